@@ -1,0 +1,601 @@
+#include "app/ui/zelko_app.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QScreen>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "app/analysis_params.h"
+#include "app/app_params.h"
+#include "app/language_switch.h"
+#include "app/languages.h"
+#include "app/machine_memory.h"
+#include "app/message_file.h"
+#include "app/neighbour_services.h"
+#include "app/playing_params.h"
+#include "app/shell_hooks.h"
+#include "app/ui/delayed_call.h"
+#include "app/ui/gui_report_inbox.h"
+#include "app/ui/qt_services.h"
+#include "app/ui/resource_bundle.h"
+#include "app/ui/stop_key.h"
+#include "app/ui/work_window_frame.h"
+#include "core/random_generator.h"
+#include "core/services.h"
+#include "core/user_folder.h"
+
+namespace zh {
+namespace {
+
+constexpr const char* kProgramError = "Program error encountered. Closing.";
+constexpr const char* kTrap = "Trap";
+constexpr int kPlentyOfColours = 65536;
+
+}  // namespace
+
+ZelkoApp::ZelkoApp(AppStartOptions options) : options_(std::move(options)) {}
+
+ZelkoApp::~ZelkoApp() {
+  // After a failure while deleting, what is left goes without a trace.
+  if (inbox_) inbox_->Inbox().Close();
+  ShellHooks& hooks = CurrentHooks();
+  if (hooks.gameWindow == gameWindow_.get()) hooks.gameWindow = nullptr;
+  if (hooks.dbWindow == dbWindow_.get()) hooks.dbWindow = nullptr;
+  if (hooks.currentWindow == current_) hooks.currentWindow = nullptr;
+  InstallDelayedCall(nullptr);
+}
+
+// ---- the trace and the service slots ----
+
+void ZelkoApp::Record(const std::string& event) {
+  trace_.push_back(event);
+  if (options_.trace) options_.trace(event);
+}
+
+template <class T, class Make>
+void ZelkoApp::Create(const char* name, std::unique_ptr<T>& slot, Make make) {
+  Record(std::string("create ") + name);
+  slot = make();
+}
+
+template <class T>
+void ZelkoApp::Delete(const char* name, std::unique_ptr<T>& slot) {
+  if (!slot) return;
+  Record(std::string("delete ") + name);
+  slot.reset();
+}
+
+void ZelkoApp::Place(const char* name) {
+  Record(std::string("create ") + name);
+  placeholders_[name] = std::make_unique<PlaceholderService>(name);
+}
+
+void ZelkoApp::Unplace(const char* name) {
+  auto it = placeholders_.find(name);
+  if (it == placeholders_.end()) return;
+  Record(std::string("delete ") + name);
+  placeholders_.erase(it);
+}
+
+bool ZelkoApp::Has(const char* name) const { return placeholders_.count(name) != 0; }
+
+// ---- Main ----
+
+int ZelkoApp::Main(const QStringList& arguments) {
+  const std::string programPath =
+      arguments.isEmpty() ? std::string() : arguments.front().toStdString();
+  programFolder_ = std::filesystem::path(programPath).parent_path().string();
+  const std::string dataFolder = programFolder_ + "/data";
+
+  const Services previousServices = CurrentServices();
+  const ShellHooks previousHooks = CurrentHooks();
+  services_ = std::make_unique<QtServices>();
+  if (options_.boxes) CurrentServices().boxes = options_.boxes;
+  if (options_.clock) CurrentServices().clock = options_.clock;
+
+  // 1. The resource bundle, before anything else.
+  bundle_ = std::make_unique<ResourceBundle>();
+  if (!bundle_->Load(dataFolder)) {
+    std::cerr << ResourceBundle::kMissingText << '\n';
+    ErrorBox(ResourceBundle::kMissingText);
+    bundle_.reset();
+    services_.reset();
+    CurrentServices() = previousServices;
+    return 1;
+  }
+
+  // 2. The report inbox stands in for the hidden message window; the screen's
+  // display changes come from the screen itself.
+  inbox_ = std::make_unique<GuiReportInbox>();
+  inbox_->Inbox().InstallEngineCallback();
+  jobs_ = std::make_unique<LongJobs>([this] { services_->Reschedule(); }, [] { CancelWait(); });
+  services_->SetJobs(jobs_.get());
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen && !options_.screenSize) {
+    QObject::connect(screen, &QScreen::geometryChanged, inbox_.get(),
+                     [this](const QRect& rect) { OnDisplayChange(rect.size()); });
+  }
+
+  int exitCode = 0;
+  try {
+    StartUp(programPath);
+    RunAfterStartUp();
+  } catch (...) {
+    loopRunning_ = false;
+    ErrorBox(kProgramError);
+    exitCode = 2;
+  }
+
+  // 13. Save and delete; engine and device reports stop first.
+  services_->EnterWait();
+  std::this_thread::yield();
+  try {
+    inbox_->Inbox().Close();
+    SaveSettings();
+    DeleteServices();
+  } catch (...) {
+    ErrorBox(kTrap);
+    exitCode = 3;
+  }
+  services_->LeaveWait();
+  services_->SetJobs(nullptr);
+  bundle_.reset();
+  CurrentHooks() = previousHooks;
+  services_.reset();
+  CurrentServices() = previousServices;
+  return exitCode;
+}
+
+void ZelkoApp::RunAfterStartUp() {
+  AppParams& app = *appParams_;
+  // 5. First start on this display.
+  if (!app.hardware) {
+    app.hardware = true;
+    if (gameWindow_) gameWindow_->update();
+    Pump(), Pump();
+  }
+  // 6. The start-up dialog belongs to a later step; its repaints stay.
+  if (app.doLogon || app.life == 1) {
+    if (gameWindow_) gameWindow_->update();
+    Pump(), Pump();
+  }
+  // 7.-9.
+  Coach().SetStartCount(app.life);
+  if (PhysicalMemoryKb() < kMinimumMemoryKb) ErrorBox("Warning: need 16MB RAM");
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  // 10. Both work windows shown, the game window activated.
+  dbWindow_->show();
+  gameWindow_->raise();
+  SetGameRefreshFlag();
+  gameWindow_->show();
+  dbWindow_->raise();
+  // 11.
+  if (playing_->savedOnExit) Game().ReloadSavedGame();
+  // 12. The game window ends in front; the loop returns when the frame has closed.
+  gameWindow_->raise();
+  loopRunning_ = true;
+  if (options_.runEventLoop)
+    options_.runEventLoop();
+  else
+    QApplication::exec();
+  loopRunning_ = false;
+}
+
+// ---- StartUp ----
+
+const std::vector<ZelkoApp::Stage>& ZelkoApp::StartUpStages() {
+  static const std::vector<Stage> stages = {
+      {1, "basics", &ZelkoApp::CreateBasics},
+      {2, "screen", &ZelkoApp::ReadScreen},
+      {3, "settings", &ZelkoApp::LoadSettings},
+      {4, "friend mode", &ZelkoApp::FriendOnFirstStarts},
+      {5, "3D settings", &ZelkoApp::CreateD3Settings},
+      {6, "message file", &ZelkoApp::CreateMessageFile},
+      {7, "sound effects", &ZelkoApp::CreateSoundEffects},
+      {8, "main frame", &ZelkoApp::CreateFrame},
+      {9, "media", &ZelkoApp::CreateMedia},
+      {10, "colour count", &ZelkoApp::SetColourCount},
+      {11, "pictures", &ZelkoApp::CreatePictures},
+      {12, "ECO table", &ZelkoApp::CreateEcoTable},
+      {13, "engines", &ZelkoApp::CreateEngineManager},
+      {14, "hash size", &ZelkoApp::ShowHashSize},
+      {15, "system", &ZelkoApp::CreateSystem},
+      {16, "graphics", &ZelkoApp::CreateGraphics},
+      {17, "colour check", &ZelkoApp::CheckColours},
+      {18, "colour line", &ZelkoApp::ShowColours},
+      {19, "work windows", &ZelkoApp::CreateWorkWindows},
+      {20, "message log parent", &ZelkoApp::ParentMessageLog},
+      {21, "dump window", &ZelkoApp::CreateDumpWindow},
+      {22, "long jobs", &ZelkoApp::PrepareJobs},
+      {23, "help file", &ZelkoApp::SetHelpFile},
+      {24, "devices", &ZelkoApp::CreateDevices},
+      {25, "start count", &ZelkoApp::CountStart},
+      {26, "handle count", &ZelkoApp::SetHandleCount},
+      {27, "program folder", &ZelkoApp::RecordProgramFolder},
+      {28, "intro music", &ZelkoApp::StartIntroMusic},
+  };
+  return stages;
+}
+
+void ZelkoApp::StartUp(const std::string& programPath) {
+  programFolder_ = std::filesystem::path(programPath).parent_path().string();
+  for (const Stage& stage : StartUpStages()) (this->*stage.run)();
+}
+
+void ZelkoApp::CreateBasics() {
+  Create("RandomGenerator", random_, [] { return std::make_unique<RandomGeneratorService>(); });
+  Create("DelayedCall", delayedCall_, [] { return std::make_unique<DelayedCall>(); });
+  InstallDelayedCall(delayedCall_.get());
+  Place("MessageLog");
+}
+
+QSize ZelkoApp::ScreenSize() const {
+  if (options_.screenSize) return *options_.screenSize;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->size() : QSize(1024, 768);
+}
+
+void ZelkoApp::ReadScreen() { displayClass_ = DisplayClassForWidth(ScreenSize().width()); }
+
+template <class T>
+void ZelkoApp::LoadRecord(T& record) {
+  record.Load();
+  loaded_.push_back(&record);
+}
+
+void ZelkoApp::LoadSettings() {
+  ShellEnvironment env = ShellEnvironment::Detect();
+  env.locations = Locations::ForExecutable(programFolder_ + "/ZelkoHome");
+  env.screenWidth = ScreenSize().width();
+  env.displayClass = displayClass_;
+  Create("AppParams", appParams_, [&] { return std::make_unique<AppParams>(env); });
+  LoadRecord(*appParams_);
+  services_->SetSettings(&appParams_->Shared());
+  Create("PlayingParams", playing_, [] { return std::make_unique<PlayingParams>(); });
+  appParams_->SetPlayingParams(playing_.get());
+  Create("AnalysisParams", analysis_,
+         [&] { return std::make_unique<AnalysisParams>(appParams_->DefaultReferenceDB()); });
+  Create("BlunderCheckParams", blunderCheck_, [] { return std::make_unique<BlunderCheckParams>(); });
+  Create("CorrAnalParams", corrAnal_, [] { return std::make_unique<CorrAnalParams>(); });
+  Create("TreeParams", tree_, [] { return std::make_unique<TreeParams>(); });
+  LoadRecord(*playing_);
+  LoadRecord(*analysis_);
+  LoadRecord(*blunderCheck_);
+  LoadRecord(*corrAnal_);
+  LoadRecord(*tree_);
+}
+
+void ZelkoApp::FriendOnFirstStarts() {
+  if (appParams_->life < 2 && appParams_->hobby) playing_->friendMode = true;
+}
+
+void ZelkoApp::CreateD3Settings() { Place("D3Settings"); }
+
+void ZelkoApp::CreateMessageFile() {
+  Create("MessageFile", texts_, [&] {
+    return std::make_unique<ShellTexts>(appParams_->Environment().locations.dataFolder,
+                                        appParams_->language);
+  });
+  services_->SetTexts(texts_.get());
+  appParams_->SetPieceLetters();
+}
+
+void ZelkoApp::CreateSoundEffects() {
+  Place("SoundEffects");
+  Coach().SetSoundOn(appParams_->sound);
+}
+
+void ZelkoApp::CreateFrame() {
+  Create("AppWindow", frame_, [&] { return std::make_unique<AppWindow>(*this); });
+  services_->SetMainFrame(frame_.get());
+  frame_->resize(ScreenSize());
+  frame_->show();
+  frame_->PrepareBackground(options_.colourCount.value_or(0));
+}
+
+void ZelkoApp::CreateMedia() {
+  Place("SoundManager");
+  Create("VideoPlayer", videoPlayer_, [] { return std::make_unique<VideoPlayer>(); });
+  Place("MusicPlayer");
+}
+
+void ZelkoApp::SetColourCount() {
+  int reported = options_.colourCount.value_or(0);
+  colourCount_ = reported < 16 ? kPlentyOfColours : reported;
+}
+
+void ZelkoApp::CreatePictures() {
+  Place("PieceSetCache");
+  Place("BitmapManager");
+  Create("TextFormats1", textFormats1_, [] { return std::make_unique<TextFormats>(1); });
+  frame_->RepaintNow();
+}
+
+void ZelkoApp::CreateEcoTable() {
+  frame_->AddBootLine("File ECO.COD ...", 14, false);
+  Place("EcoTable");
+  Place("OpeningNames");
+}
+
+void ZelkoApp::CreateEngineManager() {
+  frame_->AddBootLine("Engines ...", 14, false);
+  Place("EngineManager");
+  Game().LoadDefaultEngine(appParams_->DefaultBookTree());
+}
+
+void ZelkoApp::ShowHashSize() {
+  frame_->AddBootLine("Hash=" + QString::number(Game().HashSizeKb()) + "kB", 14, false);
+}
+
+void ZelkoApp::CreateSystem() {
+  frame_->AddBootLine("System ...", 14, false);
+  Place("Tutor");
+  Place("GameManager");
+  Create("TournamentController", tournament_, [] { return std::make_unique<TournamentController>(); });
+  Place("TestSetRunner");
+  Place("DatabaseManager");
+  Place("EngineProbe");
+  Place("PrintLayout");
+}
+
+void ZelkoApp::CreateGraphics() {
+  frame_->AddBootLine("Graphics ...", 14, false);
+  Create("TextFormats2", textFormats2_, [] { return std::make_unique<TextFormats>(2); });
+  Place("Marker");
+  Create("EloList", eloList_, [] { return std::make_unique<EloList>(); });
+}
+
+void ZelkoApp::CheckColours() {
+  if (colourCount_ > 256) return;
+  if (appParams_->life < 2) WarningBox("Program needs High Color graphics\n(16Bit or 65535 colors)");
+  appParams_->zelko4Board = colourCount_ < 256;
+}
+
+void ZelkoApp::ShowColours() {
+  QString line = QString::number(colourCount_) + " colors";
+  if (colourCount_ <= 256) line += " (please increase!)";
+  frame_->AddBootLine(line, 14, true);
+}
+
+std::unique_ptr<WorkWindowFrame> ZelkoApp::MakeWorkWindow(const char* suffix) {
+  auto window = std::make_unique<WorkWindowFrame>(frame_.get(), QStringLiteral("Zelko") + suffix);
+  window->setGeometry(QRect(QPoint(0, 0), appParams_->sizeToFrame ? frame_->size() : ScreenSize()));
+  return window;
+}
+
+void ZelkoApp::CreateWorkWindows() {
+  frame_->AddBootLine("Game window...", 14, false);
+  Create("GameWindow", gameWindow_, [&] { return MakeWorkWindow("- Board"); });
+  Create("DBWindow", dbWindow_, [&] { return MakeWorkWindow("- DB"); });
+  CurrentHooks().gameWindow = gameWindow_.get();
+  CurrentHooks().dbWindow = dbWindow_.get();
+}
+
+void ZelkoApp::ParentMessageLog() {}
+
+void ZelkoApp::CreateDumpWindow() {
+  Place("DumpWindow");
+  current_ = gameWindow_.get();
+  CurrentHooks().currentWindow = current_;
+}
+
+void ZelkoApp::PrepareJobs() {
+  ShowGameWindow();
+  jobs_->Reset();
+  Create("StopAccelerator", stopKey_, [&] { return std::make_unique<StopKey>([this] { jobs_->OnStopKey(); }); });
+}
+
+void ZelkoApp::SetHelpFile() { helpFolder_ = CurrentHelpFolder(*appParams_); }
+
+void ZelkoApp::CreateDevices() {
+  frame_->AddBootLine("Devices ...", 14, false);
+  Place("DeviceManager");
+  Place("Chatter");
+}
+
+void ZelkoApp::CountStart() { ++appParams_->life; }
+
+// Open files are not limited here.
+void ZelkoApp::SetHandleCount() {}
+
+void ZelkoApp::RecordProgramFolder() {
+  std::error_code ec;
+  std::filesystem::create_directories(UserConfigFolder(), ec);
+  WriteProgramFolder(UserConfigFolder().string(), programFolder_);
+}
+
+void ZelkoApp::StartIntroMusic() {
+  if (!appParams_->doLogon && appParams_->music && !appParams_->cantus) Coach().PlayIntro();
+}
+
+// ---- exit ----
+
+void ZelkoApp::SaveSettings() {
+  auto loaded = [&](const Params* record) {
+    return record && std::find(loaded_.begin(), loaded_.end(), record) != loaded_.end();
+  };
+  if (loaded(playing_.get())) {
+    playing_->highPriority = false;
+    playing_->marker = 1;
+    playing_->KeepModeFlags();
+  }
+  // Without a game manager there is no game to save.
+  if (Has("GameManager")) {
+    bool saved = Game().AutosaveGame();
+    if (playing_) playing_->savedOnExit = saved;
+  }
+  // Only records that finished loading are written: a record that is missing, or
+  // holds defaults or half a file, would overwrite the user's settings.
+  std::error_code ec;
+  if (!loaded_.empty()) std::filesystem::create_directories(UserConfigFolder(), ec);
+  const Params* order[] = {appParams_.get(), playing_.get(), analysis_.get(),
+                           blunderCheck_.get(), corrAnal_.get(), tree_.get()};
+  for (const Params* record : order)
+    if (loaded(record)) const_cast<Params*>(record)->Save();
+}
+
+void ZelkoApp::DeleteServices() {
+  Unplace("DeviceManager");
+  Unplace("DumpWindow");
+  Unplace("PrintLayout");
+  Unplace("MessageLog");
+  Unplace("Tutor");
+  Unplace("BitmapManager");
+  Delete("TextFormats1", textFormats1_);
+  Delete("TournamentController", tournament_);
+  Unplace("GameManager");
+  Unplace("TestSetRunner");
+  CurrentHooks().currentWindow = nullptr;
+  current_ = nullptr;
+  CurrentHooks().dbWindow = nullptr;
+  Delete("DBWindow", dbWindow_);
+  CurrentHooks().gameWindow = nullptr;
+  Delete("GameWindow", gameWindow_);
+  services_->SetMainFrame(nullptr);
+  Delete("AppWindow", frame_);
+  Unplace("EngineManager");
+  Unplace("DatabaseManager");
+  services_->SetSettings(nullptr);
+  Delete("AppParams", appParams_);
+  Delete("PlayingParams", playing_);
+  Delete("AnalysisParams", analysis_);
+  Delete("BlunderCheckParams", blunderCheck_);
+  Delete("CorrAnalParams", corrAnal_);
+  Delete("TreeParams", tree_);
+  loaded_.clear();
+  Unplace("Chatter");
+  Unplace("SoundEffects");
+  Unplace("MusicPlayer");
+  Delete("StopAccelerator", stopKey_);
+  services_->SetTexts(nullptr);
+  Delete("MessageFile", texts_);
+  Unplace("EcoTable");
+  Unplace("OpeningNames");
+  Delete("TextFormats2", textFormats2_);
+  Unplace("Marker");
+  Delete("EloList", eloList_);
+  if (Has("SoundManager")) Coach().ShutdownSound();
+  Unplace("SoundManager");
+  Delete("VideoPlayer", videoPlayer_);
+  Unplace("EngineProbe");
+  Unplace("D3Settings");
+  Unplace("PieceSetCache");
+  InstallDelayedCall(nullptr);
+  Delete("DelayedCall", delayedCall_);
+  Delete("RandomGenerator", random_);
+}
+
+void ZelkoApp::Pump() {
+  if (options_.pump) {
+    options_.pump();
+    return;
+  }
+  // Waits for events, but never longer than a short while.
+  QTimer wake;
+  wake.setSingleShot(true);
+  wake.start(20);
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void ZelkoApp::PrepareClose() {
+  if (closePrepared_) return;
+  closePrepared_ = true;
+  WaitCursor wait;
+  if (Has("DeviceManager")) Game().CloseDevices();
+  if (Has("EngineManager")) {
+    Game().SaveEngineSetup();
+    Game().ReleaseAllEngines();
+  }
+  if (!Game().HasEngineTable()) return;
+  // Engines end through their reports; give up after the wait's own deadline.
+  const uint64_t start = Clock().TicksMs();
+  while (!Game().AllEnginesGone() && Clock().TicksMs() - start <= kCloseWaitMs) Pump();
+}
+
+// ---- services of the GUI thread ----
+
+QWidget* ZelkoApp::CurrentWorkWindow() { return current_; }
+
+void ZelkoApp::SetGameRefreshFlag() {
+  if (gameWindow_) gameWindow_->refreshOnActivate = true;
+}
+
+int64_t ZelkoApp::PhysicalMemoryKb() {
+  return options_.physicalMemoryKb.value_or(ReadMemoryInfo().totalKb);
+}
+
+int64_t ZelkoApp::FreeMemoryKb() { return ReadMemoryInfo().availableKb; }
+
+ReportInbox& ZelkoApp::Inbox() { return inbox_->Inbox(); }
+
+void ZelkoApp::OnDisplayChange(QSize size) {
+  if (!loopRunning_ || !appParams_) return;
+  if (size.width() == appParams_->screenWidth) return;
+  appParams_->screenWidth = static_cast<int16_t>(size.width());
+  displayClass_ = DisplayClassForWidth(size.width());
+  if (gameWindow_) gameWindow_->Repaint();
+  if (frame_) frame_->show();
+  for (WorkWindowFrame* window : {gameWindow_.get(), dbWindow_.get()})
+    if (window) window->setGeometry(QRect(QPoint(0, 0), size));
+}
+
+void ZelkoApp::OnPlaybackNotice() {
+  Coach().SoundManagerNotice();
+  Coach().MusicPlayerNotice();
+}
+
+void ZelkoApp::ShowGameWindow() {
+  if (!gameWindow_) return;
+  gameWindow_->raise();
+  guiPriority_ = "normal";
+  current_ = gameWindow_.get();
+  CurrentHooks().currentWindow = current_;
+}
+
+void ZelkoApp::ShowDBWindow() {
+  if (!dbWindow_) return;
+  dbWindow_->raise();
+  if (playing_ && playing_->highPriority) guiPriority_ = "highest";
+  current_ = dbWindow_.get();
+  CurrentHooks().currentWindow = current_;
+}
+
+void ZelkoApp::ShowStatusMessage(std::string_view text) {
+  if (current_ && current_ == gameWindow_.get())
+    gameWindow_->ShowStatusText(text);
+  else if (dbWindow_)
+    dbWindow_->ShowStatusText(text);
+}
+
+void ZelkoApp::SetWorkWindowsFlag(uint8_t value) {
+  if (!loopRunning_) return;
+  for (WorkWindowFrame* window : {gameWindow_.get(), dbWindow_.get()})
+    if (window) window->workFlag = value;
+}
+
+void ZelkoApp::PauseCallback() {
+  if (loopRunning_) WaitMs(500);
+}
+
+void ZelkoApp::ShowLastError() { ErrorBox(std::strerror(errno)); }
+
+void ZelkoApp::OpenHomePage() {
+  // The program's own about page, in German for language 1, else in English.
+  const bool german = appParams_ && appParams_->language == 1;
+  std::string folder = zh::HelpFolder(programFolder_ + "/data", german ? "ZK_D.HLP" : "ZK_E.HLP");
+  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder + "/about.html"))))
+    ShowLastError();
+}
+
+}  // namespace zh
