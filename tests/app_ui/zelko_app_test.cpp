@@ -149,7 +149,7 @@ class ZelkoAppTest : public ::testing::Test {
   int Run() {
     ScopedHooks hooks(ShellHooks{.game = &game});
     app = std::make_unique<ZelkoApp>(options);
-    return app->Main({QString(ZH_DATA_DIR "/../ZelkoHome")});
+    return app->Main({QString(ZH_DATA_DIR) + "/../ZelkoHome"});
   }
   std::vector<std::string> Events(const std::string& kind) const {
     std::vector<std::string> names;

@@ -139,7 +139,7 @@ struct D3BoardTest : ::testing::Test {
   bool NoBox() const { return services.CallsStartingWith("ErrorBox").empty(); }
   void CheckGolden(const std::string& name) {
     const QImage picture = Picture(name);
-    const QString path = QString(ZH_SOURCE_DIR "/tests/board_ui/data/d3/") + QString::fromStdString(name) + ".png";
+    const QString path = QString(ZH_SOURCE_DIR) + "/tests/board_ui/data/d3/" + QString::fromStdString(name) + ".png";
     if (qEnvironmentVariableIsSet("ZH_WRITE_GOLDEN")) {
       QDir().mkpath(QFileInfo(path).path());
       ASSERT_TRUE(picture.save(path, "PNG"));

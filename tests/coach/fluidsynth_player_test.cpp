@@ -89,8 +89,8 @@ TEST(FluidSynthPlayer, WithoutTheSoundFontNothingIsAvailable) {
   options.fileName = (dir / "out.wav").string();
   FluidSynthPlayer midi(options);
   EXPECT_FALSE(midi.IsAvailable());
-  EXPECT_TRUE(midi.Open(ZH_DATA_DIR "/music/intros/guitars2.mid").has_value());
-  MusicPlayer player(midi, ZH_DATA_DIR "/music");
+  EXPECT_TRUE(midi.Open(std::string(ZH_DATA_DIR) + "/music/intros/guitars2.mid").has_value());
+  MusicPlayer player(midi, std::string(ZH_DATA_DIR) + "/music");
   EXPECT_FALSE(player.PlayIntro());
   EXPECT_EQ(services.CallsStartingWith("ErrorBox"),
             std::vector<std::string>{"ErrorBox: No Midi sequencer installed"});
@@ -133,7 +133,7 @@ TEST(FluidSynthPlayer, PlaysTheIntroToAWaveFileAndReportsItsEnd) {
   options.fileName = (dir / "intro.wav").string();
   FluidSynthPlayer midi(options);
   ASSERT_TRUE(midi.IsAvailable());
-  ASSERT_EQ(midi.Open(ZH_DATA_DIR "/music/intros/guitars2.mid"), std::nullopt);
+  ASSERT_EQ(midi.Open(std::string(ZH_DATA_DIR) + "/music/intros/guitars2.mid"), std::nullopt);
   std::vector<bool> ends;
   ASSERT_EQ(midi.Play([&](bool ok) { ends.push_back(ok); }), std::nullopt);
   EXPECT_TRUE(midi.IsPlaying());
@@ -163,7 +163,7 @@ TEST(FluidSynthPlayer, StopReportsAnAbort) {
   options.fileName = (dir / "cut.wav").string();
   FluidSynthPlayer midi(options);
   std::vector<bool> ends;
-  ASSERT_EQ(midi.Open(ZH_DATA_DIR "/music/intros/guitars2.mid"), std::nullopt);
+  ASSERT_EQ(midi.Open(std::string(ZH_DATA_DIR) + "/music/intros/guitars2.mid"), std::nullopt);
   ASSERT_EQ(midi.Play([&](bool ok) { ends.push_back(ok); }), std::nullopt);
   timers.Advance(300);
   midi.Stop();

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kMusic = ZH_DATA_DIR "/music";
+const std::string kMusic = std::string(ZH_DATA_DIR) + "/music";
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/default-GM.sf2";
 
 std::string RunCommand(const std::string& command, int* status = nullptr) {
@@ -101,7 +101,7 @@ TEST(GeneratedMusic, EveryPieceRendersAudiblyForHalfAMinuteToThreeMinutes) {
 TEST(GeneratedMusic, AFaultyPieceFailsItsCompilation) {
   const fs::path dir = fs::temp_directory_path() / ("zh_music_fault_" + std::to_string(getpid()));
   fs::create_directories(dir);
-  const std::string tool = std::string(ZH_PYTHON3) + " " ZH_SOURCE_DIR "/tools/build_music.py " + ZH_ABC2MIDI;
+  const std::string tool = std::string(ZH_PYTHON3) + " " + ZH_SOURCE_DIR + "/tools/build_music.py " + ZH_ABC2MIDI;
   const std::string good = "X:1\nT:t\nM:4/4\nL:1/8\nK:C\nV:1\nCDEF GABc|c8|]\nV:2\nC,8|C,8|]\n";
   std::ofstream(dir / "good.abc") << good;
   std::ofstream(dir / "short_bar.abc") << "X:1\nT:t\nM:4/4\nL:1/8\nK:C\nV:1\nCDEF GAB|c8|]\nV:2\nC,8|C,8|]\n";

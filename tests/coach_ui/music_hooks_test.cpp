@@ -25,7 +25,7 @@ struct OtherUser {
 // music calls on; before it is made (and after it is gone) they do nothing.
 TEST(MusicHooks, ReachThePlayerOverTheProgramsMusicFolder) {
   test::RecordingServices services;
-  services.settings.programFolder = ZH_DATA_DIR "/..";
+  services.settings.programFolder = std::string(ZH_DATA_DIR) + "/..";
   test::FakeMidiPlayer* midi = nullptr;
   SoundHooks hooks({}, [&] {
     auto made = std::make_unique<test::FakeMidiPlayer>();
@@ -51,7 +51,7 @@ TEST(MusicHooks, ReachThePlayerOverTheProgramsMusicFolder) {
   hooks.PlayIntro();
   EXPECT_EQ(midi->opened.back(), "guitars2.mid");
   hooks.PlayRandomPiece();
-  EXPECT_TRUE(std::filesystem::is_regular_file(ZH_DATA_DIR "/music/" + midi->opened.back()));
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::string(ZH_DATA_DIR) + "/music/" + midi->opened.back()));
   hooks.DeleteMusicPlayer();
   EXPECT_EQ(hooks.Music(), nullptr);
   EXPECT_EQ(hooks.PollMusic(), 0);
@@ -65,7 +65,7 @@ TEST(MusicHooks, TheShellsDeferredCallDoesNotStopTheRotation) {
   QtServices qt;
   test::RecordingServices services;
   test::FakeMidiPlayer midi;
-  MusicPlayer player(midi, ZH_DATA_DIR "/music");
+  MusicPlayer player(midi, std::string(ZH_DATA_DIR) + "/music");
   OtherUser other;
   ASSERT_EQ(player.Poll(), 1);
   for (int piece = 1; piece <= 3; ++piece) {

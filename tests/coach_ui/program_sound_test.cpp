@@ -86,7 +86,7 @@ TEST(ProgramSound, StartsAndEndsWithoutAudioDevice) {
     return app->Frame()->close() ? 0 : 1;
   };
   app = std::make_unique<ZelkoApp>(options);
-  EXPECT_EQ(app->Main({QString(ZH_DATA_DIR "/../ZelkoHome")}), 0);
+  EXPECT_EQ(app->Main({QString(ZH_DATA_DIR) + "/../ZelkoHome"}), 0);
   app.reset();
   // The running program writes its technical lines into protocol.txt of the user folder.
   std::ifstream protocol(std::filesystem::path(user.path()) / "zelkohome" / "protocol.txt");

@@ -238,13 +238,14 @@ TEST_F(EngineManagerTest, ProbeAnswersAndAQuitDuringItAsksAndQuitsLater) {
   timers.Advance(10);
   EXPECT_EQ(quits, 1);
 
-  // A quit during a query's wait quits 10 ms later without asking.
+  // A quit during a query's wait quits 10 ms later without asking. The query searches
+  // deep enough that it cannot end before its wait has begun.
   EngineQuery query;
   services.waitScript = [&](int32_t ms) {
     ApplicationFlags().quitRequested = 1;
     pass(ms);
   };
-  EXPECT_FALSE(query.Run(start, 1, 3, 2));
+  EXPECT_FALSE(query.Run(start, 1, 30, 1));
   services.waitScript = pass;
   ApplicationFlags().quitRequested = 0;
   timers.Advance(10);

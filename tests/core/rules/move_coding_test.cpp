@@ -64,13 +64,13 @@ TEST(MoveCodingTables, GoldenBytesAndGenerator) {
   ExpectGolden("move_coding_tables.txt", text);
 
   // The committed header is what the script writes.
-  const std::string command = std::string(ZH_PYTHON3) + " " ZH_SOURCE_DIR "/tools/gen_move_coding.py";
+  const std::string command = std::string(ZH_PYTHON3) + " " + ZH_SOURCE_DIR + "/tools/gen_move_coding.py";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   ASSERT_TRUE(pipe);
   std::string generated;
   char buffer[4096];
   while (size_t n = fread(buffer, 1, sizeof buffer, pipe.get())) generated.append(buffer, n);
-  EXPECT_EQ(generated, ReadText(ZH_SOURCE_DIR "/src/core/rules/move_coding_tables.h"));
+  EXPECT_EQ(generated, ReadText(std::string(ZH_SOURCE_DIR) + "/src/core/rules/move_coding_tables.h"));
 
   for (int i = 0; i < 256; ++i) EXPECT_EQ(mc::kEmbeddedDecode[mc::kEmbeddedEncode[i]], i);
 }

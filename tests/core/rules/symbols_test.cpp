@@ -20,7 +20,7 @@ std::string Hex(const std::string& bytes) {
 }
 
 TEST(SymbolTable, EveryEntryIsTheGoldenBytes) {
-  std::ifstream in(ZH_SOURCE_DIR "/tests/core/data/symbol_table.txt");
+  std::ifstream in(std::string(ZH_SOURCE_DIR) + "/tests/core/data/symbol_table.txt");
   ASSERT_TRUE(in);
   int entries = 0;
   for (std::string line; std::getline(in, line);) {

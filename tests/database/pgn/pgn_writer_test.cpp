@@ -355,7 +355,7 @@ bool CastlingWithoutPieces(const std::string& fen) {
 //   day 1 to 31, else unknown); castling rights whose king or rook is not at home are
 //   dropped when the position is read.
 TEST_F(PgnExtractRoundTrip, ShippedGamesThroughAHeaderSet) {
-  const std::string original = ZH_SOURCE_DIR "/tests/data/pychess_games.pgn";
+  const std::string original = std::string(ZH_SOURCE_DIR) + "/tests/data/pychess_games.pgn";
   const std::string copy = dir_ + "/shipped_copy.pgn";
   ASSERT_EQ(CopyFile(original, copy, true), 1319);
   const std::vector<NormalGame> a =
