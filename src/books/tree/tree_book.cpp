@@ -35,10 +35,11 @@ bool SamePosition(const Position& a, const Position& b) {
          std::memcmp(a.board.squares, b.board.squares, sizeof a.board.squares) == 0;
 }
 
+// The code (with its kind bits) names the stored move: same squares and, for a
+// promotion, the same piece.
 bool SameMove(const MoveCode& code, const GameMove& move) {
   if (code.from != move.from || code.to != move.to) return false;
-  const bool promotes = move.promotion != 0 || (code.kind & kPromotion) != 0;
-  return !promotes || code.promotion == move.promotion;
+  return (code.kind & kPromotion) == 0 || code.promotion == move.promotion;
 }
 
 // The grade (value byte) of the stored move with the code's squares; 0 when none.
@@ -145,16 +146,18 @@ uint32_t WeightedDraw(uint32_t random, uint32_t sum) {
 }
 
 TreeBook::TreeBook(std::string_view path) {
-  std::filesystem::path file(path);
+  std::filesystem::path base(path);
+  base.replace_extension();
+  std::filesystem::path file = base;
+  file += ".ctg";
   std::error_code ec;
   // A book never creates a tree: a missing file gives a book that finds nothing.
   if (!std::filesystem::is_regular_file(file, ec)) {
     status_ = kNoTreeFile;
     return;
   }
-  file.replace_extension();
   try {
-    tree_ = std::make_unique<OpeningTree>(file.string());
+    tree_ = std::make_unique<OpeningTree>(base.string());
     status_ = tree_->GetStatus();
   } catch (const std::bad_alloc&) {
     tree_.reset();
@@ -202,23 +205,21 @@ int16_t TreeBook::FindMoves(int, const Position& position, MoveList& out) {
   uint8_t evals[kCandidates] = {};
   const int n = tree_->FindChildren(position, treeMoves_.begin(), found, codes, statistics_.data(),
                                     zelko, evals, lists_.data(), kCandidates);
+  uint8_t grades[kCandidates] = {};
   out.Init();
   for (int i = 0; i < n; ++i) {
     zelko_[static_cast<size_t>(i)] = ZelkoItem{zelko[i][0], zelko[i][1]};
     evals_[static_cast<size_t>(i)].flags = evals[i];
+    grades[i] = GradeOf(codes[i], stored);
     out.Append(MoveCode(codes[i].from, codes[i].to, 0, codes[i].promotion));
   }
-  return Weigh(position, out, n, stored);
+  return Weigh(position, out, n, grades);
 }
 
-int16_t TreeBook::Weigh(const Position& position, MoveList& out, int n, const TreeMoveList& stored) {
+int16_t TreeBook::Weigh(const Position& position, MoveList& out, int n, const uint8_t* grades) {
   uint8_t flags[kCandidates];
-  uint8_t grades[kCandidates];
   int values[kCandidates] = {};
-  for (int i = 0; i < n; ++i) {
-    flags[i] = zelko_[static_cast<size_t>(i)].flags;
-    grades[i] = GradeOf(out.At(i), stored);
-  }
+  for (int i = 0; i < n; ++i) flags[i] = zelko_[static_cast<size_t>(i)].flags;
   if (ValuesFromGrades(flags, grades, n, values) != 0)
     ValuesFromStatistics(TreeBookSettings(), statistics_.data(), n, values,
                          position.IsBlackToMove() ? 0 : 1);

@@ -75,7 +75,7 @@ class TreeBook final : public OpeningBook {
 
   // Mode 1 or 2: the stored legal moves; other modes: every legal move.
   int Candidates(const Position& position, MoveList& out, TreeMoveList& stored);
-  int16_t Weigh(const Position& position, MoveList& out, int n, const TreeMoveList& stored);
+  int16_t Weigh(const Position& position, MoveList& out, int n, const uint8_t* grades);
   void SortByWeight(MoveList& out, int n);
   // Puts the move played from an earlier equal position last with weight 0.
   void AvoidRepetition(const GameCursor& cursor, MoveList& list, int n);
