@@ -2,6 +2,7 @@
 // bridge module takes its opening moves from the book without a search, searches
 // once the game leaves the book, and searches from the start when the book is removed.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -10,9 +11,12 @@
 #include "books/loaded_books.h"
 #include "core/rules/movelist.h"
 #include "database/game/game_cursor.h"
+#include "database/eco_text.h"
 #include "database/game/game_item.h"
+#include "database/game_test_util.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_fixture.h"
+#include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
 
 namespace zh {
@@ -109,6 +113,32 @@ INSTANTIATE_TEST_SUITE_P(Books, EngineBookTest,
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.index == 0 ? "BookFile" : "Tree");
                          });
+
+// The engine manager of the program holds the real list; a new game closes the range
+// books that the last one opened.
+TEST_F(EngineBookTest, ANewGameClosesTheRangeBooks) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("zh_books_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"Main.zbk", "B20-B99.zbk"})
+    std::filesystem::copy_file(ZH_OPENINGS_BOOK, folder / name, std::filesystem::copy_options::overwrite_existing);
+  {
+    EngineManager manager{token, std::make_unique<LoadedBookList>()};
+    BookOptions options;
+    options.multiOn = true;
+    options.earlySwitch = true;
+    const int index = manager.Books().AddBookWithOptions((folder / "Main.zbk").string(), options);
+    auto* book = dynamic_cast<OpeningBookManager*>(manager.Books().At(index));
+    ASSERT_NE(book, nullptr);
+    test::Enter(cursor, "e2e4 c7c5 g1f3 b8c6");
+    EXPECT_FALSE(book->GameBookMove(cursor, TextToEco("B33", false)).IsNull());
+    EXPECT_EQ(book->GetBookName(), "B20-B99.zbk");
+    manager.ResetClocks(0);
+    EXPECT_EQ(book->GetBookName(), "Main.zbk");
+    for (const EcoBookEntry& e : book->Entries()) EXPECT_EQ(e.book, nullptr) << e.name;
+    manager.ReleaseAll();
+  }
+  std::filesystem::remove_all(folder);
+}
 
 }  // namespace
 }  // namespace zh
