@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -244,6 +245,44 @@ TEST(BookFileHasMoves, TrueAlongItsLinesAndFalseBeyond) {
   EXPECT_TRUE(book.HasMoves(test::AfterMoves("1. e4 e5")));
   EXPECT_FALSE(book.HasMoves(test::AfterMoves("1. e4 e5 2. Nf3 Nc6")));
   EXPECT_FALSE(book.HasMoves(test::AfterMoves("1. c4")));
+}
+
+// The user's book folder: made on first use and given the shipped books that it lacks;
+// the user's own files are never replaced.
+TEST(BooksFolder, ShippedBooksAreCopiedWhenMissing) {
+  ScratchFolder scratch;
+  const fs::path program = scratch.Path() / "program";
+  const fs::path config = scratch.Path() / "config";
+  fs::create_directories(program / "data" / "Books");
+  std::ofstream(program / "data" / "Books" / "Openings.zbk") << "shipped book";
+  for (const char* ext : {"ctg", "ctb", "cto"}) std::ofstream(program / "data" / (std::string("General.") + ext)) << ext;
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  test::RecordingServices services;
+  services.settings.programFolder = program.string();
+
+  const fs::path books = config / "zelkohome" / "Books";
+  fs::create_directories(books);
+  std::ofstream(books / "Openings.zbk") << "the user's own";
+  EXPECT_EQ(GetBooksFolder(), books);
+  auto text = [](const fs::path& p) {
+    std::ifstream in(p);
+    std::string s;
+    std::getline(in, s);
+    return s;
+  };
+  EXPECT_EQ(text(books / "Openings.zbk"), "the user's own");
+  for (const char* ext : {"ctg", "ctb", "cto"}) EXPECT_EQ(text(books / (std::string("General.") + ext)), ext);
+  EXPECT_FALSE(fs::exists(books / "General.ctg.part"));
+
+  // A file where the folder should be: the books stay where they are, nothing breaks.
+  fs::remove_all(config / "zelkohome");
+  std::ofstream(config / "zelkohome") << "in the way";
+  EXPECT_EQ(GetBooksFolder(), books);
+  EXPECT_TRUE(fs::is_regular_file(config / "zelkohome"));
+  if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
 }
 
 // A search display that keeps the book names it is given.
