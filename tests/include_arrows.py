@@ -10,7 +10,8 @@ folders may not include those:
   src/core/toolbox                  -> src/core/rules
   src/database/game, .../storage    -> database/headerset, keys, oldformat, pgn
   src/board/** (ui/ included)       -> src/engines
-  src/engines/**                    -> src/app (but the generated message ids), board/ui
+  src/engines/**                    -> src/app (but the generated message ids), board/ui,
+                                       src/books
   src/board outside its ui/         -> src/board/ui
   src/coach outside its ui/         -> src/coach/ui, src/app/ui
 Prints each offending line and exits 1 when there is one.
@@ -26,7 +27,7 @@ FORBIDDEN = [
     ("src/database/game/", re.compile(r"^database/(headerset|keys|oldformat|pgn)/")),
     ("src/database/storage/", re.compile(r"^database/(headerset|keys|oldformat|pgn)/")),
     ("src/board/", re.compile(r"^engines/")),
-    ("src/engines/", re.compile(r"^(app/(?!message_ids\.h$)|board/ui/)")),
+    ("src/engines/", re.compile(r"^(app/(?!message_ids\.h$)|board/ui/|books/)")),
 ]
 # The same for folders given by a pattern: the Qt-free part of a subsystem beside its ui/.
 FORBIDDEN_MATCHING = [

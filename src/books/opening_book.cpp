@@ -13,6 +13,11 @@ MoveList* OpeningBook::OwnList() {
   return list_.get();
 }
 
+bool OpeningBook::HasMoves(const Position& position) {
+  auto list = std::unique_ptr<MoveList>(new (std::nothrow) MoveList);
+  return list && FindMoves(0, position, *list) > 0;
+}
+
 uint32_t RandomBelow(uint32_t n) {
   if (n <= 1) return 0;
   // Values at and above the last whole multiple of n would favour the low results.

@@ -50,6 +50,8 @@ class OpeningBook {
   virtual TreeBook* AsTreeBook() { return nullptr; }
   // Compacts the list in place to the moves an engine may play; answers their number.
   virtual int16_t FilterMoves(MoveList& list, int16_t count) = 0;
+  // Whether the book's lookup finds at least one move for the position.
+  virtual bool HasMoves(const Position& position);
 
   int16_t Mode() const { return mode_; }
   void SetMode(int16_t mode) { mode_ = mode; }

@@ -35,6 +35,11 @@ class BookManager {
   // The book chosen for the game (by its ECO code, 0 when unknown) and its move for
   // the cursor's position; an empty move when it has none.
   virtual Move GameBookMove(const GameCursor& cursor, uint16_t ecoCode);
+  // Whether the book knows a move for the position.
+  virtual bool HasMoves(const Position& position) {
+    (void)position;
+    return false;
+  }
   // Stops the book's work (every stop or cancel of a search).
   virtual void Stop() {}
   virtual std::string FileName() const { return {}; }
@@ -64,6 +69,8 @@ class LoadedBooks {
     return index;
   }
   virtual int Count() const { return 0; }
+  // Closes the books opened for a game (each book back to the loaded one).
+  virtual void ResetAll() {}
 };
 
 }  // namespace zh

@@ -243,6 +243,8 @@ void EngineManager::SwitchClock(int ply) {
 }
 
 void EngineManager::ResetClocks(int side) {
+  // A new game: the books opened for the last one close.
+  books_->ResetAll();
   startOffset_ = side == 1 ? 1 : 0;
   totalA_ = totalB_ = 0;
   if (engine_ == nullptr) return;

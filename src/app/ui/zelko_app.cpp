@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "analysis/training/training_question.h"
+#include "books/book_manager.h"
+#include "books/loaded_books.h"
 #include "app/analysis_params.h"
 #include "app/d3_settings_record.h"
 #include "app/app_params.h"
@@ -419,7 +421,8 @@ void ZelkoApp::CreateEcoTable() {
 void ZelkoApp::CreateEngineManager() {
   frame_->AddBootLine("Engines ...", 14, false);
   Create("EngineManager", engines_, [&] {
-    return std::make_unique<EngineManager>(engineWindow_, nullptr, static_cast<uint64_t>(PhysicalMemoryKb()));
+    return std::make_unique<EngineManager>(engineWindow_, std::make_unique<LoadedBookList>(),
+                                           static_cast<uint64_t>(PhysicalMemoryKb()));
   });
   if (options_.enginesFolder) engines_->SetEnginesFolder(*options_.enginesFolder);
   hooksBeforeEngines_ = CurrentHooks().game;
@@ -429,7 +432,16 @@ void ZelkoApp::CreateEngineManager() {
   SetQuitHandler([this] {
     if (frame_) frame_->close();
   });
-  Game().LoadDefaultEngine(options_.defaultBook.value_or(appParams_->ResolvePath(appParams_->DefaultBookTree())));
+  std::optional<std::string> defaultBook = options_.defaultBook;
+  if (!defaultBook) {
+    // The default tree learns from the games played: it is opened from the user's book
+    // folder, which holds a copy of the shipped one.
+    const std::string shipped = appParams_->ResolvePath(appParams_->DefaultBookTree());
+    const std::filesystem::path own = GetBooksFolder() / std::filesystem::path(shipped).filename();
+    std::error_code ec;
+    defaultBook = std::filesystem::is_regular_file(own, ec) ? own.string() : shipped;
+  }
+  Game().LoadDefaultEngine(*defaultBook);
 }
 
 void ZelkoApp::DeleteEngineManager() {
