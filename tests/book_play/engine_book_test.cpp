@@ -108,8 +108,12 @@ TEST_P(EngineBookTest, OpeningMovesComeFromTheBookUntilItEnds) {
   Engine().Shutdown();
 }
 
-INSTANTIATE_TEST_SUITE_P(Books, EngineBookTest,
-                         ::testing::Values(ZH_OPENINGS_BOOK, ZH_DATA_DIR "/General.ctg"),
+const char* DefaultTree() {
+  static const std::string path = std::string(ZH_DATA_DIR) + "/General.ctg";
+  return path.c_str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Books, EngineBookTest, ::testing::Values(ZH_OPENINGS_BOOK, DefaultTree()),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.index == 0 ? "BookFile" : "Tree");
                          });
