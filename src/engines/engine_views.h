@@ -5,14 +5,18 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "core/rules/board.h"
 #include "core/rules/eval_value.h"
+#include "core/rules/move.h"
 
 namespace zh {
 
 class ChessEngine;
+class TrainingPayload;
 
 // The chess clock window: four displays, each given a time in hundredths.
 class ClockView {
@@ -59,7 +63,8 @@ class EvalProfileView {
   virtual bool AutoRedraw() const { return false; }
 };
 
-// The game window and its status window.
+// The game window around the board and its status window, its search display and
+// evaluation profile, as engine control and the game manager call them.
 class GameWindowView {
  public:
   virtual ~GameWindowView() = default;
@@ -68,6 +73,40 @@ class GameWindowView {
   virtual void RefreshAfterClockResume() {}
   // The playing engine's name in the search display and the status window.
   virtual void ShowEngineName() {}
+  virtual void SetDisplayUpdates(bool on) { (void)on; }
+  // Picks the board's piece set of the style.
+  virtual void PickPieceSet(int style) { (void)style; }
+  virtual void CloseAnimation() {}
+  virtual void ResumeEngineOpponent() {}
+  virtual void SwitchToConference(int lines) { (void)lines; }
+  virtual void ReapplyPalette() {}
+  virtual void UpdateQuizDisplay() {}
+  virtual void SetWorkWindowsUpdates(bool on) { (void)on; }
+  // The go-to-ply dialog: the chosen ply, -1 for Cancel.
+  virtual int GotoPlyDialog(int current) {
+    (void)current;
+    return -1;
+  }
+  virtual void ShowMessageLine(const std::string& text) { (void)text; }
+  virtual void SetSearchDisplayStyle(bool emphasised) { (void)emphasised; }
+  virtual bool IsSearchDisplayVisible() const { return false; }
+  virtual bool IsAnalysisPaused() const { return false; }
+  virtual void SetEvalPlyCount(int plies) { (void)plies; }
+  virtual void ShowEvalPly(int ply, bool emphasised) { (void)ply, (void)emphasised; }
+  virtual void SetEngineSideOnProfile(int side) { (void)side; }
+  virtual void ShowDiagram(const Board& board, const std::string& arrows) { (void)board, (void)arrows; }
+  // Keeps the flip so that the side to move is at the bottom.
+  virtual void OpenTrainingDialog(uint8_t blackToMove) { (void)blackToMove; }
+  virtual void CloseTrainingDialog() {}
+  // Whether the training dialog exists; the game manager waits while it does.
+  virtual bool IsTrainingDialogOpen() const { return false; }
+  // Tells the dialog the entered move; answers whether it was wrong.
+  virtual bool CheckTrainingAnswer(const Move& move) {
+    (void)move;
+    return false;
+  }
+  // A training question: a new holder with the expected move, points and tries.
+  virtual std::unique_ptr<TrainingPayload> MakeMoveQuestion(const Move& move, int points, int tries);
 };
 
 // The live commentator and the sound effects, as far as engine control calls them.

@@ -38,6 +38,8 @@
 #include "database/eco_text.h"
 #include "database/game/game_item.h"
 #include "dbwindow/search_mask.h"
+#include "engines/engine_manager.h"
+#include "engines/game/game_manager.h"
 #include "app/message_file.h"
 #include "../app/temp_folder.h"
 #include "qt_app.h"
@@ -455,6 +457,37 @@ TEST_F(ZelkoAppTest, CloseWaitGivesUpOnTheInjectedClock) {
   EXPECT_GT(clock.ticks - startTicks, static_cast<uint64_t>(ZelkoApp::kCloseWaitMs));
   EXPECT_LE(clock.ticks - startTicks, static_cast<uint64_t>(ZelkoApp::kCloseWaitMs) + 100);
   EXPECT_EQ(Events("delete").size(), kDeleted.size());
+}
+
+TEST_F(ZelkoAppTest, TheGameManagerPlaysAgainstTheEngineManagerWithTheShellsSettings) {
+  // The user's settings as loaded, changed just before the game manager is made.
+  options.trace = [this](const std::string& event) {
+    if (event != "create GameManager") return;
+    app->App()->town = "Ljubljana";
+    app->App()->surName = "Novak";
+    app->App()->replaySpeed = 12;
+    app->Playing()->spy = true;
+    app->Playing()->threatenedSqs = true;
+    app->Playing()->conference = true;
+  };
+  bool bound = false;
+  GameSettings settings;
+  options.runEventLoop = [&] {
+    const EngineManager* engines = EngineManager::Current();
+    bound = engines && engines->ClientLink.IsSet() && engines->TimeOverLink.IsSet() && engines->HostGoneLink.IsSet();
+    if (app->Games()) settings = app->Games()->settings;
+    return app->Frame()->close() ? 0 : 1;
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(bound);
+  EXPECT_EQ(settings.town, "Ljubljana");
+  EXPECT_EQ(settings.userSurname, "Novak");
+  EXPECT_EQ(settings.replaySpeed, 12);
+  EXPECT_TRUE(settings.spy);
+  EXPECT_TRUE(settings.threatenedSquares);
+  EXPECT_TRUE(settings.conference);
+  EXPECT_TRUE(settings.recordEvals);  // a default of the "Playing" group, not of the game
+  EXPECT_EQ(settings.enginePlays, 1);
 }
 
 TEST_F(ZelkoAppTest, FailuresInTheLoopBeforeLoadingAndWhileDeleting) {

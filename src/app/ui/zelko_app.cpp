@@ -30,6 +30,7 @@
 #include "app/message_ids.h"
 #include "app/neighbour_services.h"
 #include "app/engine_hooks.h"
+#include "app/game_settings.h"
 #include "app/playing_params.h"
 #include "app/shell_hooks.h"
 #include "app/ui/delayed_call.h"
@@ -56,6 +57,7 @@
 #include "engines/engine_manager.h"
 #include "engines/engine_query.h"
 #include "engines/game/game_manager.h"
+#include "engines/game/manager_engine_control.h"
 #include "text/text_format_info.h"
 
 namespace zh {
@@ -463,7 +465,7 @@ void ZelkoApp::CreateSystem() {
   // The media links of stored texts are read by the text library.
   InstallTextMediaReader();
   Place("Tutor");
-  Create("GameManager", gameManager_, [] { return std::make_unique<GameManager>(); });
+  Create("GameManager", gameManager_, [&] { return MakeGameManager(); });
   Create("TournamentController", tournament_, [] { return std::make_unique<TournamentController>(); });
   Place("TestSetRunner");
   Create("DatabaseManager", databases_, [] { return std::make_unique<DatabaseManager>(); });
@@ -472,6 +474,20 @@ void ZelkoApp::CreateSystem() {
   SetCurrentDatabaseManager(databases_.get());
   Create("EngineProbe", probe_, [] { return std::make_unique<EngineProbe>(); });
   Place("PrintLayout");
+}
+
+// The game manager plays against the engine manager (null form without one) and takes
+// the shell's settings; the game window binds its views when it makes its children.
+std::unique_ptr<GameManager> ZelkoApp::MakeGameManager() {
+  GameManager::Links links;
+  if (engines_) {
+    gameEngine_ = std::make_unique<ManagerEngineControl>(*engines_);
+    links.engine = gameEngine_.get();
+  }
+  auto game = std::make_unique<GameManager>(links);
+  if (appParams_ && playing_) game->settings = GameSettingsFromShell(*appParams_, *playing_, play_);
+  if (gameEngine_) gameEngine_->Attach(game.get());
+  return game;
 }
 
 void ZelkoApp::CreateGraphics() {
@@ -598,7 +614,9 @@ void ZelkoApp::DeleteServices() {
   Delete("BitmapManager", bitmaps_);
   Delete("TextFormats1", textFormats1_);
   Delete("TournamentController", tournament_);
+  if (gameEngine_) gameEngine_->Attach(nullptr);
   Delete("GameManager", gameManager_);
+  gameEngine_.reset();
   Unplace("TestSetRunner");
   CurrentHooks().currentWindow = nullptr;
   current_ = nullptr;

@@ -45,6 +45,7 @@ class VideoPlayer;
 class EloList;
 class TournamentController;
 class GameManager;
+class ManagerEngineControl;
 class WorkWindowFrame;
 class GuiReportInbox;
 class ReportInbox;
@@ -149,6 +150,7 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   WorkWindowFrame* DBWindow() { return dbWindow_.get(); }
   AppParams* App() { return appParams_.get(); }
   PlayingParams* Playing() { return playing_.get(); }
+  GameManager* Games() { return gameManager_.get(); }
   // The 3D view settings that every 3D board shares.
   D3SettingsRecord* D3Settings() { return d3Settings_.get(); }
   int ColourCount() const { return colourCount_; }
@@ -201,6 +203,7 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   bool Has(const char* name) const;
   std::unique_ptr<WorkWindowFrame> MakeWorkWindow(const char* suffix);
   void Pump();
+  std::unique_ptr<GameManager> MakeGameManager();
   QSize ScreenSize() const;
   template <class T>
   void LoadRecord(T& record);
@@ -244,6 +247,8 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   // The engine side: the manager, its hooks over the hooks installed before, the probe.
   int32_t engineWindow_ = 0;
   std::unique_ptr<EngineManager> engines_;
+  // The game manager's engine side, over the engine manager (gone before it).
+  std::unique_ptr<ManagerEngineControl> gameEngine_;
   std::unique_ptr<EngineHooks> engineHooks_;
   GameHooks* hooksBeforeEngines_ = nullptr;
   std::unique_ptr<EngineProbe> probe_;

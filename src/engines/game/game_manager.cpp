@@ -8,6 +8,7 @@
 #include "board/board_window.h"
 #include "core/rules/square_list.h"
 #include "database/game/annotation_set.h"
+#include "database/game/annotation_values.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/game/training_payload.h"
@@ -19,10 +20,16 @@ namespace {
 constexpr int kPawnType = 6;
 constexpr int kKingType = 1;
 constexpr int kTimerMs = 200;
+// Move-quality symbols and the question of a missed quiz move.
+constexpr int kGoodMoveSymbol = 1;
+constexpr int kMistakeSymbol = 2;
+constexpr int kQuizPoints = 300;
+constexpr int kQuizTries = 10;
+constexpr int kPieceSetStyle = 1;
 
 }  // namespace
 
-std::unique_ptr<TrainingPayload> GamePlayWindow::MakeMoveQuestion(const Move& move, int points, int tries) {
+std::unique_ptr<TrainingPayload> GameWindowView::MakeMoveQuestion(const Move& move, int points, int tries) {
   (void)move, (void)points, (void)tries;
   return CreateTrainingPayload();
 }
@@ -48,6 +55,7 @@ GameManager::GameManager(const Links& links)
   if (Engine().HasEngine()) Engine().SaveGameParams();
   NewGame();
   timer_ = Timers().MakeTimer([this] { OnTimer(); });
+  Window().PickPieceSet(kPieceSetStyle);
 }
 
 GameManager::~GameManager() {
@@ -171,6 +179,27 @@ void GameManager::AssignEngineSide(int side) {
   engineSide_ = side;
   if (!settings.enginePlays) return;
   if (side == 0) Window().SetEngineSideOnProfile(0);
+  WriteEnginePlayers();
+}
+
+// The engine and the user as the players of the game header, the level as its
+// tournament, the town as its place and today as its date.
+void GameManager::WriteEnginePlayers() {
+  std::string name = Engine().EngineName();
+  if (name.empty()) {
+    App().WaitForEvents(0);
+    name = Engine().EngineName();
+  }
+  GameHeader& header = game_->header;
+  const TQPlayer engine = TQPlayer::FromText(name);
+  const TQPlayer user = TQPlayer::FromNames(settings.userSurname, settings.userFirstName);
+  header.white = engineSide_ == 0 ? engine : user;
+  header.black = engineSide_ == 0 ? user : engine;
+  header.tournament.SetTitle(GetMessageText(msg::M_GAME_LEVEL_TITLE) + "=" + Engine().LevelDescription() + ". ");
+  header.tournament.SetPlace(settings.town);
+  PackedDate today;
+  today.SetToday();
+  header.SetDate(today.value);
 }
 
 // ---- The road of a user move
@@ -363,6 +392,7 @@ void GameManager::AfterMove(int from, int to, int promotion) {
       if (!Tournament().IsRatedGame()) Coach().RemarkAtStart(engineSide_);
       Engine().AddExtraTime(0);
     }
+    if (settings.quizMode) CheckQuizMove(from, to);
     if (Engine().HasEngine() && settings.enginePlays && !ended) {
       if (!Coach().RemarkOnOpening()) {
         const GameMove& last = *cursor_->LastMove();
@@ -380,6 +410,22 @@ void GameManager::AfterMove(int from, int to, int promotion) {
     }
   }
   movePending_ = 0, holdEngineMove_ = 0;
+}
+
+// The tactics quiz judges the user's move against its expected move: the same squares
+// are a good move; another move is a mistake that gets the quiz's remark and a question
+// with the expected move.
+void GameManager::CheckQuizMove(int from, int to) {
+  Move expected;
+  if (!Engine().GetQuizMove(expected)) return;
+  if (expected.from == from && expected.to == to) {
+    SetMoveSymbol(*cursor_, kGoodMoveSymbol, -1);
+    return;
+  }
+  AttachToMove(*cursor_, GetMessageText(msg::M_GAME_QUIZ_MISSED), -1, false);
+  SetMoveSymbol(*cursor_, kMistakeSymbol, -1);
+  AttachMoveQuestion(*cursor_, expected, -1, kQuizPoints, kQuizTries);
+  if (notation_) notation_->training = 0;
 }
 
 // ---- Views

@@ -35,7 +35,7 @@ class GameManager {
  public:
   // The pieces the game manager talks to; each null entry gets its null form.
   struct Links {
-    GamePlayWindow* window = nullptr;
+    GameWindowView* window = nullptr;
     CoachView* coach = nullptr;
     MediaArea* media = nullptr;
     TournamentState* tournament = nullptr;
@@ -177,6 +177,8 @@ class GameManager {
   std::string mediaFolder;
 
  private:
+  void WriteEnginePlayers();
+  void CheckQuizMove(int from, int to);
   bool TryOneClickMove(int square);
   bool SameKindCanReach(const Move& move) const;
   void MarkTargets();
@@ -188,20 +190,20 @@ class GameManager {
   void StepForwardImpl(bool withQuestions);
   bool NextMoveHasQuestion(int ahead) const;
 
-  GamePlayWindow& Window() { return *window_; }
+  GameWindowView& Window() { return *window_; }
   CoachView& Coach() { return *coach_; }
   TournamentState& Tournament() { return *tournament_; }
   GameEngineControl& Engine() { return *engine_; }
   bool TournamentRunning() { return tournament_->IsRunning(); }
 
   // Null forms for the links that were not given.
-  GamePlayWindow nullWindow_;
+  GameWindowView nullWindow_;
   CoachView nullCoach_;
   MediaArea nullMedia_;
   TournamentState nullTournament_;
   AdjudicationAsker nullAdjudication_;
   GameEngineControl nullEngine_;
-  GamePlayWindow* window_;
+  GameWindowView* window_;
   CoachView* coach_;
   MediaArea* media_;
   TournamentState* tournament_;

@@ -226,8 +226,9 @@ void GameManager::SetMoveSymbol(GameCursor& cursor, int symbol, int offset) {
 }
 
 void GameManager::AttachMoveQuestion(GameCursor& cursor, const Move& move, int offset, int points, int tries) {
+  // Any move of the line, the first one included.
   const int ply = cursor.Ply() + offset;
-  if (ply < 1 || ply > cursor.LineEnd()) return;
+  if (ply < 0 || ply >= cursor.LineEnd()) return;
   GameMove* target = const_cast<GameMove*>(cursor.GetMove(ply));
   if (!target || target->IsEmpty()) return;
   if (auto question = Window().MakeMoveQuestion(move, points, tries))

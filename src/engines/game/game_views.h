@@ -1,5 +1,5 @@
-// What the game manager calls outside engine control: the game window and its panels,
-// the coach and sounds, the media area, the tournament state, the adjudication
+// What the game manager calls outside engine control: the game window's panels (the
+// game window itself is the GameWindowView of engine_views.h), the coach and sounds, the media area, the tournament state, the adjudication
 // question and the engine manager. Every class has a null form (its defaults), so the
 // game runs headless before any window exists; the windows override what they show.
 #pragma once
@@ -12,6 +12,7 @@
 #include "core/rules/move.h"
 #include "core/rules/position.h"
 #include "core/services.h"
+#include "engines/engine_views.h"
 
 namespace zh {
 
@@ -47,6 +48,9 @@ struct GameSettings {
   int16_t replaySpeed = 4;
   std::string machine;
   std::string town;
+  // The user as a player of the game header.
+  std::string userSurname;
+  std::string userFirstName;
 };
 
 // A text panel with a move-click link: the notation window or the tree window.
@@ -94,44 +98,6 @@ class MoveTutorView {
   virtual void ShowLastMove() {}
   virtual void ShowText(const std::string& text) { (void)text; }
   virtual void Clear() {}
-};
-
-// The game window around the board, its search display and evaluation profile.
-class GamePlayWindow {
- public:
-  virtual ~GamePlayWindow() = default;
-  virtual void SetDisplayUpdates(bool on) { (void)on; }
-  virtual void CloseAnimation() {}
-  virtual void ResumeEngineOpponent() {}
-  virtual void SwitchToConference(int lines) { (void)lines; }
-  virtual void ReapplyPalette() {}
-  virtual void UpdateQuizDisplay() {}
-  virtual void SetWorkWindowsUpdates(bool on) { (void)on; }
-  // The go-to-ply dialog: the chosen ply, -1 for Cancel.
-  virtual int GotoPlyDialog(int current) {
-    (void)current;
-    return -1;
-  }
-  virtual void ShowMessageLine(const std::string& text) { (void)text; }
-  virtual void SetSearchDisplayStyle(bool emphasised) { (void)emphasised; }
-  virtual bool IsSearchDisplayVisible() const { return false; }
-  virtual bool IsAnalysisPaused() const { return false; }
-  virtual void SetEvalPlyCount(int plies) { (void)plies; }
-  virtual void ShowEvalPly(int ply, bool emphasised) { (void)ply, (void)emphasised; }
-  virtual void SetEngineSideOnProfile(int side) { (void)side; }
-  virtual void ShowDiagram(const Board& board, const std::string& arrows) { (void)board, (void)arrows; }
-  // Keeps the flip so that the side to move is at the bottom.
-  virtual void OpenTrainingDialog(uint8_t blackToMove) { (void)blackToMove; }
-  virtual void CloseTrainingDialog() {}
-  // Whether the training dialog exists; the game manager waits while it does.
-  virtual bool IsTrainingDialogOpen() const { return false; }
-  // Tells the dialog the entered move; answers whether it was wrong.
-  virtual bool CheckTrainingAnswer(const Move& move) {
-    (void)move;
-    return false;
-  }
-  // A training question: a new holder with the expected move, points and tries.
-  virtual std::unique_ptr<TrainingPayload> MakeMoveQuestion(const Move& move, int points, int tries);
 };
 
 // The coach, the live commentator and the sounds.
@@ -216,6 +182,12 @@ class GameEngineControl {
   // it has none.
   virtual bool GetScore(EvalValue& score) const {
     (void)score;
+    return false;
+  }
+  // The tactics quiz's expected move for the position of the user's move; false
+  // (and `expected` unchanged) when the quiz has none.
+  virtual bool GetQuizMove(Move& expected) {
+    (void)expected;
     return false;
   }
   // The friend mode's new strength level after a decided game.

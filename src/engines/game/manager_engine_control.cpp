@@ -95,4 +95,11 @@ bool ManagerEngineControl::GetScore(EvalValue& score) const {
   return engine && engine->GetScore(score);
 }
 
+bool ManagerEngineControl::GetQuizMove(Move& expected) {
+  const ChessEngine* engine = manager_.Engine();
+  if (engine == nullptr || !engine->Quiz.HasAnswer()) return false;
+  expected = engine->Quiz.Answer();
+  return true;
+}
+
 }  // namespace zh

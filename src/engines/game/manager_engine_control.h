@@ -40,6 +40,7 @@ class ManagerEngineControl final : public GameEngineControl {
   void SaveGameParams() override;
   void RestoreGameParams() override;
   bool GetScore(EvalValue& score) const override;
+  bool GetQuizMove(Move& expected) override;
 
  private:
   EngineManager& manager_;

@@ -21,7 +21,10 @@ class FakeEngineControl : public GameEngineControl {
   bool hasScore = true;
   int32_t elapsed = 0;
   std::string name = "Fake Engine";
+  std::string level;
   std::vector<int> friendOutcomes;
+  // The tactics quiz's expected move; none while null.
+  Move quizMove;
 
   int Count(const std::string& call) const {
     int n = 0;
@@ -45,6 +48,12 @@ class FakeEngineControl : public GameEngineControl {
   void AddExtraTime(int side) override { calls.push_back("AddExtraTime " + std::to_string(side)); }
   int32_t GetElapsed() const override { return elapsed; }
   std::string EngineName() const override { return name; }
+  std::string LevelDescription() const override { return level; }
+  bool GetQuizMove(Move& expected) override {
+    if (quizMove.IsNull()) return false;
+    expected = quizMove;
+    return true;
+  }
   bool GetScore(EvalValue& value) const override {
     if (!hasScore) return false;
     value = EvalValue{kEvalCentipawns, static_cast<int16_t>(score), 0};
@@ -57,15 +66,17 @@ class FakeEngineControl : public GameEngineControl {
   void SetHandicapStrength(int level) override { calls.push_back("SetHandicapStrength " + std::to_string(level)); }
 };
 
-class FakeWindow : public GamePlayWindow {
+class FakeWindow : public GameWindowView {
  public:
   std::vector<std::string> lines;
   std::vector<std::string> diagrams;
   int gotoAnswer = -1;
   bool trainingOpen = false;
   int trainingOpened = 0;
+  std::vector<int> pieceSetStyles;
 
   void ShowMessageLine(const std::string& text) override { lines.push_back(text); }
+  void PickPieceSet(int style) override { pieceSetStyles.push_back(style); }
   int GotoPlyDialog(int) override { return gotoAnswer; }
   void ShowDiagram(const Board&, const std::string& arrows) override { diagrams.push_back(arrows); }
   void OpenTrainingDialog(uint8_t) override { trainingOpen = true, ++trainingOpened; }
