@@ -29,6 +29,7 @@ enum Path : int {
   kBridgeFolder,
   kMakeZbk,
   kBoardSoundGenerator,
+  kRandomFolder,
   kPathCount
 };
 
@@ -56,3 +57,4 @@ const char* Get(Path path);
 #define ZH_BRIDGE_FOLDER ZH_TEST_PATH(kBridgeFolder)
 #define ZH_MAKE_ZBK ZH_TEST_PATH(kMakeZbk)
 #define ZH_BOARD_SOUND_GENERATOR ZH_TEST_PATH(kBoardSoundGenerator)
+#define ZH_RANDOM_FOLDER ZH_TEST_PATH(kRandomFolder)
