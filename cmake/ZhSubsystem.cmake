@@ -38,7 +38,9 @@ endfunction()
 #
 # Makes the GoogleTest program <name>_tests from the sources under tests/<name>/
 # (or DIR), but those in its subfolders named by EXCLUDE (programs of their own), and
-# registers every test in it with ctest.
+# registers every test in it with ctest: one entry a test, or, when ZH_TEST_GROUPS is
+# set in ctest's environment (as scripts/test does), one entry a suite with the tests
+# of tests/long_tests.txt alone (cmake/ZhTestGroups.cmake).
 function(zh_add_tests name)
   cmake_parse_arguments(ARG "" "DIR" "LIBS;LABELS;EXCLUDE" ${ARGN})
   if(NOT ARG_DIR)
@@ -52,7 +54,132 @@ function(zh_add_tests name)
   target_link_libraries(${name}_tests PRIVATE zh_test_support ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set(props "")
   if(ARG_LABELS)
-    set(props PROPERTIES LABELS "${ARG_LABELS}")
+    set(props "LABELS;${ARG_LABELS}")
   endif()
-  gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${props})
+  # The tests are listed when ctest starts, as gtest_discover_tests(... DISCOVERY_MODE
+  # PRE_TEST) does, and again after the program or the long list changed.
+  set(exe $<TARGET_FILE:${name}_tests>)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR})
+  set(single "${dir}/${name}_tests_single.cmake")
+  set(grouped "${dir}/${name}_tests_grouped.cmake")
+  set(long "${PROJECT_SOURCE_DIR}/tests/long_tests.txt")
+  set(include "${dir}/${name}_tests_include.cmake")
+  file(GENERATE OUTPUT "${include}" CONTENT "if(NOT EXISTS [==[${exe}]==])
+  add_test(${name}_tests_NOT_BUILT ${name}_tests_NOT_BUILT)
+  return()
+endif()
+if(\"\$ENV{ZH_TEST_GROUPS}\" STREQUAL \"\")
+  if(NOT EXISTS [==[${single}]==] OR NOT [==[${single}]==] IS_NEWER_THAN [==[${exe}]==] OR
+     NOT [==[${single}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    include([==[${CMAKE_ROOT}/Modules/GoogleTestAddTests.cmake]==])
+    gtest_discover_tests_impl(
+      TEST_EXECUTABLE [==[${exe}]==] TEST_EXECUTOR [==[]==] TEST_WORKING_DIR [==[${dir}]==]
+      TEST_EXTRA_ARGS [==[]==] TEST_PROPERTIES [==[${props}]==] TEST_PREFIX [==[]==]
+      TEST_SUFFIX [==[]==] TEST_FILTER [==[]==] NO_PRETTY_TYPES [==[FALSE]==]
+      NO_PRETTY_VALUES [==[FALSE]==] TEST_LIST [==[${name}_tests_TESTS]==]
+      CTEST_FILE [==[${single}]==] TEST_DISCOVERY_TIMEOUT [==[60]==] TEST_XML_OUTPUT_DIR [==[]==])
+  endif()
+  include([==[${single}]==])
+else()
+  if(NOT EXISTS [==[${grouped}]==] OR NOT [==[${grouped}]==] IS_NEWER_THAN [==[${exe}]==] OR
+     NOT [==[${grouped}]==] IS_NEWER_THAN [==[${long}]==] OR
+     NOT [==[${grouped}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+    include([==[${PROJECT_SOURCE_DIR}/cmake/ZhTestGroups.cmake]==])
+    zh_group_tests(EXECUTABLE [==[${exe}]==] WORKING_DIR [==[${dir}]==] CTEST_FILE [==[${grouped}]==]
+                   PROGRAM ${name} LABELS [==[${ARG_LABELS}]==] LONG_LIST [==[${long}]==])
+  endif()
+  include([==[${grouped}]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
+  # (A deferred call reads its variables when it runs: the name goes in as text.)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL zh_clone_paths_to_users ${name}_tests)")
 endfunction()
+
+# zh_clone_paths_to_users(<target>)
+#
+# Moves the target's compile definitions whose values name a place in this clone (its
+# source or build folder, a target's file) from the whole target to the sources that
+# use them: to those that name the macro, and to those that include a header of the
+# target's folder that does. The paths differ from one clone to the next, so a
+# definition on the whole target would make each of its objects a compiler-cache miss
+# in every fresh clone. Run at the end of the folder's CMakeLists.txt (zh_add_tests
+# defers it), when the target has all its sources and definitions.
+function(zh_clone_paths_to_users target)
+  get_target_property(defs ${target} COMPILE_DEFINITIONS)
+  if(NOT defs)
+    return()
+  endif()
+  set(kept "")
+  set(moved "")
+  foreach(def IN LISTS defs)
+    string(FIND "${def}" "${PROJECT_SOURCE_DIR}" in_source)
+    string(FIND "${def}" "${PROJECT_BINARY_DIR}" in_build)
+    string(FIND "${def}" "$<TARGET_FILE" target_file)
+    if(in_source GREATER -1 OR in_build GREATER -1 OR target_file GREATER -1)
+      list(APPEND moved "${def}")
+    else()
+      list(APPEND kept "${def}")
+    endif()
+  endforeach()
+  if(NOT moved)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES COMPILE_DEFINITIONS "${kept}")
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  # The headers beside the sources that name each macro.
+  file(GLOB_RECURSE headers ${dir}/*.h)
+  foreach(def IN LISTS moved)
+    string(REGEX REPLACE "=.*" "" name "${def}")
+    set(users_${name} "")
+    foreach(header IN LISTS headers)
+      file(READ "${header}" text)
+      string(FIND "${text}" "${name}" at)
+      if(at GREATER -1)
+        get_filename_component(base "${header}" NAME)
+        list(APPEND users_${name} "${base}\"")
+      endif()
+    endforeach()
+  endforeach()
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE "${source}")
+      set(source "${dir}/${source}")
+    endif()
+    file(READ "${source}" text)
+    set(uses "")
+    foreach(def IN LISTS moved)
+      string(REGEX REPLACE "=.*" "" name "${def}")
+      set(use FALSE)
+      string(FIND "${text}" "${name}" at)
+      if(at GREATER -1)
+        set(use TRUE)
+      endif()
+      foreach(header IN LISTS users_${name})
+        string(FIND "${text}" "${header}" at)
+        if(at GREATER -1)
+          set(use TRUE)
+        endif()
+      endforeach()
+      if(use)
+        list(APPEND uses "${def}")
+      endif()
+    endforeach()
+    if(uses)
+      set_property(SOURCE "${source}" APPEND PROPERTY COMPILE_DEFINITIONS "${uses}")
+    endif()
+  endforeach()
+endfunction()
+
+# Qt Test defines the test's source and build folders for QFINDTESTDATA and QTEST_MAIN,
+# which the tests do not use; the paths would make each object of a test program
+# linking it a compiler-cache miss in every fresh clone. Call after find_package(Qt6
+# COMPONENTS Test), in each folder that finds it.
+macro(zh_qt_test_without_paths)
+  get_target_property(_zh_qt_test_defs Qt6::Test INTERFACE_COMPILE_DEFINITIONS)
+  list(FILTER _zh_qt_test_defs EXCLUDE REGEX "^QT_TESTCASE_")
+  set_target_properties(Qt6::Test PROPERTIES INTERFACE_COMPILE_DEFINITIONS "${_zh_qt_test_defs}")
+endmacro()

@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -53,6 +56,98 @@ inline ChildOutcome RunChild(const std::function<void(const std::function<void(i
   out.ok = out.killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
   return out;
 }
+
+// Runs children like RunChild, forked from a small server process instead of from the
+// test itself. A test that has built large data before its kill runs forks each child
+// from a process of that size, and under the sanitizers every fork then costs far more
+// than the child's work (page tables, copy-on-write faults of the sanitizer's tables).
+// Make the server first thing in the test: it forks once, then for each job runs `work`
+// with the job's text in a child of its own and answers the outcome.
+class ChildServer {
+ public:
+  using Work = std::function<void(const std::string& job, const std::function<void(int)>& report)>;
+
+  explicit ChildServer(Work work) {
+    int jobs[2], answers[2];
+    if (pipe(jobs) != 0) return;
+    if (pipe(answers) != 0) {
+      close(jobs[0]);
+      close(jobs[1]);
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(jobs[1]);
+      close(answers[0]);
+      Serve(jobs[0], answers[1], work);
+      _exit(0);
+    }
+    close(jobs[0]);
+    close(answers[1]);
+    jobs_ = jobs[1];
+    answers_ = answers[0];
+    if (pid_ < 0) Close();
+  }
+  ~ChildServer() {
+    Close();
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  ChildServer(const ChildServer&) = delete;
+  ChildServer& operator=(const ChildServer&) = delete;
+
+  // As RunChild(work with `job`, killAfterMicros); not ok when the server is gone.
+  ChildOutcome Run(const std::string& job, int killAfterMicros = -1) {
+    ChildOutcome out;
+    const uint32_t size = static_cast<uint32_t>(job.size());
+    if (jobs_ < 0 || !WriteAll(jobs_, &size, sizeof size) || !WriteAll(jobs_, job.data(), size) ||
+        !WriteAll(jobs_, &killAfterMicros, sizeof killAfterMicros) ||
+        !ReadAll(answers_, &out, sizeof out))
+      return ChildOutcome{};
+    return out;
+  }
+
+ private:
+  static bool WriteAll(int fd, const void* data, size_t size) {
+    for (auto p = static_cast<const char*>(data); size > 0;) {
+      const ssize_t n = write(fd, p, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      p += n;
+      size -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+  static bool ReadAll(int fd, void* data, size_t size) {
+    for (auto p = static_cast<char*>(data); size > 0;) {
+      const ssize_t n = read(fd, p, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      p += n;
+      size -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+  static void Serve(int jobs, int answers, const Work& work) {
+    for (;;) {
+      uint32_t size = 0;
+      int micros = -1;
+      if (!ReadAll(jobs, &size, sizeof size)) return;
+      std::string job(size, '\0');
+      if (!ReadAll(jobs, job.data(), size) || !ReadAll(jobs, &micros, sizeof micros)) return;
+      const ChildOutcome out = RunChild([&](const auto& report) { work(job, report); }, micros);
+      if (!WriteAll(answers, &out, sizeof out)) return;
+    }
+  }
+  void Close() {
+    if (jobs_ >= 0) close(jobs_);
+    if (answers_ >= 0) close(answers_);
+    jobs_ = answers_ = -1;
+  }
+
+  pid_t pid_ = -1;
+  int jobs_ = -1;     // job texts to the server
+  int answers_ = -1;  // outcomes from it
+};
 
 // The states after `reported` of `steps` steps and after one step more (a child killed
 // after finishing a step but before reporting it), replayed from `start`. With every

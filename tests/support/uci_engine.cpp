@@ -78,10 +78,12 @@ void UciEngine::Send(std::string_view line) {
 std::optional<std::string> UciEngine::ReadLine(std::chrono::milliseconds timeout) {
   const auto deadline = Clock::now() + timeout;
   for (;;) {
-    const size_t eol = buffer_.find('\n');
+    // Lines are taken from `next_` on; what was read is dropped only before more is
+    // read, so that a long answer read in one go costs no copying per line.
+    const size_t eol = buffer_.find('\n', next_);
     if (eol != std::string::npos) {
-      std::string line = buffer_.substr(0, eol);
-      buffer_.erase(0, eol + 1);
+      std::string line = buffer_.substr(next_, eol - next_);
+      next_ = eol + 1;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       return line;
     }
@@ -93,10 +95,12 @@ std::optional<std::string> UciEngine::ReadLine(std::chrono::milliseconds timeout
     const int r = poll(&fd, 1, static_cast<int>(left));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return std::nullopt;
-    char chunk[4096];
+    char chunk[65536];
     const ssize_t n = read(out_, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return std::nullopt;
+    buffer_.erase(0, next_);
+    next_ = 0;
     buffer_.append(chunk, static_cast<size_t>(n));
   }
 }

@@ -57,6 +57,7 @@ class UciEngine {
   int out_ = -1;  // we read its output here
   bool ready_ = false;
   std::string buffer_;
+  size_t next_ = 0;  // where the next line starts in buffer_
 };
 
 }  // namespace zh::test

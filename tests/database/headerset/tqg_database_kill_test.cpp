@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,28 @@ void ExpectLibrariesClean(TqgDatabase& db) {
 
 TEST(TqgDatabaseKill, EveryReturnedChangeSurvivesAKill) {
   test::RecordingServices services;
+  // The children come from a server forked before any database is made; a job is the
+  // run, the folder, and the change count to die at (0 for the parent's timer).
+  test::ChildServer server([](const std::string& job, const std::function<void(int)>& report) {
+    std::istringstream in(job);
+    uint32_t run = 0;
+    int64_t changes = 0;
+    std::string base;
+    in >> run >> changes;
+    std::getline(in >> std::ws, base);
+    TqgDatabase db(base, false);
+    if (db.ErrorState() != 0) _exit(4);
+    if (changes > 0) ArmKillAtFileChange(FileChangeCount() + changes);
+    for (int t = 1; t <= kSteps; ++t) {
+      const uint32_t seed = run * 1000 + static_cast<uint32_t>(t);
+      const int n = Step::Target(seed, db.GetCount());
+      TQGame game = Game(seed);
+      if (db.ReplaceGame(n, game) != 0) _exit(5);
+      report(t);
+    }
+    // Outlived the hook or the parent's timer: die anyway, the database still open.
+    kill(getpid(), SIGKILL);
+  });
   std::mt19937 rng(20261210);
   int killed = 0;
   for (uint32_t run = 1; run <= 200; ++run) {
@@ -118,20 +141,9 @@ TEST(TqgDatabaseKill, EveryReturnedChangeSurvivesAKill) {
     const bool byHook = run % 2 == 0;
     const int64_t changes = 1 + static_cast<int64_t>(rng() % 400);
     const int micros = static_cast<int>(rng() % 20000);
-    const test::ChildOutcome out = test::RunChild([&](const std::function<void(int)>& report) {
-      TqgDatabase db(base, false);
-      if (db.ErrorState() != 0) _exit(4);
-      if (byHook) ArmKillAtFileChange(FileChangeCount() + changes);
-      for (int t = 1; t <= kSteps; ++t) {
-        const uint32_t seed = run * 1000 + static_cast<uint32_t>(t);
-        const int n = Step::Target(seed, db.GetCount());
-        TQGame game = Game(seed);
-        if (db.ReplaceGame(n, game) != 0) _exit(5);
-        report(t);
-      }
-      // Outlived the hook or the parent's timer: die anyway, the database still open.
-      kill(getpid(), SIGKILL);
-    }, byHook ? -1 : micros);
+    const test::ChildOutcome out =
+        server.Run(std::to_string(run) + " " + std::to_string(byHook ? changes : 0) + " " + base,
+                   byHook ? -1 : micros);
     ASSERT_TRUE(out.ok) << "the child failed on its own";
     killed += out.killed;
 

@@ -369,6 +369,15 @@ class TqgReorganiseKill : public ::testing::TestWithParam<bool> {};
 TEST_P(TqgReorganiseKill, KilledAnywhereLeavesTheOldOrTheNewSet) {
   const bool sort = GetParam();
   test::RecordingServices services;
+  // The children come from a server forked before the template is built (a job is the
+  // kill point and the folder).
+  test::ChildServer server([sort](const std::string& job, const auto& report) {
+    test::RecordingServices quiet;
+    const size_t space = job.find(' ');
+    ArmKillAtFileChange(std::stoll(job.substr(0, space)));
+    if (RunMaintenance(job.substr(space + 1), sort) != 0) _exit(2);
+    report(1);
+  });
   test::TempDir templateDir;
   const std::string templateBase = (templateDir / "db").string();
   const Built built = BuildDatabase(templateBase, {}, 40);
@@ -389,12 +398,7 @@ TEST_P(TqgReorganiseKill, KilledAnywhereLeavesTheOldOrTheNewSet) {
     test::TempDir dir;
     CopyFolder(templateDir.Path(), dir.Path());
     const std::string base = (dir / "db").string();
-    const test::ChildOutcome child = test::RunChild([&](const auto& report) {
-      test::RecordingServices quiet;
-      ArmKillAtFileChange(killAt);
-      if (RunMaintenance(base, sort) != 0) _exit(2);
-      report(1);
-    });
+    const test::ChildOutcome child = server.Run(std::to_string(killAt) + " " + base);
     ASSERT_TRUE(child.ok);
     {
       TqgDatabase db(base, false);

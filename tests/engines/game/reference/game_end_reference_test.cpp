@@ -3,6 +3,7 @@
 // halfmove clock and its positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -36,31 +37,47 @@ struct View {
   uint64_t legalMoves = 0;
 };
 
-View Look(UciEngine& engine) {
-  View view;
+// Asks for the current position's view: its board and checkers, then its legal moves.
+// The answers are read by ReadLooks, so that the questions of many positions go out
+// before the first answer is read.
+void AskLook(UciEngine& engine) {
   engine.Send("d");
-  auto lines = engine.ReadUntil("Checkers:", 30s);
-  EXPECT_TRUE(lines.has_value());
-  if (!lines) return view;
-  for (const std::string& line : *lines) {
-    if (line.rfind("Fen: ", 0) == 0) view.fen = line.substr(5);
+  engine.Send("go perft 1");
+}
+
+// The views of the last `count` positions asked. The engine counts the moves in a
+// thread of its own while it reads on, so the count of one position may come after the
+// board of the next; each kind of answer comes in the order asked, and the n-th of each
+// kind is the n-th position's.
+std::vector<View> ReadLooks(UciEngine& engine, size_t count) {
+  std::vector<View> views(count);
+  size_t fens = 0, checkers = 0, nodes = 0;
+  while (checkers < count || nodes < count) {
+    const auto line = engine.ReadLine(30s);
+    EXPECT_TRUE(line.has_value()) << "the reference stopped answering";
+    if (!line) break;
+    if (line->rfind("Fen: ", 0) == 0 && fens < count) {
+      views[fens++].fen = line->substr(5);
+    } else if (line->rfind("Checkers:", 0) == 0 && checkers < count) {
+      std::istringstream squares(line->substr(sizeof "Checkers:" - 1));
+      std::string square;
+      views[checkers++].inCheck = static_cast<bool>(squares >> square);
+    } else if (line->rfind("Nodes searched:", 0) == 0 && nodes < count) {
+      views[nodes++].legalMoves = std::stoull(line->substr(sizeof "Nodes searched:" - 1));
+    }
   }
   // The position's identity: the first four FEN fields. The engine writes the
   // en-passant square only when a pawn stands ready to take; its printed Key is no use
   // here, since it is changed by the halfmove clock from 14 plies on.
-  std::istringstream fields(view.fen);
-  for (int i = 0; i < 4; ++i) {
-    std::string field;
-    fields >> field;
-    view.key += field + " ";
+  for (View& view : views) {
+    std::istringstream fields(view.fen);
+    for (int i = 0; i < 4; ++i) {
+      std::string field;
+      fields >> field;
+      view.key += field + " ";
+    }
   }
-  std::istringstream checkers(lines->back().substr(sizeof "Checkers:" - 1));
-  std::string square;
-  view.inCheck = static_cast<bool>(checkers >> square);
-  auto perft = engine.Perft(1, 30s);
-  EXPECT_TRUE(perft.has_value());
-  if (perft) view.legalMoves = perft->nodes;
-  return view;
+  return views;
 }
 
 // No side can mate: the cases of the rules, read from the FEN's placement.
@@ -156,19 +173,16 @@ TEST(GameEndReference, RandomGamesEndAsTheReferenceSays) {
     GameCursor cursor(&game);
     cursor.ToStartPosition();
     const std::string startFen = fen.empty() ? FenForTest(Position()) : fen;
-    std::vector<std::string> moves, keys;
+    // The game is played first, the tester's code noted at every ply, until the tester
+    // ends it; the reference then looks at every position of it in turn, and the first
+    // ply where the two differ fails. Where they agree all along, the moves are those
+    // of a game stopped where the reference ends it.
+    std::vector<std::string> moves;
+    std::vector<int> codes, plies;
     for (;;) {
-      engine.SetPosition(startFen, moves);
-      const View view = Look(engine);
-      const int ply = cursor.Ply();
-      keys.push_back(view.key);
-      const int expected = ReferenceCode(view, keys, ply);
-      ASSERT_EQ(tester.Test(cursor), expected) << "game " << g << " ply " << ply << " fen " << view.fen
-                                               << "\nfrom " << startFen << " moves " << Joined(moves);
-      if (expected != kGameGoesOn) {
-        ++ends[expected];
-        break;
-      }
+      codes.push_back(tester.Test(cursor));
+      plies.push_back(cursor.Ply());
+      if (codes.back() != kGameGoesOn || cursor.Ply() > kGamePlyLimit) break;
       // Half of the time a capture when there is one, so that games reach their ends.
       MoveList legal;
       legal.GenerateLegal(cursor.GetPosition());
@@ -181,6 +195,34 @@ TEST(GameEndReference, RandomGamesEndAsTheReferenceSays) {
       ASSERT_EQ(cursor.AddMove(move.from, move.to, (move.kind & kPromotion) ? move.promotion : 0, 2), 0);
       moves.push_back(UciMove(move));
     }
+    // The questions go out a batch of positions at a time; a batch's answers fit the
+    // pipe, so neither side waits on the other's writing.
+    constexpr size_t kBatch = 16;
+    std::vector<std::string> keys;
+    int expected = kGameGoesOn;
+    std::string position = "position fen " + startFen + " moves";  // grows by a move a ply
+    for (size_t first = 0; first < codes.size() && expected == kGameGoesOn; first += kBatch) {
+      const size_t last = std::min(codes.size(), first + kBatch);
+      for (size_t i = first; i < last; ++i) {
+        if (i > 0) position += " " + moves[i - 1];
+        engine.Send(position);
+        AskLook(engine);
+      }
+      const std::vector<View> views = ReadLooks(engine, last - first);
+      for (size_t i = first; i < last && expected == kGameGoesOn; ++i) {
+        const View& view = views[i - first];
+        const int ply = plies[i];
+        keys.push_back(view.key);
+        expected = ReferenceCode(view, keys, ply);
+        if (codes[i] != expected) {
+          const std::vector<std::string> played(moves.begin(), moves.begin() + static_cast<std::ptrdiff_t>(i));
+          FAIL() << "game " << g << " ply " << ply << ": tester " << codes[i] << ", reference " << expected
+                 << ", fen " << view.fen << "\nfrom " << startFen << " moves " << Joined(played);
+        }
+      }
+    }
+    ASSERT_NE(expected, kGameGoesOn) << "game " << g << ": the reference sees no end";
+    ++ends[expected];
   }
   for (const auto& [code, count] : ends) std::cout << "end code " << code << ": " << count << " games\n";
   // Every kind of end but the ply limit comes up along this many games.
