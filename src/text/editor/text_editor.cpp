@@ -187,9 +187,8 @@ bool TextEditor::InsertDocument(const CTextDocument& snapshot) {
 void TextEditor::ChangeSelectionFormat(const CCharFormat* format, int style) {
   const bool selected = cursor_.Selection() > 0;
   if (selected) undo_.RecordAttributeChange();
-  CTextCursor& cursor = cursor_;
-  if (format) document_.ApplyFormat(cursor, *format);
-  else document_.SetStyle(cursor, static_cast<uint16_t>(style));
+  if (format) document_.ApplyFormat(cursor_, *format);
+  else document_.SetStyle(cursor_, static_cast<uint16_t>(style));
   if (!selected) return;
   Relayout();
   modified_ = true;
@@ -202,13 +201,10 @@ void TextEditor::ApplyFormat(const CCharFormat& format) { ChangeSelectionFormat(
 void TextEditor::SetStyle(uint16_t style) { ChangeSelectionFormat(nullptr, style); }
 
 CCharFormat TextEditor::CurrentFormat() const {
-  if (cursor_.Selection() > 0) {
-    CCharFormat f;
-    f = document_.Attributes().FormatAtClamped(cursor_.Position(), true);
-    return f;
-  }
+  // Assigned, not copy-constructed: every field is kept, present or not.
   CCharFormat f;
-  f = cursor_.Attributes().formatBefore;
+  if (cursor_.Selection() > 0) f = document_.Attributes().FormatAtClamped(cursor_.Position(), true);
+  else f = cursor_.Attributes().formatBefore;
   return f;
 }
 
