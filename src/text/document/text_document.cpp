@@ -205,6 +205,12 @@ bool CTextDocument::Prepend(const CTextDocument& source) {
   return true;
 }
 
+void CTextDocument::CopyLinkDataFrom(const CTextDocument& source) {
+  linkDataFlag_ = source.linkDataFlag_;
+  linkData_ = source.linkData_;
+  linkTexts_ = source.linkTexts_;
+}
+
 void CTextDocument::ApplyFormat(CTextCursor& cursor, const CCharFormat& format) {
   attributes_->ApplyFormat(format, cursor.Attributes());
   if (cursor.Selection() > 0) MarkRange(cursor.Position(), cursor.Selection());

@@ -134,6 +134,8 @@ class CTextDocument {
   bool InsertDocument(const CTextDocument& source, CTextCursor& cursor, LinkContext* context);
   // Inserts all characters and attributes of another document at 0, without links.
   bool Prepend(const CTextDocument& source);
+  // Takes over the link data and link texts another snapshot carries.
+  void CopyLinkDataFrom(const CTextDocument& source);
   void ApplyFormat(CTextCursor& cursor, const CCharFormat& format);
   void SetStyle(CTextCursor& cursor, uint16_t style);
   bool EndsWithParagraphBreak() const;
