@@ -520,7 +520,8 @@ int Run(const Options& o) {
                                       static_cast<int64_t>(o.inc_s * 1000 + 0.5));
   };
   std::unique_ptr<Opponent> opponent = start_opponent();
-  int restarts = 0;
+  int restarts = 0;           // in a row, on the same game
+  int opponent_restarts = 0;  // over the whole match
   std::ofstream pgn(o.pgn);
   int wins = 0, draws = 0, losses = 0, own_time = 0, own_illegal = 0, other_time = 0, other_illegal = 0;
   SprtDecision decision = SprtDecision::kContinue;
@@ -531,8 +532,10 @@ int Run(const Options& o) {
     const Result r = PlayGame(zelko, *opponent, o, opening, zelko_white, moves, notes);
     if (r.opponent_ended) {
       // A dead outside engine would answer every later game with nothing: start it
-      // again and replay the game; give up when it keeps dying.
+      // again and replay the game; give up when it dies again and again on one game
+      // (a rare crash spread over a long match must not end it).
       std::cerr << "game " << g + 1 << ": the opponent ended; restarting it\n";
+      ++opponent_restarts;
       if (++restarts > 3) {
         std::cerr << "the opponent keeps ending; match stopped\n";
         return 2;
@@ -541,6 +544,7 @@ int Run(const Options& o) {
       --g;
       continue;
     }
+    restarts = 0;
     wins += r.zelko_points == 1;
     draws += r.zelko_points == 0.5;
     losses += r.zelko_points == 0;
@@ -579,6 +583,7 @@ int Run(const Options& o) {
                 decision == SprtDecision::kAcceptH1   ? "H1 accepted (stronger)"
                 : decision == SprtDecision::kAcceptH0 ? "H0 accepted (not stronger)"
                                                       : "undecided");
+  if (opponent_restarts) std::printf("the opponent ended %d times and was restarted\n", opponent_restarts);
   (void)other_illegal;
   return own_time == 0 && own_illegal == 0 ? 0 : 1;
 }
