@@ -50,9 +50,10 @@ void UnloadAllEngines(EngineTable& table, EnginePool* pool) {
     if (pool != nullptr) pool->ReleaseInstance(instance);
     instance = table.FindById(id);
     if (instance == nullptr) continue;
+    const std::string name = instance->GetName();
     instance->Reset();
     instance->SetInUse(false);
-    Status().ShowStatus(GetMessageText(msg::M_UNLOADING_ENGINE) + instance->Name());
+    Status().ShowStatus(GetMessageText(msg::M_UNLOADING_ENGINE) + name);
     const eng::EngineSlotRecord* slot = instance->SlotRecord();
     table.Unload(instance);
     WaitAfterUnload(slot);
