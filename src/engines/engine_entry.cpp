@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "enginemodule/host/engine_host.h"
+#include "engines/engine_instance.h"
+#include "engines/engine_params.h"
+
 namespace zh {
 namespace {
 
@@ -21,6 +25,34 @@ uint32_t FromRgb16(const Rgb16& c) {
 }
 
 }  // namespace
+
+void EngineSpec::Assign(const EngineSpec& other) {
+  if (&other != this) *this = other;
+}
+
+void EngineSpec::LookUpRating(const RatingList* ratings) {
+  if (ratings != nullptr) elo = ratings->RatingOf(name, "");
+}
+
+void EngineSpec::ApplyToList(eng::ParameterList* list) const {
+  if (list == nullptr || list->entries == nullptr) return;
+  for (size_t k = 0; k < paramNames.size(); ++k) {
+    for (uint32_t i = 0; i < list->count; ++i) {
+      eng::ParameterEntry& entry = list->entries[i];
+      if (HasRow(entry) && ParamName(entry) == paramNames[k]) StoreRowValue(entry, paramValues[k]);
+    }
+  }
+}
+
+void EngineSpec::SendParams(EngineInstance& instance) const {
+  if (paramNames.empty() || instance.Parameters() == nullptr) return;
+  eng::ParameterList* clone = nullptr;
+  Func12(&clone, instance.Parameters());
+  if (clone == nullptr) return;
+  ApplyToList(clone);
+  instance.PostParameters(clone);
+  Func11(&clone);
+}
 
 void EngineSpec::SetParamCount(uint32_t n) {
   paramNames.assign(n, std::string());

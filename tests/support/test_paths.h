@@ -30,6 +30,7 @@ enum Path : int {
   kMakeZbk,
   kBoardSoundGenerator,
   kRandomFolder,
+  kParamFolder,
   kPathCount
 };
 
@@ -58,3 +59,4 @@ const char* Get(Path path);
 #define ZH_MAKE_ZBK ZH_TEST_PATH(kMakeZbk)
 #define ZH_BOARD_SOUND_GENERATOR ZH_TEST_PATH(kBoardSoundGenerator)
 #define ZH_RANDOM_FOLDER ZH_TEST_PATH(kRandomFolder)
+#define ZH_PARAM_FOLDER ZH_TEST_PATH(kParamFolder)

@@ -5,6 +5,7 @@
 // change the exports; ZH_STUB_HUNG searches on after a stop (about 1.5 s);
 // ZH_STUB_LOGO gives logos of both kinds.
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <thread>
 
@@ -84,8 +85,60 @@ ZH_EXPORT int32_t Eng9(const PositionBlock* position) noexcept {
 }
 ZH_EXPORT void Eng10() noexcept {}
 ZH_EXPORT int32_t Eng11() noexcept { return 0; }
+#ifndef ZH_STUB_OPTIONS
+#define ZH_STUB_OPTIONS 0x10
+#endif
 #ifndef ZH_STUB_WITHOUT_ENG12
-ZH_EXPORT int32_t Eng12() noexcept { return 0x10; }
+ZH_EXPORT int32_t Eng12() noexcept { return ZH_STUB_OPTIONS; }
+#endif
+#ifdef ZH_STUB_PARAMS
+// Three parameters: a check box, a number and a list of three choices. Eng14 keeps
+// what it was sent, readable through Eng13.
+namespace {
+uint8_t g_style_default[] = {3, 1, 5, 'S', 'o', 'l', 'i', 'd', 6, 'N', 'o', 'r', 'm', 'a', 'l', 3, 'W', 'i', 'l', 'd'};
+uint8_t g_style_current[sizeof g_style_default];
+ParameterEntry g_entries[3];
+ParameterList g_list;
+void FillList() {
+  static bool filled = false;
+  if (filled) return;
+  filled = true;
+  std::memcpy(g_style_current, g_style_default, sizeof g_style_default);
+  auto entry = [](int32_t type, const char* name, int32_t def, int32_t min, int32_t max) {
+    ParameterEntry e{};
+    e.size = sizeof(ParameterEntry);
+    e.type = type;
+    e.name = name;
+    e.name_length = static_cast<int32_t>(std::strlen(name) + 1);
+    e.default_value.value = def;
+    e.current_value.value = def;
+    e.minimum = min;
+    e.maximum = max;
+    return e;
+  };
+  g_entries[0] = entry(1, "Ponder", 1, 0, 1);
+  g_entries[1] = entry(2, "Contempt", 10, -100, 100);
+  g_entries[2] = entry(5, "Style", 0, 0, 0);
+  g_entries[2].value_size = sizeof g_style_default;
+  g_entries[2].default_value.pointer = g_style_default;
+  g_entries[2].current_value.pointer = g_style_current;
+  g_list.header.size = sizeof(ParameterList);
+  g_list.count = 3;
+  g_list.entries = g_entries;
+}
+}  // namespace
+ZH_EXPORT ParameterList* Eng13() noexcept {
+  FillList();
+  return &g_list;
+}
+ZH_EXPORT int32_t Eng14(ParameterList* list) noexcept {
+  FillList();
+  if (list == nullptr || list->count != 3) return 0;
+  g_entries[0].current_value = list->entries[0].current_value;
+  g_entries[1].current_value = list->entries[1].current_value;
+  if (list->entries[2].current_value.pointer) g_style_current[1] = static_cast<uint8_t*>(list->entries[2].current_value.pointer)[1];
+  return 1;
+}
 #endif
 #ifdef ZH_STUB_LOGO
 namespace {

@@ -1,0 +1,49 @@
+// The two clock dialogs: a classical control of two periods of moves and the rest of
+// the game, and a game time with an increment and optional extra time.
+#pragma once
+
+#include <QDialog>
+#include <array>
+
+#include "engines/clock_fields.h"
+
+class QSpinBox;
+class QPushButton;
+
+namespace zh {
+
+class ModalDialogTOURN_CLOCK : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit ModalDialogTOURN_CLOCK(QWidget* parent = nullptr);
+  void SetTimeControl(const ClockPeriods& periods);
+  // Writes all three periods.
+  void GetTimeControl(ClockPeriods& periods) const;
+  // Hours, minutes, moves of period 1; the same of period 2; hours, minutes of the rest.
+  QSpinBox* Field(int index) const { return fields_[static_cast<size_t>(index)]; }
+
+ private:
+  std::array<QSpinBox*, 8> fields_{};
+};
+
+class ModalDialogBLITZ_CLOCK : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit ModalDialogBLITZ_CLOCK(QWidget* parent = nullptr);
+  void SetTimeControl(const ClockPeriods& periods);
+  // Writes periods 1 and 2.
+  void GetTimeControl(ClockPeriods& periods) const;
+  // Game minutes, increment seconds, extra minutes, extra increment seconds.
+  QSpinBox* Field(int index) const { return fields_[static_cast<size_t>(index)]; }
+  QPushButton* Preset(int button) const { return presets_[static_cast<size_t>(button - 1)]; }
+
+ private:
+  void Show(const BlitzClockFields& f);
+  BlitzClockFields Shown() const;
+  std::array<QSpinBox*, 4> fields_{};
+  std::array<QPushButton*, 6> presets_{};
+};
+
+}  // namespace zh

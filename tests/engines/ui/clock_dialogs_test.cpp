@@ -1,0 +1,61 @@
+// The clock dialogs offscreen: fields filled from a record, presets, reading back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest/QTest>
+
+#include "engines/ui/clock_dialogs.h"
+
+namespace zh {
+namespace {
+
+QApplication& TestApp() {
+  static int argc = 1;
+  static char name[] = "engines_ui_tests";
+  static char* argv[] = {name, nullptr};
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* app = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
+  return *app;
+}
+
+TEST(ClockDialogs, TournamentShowsAndReadsBack) {
+  TestApp();
+  ModalDialogTOURN_CLOCK dialog;
+  const ClockPeriods periods{TimePeriod{720000, 0, 40, 1}, TimePeriod{360000, 0, 20, 1}, TimePeriod{180000, 0, 1000, 0}};
+  dialog.SetTimeControl(periods);
+  const int shown[8] = {2, 0, 40, 1, 0, 20, 0, 30};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(dialog.Field(i)->value(), shown[i]) << i;
+  ClockPeriods back{};
+  dialog.GetTimeControl(back);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(back[i].Time, periods[i].Time);
+    EXPECT_EQ(back[i].Moves, periods[i].Moves);
+    EXPECT_EQ(back[i].ControlType, periods[i].ControlType);
+  }
+  EXPECT_FALSE(dialog.grab().isNull());
+}
+
+TEST(ClockDialogs, BlitzPresetsOnlySetTheFields) {
+  TestApp();
+  ModalDialogBLITZ_CLOCK dialog;
+  ClockPeriods periods{TimePeriod{720000, 0, 40, 1}, TimePeriod{}, TimePeriod{}};
+  dialog.SetTimeControl(periods);
+  EXPECT_EQ(dialog.Field(0)->value(), 4);
+  EXPECT_EQ(dialog.Field(1)->value(), 2);
+  dialog.Field(2)->setValue(7);
+  QTest::mouseClick(dialog.Preset(6), Qt::LeftButton);
+  EXPECT_EQ(dialog.Field(0)->value(), 2);
+  EXPECT_EQ(dialog.Field(1)->value(), 12);
+  EXPECT_EQ(dialog.Field(2)->value(), 0);
+  EXPECT_EQ(periods[0].ControlType, 1);  // unchanged until read back
+  QTest::mouseClick(dialog.Preset(2), Qt::LeftButton);
+  dialog.GetTimeControl(periods);
+  EXPECT_EQ(periods[0].Time, 60000);
+  EXPECT_EQ(periods[0].ControlType, 0);
+  EXPECT_EQ(periods[1].ControlType, 5);
+}
+
+}  // namespace
+}  // namespace zh
