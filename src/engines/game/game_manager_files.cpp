@@ -78,7 +78,7 @@ void GameManager::NewPosition(const Position& position, int firstMove) {
   game_->header = GameHeader();
   game_->header.white = TQPlayer::FromText(GetMessageText(msg::M_GAME_NEW_POSITION));
   game_->body.SetSetUpStart(position, firstMove == 0 ? 1 : firstMove);
-  cursor_->ToInitialPosition();
+  cursor_->ToStartPosition();
   game_->header.SetResult(kNoResult);
   UpdateViews(true);
   gameModified = 1;
