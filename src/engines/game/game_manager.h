@@ -200,7 +200,8 @@ class GameManager {
   const Database* SourceDatabase() const { return sourceDatabase_; }
 
   // Engine matches (game_manager_match.cpp): the runner plays each game.
-  void SetTournamentRunner(TournamentRunner* runner) { runner_ = runner; }
+  // The runner also becomes the tournament state the game asks (null: the one given).
+  void SetTournamentRunner(TournamentRunner* runner);
   void RunCompCompGame(int engineA, int engineB, int games, bool alternate, int tournamentValue,
                        bool tournament, int firstGame, const std::string& tournamentName);
   bool TournamentStopped() const { return tournamentStopped_ != 0; }
@@ -229,8 +230,7 @@ class GameManager {
   void FinishNewGame();
   void ClassifyEco();
   int StoreGame(Database* database, int number, bool replace);
-  void PlayMatchGame(int index, int games, bool alternate, bool tournament, bool sameEngine, bool sameBooks,
-                     int (&bookExit)[2], int& returnPly);
+  void MarkBookExits(int whiteExit, int blackExit, bool tournament);
   bool NextMoveHasQuestion(int ahead) const;
 
   GamePlayWindow& Window() { return *window_; }
@@ -257,6 +257,7 @@ class GameManager {
   GameAttributesAsker* attributes_;
   TreeLearner* learner_;
   TournamentRunner* runner_ = nullptr;
+  TournamentState* givenTournament_ = nullptr;
   Database* sourceDatabase_ = nullptr;
   // Cleared when the manager goes, so that a late background result is dropped.
   std::shared_ptr<GameManager*> alive_ = std::make_shared<GameManager*>(this);

@@ -1,0 +1,163 @@
+// Engine matches through the tournament controller: ZelkoHome2 plays itself at a
+// fixed depth, every game is stored in the match database with the result its final
+// position gives, and the window's title keeps the score of the stored games.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "database/database_manager.h"
+#include "database/file_database.h"
+#include "database/game/game_cursor.h"
+#include "database/game/game_item.h"
+#include "engines/chess_engine.h"
+#include "engines/engine_fixture.h"
+#include "engines/engine_manager.h"
+#include "engines/engine_pool.h"
+#include "engines/game/game_doubles.h"
+#include "engines/game/manager_engine_control.h"
+#include "engines/search_params.h"
+#include "engines/tournament/tournament_controller.h"
+#include "support/fake_board.h"
+
+namespace zh::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MatchWindow : public FakeWindow {
+ public:
+  std::vector<std::string> titles;
+  int flips = 0;
+  void SetTitle(const std::string& title) override { titles.push_back(title); }
+  void FlipBoard() override { ++flips; }
+};
+
+class EngineMatches : public EngineTest {
+ public:
+  EngineMatches() {
+    services.waitScript = [this](int32_t maxMs) {
+      const auto start = std::chrono::steady_clock::now();
+      if (maxMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(maxMs, 5)));
+      inbox.Drain();
+      services.ticks += static_cast<uint64_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    };
+    folder = fs::temp_directory_path() / ("zh_match_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    services.settings.engineMatchDatabase = (folder / "EngMatch.tqh").string();
+    services.settings.autosaveDatabase = (folder / "AutoSave.tqh").string();
+    SetCurrentDatabaseManager(&databases);
+  }
+  ~EngineMatches() override {
+    if (control) control->Attach(nullptr);
+    game.reset();
+    SetCurrentDatabaseManager(nullptr);
+    fs::remove_all(folder);
+  }
+
+  // One engine object playing ZelkoHome2 at a fixed depth.
+  void SetUpEngine(int depth) {
+    manager = std::make_unique<EngineManager>(token);
+    const int index = manager->Pool().CreateSession();
+    ChessEngine* engine = manager->Pool().GetSession(index);
+    ASSERT_NE(engine, nullptr);
+    EngineInstance* instance = Load(ZH_ZELKOHOME2_MODULE);
+    ASSERT_NE(instance, nullptr);
+    engine->AttachEngine(instance);
+    manager->SetEngine(engine);
+    manager->BindLinks(*engine);
+    engine->Params.BookOn = 0;
+    engine->Params.SearchType = kLevelFixedDepth;
+    engine->Params.SearchDepth = static_cast<int16_t>(depth);
+    control = std::make_unique<ManagerEngineControl>(*manager);
+    controller = std::make_unique<TournamentController>(manager.get());
+    controller->moveDeadlineMs = 60000;
+    GameManager::Links links;
+    links.engine = control.get();
+    links.window = &window;
+    game = std::make_unique<GameManager>(links);
+    control->Attach(game.get());
+    game->SetTournamentRunner(controller.get());
+    game->SetBoard(&board);
+  }
+
+  std::vector<int> StoredResults() {
+    std::vector<int> results;
+    TQFileDatabase* database = databases.OpenConfiguredDatabase(1);
+    if (!database) return results;
+    for (int n = 1; n <= database->GetCount(); ++n) {
+      TQGame stored;
+      EXPECT_EQ(database->ReadGame(n, stored, true), 0);
+      results.push_back(stored.header.GetResult());
+      // The stored result is the one the final position gives (or a draw by rule).
+      GameCursor cursor(&stored);
+      cursor.GoToPly(cursor.LineEnd());
+      const Position& end = cursor.GetPosition();
+      if (end.IsCheckmate())
+        EXPECT_EQ(stored.header.GetResult(), end.side == 1 ? kWhiteWon : kBlackWon) << "game " << n;
+      else
+        EXPECT_EQ(stored.header.GetResult(), kDraw) << "game " << n;
+    }
+    databases.Release(database);
+    return results;
+  }
+
+  fs::path folder;
+  DatabaseManager databases;
+  std::unique_ptr<EngineManager> manager;
+  std::unique_ptr<ManagerEngineControl> control;
+  std::unique_ptr<TournamentController> controller;
+  std::unique_ptr<GameManager> game;
+  MatchWindow window;
+  FakeBoard board;
+};
+
+TEST_F(EngineMatches, OneEngineAgainstItselfPlaysStoresAndScoresItsGames) {
+  SetUpEngine(2);
+  game->RunCompCompGame(0, 0, 2, true, 0, false, 1, "Test match");
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(window.flips, 0) << "one engine against itself never flips";
+  const std::vector<int> results = StoredResults();
+  ASSERT_EQ(results.size(), 2u);
+  // The title counts the first engine's wins, the second's and the draws.
+  int white = 0, draws = 0;
+  for (int r : results) white += r == kWhiteWon, draws += r == kDraw;
+  const int black = static_cast<int>(results.size()) - white - draws;
+  ASSERT_FALSE(window.titles.empty());
+  const std::string name = manager->Pool().GetSession(0)->GetPlayerEngineName();
+  EXPECT_EQ(window.titles.back(), name + " - " + name + "      " + std::to_string(white) + ":" +
+                                      std::to_string(black) + ",   " + std::to_string(draws) + " games");
+  EXPECT_FALSE(controller->IsRunning());
+}
+
+TEST_F(EngineMatches, ALevelWithoutTimeOrDepthPlaysNoGame) {
+  SetUpEngine(2);
+  manager->Pool().GetSession(0)->Params.SearchType = 7;
+  game->RunCompCompGame(0, 0, 2, true, 0, false, 1, "");
+  EXPECT_EQ(services.CallsStartingWith("ErrorBox: Time control no good").size(), 1u);
+  EXPECT_TRUE(StoredResults().empty());
+}
+
+TEST_F(EngineMatches, TheStopButtonEndsTheMatchAfterTheCurrentGame) {
+  SetUpEngine(1);
+  // The stop comes while the first game is played.
+  int moves = 0;
+  window.lines.clear();
+  controller->moveDeadlineMs = 60000;
+  manager->AddInfoListener(CallbackLink(this, [](void* self, std::intptr_t) -> int32_t {
+    auto* test = static_cast<EngineMatches*>(self);
+    test->controller->Stop();
+    return 0;
+  }));
+  (void)moves;
+  game->RunCompCompGame(0, 0, 3, false, 0, false, 1, "");
+  EXPECT_EQ(StoredResults().size(), 1u);
+}
+
+}  // namespace
+}  // namespace zh::test
