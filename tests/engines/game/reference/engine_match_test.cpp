@@ -22,7 +22,11 @@
 #include "engines/game/manager_engine_control.h"
 #include "engines/search_params.h"
 #include "engines/tournament/tournament_controller.h"
+#include "engines/game/reference/scripted_user.h"
+#include "engines/time_control.h"
 #include "support/fake_board.h"
+#include "support/test_fen.h"
+#include "support/uci_engine.h"
 
 namespace zh::test {
 namespace {
@@ -86,6 +90,70 @@ class EngineMatches : public EngineTest {
     game->SetBoard(&board);
   }
 
+  // A second engine object on a copy of the module under another file name.
+  int AddCopyEngine() {
+    fs::create_directories(folder);
+    const fs::path copy = folder / "ZelkoCopy.eng";
+    fs::copy_file(ZH_ZELKOHOME2_MODULE, copy, fs::copy_options::overwrite_existing);
+    const int index = manager->Pool().CreateSession();
+    ChessEngine* engine = manager->Pool().GetSession(index);
+    EngineInstance* instance = Load(copy.string());
+    EXPECT_NE(instance, nullptr);
+    if (!instance) return -1;
+    engine->AttachEngine(instance);
+    engine->Params.BookOn = 0;
+    return index;
+  }
+
+  // Every stored game: each move is in stockfish's perft list for the position before
+  // it, the result is the one the final position or the flag gives, and the games
+  // exported as PGN pass pgn-extract.
+  void CheckStoredGames(size_t expected, const std::string& name) {
+    UciEngine reference;
+    ASSERT_TRUE(reference.IsRunning());
+    const std::string start = FenForTest(Position());
+    TQFileDatabase* database = databases.OpenConfiguredDatabase(1);
+    ASSERT_NE(database, nullptr);
+    ASSERT_EQ(static_cast<size_t>(database->GetCount()), expected);
+    std::string all;
+    for (int n = 1; n <= database->GetCount(); ++n) {
+      TQGame stored;
+      ASSERT_EQ(database->ReadGame(n, stored, true), 0);
+      GameCursor cursor(&stored);
+      std::vector<std::string> moves;
+      for (int ply = 0; ply < cursor.LineEnd(); ++ply) {
+        const GameMove& m = *cursor.GetMove(ply);
+        const std::string uci = UciMove(MoveCode(m.from, m.to, m.kind, m.promotion));
+        reference.SetPosition(start, moves);
+        auto perft = reference.Perft(1, std::chrono::seconds(30));
+        ASSERT_TRUE(perft.has_value());
+        EXPECT_TRUE(perft->perMove.count(uci)) << uci << " at ply " << ply << " of game " << n;
+        moves.push_back(uci);
+      }
+      cursor.GoToPly(cursor.LineEnd());
+      GameEndTester tester;
+      const int code = tester.Test(cursor);
+      const Position& end = cursor.GetPosition();
+      const int result = stored.header.GetResult();
+      if (code == kGameMate)
+        EXPECT_EQ(result, end.side == 1 ? kWhiteWon : kBlackWon) << "game " << n;
+      else if (code != kGameGoesOn)
+        EXPECT_EQ(result, kDraw) << "game " << n;
+      else  // the flag of the side to move fell
+        EXPECT_TRUE(result == (end.side == 1 ? kWhiteWon : kBlackWon) || result == kDraw) << "game " << n;
+      all += RenderPgnGame(stored);
+    }
+    databases.Release(database);
+    const fs::path pgn = folder / (name + ".pgn");
+    std::ofstream(pgn, std::ios::binary) << all;
+    const std::string log = (folder / (name + ".log")).string();
+    RunProgram(std::string(ZH_PGN_EXTRACT) + " -s -l " + log + " " + pgn.string() + " > /dev/null 2>&1");
+    std::ifstream errors(log);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>()), "");
+    EXPECT_EQ(CountGames(RunProgram(std::string(ZH_PGN_EXTRACT) + " -s " + pgn.string() + " 2>/dev/null")),
+              static_cast<int>(expected));
+  }
+
   std::vector<int> StoredResults() {
     std::vector<int> results;
     TQFileDatabase* database = databases.OpenConfiguredDatabase(1);
@@ -133,6 +201,24 @@ TEST_F(EngineMatches, OneEngineAgainstItselfPlaysStoresAndScoresItsGames) {
   EXPECT_EQ(window.titles.back(), name + " - " + name + "      " + std::to_string(white) + ":" +
                                       std::to_string(black) + ",   " + std::to_string(draws) + " games");
   EXPECT_FALSE(controller->IsRunning());
+}
+
+// 10 s + 1 s on the real clock: two games of one engine object against itself, then
+// two against a copy of the module under another file name.
+TEST_F(EngineMatches, BlitzMatchesAgainstItselfAndACopyEndByTheRulesOrTheFlag) {
+  SetUpEngine(2);
+  ChessEngine* first = manager->Pool().GetSession(0);
+  const TimePeriod blitz[2] = {{1000, 100, 1000, 3}, {0, 0, 1000, 5}};
+  first->SetTimeControl(blitz, kBlitzControl);
+  first->Params.SearchType = 1;
+  game->RunCompCompGame(0, 0, 2, true, 0, false, 1, "Self");
+  CheckStoredGames(2, "self");
+  if (HasFatalFailure()) return;
+  const int copy = AddCopyEngine();
+  ASSERT_GE(copy, 0);
+  game->RunCompCompGame(0, copy, 2, true, 0, false, 1, "Copy");
+  CheckStoredGames(4, "copy");
+  EXPECT_TRUE(Boxes().empty());
 }
 
 TEST_F(EngineMatches, ALevelWithoutTimeOrDepthPlaysNoGame) {
