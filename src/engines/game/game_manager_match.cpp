@@ -113,6 +113,7 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
         cursor_->ClearGame();
         game_->SetStandardStart();
         cursor_->ToStartPosition();
+        if (tournament) runner.SetUpNextStart(*cursor_);
         if (i > 0) Window().ShowMessageLine(GetMessageText(msg::M_GAME_WORD) + " #" + std::to_string(i + 1));
       } else {
         returnGame = true;

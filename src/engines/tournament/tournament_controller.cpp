@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "app/message_ids.h"
+#include "database/database.h"
 #include "database/game/game_cursor.h"
+#include "database/game/game_item.h"
 #include "engines/book_manager.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_instance.h"
@@ -23,6 +25,30 @@ ChessEngine* EngineAt(EngineManager* manager, int index) {
 }
 
 }  // namespace
+
+TournamentController::~TournamentController() = default;
+
+int TournamentController::LoadStartPositions(Database& database) {
+  starts_.clear();
+  nextStart_ = 0;
+  const int count = database.GetCount();
+  for (int n = 1; n <= count; ++n) {
+    auto game = std::make_unique<TQGame>();
+    if (database.ReadGame(n, *game, false) == 0) starts_.push_back(std::move(game));
+  }
+  return static_cast<int>(starts_.size());
+}
+
+bool TournamentController::SetUpNextStart(GameCursor& cursor) {
+  if (starts_.empty()) return false;
+  TQGame& start = *starts_[nextStart_++ % starts_.size()];
+  GameCursor line(&start);
+  for (int ply = 0; ply < line.LineEnd(); ++ply) {
+    const GameMove* move = line.GetMove(ply);
+    if (!move || cursor.AddMove(move->from, move->to, move->promotion, 2) != 0) break;
+  }
+  return true;
+}
 
 void TournamentController::Begin(int matchValue) {
   value = matchValue;

@@ -4,15 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engines/game/game_views.h"
 
 namespace zh {
 
+class Database;
 class EngineManager;
 class GameCursor;
 class GameManager;
+class TQGame;
 
 // What the game manager's match loop asks of the controller.
 class TournamentRunner : public TournamentState {
@@ -40,6 +44,12 @@ class TournamentRunner : public TournamentState {
   virtual void CopySettings(int from, int to) = 0;
   virtual bool SameBooks(int a, int b) const = 0;
   virtual void ResetTimeTables() = 0;
+  // A tournament's next start position played onto the cursor's empty game; false
+  // when the tournament has none.
+  virtual bool SetUpNextStart(GameCursor& cursor) {
+    (void)cursor;
+    return false;
+  }
   int32_t gameCounter = 0;
 };
 
@@ -47,6 +57,9 @@ class TournamentController final : public TournamentRunner {
  public:
   TournamentController() = default;
   explicit TournamentController(EngineManager* manager) : manager_(manager) {}
+  ~TournamentController() override;
+  TournamentController(const TournamentController&) = delete;
+  TournamentController& operator=(const TournamentController&) = delete;
   void Attach(EngineManager* manager) { manager_ = manager; }
 
   bool IsRunning() const override { return running_ != 0; }
@@ -69,6 +82,10 @@ class TournamentController final : public TournamentRunner {
   void CopySettings(int from, int to) override;
   bool SameBooks(int a, int b) const override;
   void ResetTimeTables() override;
+  bool SetUpNextStart(GameCursor& cursor) override;
+  // The start positions of a tournament: the main lines of every game of the
+  // database, used in turn. Answers how many were read.
+  int LoadStartPositions(Database& database);
 
   // The longest wait for one engine move.
   uint32_t moveDeadlineMs = 600000;
@@ -86,6 +103,8 @@ class TournamentController final : public TournamentRunner {
   int bookExit_[2] = {0, 0};
   int64_t depthSum_[2] = {0, 0};
   int32_t depthCount_[2] = {0, 0};
+  std::vector<std::unique_ptr<TQGame>> starts_;
+  size_t nextStart_ = 0;
 };
 
 }  // namespace zh

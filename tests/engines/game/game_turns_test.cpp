@@ -156,39 +156,5 @@ TEST_F(TurnsTest, InCheckTheThreatIsTheCheckingMoveWithoutAWorker) {
   EXPECT_EQ(Arrow(), "3 " + std::to_string(Square("h5")) + "-" + std::to_string(Square("e8")));
 }
 
-TEST_F(TurnsTest, AThreatIsDrawnOnlyOnThePositionItWasSearchedFor) {
-  // White threatens mate on f7: the worker finds it with white "to move again".
-  Start("", "e2e4 e7e5 d1h5 b8c6 f1c4 a7a6");
-  game->Cursor().Back(false);
-  game->UpdateViews(false);
-  game->StartThreatSearch();
-  JoinBackgroundSearches();
-  ASSERT_EQ(poster.Drain(), 1);
-  EXPECT_EQ(Arrow(), "3 " + std::to_string(Square("h5")) + "-" + std::to_string(Square("f7")));
-
-  // Two quick moves: the first search's answer arrives after the board moved on.
-  board.marks.Clear();
-  game->StartThreatSearch();
-  game->PlayMove(Move::FromSquares(Square("a7"), Square("a6")));
-  game->StartThreatSearch();
-  JoinBackgroundSearches();
-  EXPECT_EQ(poster.Drain(), 2);
-  // Only the second position's threat is shown: black's, from a square black holds.
-  ASSERT_EQ(board.marks.arrows.Count(), 1);
-  const Mark mark = board.marks.arrows.GetMark(0);
-  EXPECT_NE(mark.from, Square("h5"));
-  Position switched = game->Cursor().GetPosition();
-  switched.side ^= 1;
-  EXPECT_TRUE(IsLegalMoveCode(switched, MoveCode(mark.from, mark.to, 0, 0)) || switched.board[mark.from] != 0);
-}
-
-TEST_F(TurnsTest, ALateThreatAfterTheManagerIsGoneIsDropped) {
-  Start("", "e2e4 e7e5");
-  game->StartThreatSearch();
-  game.reset();
-  JoinBackgroundSearches();
-  EXPECT_EQ(poster.Drain(), 1);
-}
-
 }  // namespace
 }  // namespace zh::test

@@ -24,6 +24,7 @@
 #include "engines/tournament/tournament_controller.h"
 #include "engines/game/reference/scripted_user.h"
 #include "engines/time_control.h"
+#include "support/eco_lines.h"
 #include "support/fake_board.h"
 #include "support/test_fen.h"
 #include "support/uci_engine.h"
@@ -65,12 +66,12 @@ class EngineMatches : public EngineTest {
   }
 
   // One engine object playing ZelkoHome2 at a fixed depth.
-  void SetUpEngine(int depth) {
+  void SetUpEngine(int depth, const std::string& module = ZH_ZELKOHOME2_MODULE) {
     manager = std::make_unique<EngineManager>(token);
     const int index = manager->Pool().CreateSession();
     ChessEngine* engine = manager->Pool().GetSession(index);
     ASSERT_NE(engine, nullptr);
-    EngineInstance* instance = Load(ZH_ZELKOHOME2_MODULE);
+    EngineInstance* instance = Load(module);
     ASSERT_NE(instance, nullptr);
     engine->AttachEngine(instance);
     manager->SetEngine(engine);
@@ -103,6 +104,41 @@ class EngineMatches : public EngineTest {
     engine->AttachEngine(instance);
     engine->Params.BookOn = 0;
     return index;
+  }
+
+  // A second engine object on the adapter module Pelta B22.
+  int AddPeltaEngine() {
+    const int index = manager->Pool().CreateSession();
+    ChessEngine* engine = manager->Pool().GetSession(index);
+    EngineInstance* instance = Load(ZH_PELTA_MODULE);
+    EXPECT_NE(instance, nullptr);
+    if (!instance) return -1;
+    engine->AttachEngine(instance);
+    engine->Params.BookOn = 0;
+    return index;
+  }
+
+  // The tournament database of start positions: `count` lines of pgn-extract's ECO file.
+  bool LoadStartLines(int count) {
+    const auto lines = EcoLinesUci(ZH_PGN_EXTRACT);
+    if (lines.size() < static_cast<size_t>(count)) return false;
+    services.settings.engineTournamentDatabase = (folder / "Starts.tqh").string();
+    TQFileDatabase* database = databases.OpenConfiguredDatabase(2);
+    if (!database) return false;
+    const size_t step = lines.size() / static_cast<size_t>(count);
+    for (int k = 0; k < count; ++k) {
+      TQGame start;
+      GameCursor cursor(&start);
+      for (const std::string& uci : lines[static_cast<size_t>(k) * step]) {
+        if (uci.size() != 4) break;
+        if (cursor.AddMove((uci[0] - 'a') * 8 + (uci[1] - '1'), (uci[2] - 'a') * 8 + (uci[3] - '1'), 0, 2) != 0) break;
+      }
+      EXPECT_EQ(database->AppendGame(start), 0);
+    }
+    database->FlushAll();
+    const int loaded = controller->LoadStartPositions(*database);
+    databases.Release(database);
+    return loaded == count;
   }
 
   // Every stored game: each move is in stockfish's perft list for the position before
@@ -221,12 +257,70 @@ TEST_F(EngineMatches, BlitzMatchesAgainstItselfAndACopyEndByTheRulesOrTheFlag) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// ZelkoHome2 against Pelta B22 at depth 3 from ten ECO lines with colours changed
+// after each game; pgn-extract's endings select the games that ended so, and the
+// title's score is the count of the stored headers.
+TEST_F(EngineMatches, AgainstTheAdapterModuleFromEcoLines) {
+  SetUpEngine(3);
+  const int pelta = AddPeltaEngine();
+  ASSERT_GE(pelta, 0);
+  ASSERT_TRUE(LoadStartLines(10));
+  game->RunCompCompGame(0, pelta, 20, true, 0, true, 1, "ECO match");
+  EXPECT_TRUE(Boxes().empty());
+  const std::string names[2] = {manager->Pool().GetSession(0)->GetPlayerEngineName(),
+                                manager->Pool().GetSession(pelta)->GetPlayerEngineName()};
+  ASSERT_NE(names[0], names[1]);
+
+  TQFileDatabase* database = databases.OpenConfiguredDatabase(1);
+  ASSERT_NE(database, nullptr);
+  std::vector<PlayedGame> played;
+  int wins[2] = {0, 0}, draws = 0;
+  for (int n = 1; n <= database->GetCount(); ++n) {
+    TQGame stored;
+    ASSERT_EQ(database->ReadGame(n, stored, true), 0);
+    GameCursor cursor(&stored);
+    cursor.GoToPly(cursor.LineEnd());
+    GameEndTester tester;
+    PlayedGame game;
+    game.endCode = tester.Test(cursor);
+    game.blackToMove = cursor.GetPosition().side == 1;
+    game.pgn = RenderPgnGame(stored);
+    played.push_back(game);
+    const int result = stored.header.GetResult();
+    if (result == kDraw) {
+      ++draws;
+    } else {
+      const std::string winner = result == kWhiteWon ? stored.header.white.LastName() : stored.header.black.LastName();
+      ++wins[winner == TQPlayer::FromText(names[0]).LastName() ? 0 : 1];
+    }
+  }
+  databases.Release(database);
+  EXPECT_EQ(played.size(), 20u);
+  CheckWithPgnExtract(played, "zh_engine_match");
+  EXPECT_EQ(window.titles.back(), names[0] + " - " + names[1] + "      " + std::to_string(wins[0]) + ":" +
+                                      std::to_string(wins[1]) + ",   " + std::to_string(draws) + " games");
+}
+
 TEST_F(EngineMatches, ALevelWithoutTimeOrDepthPlaysNoGame) {
   SetUpEngine(2);
   manager->Pool().GetSession(0)->Params.SearchType = 7;
   game->RunCompCompGame(0, 0, 2, true, 0, false, 1, "");
   EXPECT_EQ(services.CallsStartingWith("ErrorBox: Time control no good").size(), 1u);
   EXPECT_TRUE(StoredResults().empty());
+}
+
+// A module that goes on searching without answering: the wait for its move ends at
+// the deadline, the game ends without a result and nothing is stored.
+TEST_F(EngineMatches, AnEngineThatDoesNotAnswerEndsItsGameCleanly) {
+  SetUpEngine(2, EngineFolder() + "/Hung.eng");
+  manager->Pool().GetSession(0)->Params.SearchType = 4;
+  controller->moveDeadlineMs = 300;
+  game->RunCompCompGame(0, 0, 2, false, 0, false, 1, "");
+  EXPECT_FALSE(services.CallsStartingWith("Log: Engine does not answer: Hung Engine").empty());
+  EXPECT_FALSE(controller->IsRunning());
+  EXPECT_FALSE(services.processRunning);
+  EXPECT_TRUE(StoredResults().empty());
+  EXPECT_EQ(board.inputEnabled, 1);
 }
 
 TEST_F(EngineMatches, TheStopButtonEndsTheMatchAfterTheCurrentGame) {
