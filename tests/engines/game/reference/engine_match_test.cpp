@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -145,17 +146,29 @@ class EngineMatches : public EngineTest {
   // it, the result is the one the final position or the flag gives, and the games
   // exported as PGN pass pgn-extract.
   void CheckStoredGames(size_t expected, const std::string& name) {
-    UciEngine reference;
-    ASSERT_TRUE(reference.IsRunning());
-    const std::string start = FenForTest(Position());
     TQFileDatabase* database = databases.OpenConfiguredDatabase(1);
     ASSERT_NE(database, nullptr);
     ASSERT_EQ(static_cast<size_t>(database->GetCount()), expected);
-    std::string all;
+    std::vector<std::unique_ptr<TQGame>> games;
     for (int n = 1; n <= database->GetCount(); ++n) {
-      TQGame stored;
-      ASSERT_EQ(database->ReadGame(n, stored, true), 0);
-      GameCursor cursor(&stored);
+      games.push_back(std::make_unique<TQGame>());
+      ASSERT_EQ(database->ReadGame(n, *games.back(), true), 0);
+    }
+    databases.Release(database);
+    std::vector<TQGame*> list;
+    for (auto& g : games) list.push_back(g.get());
+    CheckGames(list, name);
+  }
+
+  void CheckGames(const std::vector<TQGame*>& games, const std::string& name) {
+    UciEngine reference;
+    ASSERT_TRUE(reference.IsRunning());
+    const std::string start = FenForTest(Position());
+    std::string all;
+    int n = 0;
+    for (TQGame* stored : games) {
+      ++n;
+      GameCursor cursor(stored);
       std::vector<std::string> moves;
       for (int ply = 0; ply < cursor.LineEnd(); ++ply) {
         const GameMove& m = *cursor.GetMove(ply);
@@ -170,16 +183,16 @@ class EngineMatches : public EngineTest {
       GameEndTester tester;
       const int code = tester.Test(cursor);
       const Position& end = cursor.GetPosition();
-      const int result = stored.header.GetResult();
+      const int result = stored->header.GetResult();
       if (code == kGameMate)
         EXPECT_EQ(result, end.side == 1 ? kWhiteWon : kBlackWon) << "game " << n;
       else if (code != kGameGoesOn)
         EXPECT_EQ(result, kDraw) << "game " << n;
       else  // the flag of the side to move fell
         EXPECT_TRUE(result == (end.side == 1 ? kWhiteWon : kBlackWon) || result == kDraw) << "game " << n;
-      all += RenderPgnGame(stored);
+      all += RenderPgnGame(*stored);
     }
-    databases.Release(database);
+    fs::create_directories(folder);
     const fs::path pgn = folder / (name + ".pgn");
     std::ofstream(pgn, std::ios::binary) << all;
     const std::string log = (folder / (name + ".log")).string();
@@ -187,7 +200,7 @@ class EngineMatches : public EngineTest {
     std::ifstream errors(log);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>()), "");
     EXPECT_EQ(CountGames(RunProgram(std::string(ZH_PGN_EXTRACT) + " -s " + pgn.string() + " 2>/dev/null")),
-              static_cast<int>(expected));
+              static_cast<int>(games.size()));
   }
 
   std::vector<int> StoredResults() {
@@ -247,13 +260,26 @@ TEST_F(EngineMatches, BlitzMatchesAgainstItselfAndACopyEndByTheRulesOrTheFlag) {
   const TimePeriod blitz[2] = {{1000, 100, 1000, 3}, {0, 0, 1000, 5}};
   first->SetTimeControl(blitz, kBlitzControl);
   first->Params.SearchType = 1;
-  game->RunCompCompGame(0, 0, 2, true, 0, false, 1, "Self");
-  CheckStoredGames(2, "self");
+  // A game at this clock takes minutes under the sanitizers: one of each by default,
+  // ZH_MATCH_GAMES=2 plays the full pairs.
+  const char* asked = std::getenv("ZH_MATCH_GAMES");
+  const int games = asked ? std::max(1, std::atoi(asked)) : 1;
+  // One game is played on the current game and not stored; more go to the database.
+  auto play = [&](int second, const std::string& name, size_t storedBefore) {
+    game->NewGame();
+    game->RunCompCompGame(0, second, games, true, 0, false, 1, name);
+    if (games == 1) {
+      EXPECT_NE(game->ResultCode(), kNoResult);
+      CheckGames({&game->Game()}, name);
+    } else {
+      CheckStoredGames(storedBefore + static_cast<size_t>(games), name);
+    }
+  };
+  play(0, "self", 0);
   if (HasFatalFailure()) return;
   const int copy = AddCopyEngine();
   ASSERT_GE(copy, 0);
-  game->RunCompCompGame(0, copy, 2, true, 0, false, 1, "Copy");
-  CheckStoredGames(4, "copy");
+  play(copy, "copy", games > 1 ? static_cast<size_t>(games) : 0);
   EXPECT_TRUE(Boxes().empty());
 }
 
