@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "database/game/game_item.h"
 #include "engines/game/game_views.h"
 
 namespace zh {
