@@ -45,22 +45,18 @@ class EngineHooks : public GameHooks {
     if (next_ != nullptr) next_->ReleaseAllEngines();
   }
 
-  // The game manager's, else the hooks installed before.
+  // The game manager's, and the hooks installed before.
   void RefreshTexts() override {
-    if (game_ != nullptr)
-      game_->UpdateViews(true);
-    else if (next_ != nullptr)
-      next_->RefreshTexts();
+    if (game_ != nullptr) game_->UpdateViews(true);
+    if (next_ != nullptr) next_->RefreshTexts();
   }
   bool AutosaveGame() override {
-    if (game_ != nullptr) return game_->AutosaveGame(false, false) != 0;
-    return next_ != nullptr && next_->AutosaveGame();
+    const bool saved = game_ != nullptr && game_->AutosaveGame(false, false) != 0;
+    return (next_ != nullptr && next_->AutosaveGame()) || saved;
   }
   void ReloadSavedGame() override {
-    if (game_ != nullptr)
-      game_->LoadAutosavedGame();
-    else if (next_ != nullptr)
-      next_->ReloadSavedGame();
+    if (game_ != nullptr) game_->LoadAutosavedGame();
+    if (next_ != nullptr) next_->ReloadSavedGame();
   }
 
   // The rest goes to the hooks installed before.
