@@ -177,8 +177,10 @@ int GameManager::AutosaveGame(bool force, bool noAdjudication) {
   if (autosaving_) return 0;
   ByteGuard guard(autosaving_);
   if (!force && !IsGameWorthSaving(settings.savedOnExit)) return 0;
+  // Without a database manager (a headless game) there is nowhere to save.
   DatabaseManager* manager = CurrentDatabaseManager();
-  TQFileDatabase* database = manager ? manager->OpenConfiguredDatabase(0) : nullptr;
+  if (!manager) return 0;
+  TQFileDatabase* database = manager->OpenConfiguredDatabase(0);
   if (!database) {
     ErrorBox(GetMessageText(msg::M_GAME_AUTOSAVE_NOT_OPENED));
     return 0;
