@@ -10,6 +10,7 @@
 #include "app/shell_hooks.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_table.h"
+#include "engines/game/game_manager.h"
 
 namespace zh {
 
@@ -19,6 +20,8 @@ class EngineHooks : public GameHooks {
       : table_(table), manager_(manager), next_(next) {}
 
   EngineTable& Table() { return table_; }
+  // The game manager whose game is autosaved at close and reloaded at start.
+  void SetGameManager(GameManager* game) { game_ = game; }
 
   void LoadDefaultEngine(std::string_view bookTree) override {
     if (manager_ != nullptr) manager_->LoadDefaultEngine(bookTree);
@@ -42,14 +45,21 @@ class EngineHooks : public GameHooks {
     if (next_ != nullptr) next_->ReleaseAllEngines();
   }
 
-  // The rest goes to the hooks installed before.
+  // The game manager's, and the hooks installed before.
   void RefreshTexts() override {
+    if (game_ != nullptr) game_->UpdateViews(true);
     if (next_ != nullptr) next_->RefreshTexts();
   }
-  bool AutosaveGame() override { return next_ != nullptr && next_->AutosaveGame(); }
+  bool AutosaveGame() override {
+    const bool saved = game_ != nullptr && game_->AutosaveGame(false, false) != 0;
+    return (next_ != nullptr && next_->AutosaveGame()) || saved;
+  }
   void ReloadSavedGame() override {
+    if (game_ != nullptr) game_->LoadAutosavedGame();
     if (next_ != nullptr) next_->ReloadSavedGame();
   }
+
+  // The rest goes to the hooks installed before.
   bool HasDeviceManager() const override { return next_ != nullptr && next_->HasDeviceManager(); }
   bool IsKnownDevice(int32_t id) const override { return next_ != nullptr && next_->IsKnownDevice(id); }
   void OnDeviceMessage(int32_t code, int32_t id, const void* block) override {
@@ -81,6 +91,7 @@ class EngineHooks : public GameHooks {
   EngineTable& table_;
   EngineManager* manager_;
   GameHooks* next_;
+  GameManager* game_ = nullptr;
 };
 
 }  // namespace zh

@@ -30,6 +30,9 @@ GameSettings GameSettingsFromShell(const AppParams& general, const PlayingParams
   s.town = general.town;
   s.userSurname = general.surName;
   s.userFirstName = general.christName;
+  s.userFullName = general.christName + " " + general.surName;
+  s.hintDepth = playing.hintDepth;
+  s.savedOnExit = playing.savedOnExit;
   return s;
 }
 

@@ -42,10 +42,4 @@ class VideoPlayer {
 // The rating list of the players.
 class EloList {};
 
-// Runs engine tournaments; no tournament runs until its subsystem exists.
-class TournamentController {
- public:
-  bool IsRunning() const { return false; }
-};
-
 }  // namespace zh

@@ -107,6 +107,21 @@ class GameWindowView {
   }
   // A training question: a new holder with the expected move, points and tries.
   virtual std::unique_ptr<TrainingPayload> MakeMoveQuestion(const Move& move, int points, int tries);
+  // Queries: the clock panel's stop button (bound to StopQuery) while one runs, the
+  // frozen search display of a hint, the tutor switch.
+  virtual void OpenQueryPanel() {}
+  virtual void CloseQueryPanel(int32_t code) { (void)code; }
+  virtual void FreezeSearchDisplay(bool frozen) { (void)frozen; }
+  virtual void SetTutorSwitch(bool on) { (void)on; }
+  // Play modes: book-edit off, engine play on.
+  virtual void SwitchBookEditOff() {}
+  virtual void SwitchEnginePlayOn() {}
+  // Matches: the window's title, the board's flip, the evaluation watch's reset.
+  virtual void SetTitle(const std::string& title) { (void)title; }
+  virtual void FlipBoard() {}
+  virtual void ResetEvalWatch() {}
+  // The database list shows a changed database again.
+  virtual void RefreshDatabaseList() {}
 };
 
 // The live commentator and the sound effects, as far as engine control calls them.

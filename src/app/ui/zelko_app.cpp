@@ -29,6 +29,7 @@
 #include "app/message_file.h"
 #include "app/message_ids.h"
 #include "app/neighbour_services.h"
+#include "engines/tournament/tournament_controller.h"
 #include "app/engine_hooks.h"
 #include "app/game_settings.h"
 #include "app/playing_params.h"
@@ -466,7 +467,9 @@ void ZelkoApp::CreateSystem() {
   InstallTextMediaReader();
   Place("Tutor");
   Create("GameManager", gameManager_, [&] { return MakeGameManager(); });
-  Create("TournamentController", tournament_, [] { return std::make_unique<TournamentController>(); });
+  if (engineHooks_ && gameManager_) engineHooks_->SetGameManager(gameManager_.get());
+  Create("TournamentController", tournament_, [this] { return std::make_unique<TournamentController>(engines_.get()); });
+  if (gameManager_ && tournament_) gameManager_->SetTournamentRunner(tournament_.get());
   Place("TestSetRunner");
   Create("DatabaseManager", databases_, [] { return std::make_unique<DatabaseManager>(); });
   // The searches' mask holds every criterion the search dialogs offer.
@@ -613,8 +616,10 @@ void ZelkoApp::DeleteServices() {
   SetTheBitmapManager(nullptr);
   Delete("BitmapManager", bitmaps_);
   Delete("TextFormats1", textFormats1_);
+  if (gameManager_) gameManager_->SetTournamentRunner(nullptr);
   Delete("TournamentController", tournament_);
   if (gameEngine_) gameEngine_->Attach(nullptr);
+  if (engineHooks_) engineHooks_->SetGameManager(nullptr);
   Delete("GameManager", gameManager_);
   gameEngine_.reset();
   Unplace("TestSetRunner");

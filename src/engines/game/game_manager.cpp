@@ -42,7 +42,9 @@ GameManager::GameManager(const Links& links)
       media_(links.media ? links.media : &nullMedia_),
       tournament_(links.tournament ? links.tournament : &nullTournament_),
       adjudication_(links.adjudication ? links.adjudication : &nullAdjudication_),
-      engine_(links.engine ? links.engine : &nullEngine_) {
+      engine_(links.engine ? links.engine : &nullEngine_),
+      attributes_(links.attributes ? links.attributes : &nullAttributes_),
+      learner_(links.learner ? links.learner : &nullLearner_) {
   marks_.Clear();
   keyboard_.SetHooks({[this] { return IsEngineToMove(); }, [this](const Move& move) { PlayMove(move); },
                       [this](const std::string& line) { Window().ShowMessageLine(line); }});
@@ -59,6 +61,7 @@ GameManager::GameManager(const Links& links)
 }
 
 GameManager::~GameManager() {
+  *alive_ = nullptr;
   if (board_) {
     board_->pieceLifted.Clear();
     board_->buttonUp.Clear();
@@ -72,6 +75,7 @@ GameManager::~GameManager() {
 }
 
 void GameManager::NewGame(const Position* start) {
+  PrepareNewGame();
   cursor_->ClearGame();
   if (start) {
     game_->body.SetSetUpStart(*start, 1);
@@ -94,6 +98,7 @@ void GameManager::NewGame(const Position* start) {
   Coach().StartGame();
   UpdateViews(false);
   gameModified = 0;
+  FinishNewGame();
 }
 
 // ---- Binding

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "board/board_marks.h"
 #include "core/rules/move.h"
@@ -20,6 +21,9 @@
 namespace zh {
 
 class BoardWindow;
+class Database;
+struct BackgroundSearchJob;
+class TournamentRunner;
 struct SquareList;
 class GameCursor;
 class TQGame;
@@ -41,6 +45,8 @@ class GameManager {
     TournamentState* tournament = nullptr;
     AdjudicationAsker* adjudication = nullptr;
     GameEngineControl* engine = nullptr;
+    GameAttributesAsker* attributes = nullptr;
+    TreeLearner* learner = nullptr;
   };
 
   GameManager();
@@ -168,6 +174,39 @@ class GameManager {
   // Ends the wait for a training move without advancing the game.
   void StopTrainingWait() { trainingStop_ = 1; }
 
+  // Engine turns, hints and threats (game_manager_turns.cpp).
+  void MoveNow();
+  void RequestTakeBack();
+  void ShowHint();
+  void ShowBestMoveArrow();
+  void ShowThreat();
+  int32_t OnQueryResult(int32_t code);
+  void StopQuery();
+  void ShowThreatInAnalysis();
+  void StartThreatSearch();
+  void ShowThreatMark(const BackgroundSearchJob& job);
+  bool IsQueryRunning() const { return queryRunning_ != 0; }
+
+  // New game, loading, saving and autosave (game_manager_files.cpp).
+  void NewPosition(const Position& position, int firstMove);
+  int LoadGame(Database* database, int number, int ply, bool showTraining);
+  int LoadAutosavedGame();
+  int SaveGame(Database* database);
+  int ReplaceGame(Database* database, int number);
+  int AutosaveGame(bool force, bool noAdjudication);
+  void LearnFromGame(int engineA, int engineB);
+  int MergeGames(Database* database, GameCursor& target, const std::vector<int32_t>& numbers);
+  void GotoPositionInGame(const GameCursor& cursor);
+  const Database* SourceDatabase() const { return sourceDatabase_; }
+
+  // Engine matches (game_manager_match.cpp): the runner plays each game.
+  // The runner also becomes the tournament state the game asks (null: the one given).
+  void SetTournamentRunner(TournamentRunner* runner);
+  void RunCompCompGame(int engineA, int engineB, int games, bool alternate, int tournamentValue,
+                       bool tournament, int firstGame, const std::string& tournamentName);
+  bool TournamentStopped() const { return tournamentStopped_ != 0; }
+  void ClearTournamentStop() { tournamentStopped_ = 0; }
+
   // Exposed state the Parts name.
   uint8_t gameModified = 0;
   uint8_t forcedOverwrite = 0;
@@ -188,6 +227,12 @@ class GameManager {
   int ClampedPly(const GameCursor& cursor, int offset) const;
   GameMove* MoveBeforeCurrent() const;
   void StepForwardImpl(bool withQuestions);
+  void RunQuery(int kind);
+  void PrepareNewGame();
+  void FinishNewGame();
+  void ClassifyEco();
+  int StoreGame(Database* database, int number, bool replace);
+  void MarkBookExits(int whiteExit, int blackExit, bool tournament);
   bool NextMoveHasQuestion(int ahead) const;
 
   GameWindowView& Window() { return *window_; }
@@ -209,6 +254,15 @@ class GameManager {
   TournamentState* tournament_;
   AdjudicationAsker* adjudication_;
   GameEngineControl* engine_;
+  GameAttributesAsker nullAttributes_;
+  TreeLearner nullLearner_;
+  GameAttributesAsker* attributes_;
+  TreeLearner* learner_;
+  TournamentRunner* runner_ = nullptr;
+  TournamentState* givenTournament_ = nullptr;
+  Database* sourceDatabase_ = nullptr;
+  // Cleared when the manager goes, so that a late background result is dropped.
+  std::shared_ptr<GameManager*> alive_ = std::make_shared<GameManager*>(this);
 
   std::unique_ptr<TQGame> game_;
   std::unique_ptr<GameCursor> cursor_;
@@ -257,6 +311,10 @@ class GameManager {
   int16_t clickCount_ = 0;
   uint8_t trainingStop_ = 0;
   uint8_t inBoardMove_ = 0;
+  uint8_t queryKind_ = 0;
+  uint8_t loading_ = 0;
+  uint8_t autosaving_ = 0;
+  uint8_t newGameRunning_ = 0;
 };
 
 }  // namespace zh

@@ -96,6 +96,8 @@ int32_t GameManager::OnEngineMove(std::intptr_t) {
   engineMoving_ = 0;
   clickCount_ = 0;
   if (!TournamentRunning() && !deviceMatchRunning_) EnableBoardInput();
+  if (!settings.moveListTutor && settings.spy && !TournamentRunning() && !movePending_ && !Tournament().IsRatedGame())
+    StartThreatSearch();
   return 0;
 }
 

@@ -17,6 +17,7 @@
 namespace zh {
 
 class GameCursor;
+class TQGame;
 class TrainingPayload;
 
 // The settings of the "Playing" and "General" groups that the game manager reads.
@@ -51,6 +52,12 @@ struct GameSettings {
   // The user as a player of the game header.
   std::string userSurname;
   std::string userFirstName;
+  std::string userFullName;
+  // Turns, hints and saving.
+  bool savedOnExit = false;
+  int16_t hintDepth = 6;
+  // The engine's tree learns from decided games.
+  bool learning = true;
 };
 
 // A text panel with a move-click link: the notation window or the tree window.
@@ -118,6 +125,10 @@ class CoachView {
   virtual void SpeakMove(const Move& move, bool sayFrom) { (void)move, (void)sayFrom; }
   virtual void WarningBeep() {}
   virtual bool SoundsBlocked() const { return false; }
+  // The tutor's hint for a position and the query's first move.
+  virtual void ShowHint(const Position& position, const Move& move) { (void)position, (void)move; }
+  // The move-list tutor plays its first candidate move.
+  virtual void PlayFirstCandidate() {}
   virtual void StopAllSounds() {}
   virtual void PlayWave(const std::string& path) { (void)path; }
 };
@@ -139,6 +150,24 @@ class TournamentState {
   virtual bool IsRatedGame() const { return false; }
   virtual void RatedGameFinished() {}
   virtual void EngineMoved(const GameCursor& cursor) { (void)cursor; }
+};
+
+// The game-attributes dialog before a save: 1 OK, 0 Cancel.
+class GameAttributesAsker {
+ public:
+  virtual ~GameAttributesAsker() = default;
+  virtual int Ask(TQGame& game, const std::string& user, const std::string& title, bool replace) {
+    (void)game, (void)user, (void)title, (void)replace;
+    return 1;
+  }
+};
+
+// The position trees of the engines' books learning a finished game: `engine` is 0
+// for the current engine object, else the pool index + 1; `side` 0 white, 1 black.
+class TreeLearner {
+ public:
+  virtual ~TreeLearner() = default;
+  virtual void Learn(const TQGame& game, int engine, int side) { (void)game, (void)engine, (void)side; }
 };
 
 // Asks the user to adjudicate an unfinished game. Answers 1 after OK with the chosen
@@ -190,6 +219,21 @@ class GameEngineControl {
     (void)expected;
     return false;
   }
+  // Turns and queries: the search and its four blocking bytes, the best move so far,
+  // the search stopped so that the engine plays what it has, a search of a position,
+  // the client link bound to the game manager's engine move again.
+  virtual bool IsSearching() const { return false; }
+  virtual bool IsBlocked() const { return false; }
+  virtual bool HasBestMove() const { return false; }
+  virtual void StopSearch() {}
+  virtual void SearchPosition(const Position& position) { (void)position; }
+  virtual void BindMoveLink() {}
+  // A query of `depth` plies: kind 0 threat (from the position), 1 hint, 2 best-move
+  // arrow (from the game). Its end calls GameManager::OnQueryResult; the first move of
+  // its first line is asked for then.
+  virtual void StartQuery(const GameCursor& cursor, int kind, int depth) { (void)cursor, (void)kind, (void)depth; }
+  virtual void StopQuery() {}
+  virtual Move QueryFirstMove() { return {}; }
   // The friend mode's new strength level after a decided game.
   virtual void SetHandicapStrength(int level) { (void)level; }
   // Counts a decided game in the friend statistics; answers the new strength level.

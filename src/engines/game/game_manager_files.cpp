@@ -1,0 +1,273 @@
+// The operations that replace the current game: a new game or position, loading,
+// saving and replacing in a database, the autosave of a game that is left, merging
+// games into the current one, finding a position, and the trees learning a game.
+#include <memory>
+
+#include "app/message_ids.h"
+#include "database/database.h"
+#include "database/database_manager.h"
+#include "database/eco_table.h"
+#include "database/file_database.h"
+#include "database/game/game_cursor.h"
+#include "database/game/game_item.h"
+#include "database/game/game_merge.h"
+#include "engines/game/game_manager.h"
+
+namespace zh {
+
+namespace {
+
+constexpr int kLoaded = 0;
+constexpr int kRefused = 4;
+constexpr int kReadFailed = 6;
+constexpr int kCancelled = 1;
+constexpr int kMaxFindPlies = 600;
+
+class ByteGuard {
+ public:
+  explicit ByteGuard(uint8_t& byte) : byte_(byte) { byte_ = 1; }
+  ~ByteGuard() { byte_ = 0; }
+  ByteGuard(const ByteGuard&) = delete;
+  ByteGuard& operator=(const ByteGuard&) = delete;
+
+ private:
+  uint8_t& byte_;
+};
+
+}  // namespace
+
+// The game being left is autosaved before NewGame clears it.
+void GameManager::PrepareNewGame() {
+  Window().FreezeSearchDisplay(false);
+  if (moveTutor_) {
+    moveTutor_->StopAnalysis();
+    Engine().RestoreGameParams();
+  }
+  sourceDatabase_ = nullptr;
+  EnableBoardInput();
+  if (settings.conference) Engine().SelectEngine(0);
+  AutosaveGame(false, false);
+  adjudicationAnswered_ = 0;
+}
+
+void GameManager::FinishNewGame() {
+  game_->header.white = TQPlayer::FromText(GetMessageText(msg::M_GAME_USER_PLAYER));
+  game_->header.black = TQPlayer::FromText(Engine().EngineName());
+  game_->header.tournament = TQTournament();
+  Engine().CancelSearch();
+  if (settings.bookEdit) {
+    settings.bookEdit = 0;
+    Window().SwitchBookEditOff();
+  }
+  if (!settings.enginePlays) Window().SwitchEnginePlayOn();
+  Window().ResetEvalWatch();
+  if (!settings.analysisMode) RefreshBookMoves(false);
+  engineMoving_ = 0;
+}
+
+void GameManager::NewPosition(const Position& position, int firstMove) {
+  if (moveTutor_ && settings.moveListTutor) {
+    moveTutor_->StopAnalysis();
+    Engine().RestoreGameParams();
+  }
+  sourceDatabase_ = nullptr;
+  EnableBoardInput();
+  Engine().ResetClocks();
+  AutosaveGame(false, false);
+  cursor_->ClearGame();
+  game_->header = GameHeader();
+  game_->header.white = TQPlayer::FromText(GetMessageText(msg::M_GAME_NEW_POSITION));
+  game_->body.SetSetUpStart(position, firstMove == 0 ? 1 : firstMove);
+  cursor_->ToStartPosition();
+  game_->header.SetResult(kNoResult);
+  UpdateViews(true);
+  gameModified = 1;
+  clickCount_ = 0;
+  engineSideAssigned_ = 0;
+  enginePlaysSide_ = 0;
+  resultCode_ = kNoResult;
+  engineMoves_ = 0;
+  clockKeptTakeBack_ = 0;
+  adjudicationAnswered_ = 0;
+  Window().ResetEvalWatch();
+  if (moveTutor_) UpdateViews(false);
+}
+
+int GameManager::LoadGame(Database* database, int number, int ply, bool showTraining) {
+  if (loading_ || !database) return kRefused;
+  ByteGuard guard(loading_);
+  AutosaveGame(false, false);
+  if (FinishWithResult() == 0) return kRefused;
+  Window().FreezeSearchDisplay(false);
+  Engine().ResetClocks();
+  EnableBoardInput();
+  WaitCursor busy;
+  // A game that cannot be read leaves the current one as it was, so that a later save
+  // cannot store a half-read game over the good one.
+  auto scratch = std::make_unique<TQGame>();
+  if (database->ReadGame(number, *scratch, true) != 0) return kReadFailed;
+  sourceDatabase_ = database;
+  *cursor_ = GameCursor(scratch.get());
+  game_.swap(scratch);
+  cursor_->callbacks[kVariationChoice] = CallbackLink(this, [](void* self, std::intptr_t argument) -> int32_t {
+    return static_cast<GameManager*>(self)->ownerLink.Call(argument);
+  });
+  cursor_->Rewind();
+  cursor_->GoToPly(ply);
+  RebuildLegalMoves();
+  if (settings.bookEdit) {
+    settings.bookEdit = 0;
+    Window().SwitchBookEditOff();
+  }
+  if (notation_) notation_->training = showTraining ? 1 : 0;
+  resultCode_ = game_->header.GetResult();
+  UpdateViews(true);
+  if (!settings.analysisMode && settings.checkBook) RefreshBookMoves(false);
+  Window().ResetEvalWatch();
+  engineMoves_ = 0;
+  engineSideAssigned_ = 0;
+  enginePlaysSide_ = 0;
+  gameModified = 0;
+  Window().ShowMessageLine({});
+  return kLoaded;
+}
+
+int GameManager::LoadAutosavedGame() {
+  DatabaseManager* manager = CurrentDatabaseManager();
+  TQFileDatabase* database = manager ? manager->OpenConfiguredDatabase(0) : nullptr;
+  if (!database) return kRefused;
+  const int count = database->GetCount();
+  int answer = kRefused;
+  if (count > 0) {
+    answer = LoadGame(database, count, 0, false);
+    if (answer == kLoaded) GotoEnd();
+  }
+  // The autosave database is not kept open behind the game.
+  if (sourceDatabase_ == database) sourceDatabase_ = nullptr;
+  manager->Release(database);
+  return answer;
+}
+
+void GameManager::ClassifyEco() {
+  if (EcoTable* table = CurrentEcoTable()) game_->header.SetEco(table->Classify(*cursor_, true));
+}
+
+int GameManager::StoreGame(Database* database, int number, bool replace) {
+  EnableBoardInput();
+  TQFileDatabase* file = database ? database->AsFileDatabase() : nullptr;
+  if (!file) return kRefused;
+  const std::string title =
+      GetMessageText(replace ? msg::M_GAME_REPLACE_TITLE : msg::M_GAME_SAVE_TITLE) + " -> " + database->GetFilePath();
+  ClassifyEco();
+  if (attributes_->Ask(*game_, settings.userFullName, title, replace) == 0) return kCancelled;
+  const int answer = replace ? file->ReplaceGame(number, *game_) : file->AppendGame(*game_);
+  if (answer == 0) {
+    if (!replace && file->SupportsKeys()) file->ClassifyGame(*game_, file->GetCount());
+    gameModified = 0;
+    file->FlushAll();
+  }
+  return answer;
+}
+
+int GameManager::SaveGame(Database* database) { return StoreGame(database, 0, false); }
+
+int GameManager::ReplaceGame(Database* database, int number) { return StoreGame(database, number, true); }
+
+int GameManager::AutosaveGame(bool force, bool noAdjudication) {
+  if (autosaving_) return 0;
+  ByteGuard guard(autosaving_);
+  if (!force && !IsGameWorthSaving(settings.savedOnExit)) return 0;
+  // Without a database manager (a headless game) there is nowhere to save.
+  DatabaseManager* manager = CurrentDatabaseManager();
+  if (!manager) return 0;
+  TQFileDatabase* database = manager->OpenConfiguredDatabase(0);
+  if (!database) {
+    ErrorBox(GetMessageText(msg::M_GAME_AUTOSAVE_NOT_OPENED));
+    return 0;
+  }
+  const bool decided = resultCode_ != kNoResult;
+  bool resultSet = false;
+  if (!decided && !adjudicationAnswered_ && !noAdjudication) {
+    Window().SetWorkWindowsUpdates(false);
+    if (AdjudicateIfDue() == 0) {
+      SetGameResult(kEngineWins);
+      resultSet = true;
+    } else if (resultCode_ != kNoResult) {
+      SetGameResult(resultCode_);
+      resultSet = true;
+    }
+    Window().SetWorkWindowsUpdates(true);
+  }
+  if (!resultSet) game_->header.SetResult(resultCode_);
+  ClassifyEco();
+  int stored = 0;
+  if (database->AppendGame(*game_) != 0) {
+    ErrorBox(GetMessageText(msg::M_GAME_AUTOSAVE_FAILED));
+  } else {
+    stored = 1;
+    Window().RefreshDatabaseList();
+  }
+  database->FlushAll();
+  manager->Release(database);
+  gameModified = 0;
+  const int level = Engine().LevelType();
+  if ((engineMoves_ > 20 || decided) && (level == 1 || level == 4)) LearnFromGame(0, 0);
+  return stored;
+}
+
+void GameManager::LearnFromGame(int engineA, int engineB) {
+  if (!settings.learning) return;
+  if (TournamentRunning()) {
+    learner_->Learn(*game_, engineA + 1, 0);
+    learner_->Learn(*game_, engineB + 1, 1);
+    return;
+  }
+  learner_->Learn(*game_, 0, engineSide_ == 0 ? 0 : 1);
+}
+
+int GameManager::MergeGames(Database* database, GameCursor& target, const std::vector<int32_t>& numbers) {
+  if (!database) return kRefused;
+  if (!BeginProcess(GetMessageText(msg::M_GAME_MERGING))) return 0;
+  AutosaveGame(false, false);
+  Engine().ResetClocks();
+  EnableBoardInput();
+  int answer = 0;
+  {
+    WaitCursor busy;
+    Progress().OpenFeedback(static_cast<int64_t>(numbers.size()), true);
+    int counter = 0;
+    for (const int32_t number : numbers) {
+      TQGame scratch;
+      if (database->ReadGame(number, scratch, true) != 0) {
+        answer = kReadFailed;
+        break;
+      }
+      if (scratch.ItemKind() == TQGame().ItemKind()) {
+        GameCursor other(&scratch);
+        zh::MergeGames(target, other, counter, false);
+      }
+      Progress().Step(1);
+      if (Progress().IsFeedbackStopped() || ProcessShouldStop()) {
+        answer = kCancelled;
+        break;
+      }
+    }
+    Progress().Close();
+  }
+  if (notation_ && notation_->IsVisible()) notation_->Reformat(true);
+  if (tree_) tree_->Update(true);
+  EndProcess();
+  engineMoves_ = 0;
+  Window().ResetEvalWatch();
+  Window().ShowMessageLine({});
+  return answer;
+}
+
+void GameManager::GotoPositionInGame(const GameCursor& cursor) {
+  GameCursor probe(*cursor_);
+  probe.Rewind();
+  if (!probe.FindPosition(kMaxFindPlies, cursor.GetPosition())) return;
+  GotoPly(probe.Ply());
+}
+
+}  // namespace zh

@@ -1,0 +1,203 @@
+// Engine-against-engine matches on the game window: a series of games played by the
+// tournament controller, each stored in the engine-match database, with the score in
+// the window's title.
+#include <algorithm>
+#include <ctime>
+#include <string>
+#include <utility>
+
+#include "app/message_ids.h"
+#include "database/database_manager.h"
+#include "database/file_database.h"
+#include "database/game/annotation_set.h"
+#include "database/game/game_cursor.h"
+#include "database/game/game_item.h"
+#include "engines/engine_wait.h"
+#include "engines/game/game_manager.h"
+#include "engines/tournament/tournament_controller.h"
+
+namespace zh {
+
+namespace {
+
+constexpr uint32_t kNameWaitMs = 1000;
+
+// Today as a header date: year from bit 9, month bits 5-8, day bits 0-4.
+uint32_t Today() {
+  const std::time_t now = static_cast<std::time_t>(Clock().WallTime());
+  std::tm local{};
+  localtime_r(&now, &local);
+  return static_cast<uint32_t>(local.tm_year + 1900) << 9 | static_cast<uint32_t>(local.tm_mon + 1) << 5 |
+         static_cast<uint32_t>(local.tm_mday);
+}
+
+// Tenths of a ply as "t/10.t%10".
+std::string Tenths(int tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
+
+}  // namespace
+
+void GameManager::SetTournamentRunner(TournamentRunner* runner) {
+  if (!givenTournament_) givenTournament_ = tournament_;
+  runner_ = runner;
+  tournament_ = runner ? runner : givenTournament_;
+}
+
+void GameManager::MarkBookExits(int whiteExit, int blackExit, bool tournament) {
+  if (whiteExit < 0 || blackExit < 0) return;
+  GameCursor start(*cursor_);
+  start.GoToPly(0);
+  const std::string out = " " + GetMessageText(msg::M_MATCH_OUT_OF_BOOK);
+  if (std::abs(whiteExit - blackExit) == 1 || tournament) {
+    AttachToMove(start, GetMessageText(msg::M_MATCH_BOTH_ENGINES) + out, std::max(whiteExit, blackExit), false);
+    return;
+  }
+  AttachToMove(start, GetMessageText(msg::M_MATCH_WHITE_ENGINE) + out, whiteExit, false);
+  AttachToMove(start, GetMessageText(msg::M_MATCH_BLACK_ENGINE) + out, blackExit, false);
+}
+
+void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alternate, int tournamentValue,
+                                  bool tournament, int firstGame, const std::string& tournamentName) {
+  const bool savedRecordEvals = settings.recordEvals;
+  if (engineA != engineB) settings.recordEvals = true;
+  Window().SetTutorSwitch(false);
+  if (!runner_) return;
+  TournamentRunner& runner = *runner_;
+  if (games > 1) {
+    if (FinishWithResult() == 0) return;
+    NewGame();
+  }
+  if (!BeginProcess("CompComp")) return;
+  DatabaseManager* databases = CurrentDatabaseManager();
+  TQFileDatabase* database = databases ? databases->OpenConfiguredDatabase(1) : nullptr;
+  if (!database && games > 1) {
+    ErrorBox(GetMessageText(msg::M_MATCH_DATABASE_NOT_OPENED));
+    EndProcess();
+    settings.recordEvals = savedRecordEvals;
+    return;
+  }
+  Window().SetDisplayUpdates(false);
+  const int level = runner.LevelType(engineA);
+  if (level > 6 && level != 8) {
+    ErrorBox(GetMessageText(msg::M_MATCH_TIME_CONTROL_BAD));
+    games = 0;
+  } else if (engineA != engineB) {
+    runner.CopySettings(engineA, engineB);
+  }
+  // A freshly loaded engine may not have told its name yet: one wait of at most 1 s.
+  if (runner.PlayerName(engineA).empty() || runner.PlayerName(engineB).empty())
+    WaitUntil([&] { return !runner.PlayerName(engineA).empty() && !runner.PlayerName(engineB).empty(); },
+              DeadlineIn(kNameWaitMs));
+  const std::string names[2] = {runner.PlayerName(engineA), runner.PlayerName(engineB)};
+  const std::string demoTitle = GetMessageText(msg::M_MATCH_DEMO_TITLE);
+  Window().SetTitle(settings.demo ? demoTitle : names[0] + " - " + names[1]);
+  tournamentStopped_ = 0;
+  runner.Begin(tournamentValue);
+  if (tournament) runner.gameCounter = firstGame - 1;
+  DisableBoardInput();
+
+  const bool sameEngine = engineA == engineB;
+  const bool sameBooks = runner.SameBooks(engineA, engineB);
+  int wins[2] = {0, 0}, draws = 0, decided = 0;
+  int bookExit[2] = {-1, -1};
+  for (int i = 0; i < games && !tournamentStopped_ && !runner.StopRequested(); ++i) {
+    // With alternating colours the engines change places after each game, so the
+    // white engine is always engineA here; `whiteIsFirst` names it.
+    const bool whiteIsFirst = (i % 2 == 0) || !alternate || sameEngine;
+    bool returnGame = false;
+    if (games > 1) {
+      runner.ResetTimeTables();
+      Window().ResetEvalWatch();
+      runner.SetNewGame();
+      if (i % 2 == 0 || !alternate || sameEngine || (!sameBooks && !tournament) || bookExit[0] < 0 ||
+          bookExit[1] < 0) {
+        cursor_->ClearGame();
+        game_->SetStandardStart();
+        cursor_->ToStartPosition();
+        if (tournament) runner.SetUpNextStart(*cursor_);
+        if (i > 0) Window().ShowMessageLine(GetMessageText(msg::M_GAME_WORD) + " #" + std::to_string(i + 1));
+      } else {
+        returnGame = true;
+        cursor_->GoToPly(std::min(bookExit[0], bookExit[1]));
+        cursor_->DeleteRemainder();
+        Window().ShowMessageLine(GetMessageText(msg::M_MATCH_RETURN_GAME) + "  (" + std::to_string(i + 1) + ".)");
+      }
+    }
+    runner.NoteStartBoard(*cursor_);
+    const int first = whiteIsFirst ? 0 : 1;
+    game_->header.white = TQPlayer::FromText(names[first]);
+    game_->header.black = TQPlayer::FromText(names[1 - first]);
+    game_->header.SetRound(i + 1);
+    game_->header.SetDate(Today());
+    game_->header.tournament = TQTournament();
+    if (!tournamentName.empty()) {
+      int16_t round = 0, subRound = 0;
+      game_->header.tournament = TQTournament(tournamentName, static_cast<int>(Today() >> 9), round, subRound);
+    }
+    UpdateViews(true);
+    gameModified = 0;
+    engineSideAssigned_ = 0;
+    resultCode_ = kNoResult;
+    game_->header.SetResult(kNoResult);
+    engineMoves_ = 0;
+    Engine().ResetClocks();
+
+    const int result = runner.PlayEngineGame(*this, engineA, engineB);
+    if (result != kNoResult) {
+      SetGameResult(result);
+      if (result == kDraw) AttachToMove(*cursor_, GetMessageText(msg::M_MATCH_DRAW), -1, false);
+    }
+    if (!returnGame) {
+      bookExit[0] = runner.BookExitPly(0);
+      bookExit[1] = runner.BookExitPly(1);
+      if (alternate && games > 1 && !sameEngine) {
+        if (board_ && !settings.demo) Window().FlipBoard();
+        MarkBookExits(bookExit[0], bookExit[1], tournament);
+      }
+    }
+    if (database && games > 1) {
+      const bool isDecided = resultCode_ != kNoResult;
+      if (!isDecided) game_->header.SetResult(kNoResult);
+      if (isDecided) {
+        ++decided;
+        // Each decided game counts for the engine named on its winning side.
+        if (resultCode_ == kDraw)
+          ++draws;
+        else if (resultCode_ == kWhiteWon)
+          ++wins[first];
+        else if (resultCode_ == kBlackWon)
+          ++wins[1 - first];
+      }
+      Window().SetTitle(settings.demo ? demoTitle
+                                      : names[0] + " - " + names[1] + "      " + std::to_string(wins[0]) + ":" +
+                                            std::to_string(wins[1]) + ",   " + std::to_string(draws) + " " +
+                                            GetMessageText(msg::M_MATCH_GAMES));
+      ClassifyEco();
+      AnnotationSet* own = game_->body.GetGameAnnotations();
+      const AnnotationSet kept = own ? *own : AnnotationSet();
+      game_->body.AddGameComment("W=" + Tenths(runner.AverageDepthTenths(0)) + " ply, B=" +
+                                 Tenths(runner.AverageDepthTenths(1)) + "ply");
+      if (isDecided) {
+        if (database->AppendGame(*game_) != 0) {
+          ErrorBox(GetMessageText(msg::M_MATCH_GAME_NOT_SAVED));
+        } else {
+          database->FlushAll();
+          Window().RefreshDatabaseList();
+        }
+        if (!settings.demo) LearnFromGame(engineA, engineB);
+      }
+      if (AnnotationSet* after = game_->body.GetGameAnnotations()) *after = kept;
+    }
+    if (settings.readNota) Coach().StopAllSounds();
+    if (alternate && !sameEngine) std::swap(engineA, engineB);
+  }
+  runner.End();
+  EndProcess();
+  if (database) databases->Release(database);
+  EnableBoardInput();
+  Window().SetTutorSwitch(settings.tutor);
+  Window().SetDisplayUpdates(true);
+  settings.recordEvals = savedRecordEvals;
+  gameModified = 0;
+}
+
+}  // namespace zh

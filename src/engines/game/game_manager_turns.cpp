@@ -1,0 +1,200 @@
+// Whose turn the engine has and the help it gives on the user's behalf: move now, the
+// take-back while the engine thinks, hints, best-move arrows and threats, and the
+// background threat search whose move is drawn as a red arrow.
+#include <cstring>
+#include <memory>
+
+#include "app/message_ids.h"
+#include "core/search/search_entry.h"
+#include "database/game/game_cursor.h"
+#include "engines/game/game_manager.h"
+
+namespace zh {
+
+namespace {
+
+constexpr int kQueryThreat = 0;
+constexpr int kQueryHint = 1;
+constexpr int kQueryArrow = 2;
+constexpr int kRedArrow = 3;
+constexpr int kGreenArrow = 1;
+constexpr int kThreatDepth = 6;
+// Hundredths of a second after which a take-back is refused.
+constexpr int32_t kTakeBackLimit = 1000;
+
+// Sets a byte for the lifetime of the scope.
+class ByteGuard {
+ public:
+  explicit ByteGuard(uint8_t& byte) : byte_(byte) { byte_ = 1; }
+  ~ByteGuard() { byte_ = 0; }
+  ByteGuard(const ByteGuard&) = delete;
+  ByteGuard& operator=(const ByteGuard&) = delete;
+
+ private:
+  uint8_t& byte_;
+};
+
+}  // namespace
+
+void GameManager::MoveNow() {
+  if (moveNowGuard_ || playingEngineMove_) return;
+  ByteGuard guard(moveNowGuard_);
+  if (!Engine().HasEngine()) return;
+  if (settings.analysisMode) {
+    Engine().BindMoveLink();
+    if (Engine().IsInputLocked() || Engine().IsBlocked() || !Engine().HasBestMove()) return;
+    if (settings.conference) {
+      Window().ResumeEngineOpponent();
+      OnEngineMove();
+      Engine().SelectEngine(0);
+      Engine().SearchGame(*cursor_);
+      return;
+    }
+    OnEngineMove();
+    Engine().StartEngineMove(*cursor_);
+    return;
+  }
+  if (!IsEngineToMove() && settings.moveListTutor) {
+    if (moveTutor_) moveTutor_->StopAnalysis();
+    Engine().RestoreGameParams();
+  }
+  if (Engine().IsSearching() && !Engine().IsBlocked()) {
+    // The engine plays what it has found so far; its move arrives as usual.
+    if (!Engine().IsInputLocked() && Engine().HasBestMove()) Engine().StopSearch();
+    return;
+  }
+  Engine().CancelSearch();
+  if (settings.enginePlays) {
+    AssignEngineSide(IsBlackToMove() ? 1 : 0);
+    if (cursor_->Ply() == 0) {
+      Coach().RemarkAtStart(engineSide_);
+      Engine().AddExtraTime(1);
+    }
+  }
+  Engine().BindMoveLink();
+  DisableBoardInput();
+  Engine().StartEngineMove(*cursor_);
+}
+
+void GameManager::RequestTakeBack() {
+  if (!IsEngineToMove()) return;
+  if (Engine().GetElapsed() >= kTakeBackLimit) {
+    WarningBox(GetMessageText(msg::M_GAME_TOO_LATE));
+    return;
+  }
+  // The search of the position being taken back must not deliver its move afterwards.
+  Engine().CancelSearch();
+  clockKeptTakeBack_ = 1;
+  TakeBackByUser();
+  Engine().TakeBackClock();
+}
+
+void GameManager::ShowHint() { RunQuery(kQueryHint); }
+void GameManager::ShowBestMoveArrow() { RunQuery(kQueryArrow); }
+void GameManager::ShowThreat() { RunQuery(kQueryThreat); }
+
+void GameManager::RunQuery(int kind) {
+  if (settings.moveListTutor) {
+    if (kind == kQueryThreat) Coach().PlayFirstCandidate();
+    return;
+  }
+  if (CheckGameEnd(false, false)) {
+    if (kind != kQueryThreat) WarningBox(GetMessageText(msg::M_GAME_ALREADY_ENDED));
+    return;
+  }
+  if (kind == kQueryHint && engineSideAssigned_ && (IsBlackToMove() ? 1 : 0) == engineSide_) {
+    ErrorBox(GetMessageText(msg::M_GAME_NOT_YOUR_MOVE) + settings.userFirstName);
+    return;
+  }
+  if (queryRunning_) return;
+  queryRunning_ = 1;
+  queryKind_ = static_cast<uint8_t>(kind);
+  Window().SetTutorSwitch(false);
+  marks_.Clear();
+  RedrawBoard();
+  if (kind == kQueryThreat)
+    Window().SetSearchDisplayStyle(true);
+  else
+    Window().OpenQueryPanel();
+  Window().SetDisplayUpdates(false);
+  if (kind == kQueryHint) Window().FreezeSearchDisplay(true);
+  Engine().StartQuery(*cursor_, kind, settings.hintDepth);
+  queryRunning_ = 0;
+}
+
+int32_t GameManager::OnQueryResult(int32_t code) {
+  Window().CloseQueryPanel(code);
+  const Move first = Engine().QueryFirstMove();
+  Window().SetDisplayUpdates(true);
+  switch (queryKind_) {
+    case kQueryThreat:
+      Window().FreezeSearchDisplay(false);
+      if (!first.IsNull()) ShowArrow(first, kRedArrow);
+      break;
+    case kQueryHint:
+      Window().FreezeSearchDisplay(false);
+      Coach().ShowHint(cursor_->GetPosition(), first);
+      break;
+    default:
+      if (!first.IsNull()) ShowArrow(first, kGreenArrow);
+      break;
+  }
+  Engine().BindMoveLink();
+  Window().SetSearchDisplayStyle(false);
+  queryRunning_ = 0;
+  Window().SetTutorSwitch(settings.tutor);
+  return 0;
+}
+
+void GameManager::StopQuery() { Engine().StopQuery(); }
+
+void GameManager::ShowThreatInAnalysis() {
+  if (!Engine().HasEngine()) return;
+  Position position = cursor_->GetPosition();
+  if (position.IsInCheck()) return;
+  position.side ^= 1;
+  position.epFile = 0;
+  Engine().SearchPosition(position);
+  Window().SetSearchDisplayStyle(true);
+}
+
+void GameManager::StartThreatSearch() {
+  if (pieceLifted_) return;
+  auto job = std::make_shared<BackgroundSearchJob>();
+  job->position = cursor_->GetPosition();
+  const Position& position = job->position;
+  if (!position.IsInCheck()) {
+    if (Engine().IsSelfDriven()) return;
+    job->position.epFile = 0;
+    job->depth = kThreatDepth;
+    job->position.side ^= 1;
+    // The job carries its own board; the result is posted to this thread and compared
+    // there with the game's board, so a result that comes late is simply dropped.
+    std::weak_ptr<GameManager*> alive = alive_;
+    job->link = [alive](BackgroundSearchJob& done) {
+      const std::shared_ptr<GameManager*> owner = alive.lock();
+      if (owner && *owner) (*owner)->ShowThreatMark(done);
+    };
+    StartBackgroundSearch(job);
+    return;
+  }
+  // In check: the checking piece points at the king.
+  const uint8_t king = position.side == 1 ? position.blackKing : position.whiteKing;
+  const GameMove* last = cursor_->LastMove();
+  if (!last || king == kNoKing || king > 63) return;
+  job->move = GameMove{};
+  job->move.from = last->to;
+  job->move.to = king;
+  job->move.kind = 0;
+  job->score = 1000;
+  ShowThreatMark(*job);
+}
+
+void GameManager::ShowThreatMark(const BackgroundSearchJob& job) {
+  if (pieceLifted_) return;
+  if (std::memcmp(job.position.board.squares, cursor_->GetPosition().board.squares, 64) != 0) return;
+  if (job.move.from > 63 || job.move.to > 63 || job.move.from == job.move.to) return;
+  ShowArrow(Move::FromGameMove(job.move), kRedArrow);
+}
+
+}  // namespace zh

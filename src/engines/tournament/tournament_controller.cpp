@@ -1,0 +1,165 @@
+#include "engines/tournament/tournament_controller.h"
+
+#include <algorithm>
+
+#include "app/message_ids.h"
+#include "database/database.h"
+#include "database/game/game_cursor.h"
+#include "database/game/game_item.h"
+#include "engines/book_manager.h"
+#include "engines/chess_engine.h"
+#include "engines/engine_instance.h"
+#include "engines/engine_manager.h"
+#include "engines/engine_pool.h"
+#include "engines/engine_wait.h"
+#include "engines/game/game_manager.h"
+
+namespace zh {
+
+namespace {
+
+constexpr int kStillInBook = -1;
+
+ChessEngine* EngineAt(EngineManager* manager, int index) {
+  return manager ? manager->Pool().GetSession(index) : nullptr;
+}
+
+}  // namespace
+
+TournamentController::~TournamentController() = default;
+
+int TournamentController::LoadStartPositions(Database& database) {
+  starts_.clear();
+  nextStart_ = 0;
+  const int count = database.GetCount();
+  for (int n = 1; n <= count; ++n) {
+    auto game = std::make_unique<TQGame>();
+    if (database.ReadGame(n, *game, false) == 0) starts_.push_back(std::move(game));
+  }
+  return static_cast<int>(starts_.size());
+}
+
+bool TournamentController::SetUpNextStart(GameCursor& cursor) {
+  if (starts_.empty()) return false;
+  TQGame& start = *starts_[nextStart_++ % starts_.size()];
+  GameCursor line(&start);
+  for (int ply = 0; ply < line.LineEnd(); ++ply) {
+    const GameMove* move = line.GetMove(ply);
+    if (!move || cursor.AddMove(move->from, move->to, move->promotion, 2) != 0) break;
+  }
+  return true;
+}
+
+void TournamentController::Begin(int matchValue) {
+  value = matchValue;
+  running_ = 1;
+  stopRequested_ = 0;
+  ResetStatistics();
+}
+
+void TournamentController::End() {
+  running_ = 0;
+  runningGame_ = 0;
+  game_ = nullptr;
+}
+
+void TournamentController::ResetStatistics() {
+  bookExit_[0] = bookExit_[1] = kStillInBook;
+  depthSum_[0] = depthSum_[1] = 0;
+  depthCount_[0] = depthCount_[1] = 0;
+}
+
+void TournamentController::NoteStartBoard(const GameCursor& cursor) {
+  startPly_ = cursor.Ply();
+  bookExit_[0] = bookExit_[1] = kStillInBook;
+  depthSum_[0] = depthSum_[1] = 0;
+  depthCount_[0] = depthCount_[1] = 0;
+}
+
+void TournamentController::EngineMoved(const GameCursor& cursor) {
+  const int side = cursor.GetPosition().side == 1 ? 0 : 1;  // the side that has moved
+  const ChessEngine* engine = EngineAt(manager_, engines_[side]);
+  if (!engine) return;
+  const int ply = cursor.Ply() - 1;
+  if (!engine->BookMove) {
+    if (bookExit_[side] == kStillInBook) bookExit_[side] = ply;
+    if (engine->DepthKept > 0) {
+      depthSum_[side] += engine->DepthKept;
+      ++depthCount_[side];
+    }
+  }
+}
+
+int TournamentController::AverageDepthTenths(int side) const {
+  side &= 1;
+  if (depthCount_[side] == 0) return 0;
+  return static_cast<int>((depthSum_[side] * 10 + depthCount_[side] / 2) / depthCount_[side]);
+}
+
+int TournamentController::PlayEngineGame(GameManager& game, int white, int black) {
+  ChessEngine* engines[2] = {EngineAt(manager_, white), EngineAt(manager_, black)};
+  if (!engines[0] || !engines[1]) return kNoResult;
+  engines_[0] = white, engines_[1] = black;
+  game_ = &game;
+  runningGame_ = 1;
+  ++gameCounter;
+  newGame_ = 0;
+  while (runningGame_ && game.ResultCode() == kNoResult) {
+    const int side = game.IsBlackToMove() ? 1 : 0;
+    ChessEngine* mover = engines[side];
+    manager_->SetEngine(mover);
+    manager_->BindLinks(*mover);
+    const int ply = game.Cursor().Ply();
+    EngineInstance* instance = mover->Slots[1];
+    const int32_t watched = instance ? instance->Id() : 0;
+    manager_->StartEngineMove(game.Cursor());
+    const WaitEnd end = WaitUntil(
+        [&] { return game.Cursor().Ply() != ply || game.ResultCode() != kNoResult || !runningGame_; },
+        DeadlineIn(moveDeadlineMs), watched);
+    if (end == WaitEnd::kMet) continue;
+    // The engine has ended or does not answer: this game ends without a result.
+    const std::string name = mover->GetPlayerEngineName();
+    mover->CancelSearch();
+    if (end == WaitEnd::kHostGone) {
+      const std::string text = GetMessageText(msg::M_ENGINE_STOPPED) + " " + name;
+      LogLine(text);
+      ErrorBox(text);
+    } else if (end == WaitEnd::kDeadline) {
+      LogLine(GetMessageText(msg::M_ENGINE_NO_ANSWER) + " " + name);
+    }
+    runningGame_ = 0;
+    game_ = nullptr;
+    return kNoResult;
+  }
+  runningGame_ = 0;
+  game_ = nullptr;
+  return game.ResultCode();
+}
+
+std::string TournamentController::PlayerName(int engine) const {
+  const ChessEngine* object = EngineAt(manager_, engine);
+  return object ? object->GetPlayerEngineName() : std::string();
+}
+
+int TournamentController::LevelType(int engine) const {
+  const ChessEngine* object = EngineAt(manager_, engine);
+  return object ? object->Params.SearchType : 4;
+}
+
+void TournamentController::CopySettings(int from, int to) {
+  ChessEngine* source = EngineAt(manager_, from);
+  ChessEngine* target = EngineAt(manager_, to);
+  if (source && target && source != target) target->CopySettings(*source);
+}
+
+bool TournamentController::SameBooks(int a, int b) const {
+  const ChessEngine* first = EngineAt(manager_, a);
+  const ChessEngine* second = EngineAt(manager_, b);
+  return first && second && first->Book == second->Book;
+}
+
+void TournamentController::ResetTimeTables() {
+  if (manager_) manager_->Pool().ResetTimeTables();
+}
+
+}  // namespace zh

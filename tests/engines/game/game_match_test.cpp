@@ -1,0 +1,233 @@
+// The match loop on a scripted runner: where return games start, the book-exit and
+// depth comments, the score by the winning side's engine, and the match database.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+
+#include "database/database_manager.h"
+#include "database/file_database.h"
+#include "database/game/annotation_set.h"
+#include "database/game/game_item.h"
+#include "engines/game/game_manager_fixture.h"
+#include "engines/tournament/tournament_controller.h"
+
+namespace zh::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Plays each game from a script of moves and ends it with a scripted result.
+class ScriptedRunner : public TournamentRunner {
+ public:
+  struct Script {
+    std::string moves;
+    int result;
+  };
+  std::vector<Script> scripts;
+  std::vector<std::string> names = {"Alpha", "Beta"};
+  int exits[2] = {4, 7};
+  int tenths[2] = {53, 61};
+  int level = 4;
+  // What each game saw: the pool indexes of white and black and the start ply.
+  struct Played {
+    int white, black, startPly;
+  };
+  std::vector<Played> played;
+  int stopAfter = -1;
+
+  bool IsRunning() const override { return running; }
+  void Begin(int) override { running = true; }
+  void End() override { running = false; }
+  void ResetStatistics() override {}
+  void NoteStartBoard(const GameCursor&) override {}
+  void SetNewGame() override {}
+  int PlayEngineGame(GameManager& game, int white, int black) override {
+    played.push_back({white, black, game.Cursor().Ply()});
+    const Script& script = scripts.at(played.size() - 1);
+    std::istringstream moves(script.moves);
+    for (std::string m; moves >> m;)
+      EXPECT_EQ(game.Cursor().AddMove((m[0] - 'a') * 8 + (m[1] - '1'), (m[2] - 'a') * 8 + (m[3] - '1'), 0, 2), 0) << m;
+    if (static_cast<int>(played.size()) == stopAfter) Stop();
+    return script.result;
+  }
+  int BookExitPly(int side) const override { return exits[side]; }
+  int AverageDepthTenths(int side) const override { return tenths[side]; }
+  void Stop() override { stopped = true; }
+  bool StopRequested() const override { return stopped; }
+  std::string PlayerName(int engine) const override { return names.at(engine); }
+  int LevelType(int) const override { return level; }
+  void CopySettings(int, int) override {}
+  bool SameBooks(int, int) const override { return true; }
+  void ResetTimeTables() override {}
+
+  bool running = false;
+  bool stopped = false;
+};
+
+class MatchWindow : public FakeWindow {
+ public:
+  std::vector<std::string> titles;
+  int flips = 0;
+  void SetTitle(const std::string& title) override { titles.push_back(title); }
+  void FlipBoard() override { ++flips; }
+};
+
+class MatchTest : public GameManagerTest {
+ protected:
+  MatchTest() {
+    services.texts[msg::M_MATCH_TIME_CONTROL_BAD] = "Time control no good";
+    services.texts[msg::M_MATCH_WHITE_ENGINE] = "White";
+    services.texts[msg::M_MATCH_BLACK_ENGINE] = "Black";
+    services.texts[msg::M_MATCH_BOTH_ENGINES] = "Both";
+    services.texts[msg::M_MATCH_OUT_OF_BOOK] = "out of book";
+    services.texts[msg::M_MATCH_GAMES] = "games";
+    services.texts[msg::M_MATCH_DRAW] = "Draw";
+    folder = fs::temp_directory_path() / ("zh_match_unit_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    services.settings.engineMatchDatabase = (folder / "EngMatch.tqh").string();
+    services.settings.autosaveDatabase = (folder / "AutoSave.tqh").string();
+    SetCurrentDatabaseManager(&databases);
+    GameManager::Links links;
+    links.engine = &engine;
+    links.window = &matchWindow;
+    game = std::make_unique<GameManager>(links);
+    game->SetBoard(&board);
+    game->SetTournamentRunner(&runner);
+  }
+  ~MatchTest() override {
+    game.reset();
+    SetCurrentDatabaseManager(nullptr);
+    fs::remove_all(folder);
+  }
+
+  // The stored games of the match database.
+  std::vector<std::unique_ptr<TQGame>> Stored() {
+    std::vector<std::unique_ptr<TQGame>> games;
+    TQFileDatabase* database = databases.OpenConfiguredDatabase(1);
+    if (!database) return games;
+    for (int n = 1; n <= database->GetCount(); ++n) {
+      auto stored = std::make_unique<TQGame>();
+      EXPECT_EQ(database->ReadGame(n, *stored, true), 0);
+      games.push_back(std::move(stored));
+    }
+    databases.Release(database);
+    return games;
+  }
+
+  static std::string CommentAt(TQGame& stored, int ply) {
+    GameCursor cursor(&stored);
+    const GameMove* move = cursor.GetMove(ply);
+    if (!move || !move->annotations) return {};
+    std::string all;
+    for (const std::string& text : move->annotations->CollectTextsAfter()) all += text;
+    return all;
+  }
+
+  static std::string GameComment(TQGame& stored) {
+    AnnotationSet* own = stored.body.GetGameAnnotations();
+    std::string all;
+    if (own)
+      for (const std::string& text : own->CollectTextsAfter()) all += text;
+    return all;
+  }
+
+  fs::path folder;
+  DatabaseManager databases;
+  ScriptedRunner runner;
+  MatchWindow matchWindow;
+};
+
+constexpr const char* kOpening = "e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 c2c3 g8f6";
+
+TEST_F(MatchTest, TheReturnGameStartsWhereTheFirstEngineLeftItsBookWithColoursChanged) {
+  runner.scripts = {{kOpening, kWhiteWon}, {"f1b5 a7a6", kBlackWon}};
+  game->RunCompCompGame(0, 1, 2, true, 0, false, 1, "Match");
+  ASSERT_EQ(runner.played.size(), 2u);
+  EXPECT_EQ(runner.played[0].white, 0);
+  EXPECT_EQ(runner.played[1].white, 1) << "colours change";
+  EXPECT_EQ(runner.played[0].startPly, 0);
+  EXPECT_EQ(runner.played[1].startPly, 4) << "the earlier of the two book exits";
+  EXPECT_EQ(matchWindow.flips, 1) << "only after the first game of a pair";
+
+  auto stored = Stored();
+  ASSERT_EQ(stored.size(), 2u);
+  // The first game marks both exits, each at its own ply; the return game none.
+  EXPECT_EQ(CommentAt(*stored[0], 4), "White out of book");
+  EXPECT_EQ(CommentAt(*stored[0], 7), "Black out of book");
+  EXPECT_EQ(CommentAt(*stored[1], 4), "");
+  // The return game shares the moves up to the exit, then goes its own way.
+  GameCursor second(stored[1].get());
+  EXPECT_EQ(second.LineEnd(), 6);
+  EXPECT_EQ(second.GetMove(4)->to, (1 * 8) + 4) << "Bb5";
+  EXPECT_EQ(stored[1]->header.white.LastName(), "Beta");
+  EXPECT_EQ(stored[1]->header.black.LastName(), "Alpha");
+  // The depth text of each stored game.
+  EXPECT_NE(GameComment(*stored[0]).find("W=5.3 ply, B=6.1ply"), std::string::npos) << GameComment(*stored[0]);
+  // Alpha won with white, then with black: 2:0.
+  EXPECT_EQ(matchWindow.titles.back(), "Alpha - Beta      2:0,   0 games");
+}
+
+TEST_F(MatchTest, ExitsOnePlyApartGetOneComment) {
+  runner.exits[0] = 4, runner.exits[1] = 5;
+  runner.scripts = {{kOpening, kDraw}, {"f1b5", kDraw}};
+  game->RunCompCompGame(0, 1, 2, true, 0, false, 1, "");
+  auto stored = Stored();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(CommentAt(*stored[0], 5), "Both out of book");
+  EXPECT_EQ(CommentAt(*stored[0], 4), "");
+  EXPECT_NE(CommentAt(*stored[0], 7).find("Draw"), std::string::npos);
+  EXPECT_EQ(matchWindow.titles.back(), "Alpha - Beta      0:0,   2 games");
+}
+
+TEST_F(MatchTest, WithoutAlternationEveryWhiteWinIsTheFirstEngines) {
+  runner.scripts = {{"e2e4", kWhiteWon}, {"d2d4", kWhiteWon}, {"c2c4", kBlackWon}, {"g1f3", kNoResult}};
+  game->RunCompCompGame(0, 1, 4, false, 0, false, 1, "");
+  ASSERT_EQ(runner.played.size(), 4u);
+  for (const auto& p : runner.played) EXPECT_EQ(p.white, 0);
+  EXPECT_EQ(matchWindow.flips, 0);
+  // The undecided game is not stored.
+  auto stored = Stored();
+  ASSERT_EQ(stored.size(), 3u);
+  int first = 0, second = 0;
+  for (auto& g : stored) {
+    const int result = g->header.GetResult();
+    const std::string winner = result == kWhiteWon ? g->header.white.LastName() : g->header.black.LastName();
+    (winner == "Alpha" ? first : second) += 1;
+  }
+  EXPECT_EQ(matchWindow.titles.back(),
+            "Alpha - Beta      " + std::to_string(first) + ":" + std::to_string(second) + ",   0 games");
+  EXPECT_EQ(matchWindow.titles.back(), "Alpha - Beta      2:1,   0 games");
+}
+
+TEST_F(MatchTest, OneEngineAgainstItselfNeverFlips) {
+  runner.scripts = {{"e2e4", kDraw}, {"d2d4", kDraw}};
+  game->RunCompCompGame(0, 0, 2, true, 0, false, 1, "");
+  ASSERT_EQ(runner.played.size(), 2u);
+  EXPECT_EQ(runner.played[1].startPly, 0);
+  EXPECT_EQ(matchWindow.flips, 0);
+}
+
+TEST_F(MatchTest, TheStopEndsTheMatchAfterTheCurrentGameAndBadLevelsPlayNone) {
+  runner.scripts = {{"e2e4", kDraw}, {"d2d4", kDraw}, {"c2c4", kDraw}};
+  runner.stopAfter = 1;
+  game->RunCompCompGame(0, 1, 3, false, 0, false, 1, "");
+  EXPECT_EQ(runner.played.size(), 1u);
+  EXPECT_EQ(Stored().size(), 1u);
+
+  runner.stopped = false, runner.stopAfter = -1, runner.played.clear();
+  for (const int level : {7, 9, 16}) {
+    runner.level = level;
+    game->RunCompCompGame(0, 1, 2, true, 0, false, 1, "");
+    EXPECT_TRUE(runner.played.empty()) << level;
+  }
+  EXPECT_EQ(services.CallsStartingWith("ErrorBox: Time control no good").size(), 3u);
+  runner.level = 8;
+  game->RunCompCompGame(0, 1, 1, true, 0, false, 1, "");
+  EXPECT_EQ(runner.played.size(), 1u);
+}
+
+}  // namespace
+}  // namespace zh::test

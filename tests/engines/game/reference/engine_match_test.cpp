@@ -1,0 +1,369 @@
+// Engine matches through the tournament controller: ZelkoHome2 plays itself at a
+// fixed depth, every game is stored in the match database with the result its final
+// position gives, and the window's title keeps the score of the stored games.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "database/database_manager.h"
+#include "database/file_database.h"
+#include "database/game/game_cursor.h"
+#include "database/game/game_item.h"
+#include "engines/chess_engine.h"
+#include "engines/engine_fixture.h"
+#include "engines/engine_manager.h"
+#include "engines/engine_pool.h"
+#include "engines/game/game_doubles.h"
+#include "engines/game/manager_engine_control.h"
+#include "engines/search_params.h"
+#include "engines/tournament/tournament_controller.h"
+#include "engines/game/reference/scripted_user.h"
+#include "engines/time_control.h"
+#include "support/eco_lines.h"
+#include "support/fake_board.h"
+#include "support/test_fen.h"
+#include "support/uci_engine.h"
+
+namespace zh::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MatchWindow : public FakeWindow {
+ public:
+  std::vector<std::string> titles;
+  int flips = 0;
+  void SetTitle(const std::string& title) override { titles.push_back(title); }
+  void FlipBoard() override { ++flips; }
+};
+
+class EngineMatches : public EngineTest {
+ public:
+  EngineMatches() {
+    services.waitScript = [this](int32_t maxMs) {
+      const auto start = std::chrono::steady_clock::now();
+      if (maxMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(maxMs, 5)));
+      inbox.Drain();
+      services.ticks += static_cast<uint64_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    };
+    folder = fs::temp_directory_path() / ("zh_match_" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    services.settings.engineMatchDatabase = (folder / "EngMatch.tqh").string();
+    services.settings.autosaveDatabase = (folder / "AutoSave.tqh").string();
+    SetCurrentDatabaseManager(&databases);
+  }
+  ~EngineMatches() override {
+    if (control) control->Attach(nullptr);
+    game.reset();
+    SetCurrentDatabaseManager(nullptr);
+    fs::remove_all(folder);
+  }
+
+  // One engine object playing ZelkoHome2 at a fixed depth.
+  void SetUpEngine(int depth, const std::string& module = ZH_ZELKOHOME2_MODULE) {
+    manager = std::make_unique<EngineManager>(token);
+    const int index = manager->Pool().CreateSession();
+    ChessEngine* engine = manager->Pool().GetSession(index);
+    ASSERT_NE(engine, nullptr);
+    EngineInstance* instance = Load(module);
+    ASSERT_NE(instance, nullptr);
+    engine->AttachEngine(instance);
+    manager->SetEngine(engine);
+    manager->BindLinks(*engine);
+    engine->Params.BookOn = 0;
+    engine->Params.SearchType = kLevelFixedDepth;
+    engine->Params.SearchDepth = static_cast<int16_t>(depth);
+    control = std::make_unique<ManagerEngineControl>(*manager);
+    controller = std::make_unique<TournamentController>(manager.get());
+    controller->moveDeadlineMs = 60000;
+    GameManager::Links links;
+    links.engine = control.get();
+    links.window = &window;
+    game = std::make_unique<GameManager>(links);
+    control->Attach(game.get());
+    game->SetTournamentRunner(controller.get());
+    game->SetBoard(&board);
+  }
+
+  // A second engine object on a copy of the module under another file name.
+  int AddCopyEngine() {
+    fs::create_directories(folder);
+    const fs::path copy = folder / "ZelkoCopy.eng";
+    fs::copy_file(ZH_ZELKOHOME2_MODULE, copy, fs::copy_options::overwrite_existing);
+    const int index = manager->Pool().CreateSession();
+    ChessEngine* engine = manager->Pool().GetSession(index);
+    EngineInstance* instance = Load(copy.string());
+    EXPECT_NE(instance, nullptr);
+    if (!instance) return -1;
+    engine->AttachEngine(instance);
+    engine->Params.BookOn = 0;
+    return index;
+  }
+
+  // A second engine object on the adapter module Pelta B22.
+  int AddPeltaEngine() {
+    const int index = manager->Pool().CreateSession();
+    ChessEngine* engine = manager->Pool().GetSession(index);
+    EngineInstance* instance = Load(ZH_PELTA_MODULE);
+    EXPECT_NE(instance, nullptr);
+    if (!instance) return -1;
+    engine->AttachEngine(instance);
+    engine->Params.BookOn = 0;
+    return index;
+  }
+
+  // The tournament database of start positions: `count` lines of pgn-extract's ECO file.
+  bool LoadStartLines(int count) {
+    const auto lines = EcoLinesUci(ZH_PGN_EXTRACT);
+    if (lines.size() < static_cast<size_t>(count)) return false;
+    services.settings.engineTournamentDatabase = (folder / "Starts.tqh").string();
+    TQFileDatabase* database = databases.OpenConfiguredDatabase(2);
+    if (!database) return false;
+    const size_t step = lines.size() / static_cast<size_t>(count);
+    for (int k = 0; k < count; ++k) {
+      TQGame start;
+      GameCursor cursor(&start);
+      for (const std::string& uci : lines[static_cast<size_t>(k) * step]) {
+        if (uci.size() != 4) break;
+        if (cursor.AddMove((uci[0] - 'a') * 8 + (uci[1] - '1'), (uci[2] - 'a') * 8 + (uci[3] - '1'), 0, 2) != 0) break;
+      }
+      EXPECT_EQ(database->AppendGame(start), 0);
+    }
+    database->FlushAll();
+    const int loaded = controller->LoadStartPositions(*database);
+    databases.Release(database);
+    return loaded == count;
+  }
+
+  // Every stored game: each move is in stockfish's perft list for the position before
+  // it, the result is the one the final position or the flag gives, and the games
+  // exported as PGN pass pgn-extract.
+  void CheckStoredGames(size_t expected, const std::string& name) {
+    TQFileDatabase* database = databases.OpenConfiguredDatabase(1);
+    ASSERT_NE(database, nullptr);
+    ASSERT_EQ(static_cast<size_t>(database->GetCount()), expected);
+    std::vector<std::unique_ptr<TQGame>> games;
+    for (int n = 1; n <= database->GetCount(); ++n) {
+      games.push_back(std::make_unique<TQGame>());
+      ASSERT_EQ(database->ReadGame(n, *games.back(), true), 0);
+    }
+    databases.Release(database);
+    std::vector<TQGame*> list;
+    for (auto& g : games) list.push_back(g.get());
+    CheckGames(list, name);
+  }
+
+  void CheckGames(const std::vector<TQGame*>& games, const std::string& name) {
+    UciEngine reference;
+    ASSERT_TRUE(reference.IsRunning());
+    const std::string start = FenForTest(Position());
+    std::string all;
+    int n = 0;
+    for (TQGame* stored : games) {
+      ++n;
+      GameCursor cursor(stored);
+      std::vector<std::string> moves;
+      for (int ply = 0; ply < cursor.LineEnd(); ++ply) {
+        const GameMove& m = *cursor.GetMove(ply);
+        const std::string uci = UciMove(MoveCode(m.from, m.to, m.kind, m.promotion));
+        reference.SetPosition(start, moves);
+        auto perft = reference.Perft(1, std::chrono::seconds(30));
+        ASSERT_TRUE(perft.has_value());
+        EXPECT_TRUE(perft->perMove.count(uci)) << uci << " at ply " << ply << " of game " << n;
+        moves.push_back(uci);
+      }
+      cursor.GoToPly(cursor.LineEnd());
+      GameEndTester tester;
+      const int code = tester.Test(cursor);
+      const Position& end = cursor.GetPosition();
+      const int result = stored->header.GetResult();
+      if (code == kGameMate)
+        EXPECT_EQ(result, end.side == 1 ? kWhiteWon : kBlackWon) << "game " << n;
+      else if (code != kGameGoesOn)
+        EXPECT_EQ(result, kDraw) << "game " << n;
+      else  // the flag of the side to move fell
+        EXPECT_TRUE(result == (end.side == 1 ? kWhiteWon : kBlackWon) || result == kDraw) << "game " << n;
+      all += RenderPgnGame(*stored);
+    }
+    fs::create_directories(folder);
+    const fs::path pgn = folder / (name + ".pgn");
+    std::ofstream(pgn, std::ios::binary) << all;
+    const std::string log = (folder / (name + ".log")).string();
+    RunProgram(std::string(ZH_PGN_EXTRACT) + " -s -l " + log + " " + pgn.string() + " > /dev/null 2>&1");
+    std::ifstream errors(log);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>()), "");
+    EXPECT_EQ(CountGames(RunProgram(std::string(ZH_PGN_EXTRACT) + " -s " + pgn.string() + " 2>/dev/null")),
+              static_cast<int>(games.size()));
+  }
+
+  std::vector<int> StoredResults() {
+    std::vector<int> results;
+    TQFileDatabase* database = databases.OpenConfiguredDatabase(1);
+    if (!database) return results;
+    for (int n = 1; n <= database->GetCount(); ++n) {
+      TQGame stored;
+      EXPECT_EQ(database->ReadGame(n, stored, true), 0);
+      results.push_back(stored.header.GetResult());
+      // The stored result is the one the final position gives (or a draw by rule).
+      GameCursor cursor(&stored);
+      cursor.GoToPly(cursor.LineEnd());
+      const Position& end = cursor.GetPosition();
+      if (end.IsCheckmate())
+        EXPECT_EQ(stored.header.GetResult(), end.side == 1 ? kWhiteWon : kBlackWon) << "game " << n;
+      else
+        EXPECT_EQ(stored.header.GetResult(), kDraw) << "game " << n;
+    }
+    databases.Release(database);
+    return results;
+  }
+
+  fs::path folder;
+  DatabaseManager databases;
+  std::unique_ptr<EngineManager> manager;
+  std::unique_ptr<ManagerEngineControl> control;
+  std::unique_ptr<TournamentController> controller;
+  std::unique_ptr<GameManager> game;
+  MatchWindow window;
+  FakeBoard board;
+};
+
+TEST_F(EngineMatches, OneEngineAgainstItselfPlaysStoresAndScoresItsGames) {
+  SetUpEngine(2);
+  game->RunCompCompGame(0, 0, 2, true, 0, false, 1, "Test match");
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(window.flips, 0) << "one engine against itself never flips";
+  const std::vector<int> results = StoredResults();
+  ASSERT_EQ(results.size(), 2u);
+  // The title counts the first engine's wins, the second's and the draws.
+  int white = 0, draws = 0;
+  for (int r : results) white += r == kWhiteWon, draws += r == kDraw;
+  const int black = static_cast<int>(results.size()) - white - draws;
+  ASSERT_FALSE(window.titles.empty());
+  const std::string name = manager->Pool().GetSession(0)->GetPlayerEngineName();
+  EXPECT_EQ(window.titles.back(), name + " - " + name + "      " + std::to_string(white) + ":" +
+                                      std::to_string(black) + ",   " + std::to_string(draws) + " games");
+  EXPECT_FALSE(controller->IsRunning());
+}
+
+// 10 s + 1 s on the real clock: two games of one engine object against itself, then
+// two against a copy of the module under another file name.
+TEST_F(EngineMatches, BlitzMatchesAgainstItselfAndACopyEndByTheRulesOrTheFlag) {
+  SetUpEngine(2);
+  ChessEngine* first = manager->Pool().GetSession(0);
+  const TimePeriod blitz[2] = {{1000, 100, 1000, 3}, {0, 0, 1000, 5}};
+  first->SetTimeControl(blitz, kBlitzControl);
+  first->Params.SearchType = 1;
+  // A game at this clock takes minutes under the sanitizers: one of each by default,
+  // ZH_MATCH_GAMES=2 plays the full pairs.
+  const char* asked = std::getenv("ZH_MATCH_GAMES");
+  const int games = asked ? std::max(1, std::atoi(asked)) : 1;
+  // One game is played on the current game and not stored; more go to the database.
+  auto play = [&](int second, const std::string& name, size_t storedBefore) {
+    game->NewGame();
+    game->RunCompCompGame(0, second, games, true, 0, false, 1, name);
+    if (games == 1) {
+      EXPECT_NE(game->ResultCode(), kNoResult);
+      CheckGames({&game->Game()}, name);
+    } else {
+      CheckStoredGames(storedBefore + static_cast<size_t>(games), name);
+    }
+  };
+  play(0, "self", 0);
+  if (HasFatalFailure()) return;
+  const int copy = AddCopyEngine();
+  ASSERT_GE(copy, 0);
+  play(copy, "copy", games > 1 ? static_cast<size_t>(games) : 0);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+// ZelkoHome2 against Pelta B22 at depth 3 from ten ECO lines with colours changed
+// after each game; pgn-extract's endings select the games that ended so, and the
+// title's score is the count of the stored headers.
+TEST_F(EngineMatches, AgainstTheAdapterModuleFromEcoLines) {
+  SetUpEngine(3);
+  const int pelta = AddPeltaEngine();
+  ASSERT_GE(pelta, 0);
+  ASSERT_TRUE(LoadStartLines(10));
+  game->RunCompCompGame(0, pelta, 20, true, 0, true, 1, "ECO match");
+  EXPECT_TRUE(Boxes().empty());
+  const std::string names[2] = {manager->Pool().GetSession(0)->GetPlayerEngineName(),
+                                manager->Pool().GetSession(pelta)->GetPlayerEngineName()};
+  ASSERT_NE(names[0], names[1]);
+
+  TQFileDatabase* database = databases.OpenConfiguredDatabase(1);
+  ASSERT_NE(database, nullptr);
+  std::vector<PlayedGame> played;
+  int wins[2] = {0, 0}, draws = 0;
+  for (int n = 1; n <= database->GetCount(); ++n) {
+    TQGame stored;
+    ASSERT_EQ(database->ReadGame(n, stored, true), 0);
+    GameCursor cursor(&stored);
+    cursor.GoToPly(cursor.LineEnd());
+    GameEndTester tester;
+    PlayedGame game;
+    game.endCode = tester.Test(cursor);
+    game.blackToMove = cursor.GetPosition().side == 1;
+    game.pgn = RenderPgnGame(stored);
+    played.push_back(game);
+    const int result = stored.header.GetResult();
+    if (result == kDraw) {
+      ++draws;
+    } else {
+      const std::string winner = result == kWhiteWon ? stored.header.white.LastName() : stored.header.black.LastName();
+      ++wins[winner == TQPlayer::FromText(names[0]).LastName() ? 0 : 1];
+    }
+  }
+  databases.Release(database);
+  EXPECT_EQ(played.size(), 20u);
+  CheckWithPgnExtract(played, "zh_engine_match");
+  EXPECT_EQ(window.titles.back(), names[0] + " - " + names[1] + "      " + std::to_string(wins[0]) + ":" +
+                                      std::to_string(wins[1]) + ",   " + std::to_string(draws) + " games");
+}
+
+TEST_F(EngineMatches, ALevelWithoutTimeOrDepthPlaysNoGame) {
+  SetUpEngine(2);
+  manager->Pool().GetSession(0)->Params.SearchType = 7;
+  game->RunCompCompGame(0, 0, 2, true, 0, false, 1, "");
+  EXPECT_EQ(services.CallsStartingWith("ErrorBox: Time control no good").size(), 1u);
+  EXPECT_TRUE(StoredResults().empty());
+}
+
+// A module that goes on searching without answering: the wait for its move ends at
+// the deadline, the game ends without a result and nothing is stored.
+TEST_F(EngineMatches, AnEngineThatDoesNotAnswerEndsItsGameCleanly) {
+  SetUpEngine(2, EngineFolder() + "/Hung.eng");
+  manager->Pool().GetSession(0)->Params.SearchType = 4;
+  controller->moveDeadlineMs = 300;
+  game->RunCompCompGame(0, 0, 2, false, 0, false, 1, "");
+  EXPECT_FALSE(services.CallsStartingWith("Log: Engine does not answer: Hung Engine").empty());
+  EXPECT_FALSE(controller->IsRunning());
+  EXPECT_FALSE(services.processRunning);
+  EXPECT_TRUE(StoredResults().empty());
+  EXPECT_EQ(board.inputEnabled, 1);
+}
+
+TEST_F(EngineMatches, TheStopButtonEndsTheMatchAfterTheCurrentGame) {
+  SetUpEngine(1);
+  // The stop comes while the first game is played.
+  int moves = 0;
+  window.lines.clear();
+  controller->moveDeadlineMs = 60000;
+  manager->AddInfoListener(CallbackLink(this, [](void* self, std::intptr_t) -> int32_t {
+    auto* test = static_cast<EngineMatches*>(self);
+    test->controller->Stop();
+    return 0;
+  }));
+  (void)moves;
+  game->RunCompCompGame(0, 0, 3, false, 0, false, 1, "");
+  EXPECT_EQ(StoredResults().size(), 1u);
+}
+
+}  // namespace
+}  // namespace zh::test
