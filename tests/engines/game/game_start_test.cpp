@@ -28,10 +28,13 @@ TEST_F(GameStartTest, TheManagerPicksThePieceSetOfStyleOne) {
 }
 
 TEST_F(GameStartTest, TheEngineAndTheUserBecomeThePlayersWhenTheEngineTakesASide) {
-  // Without the engine-plays mode the engine takes a side but not the header.
+  // Without the engine-plays mode the engine takes a side but leaves the header's
+  // players as the new game wrote them.
+  const TQPlayer white = game->Game().header.white;
+  const TQPlayer black = game->Game().header.black;
   game->AssignEngineSide(1);
-  EXPECT_TRUE(game->Game().header.white.IsEmpty());
-  EXPECT_TRUE(game->Game().header.black.IsEmpty());
+  EXPECT_EQ(game->Game().header.white, white);
+  EXPECT_EQ(game->Game().header.black, black);
 
   game->settings.enginePlays = 1;
   game->settings.town = "Maribor";
