@@ -11,6 +11,7 @@
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/game/game_merge.h"
+#include "engines/game/byte_guard.h"
 #include "engines/game/game_manager.h"
 
 namespace zh {
@@ -22,17 +23,6 @@ constexpr int kRefused = 4;
 constexpr int kReadFailed = 6;
 constexpr int kCancelled = 1;
 constexpr int kMaxFindPlies = 600;
-
-class ByteGuard {
- public:
-  explicit ByteGuard(uint8_t& byte) : byte_(byte) { byte_ = 1; }
-  ~ByteGuard() { byte_ = 0; }
-  ByteGuard(const ByteGuard&) = delete;
-  ByteGuard& operator=(const ByteGuard&) = delete;
-
- private:
-  uint8_t& byte_;
-};
 
 }  // namespace
 

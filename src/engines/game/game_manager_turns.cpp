@@ -7,6 +7,7 @@
 #include "app/message_ids.h"
 #include "core/search/search_entry.h"
 #include "database/game/game_cursor.h"
+#include "engines/game/byte_guard.h"
 #include "engines/game/game_manager.h"
 
 namespace zh {
@@ -21,18 +22,6 @@ constexpr int kGreenArrow = 1;
 constexpr int kThreatDepth = 6;
 // Hundredths of a second after which a take-back is refused.
 constexpr int32_t kTakeBackLimit = 1000;
-
-// Sets a byte for the lifetime of the scope.
-class ByteGuard {
- public:
-  explicit ByteGuard(uint8_t& byte) : byte_(byte) { byte_ = 1; }
-  ~ByteGuard() { byte_ = 0; }
-  ByteGuard(const ByteGuard&) = delete;
-  ByteGuard& operator=(const ByteGuard&) = delete;
-
- private:
-  uint8_t& byte_;
-};
 
 }  // namespace
 
