@@ -15,9 +15,9 @@ int32_t LoadHashFieldMaxMb(int64_t usableKb) {
   return static_cast<int32_t>(std::clamp<int64_t>(usableKb / 1024, 1, kLoadHashFieldMaxMb));
 }
 
-int32_t SpecHashMaxKb(uint64_t physicalKb) {
+int32_t ParticipantHashMaxKb(uint64_t physicalKb) {
   const int64_t physical = static_cast<int64_t>(std::min<uint64_t>(physicalKb, uint64_t{1} << 50));
-  return static_cast<int32_t>(std::clamp<int64_t>(physical * 8 / 10, kSpecHashMinKb, kSpecHashFieldMaxKb));
+  return static_cast<int32_t>(std::clamp<int64_t>(physical * 8 / 10, kParticipantHashMinKb, kParticipantHashFieldMaxKb));
 }
 
 int32_t RoundedHashKb(int64_t mb) {

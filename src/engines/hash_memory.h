@@ -20,9 +20,9 @@ int32_t LoadHashFieldMaxMb(int64_t usableKb);
 
 // The hash fields of the participant and selection dialogs (KB) hold six digits and
 // reach 80 % of the physical memory.
-inline constexpr int32_t kSpecHashMinKb = 1024;
-inline constexpr int32_t kSpecHashFieldMaxKb = 999999;
-int32_t SpecHashMaxKb(uint64_t physicalKb);
+inline constexpr int32_t kParticipantHashMinKb = 1024;
+inline constexpr int32_t kParticipantHashFieldMaxKb = 999999;
+int32_t ParticipantHashMaxKb(uint64_t physicalKb);
 
 // A hash size in MB as engines are loaded with it: near 16, 32 and 64 MB the power of
 // two, any other size exactly.

@@ -148,17 +148,17 @@ TEST(ParamRows, ValuesAreClampedToTheEntry) {
 TEST(EngineSpec, ApplyToListSetsEveryEntryOfTheNameWithinItsLimits) {
   ParamListBuilder b;
   b.Number("Skill", 5, 0, 20).Choice("Style", {"a", "b", "c"}, 0).Number("Skill", 1, 0, 10).Check("Ponder", false);
-  EngineSpec spec;
-  spec.SetParamCount(4);
-  spec.paramNames = {"Skill", "Style", "Gone", "Ponder"};
-  spec.paramValues = {15, 9, 3, 1};
-  spec.ApplyToList(b.List());
+  EngineSpec participant;
+  participant.SetParamCount(4);
+  participant.paramNames = {"Skill", "Style", "Gone", "Ponder"};
+  participant.paramValues = {15, 9, 3, 1};
+  participant.ApplyToList(b.List());
   EXPECT_EQ(b.Entry(0).current_value.value, 15);
   EXPECT_EQ(b.Entry(2).current_value.value, 10);  // the same name, within its own limits
   EXPECT_EQ(b.Selected(1), 0);                    // beyond the choices: the default
   EXPECT_EQ(b.Entry(3).current_value.value, 1);
-  spec.paramValues[1] = 2;
-  spec.ApplyToList(b.List());
+  participant.paramValues[1] = 2;
+  participant.ApplyToList(b.List());
   EXPECT_EQ(b.Selected(1), 2);
 }
 
@@ -180,15 +180,15 @@ TEST(EngineSpec, AssignCopiesEverythingAndSelfAssignKeeps) {
 TEST(EngineSpec, ParticipantKeysAndTheBoundOnNParams) {
   TempFolder folder;
   const std::string path = folder / "t.ini";
-  EngineSpec spec;
-  spec.title = "T";
-  spec.SetParamCount(2);
-  spec.paramNames = {"a", "b"};
+  EngineSpec participant;
+  participant.title = "T";
+  participant.SetParamCount(2);
+  participant.paramNames = {"a", "b"};
   {
     ProfileFile file;
     ASSERT_TRUE(file.Open(path));
     file.SelectGroup("G");
-    spec.Write(file, 3);
+    participant.Write(file, 3);
     file.WriteLong("NParams4", 1000000);
   }
   ProfileFile file;
@@ -211,14 +211,14 @@ class FixedRatings : public RatingList {
 };
 
 TEST(EngineSpec, LookUpRatingByName) {
-  EngineSpec spec;
-  spec.name = "Engine";
-  spec.elo = 5;
-  spec.LookUpRating(nullptr);
-  EXPECT_EQ(spec.elo, 5);
+  EngineSpec participant;
+  participant.name = "Engine";
+  participant.elo = 5;
+  participant.LookUpRating(nullptr);
+  EXPECT_EQ(participant.elo, 5);
   FixedRatings ratings;
-  spec.LookUpRating(&ratings);
-  EXPECT_EQ(spec.elo, 2612);
+  participant.LookUpRating(&ratings);
+  EXPECT_EQ(participant.elo, 2612);
 }
 
 }  // namespace

@@ -27,9 +27,9 @@ TEST(HashMemory, SmallAndLargeMachines) {
   EXPECT_EQ(LoadHashFieldMaxMb(UsableMemoryKb(uint64_t{1} << 40)), kLoadHashFieldMaxMb);
   // Below 160 MB nine tenths is the larger.
   EXPECT_EQ(UsableMemoryKb(102400), 92160);
-  EXPECT_EQ(SpecHashMaxKb(big), kSpecHashFieldMaxKb);
-  EXPECT_EQ(SpecHashMaxKb(uint64_t{1} << 62), kSpecHashFieldMaxKb);
-  EXPECT_EQ(SpecHashMaxKb(262144), 209715);
+  EXPECT_EQ(ParticipantHashMaxKb(big), kParticipantHashFieldMaxKb);
+  EXPECT_EQ(ParticipantHashMaxKb(uint64_t{1} << 62), kParticipantHashFieldMaxKb);
+  EXPECT_EQ(ParticipantHashMaxKb(262144), 209715);
   EXPECT_EQ(FreeMemoryKb(100, 300), 0);
 }
 

@@ -3,24 +3,24 @@
 
 #include "engines/engine_fixture.h"
 #include "engines/engine_params.h"
-#include "engines/spec_params.h"
+#include "engines/participant_params.h"
 
 namespace zh::test {
 namespace {
 
 std::string Tuner() { return std::string(ZH_PARAM_FOLDER) + "/Tuner.eng"; }
 
-using SpecParameters = EngineTest;
+using ParticipantParameters = EngineTest;
 
-TEST_F(SpecParameters, AnEngineLoadedHereIsUnloadedAndTheDefaultHashRestored) {
+TEST_F(ParticipantParameters, AnEngineLoadedHereIsUnloadedAndTheDefaultHashRestored) {
   table.SetDefaultHashKb(8192);
-  EngineSpec spec;
-  spec.SetParamCount(2);
-  spec.paramNames = {"Contempt", "Style"};
-  spec.paramValues = {-30, 2};
+  EngineSpec participant;
+  participant.SetParamCount(2);
+  participant.paramNames = {"Contempt", "Style"};
+  participant.paramValues = {-30, 2};
   std::vector<int32_t> shown;
   std::string shownName;
-  const bool stored = EditSpecParameters(table, token, Tuner(), spec, [&](eng::ParameterList& list, const std::string& name) {
+  const bool stored = EditParticipantParameters(table, token, Tuner(), participant, [&](eng::ParameterList& list, const std::string& name) {
     shown = CurrentRowValues(&list);
     shownName = name;
     EXPECT_EQ(table.Count(), 1);
@@ -31,31 +31,31 @@ TEST_F(SpecParameters, AnEngineLoadedHereIsUnloadedAndTheDefaultHashRestored) {
   EXPECT_TRUE(stored);
   EXPECT_EQ(shownName, "Tuner 1.0: Pro");
   EXPECT_EQ(shown, (std::vector<int32_t>{1, -30, 2}));  // the participant's values were applied
-  EXPECT_EQ(spec.paramNames, (std::vector<std::string>{"Ponder", "Contempt", "Style"}));
-  EXPECT_EQ(spec.paramValues, (std::vector<int32_t>{0, -30, 2}));
+  EXPECT_EQ(participant.paramNames, (std::vector<std::string>{"Ponder", "Contempt", "Style"}));
+  EXPECT_EQ(participant.paramValues, (std::vector<int32_t>{0, -30, 2}));
   EXPECT_EQ(table.Count(), 0);
   EXPECT_EQ(table.DefaultHashKb(), 8192);
 }
 
-TEST_F(SpecParameters, ALoadedEngineStaysAndCancelKeepsTheRecord) {
+TEST_F(ParticipantParameters, ALoadedEngineStaysAndCancelKeepsTheRecord) {
   EngineInstance* engine = Load(Tuner());
   ASSERT_NE(engine, nullptr);
-  EngineSpec spec;
-  EXPECT_FALSE(EditSpecParameters(table, token, Tuner(), spec, [](eng::ParameterList&, const std::string&) { return false; }));
-  EXPECT_EQ(spec.ParamCount(), 0u);
+  EngineSpec participant;
+  EXPECT_FALSE(EditParticipantParameters(table, token, Tuner(), participant, [](eng::ParameterList&, const std::string&) { return false; }));
+  EXPECT_EQ(participant.ParamCount(), 0u);
   EXPECT_EQ(table.Count(), 1);
 }
 
-TEST_F(SpecParameters, AnEngineWithoutParametersSaysSo) {
-  EngineSpec spec;
+TEST_F(ParticipantParameters, AnEngineWithoutParametersSaysSo) {
+  EngineSpec participant;
   bool asked = false;
-  EXPECT_FALSE(EditSpecParameters(table, token, ModulePath("StubOne.eng"), spec,
+  EXPECT_FALSE(EditParticipantParameters(table, token, ModulePath("StubOne.eng"), participant,
                                   [&](eng::ParameterList&, const std::string&) { return asked = true; }));
   EXPECT_FALSE(asked);
   EXPECT_EQ(Boxes(), std::vector<std::string>{"ErrorBox: Engine doesn't have parameters"});
   EXPECT_EQ(table.Count(), 0);
   // A module that cannot be loaded says nothing here and changes nothing.
-  EXPECT_FALSE(EditSpecParameters(table, token, ModulePath("Missing.eng"), spec, nullptr));
+  EXPECT_FALSE(EditParticipantParameters(table, token, ModulePath("Missing.eng"), participant, nullptr));
   EXPECT_EQ(Boxes().size(), 1u);
 }
 

@@ -1,4 +1,4 @@
-#include "engines/spec_params.h"
+#include "engines/participant_params.h"
 
 #include <filesystem>
 
@@ -11,7 +11,7 @@
 
 namespace zh {
 
-bool EditSpecParameters(EngineTable& table, int32_t window, const std::string& modulePath, EngineSpec& spec,
+bool EditParticipantParameters(EngineTable& table, int32_t window, const std::string& modulePath, EngineSpec& participant,
                         const ParameterListEditor& edit) {
   const int32_t defaultHash = table.DefaultHashKb();
   table.SetDefaultHashKb(1024);
@@ -39,12 +39,12 @@ bool EditSpecParameters(EngineTable& table, int32_t window, const std::string& m
   if (clone == nullptr) {
     ErrorBox(GetMessageText(msg::M_NO_ENGINE_PARAMETERS));
   } else {
-    spec.ApplyToList(clone);
+    participant.ApplyToList(clone);
     if (edit && edit(*clone, instance->GetName())) {
-      spec.SetParamCount(std::min<uint32_t>(clone->count, EngineSpec::kMaxParams));
-      for (uint32_t i = 0; i < spec.ParamCount(); ++i) {
-        spec.paramNames[i] = ParamName(clone->entries[i]);
-        spec.paramValues[i] = CurrentRowValue(clone->entries[i]);
+      participant.SetParamCount(std::min<uint32_t>(clone->count, EngineSpec::kMaxParams));
+      for (uint32_t i = 0; i < participant.ParamCount(); ++i) {
+        participant.paramNames[i] = ParamName(clone->entries[i]);
+        participant.paramValues[i] = CurrentRowValue(clone->entries[i]);
       }
       stored = true;
     }

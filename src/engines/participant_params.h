@@ -20,10 +20,10 @@ class EngineTable;
 // Shows the list for the engine of that name; true on OK with the list changed in place.
 using ParameterListEditor = std::function<bool(eng::ParameterList& list, const std::string& engineName)>;
 
-// True when new values were stored in `spec`. `modulePath` is taken against the engines
+// True when new values were stored in `participant`. `modulePath` is taken against the engines
 // folder unless it is absolute; `window` is the report inbox's token. An engine loaded
 // here gets 1 MB of hash and is unloaded again; the default hash size is restored.
-bool EditSpecParameters(EngineTable& table, int32_t window, const std::string& modulePath, EngineSpec& spec,
+bool EditParticipantParameters(EngineTable& table, int32_t window, const std::string& modulePath, EngineSpec& participant,
                         const ParameterListEditor& edit);
 
 }  // namespace zh
