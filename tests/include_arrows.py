@@ -10,8 +10,10 @@ folders may not include those:
   src/core/toolbox                  -> src/core/rules
   src/database/game, .../storage    -> database/headerset, keys, oldformat, pgn
   src/board/** (ui/ included)       -> src/engines
-  src/engines/**                    -> src/app (but the generated message ids), board/ui,
+  src/engines/** outside its ui/    -> src/app (but the generated message ids), board/ui,
                                        src/books
+  src/engines/ui                    -> board/ui, src/books (its dialogs build on the
+                                       shell's dialog bases, so app/ is open to them)
   src/board outside its ui/         -> src/board/ui
   src/coach outside its ui/         -> src/coach/ui, src/app/ui
 Prints each offending line and exits 1 when there is one.
@@ -27,12 +29,13 @@ FORBIDDEN = [
     ("src/database/game/", re.compile(r"^database/(headerset|keys|oldformat|pgn)/")),
     ("src/database/storage/", re.compile(r"^database/(headerset|keys|oldformat|pgn)/")),
     ("src/board/", re.compile(r"^engines/")),
-    ("src/engines/", re.compile(r"^(app/(?!message_ids\.h$)|board/ui/|books/)")),
+    ("src/engines/ui/", re.compile(r"^(board/ui/|books/)")),
 ]
 # The same for folders given by a pattern: the Qt-free part of a subsystem beside its ui/.
 FORBIDDEN_MATCHING = [
     (re.compile(r"^src/board/(?!ui/)"), re.compile(r"^board/ui/")),
     (re.compile(r"^src/coach/(?!ui/)"), re.compile(r"^(coach|app)/ui/")),
+    (re.compile(r"^src/engines/(?!ui/)"), re.compile(r"^(app/(?!message_ids\.h$)|board/ui/|books/)")),
 ]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
