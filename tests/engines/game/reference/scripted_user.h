@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "core/rules/movelist.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
@@ -87,7 +89,9 @@ inline PlayedGame Finished(GameManager& game) {
 // that ended so.
 inline void CheckWithPgnExtract(const std::vector<PlayedGame>& games, const std::string& name) {
   const int kGames = static_cast<int>(games.size());
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
+  // One folder a process, so that runs side by side never share their files.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   std::string all;
