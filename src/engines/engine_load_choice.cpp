@@ -93,6 +93,11 @@ void EngineLoadChoice::UnloadMarked(EnginePool* pool) {
     if (instance == nullptr) continue;
     if (pool != nullptr) pool->ReleaseInstance(instance);
     if ((instance = engines_.FindById(it->engineId)) == nullptr) continue;
+    // An engine still held elsewhere keeps its reports: it is neither reset nor unloaded.
+    if (instance->InUse()) {
+      ErrorBox(GetMessageText(msg::M_COULD_NOT_UNLOAD) + it->text);
+      continue;
+    }
     instance->Reset();
     WaitWithMessages(300);
     const int index = engines_.IndexOf(engines_.FindById(it->engineId));

@@ -199,6 +199,37 @@ TEST_F(EngineLoadDialog, OkWithNothingChangedRestoresTheDefaultHashAndNoEngineLe
   EXPECT_EQ(Boxes(), (std::vector<std::string>{kNoEngine, kNoEngine}));
 }
 
+TEST_F(EngineLoadDialog, EnginesMovedOutAreUnloadedButOneHeldElsewhere) {
+  table.SetDefaultHashKb(8192);
+  ASSERT_TRUE(Load(ModulePath("StubOne.eng")) && Load(ModulePath("Painter.eng")));
+  ASSERT_TRUE(WaitFor([&] { return table.QueryEngineInfo(); }));
+  {
+    // Both out: the first unload moves the other's index in the engine table.
+    ModalDialogENG_LOAD dialog(nullptr, table, EngineFolder());
+    dialog.FillLists(nullptr);
+    EXPECT_EQ(Texts(Loaded(dialog)), (std::vector<std::string>{"Stub Engine (8 MB)", "Painter 3 (8 MB)"}));
+    Click(dialog, ControlKind::PushButton, 5);
+    Click(dialog, ControlKind::PushButton, 5);
+    dialog.Apply(nullptr, false, token, nullptr);
+  }
+  EXPECT_EQ(table.Count(), 0);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{kNoEngine});
+
+  EngineInstance* held = Load(ModulePath("StubTwo.eng"));
+  ASSERT_NE(held, nullptr);
+  const int32_t id = held->Id();
+  ASSERT_TRUE(WaitFor([&] { return table.QueryEngineInfo(); }));
+  ModalDialogENG_LOAD dialog(nullptr, table, EngineFolder());
+  dialog.FillLists(nullptr);
+  Click(dialog, ControlKind::PushButton, 5);
+  held->SetInUse(true);  // held by something that is no engine object
+  dialog.Apply(nullptr, false, token, nullptr);
+  ASSERT_EQ(table.Count(), 1);
+  EXPECT_EQ(table.GetInstance(0)->Id(), id);
+  EXPECT_EQ(Boxes().back(), "ErrorBox: Could not unload: Stub Engine (8 MB)");
+  held->SetInUse(false);
+}
+
 TEST_F(EngineLoadDialog, AFailedLoadKeepsTheNewDefaultHash) {
   TempFolder folder;
   std::filesystem::copy_file(ParamFolder() + "/Tuner.eng", folder / "Tuner.eng");
