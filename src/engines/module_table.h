@@ -12,6 +12,7 @@ namespace zh {
 
 struct ModuleEntry {
   int16_t engineIndex = -1;  // index in the engine table, -1 when not loaded
+  int32_t engineId = 0;      // the loaded engine's id: indexes move as engines are unloaded
   bool loadMark = false;     // moved into the loaded list
   bool unloadMark = false;   // moved into the available list
   std::string path;

@@ -35,7 +35,20 @@ inline void LoadEnglishTexts(RecordingServices& services) {
     std::getline(cells, id, '\t');
     std::getline(cells, name, '\t');
     std::getline(cells, en, '\t');
-    services.texts[std::stoi(id)] = en;
+    // Escapes as the message files are generated: \n, \t and \\.
+    std::string text;
+    for (size_t i = 0; i < en.size(); ++i) {
+      if (en[i] != '\\' || i + 1 == en.size()) {
+        text += en[i];
+        continue;
+      }
+      const char next = en[++i];
+      if (next == 'n') text += '\n';
+      else if (next == 't') text += '\t';
+      else if (next == '\\') text += '\\';
+      else text += {'\\', next};
+    }
+    services.texts[std::stoi(id)] = text;
   }
 }
 

@@ -22,7 +22,9 @@ enum class ControlKind {
   ListBox,
   FixedText,
   GroupBox,
-  Edit
+  Edit,
+  NumberField,
+  Image
 };
 
 class ResourceDialog : public QDialog {
