@@ -22,7 +22,8 @@ enum class ControlKind {
   ListBox,
   FixedText,
   GroupBox,
-  Edit
+  Edit,
+  NumberField
 };
 
 class ResourceDialog : public QDialog {
