@@ -18,6 +18,7 @@
 #include "engines/engine_fixture.h"
 #include "engines/engine_pool.h"
 #include "engines/match_settings.h"
+#include "engines/ui/engine_dialog_links.h"
 #include "engines/ui/computer_options_dialog.h"
 #include "engines/ui/match_dialog.h"
 
@@ -122,6 +123,49 @@ TEST_F(MatchDialogs, ExcludedAndEndgameEnginesAreNotOffered) {
   dialog.SlotList(3)->setCurrentIndex(2);
   dialog.Apply();
   EXPECT_EQ(mine.Slots[3], engines[2]);
+}
+
+// Two loaded books by file name.
+class NamedBook final : public BookManager {
+ public:
+  explicit NamedBook(std::string name) : name_(std::move(name)) {}
+  std::string FileName() const override { return name_; }
+
+ private:
+  std::string name_;
+};
+class TwoBooks final : public LoadedBooks {
+ public:
+  BookManager* At(int index) override { return index >= 0 && index < 2 ? &books_[index] : nullptr; }
+  int Count() const override { return 2; }
+  NamedBook books_[2] = {NamedBook("Main.zbk"), NamedBook("Wide.zbk")};
+};
+
+TEST_F(MatchDialogs, BookListAndLoadButtonRefill) {
+  ChessEngine& mine = Session(0);
+  TwoBooks books;
+  mine.Book = &books.books_[1];
+  int loads = 0;
+  InstalledEngineDialogLinks().loadEngines = [&](QWidget*, ChessEngine* engine, bool attach) {
+    ++loads;
+    EXPECT_EQ(engine, &mine);
+    EXPECT_TRUE(attach);
+    return Load(ModulePath("Painter.eng")) != nullptr;
+  };
+  ModalDialogCOMP_OPT dialog(nullptr, table, &pool, &books);
+  dialog.Fill(&mine, true);
+  ASSERT_EQ(dialog.BookList()->count(), 3);
+  EXPECT_EQ(dialog.BookList()->currentText(), "Wide.zbk");
+  dialog.ControlAs<QPushButton>(ControlKind::PushButton, 7)->click();
+  InstalledEngineDialogLinks().loadEngines = nullptr;
+  EXPECT_EQ(loads, 1);
+  EXPECT_EQ(dialog.SlotList(1)->count(), 5);  // refilled with the new engine
+  dialog.BookList()->setCurrentIndex(1);
+  dialog.Apply();
+  EXPECT_EQ(mine.Book, &books.books_[0]);
+  dialog.BookList()->setCurrentIndex(0);
+  dialog.Apply();
+  EXPECT_EQ(mine.Book, nullptr);
 }
 
 TEST_F(MatchDialogs, RefreshGivesTheSecondSideAFreeEngine) {
