@@ -15,6 +15,7 @@
 #include "core/services.h"
 #include "database/database.h"
 #include "engines/chess_engine.h"
+#include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
 #include "engines/engine_table.h"
 #include "engines/ui/computer_options_dialog.h"
@@ -241,5 +242,20 @@ void ModalDialogCOMP_COMP::GetSettings(MatchSettings& settings) {
 }
 
 std::unique_ptr<Database> ModalDialogCOMP_COMP::TakeDatabase() { return std::move(database_); }
+
+bool RunEngineMatch(QWidget* parent, EngineManager& engines, GameManager& games, MatchDialogSetup setup) {
+  if (!setup.levelText)
+    setup.levelText = [&engines] { return engines.Engine() ? engines.Engine()->DescribeLevel() : std::string(); };
+  if (!setup.pauseClock) setup.pauseClock = [&engines] { engines.PauseClock(); };
+  ModalDialogCOMP_COMP dialog(parent, engines.Pool(), engines.Table(), &engines.Books(), std::move(setup));
+  dialog.Refresh();
+  const bool ok = dialog.Run() != 0;
+  MatchSettings settings;
+  dialog.GetSettings(settings);
+  // The database stays open for the whole match and is released after it.
+  std::unique_ptr<Database> database = dialog.TakeDatabase();
+  if (ok) StartMatch(games, settings);
+  return ok;
+}
 
 }  // namespace zh

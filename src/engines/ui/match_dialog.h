@@ -23,8 +23,10 @@ namespace zh {
 class ChessEngine;
 class Database;
 class EngineInstance;
+class EngineManager;
 class EnginePool;
 class EngineTable;
+class GameManager;
 class LoadedBooks;
 
 // What the dialog needs of its owner besides the engines.
@@ -103,5 +105,10 @@ class ModalDialogCOMP_COMP final : public ModalWithPalette {
   QSpinBox* firstGame_ = nullptr;
   QLabel* firstGameLabel_ = nullptr;
 };
+
+// The game window's match command: the dialog over the manager's engine objects (the
+// level text and the clock pause the manager's unless set); after OK the match of
+// engine object 0 against engine object 1 through the game manager. True on OK.
+bool RunEngineMatch(QWidget* parent, EngineManager& engines, GameManager& games, MatchDialogSetup setup);
 
 }  // namespace zh

@@ -13,6 +13,7 @@
 
 #include "app/message_ids.h"
 #include "core/services.h"
+#include "engines/chess_engine.h"
 #include "engines/engine_table.h"
 #include "engines/mate_engines.h"
 #include "engines/mate_modules.h"
@@ -145,6 +146,27 @@ void ModalDialogMATE_OPT::EditParameters() {
   if (item == nullptr) return;
   if (EngineInstance* engine = FindLoadedByName(table_, item->text().toStdString()))
     EditEngineParameters(this, *engine, table_);
+}
+
+bool RunMateOptions(QWidget* parent, ChessEngine& engine, EngineTable& table, int32_t window,
+                    const std::string& enginesFolder) {
+  ModalDialogMATE_OPT dialog(parent, table, window, enginesFolder);
+  SearchParams level = engine.Params;
+  dialog.SetLevel(level, engine.Slots[kMateSlot]);
+  if (!dialog.Run()) return false;
+  EngineInstance* chosen = nullptr;
+  if (!dialog.GetLevel(level, chosen) || chosen == nullptr) return false;
+  // The mate slot takes it, whatever else the engine can do.
+  EngineInstance* former = engine.Slots[kMateSlot];
+  if (former != nullptr && former != chosen && former != engine.Slots[1] && former != engine.Slots[2] &&
+      former != engine.Slots[3])
+    engine.UnbindInstance(former);
+  engine.SetSlot(kMateSlot, chosen);
+  engine.BindInstance(chosen);
+  engine.RefreshRating();
+  engine.Params.MateDepth = level.MateDepth;
+  engine.Params.SearchType = level.SearchType;
+  return true;
 }
 
 }  // namespace zh

@@ -17,6 +17,7 @@ class QSpinBox;
 
 namespace zh {
 
+class ChessEngine;
 class EngineInstance;
 class EngineTable;
 
@@ -56,5 +57,12 @@ class ModalDialogMATE_OPT final : public ModalWithPalette {
   QSpinBox* depth_ = nullptr;
   QListWidget* list_ = nullptr;
 };
+
+// The game window's mate search command: the dialog on the engine object's level and
+// mate engine; after OK, when the chosen kind is supported and an engine was named,
+// that engine becomes the engine object's mate engine and the level its mate level.
+// True when the mate search may start.
+bool RunMateOptions(QWidget* parent, ChessEngine& engine, EngineTable& table, int32_t window,
+                    const std::string& enginesFolder);
 
 }  // namespace zh

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
 
 #include "../../app/temp_folder.h"
+#include "engines/chess_engine.h"
 #include "engines/engine_fixture.h"
 #include "engines/search_params.h"
 #include "engines/ui/mate_options_dialog.h"
@@ -72,6 +75,29 @@ TEST_F(MateDialog, LoadsTheHighestMateModuleAndOffersItsOneKind) {
   // A mate engine loaded already: nothing more is loaded.
   ModalDialogMATE_OPT again(nullptr, table, token, MateFolder());
   EXPECT_EQ(table.Count(), 1);
+}
+
+// OK on the dialog that runs modally, once it is shown.
+void AcceptWhenShown() {
+  QTimer::singleShot(0, [] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->accept();
+  });
+}
+
+TEST_F(MateDialog, RunnerInstallsTheChosenMateEngine) {
+  ChessEngine engine;
+  engine.Params.SearchType = kLevelMate2;
+  { ModalDialogMATE_OPT loader(nullptr, table, token, MateFolder()); }
+  ASSERT_EQ(table.Count(), 1);
+  ASSERT_TRUE(OptionsKnown(0));
+  AcceptWhenShown();
+  EXPECT_TRUE(RunMateOptions(nullptr, engine, table, token, MateFolder()));
+  EXPECT_EQ(engine.Slots[kMateSlot], table.GetInstance(0));
+  EXPECT_EQ(engine.Slots[1], nullptr);
+  EXPECT_TRUE(table.GetInstance(0)->InUse());
+  EXPECT_EQ(engine.Params.MateDepth, 59);
+  EXPECT_EQ(engine.Params.SearchType, kLevelMate2);
+  engine.UnbindInstance(engine.Slots[kMateSlot]);
 }
 
 TEST_F(MateDialog, NoMateModuleLeavesEveryKindDisabled) {
