@@ -14,6 +14,8 @@
 #include "app/message_ids.h"
 #include "core/services.h"
 #include "database/database.h"
+#include "database/database_manager.h"
+#include "database/file_database.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
@@ -208,10 +210,11 @@ void ModalDialogCOMP_COMP::RunBookOptions(int side) {
 void ModalDialogCOMP_COMP::ChooseDatabase() {
   if (busy_ || !setup_.chooseDatabase) return;
   busy_ = true;
-  std::unique_ptr<Database> chosen = setup_.chooseDatabase(this);
+  Database* chosen = setup_.chooseDatabase(this);
   busy_ = false;
-  if (!chosen) return;
-  database_ = std::move(chosen);
+  if (chosen == nullptr) return;
+  if (database_ != nullptr && database_ != chosen && setup_.releaseDatabase) setup_.releaseDatabase(database_);
+  database_ = chosen;
   const int count = std::max(0, database_->GetCount());
   matchGames_ = MatchGamesOf(count);
   singleGame_->setChecked(false);
@@ -235,26 +238,38 @@ void ModalDialogCOMP_COMP::GetSettings(MatchSettings& settings) {
   settings.games = singleGame_->isChecked() ? 1 : matchGames_;
   settings.alternate = alternate_->isChecked();
   settings.permBrain = permBrain_->isChecked();
-  settings.database = database_.get();
+  settings.database = database_;
   settings.firstGame = firstGame_->value();
   settings.text = name_->text().toStdString();
   if (setup_.singleGame != nullptr) *setup_.singleGame = singleGame_->isChecked() ? 1 : 0;
 }
 
-std::unique_ptr<Database> ModalDialogCOMP_COMP::TakeDatabase() { return std::move(database_); }
-
 bool RunEngineMatch(QWidget* parent, EngineManager& engines, GameManager& games, MatchDialogSetup setup) {
   if (!setup.levelText)
     setup.levelText = [&engines] { return engines.Engine() ? engines.Engine()->DescribeLevel() : std::string(); };
   if (!setup.pauseClock) setup.pauseClock = [&engines] { engines.PauseClock(); };
+  DatabaseManager* databases = CurrentDatabaseManager();
+  if (!setup.chooseDatabase && databases != nullptr)
+    setup.chooseDatabase = [databases](QWidget*) -> Database* {
+      // The folders the user last opened from stay those of his own databases.
+      AppSettings& app = Settings();
+      const std::string lastOpen = app.lastOpenFolder, folder = app.databaseFolder;
+      Database* chosen = databases->OpenWithDialog();
+      app.lastOpenFolder = lastOpen;
+      app.databaseFolder = folder;
+      return chosen;
+    };
+  if (!setup.releaseDatabase && databases != nullptr)
+    setup.releaseDatabase = [databases](Database* database) { databases->Release(database); };
+  auto release = setup.releaseDatabase;
   ModalDialogCOMP_COMP dialog(parent, engines.Pool(), engines.Table(), &engines.Books(), std::move(setup));
   dialog.Refresh();
   const bool ok = dialog.Run() != 0;
   MatchSettings settings;
   dialog.GetSettings(settings);
   // The database stays open for the whole match and is released after it.
-  std::unique_ptr<Database> database = dialog.TakeDatabase();
   if (ok) StartMatch(games, settings);
+  if (settings.database != nullptr && release) release(settings.database);
   return ok;
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,8 +36,10 @@ struct MatchDialogSetup {
   std::string nameSuffix;
   // The level text of the current engine object.
   std::function<std::string()> levelText;
-  // The database dialog: the opened database, or null.
-  std::function<std::unique_ptr<Database>(QWidget* parent)> chooseDatabase;
+  // The database dialog: the opened database, or null; and the release of one that
+  // another choice replaces.
+  std::function<Database*(QWidget* parent)> chooseDatabase;
+  std::function<void(Database*)> releaseDatabase;
   // The game window's clock dialogs (kind: kBlitzControl or kTournamentControl).
   std::function<void(QWidget* parent, int kind)> runClock;
   // Pauses the engine manager's clock after a clock dialog.
@@ -60,8 +61,8 @@ class ModalDialogCOMP_COMP final : public ModalWithPalette {
   void Refresh();
   // After the dialog ends (OK or Cancel); stores the single-game box.
   void GetSettings(MatchSettings& settings);
-  // The chosen database, handed to the owner.
-  std::unique_ptr<Database> TakeDatabase();
+  // The chosen database; the owner releases it.
+  Database* ChosenDatabase() const { return database_; }
   int MatchGames() const { return matchGames_; }
 
   // The computer options runner of a side (tests replace it): engine object, the
@@ -92,7 +93,7 @@ class ModalDialogCOMP_COMP final : public ModalWithPalette {
   LoadedBooks* books_;
   MatchDialogSetup setup_;
   OptionsRunner optionsRunner_;
-  std::unique_ptr<Database> database_;
+  Database* database_ = nullptr;
   int matchGames_ = kMatchGamesUnbounded;
   bool busy_ = false;
   QPushButton* engines_[2] = {};
@@ -107,8 +108,9 @@ class ModalDialogCOMP_COMP final : public ModalWithPalette {
 };
 
 // The game window's match command: the dialog over the manager's engine objects (the
-// level text and the clock pause the manager's unless set); after OK the match of
-// engine object 0 against engine object 1 through the game manager. True on OK.
+// level text, the clock pause and the database dialog the program's unless set); after
+// OK the match of engine object 0 against engine object 1 through the game manager.
+// The chosen database is released at the end. True on OK.
 bool RunEngineMatch(QWidget* parent, EngineManager& engines, GameManager& games, MatchDialogSetup setup);
 
 }  // namespace zh

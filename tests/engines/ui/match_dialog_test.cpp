@@ -206,7 +206,11 @@ TEST_F(MatchDialogs, DatabaseGamesTwiceAndSingleGameStored) {
   setup.singleGame = &single;
   setup.levelText = [] { return std::string("40/2h"); };
   setup.nameSuffix = "Club";
-  setup.chooseDatabase = [](QWidget*) { return std::make_unique<CountedDatabase>(40); };
+  CountedDatabase forty(40), twelve(12);
+  Database* offered = &twelve;
+  std::vector<Database*> released;
+  setup.chooseDatabase = [&](QWidget*) { return offered; };
+  setup.releaseDatabase = [&](Database* d) { released.push_back(d); };
   ModalDialogCOMP_COMP dialog(nullptr, pool, table, nullptr, setup);
   dialog.Refresh();
   EXPECT_EQ(dialog.NameField()->text(), "40/2h/Club");
@@ -214,7 +218,11 @@ TEST_F(MatchDialogs, DatabaseGamesTwiceAndSingleGameStored) {
   EXPECT_FALSE(dialog.FirstGameLabel()->isEnabled());
 
   dialog.SingleGameBox()->setChecked(true);
+  // A second choice replaces the first, which is released.
   dialog.ControlAs<QPushButton>(ControlKind::PushButton, 1)->click();
+  offered = &forty;
+  dialog.ControlAs<QPushButton>(ControlKind::PushButton, 1)->click();
+  EXPECT_EQ(released, std::vector<Database*>{&twelve});
   EXPECT_FALSE(dialog.SingleGameBox()->isChecked());
   EXPECT_TRUE(dialog.FirstGameField()->isEnabled());
   EXPECT_EQ(dialog.FirstGameField()->maximum(), 40);
@@ -222,7 +230,7 @@ TEST_F(MatchDialogs, DatabaseGamesTwiceAndSingleGameStored) {
   MatchSettings settings;
   dialog.GetSettings(settings);
   EXPECT_EQ(settings.games, 80);
-  EXPECT_NE(settings.database, nullptr);
+  EXPECT_EQ(settings.database, &forty);
   EXPECT_EQ(settings.firstGame, 7);
   EXPECT_EQ(settings.text, "40/2h/Club");
   EXPECT_EQ(single, 0);
@@ -231,7 +239,6 @@ TEST_F(MatchDialogs, DatabaseGamesTwiceAndSingleGameStored) {
   dialog.GetSettings(settings);
   EXPECT_EQ(settings.games, 1);
   EXPECT_EQ(single, 1);
-  EXPECT_EQ(dialog.TakeDatabase()->GetCount(), 40);
 
   // The byte starts the box of the next run.
   ModalDialogCOMP_COMP next(nullptr, pool, table, nullptr, setup);
