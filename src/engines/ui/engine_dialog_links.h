@@ -1,5 +1,5 @@
-// Dialogs that the engine setup dialogs lead to and that other parts of the program
-// make: the engine load dialog, the book load and book options dialogs. The program
+// Dialogs that the engine setup dialogs lead to and that are made elsewhere in the
+// program: the engine load dialog, the book load and book options dialogs. The program
 // installs each; one that is not installed leaves its button without effect.
 #pragma once
 
