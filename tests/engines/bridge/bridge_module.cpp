@@ -21,6 +21,13 @@
 #include "enginemodule/interface/exports.h"
 
 #define ZH_EXPORT extern "C" __attribute__((visibility("default")))
+// A variant may name itself otherwise and claim other options (a mate searcher).
+#ifndef ZH_BRIDGE_NAME
+#define ZH_BRIDGE_NAME "Stockfish Bridge"
+#endif
+#ifndef ZH_BRIDGE_OPTIONS
+#define ZH_BRIDGE_OPTIONS 0x10
+#endif
 
 using namespace zh::eng;
 
@@ -238,7 +245,7 @@ ZH_EXPORT void Eng3() noexcept {
 ZH_EXPORT int32_t Eng4() noexcept { return g_searching.load(); }
 ZH_EXPORT int32_t Eng5() noexcept { return g_in_use.load(); }
 ZH_EXPORT const char* Eng6() noexcept { return "Test Author"; }
-ZH_EXPORT const char* Eng7() noexcept { return "Stockfish Bridge"; }
+ZH_EXPORT const char* Eng7() noexcept { return ZH_BRIDGE_NAME; }
 ZH_EXPORT int32_t Eng8() noexcept { return 2400; }
 ZH_EXPORT int32_t Eng9(const PositionBlock* position) noexcept {
   const PositionBlock& b = *position;
@@ -286,5 +293,5 @@ ZH_EXPORT int32_t Eng9(const PositionBlock* position) noexcept {
 }
 ZH_EXPORT void Eng10() noexcept { Send("ponderhit"); }
 ZH_EXPORT int32_t Eng11() noexcept { return 0; }
-ZH_EXPORT int32_t Eng12() noexcept { return 0x10; }
+ZH_EXPORT int32_t Eng12() noexcept { return ZH_BRIDGE_OPTIONS; }
 ZH_EXPORT const ImageHeader* Eng19(int32_t) noexcept { return nullptr; }
