@@ -64,8 +64,12 @@ int DeviceChoice::Select(const std::vector<std::string>& list, int line) {
   return current_ < 0 ? -1 : entries_[static_cast<size_t>(current_)].port;
 }
 
-int DeviceChoice::SelectLoaded(int line) { return Select(loaded_, line); }
-int DeviceChoice::SelectAvailable(int line) { return Select(available_, line); }
+int DeviceChoice::SelectLoaded(int line) {
+  return Select(loaded_, line);
+}
+int DeviceChoice::SelectAvailable(int line) {
+  return Select(available_, line);
+}
 
 int DeviceChoice::SelectPort(int port) {
   port = std::clamp(port, 0, kLastComPort);
@@ -110,9 +114,12 @@ void DeviceChoice::Apply(DeviceRoster& roster) {
   for (const auto& entry : entries_)
     if (entry.unload && entry.position >= 0) unloads.push_back(&entry);
   std::sort(unloads.begin(), unloads.end(),
-            [](const DeviceChoiceEntry* a, const DeviceChoiceEntry* b) { return a->position > b->position; });
+            [](const DeviceChoiceEntry* a, const DeviceChoiceEntry* b) {
+              return a->position > b->position;
+            });
   for (const DeviceChoiceEntry* entry : unloads) {
-    if (!roster.Remove(entry->position)) ErrorBox(GetMessageTextPlain(msg::M_COULD_NOT_UNLOAD) + entry->name);
+    if (!roster.Remove(entry->position))
+      ErrorBox(GetMessageTextPlain(msg::M_COULD_NOT_UNLOAD) + entry->name);
     Reschedule();
   }
 

@@ -18,7 +18,8 @@ constexpr size_t kMaxNameLength = 255;
 
 bool HasDriverExtension(const std::filesystem::path& path) {
   std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext == ".dev";
 }
 
@@ -46,7 +47,8 @@ bool ProbeDeviceDriver(const std::string& path, DeviceDriver& driver) {
 std::vector<DeviceDriver> ListDeviceDrivers(const std::string& folder) {
   std::vector<std::string> files;
   std::error_code error;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+       it.increment(error)) {
     if (!HasDriverExtension(it->path())) continue;
     std::error_code kind;
     if (it->is_regular_file(kind)) files.push_back(it->path().string());

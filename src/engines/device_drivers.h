@@ -8,8 +8,8 @@
 namespace zh {
 
 struct DeviceDriver {
-  std::string path;  // the driver file
-  std::string name;  // what its "Ser7" answers
+  std::string path;     // the driver file
+  std::string name;     // what its "Ser7" answers
   bool usable = false;  // its "Ser5" answered 0
 };
 

@@ -1,9 +1,9 @@
 #include "engines/device_ports.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "app/message_ids.h"
 
@@ -44,7 +44,8 @@ int ProbeComPort(int port) {
 
 PortProbes ProbeComPorts() {
   PortProbes probes{};
-  for (int port = kFirstComPort; port <= kLastComPort; ++port) probes[static_cast<size_t>(port)] = ProbeComPort(port);
+  for (int port = kFirstComPort; port <= kLastComPort; ++port)
+    probes[static_cast<size_t>(port)] = ProbeComPort(port);
   return probes;
 }
 

@@ -14,64 +14,11 @@
 
 #include "app/message_ids.h"
 #include "engines/device_choice.h"
-#include "support/recording_services.h"
+#include "engines/device_fakes.h"
+#include "engines/engine_fixture.h"
 
-namespace zh {
+namespace zh::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-// The test drivers lie beside the test engines folder (tests/engines/CMakeLists.txt).
-std::string DriverFolder() { return (fs::path(ZH_ENGINE_FOLDER).parent_path() / "device_drivers").string(); }
-
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/zh_devices_XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-  std::string Path() const { return path_.string(); }
-
- private:
-  fs::path path_;
-};
-
-// Replaces the port table while it lives.
-class PortTable {
- public:
-  explicit PortTable(const ComPortTable& table) { SetComPortTable(table); }
-  ~PortTable() { ResetComPortTable(); }
-};
-
-void Touch(const std::string& path) { std::ofstream(path) << "port"; }
-
-// Ports: COM1 missing, COM2 a file, COM3 a file locked by another open, COM4 a
-// folder (EISDIR), COM5 an empty table entry, COM6-9 missing.
-struct FakePorts {
-  TempFolder folder;
-  int lockFd = -1;
-  PortTable* table = nullptr;
-  FakePorts() {
-    Touch(folder / "free");
-    Touch(folder / "locked");
-    fs::create_directory(folder / "dir");
-    lockFd = ::open((folder / "locked").c_str(), O_RDWR);
-    ::flock(lockFd, LOCK_EX);
-    ComPortTable ports;
-    ports[1] = folder / "none";
-    ports[2] = folder / "free";
-    ports[3] = folder / "locked";
-    ports[4] = folder / "dir";
-    for (int n = 6; n <= 9; ++n) ports[static_cast<size_t>(n)] = folder / ("tty" + std::to_string(n));
-    table = new PortTable(ports);
-  }
-  ~FakePorts() {
-    delete table;
-    ::close(lockFd);
-  }
-};
 
 TEST(PortProbe, MapsOpenAndLockFailuresToCodesAndStatusTexts) {
   FakePorts fake;
@@ -85,8 +32,9 @@ TEST(PortProbe, MapsOpenAndLockFailuresToCodesAndStatusTexts) {
     int probe;
     int message;
   };
-  for (const Case& c : {Case{0, msg::M_PORT_FREE}, Case{2, msg::M_PORT_MISSING}, Case{5, msg::M_PORT_BUSY},
-                        Case{EISDIR, msg::M_PORT_ERROR}, Case{EINVAL, msg::M_PORT_ERROR}})
+  for (const Case& c :
+       {Case{0, msg::M_PORT_FREE}, Case{2, msg::M_PORT_MISSING}, Case{5, msg::M_PORT_BUSY},
+        Case{EISDIR, msg::M_PORT_ERROR}, Case{EINVAL, msg::M_PORT_ERROR}})
     EXPECT_EQ(PortStatusMessage(c.probe), c.message) << c.probe;
   EXPECT_EQ(msg::M_PORT_FREE, 616);
   EXPECT_EQ(msg::M_PORT_MISSING, 613);
@@ -120,47 +68,9 @@ TEST(DriverProbe, ListsDriversWithBothExportsInFileOrder) {
   EXPECT_TRUE(ListDeviceDrivers(DriverFolder() + "/missing").empty());
 }
 
-// A device list that records what is asked of it.
-class FakeRoster final : public DeviceRoster {
- public:
-  struct Device {
-    std::string baseName;
-    int port;
-  };
-  std::vector<Device> devices;
-  std::vector<std::string> log;
-  bool failAdd = false;
-  bool failRemove = false;
-
-  int Count() const override { return static_cast<int>(devices.size()); }
-  std::string FirstName(int position) override { return "Board " + devices[static_cast<size_t>(position)].baseName; }
-  int Port(int position) const override { return devices[static_cast<size_t>(position)].port; }
-  int Add(const std::string& baseName, int port) override {
-    log.push_back("Add " + baseName + " " + std::to_string(port));
-    if (failAdd) return -1;
-    devices.push_back({baseName, port});
-    return Count() - 1;
-  }
-  bool Remove(int position) override {
-    log.push_back("Remove " + std::to_string(position));
-    if (failRemove) return false;
-    devices.erase(devices.begin() + position);
-    return true;
-  }
-  void WaitForNames() override { log.push_back("Wait"); }
-};
-
-// Copies of the usable driver under the names Drv01 ... Drv<n>.
-void CopyDrivers(const TempFolder& folder, int n) {
-  for (int i = 1; i <= n; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "Drv%02d.dev", i);
-    fs::copy_file(DriverFolder() + "/Usable.dev", folder / name);
-  }
-}
-
 TEST(DeviceChoice, FillsBothListsWithTheDefaultPortAndShowsPortStatus) {
-  test::RecordingServices services;
+  RecordingServices services;
+  LoadEnglishTexts(services);
   FakePorts fake;
   FakeRoster roster;
   roster.devices = {{"Sensor", 7}};
@@ -186,7 +96,8 @@ TEST(DeviceChoice, FillsBothListsWithTheDefaultPortAndShowsPortStatus) {
 }
 
 TEST(DeviceChoice, WithoutAFreePortNewDriversGetPortZeroAndItsStatus) {
-  test::RecordingServices services;
+  RecordingServices services;
+  LoadEnglishTexts(services);
   PortTable none(ComPortTable{});
   FakeRoster roster;
   DeviceChoice choice;
@@ -198,10 +109,10 @@ TEST(DeviceChoice, WithoutAFreePortNewDriversGetPortZeroAndItsStatus) {
 }
 
 TEST(DeviceChoice, DriversBeyondTwentyEntriesAreToldOnceEachAndNotListed) {
-  test::RecordingServices services;
-  services.texts[msg::M_TOO_MANY_DEVICES] = "To many devices!";
+  RecordingServices services;
+  LoadEnglishTexts(services);
   PortTable none(ComPortTable{});
-  TempFolder folder;
+  DeviceTempFolder folder;
   CopyDrivers(folder, 21);
   FakeRoster roster;
   roster.devices = {{"Sensor", 1}};  // a loaded device takes an entry too
@@ -221,7 +132,8 @@ TEST(DeviceChoice, DriversBeyondTwentyEntriesAreToldOnceEachAndNotListed) {
 }
 
 TEST(DeviceChoice, MovedAndBackLoadsAndUnloadsNothing) {
-  test::RecordingServices services;
+  RecordingServices services;
+  LoadEnglishTexts(services);
   PortTable none(ComPortTable{});
   FakeRoster roster;
   roster.devices = {{"Sensor", 1}};
@@ -239,7 +151,8 @@ TEST(DeviceChoice, MovedAndBackLoadsAndUnloadsNothing) {
 }
 
 TEST(DeviceChoice, UnloadingTwoUnloadsExactlyThoseHighestFirstThenLoads) {
-  test::RecordingServices services;
+  RecordingServices services;
+  LoadEnglishTexts(services);
   PortTable none(ComPortTable{});
   FakeRoster roster;
   roster.devices = {{"A", 1}, {"B", 2}, {"C", 3}, {"D", 4}};
@@ -248,14 +161,16 @@ TEST(DeviceChoice, UnloadingTwoUnloadsExactlyThoseHighestFirstThenLoads) {
   // Take out B and D; load the usable driver on port 5.
   choice.MoveToAvailable(1);  // B; the list is now A C D
   choice.MoveToAvailable(2);  // D
-  EXPECT_EQ(choice.AvailableList(), (std::vector<std::string>{"Board Usable", "Board B", "Board D"}));
+  EXPECT_EQ(choice.AvailableList(),
+            (std::vector<std::string>{"Board Usable", "Board B", "Board D"}));
   choice.SelectAvailable(0);
   choice.SelectPort(5);
   choice.MoveToLoaded(0);
   int afterLoad = 0;
   choice.afterLoad = [&] { ++afterLoad; };
   choice.Apply(roster);
-  EXPECT_EQ(roster.log, (std::vector<std::string>{"Remove 3", "Remove 1", "Add Usable 5", "Wait", "Wait"}));
+  EXPECT_EQ(roster.log,
+            (std::vector<std::string>{"Remove 3", "Remove 1", "Add Usable 5", "Wait", "Wait"}));
   ASSERT_EQ(roster.Count(), 3);
   EXPECT_EQ(roster.devices[0].baseName, "A");
   EXPECT_EQ(roster.devices[1].baseName, "C");
@@ -264,11 +179,10 @@ TEST(DeviceChoice, UnloadingTwoUnloadsExactlyThoseHighestFirstThenLoads) {
 }
 
 TEST(DeviceChoice, FailuresAreToldOneByOneAndTheOthersGoOn) {
-  test::RecordingServices services;
-  services.texts[msg::M_COULD_NOT_UNLOAD] = "Could not unload: ";
-  services.texts[msg::M_COULD_NOT_LOAD_ENGINE] = "Could not load: ";
+  RecordingServices services;
+  LoadEnglishTexts(services);
   PortTable none(ComPortTable{});
-  TempFolder folder;
+  DeviceTempFolder folder;
   CopyDrivers(folder, 2);
   FakeRoster roster;
   roster.devices = {{"A", 1}, {"B", 2}};
@@ -280,12 +194,13 @@ TEST(DeviceChoice, FailuresAreToldOneByOneAndTheOthersGoOn) {
   choice.MoveToLoaded(0);
   roster.failAdd = roster.failRemove = true;
   choice.Apply(roster);
-  EXPECT_EQ(roster.log, (std::vector<std::string>{"Remove 1", "Remove 0", "Add Drv01 0", "Add Drv02 0"}));
+  EXPECT_EQ(roster.log,
+            (std::vector<std::string>{"Remove 1", "Remove 0", "Add Drv01 0", "Add Drv02 0"}));
   EXPECT_EQ(services.CallsStartingWith("ErrorBox"),
-            (std::vector<std::string>{"ErrorBox: Could not unload: Board B", "ErrorBox: Could not unload: Board A",
-                                      "ErrorBox: Could not load: Board Drv01",
-                                      "ErrorBox: Could not load: Board Drv02"}));
+            (std::vector<std::string>{
+                "ErrorBox: Could not unload: Board B", "ErrorBox: Could not unload: Board A",
+                "ErrorBox: Could not load: Board Drv01", "ErrorBox: Could not load: Board Drv02"}));
 }
 
 }  // namespace
-}  // namespace zh
+}  // namespace zh::test

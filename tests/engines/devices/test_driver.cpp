@@ -17,7 +17,9 @@ std::string& Name() {
 extern "C" __attribute__((visibility("default"))) const char* Ser7() {
   if (Name().empty()) {
     Dl_info info{};
-    std::string file = ::dladdr(reinterpret_cast<void*>(&Ser7), &info) != 0 && info.dli_fname ? info.dli_fname : "";
+    std::string file = ::dladdr(reinterpret_cast<void*>(&Ser7), &info) != 0 && info.dli_fname
+                           ? info.dli_fname
+                           : "";
     size_t slash = file.rfind('/');
     if (slash != std::string::npos) file.erase(0, slash + 1);
     size_t dot = file.rfind('.');
