@@ -4,8 +4,35 @@
 
 #include "app/message_ids.h"
 #include "core/services.h"
+#include "engines/device_manager.h"
 
 namespace zh {
+
+int DeviceManagerRoster::Count() const {
+  return manager_.Count();
+}
+
+std::string DeviceManagerRoster::FirstName(int position) {
+  Device* device = manager_.GetDevice(position);
+  if (device == nullptr) return {};
+  std::string name = device->GetName();
+  return name.empty() ? device->BaseName() : name;
+}
+
+int DeviceManagerRoster::Port(int position) const {
+  Device* device = manager_.GetDevice(position);
+  return device == nullptr ? 0 : device->Port();
+}
+
+int DeviceManagerRoster::Add(const std::string& baseName, int port) {
+  return manager_.AddDevice(baseName, port);
+}
+bool DeviceManagerRoster::Remove(int position) {
+  return manager_.RemoveDevice(position);
+}
+void DeviceManagerRoster::WaitForNames() {
+  manager_.WaitForNames();
+}
 
 void DeviceChoice::Fill(DeviceRoster& roster, const std::string& driverFolder) {
   SetPortProbes(ProbeComPorts());

@@ -12,6 +12,8 @@
 
 namespace zh {
 
+class DeviceManager;
+
 // The device list as the dialog uses it: the device manager in the program, a fake
 // in tests. Devices are addressed by their position in the list.
 class DeviceRoster {
@@ -25,6 +27,22 @@ class DeviceRoster {
   virtual int Add(const std::string& baseName, int port) = 0;
   virtual bool Remove(int position) = 0;
   virtual void WaitForNames() = 0;
+};
+
+// The program's device manager as a device list. A device whose first name is not
+// known yet is shown by its driver's base name.
+class DeviceManagerRoster final : public DeviceRoster {
+ public:
+  explicit DeviceManagerRoster(DeviceManager& manager) : manager_(manager) {}
+  int Count() const override;
+  std::string FirstName(int position) override;
+  int Port(int position) const override;
+  int Add(const std::string& baseName, int port) override;
+  bool Remove(int position) override;
+  void WaitForNames() override;
+
+ private:
+  DeviceManager& manager_;
 };
 
 struct DeviceChoiceEntry {

@@ -8,11 +8,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engines/devicehost/driver_abi.h"
+
 namespace zh {
 namespace {
-
-using NameExport = const char* (*)();
-using UsableExport = int (*)();
 
 constexpr size_t kMaxNameLength = 255;
 
@@ -20,7 +19,7 @@ bool HasDriverExtension(const std::filesystem::path& path) {
   std::string ext = path.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext == ".dev";
+  return ext == kDriverExtension;
 }
 
 }  // namespace
@@ -28,8 +27,8 @@ bool HasDriverExtension(const std::filesystem::path& path) {
 bool ProbeDeviceDriver(const std::string& path, DeviceDriver& driver) {
   void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return false;
-  auto name = reinterpret_cast<NameExport>(::dlsym(library, "Ser7"));
-  auto usable = reinterpret_cast<UsableExport>(::dlsym(library, "Ser5"));
+  auto name = reinterpret_cast<DeviceNameFn>(::dlsym(library, kDriverNameExport));
+  auto usable = reinterpret_cast<DeviceUsableFn>(::dlsym(library, kDriverUsableExport));
   bool ok = name != nullptr && usable != nullptr;
   if (ok) {
     const char* text = name();

@@ -15,6 +15,7 @@
 #include "app/message_ids.h"
 #include "engines/device_choice.h"
 #include "engines/device_fakes.h"
+#include "engines/device_manager.h"
 #include "engines/engine_fixture.h"
 
 namespace zh::test {
@@ -200,6 +201,45 @@ TEST(DeviceChoice, FailuresAreToldOneByOneAndTheOthersGoOn) {
             (std::vector<std::string>{
                 "ErrorBox: Could not unload: Board B", "ErrorBox: Could not unload: Board A",
                 "ErrorBox: Could not load: Board Drv01", "ErrorBox: Could not load: Board Drv02"}));
+}
+
+// The same choices over the program's device manager (no host runs: the devices stay
+// without names and show their drivers' base names).
+TEST(DeviceChoiceOverManager, MovedAndBackKeepsTheListUnloadingTwoRemovesExactlyThose) {
+  RecordingServices services;
+  LoadEnglishTexts(services);
+  PortTable none(ComPortTable{});
+  DeviceTempFolder folder;
+  CopyDrivers(folder, 3);
+  DeviceManager::Links links;
+  links.devicesFolder = folder.Path();
+  links.settingsFile = folder / "Z5.ini";
+  DeviceManager manager(links);
+  for (int i = 1; i <= 3; ++i) ASSERT_EQ(manager.AddDevice("Drv0" + std::to_string(i), i), i - 1);
+  DeviceManagerRoster roster(manager);
+
+  DeviceChoice back;
+  back.Fill(roster, manager.GetDevicesDirectory().string());
+  EXPECT_EQ(back.LoadedList(), (std::vector<std::string>{"Drv01", "Drv02", "Drv03"}));
+  EXPECT_EQ(back.Entries()[2].port, 3);
+  EXPECT_EQ(back.AvailableList().size(), 3u);
+  back.MoveToLoaded(0);
+  back.MoveToAvailable(3);
+  back.MoveToAvailable(1);
+  back.MoveToLoaded(3);
+  back.Apply(roster);
+  ASSERT_EQ(manager.Count(), 3);
+  EXPECT_EQ(manager.GetDevice(1)->BaseName(), "Drv02");
+
+  DeviceChoice two;
+  two.Fill(roster, manager.GetDevicesDirectory().string());
+  two.MoveToAvailable(2);
+  two.MoveToAvailable(0);
+  two.Apply(roster);
+  ASSERT_EQ(manager.Count(), 1);
+  EXPECT_EQ(manager.GetDevice(0)->BaseName(), "Drv02");
+  EXPECT_EQ(manager.GetDevice(0)->Port(), 2);
+  EXPECT_TRUE(services.CallsStartingWith("ErrorBox").empty());
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "database/database_manager.h"
 #include "database/file_database.h"
 #include "engines/chess_engine.h"
+#include "engines/device_manager.h"
 #include "engines/engine_manager.h"
 
 namespace zh {
@@ -169,6 +170,11 @@ bool RunDeviceLoadDialog(QWidget* parent, DeviceRoster& roster, const std::strin
   dialog.Apply(roster);
   if (ZelkoApp* app = ZelkoApp::Instance(); app && app->GameWindow()) app->ShowGameWindow();
   return true;
+}
+
+bool RunDeviceLoadDialog(QWidget* parent, DeviceManager& manager) {
+  DeviceManagerRoster roster(manager);
+  return RunDeviceLoadDialog(parent, roster, manager.GetDevicesDirectory().string());
 }
 
 // ---- Autoplayer dialog ----

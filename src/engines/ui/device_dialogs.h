@@ -19,6 +19,7 @@ namespace zh {
 
 class AppParams;
 class Database;
+class DeviceManager;
 
 class ModalDialogDEV_LOAD final : public ModalWithPalette {
   Q_OBJECT
@@ -106,6 +107,8 @@ class ModalDialogCOMP_DEV final : public ModalWithPalette {
 // Runs the load dialog over the device list and the drivers of the folder; true on
 // OK, after the choice was applied and the game window brought to the front.
 bool RunDeviceLoadDialog(QWidget* parent, DeviceRoster& roster, const std::string& driverFolder);
+// The same over the program's device manager and its devices folder.
+bool RunDeviceLoadDialog(QWidget* parent, DeviceManager& manager);
 
 // True on OK: the database chosen for the games (null for none; the caller releases
 // it), the position chosen in the list, the number field (0 when a database was
