@@ -1,19 +1,16 @@
 #include "engines/device_drivers.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
+#include "engines/devicehost/device_host.h"
 #include "engines/devicehost/driver_abi.h"
 
 namespace zh {
 namespace {
-
-constexpr size_t kMaxNameLength = 255;
 
 bool HasDriverExtension(const std::filesystem::path& path) {
   std::string ext = path.extension().string();
@@ -25,22 +22,12 @@ bool HasDriverExtension(const std::filesystem::path& path) {
 }  // namespace
 
 bool ProbeDeviceDriver(const std::string& path, DeviceDriver& driver) {
-  void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) return false;
-  auto name = reinterpret_cast<DeviceNameFn>(::dlsym(library, kDriverNameExport));
-  auto usable = reinterpret_cast<DeviceUsableFn>(::dlsym(library, kDriverUsableExport));
-  bool ok = name != nullptr && usable != nullptr;
-  if (ok) {
-    const char* text = name();
-    ok = text != nullptr;
-    if (ok) {
-      driver.path = path;
-      driver.name.assign(text, ::strnlen(text, kMaxNameLength));
-      driver.usable = usable() == 0;
-    }
-  }
-  ::dlclose(library);
-  return ok;
+  DriverInfo info;
+  if (!ReadDriverInfo(path, info)) return false;
+  driver.path = path;
+  driver.name = std::move(info.name);
+  driver.usable = info.usable == 0;
+  return true;
 }
 
 std::vector<DeviceDriver> ListDeviceDrivers(const std::string& folder) {

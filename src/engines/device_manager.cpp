@@ -42,17 +42,24 @@ uint8_t RightsFromPlacement(const Board& board) {
 
 }  // namespace
 
-DeviceManager::DeviceManager(const Links& links) : links_(links) { Load(); }
+DeviceManager::DeviceManager(const Links& links) : links_(links) {
+  Load();
+}
 
-DeviceManager::~DeviceManager() { UnloadAll(); }
+DeviceManager::~DeviceManager() {
+  UnloadAll();
+}
 
-DeviceWindowActions& DeviceManager::Window() { return links_.window ? *links_.window : NullWindow(); }
+DeviceWindowActions& DeviceManager::Window() {
+  return links_.window ? *links_.window : NullWindow();
+}
 
 // ---- the settings group ----
 
 void DeviceManager::Load() {
   ProfileFile file;
-  const bool opened = links_.settingsFile.empty() ? file.OpenDefault() : file.Open(links_.settingsFile);
+  const bool opened =
+      links_.settingsFile.empty() ? file.OpenDefault() : file.Open(links_.settingsFile);
   if (opened) Load(file);
 }
 
@@ -72,7 +79,8 @@ void DeviceManager::Load(const ProfileFile& file) {
 
 void DeviceManager::Save() {
   ProfileFile file;
-  const bool opened = links_.settingsFile.empty() ? file.OpenDefault() : file.Open(links_.settingsFile);
+  const bool opened =
+      links_.settingsFile.empty() ? file.OpenDefault() : file.Open(links_.settingsFile);
   if (!opened) return;
   Save(file);
   file.Flush();
@@ -135,7 +143,8 @@ bool DeviceManager::WaitForNames() {
     const int32_t id = devices_[static_cast<size_t>(i)]->Id();
     auto named = [&](bool second) {
       for (const auto& device : devices_)
-        if (device->Id() == id) return !(second ? device->SecondName() : device->FirstName()).empty();
+        if (device->Id() == id)
+          return !(second ? device->SecondName() : device->FirstName()).empty();
       return true;
     };
     if (devices_[static_cast<size_t>(i)]->GetName().empty()) {
@@ -166,12 +175,24 @@ bool DeviceManager::SendMove(const Move& move) {
   return true;
 }
 
-int DeviceManager::SendResetCommand() { return SendCommand(kDevNewGame); }
-int DeviceManager::RequestMove() { return SendCommand(kDevMoveNow); }
-int DeviceManager::SendOnOff(bool on) { return SendCommand(on ? kDevOpponentOn : kDevOpponentOff); }
-int DeviceManager::SendBookOff() { return partner_ ? SendCommand(kDevBookOff) : 0; }
-int DeviceManager::SendDrawOffer() { return partner_ ? SendCommand(kDevDrawOffer) : 0; }
-int DeviceManager::SendResign() { return partner_ ? SendCommand(kDevResign) : 0; }
+int DeviceManager::SendResetCommand() {
+  return SendCommand(kDevNewGame);
+}
+int DeviceManager::RequestMove() {
+  return SendCommand(kDevMoveNow);
+}
+int DeviceManager::SendOnOff(bool on) {
+  return SendCommand(on ? kDevOpponentOn : kDevOpponentOff);
+}
+int DeviceManager::SendBookOff() {
+  return partner_ ? SendCommand(kDevBookOff) : 0;
+}
+int DeviceManager::SendDrawOffer() {
+  return partner_ ? SendCommand(kDevDrawOffer) : 0;
+}
+int DeviceManager::SendResign() {
+  return partner_ ? SendCommand(kDevResign) : 0;
+}
 
 int DeviceManager::StartMatch(DeviceMatchRunner* runner) {
   partner_ = 0;
@@ -179,9 +200,15 @@ int DeviceManager::StartMatch(DeviceMatchRunner* runner) {
   return SendCommand(kDevMatchStart);
 }
 
-int DeviceManager::SendPartnerReady() { return SendCommand(kDevPartnerReady); }
-int DeviceManager::SendNotReady() { return SendCommand(kDevNotReady); }
-int DeviceManager::SendSaveGame() { return SendCommand(kDevSaveGame); }
+int DeviceManager::SendPartnerReady() {
+  return SendCommand(kDevPartnerReady);
+}
+int DeviceManager::SendNotReady() {
+  return SendCommand(kDevNotReady);
+}
+int DeviceManager::SendSaveGame() {
+  return SendCommand(kDevSaveGame);
+}
 
 // ---- events ----
 
@@ -192,13 +219,26 @@ void DeviceManager::OnDeviceEvent(int32_t code, int32_t id, const void* record) 
     Device& device = *devices_[i];
     if (device.Id() != id) continue;
     switch (code) {
-      case kDevAttached: device.SetHostThread(record, kRecordSize); break;
-      case kDevDetached: device.SetHostThread(nullptr, 0); break;
-      case kDevFirstName: device.SetFirstName(devrec::ReadText(record, kRecordSize, devrec::kText)); break;
-      case kDevSecondName: device.SetSecondName(devrec::ReadText(record, kRecordSize, devrec::kText)); break;
-      case kDevOptions: device.SetEchoSuppress(Field<int32_t>(record, devrec::kOptions) & 1); break;
-      case kDevGameEvent: OnGameEvent(device, record); break;
-      default: break;
+      case kDevAttached:
+        device.SetHostThread(record, kRecordSize);
+        break;
+      case kDevDetached:
+        device.SetHostThread(nullptr, 0);
+        break;
+      case kDevFirstName:
+        device.SetFirstName(devrec::ReadText(record, kRecordSize, devrec::kText));
+        break;
+      case kDevSecondName:
+        device.SetSecondName(devrec::ReadText(record, kRecordSize, devrec::kText));
+        break;
+      case kDevOptions:
+        device.SetEchoSuppress(Field<int32_t>(record, devrec::kOptions) & 1);
+        break;
+      case kDevGameEvent:
+        OnGameEvent(device, record);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -214,7 +254,8 @@ void DeviceManager::OnGameEvent(Device& device, const void* record) {
       const Position& position = game->Cursor().GetPosition();
       Move move = Move::FromSquares(from, to, Field<uint8_t>(record, devrec::kPromotion));
       move.Complete(position.board);
-      if ((move.kind & kPromotion) && (move.promotion < kQueen || move.promotion > kRook)) move.promotion = kQueen;
+      if ((move.kind & kPromotion) && (move.promotion < kQueen || move.promotion > kRook))
+        move.promotion = kQueen;
       MoveList legal;
       legal.GenerateLegal(position);
       if (legal.Contains(move)) game->PlayMove(move);
@@ -223,7 +264,8 @@ void DeviceManager::OnGameEvent(Device& device, const void* record) {
     case kDevPosition: {
       if (game == nullptr) return;
       Board board;
-      for (int s = 0; s < 64; ++s) board[s] = Field<uint8_t>(record, devrec::kBoard + static_cast<size_t>(s));
+      for (int s = 0; s < 64; ++s)
+        board[s] = Field<uint8_t>(record, devrec::kBoard + static_cast<size_t>(s));
       const uint8_t side = Field<uint8_t>(record, devrec::kSide) ? 1 : 0;
       Position position;
       position.Set(board, side, 0, RightsFromPlacement(board));
@@ -251,8 +293,9 @@ void DeviceManager::OnGameEvent(Device& device, const void* record) {
       if (flags & 0x05) {
         Window().ShowClockTimes(-1, -1);
       } else {
-        Window().ShowClockTimes(static_cast<int32_t>(Field<uint32_t>(record, devrec::kWhiteSeconds)),
-                                static_cast<int32_t>(Field<uint32_t>(record, devrec::kBlackSeconds)));
+        Window().ShowClockTimes(
+            static_cast<int32_t>(Field<uint32_t>(record, devrec::kWhiteSeconds)),
+            static_cast<int32_t>(Field<uint32_t>(record, devrec::kBlackSeconds)));
       }
       return;
     }
@@ -295,7 +338,8 @@ void DeviceManager::OnGameEvent(Device& device, const void* record) {
         engines->Engine()->Params.BookOn = sub == kDevBookOn ? 1 : 0;
       return;
     case kDevDrawOffer:
-      if (partner_ && engines != nullptr && engines->Engine() != nullptr && engines->Engine()->AcceptsDraw()) {
+      if (partner_ && engines != nullptr && engines->Engine() != nullptr &&
+          engines->Engine()->AcceptsDraw()) {
         if (game != nullptr) game->SetGameResult(kDraw);
         SendCommand(kDevDrawAccepted);
       }

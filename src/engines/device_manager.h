@@ -42,7 +42,9 @@ class DeviceWindowActions {
   // The playing setting "engine opponent" off or on.
   virtual void SetEngineOpponentMode(bool on) { (void)on; }
   // Both clock displays in seconds; -1 shows no time.
-  virtual void ShowClockTimes(int32_t whiteSeconds, int32_t blackSeconds) { (void)whiteSeconds, (void)blackSeconds; }
+  virtual void ShowClockTimes(int32_t whiteSeconds, int32_t blackSeconds) {
+    (void)whiteSeconds, (void)blackSeconds;
+  }
   // The game window starts a match against the device.
   virtual void StartDeviceMatch() {}
   virtual bool IsRatedGame() const { return false; }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -214,7 +215,8 @@ TEST(DeviceChoiceOverManager, MovedAndBackKeepsTheListUnloadingTwoRemovesExactly
   DeviceManager::Links links;
   links.devicesFolder = folder.Path();
   links.settingsFile = folder / "Z5.ini";
-  DeviceManager manager(links);
+  auto owned = std::make_unique<DeviceManager>(links);
+  DeviceManager& manager = *owned;
   for (int i = 1; i <= 3; ++i) ASSERT_EQ(manager.AddDevice("Drv0" + std::to_string(i), i), i - 1);
   DeviceManagerRoster roster(manager);
 
@@ -240,6 +242,8 @@ TEST(DeviceChoiceOverManager, MovedAndBackKeepsTheListUnloadingTwoRemovesExactly
   EXPECT_EQ(manager.GetDevice(0)->BaseName(), "Drv02");
   EXPECT_EQ(manager.GetDevice(0)->Port(), 2);
   EXPECT_TRUE(services.CallsStartingWith("ErrorBox").empty());
+  owned.reset();
+  EXPECT_EQ(DrainDeviceHosts(), 0);
 }
 
 }  // namespace

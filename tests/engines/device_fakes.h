@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <chrono>
+#include <thread>
+
 #include "engines/device_choice.h"
+#include "engines/devicehost/device_host.h"
 
 namespace zh::test {
 
@@ -112,6 +116,15 @@ inline void CopyDrivers(const DeviceTempFolder& folder, int n) {
     std::snprintf(name, sizeof name, "Drv%02d.dev", i);
     std::filesystem::copy_file(DriverFolder() + "/Usable.dev", folder / name);
   }
+}
+
+// Waits (real time, at most 10 s) until every device host thread has ended, so that
+// the next test finds all slots free.
+inline int DrainDeviceHosts() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (RunningDeviceHosts() > 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  return RunningDeviceHosts();
 }
 
 }  // namespace zh::test

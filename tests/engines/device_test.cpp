@@ -53,14 +53,17 @@ class PtyPeer {
         buffer_.erase(0, nl + 1);
         return line;
       }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
       if (left.count() <= 0) return "<none>";
       pollfd in{fd_, POLLIN, 0};
       if (poll(&in, 1, static_cast<int>(left.count())) <= 0) continue;
       char chunk[256];
       const ssize_t n = read(fd_, chunk, sizeof chunk);
-      if (n > 0) buffer_.append(chunk, static_cast<size_t>(n));
-      else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (n > 0)
+        buffer_.append(chunk, static_cast<size_t>(n));
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
   void WriteLine(const std::string& line) {
@@ -286,8 +289,9 @@ class DeviceEventTest : public DeviceTest {
     GameCursor& cursor = game.Cursor();
     for (int ply = 0; ply < cursor.Ply(); ++ply) {
       const MoveCode code = MoveCode::FromGameMove(*cursor.GetMove(ply));
-      text += (text.empty() ? "" : " ") + std::string{char('a' + code.from / 8), char('1' + code.from % 8),
-                                                      char('a' + code.to / 8), char('1' + code.to % 8)};
+      text += (text.empty() ? "" : " ") +
+              std::string{char('a' + code.from / 8), char('1' + code.from % 8),
+                          char('a' + code.to / 8), char('1' + code.to % 8)};
     }
     return text;
   }
@@ -309,12 +313,12 @@ TEST_F(DeviceEventTest, MovesPositionsAndTakeBacks) {
     const char* moves;  // the game's moves after them
   } cases[] = {
       {"move e2e4", "e2e4"},
-      {"move e2e4", "e2e4"},                     // illegal now: ignored
+      {"move e2e4", "e2e4"},  // illegal now: ignored
       {"move e7e5\nmove g1f3", "e2e4 e7e5 g1f3"},
-      {"takeback g1f3", "e2e4 e7e5"},            // the last move: one back
-      {"move g1f3\ntakeback e7e5", "e2e4"},      // the move before it: two back
-      {"takeback d2d4", "e2e4"},                 // neither: nothing
-      {"move e7e5\ntakeback", "e2e4"},           // a plain take-back: one
+      {"takeback g1f3", "e2e4 e7e5"},                  // the last move: one back
+      {"move g1f3\ntakeback e7e5", "e2e4"},            // the move before it: two back
+      {"takeback d2d4", "e2e4"},                       // neither: nothing
+      {"move e7e5\ntakeback", "e2e4"},                 // a plain take-back: one
       {"options 1\ntakeback e2e4\ntakeback", "e2e4"},  // echo suppressed: nothing
       {"options 0\ntakeback e2e4", ""},
   };
@@ -333,9 +337,9 @@ TEST_F(DeviceEventTest, APositionTakesCastlingFromThePlacementAndABadBoardIsLogg
       {"position r3k2r/8/8/8/8/8/8/R3K2R w", true, kAllRights},
       {"position r3k3/8/8/8/8/8/8/4K2R b", true, kWhiteShort | kBlackLong},
       {"position 1r2k2r/8/8/8/8/8/8/R4K1R w", true, kBlackShort},
-      {"position 8/8/8/8/8/8/8/R3K2R w", false, 0},           // no black king
-      {"position 4k3/8/8/8/8/8/8/4K1Pk w", false, 0},         // two black kings, a pawn on the edge
-      {"position R3k3/8/8/8/8/8/8/4K3 w", false, 0},          // black, not to move, in check
+      {"position 8/8/8/8/8/8/8/R3K2R w", false, 0},    // no black king
+      {"position 4k3/8/8/8/8/8/8/4K1Pk w", false, 0},  // two black kings, a pawn on the edge
+      {"position R3k3/8/8/8/8/8/8/4K3 w", false, 0},   // black, not to move, in check
   };
   for (const Case& c : cases) {
     game.NewGame();
@@ -343,10 +347,14 @@ TEST_F(DeviceEventTest, APositionTakesCastlingFromThePlacementAndABadBoardIsLogg
     const size_t logged = services.CallsStartingWith("Log: Device position ignored").size();
     Hear(c.line);
     EXPECT_EQ(game.DevicePosition() != 0, c.taken) << c.line;
-    EXPECT_EQ(services.CallsStartingWith("Log: Device position ignored").size(), logged + (c.taken ? 0 : 1))
+    EXPECT_EQ(services.CallsStartingWith("Log: Device position ignored").size(),
+              logged + (c.taken ? 0 : 1))
         << c.line;
-    if (c.taken) EXPECT_EQ(game.Cursor().GetPosition().castling, c.rights) << c.line;
-    else EXPECT_EQ(game.Cursor().GetPosition().board[32], kKing) << c.line;  // the start position stays
+    if (c.taken)
+      EXPECT_EQ(game.Cursor().GetPosition().castling, c.rights) << c.line;
+    else
+      EXPECT_EQ(game.Cursor().GetPosition().board[32], kKing)
+          << c.line;  // the start position stays
   }
 }
 

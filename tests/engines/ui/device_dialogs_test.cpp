@@ -11,13 +11,17 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
 
 #include "app/app_params.h"
 #include "app/message_ids.h"
 #include "database/database.h"
 #include "database/database_manager.h"
 #include "engines/device_fakes.h"
+#include "engines/device_manager.h"
 #include "engines/engine_fixture.h"
 #include "engines/ui/device_dialogs.h"
 
@@ -160,6 +164,58 @@ TEST_F(DeviceDialogs, AddedDriverLoadsOnItsChosenPort) {
   });
   EXPECT_TRUE(RunDeviceLoadDialog(nullptr, roster, DriverFolder()));
   EXPECT_EQ(roster.log, (std::vector<std::string>{"Add Usable 6", "Wait", "Wait"}));
+}
+
+// Over the program's device manager with its event sink: the simulator driver is
+// added on the pseudo-terminal of COM1, the first free port, and its host attaches.
+class SimulatorDialog : public EngineTest {
+ protected:
+  SimulatorDialog() { TestApp(); }
+  ~SimulatorDialog() override {
+    hooks.SetDeviceManager(nullptr);
+    manager.reset();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (RunningDeviceHosts() > 0 && std::chrono::steady_clock::now() < end) {
+      inbox.Drain();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(RunningDeviceHosts(), 0);
+    if (master >= 0) close(master);
+  }
+  std::unique_ptr<DeviceManager> manager;
+  int master = -1;
+};
+
+TEST_F(SimulatorDialog, LoadsOnTheFirstFreePortThroughTheDeviceManager) {
+  master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  ComPortTable ports;
+  ports[1] = ptsname(master);
+  PortTable table(ports);
+  DeviceTempFolder folder;
+  DeviceManager::Links links;
+  links.eventWindow = inbox.InstallDeviceSink();
+  links.devicesFolder = std::string(ZH_OUTPUT_DIR) + "/Devices";
+  links.settingsFile = folder / "Z5.ini";
+  manager = std::make_unique<DeviceManager>(links);
+  hooks.SetDeviceManager(manager.get());
+  WhenShown<ModalDialogDEV_LOAD>([](ModalDialogDEV_LOAD& d) {
+    const QList<QListWidgetItem*> found =
+        d.AvailableList()->findItems("Simulator", Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    ClickRow(d.AvailableList(), d.AvailableList()->row(found[0]));
+    EXPECT_EQ(d.PortList()->currentRow(), 1);
+    QTest::mouseClick(d.AddButton(), Qt::LeftButton);
+    QTest::mouseClick(d.ControlAs<QPushButton>(ControlKind::OkButton, 1), Qt::LeftButton);
+  });
+  EXPECT_TRUE(RunDeviceLoadDialog(nullptr, *manager));
+  ASSERT_EQ(manager->Count(), 1);
+  Device* device = manager->GetDevice(0);
+  EXPECT_EQ(device->BaseName(), "Simulator");
+  EXPECT_EQ(device->Port(), 1);
+  EXPECT_TRUE(WaitFor([&] { return device->HostThread() != 0; }));
 }
 
 // ---- Autoplayer ----
