@@ -14,6 +14,7 @@
 
 #include "app/app_params.h"
 #include "app/message_ids.h"
+#include "app/ui/app_window.h"
 #include "app/ui/zelko_app.h"
 #include "core/services.h"
 #include "database/database.h"
@@ -156,7 +157,7 @@ void ModalDialogDEV_LOAD::Move(bool toLoaded) {
 
 void ModalDialogDEV_LOAD::Apply(DeviceRoster& roster) {
   choice_.afterLoad = [this] {
-    if (ZelkoApp* app = ZelkoApp::Instance(); app && app->GameWindow()) app->ShowGameWindow();
+    if (ZelkoApp* app = ZelkoApp::Instance(); app && app->Frame()) app->Frame()->update();
     update();
   };
   choice_.Apply(roster);
