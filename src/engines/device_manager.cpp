@@ -56,8 +56,7 @@ void DeviceManager::Load() {
   if (opened) Load(file);
 }
 
-void DeviceManager::Load(const ProfileFile& file) {
-  ProfileFile& profile = const_cast<ProfileFile&>(file);
+void DeviceManager::Load(ProfileFile& profile) {
   profile.SelectGroup(kGroup);
   int32_t count = 0;
   profile.ReadLong("NumDevices", count);
