@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -261,6 +262,34 @@ TEST_F(DeviceTest, TheSerialLineIsHeldByOneDeviceAtATime) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_EQ(RunningDeviceHosts(), 1);
   EXPECT_EQ(manager.GetDevice(1)->HostThread(), 0);
+}
+
+TEST_F(DeviceTest, NameTextsAreReadWithinTheEventRecord) {
+  DeviceManager& manager = Make();
+  Device& device = *manager.GetDevice(manager.AddDevice("Simulator", 3));
+  DeviceEventRecord unterminated;
+  std::memset(unterminated.bytes, 'x', sizeof unterminated.bytes);
+  DeviceEventRecord named;
+  devrec::WriteText(named, devrec::kText, "Sensor Board");
+  struct Case {
+    const char* what;
+    int32_t event;
+    int32_t id;
+    const DeviceEventRecord* record;
+    bool enabled;
+    std::string first, second;
+  } cases[] = {
+      {"no terminator", kDevFirstName, device.Id(), &unterminated, true, std::string(104, 'x'), ""},
+      {"another device", kDevSecondName, device.Id() + 1000, &named, true, std::string(104, 'x'), ""},
+      {"events disabled", kDevSecondName, device.Id(), &named, false, std::string(104, 'x'), ""},
+      {"the second name", kDevSecondName, device.Id(), &named, true, std::string(104, 'x'), "Sensor Board"},
+  };
+  for (const Case& c : cases) {
+    manager.SetEventsEnabled(c.enabled);
+    manager.OnDeviceEvent(c.event, c.id, c.record->bytes);
+    EXPECT_EQ(device.FirstName(), c.first) << c.what;
+    EXPECT_EQ(device.SecondName(), c.second) << c.what;
+  }
 }
 
 // ---- events ----
