@@ -169,6 +169,9 @@ class AppParams final : public Params, public ObservedSubject {
   int16_t internal[3] = {300, 300, 99};
   int32_t bestAwardLevel = kUntitled;
   std::string baseFolder;  // "CompBase"
+  // The two player names of the last device match setup (the Autoplayer dialog).
+  std::string autoplayerFirstName;
+  std::string autoplayerSecondName;
 
  private:
   void AfterLoad();

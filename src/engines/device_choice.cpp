@@ -1,0 +1,165 @@
+#include "engines/device_choice.h"
+
+#include <algorithm>
+
+#include "app/message_ids.h"
+#include "core/services.h"
+#include "engines/device_manager.h"
+
+namespace zh {
+
+int DeviceManagerRoster::Count() const {
+  return manager_.Count();
+}
+
+std::string DeviceManagerRoster::FirstName(int position) {
+  Device* device = manager_.GetDevice(position);
+  if (device == nullptr) return {};
+  std::string name = device->GetName();
+  return name.empty() ? device->BaseName() : name;
+}
+
+int DeviceManagerRoster::Port(int position) const {
+  Device* device = manager_.GetDevice(position);
+  return device == nullptr ? 0 : device->Port();
+}
+
+int DeviceManagerRoster::Add(const std::string& baseName, int port) {
+  return manager_.AddDevice(baseName, port);
+}
+bool DeviceManagerRoster::Remove(int position) {
+  return manager_.RemoveDevice(position);
+}
+void DeviceManagerRoster::WaitForNames() {
+  manager_.WaitForNames();
+}
+
+void DeviceChoice::Fill(DeviceRoster& roster, const std::string& driverFolder) {
+  SetPortProbes(ProbeComPorts());
+  AddLoadedDevices(roster);
+  std::vector<DeviceDriver> drivers = ListDeviceDrivers(driverFolder);
+  AddDrivers(drivers);
+}
+
+void DeviceChoice::SetPortProbes(const PortProbes& probes) {
+  probes_ = probes;
+  probes_[0] = kPortFree;
+  defaultPort_ = FirstFreePort(probes_);
+}
+
+void DeviceChoice::AddLoadedDevices(DeviceRoster& roster) {
+  const int count = roster.Count();
+  for (int position = 0; position < count; ++position) {
+    if (Full()) {
+      ErrorBox(GetMessageText(msg::M_TOO_MANY_DEVICES));
+      continue;
+    }
+    DeviceChoiceEntry entry;
+    entry.position = position;
+    entry.port = std::clamp(roster.Port(position), 0, kLastComPort);
+    entry.name = roster.FirstName(position);
+    loaded_.push_back(entry.name);
+    entries_.push_back(std::move(entry));
+  }
+}
+
+void DeviceChoice::AddDrivers(const std::vector<DeviceDriver>& drivers) {
+  for (const auto& driver : drivers) {
+    if (!driver.usable) continue;
+    if (Full()) {
+      ErrorBox(GetMessageText(msg::M_TOO_MANY_DEVICES));
+      continue;
+    }
+    DeviceChoiceEntry entry;
+    entry.port = defaultPort_;
+    entry.path = driver.path;
+    entry.name = driver.name;
+    available_.push_back(entry.name);
+    entries_.push_back(std::move(entry));
+  }
+}
+
+int DeviceChoice::EntryOf(const std::string& name) const {
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+int DeviceChoice::Select(const std::vector<std::string>& list, int line) {
+  if (line < 0 || line >= static_cast<int>(list.size())) return -1;
+  current_ = EntryOf(list[static_cast<size_t>(line)]);
+  return current_ < 0 ? -1 : entries_[static_cast<size_t>(current_)].port;
+}
+
+int DeviceChoice::SelectLoaded(int line) {
+  return Select(loaded_, line);
+}
+int DeviceChoice::SelectAvailable(int line) {
+  return Select(available_, line);
+}
+
+int DeviceChoice::SelectPort(int port) {
+  port = std::clamp(port, 0, kLastComPort);
+  if (current_ >= 0) entries_[static_cast<size_t>(current_)].port = port;
+  return StatusMessage(port);
+}
+
+int DeviceChoice::StatusMessage(int port) const {
+  if (port < 0 || port > kLastComPort) return PortStatusMessage(kPortMissing);
+  return PortStatusMessage(probes_[static_cast<size_t>(port)]);
+}
+
+void DeviceChoice::Mark(const std::string& name, bool load) {
+  for (auto& entry : entries_) {
+    if (entry.name != name) continue;
+    entry.load = load;
+    entry.unload = !load;
+  }
+}
+
+int DeviceChoice::MoveToLoaded(int availableLine) {
+  if (availableLine < 0 || availableLine >= static_cast<int>(available_.size())) return -1;
+  std::string name = available_[static_cast<size_t>(availableLine)];
+  available_.erase(available_.begin() + availableLine);
+  loaded_.push_back(name);
+  Mark(name, true);
+  return static_cast<int>(loaded_.size()) - 1;
+}
+
+int DeviceChoice::MoveToAvailable(int loadedLine) {
+  if (loadedLine < 0 || loadedLine >= static_cast<int>(loaded_.size())) return -1;
+  std::string name = loaded_[static_cast<size_t>(loadedLine)];
+  loaded_.erase(loaded_.begin() + loadedLine);
+  available_.push_back(name);
+  Mark(name, false);
+  return static_cast<int>(available_.size()) - 1;
+}
+
+void DeviceChoice::Apply(DeviceRoster& roster) {
+  // Highest position first, so that the positions still to go stay valid.
+  std::vector<const DeviceChoiceEntry*> unloads;
+  for (const auto& entry : entries_)
+    if (entry.unload && entry.position >= 0) unloads.push_back(&entry);
+  std::sort(unloads.begin(), unloads.end(),
+            [](const DeviceChoiceEntry* a, const DeviceChoiceEntry* b) {
+              return a->position > b->position;
+            });
+  for (const DeviceChoiceEntry* entry : unloads) {
+    if (!roster.Remove(entry->position))
+      ErrorBox(GetMessageTextPlain(msg::M_COULD_NOT_UNLOAD) + entry->name);
+    Reschedule();
+  }
+
+  for (const auto& entry : entries_) {
+    if (!entry.load || entry.position >= 0) continue;
+    if (roster.Add(DriverBaseName(entry.path), entry.port) < 0) {
+      ErrorBox(GetMessageTextPlain(msg::M_COULD_NOT_LOAD_ENGINE) + entry.name);
+      continue;
+    }
+    roster.WaitForNames();
+    if (afterLoad) afterLoad();
+    roster.WaitForNames();
+  }
+}
+
+}  // namespace zh
