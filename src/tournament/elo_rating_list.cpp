@@ -1,6 +1,7 @@
 #include "tournament/elo_rating_list.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <ctime>
 
@@ -114,7 +115,12 @@ std::string DateText(int32_t date) {
 }  // namespace
 
 int32_t EloTournamentItem::Performance() const {
-  if (result.games <= 0) return 0;
+  // Sums that no real tournament reaches (a damaged file) give no performance rather
+  // than an overflow.
+  constexpr int32_t kMargin = 10000;
+  if (result.games <= 0 || result.opponentSum > INT32_MAX - result.games / 2 - kMargin ||
+      result.opponentSum < INT32_MIN + kMargin)
+    return 0;
   RatingPerformance performance;
   performance.Set(result.games, result.opponentSum);
   return performance.GetFormulaPerformance(result.points / static_cast<double>(result.games) * 0.5);
@@ -320,22 +326,26 @@ void EloRatingList::Recalculate(int year) {
     std::stable_sort(ranking.results.begin(), ranking.results.end(),
                      [&](const EloTournamentItem& a, const EloTournamentItem& b) { return dateOf(a) < dateOf(b); });
     double weights = 0, weighted = 0;
+    int64_t games = 0;
     int k = 0, gmNorms = 0, imNorms = 0;
     for (const EloTournamentItem& item : ranking.results) {
       const EloTournament& t = tournaments[static_cast<size_t>(item.tournament)];
-      if (!t.selected || t.Year() > year) continue;
+      if (!t.selected || t.Year() > year || item.result.games <= 0) continue;
       const double w = static_cast<double>(++k) * item.result.games;
-      ranking.games += item.result.games;
+      games += item.result.games;
       weights += w;
       weighted += w * item.Performance();
       if (item.result.flags & EloTournamentItem::kGmNorm) ++gmNorms;
       if (item.result.flags & EloTournamentItem::kImNorm) ++imNorms;
     }
-    if (weights != 0) {
-      const double base = ranking.baseGames * 0.25;
-      ranking.rating = static_cast<int32_t>(
-          std::lround((weighted / weights * ranking.games + ranking.baseRating * base) / (ranking.games + base)));
-      ranking.change = ranking.rating - previous;
+    ranking.games = static_cast<int32_t>(std::min<int64_t>(games, INT32_MAX));
+    const double base = ranking.baseGames * 0.25;
+    if (weights != 0 && games + base > 0) {
+      const double rating = (weighted / weights * static_cast<double>(games) + ranking.baseRating * base) /
+                            (static_cast<double>(games) + base);
+      ranking.rating = static_cast<int32_t>(std::lround(std::clamp(rating, -1e9, 1e9)));
+      ranking.change = static_cast<int32_t>(
+          std::clamp<int64_t>(int64_t{ranking.rating} - previous, INT32_MIN, INT32_MAX));
       if (gmNorms >= 3)
         ranking.flags |= RankingItem::kGmTitle;
       else if (imNorms >= 3)
@@ -348,7 +358,8 @@ void EloRatingList::Recalculate(int year) {
 }
 
 void EloRatingList::ShiftRatings(int32_t offset) {
-  for (RankingItem& ranking : rankings) ranking.baseRating += offset;
+  for (RankingItem& ranking : rankings)
+    ranking.baseRating = static_cast<int32_t>(std::clamp<int64_t>(int64_t{ranking.baseRating} + offset, INT32_MIN, INT32_MAX));
   saved = false;
 }
 
