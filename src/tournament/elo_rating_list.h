@@ -157,5 +157,7 @@ class EloRatingList final : public RatingList {
 
 // The smallest number of games a kept player needs among n players.
 int MinimumGames(int players);
+// Rows sorted by games: beyond the first 100, only those with more than 39 games stay.
+void KeepBusiestRows(std::vector<RankingItem>& rows);
 
 }  // namespace zh

@@ -124,7 +124,8 @@ class Calculation {
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return players_[a].games > players_[b].games; });
-    const size_t quarter = players_.size() / 4;
+    // A field of fewer than four still has its busiest player as the first valid one.
+    const size_t quarter = std::max<size_t>(1, players_.size() / 4);
     for (size_t i = 0; i < quarter; ++i) players_[order[i]].valid = true;
     for (int pass = 0; pass < 4; ++pass)
       for (size_t i = quarter; i < order.size(); ++i) {
@@ -157,11 +158,9 @@ class Calculation {
   }
 
   // Ratings brought to agree with the performances.
-  void Iterate(bool& stopped) {
+  void Iterate() {
     const double n = static_cast<double>(players_.size());
     for (int iteration = 0; iteration < kMaxIterations && !players_.empty(); ++iteration) {
-      if (!stopped && ProcessShouldStop()) stopped = true;
-      if (stopped) return;
       for (CalcPlayer& p : players_) {
         int32_t games = 0, points = 0;
         int64_t sum = 0;
@@ -266,6 +265,13 @@ class Calculation {
 
 }  // namespace
 
+void KeepBusiestRows(std::vector<RankingItem>& rows) {
+  if (rows.size() <= 100) return;
+  size_t keep = 100;
+  while (keep < rows.size() && rows[keep].games > 39) ++keep;
+  rows.resize(keep);
+}
+
 int EloRatingList::Calculate(Database& database, const SortedLONGArr& games) {
   if (games.Count() < 2) {
     ErrorBox(GetMessageText(msg::M_ELO_NOT_ENOUGH_GAMES));
@@ -276,21 +282,17 @@ int EloRatingList::Calculate(Database& database, const SortedLONGArr& games) {
   GamePlayers players(database);
   Calculation calc;
   int32_t start = kDefaultStart;
-  bool stopped = !calc.ReadGames(players, games, start);
+  // A stop ends the reading; the list is then calculated over the games read.
+  calc.ReadGames(players, games, start);
   calc.Tally();
   if (calc.PlayerCount() == 0) return kNoPlayers;
   calc.MarkValid();
-  const int minimum = MinimumGames(static_cast<int>(calc.PlayerCount()));
-  if (!stopped) stopped = !calc.RemoveInvalid(minimum);
-  calc.Iterate(stopped);
+  calc.RemoveInvalid(MinimumGames(static_cast<int>(calc.PlayerCount())));
+  calc.Iterate();
   calc.ShiftTo(start);
   rankings = calc.Rankings(players);
   SortByGames();
-  if (rankings.size() > 100) {
-    size_t keep = 100;
-    while (keep < rankings.size() && rankings[keep].games > 39) ++keep;
-    rankings.resize(keep);
-  }
+  KeepBusiestRows(rankings);
   SortRankings();
   saved = false;
   return kDone;
@@ -306,8 +308,12 @@ int EloRatingList::Update(Database& database, const SortedLONGArr& games) {
   uint32_t begin = 0;
   for (uint32_t i = 0; i <= games.Count(); ++i) {
     std::string key;
+    if (i < games.Count() && i % kPollInterval == kPollInterval - 1 && ProcessShouldStop()) {
+      // A stop keeps the tournaments read so far, the one in hand included.
+      if (i > begin) UpdateGroup(scheduler, games, begin, i);
+      break;
+    }
     if (i < games.Count()) {
-      if (i % kPollInterval == kPollInterval - 1 && ProcessShouldStop()) break;
       int32_t white = -1, black = -1;
       if (scheduler.Players().Read(games.Get(i), header, white, black, true) != 0) continue;
       const TQTournament& t = header.tournament;
