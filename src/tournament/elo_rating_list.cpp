@@ -20,7 +20,7 @@ namespace {
 // Limits of the file's header.
 constexpr int32_t kMaxTournaments = 200000;
 // The fewest bytes that a ranking, a result and a tournament take in the file.
-constexpr int64_t kMinRankingBytes = 2 + 2 + 9 * 4;
+constexpr int64_t kMinRankingBytes = 2 + 2 + 7 * 4;
 constexpr int64_t kResultBytes = 9 * 4;
 constexpr int64_t kMinTournamentBytes = 2 + 2 + 4 * 4 + 1 + 4;
 

@@ -95,6 +95,14 @@ TEST(EloFile, MatchesTheGoldenBytesAndRoundTrips) {
   ASSERT_EQ(ReadFrom(read, golden), EloRatingList::kDone);
   ExpectSameStored(read, list);
   EXPECT_EQ(read.Serialise(), golden);
+
+  // Rankings without names or results take the fewest bytes a ranking can take.
+  EloRatingList bare;
+  bare.rankings.resize(3);
+  const std::string bytes = bare.Serialise();
+  EXPECT_EQ(bytes.size(), 12u + 3 * 32);
+  ASSERT_EQ(ReadFrom(read, bytes), EloRatingList::kDone);
+  EXPECT_EQ(read.rankings.size(), 3u);
 }
 
 TEST(EloFile, PythonReadsOurFilesAndWeReadItsOwn) {
