@@ -62,9 +62,8 @@ class Calculation {
   bool ReadGames(GamePlayers& players, const SortedLONGArr& games, int32_t& start) {
     GameHeader header;
     int64_t sum = 0, count = 0;
-    std::vector<std::pair<int32_t, int32_t>> numbers;  // per game with a result
-    std::vector<int8_t> results;
     bool stopped = false;
+    played_.reserve(games.Count());
     for (uint32_t i = 0; i < games.Count(); ++i) {
       if (i % EloRatingList::kPollInterval == EloRatingList::kPollInterval - 1 && ProcessShouldStop()) {
         stopped = true;
@@ -76,13 +75,10 @@ class Calculation {
       if (!HasResult(result) || white < 0 || black < 0 || white == black) continue;
       for (const int elo : {header.GetWhiteElo(), header.GetBlackElo()})
         if (elo != 0) sum += elo, ++count;
-      numbers.emplace_back(white, black);
-      results.push_back(static_cast<int8_t>(result));
+      played_.push_back({Slot(white), Slot(black), result});
     }
     start = count * 4 > static_cast<int64_t>(games.Count()) ? static_cast<int32_t>(sum / count) : kDefaultStart;
-    played_.reserve(numbers.size());
-    for (size_t g = 0; g < numbers.size(); ++g)
-      played_.push_back({Slot(numbers[g].first, start), Slot(numbers[g].second, start), results[g]});
+    for (CalcPlayer& p : players_) p.rating = p.performance = start;
     return !stopped;
   }
 
@@ -100,19 +96,23 @@ class Calculation {
       raw[b.first + fill[static_cast<size_t>(g.black)]++] = {g.white, 1, 2 - g.whitePoints};
     }
     std::vector<PlayedGame>().swap(played_);
-    // Merge each player's games into one entry per opponent, in place.
-    opponents_.reserve(raw.size());
+    // Each player's games become one entry per opponent, merged in place: the entries
+    // written never pass the games still to be read.
+    uint32_t write = 0;
     for (CalcPlayer& p : players_) {
-      auto begin = raw.begin() + p.first, end = begin + p.games;
+      const auto begin = raw.begin() + p.first, end = begin + p.games;
       std::sort(begin, end, [](const Opponent& a, const Opponent& b) { return a.player < b.player; });
-      p.first = static_cast<uint32_t>(opponents_.size());
+      const uint32_t first = write;
       for (auto it = begin; it != end; ++it)
-        if (opponents_.size() > p.first && opponents_.back().player == it->player)
-          ++opponents_.back().games, opponents_.back().points += it->points;
+        if (write > first && raw[write - 1].player == it->player)
+          ++raw[write - 1].games, raw[write - 1].points += it->points;
         else
-          opponents_.push_back(*it);
-      p.count = static_cast<uint32_t>(opponents_.size()) - p.first;
+          raw[write++] = *it;
+      p.first = first;
+      p.count = write - first;
     }
+    raw.resize(write);
+    opponents_ = std::move(raw);
   }
 
   size_t PlayerCount() const { return players_.size(); }
@@ -217,13 +217,11 @@ class Calculation {
   };
   Range Of(const CalcPlayer& p) const { return {opponents_.data() + p.first, opponents_.data() + p.first + p.count}; }
 
-  int32_t Slot(int32_t number, int32_t start) {
+  int32_t Slot(int32_t number) {
     const auto [at, added] = slots_.try_emplace(number, static_cast<int32_t>(players_.size()));
     if (added) {
       CalcPlayer p;
       p.number = number;
-      p.rating = start;
-      p.performance = start;
       p.valid = true;
       players_.push_back(p);
     }
