@@ -4,7 +4,8 @@
 // which reads them again; "x headers" is the calculation's time over the headers'
 // time minus one, the share that the calculation adds to reading. The goal is at most
 // 1. "peak MB" is the growth of the resident set during one calculation, beside its
-// budget of 64 bytes a game and 1 KB a player. Times are thread CPU times.
+// budget of 64 bytes a game and 1 KB a player. Times are thread CPU times; "best x
+// headers" compares the fastest iteration of each.
 //
 // Build with the release preset and run build/release/bin/elo_calculation_bench.
 #include <benchmark/benchmark.h>
@@ -81,10 +82,12 @@ void Calculate(benchmark::State& state) {
   TqgDatabase& db = Games();
   SortedLONGArr games(kGames);
   for (int n = 1; n <= db.GetCount(); ++n) games.Append(n);
-  double headerSeconds = 0, calcSeconds = 0;
+  double headerSeconds = 0, calcSeconds = 0, bestHeaders = 1e9, bestCalc = 1e9;
   long peakKb = 0;
   size_t rows = 0;
   for (auto _ : state) {
+    std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak resident set
+    const long before = StatusKb("VmRSS");
     const double start = CpuSeconds();
     for (int n = 1; n <= db.GetCount(); ++n) {
       GameHeader header;
@@ -92,15 +95,15 @@ void Calculate(benchmark::State& state) {
       benchmark::DoNotOptimize(header);
     }
     const double read = CpuSeconds();
-    std::ofstream("/proc/self/clear_refs") << "5";  // resets the peak resident set
-    const long before = StatusKb("VmRSS");
     EloRatingList list;
     if (list.Calculate(db, games) != EloRatingList::kDone) std::abort();
+    const double done = CpuSeconds();
     rows = list.rankings.size();
     peakKb = std::max(peakKb, StatusKb("VmHWM") - before);
-    const double done = CpuSeconds();
     headerSeconds += read - start;
     calcSeconds += done - read;
+    bestHeaders = std::min(bestHeaders, read - start);
+    bestCalc = std::min(bestCalc, done - read);
   }
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["games"] = kGames;
@@ -108,11 +111,13 @@ void Calculate(benchmark::State& state) {
   state.counters["headers ms"] = 1000 * headerSeconds / iterations;
   state.counters["calculation ms"] = 1000 * calcSeconds / iterations;
   state.counters["x headers"] = headerSeconds > 0 ? calcSeconds / headerSeconds - 1 : 0;
+  // The fastest iteration of each: on a loaded machine the neighbours slow the others.
+  state.counters["best x headers"] = bestCalc / bestHeaders - 1;
   state.counters["peak MB"] = static_cast<double>(peakKb) / 1024;
   state.counters["budget MB"] = (64.0 * kGames + 1024.0 * kPlayers) / (1024 * 1024);
 }
 
-BENCHMARK(Calculate)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Calculate)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
 }  // namespace zh

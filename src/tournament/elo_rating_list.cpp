@@ -289,16 +289,31 @@ bool EloRatingList::CompareRankings(const RankingItem& a, const RankingItem& b) 
   return a.games > b.games;
 }
 
+namespace {
+
+// Sorts the rows by an order of their indexes and moves each row once.
+template <class Less>
+void SortRows(std::vector<RankingItem>& rows, Less less) {
+  std::vector<uint32_t> order(rows.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return less(rows[a], rows[b]); });
+  std::vector<RankingItem> sorted;
+  sorted.reserve(rows.size());
+  for (const uint32_t i : order) sorted.push_back(std::move(rows[i]));
+  rows = std::move(sorted);
+}
+
+}  // namespace
+
 void EloRatingList::SortRankings() {
-  std::stable_sort(rankings.begin(), rankings.end(), CompareRankings);
+  SortRows(rankings, CompareRankings);
   RebuildIndex();
 }
 
 void EloRatingList::SortByGames() {
-  std::stable_sort(rankings.begin(), rankings.end(), [](const RankingItem& a, const RankingItem& b) {
+  SortRows(rankings, [](const RankingItem& a, const RankingItem& b) {
     return a.games != b.games ? a.games > b.games : a.rating > b.rating;
   });
-  RebuildIndex();
 }
 
 void EloRatingList::RebuildIndex() {

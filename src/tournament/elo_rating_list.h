@@ -134,7 +134,9 @@ class EloRatingList final : public RatingList {
 
   // Higher rating first; equal ratings: more games first.
   static bool CompareRankings(const RankingItem& a, const RankingItem& b);
+  // Sorts and rebuilds the player index.
   void SortRankings();
+  // Most games first, then rating; the player index is not rebuilt.
   void SortByGames();
   void RebuildIndex();
 

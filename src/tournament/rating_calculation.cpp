@@ -84,35 +84,44 @@ class Calculation {
 
   // The per-opponent tallies from the games read; the games are then dropped.
   void Tally() {
-    std::vector<uint32_t> fill(players_.size(), 0);
-    for (const PlayedGame& g : played_) ++players_[static_cast<size_t>(g.white)].games, ++players_[static_cast<size_t>(g.black)].games;
-    uint32_t at = 0;
-    for (CalcPlayer& p : players_) p.first = at, at += static_cast<uint32_t>(p.games);
-    std::vector<Opponent> raw(at);
-    for (const PlayedGame& g : played_) {
-      CalcPlayer& w = players_[static_cast<size_t>(g.white)];
-      CalcPlayer& b = players_[static_cast<size_t>(g.black)];
-      raw[w.first + fill[static_cast<size_t>(g.white)]++] = {g.black, 1, g.whitePoints};
-      raw[b.first + fill[static_cast<size_t>(g.black)]++] = {g.white, 1, 2 - g.whitePoints};
+    // Each player's games, by the offsets of a counting sort.
+    std::vector<uint32_t> start(players_.size() + 1, 0);
+    for (const PlayedGame& g : played_) ++start[static_cast<size_t>(g.white) + 1], ++start[static_cast<size_t>(g.black) + 1];
+    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    std::vector<uint32_t> gamesOf(start.back());
+    {
+      std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+      for (uint32_t k = 0; k < played_.size(); ++k) {
+        gamesOf[fill[static_cast<size_t>(played_[k].white)]++] = k;
+        gamesOf[fill[static_cast<size_t>(played_[k].black)]++] = k;
+      }
+    }
+    // One entry per opponent: `seen` marks the opponents met by the current player.
+    std::vector<int32_t> seen(players_.size(), -1);
+    std::vector<uint32_t> entry(players_.size(), 0);
+    opponents_.reserve(gamesOf.size());
+    for (size_t p = 0; p < players_.size(); ++p) {
+      CalcPlayer& player = players_[p];
+      player.first = static_cast<uint32_t>(opponents_.size());
+      player.games = static_cast<int32_t>(start[p + 1] - start[p]);
+      for (uint32_t k = start[p]; k < start[p + 1]; ++k) {
+        const PlayedGame& g = played_[gamesOf[k]];
+        const bool white = g.white == static_cast<int32_t>(p);
+        const int32_t opponent = white ? g.black : g.white;
+        const int32_t points = white ? g.whitePoints : 2 - g.whitePoints;
+        const auto o = static_cast<size_t>(opponent);
+        if (seen[o] != static_cast<int32_t>(p)) {
+          seen[o] = static_cast<int32_t>(p);
+          entry[o] = static_cast<uint32_t>(opponents_.size());
+          opponents_.push_back({opponent, 1, points});
+        } else {
+          ++opponents_[entry[o]].games;
+          opponents_[entry[o]].points += points;
+        }
+      }
+      player.count = static_cast<uint32_t>(opponents_.size()) - player.first;
     }
     std::vector<PlayedGame>().swap(played_);
-    // Each player's games become one entry per opponent, merged in place: the entries
-    // written never pass the games still to be read.
-    uint32_t write = 0;
-    for (CalcPlayer& p : players_) {
-      const auto begin = raw.begin() + p.first, end = begin + p.games;
-      std::sort(begin, end, [](const Opponent& a, const Opponent& b) { return a.player < b.player; });
-      const uint32_t first = write;
-      for (auto it = begin; it != end; ++it)
-        if (write > first && raw[write - 1].player == it->player)
-          ++raw[write - 1].games, raw[write - 1].points += it->points;
-        else
-          raw[write++] = *it;
-      p.first = first;
-      p.count = write - first;
-    }
-    raw.resize(write);
-    opponents_ = std::move(raw);
   }
 
   size_t PlayerCount() const { return players_.size(); }
@@ -150,8 +159,14 @@ class Calculation {
           if (players_[static_cast<size_t>(o.player)].valid) games += o.games, points += o.points;
         keep[i] = players_[i].valid && !(games < minimum && games < 20) && points > 0;
       }
-      for (size_t i = 0; i < players_.size(); ++i) players_[i].valid = keep[i];
+      bool removed = false;
+      for (size_t i = 0; i < players_.size(); ++i) {
+        removed = removed || !keep[i];
+        players_[i].valid = keep[i];
+      }
       ShowStatusMessage(GetMessageText(msg::M_ELO_REMOVE_INVALIDS));
+      // A round that removes nobody leaves the next rounds nothing to do.
+      if (!removed) break;
       Compact();
     }
     return true;
@@ -160,13 +175,13 @@ class Calculation {
   // Ratings brought to agree with the performances.
   void Iterate() {
     const double n = static_cast<double>(players_.size());
+    std::vector<int32_t> current(players_.size());  // the ratings an iteration reads
     for (int iteration = 0; iteration < kMaxIterations && !players_.empty(); ++iteration) {
+      for (size_t i = 0; i < players_.size(); ++i) current[i] = static_cast<int32_t>(players_[i].rating);
       for (CalcPlayer& p : players_) {
         int32_t games = 0, points = 0;
         int64_t sum = 0;
-        for (const Opponent& o : Of(p))
-          games += o.games, points += o.points,
-              sum += static_cast<int32_t>(players_[static_cast<size_t>(o.player)].rating);
+        for (const Opponent& o : Of(p)) games += o.games, points += o.points, sum += current[static_cast<size_t>(o.player)];
         if (games == 0) continue;
         RatingPerformance performance;
         performance.Set(static_cast<int32_t>(p.count), static_cast<int32_t>(sum));
@@ -217,15 +232,24 @@ class Calculation {
   };
   Range Of(const CalcPlayer& p) const { return {opponents_.data() + p.first, opponents_.data() + p.first + p.count}; }
 
+  // The slot of a player number: a table for small numbers, a map beyond.
   int32_t Slot(int32_t number) {
-    const auto [at, added] = slots_.try_emplace(number, static_cast<int32_t>(players_.size()));
-    if (added) {
+    int32_t* slot = nullptr;
+    if (static_cast<uint32_t>(number) < kTableLimit) {
+      if (static_cast<size_t>(number) >= table_.size())
+        table_.resize(std::min<size_t>(kTableLimit, std::max<size_t>(2 * static_cast<size_t>(number) + 1, 1024)), -1);
+      slot = &table_[static_cast<size_t>(number)];
+    } else {
+      slot = &slots_.try_emplace(number, -1).first->second;
+    }
+    if (*slot < 0) {
+      *slot = static_cast<int32_t>(players_.size());
       CalcPlayer p;
       p.number = number;
       p.valid = true;
       players_.push_back(p);
     }
-    return at->second;
+    return *slot;
   }
 
   // Drops the invalid players and every entry that names one; renumbers the rest.
@@ -258,7 +282,9 @@ class Calculation {
   std::vector<CalcPlayer> players_;
   std::vector<Opponent> opponents_;
   std::vector<PlayedGame> played_;
-  std::unordered_map<int32_t, int32_t> slots_;  // player number to slot
+  static constexpr uint32_t kTableLimit = 1u << 20;
+  std::vector<int32_t> table_;                  // player number to slot, -1 for none
+  std::unordered_map<int32_t, int32_t> slots_;  // the same for numbers beyond the table
 };
 
 }  // namespace
@@ -300,6 +326,7 @@ int EloRatingList::Update(Database& database, const SortedLONGArr& games) {
   if (!BeginProcess(GetMessageText(msg::M_RATING_CALCULATION))) return kRefused;
   JobScope job;
   SortByGames();
+  RebuildIndex();
   TournamentScheduler scheduler(database);
   GameHeader header;
   std::string groupKey;

@@ -153,6 +153,11 @@ TEST(EloUpdate, ResultsJoinRankingsAndTournamentsWithTheirLogLines) {
   EXPECT_EQ(list.FindRating("O3", "", &notEstablished), 2490);
   EXPECT_FALSE(notEstablished);
   EXPECT_EQ(list.FindRating("Nobody", ""), 0);
+  // Engine participants read their ratings from the list.
+  EngineSpec engine;
+  engine.name = "Gm";
+  engine.LookUpRating(&list);
+  EXPECT_EQ(engine.elo, 2717);
 
   // A second update of the same games adds results to the same tournaments.
   ASSERT_EQ(list.Update(events.db, events.All()), EloRatingList::kDone);
