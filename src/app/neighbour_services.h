@@ -39,7 +39,4 @@ class VideoPlayer {
   bool libraryStarted_ = false;
 };
 
-// The rating list of the players.
-class EloList {};
-
 }  // namespace zh

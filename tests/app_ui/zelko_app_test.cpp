@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -41,6 +42,7 @@
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
 #include "app/message_file.h"
+#include "tournament/elo_rating_list.h"
 #include "../app/temp_folder.h"
 #include "qt_app.h"
 
@@ -215,6 +217,41 @@ TEST_F(ZelkoAppTest, StartsAndEndsInOrderAndWritesTheSettings) {
 
   Run();
   EXPECT_NE(ReadIniWithPython(Ini()).find(" 2 2 1024"), std::string::npos);
+}
+
+// The rating list of the settings is read at start-up, for the engines' ratings; a
+// damaged one is left alone rather than overwritten.
+TEST_F(ZelkoAppTest, StartUpLoadsTheRatingList) {
+  const std::filesystem::path file = user_ / "zelkohome/CompBase/default.elo";
+  {
+    EloRatingList list;
+    RankingItem row;
+    row.lastName = "Zelko";
+    row.baseRating = 2480;
+    list.rankings.push_back(row);
+    list.path = file;
+    ASSERT_EQ(list.Save(), EloRatingList::kDone);
+  }
+  int32_t rating = -1;
+  bool readOnly = true;
+  std::string path;
+  options.runEventLoop = [&] {
+    if (EloRatingList* list = app->EloRatings()) {
+      rating = list->RatingOf("Zelko", "");
+      readOnly = list->readOnly;
+      path = list->path.string();
+    }
+    return app->Frame()->close() ? 0 : 1;
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(rating, 2480);
+  EXPECT_FALSE(readOnly);
+  EXPECT_EQ(path, file.string());
+
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << "damaged";
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(rating, 0);
+  EXPECT_TRUE(readOnly);
 }
 
 // A first start runs the user dialog modally before the loop; its OK is stored and

@@ -29,6 +29,7 @@
 #include "app/message_file.h"
 #include "app/message_ids.h"
 #include "app/neighbour_services.h"
+#include "tournament/elo_rating_list.h"
 #include "engines/tournament/tournament_controller.h"
 #include "app/engine_hooks.h"
 #include "app/game_settings.h"
@@ -499,7 +500,17 @@ void ZelkoApp::CreateGraphics() {
   frame_->AddBootLine("Graphics ...", 14, false);
   Create("TextFormats2", textFormats2_, [] { return std::make_unique<TextFormats>(2); });
   Place("Marker");
-  Create("EloList", eloList_, [] { return std::make_unique<EloList>(); });
+  Create("EloList", eloList_, [this] { return LoadEloList(); });
+}
+
+std::unique_ptr<EloRatingList> ZelkoApp::LoadEloList() {
+  auto list = std::make_unique<EloRatingList>();
+  const std::filesystem::path path = appParams_ ? appParams_->eloList : std::string();
+  std::error_code ec;
+  if (!path.empty() && std::filesystem::exists(path, ec) && list->Load(path) != EloRatingList::kDone)
+    list->readOnly = true;  // a damaged list is not overwritten by an empty one
+  list->path = path;
+  return list;
 }
 
 void ZelkoApp::CheckColours() {

@@ -43,7 +43,7 @@ class EngineHooks;
 class GameHooks;
 class TextFormats;
 class VideoPlayer;
-class EloList;
+class EloRatingList;
 class TournamentController;
 class GameManager;
 class ManagerEngineControl;
@@ -150,6 +150,9 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   WorkWindowFrame* GameWindow() { return gameWindow_.get(); }
   WorkWindowFrame* DBWindow() { return dbWindow_.get(); }
   AppParams* App() { return appParams_.get(); }
+  // The rating list, which engine participants read their ratings from; null before the
+  // graphics stage.
+  EloRatingList* EloRatings() { return eloList_.get(); }
   PlayingParams* Playing() { return playing_.get(); }
   GameManager* Games() { return gameManager_.get(); }
   // The 3D view settings that every 3D board shares.
@@ -181,6 +184,8 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   void CreateSystem();
   void CreateGraphics();
   void CheckColours();
+  // The rating list named in the settings, read when its file exists.
+  std::unique_ptr<EloRatingList> LoadEloList();
   void ShowColours();
   void CreateWorkWindows();
   void ParentMessageLog();
@@ -242,7 +247,7 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   std::unique_ptr<TextFormats> textFormats2_;
   std::unique_ptr<TournamentController> tournament_;
   std::unique_ptr<GameManager> gameManager_;
-  std::unique_ptr<EloList> eloList_;
+  std::unique_ptr<EloRatingList> eloList_;
   // The devices, whose reports come through the inbox's device sink.
   int32_t deviceWindow_ = 0;
   std::unique_ptr<DeviceManager> devices_;
