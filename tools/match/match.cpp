@@ -8,6 +8,11 @@
 //   zh_match --engine <ZelkoHome2.eng> --opponent <command> --protocol uci|xboard
 //            [--games N] [--first N] [--time S] [--inc S] [--openings FILE] [--pgn FILE]
 //            [--hash KB] [--sprt elo0,elo1[,alpha,beta]]
+//   zh_match --engine <ZelkoHome2.eng> --engine2 <other module file> ...
+//
+// With --engine2 the opponent is a second module loaded the same way (a copy of the
+// module under another file name is a module of its own), so that two builds of
+// ZelkoHome2 can play each other; the PGN names it by its file name.
 //
 // With --sprt the match is a sequential test: after each game the log-likelihood
 // ratio is printed, and the match ends as soon as it crosses a bound (--games is then
@@ -84,11 +89,11 @@ bool FindLegal(const Position& position, const std::string& text, MoveCode& out)
 // ZelkoHome2 through the engine host.
 class HostPlayer {
  public:
-  explicit HostPlayer(const std::string& path, int hash_kb) {
+  HostPlayer(const std::string& path, int hash_kb, int32_t engine_id = 7001) {
     token_ = enginehost::RegisterSink(&HostPlayer::Wake, this);
     std::memset(&slot_, 0, sizeof slot_);
     slot_.size = sizeof slot_;
-    slot_.engine_id = 7001;
+    slot_.engine_id = engine_id;
     slot_.sink_token = token_;
     slot_.gui_thread = 1;
     slot_.hash_kb = hash_kb;
@@ -388,7 +393,7 @@ struct Result {
 };
 
 struct Options {
-  std::string engine, opponent, protocol = "xboard", openings, pgn = "match.pgn";
+  std::string engine, engine2, opponent, protocol = "xboard", openings, pgn = "match.pgn";
   int games = 2, hash_kb = 16384;
   int first = 0;  // number of the first game, so that runs side by side share the openings
   double time_s = 5, inc_s = 0.1;
@@ -396,7 +401,7 @@ struct Options {
   SprtBounds sprt_bounds;
 };
 
-Result PlayGame(HostPlayer& zelko, Opponent& opponent, const Options& o, const std::vector<std::string>& opening,
+Result PlayGame(HostPlayer& zelko, Opponent* opponent, HostPlayer* second, const Options& o, const std::vector<std::string>& opening,
                 bool zelko_white, std::vector<std::string>& played, std::vector<std::string>& notes) {
   Position position;
   std::vector<MoveCode> codes;
@@ -428,7 +433,7 @@ Result PlayGame(HostPlayer& zelko, Opponent& opponent, const Options& o, const s
     if (!FindLegal(position, text, m)) break;
     apply(m);
   }
-  opponent.NewGame(played);
+  if (!second) opponent->NewGame(played);
   for (;;) {
     const int side = position.IsBlackToMove() ? 1 : 0;
     if (position.IsCheckmate()) return finish(((side == 0) == zelko_white) ? 0 : 1, "checkmate");
@@ -441,15 +446,15 @@ Result PlayGame(HostPlayer& zelko, Opponent& opponent, const Options& o, const s
 
     const bool zelko_to_move = (side == 0) == zelko_white;
     const int64_t start = NowMs();
-    std::string text = zelko_to_move
-                           ? zelko.Move(codes, position, clocks[side], inc)
-                           : opponent.Move(played, clocks[side], clocks[side ^ 1], side == 0, clocks[side] + 5000);
+    std::string text = zelko_to_move ? zelko.Move(codes, position, clocks[side], inc)
+                       : second      ? second->Move(codes, position, clocks[side], inc)
+                                     : opponent->Move(played, clocks[side], clocks[side ^ 1], side == 0, clocks[side] + 5000);
     clocks[side] -= NowMs() - start;
     if (clocks[side] < 0) {
       (zelko_to_move ? r.zelko_lost_on_time : r.opponent_lost_on_time) = true;
       return finish(zelko_to_move ? 0 : 1, "time");
     }
-    if (!zelko_to_move && text.empty() && opponent.ended()) {
+    if (!zelko_to_move && !second && text.empty() && opponent->ended()) {
       r.opponent_ended = true;
       return finish(0.5, "opponent ended");
     }
@@ -467,7 +472,7 @@ Result PlayGame(HostPlayer& zelko, Opponent& opponent, const Options& o, const s
       std::snprintf(used, sizeof used, " %.2fs", static_cast<double>(NowMs() - start) / 1000);
       notes.back() = zelko.comment() + used;
     }
-    if (position.IsCheckmate() || position.IsStalemate()) opponent.Finish(CodeText(m), !zelko_to_move);
+    if (!second && (position.IsCheckmate() || position.IsStalemate())) opponent->Finish(CodeText(m), !zelko_to_move);
   }
 }
 
@@ -515,11 +520,20 @@ int Run(const Options& o) {
     std::cerr << "cannot start " << o.engine << "\n";
     return 2;
   }
+  std::unique_ptr<HostPlayer> second;
+  if (!o.engine2.empty()) {
+    second = std::make_unique<HostPlayer>(o.engine2, o.hash_kb, 7002);
+    if (!second->ok()) {
+      std::cerr << "cannot start " << o.engine2 << "\n";
+      return 2;
+    }
+  }
+  const std::string opponent_name = second ? o.engine2.substr(o.engine2.find_last_of('/') + 1) : o.opponent;
   auto start_opponent = [&] {
     return std::make_unique<Opponent>(o.opponent, o.protocol == "xboard", static_cast<int64_t>(o.time_s * 1000),
                                       static_cast<int64_t>(o.inc_s * 1000 + 0.5));
   };
-  std::unique_ptr<Opponent> opponent = start_opponent();
+  std::unique_ptr<Opponent> opponent = second ? nullptr : start_opponent();
   int restarts = 0;           // in a row, on the same game
   int opponent_restarts = 0;  // over the whole match
   std::ofstream pgn(o.pgn);
@@ -529,7 +543,7 @@ int Run(const Options& o) {
     const auto& opening = openings[static_cast<size_t>(g / 2) % openings.size()];
     const bool zelko_white = g % 2 == 0;
     std::vector<std::string> moves, notes;
-    const Result r = PlayGame(zelko, *opponent, o, opening, zelko_white, moves, notes);
+    const Result r = PlayGame(zelko, opponent.get(), second.get(), o, opening, zelko_white, moves, notes);
     if (r.opponent_ended) {
       // A dead outside engine would answer every later game with nothing: start it
       // again and replay the game; give up when it dies again and again on one game
@@ -552,7 +566,8 @@ int Run(const Options& o) {
     own_illegal += r.zelko_illegal;
     other_time += r.opponent_lost_on_time;
     other_illegal += r.opponent_illegal;
-    WritePgn(pgn, g + 1, zelko_white ? "ZelkoHome2" : o.opponent, zelko_white ? o.opponent : "ZelkoHome2", moves, notes, r);
+    WritePgn(pgn, g + 1, zelko_white ? "ZelkoHome2" : opponent_name, zelko_white ? opponent_name : "ZelkoHome2", moves,
+             notes, r);
     pgn.flush();
     std::cout << "game " << g + 1 << ": " << r.pgn_result << " (" << r.reason << "), ZelkoHome2 "
               << (zelko_white ? "white" : "black") << "\n"
@@ -569,6 +584,7 @@ int Run(const Options& o) {
     }
   }
   zelko.Exit();
+  if (second) second->Exit();
   const int n = wins + draws + losses;
   const double p = n ? (wins + 0.5 * draws) / n : 0.5;
   const double variance =
@@ -597,6 +613,7 @@ int main(int argc, char** argv) {
     const std::string key = argv[i], value = argv[i + 1];
     if (key == "--engine") o.engine = value;
     else if (key == "--opponent") o.opponent = value;
+    else if (key == "--engine2") o.engine2 = value;
     else if (key == "--protocol") o.protocol = value;
     else if (key == "--games") o.games = std::atoi(value.c_str());
     else if (key == "--time") o.time_s = std::atof(value.c_str());
@@ -617,8 +634,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (o.engine.empty() || o.opponent.empty()) {
-    std::cerr << "usage: zh_match --engine FILE --opponent COMMAND [--protocol uci|xboard] [--games N]"
+  if (o.engine.empty() || (o.opponent.empty() && o.engine2.empty())) {
+    std::cerr << "usage: zh_match --engine FILE (--opponent COMMAND [--protocol uci|xboard] | --engine2 FILE) [--games N]"
                  " [--first N] [--time S] [--inc S] [--openings FILE] [--pgn FILE] [--hash KB]"
                  " [--sprt elo0,elo1[,alpha,beta]]\n";
     return 2;
