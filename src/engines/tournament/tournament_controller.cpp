@@ -11,6 +11,7 @@
 #include "engines/engine_instance.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
+#include "engines/engine_table.h"
 #include "engines/engine_wait.h"
 #include "engines/game/game_manager.h"
 
@@ -112,21 +113,25 @@ int TournamentController::PlayEngineGame(GameManager& game, int white, int black
     const int ply = game.Cursor().Ply();
     EngineInstance* instance = mover->Slots[1];
     const int32_t watched = instance ? instance->Id() : 0;
+    const std::string name = mover->GetPlayerEngineName();
     manager_->StartEngineMove(game.Cursor());
     const WaitEnd end = WaitUntil(
         [&] { return game.Cursor().Ply() != ply || game.ResultCode() != kNoResult || !runningGame_; },
         DeadlineIn(moveDeadlineMs), watched);
     if (end == WaitEnd::kMet) continue;
-    // The engine has ended or does not answer: this game ends without a result.
-    const std::string name = mover->GetPlayerEngineName();
+    // The engine has ended or does not answer: this game ends without a result, and
+    // the match plays no further game with it.
     mover->CancelSearch();
     if (end == WaitEnd::kHostGone) {
       const std::string text = GetMessageText(msg::M_ENGINE_STOPPED) + " " + name;
       LogLine(text);
-      ErrorBox(text);
+      EngineTable* table = EngineTable::Current();
+      const EngineInstance* gone = table ? table->FindById(watched) : nullptr;
+      if (!gone || !gone->StoppedShown()) ErrorBox(text);
     } else if (end == WaitEnd::kDeadline) {
       LogLine(GetMessageText(msg::M_ENGINE_NO_ANSWER) + " " + name);
     }
+    Stop();
     runningGame_ = 0;
     game_ = nullptr;
     return kNoResult;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "database/file_database.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
+#include "enginemodule/host/engine_host.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_fixture.h"
 #include "engines/engine_manager.h"
@@ -108,10 +108,12 @@ class EngineMatches : public EngineTest {
   }
 
   // A second engine object on the adapter module Pelta B22.
-  int AddPeltaEngine() {
+  int AddPeltaEngine() { return AddEngine(ZH_PELTA_MODULE); }
+
+  int AddEngine(const std::string& module) {
     const int index = manager->Pool().CreateSession();
     ChessEngine* engine = manager->Pool().GetSession(index);
-    EngineInstance* instance = Load(ZH_PELTA_MODULE);
+    EngineInstance* instance = Load(module);
     EXPECT_NE(instance, nullptr);
     if (!instance) return -1;
     engine->AttachEngine(instance);
@@ -252,35 +254,37 @@ TEST_F(EngineMatches, OneEngineAgainstItselfPlaysStoresAndScoresItsGames) {
   EXPECT_FALSE(controller->IsRunning());
 }
 
-// 10 s + 1 s on the real clock: two games of one engine object against itself, then
-// two against a copy of the module under another file name.
-TEST_F(EngineMatches, BlitzMatchesAgainstItselfAndACopyEndByTheRulesOrTheFlag) {
-  SetUpEngine(2);
-  ChessEngine* first = manager->Pool().GetSession(0);
-  const TimePeriod blitz[2] = {{1000, 100, 1000, 3}, {0, 0, 1000, 5}};
-  first->SetTimeControl(blitz, kBlitzControl);
-  first->Params.SearchType = 1;
-  // A game at this clock takes minutes under the sanitizers: one of each by default,
-  // ZH_MATCH_GAMES=2 plays the full pairs.
-  const char* asked = std::getenv("ZH_MATCH_GAMES");
-  const int games = asked ? std::max(1, std::atoi(asked)) : 1;
-  // One game is played on the current game and not stored; more go to the database.
-  auto play = [&](int second, const std::string& name, size_t storedBefore) {
+// 10 s + 1 s on the real clock: two games of one engine object against itself, and
+// two against a copy of the module under another file name. Each pair is a test of
+// its own, so that the two run side by side.
+class BlitzMatches : public EngineMatches {
+ protected:
+  void SetUpBlitz() {
+    SetUpEngine(2);
+    ChessEngine* first = manager->Pool().GetSession(0);
+    const TimePeriod blitz[2] = {{1000, 100, 1000, 3}, {0, 0, 1000, 5}};
+    first->SetTimeControl(blitz, kBlitzControl);
+    first->Params.SearchType = 1;
+  }
+
+  void PlayPair(int second, const std::string& name) {
     game->NewGame();
-    game->RunCompCompGame(0, second, games, true, 0, false, 1, name);
-    if (games == 1) {
-      EXPECT_NE(game->ResultCode(), kNoResult);
-      CheckGames({&game->Game()}, name);
-    } else {
-      CheckStoredGames(storedBefore + static_cast<size_t>(games), name);
-    }
-  };
-  play(0, "self", 0);
-  if (HasFatalFailure()) return;
+    game->RunCompCompGame(0, second, 2, true, 0, false, 1, name);
+    EXPECT_TRUE(Boxes().empty());
+    CheckStoredGames(2, name);
+  }
+};
+
+TEST_F(BlitzMatches, TwoGamesAgainstItselfEndByTheRulesOrTheFlag) {
+  SetUpBlitz();
+  PlayPair(0, "self");
+}
+
+TEST_F(BlitzMatches, TwoGamesAgainstACopyEndByTheRulesOrTheFlag) {
+  SetUpBlitz();
   const int copy = AddCopyEngine();
   ASSERT_GE(copy, 0);
-  play(copy, "copy", games > 1 ? static_cast<size_t>(games) : 0);
-  EXPECT_TRUE(Boxes().empty());
+  PlayPair(copy, "copy");
 }
 
 // ZelkoHome2 against Pelta B22 at depth 3 from ten ECO lines with colours changed
@@ -342,10 +346,45 @@ TEST_F(EngineMatches, AnEngineThatDoesNotAnswerEndsItsGameCleanly) {
   manager->Pool().GetSession(0)->Params.SearchType = 4;
   controller->moveDeadlineMs = 300;
   game->RunCompCompGame(0, 0, 2, false, 0, false, 1, "");
-  EXPECT_FALSE(services.CallsStartingWith("Log: Engine does not answer: Hung Engine").empty());
+  // Said once: the match plays no second game with it.
+  EXPECT_EQ(services.CallsStartingWith("Log: Engine does not answer: Hung Engine").size(), 1u);
   EXPECT_FALSE(controller->IsRunning());
   EXPECT_FALSE(services.processRunning);
   EXPECT_TRUE(StoredResults().empty());
+  EXPECT_EQ(board.inputEnabled, 1);
+}
+
+// A module whose host ends while it is to move: the runner's wait ends at once with
+// "Engine stopped" (said once), the game ends without a result, and the match plays
+// no further game and gives everything back.
+TEST_F(EngineMatches, AModuleThatEndsMidGameStopsTheMatchCleanly) {
+  SetUpEngine(2);
+  const int vanishing = AddEngine(std::string(ZH_RANDOM_FOLDER) + "/Vanishing Mover.eng");
+  ASSERT_GE(vanishing, 0);
+  EngineInstance* instance = manager->Pool().GetSession(vanishing)->Slots[1];
+  ASSERT_NE(instance, nullptr);
+  const int32_t id = instance->Id();
+  const auto pump = services.waitScript;
+  uint64_t toMoveSince = 0;
+  bool posted = false;
+  services.waitScript = [&](int32_t maxMs) {
+    pump(maxMs);
+    if (posted || game->Cursor().Ply() != 1) return;
+    if (toMoveSince == 0) toMoveSince = services.ticks;
+    // Well inside its search, the module's host is asked to end, unknown to the match.
+    if (services.ticks - toMoveSince >= 200)
+      posted = enginehost::PostRequest(instance->HostThread(), eng::kRequestExit, id, 0);
+  };
+  game->RunCompCompGame(0, vanishing, 3, true, 0, false, 1, "");
+  EXPECT_TRUE(posted);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(Boxes()[0].starts_with("ErrorBox: Engine stopped: Vanishing Mover")) << Boxes()[0];
+  EXPECT_EQ(services.CallsStartingWith("Log: Engine stopped: Vanishing Mover").size(), 1u);
+  EXPECT_EQ(game->Cursor().Ply(), 1);
+  EXPECT_EQ(game->ResultCode(), kNoResult);
+  EXPECT_TRUE(StoredResults().empty());
+  EXPECT_FALSE(controller->IsRunning());
+  EXPECT_FALSE(services.processRunning);
   EXPECT_EQ(board.inputEnabled, 1);
 }
 
