@@ -110,6 +110,7 @@ class GameManager {
   // A device reported a position (cleared by NewGame).
   void OnDevicePosition() { devicePosition_ = 1; }
   uint8_t DevicePosition() const { return devicePosition_; }
+  void ClearDevicePosition() { devicePosition_ = 0; }
 
   // Engine moves, the timer, keys and the end of the game.
   int32_t OnEngineMove(std::intptr_t engine = 0);
