@@ -247,8 +247,7 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
   const bool rebel = IsRebelName(opponentName);
   LogLine(GetMessageText(msg::M_DEVMATCH_VS) + " " + opponentName);
   const std::string matchTitle =
-      !title.empty() ? title
-                     : GetMessageText(msg::M_DEVMATCH_TITLE) + "=" + Engine().LevelDescription() + ". " + settings.town;
+      !title.empty() ? title : GetMessageText(msg::M_DEVMATCH_TITLE) + "=" + Engine().LevelDescription() + ". ";
   DisableBoardInput();
 
   int engineWins = 0, draws = 0, played = 0;
@@ -281,6 +280,7 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
     game_->header.SetRound(k);
     int16_t round = 0, subRound = 0;
     game_->header.tournament = TQTournament(matchTitle, static_cast<int>(Today() >> 9), round, subRound);
+    if (!settings.town.empty()) game_->header.tournament.SetPlace(settings.town);
     const std::string& whiteName = engineSide_ == 0 ? engineName : opponentName;
     const std::string& blackName = engineSide_ == 0 ? opponentName : engineName;
     game_->header.white = TQPlayer::FromText(whiteName);

@@ -53,6 +53,24 @@ class ScriptedRunner : public TournamentRunner {
     if (static_cast<int>(played.size()) == stopAfter) Stop();
     return script.result;
   }
+  // Device games: each plays its script with the engine on the game's engine side;
+  // the last script stops the match.
+  struct DeviceGame {
+    int number, engineSide;
+    bool rebel;
+    std::string white, black;
+  };
+  std::vector<DeviceGame> deviceGames;
+  int PlayDeviceGame(GameManager& game, int number, bool, bool rebel, bool) override {
+    deviceGames.push_back({number, game.EngineSide(), rebel, game.Game().header.white.LastName(),
+                           game.Game().header.black.LastName()});
+    const Script& script = scripts.at(deviceGames.size() - 1);
+    std::istringstream moves(script.moves);
+    for (std::string m; moves >> m;)
+      EXPECT_EQ(game.Cursor().AddMove((m[0] - 'a') * 8 + (m[1] - '1'), (m[2] - 'a') * 8 + (m[3] - '1'), 0, 2), 0) << m;
+    if (deviceGames.size() == scripts.size()) game.StopDeviceMatch(true);
+    return script.result;
+  }
   int BookExitPly(int side) const override { return exits[side]; }
   int AverageDepthTenths(int side) const override { return tenths[side]; }
   void Stop() override { stopped = true; }
@@ -85,6 +103,13 @@ class MatchTest : public GameManagerTest {
     services.texts[msg::M_MATCH_OUT_OF_BOOK] = "out of book";
     services.texts[msg::M_MATCH_GAMES] = "games";
     services.texts[msg::M_MATCH_DRAW] = "Draw";
+    services.texts[msg::M_DEVMATCH_NO_AUTOPLAYER] = "Engine doesn't support Autoplayer.";
+    services.texts[msg::M_DEVMATCH_VS] = "Match vs.";
+    services.texts[msg::M_DEVMATCH_GAME] = "Game #";
+    services.texts[msg::M_DEVMATCH_DRAW] = "draw.";
+    services.texts[msg::M_DEVMATCH_WINS] = "wins.";
+    services.texts[msg::M_DEVMATCH_UNEXPECTED] = "unexpected end.";
+    services.texts[msg::M_DEVMATCH_DRAWS] = "draws/lines";
     folder = fs::temp_directory_path() / ("zh_match_unit_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     services.settings.engineMatchDatabase = (folder / "EngMatch.tqh").string();
@@ -227,6 +252,60 @@ TEST_F(MatchTest, TheStopEndsTheMatchAfterTheCurrentGameAndBadLevelsPlayNone) {
   runner.level = 8;
   game->RunCompCompGame(0, 1, 1, true, 0, false, 1, "");
   EXPECT_EQ(runner.played.size(), 1u);
+}
+
+// A match against the device opponent: the engine takes white in odd games and black
+// in even ones, each game's end is logged by the winner's name, and the title keeps
+// the engine's wins, its losses and the draws.
+TEST_F(MatchTest, DeviceMatchLogsEachGameAndKeepsTheScoreInTheTitle) {
+  engine.deviceOpponent = true;
+  engine.name = "Zelko";
+  runner.scripts = {{"e2e4", kWhiteWon}, {"d2d4", kWhiteWon}, {"c2c4", kDraw}, {"g1f3", kNoResult}};
+  game->RunDeviceMatch(false, nullptr, 1, false, true, "Opponent", "Club match");
+  ASSERT_EQ(runner.deviceGames.size(), 4u);
+  for (const auto& g : runner.deviceGames) {
+    EXPECT_EQ(g.engineSide, (g.number - 1) & 1) << g.number;
+    EXPECT_EQ(g.engineSide == 0 ? g.white : g.black, "Zelko") << g.number;
+    EXPECT_EQ(g.engineSide == 0 ? g.black : g.white, "Opponent") << g.number;
+  }
+  std::vector<std::string> logs;
+  for (const std::string& line : services.CallsStartingWith("Log: ")) logs.push_back(line);
+  EXPECT_EQ(logs, (std::vector<std::string>{"Log: Match vs. Opponent", "Log: Game #1: Zelko wins.",
+                                            "Log: Game #2: Opponent wins.", "Log: Game #3: draw.",
+                                            "Log: Game #4: unexpected end."}));
+  ASSERT_EQ(matchWindow.titles.size(), 4u);
+  EXPECT_EQ(matchWindow.titles[0], "Zelko - Opponent:   1-0,  0 draws/lines");
+  EXPECT_EQ(matchWindow.titles[3], "Zelko - Opponent:   1-2,  1 draws/lines");
+  EXPECT_EQ(game->Game().header.tournament.Title(), "Club match");
+  EXPECT_FALSE(game->IsDeviceMatchRunning());
+  EXPECT_FALSE(services.processRunning);
+  EXPECT_EQ(board.inputEnabled, 1);
+}
+
+TEST_F(MatchTest, RebelWithinTheFirstFourCharactersMarksTheOpponent) {
+  engine.deviceOpponent = true;
+  struct Case {
+    const char* name;
+    bool rebel;
+  };
+  // An empty name stands for the user's full name.
+  const Case cases[] = {{"Rebel 10", true}, {"ProRebel", true}, {"Pro Rebel", false}, {"Mephisto", false}, {"", true}};
+  game->settings.userFullName = "Rebel Fan";
+  for (const Case& c : cases) {
+    runner.deviceGames.clear();
+    runner.scripts = {{"e2e4", kDraw}};
+    game->RunDeviceMatch(false, nullptr, 1, false, false, c.name, "");
+    ASSERT_EQ(runner.deviceGames.size(), 1u) << c.name;
+    EXPECT_EQ(runner.deviceGames[0].rebel, c.rebel) << c.name;
+  }
+}
+
+TEST_F(MatchTest, AnEngineWithoutTheDeviceOptionPlaysNoDeviceMatch) {
+  runner.scripts = {{"e2e4", kDraw}};
+  game->RunDeviceMatch(false, nullptr, 1, false, false, "Opponent", "");
+  EXPECT_TRUE(runner.deviceGames.empty());
+  EXPECT_EQ(services.CallsStartingWith("ErrorBox: Engine doesn't support Autoplayer.").size(), 1u);
+  EXPECT_FALSE(services.processRunning);
 }
 
 }  // namespace
