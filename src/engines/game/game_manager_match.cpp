@@ -242,6 +242,9 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
     if (withStarts) runner.gameCounter = firstGame - 1;
   }
 
+  // A freshly loaded engine may not have told its name yet: one wait of at most 1 s.
+  if (Engine().EngineName().empty())
+    WaitUntil([&] { return !Engine().EngineName().empty(); }, DeadlineIn(kNameWaitMs));
   const std::string engineName = Engine().EngineName();
   const std::string opponentName = opponent.empty() ? settings.userFullName : opponent;
   const bool rebel = IsRebelName(opponentName);

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +18,8 @@
 #include "database/game/game_item.h"
 #include "enginemodule/host/engine_host.h"
 #include "engines/chess_engine.h"
+#include "engines/device_manager.h"
+#include "engines/devicehost/device_records.h"
 #include "engines/engine_fixture.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
@@ -39,7 +43,11 @@ class MatchWindow : public FakeWindow {
  public:
   std::vector<std::string> titles;
   int flips = 0;
-  void SetTitle(const std::string& title) override { titles.push_back(title); }
+  std::function<void()> onTitle;
+  void SetTitle(const std::string& title) override {
+    titles.push_back(title);
+    if (onTitle) onTitle();
+  }
   void FlipBoard() override { ++flips; }
 };
 
@@ -402,6 +410,81 @@ TEST_F(EngineMatches, TheStopButtonEndsTheMatchAfterTheCurrentGame) {
   (void)moves;
   game->RunCompCompGame(0, 0, 3, false, 0, false, 1, "");
   EXPECT_EQ(StoredResults().size(), 1u);
+}
+
+// ZelkoHome2 at depth 2 against a device opponent that answers each move with a
+// seeded random legal move, reported through the device manager as a device reports
+// it: two games to their end, each move legal by stockfish's perft list, the log
+// naming each game's end and the title keeping the score.
+TEST_F(EngineMatches, ADeviceMatchPlaysGamesToTheirEndAgainstRandomDeviceMoves) {
+  SetUpEngine(2);
+  ChessEngine* engine = manager->Pool().GetSession(0);
+  ASSERT_TRUE(WaitFor([&] { return manager->CheckSlotEnginesOption(); }, 5000)) << "the module's option word";
+  DeviceManager::Links links;
+  links.game = game.get();
+  links.engines = manager.get();
+  links.devicesFolder = folder / "Devices";
+  links.settingsFile = folder / "Z5.ini";
+  DeviceManager devices(links);
+  const int position = devices.AddDevice("Opponent", 1);
+  ASSERT_GE(position, 0);
+  const int32_t id = devices.GetDevice(position)->Id();
+  controller->AttachDevices(&devices);
+
+  std::mt19937 random(38);
+  const auto pump = services.waitScript;
+  services.waitScript = [&](int32_t maxMs) {
+    pump(maxMs);
+    if (!game->IsDeviceMatchRunning() || game->DeviceGameStopped() || game->ResultCode() != kNoResult) return;
+    if ((game->IsBlackToMove() ? 1 : 0) == game->EngineSide()) return;
+    const MoveList& legal = game->LegalMoves();
+    if (legal.Count() == 0) return;
+    const MoveCode move = legal.At(static_cast<int>(random() % static_cast<unsigned>(legal.Count())));
+    DeviceEventRecord record;
+    devrec::Write<int32_t>(record, devrec::kSubCode, kDevMove);
+    record.bytes[devrec::kFrom] = static_cast<uint8_t>(move.from);
+    record.bytes[devrec::kTo] = static_cast<uint8_t>(move.to);
+    record.bytes[devrec::kPromotion] = static_cast<uint8_t>(move.promotion);
+    devices.OnDeviceEvent(kDevGameEvent, id, record.bytes);
+  };
+  // Each game as it ended; the match stops after the second.
+  std::vector<std::unique_ptr<TQGame>> played;
+  std::vector<int> sides;
+  window.onTitle = [&] {
+    played.push_back(std::make_unique<TQGame>(game->Game()));
+    sides.push_back(game->EngineSide());
+    if (played.size() == 2) game->StopDeviceMatch(true);
+  };
+  game->RunDeviceMatch(false, nullptr, 1, false, false, "Random Device", "");
+  EXPECT_TRUE(Boxes().empty());
+  ASSERT_EQ(played.size(), 2u);
+  EXPECT_EQ(sides, (std::vector<int>{0, 1}));
+  std::vector<TQGame*> games;
+  int engineWins = 0, draws = 0;
+  for (size_t k = 0; k < played.size(); ++k) {
+    games.push_back(played[k].get());
+    const int result = played[k]->header.GetResult();
+    ASSERT_NE(result, kNoResult) << "game " << k + 1;
+    const std::string prefix = "Log: Game #" + std::to_string(k + 1) + ": ";
+    const std::string name = engine->GetPlayerEngineName();
+    if (result == kDraw) {
+      ++draws;
+      EXPECT_EQ(services.CallsStartingWith(prefix + "draw.").size(), 1u);
+    } else {
+      const bool engineWon = (result == kWhiteWon) == (sides[k] == 0);
+      engineWins += engineWon;
+      EXPECT_EQ(services.CallsStartingWith(prefix + (engineWon ? name : "Random Device") + " wins.").size(), 1u);
+    }
+  }
+  // Every move of both sides is legal, and each result is what the final position says.
+  CheckGames(games, "device");
+  EXPECT_EQ(services.CallsStartingWith("Log: Match vs. Random Device").size(), 1u);
+  EXPECT_EQ(window.titles.back(), engine->GetPlayerEngineName() + " - Random Device:   " + std::to_string(engineWins) +
+                                      "-" + std::to_string(2 - engineWins - draws) + ",  " + std::to_string(draws) +
+                                      " draws/lines");
+  EXPECT_FALSE(game->IsDeviceMatchRunning());
+  EXPECT_EQ(devices.MatchRunner(), nullptr);
+  EXPECT_EQ(board.inputEnabled, 1);
 }
 
 }  // namespace
