@@ -3,8 +3,8 @@
 # Makes the library target zh_<name> from the sources under src/<name>/, all but
 # those under src/<name>/ui/. When src/<name>/ui/ holds sources, a second target
 # zh_<name>_ui is made from them; it links zh_<name> and Qt 6 Widgets. A folder with
-# a CMakeLists.txt of its own is added as it stands instead; so is a folder under
-# ui/ with a CMakeLists.txt (a library of its own, added after zh_<name>).
+# a CMakeLists.txt of its own is added as it stands instead; so is a folder below it,
+# in ui/ or not, with a CMakeLists.txt (a library of its own, added after zh_<name>).
 function(zh_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;UI_DEPENDS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${name})
@@ -15,9 +15,21 @@ function(zh_subsystem name)
 
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/${name}/ui/")
+  # Folders outside ui/ with a CMakeLists.txt of their own (plug-ins built as shared
+  # objects) are left out of the library and added after it.
+  file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${dir}/*/CMakeLists.txt)
+  list(FILTER own_lists EXCLUDE REGEX "/${name}/ui/")
+  foreach(lib IN LISTS own_lists)
+    get_filename_component(lib_dir ${lib} DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${lib_dir}/")
+  endforeach()
   add_library(zh_${name} STATIC ${sources})
   target_include_directories(zh_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(zh_${name} PUBLIC ${ARG_DEPENDS})
+  foreach(lib IN LISTS own_lists)
+    get_filename_component(lib_dir ${lib} DIRECTORY)
+    add_subdirectory(${lib_dir})
+  endforeach()
 
   file(GLOB_RECURSE ui_sources CONFIGURE_DEPENDS ${dir}/ui/*.cpp)
   file(GLOB ui_libs CONFIGURE_DEPENDS ${dir}/ui/*/CMakeLists.txt)

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "app/shell_hooks.h"
+#include "engines/device_manager.h"
+#include "engines/devicehost/device_host.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_table.h"
 #include "engines/game/game_manager.h"
@@ -22,6 +24,8 @@ class EngineHooks : public GameHooks {
   EngineTable& Table() { return table_; }
   // The game manager whose game is autosaved at close and reloaded at start.
   void SetGameManager(GameManager* game) { game_ = game; }
+  // The device manager whose devices' reports arrive here.
+  void SetDeviceManager(DeviceManager* devices) { devices_ = devices; }
 
   void LoadDefaultEngine(std::string_view bookTree) override {
     if (manager_ != nullptr) manager_->LoadDefaultEngine(bookTree);
@@ -59,15 +63,31 @@ class EngineHooks : public GameHooks {
     if (next_ != nullptr) next_->ReloadSavedGame();
   }
 
-  // The rest goes to the hooks installed before.
-  bool HasDeviceManager() const override { return next_ != nullptr && next_->HasDeviceManager(); }
-  bool IsKnownDevice(int32_t id) const override { return next_ != nullptr && next_->IsKnownDevice(id); }
+  // The device manager's, else the hooks installed before. At close the list is
+  // saved, then every device unloaded.
+  bool HasDeviceManager() const override {
+    return devices_ != nullptr || (next_ != nullptr && next_->HasDeviceManager());
+  }
+  bool IsKnownDevice(int32_t id) const override {
+    if (devices_ != nullptr) return devices_->HasDevice(id);
+    return next_ != nullptr && next_->IsKnownDevice(id);
+  }
   void OnDeviceMessage(int32_t code, int32_t id, const void* block) override {
-    if (next_ != nullptr) next_->OnDeviceMessage(code, id, block);
+    if (devices_ != nullptr) {
+      if (const int32_t event = Ser21(code); event != 0) devices_->OnDeviceEvent(event, id, block);
+    } else if (next_ != nullptr) {
+      next_->OnDeviceMessage(code, id, block);
+    }
   }
   void CloseDevices() override {
+    if (devices_ != nullptr) {
+      devices_->Save();
+      devices_->UnloadAll();
+    }
     if (next_ != nullptr) next_->CloseDevices();
   }
+
+  // The rest goes to the hooks installed before.
   void UpdatePlayerNames() override {
     if (next_ != nullptr) next_->UpdatePlayerNames();
   }
@@ -92,6 +112,7 @@ class EngineHooks : public GameHooks {
   EngineManager* manager_;
   GameHooks* next_;
   GameManager* game_ = nullptr;
+  DeviceManager* devices_ = nullptr;
 };
 
 }  // namespace zh

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/report_dispatch.h"
+#include "engines/devicehost/device_host.h"
 
 namespace zh {
 
@@ -54,7 +55,20 @@ void ReportInbox::EngineCallback(void* context) {
   }
 }
 
+int32_t ReportInbox::InstallDeviceSink() {
+  if (deviceToken_ == 0)
+    deviceToken_ = RegisterDeviceSink([this](int32_t code, int32_t id, const void* record, size_t size) {
+      PostDeviceReport(code, id, record, size);
+    });
+  return deviceToken_;
+}
+
 void ReportInbox::Close() {
+  // Waits for a device report on its way in; later ones are dropped by the host.
+  if (deviceToken_ != 0) {
+    UnregisterDeviceSink(deviceToken_);
+    deviceToken_ = 0;
+  }
   if (gate_ != nullptr) {
     enginehost::UnregisterSink(token_);
     std::lock_guard lock(gate_->mutex);

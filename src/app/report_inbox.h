@@ -47,6 +47,10 @@ class ReportInbox {
   bool IsOpen() const;
   int32_t EngineToken() const { return token_; }
 
+  // Installs the sink of the device host; its token goes into the device records.
+  int32_t InstallDeviceSink();
+  int32_t DeviceToken() const { return deviceToken_; }
+
   // A device report; the block (size bytes, may be null) is copied.
   void PostDeviceReport(int32_t code, int32_t deviceId, const void* block, size_t size);
 
@@ -65,6 +69,7 @@ class ReportInbox {
   std::deque<QueuedReport> queue_;
   bool open_ = true;
   int32_t token_ = 0;
+  int32_t deviceToken_ = 0;
   Gate* gate_ = nullptr;  // outlives the inbox: host threads may still hold it
 };
 

@@ -65,7 +65,6 @@ class Device {
   std::string firstName_;
   std::string secondName_;
   std::string driverPath_;
-  uint8_t kept_ = 0;
   uint8_t echoSuppress_ = 0;
   uint8_t started_ = 0;
 };

@@ -56,8 +56,7 @@ void DeviceManager::Load() {
   if (opened) Load(file);
 }
 
-void DeviceManager::Load(const ProfileFile& file) {
-  ProfileFile& profile = const_cast<ProfileFile&>(file);
+void DeviceManager::Load(ProfileFile& profile) {
   profile.SelectGroup(kGroup);
   int32_t count = 0;
   profile.ReadLong("NumDevices", count);
@@ -138,15 +137,13 @@ bool DeviceManager::WaitForNames() {
         if (device->Id() == id) return !(second ? device->SecondName() : device->FirstName()).empty();
       return true;
     };
-    if (devices_[static_cast<size_t>(i)]->GetName().empty()) {
-      allKnown = false;
-      WaitUntil([&] { return named(false); }, DeadlineIn(kNameWaitMs));
-    }
-    if (i < Count() && devices_[static_cast<size_t>(i)]->Id() == id &&
-        devices_[static_cast<size_t>(i)]->GetSecondName().empty()) {
-      allKnown = false;
-      WaitUntil([&] { return named(true); }, DeadlineIn(kNameWaitMs));
-    }
+    Device& device = *devices_[static_cast<size_t>(i)];
+    const bool first = !device.GetName().empty();
+    const bool second = !device.GetSecondName().empty();
+    // One wait for each missing name; the device may go while events run.
+    if (!first) WaitUntil([&] { return named(false); }, DeadlineIn(kNameWaitMs));
+    if (!second) WaitUntil([&] { return named(true); }, DeadlineIn(kNameWaitMs));
+    allKnown = allKnown && first && second;
   }
   return allKnown;
 }

@@ -74,7 +74,7 @@ class DeviceManager {
 
   // The "Devices" group.
   void Load();
-  void Load(const ProfileFile& file);
+  void Load(ProfileFile& file);
   void Save();
   void Save(ProfileFile& file) const;
 

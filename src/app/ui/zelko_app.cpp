@@ -57,6 +57,7 @@
 #include "database/eco_table.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_query.h"
+#include "engines/device_manager.h"
 #include "engines/game/game_manager.h"
 #include "engines/game/manager_engine_control.h"
 #include "text/text_format_info.h"
@@ -157,6 +158,7 @@ int ZelkoApp::Main(const QStringList& arguments) {
   // display changes come from the screen itself.
   inbox_ = std::make_unique<GuiReportInbox>();
   engineWindow_ = inbox_->Inbox().InstallEngineCallback();
+  deviceWindow_ = inbox_->Inbox().InstallDeviceSink();
   jobs_ = std::make_unique<LongJobs>([this] { services_->Reschedule(); }, [] { CancelWait(); });
   services_->SetJobs(jobs_.get());
   // A termination signal closes the program as the close box does, once it runs.
@@ -553,7 +555,15 @@ void ZelkoApp::SetHelpFile() { helpFolder_ = CurrentHelpFolder(*appParams_); }
 
 void ZelkoApp::CreateDevices() {
   frame_->AddBootLine("Devices ...", 14, false);
-  Place("DeviceManager");
+  Create("DeviceManager", devices_, [this] {
+    DeviceManager::Links links;
+    links.game = gameManager_.get();
+    links.engines = engines_.get();
+    links.eventWindow = deviceWindow_;
+    if (!programFolder_.empty()) links.devicesFolder = std::filesystem::path(programFolder_) / "Devices";
+    return std::make_unique<DeviceManager>(links);
+  });
+  if (engineHooks_) engineHooks_->SetDeviceManager(devices_.get());
   Place("Chatter");
 }
 
@@ -600,7 +610,8 @@ void ZelkoApp::SaveSettings() {
 }
 
 void ZelkoApp::DeleteServices() {
-  Unplace("DeviceManager");
+  if (engineHooks_) engineHooks_->SetDeviceManager(nullptr);
+  Delete("DeviceManager", devices_);
   if (TheDumpWindow()) {
     Record("delete DumpWindow");
     DeleteDumpWindow();
@@ -695,7 +706,7 @@ void ZelkoApp::PrepareClose() {
   closePrepared_ = true;
   ApplicationFlags().quitRequested = 1;
   WaitCursor wait;
-  if (Has("DeviceManager")) Game().CloseDevices();
+  if (devices_) Game().CloseDevices();
   if (engines_) {
     Game().SaveEngineSetup();
     Game().ReleaseAllEngines();

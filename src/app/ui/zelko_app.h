@@ -37,6 +37,7 @@ class DelayedCall;
 class RandomGeneratorService;
 class PlaceholderService;
 class EngineManager;
+class DeviceManager;
 class EngineProbe;
 class EngineHooks;
 class GameHooks;
@@ -242,6 +243,9 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   std::unique_ptr<TournamentController> tournament_;
   std::unique_ptr<GameManager> gameManager_;
   std::unique_ptr<EloList> eloList_;
+  // The devices, whose reports come through the inbox's device sink.
+  int32_t deviceWindow_ = 0;
+  std::unique_ptr<DeviceManager> devices_;
   std::unique_ptr<StopKey> stopKey_;
   std::map<std::string, std::unique_ptr<PlaceholderService>> placeholders_;
   // The engine side: the manager, its hooks over the hooks installed before, the probe.
