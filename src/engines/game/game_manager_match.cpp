@@ -236,9 +236,8 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
   deviceMatchRunning_ = 1;
   runner.Begin(0);
   bool withStarts = false;
-  if (useStartPositions) {
-    auto* controller = dynamic_cast<TournamentController*>(&runner);
-    withStarts = positions && controller && controller->LoadStartPositions(*positions) > 0;
+  if (useStartPositions && positions) {
+    withStarts = runner.LoadStartPositions(*positions) > 0;
     if (withStarts) runner.gameCounter = firstGame - 1;
   }
 

@@ -158,7 +158,7 @@ int TournamentController::PlayDeviceGame(GameManager& game, int number, bool con
   timed_ = timed ? 1 : 0;
   game_ = &game;
   runningGame_ = 1;
-  gameCounter = number;
+  ++gameCounter;
   // The device hears of the match once, then of each game: a new game and the moves
   // already on the board.
   if (devices_->MatchRunner() != this) {
@@ -171,6 +171,8 @@ int TournamentController::PlayDeviceGame(GameManager& game, int number, bool con
     if (const GameMove* move = cursor.GetMove(ply)) devices_->SendMove(Move::FromGameMove(*move));
 
   const int engineSide = game.EngineSide() & 1;
+  // A device that is to move first is asked for its move.
+  if ((game.IsBlackToMove() ? 1 : 0) != engineSide) devices_->RequestMove();
   while (runningGame_ && game.ResultCode() == kNoResult && !game.DeviceGameStopped()) {
     const int ply = cursor.Ply();
     if ((game.IsBlackToMove() ? 1 : 0) != engineSide) {

@@ -52,6 +52,12 @@ class TournamentRunner : public TournamentState {
     (void)cursor;
     return false;
   }
+  // The start positions of a tournament: the main lines of every game of the
+  // database, used in turn. Answers how many were read.
+  virtual int LoadStartPositions(Database& database) {
+    (void)database;
+    return 0;
+  }
   // Plays game `number` of a match of the current engine object against the device
   // opponent, the engine on the game manager's engine side; answers the result code
   // (3 when the game ended without one). `rebel` marks an opponent of the "Rebel"
@@ -97,9 +103,7 @@ class TournamentController final : public TournamentRunner, public DeviceMatchRu
   bool SetUpNextStart(GameCursor& cursor) override;
   int PlayDeviceGame(GameManager& game, int number, bool continuing, bool rebel, bool timed) override;
   bool RebelOpponent() const { return rebel_ != 0; }
-  // The start positions of a tournament: the main lines of every game of the
-  // database, used in turn. Answers how many were read.
-  int LoadStartPositions(Database& database);
+  int LoadStartPositions(Database& database) override;
 
   // The longest wait for one engine move.
   uint32_t moveDeadlineMs = 600000;

@@ -56,13 +56,13 @@ class ScriptedRunner : public TournamentRunner {
   // Device games: each plays its script with the engine on the game's engine side;
   // the last script stops the match.
   struct DeviceGame {
-    int number, engineSide;
+    int number, engineSide, startPly, lineEnd;
     bool rebel;
     std::string white, black;
   };
   std::vector<DeviceGame> deviceGames;
   int PlayDeviceGame(GameManager& game, int number, bool, bool rebel, bool) override {
-    deviceGames.push_back({number, game.EngineSide(), rebel, game.Game().header.white.LastName(),
+    deviceGames.push_back({number, game.EngineSide(), game.Cursor().Ply(), game.Cursor().LineEnd(), rebel, game.Game().header.white.LastName(),
                            game.Game().header.black.LastName()});
     const Script& script = scripts.at(deviceGames.size() - 1);
     std::istringstream moves(script.moves);
@@ -70,6 +70,16 @@ class ScriptedRunner : public TournamentRunner {
       EXPECT_EQ(game.Cursor().AddMove((m[0] - 'a') * 8 + (m[1] - '1'), (m[2] - 'a') * 8 + (m[3] - '1'), 0, 2), 0) << m;
     if (deviceGames.size() == scripts.size()) game.StopDeviceMatch(true);
     return script.result;
+  }
+  // Start positions: each line in turn.
+  std::vector<std::string> startLines;
+  size_t nextLine = 0;
+  int LoadStartPositions(Database&) override { return static_cast<int>(startLines.size()); }
+  bool SetUpNextStart(GameCursor& cursor) override {
+    std::istringstream moves(startLines.at(nextLine++ % startLines.size()));
+    for (std::string m; moves >> m;)
+      EXPECT_EQ(cursor.AddMove((m[0] - 'a') * 8 + (m[1] - '1'), (m[2] - 'a') * 8 + (m[3] - '1'), 0, 2), 0) << m;
+    return true;
   }
   int BookExitPly(int side) const override { return exits[side]; }
   int AverageDepthTenths(int side) const override { return tenths[side]; }
@@ -110,6 +120,7 @@ class MatchTest : public GameManagerTest {
     services.texts[msg::M_DEVMATCH_WINS] = "wins.";
     services.texts[msg::M_DEVMATCH_UNEXPECTED] = "unexpected end.";
     services.texts[msg::M_DEVMATCH_DRAWS] = "draws/lines";
+    services.texts[msg::M_DEVMATCH_SETUP] = "Setup game no.:";
     folder = fs::temp_directory_path() / ("zh_match_unit_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     services.settings.engineMatchDatabase = (folder / "EngMatch.tqh").string();
@@ -280,6 +291,30 @@ TEST_F(MatchTest, DeviceMatchLogsEachGameAndKeepsTheScoreInTheTitle) {
   EXPECT_FALSE(game->IsDeviceMatchRunning());
   EXPECT_FALSE(services.processRunning);
   EXPECT_EQ(board.inputEnabled, 1);
+}
+
+// From start positions the engine takes the side to move of a line in the odd game and
+// the other side in the even one, which starts again at the end of the same line.
+TEST_F(MatchTest, DeviceMatchFromStartPositionsPlaysEachLineWithBothColours) {
+  engine.deviceOpponent = true;
+  runner.startLines = {"e2e4 e7e5", "d2d4"};
+  runner.scripts = {{"g1f3 b8c6", kDraw}, {"f1c4", kDraw}, {"d7d5", kDraw}};
+  TQFileDatabase* positions = databases.OpenConfiguredDatabase(1);
+  ASSERT_NE(positions, nullptr);
+  game->RunDeviceMatch(true, positions, 1, false, false, "Opponent", "");
+  databases.Release(positions);
+  ASSERT_EQ(runner.deviceGames.size(), 3u);
+  struct Expected {
+    int engineSide, startPly;
+  };
+  const Expected expected[] = {{0, 2}, {1, 2}, {1, 1}};
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(runner.deviceGames[k].engineSide, expected[k].engineSide) << k + 1;
+    EXPECT_EQ(runner.deviceGames[k].startPly, expected[k].startPly) << k + 1;
+    EXPECT_EQ(runner.deviceGames[k].lineEnd, expected[k].startPly) << "the rest is deleted, game " << k + 1;
+  }
+  EXPECT_EQ(matchWindow.lines,
+            (std::vector<std::string>{"Setup game no.: 1", "Setup game no.: 2", "Setup game no.: 3"}));
 }
 
 TEST_F(MatchTest, RebelWithinTheFirstFourCharactersMarksTheOpponent) {

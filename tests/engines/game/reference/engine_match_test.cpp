@@ -2,7 +2,11 @@
 // fixed depth, every game is stored in the match database with the result its final
 // position gives, and the window's title keeps the score of the stored games.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <filesystem>
@@ -19,7 +23,8 @@
 #include "enginemodule/host/engine_host.h"
 #include "engines/chess_engine.h"
 #include "engines/device_manager.h"
-#include "engines/devicehost/device_records.h"
+#include "engines/devicehost/com_ports.h"
+#include "engines/devicehost/device_host.h"
 #include "engines/engine_fixture.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
@@ -412,41 +417,110 @@ TEST_F(EngineMatches, TheStopButtonEndsTheMatchAfterTheCurrentGame) {
   EXPECT_EQ(StoredResults().size(), 1u);
 }
 
-// ZelkoHome2 at depth 2 against a device opponent that answers each move with a
-// seeded random legal move, reported through the device manager as a device reports
-// it: two games to their end, each move legal by stockfish's perft list, the log
-// naming each game's end and the title keeping the score.
-TEST_F(EngineMatches, ADeviceMatchPlaysGamesToTheirEndAgainstRandomDeviceMoves) {
+// The other end of the device's serial line, the master side of a pseudo-terminal: a
+// scripted opponent that keeps the game from the lines it hears and answers each move
+// (and "movenow") with a seeded random legal move while it is its turn.
+class RandomPeer {
+ public:
+  RandomPeer() {
+    fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd_ >= 0 && grantpt(fd_) == 0 && unlockpt(fd_) == 0) slave_ = ptsname(fd_);
+  }
+  ~RandomPeer() {
+    Stop();
+    if (fd_ >= 0) close(fd_);
+  }
+  const std::string& SlavePath() const { return slave_; }
+  void Start() {
+    thread_ = std::thread([this] { Run(); });
+  }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void Run() {
+    std::mt19937 random(38);
+    std::string buffer;
+    auto game = std::make_unique<TQGame>();
+    auto cursor = std::make_unique<GameCursor>(game.get());
+    while (!stop_) {
+      pollfd in{fd_, POLLIN, 0};
+      if (poll(&in, 1, 20) <= 0) continue;
+      char chunk[256];
+      const ssize_t n = read(fd_, chunk, sizeof chunk);
+      if (n <= 0) continue;
+      buffer.append(chunk, static_cast<size_t>(n));
+      for (size_t nl; (nl = buffer.find('\n')) != std::string::npos;) {
+        const std::string line = buffer.substr(0, nl);
+        buffer.erase(0, nl + 1);
+        if (line == "new") {
+          cursor.reset();
+          game = std::make_unique<TQGame>();
+          cursor = std::make_unique<GameCursor>(game.get());
+        } else if (line.starts_with("move ") && line.size() >= 9) {
+          const std::string m = line.substr(5);
+          const int promotion = m.size() > 4 ? std::string("..qnbr").find(m[4]) : 0;
+          cursor->AddMove((m[0] - 'a') * 8 + (m[1] - '1'), (m[2] - 'a') * 8 + (m[3] - '1'),
+                          promotion == static_cast<int>(std::string::npos) ? 0 : promotion, 2);
+          Answer(*cursor, random);
+        } else if (line == "movenow") {
+          Answer(*cursor, random);
+        }
+      }
+    }
+  }
+  // After the program's move it is the peer's turn: a random legal move, when any.
+  void Answer(GameCursor& cursor, std::mt19937& random) {
+    MoveList legal;
+    if (legal.GenerateLegal(cursor.GetPosition()) == 0) return;
+    const MoveCode move = legal.At(static_cast<int>(random() % static_cast<unsigned>(legal.Count())));
+    const int promotion = (move.kind & kPromotion) ? move.promotion : 0;
+    if (cursor.AddMove(move.from, move.to, promotion, 2) != 0) return;
+    std::string text = "move ";
+    text += static_cast<char>('a' + move.from / 8);
+    text += static_cast<char>('1' + move.from % 8);
+    text += static_cast<char>('a' + move.to / 8);
+    text += static_cast<char>('1' + move.to % 8);
+    if (promotion) text += "..qnbr"[promotion];
+    text += "\n";
+    if (write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return;
+  }
+
+  int fd_ = -1;
+  std::string slave_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+};
+
+// ZelkoHome2 at depth 2 against the scripted peer behind the simulator driver on a
+// pseudo-terminal: two games to their end, each move of both sides legal by
+// stockfish's perft list, the log naming each game's end and the title keeping the
+// score.
+TEST_F(EngineMatches, ADeviceMatchOverAPseudoTerminalPlaysTwoGamesToTheirEnd) {
   SetUpEngine(2);
   ChessEngine* engine = manager->Pool().GetSession(0);
   ASSERT_TRUE(WaitFor([&] { return manager->CheckSlotEnginesOption(); }, 5000)) << "the module's option word";
+  RandomPeer peer;
+  ASSERT_FALSE(peer.SlavePath().empty());
+  ComPortTable ports = DefaultComPortTable();
+  ports[1] = peer.SlavePath();
+  SetComPortTable(ports);
   DeviceManager::Links links;
+  links.eventWindow = inbox.InstallDeviceSink();
   links.game = game.get();
   links.engines = manager.get();
-  links.devicesFolder = folder / "Devices";
+  links.devicesFolder = std::string(ZH_OUTPUT_DIR) + "/Devices";
+  fs::create_directories(folder);
   links.settingsFile = folder / "Z5.ini";
-  DeviceManager devices(links);
-  const int position = devices.AddDevice("Opponent", 1);
-  ASSERT_GE(position, 0);
-  const int32_t id = devices.GetDevice(position)->Id();
-  controller->AttachDevices(&devices);
+  auto devices = std::make_unique<DeviceManager>(links);
+  hooks.SetDeviceManager(devices.get());
+  ASSERT_EQ(devices->AddDevice("Simulator", 1), 0);
+  ASSERT_TRUE(WaitFor([&] { return devices->GetDevice(0)->HostThread() != 0; }));
+  controller->AttachDevices(devices.get());
+  peer.Start();
 
-  std::mt19937 random(38);
-  const auto pump = services.waitScript;
-  services.waitScript = [&](int32_t maxMs) {
-    pump(maxMs);
-    if (!game->IsDeviceMatchRunning() || game->DeviceGameStopped() || game->ResultCode() != kNoResult) return;
-    if ((game->IsBlackToMove() ? 1 : 0) == game->EngineSide()) return;
-    const MoveList& legal = game->LegalMoves();
-    if (legal.Count() == 0) return;
-    const MoveCode move = legal.At(static_cast<int>(random() % static_cast<unsigned>(legal.Count())));
-    DeviceEventRecord record;
-    devrec::Write<int32_t>(record, devrec::kSubCode, kDevMove);
-    record.bytes[devrec::kFrom] = static_cast<uint8_t>(move.from);
-    record.bytes[devrec::kTo] = static_cast<uint8_t>(move.to);
-    record.bytes[devrec::kPromotion] = static_cast<uint8_t>(move.promotion);
-    devices.OnDeviceEvent(kDevGameEvent, id, record.bytes);
-  };
   // Each game as it ended; the match stops after the second.
   std::vector<std::unique_ptr<TQGame>> played;
   std::vector<int> sides;
@@ -456,17 +530,28 @@ TEST_F(EngineMatches, ADeviceMatchPlaysGamesToTheirEndAgainstRandomDeviceMoves) 
     if (played.size() == 2) game->StopDeviceMatch(true);
   };
   game->RunDeviceMatch(false, nullptr, 1, false, false, "Random Device", "");
+  peer.Stop();
+  EXPECT_EQ(devices->MatchRunner(), nullptr);
+  controller->AttachDevices(nullptr);
+  hooks.SetDeviceManager(nullptr);
+  devices.reset();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (RunningDeviceHosts() > 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ResetComPortTable();
+
   EXPECT_TRUE(Boxes().empty());
   ASSERT_EQ(played.size(), 2u);
   EXPECT_EQ(sides, (std::vector<int>{0, 1}));
   std::vector<TQGame*> games;
   int engineWins = 0, draws = 0;
+  const std::string name = engine->GetPlayerEngineName();
   for (size_t k = 0; k < played.size(); ++k) {
     games.push_back(played[k].get());
     const int result = played[k]->header.GetResult();
     ASSERT_NE(result, kNoResult) << "game " << k + 1;
+    EXPECT_GT(GameCursor(played[k].get()).LineEnd(), 2) << "game " << k + 1;
     const std::string prefix = "Log: Game #" + std::to_string(k + 1) + ": ";
-    const std::string name = engine->GetPlayerEngineName();
     if (result == kDraw) {
       ++draws;
       EXPECT_EQ(services.CallsStartingWith(prefix + "draw.").size(), 1u);
@@ -479,11 +564,10 @@ TEST_F(EngineMatches, ADeviceMatchPlaysGamesToTheirEndAgainstRandomDeviceMoves) 
   // Every move of both sides is legal, and each result is what the final position says.
   CheckGames(games, "device");
   EXPECT_EQ(services.CallsStartingWith("Log: Match vs. Random Device").size(), 1u);
-  EXPECT_EQ(window.titles.back(), engine->GetPlayerEngineName() + " - Random Device:   " + std::to_string(engineWins) +
-                                      "-" + std::to_string(2 - engineWins - draws) + ",  " + std::to_string(draws) +
+  EXPECT_EQ(window.titles.back(), name + " - Random Device:   " + std::to_string(engineWins) + "-" +
+                                      std::to_string(2 - engineWins - draws) + ",  " + std::to_string(draws) +
                                       " draws/lines");
   EXPECT_FALSE(game->IsDeviceMatchRunning());
-  EXPECT_EQ(devices.MatchRunner(), nullptr);
   EXPECT_EQ(board.inputEnabled, 1);
 }
 
