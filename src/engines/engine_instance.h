@@ -112,6 +112,8 @@ class EngineInstance {
   void OnHostGone();
   bool HostRunning() const { return hostRunning_; }
   bool HostGone() const { return hostGone_; }
+  // Whether "Engine stopped" has been shown for this instance.
+  bool StoppedShown() const { return stoppedShown_; }
   // Shows "Engine does not answer" once in the instance's life.
   void ReportNoAnswer();
 

@@ -113,11 +113,12 @@ std::string ReadIniWithPython(const std::string& path) {
   return out;
 }
 
-// The engine setup groups come first: a new file gets them at close before the rest.
+// The device list and the engine setup groups come first: a new file gets them at
+// close before the rest.
 const std::string kNoEngine = "Error: No engine found";
 
 const std::string kIniSections =
-    "EngineSetup,Time,Search,Special search,Handicap,General,Playing,Analysis,Blundercheck,CorrAnalysis,Tree,"
+    "Devices,EngineSetup,Time,Search,Special search,Handicap,General,Playing,Analysis,Blundercheck,CorrAnalysis,Tree,"
     "3DSetting 1 2 1024\n";
 
 class ZelkoAppTest : public ::testing::Test {

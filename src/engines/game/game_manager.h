@@ -207,6 +207,14 @@ class GameManager {
                        bool tournament, int firstGame, const std::string& tournamentName);
   bool TournamentStopped() const { return tournamentStopped_ != 0; }
   void ClearTournamentStop() { tournamentStopped_ = 0; }
+  // A match of the current engine object against the device opponent, game after game
+  // until it is stopped (game_manager_device_match.cpp). `positions`: the tournament
+  // database of start positions when `useStartPositions` is set.
+  void RunDeviceMatch(bool useStartPositions, Database* positions, int firstGame, bool continuing, bool timed,
+                      const std::string& opponent, const std::string& title);
+  // The current device game is to end (its end or a stop of the match).
+  bool DeviceGameStopped() const { return deviceMatchStop_ != 0; }
+  bool DeviceMatchStopped() const { return deviceMatchStopped_ != 0; }
 
   // Exposed state the Parts name.
   uint8_t gameModified = 0;

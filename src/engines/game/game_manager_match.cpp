@@ -201,3 +201,126 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
 }
 
 }  // namespace zh
+
+namespace zh {
+
+namespace {
+
+// An opponent of the "Rebel" family: the name starts with it within its first four
+// characters.
+bool IsRebelName(const std::string& name) {
+  const size_t at = name.find("Rebel");
+  return at != std::string::npos && at < 4;
+}
+
+}  // namespace
+
+void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, int firstGame, bool continuing,
+                                 bool timed, const std::string& opponent, const std::string& title) {
+  if (!Engine().SupportsDeviceOpponent()) {
+    ErrorBox(GetMessageText(msg::M_DEVMATCH_NO_AUTOPLAYER));
+    return;
+  }
+  if (!runner_) return;
+  TournamentRunner& runner = *runner_;
+  deviceMatchStopped_ = 0;
+  Window().SetDisplayUpdates(false);
+  Window().SetTutorSwitch(false);
+  if (!BeginProcess("Autoplayer")) {
+    Window().SetDisplayUpdates(true);
+    return;
+  }
+  // The runner alone starts the engine: a device move must not start it again.
+  const uint8_t savedEnginePlays = settings.enginePlays;
+  settings.enginePlays = 0;
+  deviceMatchRunning_ = 1;
+  runner.Begin(0);
+  bool withStarts = false;
+  if (useStartPositions && positions) {
+    withStarts = runner.LoadStartPositions(*positions) > 0;
+    if (withStarts) runner.gameCounter = firstGame - 1;
+  }
+
+  // A freshly loaded engine may not have told its name yet: one wait of at most 1 s.
+  if (Engine().EngineName().empty())
+    WaitUntil([&] { return !Engine().EngineName().empty(); }, DeadlineIn(kNameWaitMs));
+  const std::string engineName = Engine().EngineName();
+  const std::string opponentName = opponent.empty() ? settings.userFullName : opponent;
+  const bool rebel = IsRebelName(opponentName);
+  LogLine(GetMessageText(msg::M_DEVMATCH_VS) + " " + opponentName);
+  const std::string matchTitle =
+      !title.empty() ? title : GetMessageText(msg::M_DEVMATCH_TITLE) + "=" + Engine().LevelDescription() + ". ";
+  DisableBoardInput();
+
+  int engineWins = 0, draws = 0, played = 0;
+  int startPly = 0;
+  for (int k = 1; !deviceMatchStopped_ && !runner.StopRequested(); ++k) {
+    Engine().CancelSearch();
+    deviceMatchStop_ = 0;
+    if (withStarts) {
+      if (k % 2 == 1) {
+        NewGame();
+        runner.SetUpNextStart(*cursor_);
+        startPly = cursor_->LineEnd();
+        cursor_->GoToPly(startPly);
+        engineSide_ = IsBlackToMove() ? 1 : 0;
+      } else {
+        cursor_->GoToPly(startPly);
+        cursor_->DeleteRemainder();
+        engineSide_ = IsBlackToMove() ? 0 : 1;
+        runner.ResetTimeTables();
+        Window().ResetEvalWatch();
+      }
+      Window().ShowMessageLine(GetMessageText(msg::M_DEVMATCH_SETUP) + " " + std::to_string(k));
+    } else {
+      if (!(continuing && k == 1)) NewGame();
+      engineSide_ = (k - 1) & 1;
+    }
+    engineSideAssigned_ = 1;
+    enginePlaysSide_ = 1;
+    game_->header.SetDate(Today());
+    game_->header.SetRound(k);
+    int16_t round = 0, subRound = 0;
+    game_->header.tournament = TQTournament(matchTitle, static_cast<int>(Today() >> 9), round, subRound);
+    if (!settings.town.empty()) game_->header.tournament.SetPlace(settings.town);
+    const std::string& whiteName = engineSide_ == 0 ? engineName : opponentName;
+    const std::string& blackName = engineSide_ == 0 ? opponentName : engineName;
+    game_->header.white = TQPlayer::FromText(whiteName);
+    game_->header.black = TQPlayer::FromText(blackName);
+    gameModified = 1;
+    resultCode_ = kNoResult;
+    game_->header.SetResult(kNoResult);
+    UpdateViews(true);
+
+    int result = kNoResult;
+    if (!deviceMatchStopped_) {
+      RefreshBookMoves(true);
+      result = runner.PlayDeviceGame(*this, k, continuing && k == 1, rebel, timed);
+    }
+    const std::string game = GetMessageText(msg::M_DEVMATCH_GAME) + std::to_string(k);
+    if (result == kDraw) {
+      LogLine(game + ": " + GetMessageText(msg::M_DEVMATCH_DRAW));
+      ++draws;
+    } else if (result == kWhiteWon || result == kBlackWon) {
+      const bool engineWon = (result == kWhiteWon) == (engineSide_ == 0);
+      LogLine(game + ": " + (engineWon ? engineName : opponentName) + " " + GetMessageText(msg::M_DEVMATCH_WINS));
+      if (engineWon) ++engineWins;
+    } else {
+      LogLine(game + ": " + GetMessageText(msg::M_DEVMATCH_UNEXPECTED));
+    }
+    ++played;
+    Window().SetTitle(engineName + " - " + opponentName + ":   " + std::to_string(engineWins) + "-" +
+                      std::to_string(played - engineWins - draws) + ",  " + std::to_string(draws) + " " +
+                      GetMessageText(msg::M_DEVMATCH_DRAWS));
+  }
+  runner.End();
+  deviceMatchRunning_ = 0;
+  deviceMatchStop_ = 0;
+  settings.enginePlays = savedEnginePlays;
+  EndProcess();
+  EnableBoardInput();
+  Window().SetTutorSwitch(false);
+  Window().SetDisplayUpdates(true);
+}
+
+}  // namespace zh

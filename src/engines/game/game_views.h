@@ -205,6 +205,8 @@ class GameEngineControl {
   virtual int LevelType() const { return 4; }
   virtual bool IsInputLocked() const { return false; }
   virtual bool IsSelfDriven() const { return false; }
+  // Every loaded engine of the current engine object can play a device opponent.
+  virtual bool SupportsDeviceOpponent() const { return false; }
   virtual void SaveGameParams() {}
   virtual void RestoreGameParams() {}
   // The engine's latest score from its own side; false (and `score` unchanged) when

@@ -77,6 +77,8 @@ std::string ManagerEngineControl::LevelDescription() const {
   return engine ? engine->DescribeLevel() : std::string();
 }
 
+bool ManagerEngineControl::SupportsDeviceOpponent() const { return manager_.CheckSlotEnginesOption(); }
+
 int ManagerEngineControl::LevelType() const {
   const ChessEngine* engine = manager_.Engine();
   return engine ? engine->Params.SearchType : GameEngineControl::LevelType();

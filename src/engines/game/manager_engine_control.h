@@ -37,6 +37,7 @@ class ManagerEngineControl final : public GameEngineControl {
   std::string EngineName() const override;
   std::string LevelDescription() const override;
   int LevelType() const override;
+  bool SupportsDeviceOpponent() const override;
   void SaveGameParams() override;
   void RestoreGameParams() override;
   bool GetScore(EvalValue& score) const override;

@@ -11,6 +11,7 @@
 #include "engines/engine_instance.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
+#include "engines/engine_table.h"
 #include "engines/engine_wait.h"
 #include "engines/game/game_manager.h"
 
@@ -58,6 +59,7 @@ void TournamentController::Begin(int matchValue) {
 }
 
 void TournamentController::End() {
+  if (devices_ && devices_->MatchRunner() == this) devices_->SetMatchRunner(nullptr);
   running_ = 0;
   runningGame_ = 0;
   game_ = nullptr;
@@ -112,25 +114,85 @@ int TournamentController::PlayEngineGame(GameManager& game, int white, int black
     const int ply = game.Cursor().Ply();
     EngineInstance* instance = mover->Slots[1];
     const int32_t watched = instance ? instance->Id() : 0;
-    manager_->StartEngineMove(game.Cursor());
-    const WaitEnd end = WaitUntil(
-        [&] { return game.Cursor().Ply() != ply || game.ResultCode() != kNoResult || !runningGame_; },
-        DeadlineIn(moveDeadlineMs), watched);
-    if (end == WaitEnd::kMet) continue;
-    // The engine has ended or does not answer: this game ends without a result.
     const std::string name = mover->GetPlayerEngineName();
+    manager_->StartEngineMove(game.Cursor());
+    if (WaitForMove(game, ply, watched, name, false)) continue;
     mover->CancelSearch();
-    if (end == WaitEnd::kHostGone) {
-      const std::string text = GetMessageText(msg::M_ENGINE_STOPPED) + " " + name;
-      LogLine(text);
-      ErrorBox(text);
-    } else if (end == WaitEnd::kDeadline) {
-      LogLine(GetMessageText(msg::M_ENGINE_NO_ANSWER) + " " + name);
-    }
     runningGame_ = 0;
     game_ = nullptr;
     return kNoResult;
   }
+  runningGame_ = 0;
+  game_ = nullptr;
+  return game.ResultCode();
+}
+
+bool TournamentController::WaitForMove(GameManager& game, int ply, int32_t watched, const std::string& name,
+                                       bool device) {
+  const WaitEnd end = WaitUntil(
+      [&] {
+        return game.Cursor().Ply() != ply || game.ResultCode() != kNoResult || !runningGame_ ||
+               (device && game.DeviceGameStopped());
+      },
+      DeadlineIn(moveDeadlineMs), watched);
+  if (end == WaitEnd::kMet) return true;
+  // The engine has ended or does not answer (or the device is silent): this game ends
+  // without a result, and the match plays no further game.
+  if (end == WaitEnd::kHostGone) {
+    const std::string text = GetMessageText(msg::M_ENGINE_STOPPED) + " " + name;
+    LogLine(text);
+    EngineTable* table = EngineTable::Current();
+    const EngineInstance* gone = table ? table->FindById(watched) : nullptr;
+    if (!gone || !gone->StoppedShown()) ErrorBox(text);
+  } else if (end == WaitEnd::kDeadline && watched != 0) {
+    LogLine(GetMessageText(msg::M_ENGINE_NO_ANSWER) + " " + name);
+  }
+  Stop();
+  return false;
+}
+
+int TournamentController::PlayDeviceGame(GameManager& game, int number, bool continuing, bool rebel, bool timed) {
+  ChessEngine* engine = manager_ ? manager_->Engine() : nullptr;
+  if (!engine || !devices_) return kNoResult;
+  rebel_ = rebel ? 1 : 0;
+  timed_ = timed ? 1 : 0;
+  game_ = &game;
+  runningGame_ = 1;
+  ++gameCounter;
+  // The device hears of the match once, then of each game: a new game and the moves
+  // already on the board.
+  if (devices_->MatchRunner() != this) {
+    partnerReady[0] = partnerReady[1] = 0;
+    devices_->StartMatch(this);
+  }
+  GameCursor& cursor = game.Cursor();
+  if (!continuing || number > 1) devices_->SendResetCommand();
+  for (int ply = 0; ply < cursor.Ply(); ++ply)
+    if (const GameMove* move = cursor.GetMove(ply)) devices_->SendMove(Move::FromGameMove(*move));
+
+  const int engineSide = game.EngineSide() & 1;
+  // A device that is to move first is asked for its move.
+  if ((game.IsBlackToMove() ? 1 : 0) != engineSide) devices_->RequestMove();
+  while (runningGame_ && game.ResultCode() == kNoResult && !game.DeviceGameStopped()) {
+    const int ply = cursor.Ply();
+    if ((game.IsBlackToMove() ? 1 : 0) != engineSide) {
+      // The device's move comes through the device manager onto the game.
+      if (!WaitForMove(game, ply, 0, std::string(), true)) break;
+      continue;
+    }
+    EngineInstance* instance = engine->Slots[1];
+    const int32_t watched = instance ? instance->Id() : 0;
+    const std::string name = engine->GetPlayerEngineName();
+    manager_->StartEngineMove(cursor);
+    const bool answered = WaitForMove(game, ply, watched, name, true);
+    if (cursor.Ply() == ply + 1) {
+      if (const GameMove* move = cursor.GetMove(ply)) devices_->SendMove(Move::FromGameMove(*move));
+    }
+    if (!answered) break;
+  }
+  // A stop in the middle of the engine's search ends the search too.
+  if (game.ResultCode() == kNoResult) engine->CancelSearch();
+  else devices_->SendSaveGame();
   runningGame_ = 0;
   game_ = nullptr;
   return game.ResultCode();

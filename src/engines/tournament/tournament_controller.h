@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/game/game_item.h"
+#include "engines/device_manager.h"
 #include "engines/game/game_views.h"
 
 namespace zh {
@@ -51,10 +52,24 @@ class TournamentRunner : public TournamentState {
     (void)cursor;
     return false;
   }
+  // The start positions of a tournament: the main lines of every game of the
+  // database, used in turn. Answers how many were read.
+  virtual int LoadStartPositions(Database& database) {
+    (void)database;
+    return 0;
+  }
+  // Plays game `number` of a match of the current engine object against the device
+  // opponent, the engine on the game manager's engine side; answers the result code
+  // (3 when the game ended without one). `rebel` marks an opponent of the "Rebel"
+  // family, `timed` a match on the clock.
+  virtual int PlayDeviceGame(GameManager& game, int number, bool continuing, bool rebel, bool timed) {
+    (void)game, (void)number, (void)continuing, (void)rebel, (void)timed;
+    return kNoResult;
+  }
   int32_t gameCounter = 0;
 };
 
-class TournamentController final : public TournamentRunner {
+class TournamentController final : public TournamentRunner, public DeviceMatchRunner {
  public:
   TournamentController() = default;
   explicit TournamentController(EngineManager* manager) : manager_(manager) {}
@@ -62,6 +77,8 @@ class TournamentController final : public TournamentRunner {
   TournamentController(const TournamentController&) = delete;
   TournamentController& operator=(const TournamentController&) = delete;
   void Attach(EngineManager* manager) { manager_ = manager; }
+  // The device manager that carries the moves of device matches.
+  void AttachDevices(DeviceManager* devices) { devices_ = devices; }
 
   bool IsRunning() const override { return running_ != 0; }
   void SetRunningGame(uint8_t running) override { runningGame_ = running; }
@@ -84,17 +101,24 @@ class TournamentController final : public TournamentRunner {
   bool SameBooks(int a, int b) const override;
   void ResetTimeTables() override;
   bool SetUpNextStart(GameCursor& cursor) override;
-  // The start positions of a tournament: the main lines of every game of the
-  // database, used in turn. Answers how many were read.
-  int LoadStartPositions(Database& database);
+  int PlayDeviceGame(GameManager& game, int number, bool continuing, bool rebel, bool timed) override;
+  bool RebelOpponent() const { return rebel_ != 0; }
+  int LoadStartPositions(Database& database) override;
 
   // The longest wait for one engine move.
   uint32_t moveDeadlineMs = 600000;
   int32_t value = 0;
 
  private:
+  // Waits for the move that leaves `ply`, the end of the game or a stop; the watched
+  // engine's end or silence ends the game without a result and stops the match.
+  bool WaitForMove(GameManager& game, int ply, int32_t watched, const std::string& name, bool device);
+
   EngineManager* manager_ = nullptr;
+  DeviceManager* devices_ = nullptr;
   GameManager* game_ = nullptr;
+  uint8_t rebel_ = 0;
+  uint8_t timed_ = 0;
   int engines_[2] = {-1, -1};
   uint8_t running_ = 0;
   uint8_t runningGame_ = 0;

@@ -48,6 +48,8 @@ class FakeEngineControl : public GameEngineControl {
   void AddExtraTime(int side) override { calls.push_back("AddExtraTime " + std::to_string(side)); }
   int32_t GetElapsed() const override { return elapsed; }
   std::string EngineName() const override { return name; }
+  bool SupportsDeviceOpponent() const override { return deviceOpponent; }
+  bool deviceOpponent = false;
   std::string LevelDescription() const override { return level; }
   bool GetQuizMove(Move& expected) override {
     if (quizMove.IsNull()) return false;

@@ -53,6 +53,34 @@ class ScriptedRunner : public TournamentRunner {
     if (static_cast<int>(played.size()) == stopAfter) Stop();
     return script.result;
   }
+  // Device games: each plays its script with the engine on the game's engine side;
+  // the last script stops the match.
+  struct DeviceGame {
+    int number, engineSide, startPly, lineEnd;
+    bool rebel;
+    std::string white, black;
+  };
+  std::vector<DeviceGame> deviceGames;
+  int PlayDeviceGame(GameManager& game, int number, bool, bool rebel, bool) override {
+    deviceGames.push_back({number, game.EngineSide(), game.Cursor().Ply(), game.Cursor().LineEnd(), rebel, game.Game().header.white.LastName(),
+                           game.Game().header.black.LastName()});
+    const Script& script = scripts.at(deviceGames.size() - 1);
+    std::istringstream moves(script.moves);
+    for (std::string m; moves >> m;)
+      EXPECT_EQ(game.Cursor().AddMove((m[0] - 'a') * 8 + (m[1] - '1'), (m[2] - 'a') * 8 + (m[3] - '1'), 0, 2), 0) << m;
+    if (deviceGames.size() == scripts.size()) game.StopDeviceMatch(true);
+    return script.result;
+  }
+  // Start positions: each line in turn.
+  std::vector<std::string> startLines;
+  size_t nextLine = 0;
+  int LoadStartPositions(Database&) override { return static_cast<int>(startLines.size()); }
+  bool SetUpNextStart(GameCursor& cursor) override {
+    std::istringstream moves(startLines.at(nextLine++ % startLines.size()));
+    for (std::string m; moves >> m;)
+      EXPECT_EQ(cursor.AddMove((m[0] - 'a') * 8 + (m[1] - '1'), (m[2] - 'a') * 8 + (m[3] - '1'), 0, 2), 0) << m;
+    return true;
+  }
   int BookExitPly(int side) const override { return exits[side]; }
   int AverageDepthTenths(int side) const override { return tenths[side]; }
   void Stop() override { stopped = true; }
@@ -85,6 +113,14 @@ class MatchTest : public GameManagerTest {
     services.texts[msg::M_MATCH_OUT_OF_BOOK] = "out of book";
     services.texts[msg::M_MATCH_GAMES] = "games";
     services.texts[msg::M_MATCH_DRAW] = "Draw";
+    services.texts[msg::M_DEVMATCH_NO_AUTOPLAYER] = "Engine doesn't support Autoplayer.";
+    services.texts[msg::M_DEVMATCH_VS] = "Match vs.";
+    services.texts[msg::M_DEVMATCH_GAME] = "Game #";
+    services.texts[msg::M_DEVMATCH_DRAW] = "draw.";
+    services.texts[msg::M_DEVMATCH_WINS] = "wins.";
+    services.texts[msg::M_DEVMATCH_UNEXPECTED] = "unexpected end.";
+    services.texts[msg::M_DEVMATCH_DRAWS] = "draws/lines";
+    services.texts[msg::M_DEVMATCH_SETUP] = "Setup game no.:";
     folder = fs::temp_directory_path() / ("zh_match_unit_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     services.settings.engineMatchDatabase = (folder / "EngMatch.tqh").string();
@@ -227,6 +263,84 @@ TEST_F(MatchTest, TheStopEndsTheMatchAfterTheCurrentGameAndBadLevelsPlayNone) {
   runner.level = 8;
   game->RunCompCompGame(0, 1, 1, true, 0, false, 1, "");
   EXPECT_EQ(runner.played.size(), 1u);
+}
+
+// A match against the device opponent: the engine takes white in odd games and black
+// in even ones, each game's end is logged by the winner's name, and the title keeps
+// the engine's wins, its losses and the draws.
+TEST_F(MatchTest, DeviceMatchLogsEachGameAndKeepsTheScoreInTheTitle) {
+  engine.deviceOpponent = true;
+  engine.name = "Zelko";
+  runner.scripts = {{"e2e4", kWhiteWon}, {"d2d4", kWhiteWon}, {"c2c4", kDraw}, {"g1f3", kNoResult}};
+  game->RunDeviceMatch(false, nullptr, 1, false, true, "Opponent", "Club match");
+  ASSERT_EQ(runner.deviceGames.size(), 4u);
+  for (const auto& g : runner.deviceGames) {
+    EXPECT_EQ(g.engineSide, (g.number - 1) & 1) << g.number;
+    EXPECT_EQ(g.engineSide == 0 ? g.white : g.black, "Zelko") << g.number;
+    EXPECT_EQ(g.engineSide == 0 ? g.black : g.white, "Opponent") << g.number;
+  }
+  std::vector<std::string> logs;
+  for (const std::string& line : services.CallsStartingWith("Log: ")) logs.push_back(line);
+  EXPECT_EQ(logs, (std::vector<std::string>{"Log: Match vs. Opponent", "Log: Game #1: Zelko wins.",
+                                            "Log: Game #2: Opponent wins.", "Log: Game #3: draw.",
+                                            "Log: Game #4: unexpected end."}));
+  ASSERT_EQ(matchWindow.titles.size(), 4u);
+  EXPECT_EQ(matchWindow.titles[0], "Zelko - Opponent:   1-0,  0 draws/lines");
+  EXPECT_EQ(matchWindow.titles[3], "Zelko - Opponent:   1-2,  1 draws/lines");
+  EXPECT_EQ(game->Game().header.tournament.Title(), "Club match");
+  EXPECT_FALSE(game->IsDeviceMatchRunning());
+  EXPECT_FALSE(services.processRunning);
+  EXPECT_EQ(board.inputEnabled, 1);
+}
+
+// From start positions the engine takes the side to move of a line in the odd game and
+// the other side in the even one, which starts again at the end of the same line.
+TEST_F(MatchTest, DeviceMatchFromStartPositionsPlaysEachLineWithBothColours) {
+  engine.deviceOpponent = true;
+  runner.startLines = {"e2e4 e7e5", "d2d4"};
+  runner.scripts = {{"g1f3 b8c6", kDraw}, {"f1c4", kDraw}, {"d7d5", kDraw}};
+  TQFileDatabase* positions = databases.OpenConfiguredDatabase(1);
+  ASSERT_NE(positions, nullptr);
+  game->RunDeviceMatch(true, positions, 1, false, false, "Opponent", "");
+  databases.Release(positions);
+  ASSERT_EQ(runner.deviceGames.size(), 3u);
+  struct Expected {
+    int engineSide, startPly;
+  };
+  const Expected expected[] = {{0, 2}, {1, 2}, {1, 1}};
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(runner.deviceGames[k].engineSide, expected[k].engineSide) << k + 1;
+    EXPECT_EQ(runner.deviceGames[k].startPly, expected[k].startPly) << k + 1;
+    EXPECT_EQ(runner.deviceGames[k].lineEnd, expected[k].startPly) << "the rest is deleted, game " << k + 1;
+  }
+  EXPECT_EQ(matchWindow.lines,
+            (std::vector<std::string>{"Setup game no.: 1", "Setup game no.: 2", "Setup game no.: 3"}));
+}
+
+TEST_F(MatchTest, RebelWithinTheFirstFourCharactersMarksTheOpponent) {
+  engine.deviceOpponent = true;
+  struct Case {
+    const char* name;
+    bool rebel;
+  };
+  // An empty name stands for the user's full name.
+  const Case cases[] = {{"Rebel 10", true}, {"ProRebel", true}, {"Pro Rebel", false}, {"Mephisto", false}, {"", true}};
+  game->settings.userFullName = "Rebel Fan";
+  for (const Case& c : cases) {
+    runner.deviceGames.clear();
+    runner.scripts = {{"e2e4", kDraw}};
+    game->RunDeviceMatch(false, nullptr, 1, false, false, c.name, "");
+    ASSERT_EQ(runner.deviceGames.size(), 1u) << c.name;
+    EXPECT_EQ(runner.deviceGames[0].rebel, c.rebel) << c.name;
+  }
+}
+
+TEST_F(MatchTest, AnEngineWithoutTheDeviceOptionPlaysNoDeviceMatch) {
+  runner.scripts = {{"e2e4", kDraw}};
+  game->RunDeviceMatch(false, nullptr, 1, false, false, "Opponent", "");
+  EXPECT_TRUE(runner.deviceGames.empty());
+  EXPECT_EQ(services.CallsStartingWith("ErrorBox: Engine doesn't support Autoplayer.").size(), 1u);
+  EXPECT_FALSE(services.processRunning);
 }
 
 }  // namespace

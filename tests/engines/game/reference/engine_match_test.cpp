@@ -2,11 +2,16 @@
 // fixed depth, every game is stored in the match database with the result its final
 // position gives, and the window's title keeps the score of the stored games.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,7 +20,11 @@
 #include "database/file_database.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
+#include "enginemodule/host/engine_host.h"
 #include "engines/chess_engine.h"
+#include "engines/device_manager.h"
+#include "engines/devicehost/com_ports.h"
+#include "engines/devicehost/device_host.h"
 #include "engines/engine_fixture.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
@@ -39,7 +48,11 @@ class MatchWindow : public FakeWindow {
  public:
   std::vector<std::string> titles;
   int flips = 0;
-  void SetTitle(const std::string& title) override { titles.push_back(title); }
+  std::function<void()> onTitle;
+  void SetTitle(const std::string& title) override {
+    titles.push_back(title);
+    if (onTitle) onTitle();
+  }
   void FlipBoard() override { ++flips; }
 };
 
@@ -108,10 +121,12 @@ class EngineMatches : public EngineTest {
   }
 
   // A second engine object on the adapter module Pelta B22.
-  int AddPeltaEngine() {
+  int AddPeltaEngine() { return AddEngine(ZH_PELTA_MODULE); }
+
+  int AddEngine(const std::string& module) {
     const int index = manager->Pool().CreateSession();
     ChessEngine* engine = manager->Pool().GetSession(index);
-    EngineInstance* instance = Load(ZH_PELTA_MODULE);
+    EngineInstance* instance = Load(module);
     EXPECT_NE(instance, nullptr);
     if (!instance) return -1;
     engine->AttachEngine(instance);
@@ -252,35 +267,37 @@ TEST_F(EngineMatches, OneEngineAgainstItselfPlaysStoresAndScoresItsGames) {
   EXPECT_FALSE(controller->IsRunning());
 }
 
-// 10 s + 1 s on the real clock: two games of one engine object against itself, then
-// two against a copy of the module under another file name.
-TEST_F(EngineMatches, BlitzMatchesAgainstItselfAndACopyEndByTheRulesOrTheFlag) {
-  SetUpEngine(2);
-  ChessEngine* first = manager->Pool().GetSession(0);
-  const TimePeriod blitz[2] = {{1000, 100, 1000, 3}, {0, 0, 1000, 5}};
-  first->SetTimeControl(blitz, kBlitzControl);
-  first->Params.SearchType = 1;
-  // A game at this clock takes minutes under the sanitizers: one of each by default,
-  // ZH_MATCH_GAMES=2 plays the full pairs.
-  const char* asked = std::getenv("ZH_MATCH_GAMES");
-  const int games = asked ? std::max(1, std::atoi(asked)) : 1;
-  // One game is played on the current game and not stored; more go to the database.
-  auto play = [&](int second, const std::string& name, size_t storedBefore) {
+// 10 s + 1 s on the real clock: two games of one engine object against itself, and
+// two against a copy of the module under another file name. Each pair is a test of
+// its own, so that the two run side by side.
+class BlitzMatches : public EngineMatches {
+ protected:
+  void SetUpBlitz() {
+    SetUpEngine(2);
+    ChessEngine* first = manager->Pool().GetSession(0);
+    const TimePeriod blitz[2] = {{1000, 100, 1000, 3}, {0, 0, 1000, 5}};
+    first->SetTimeControl(blitz, kBlitzControl);
+    first->Params.SearchType = 1;
+  }
+
+  void PlayPair(int second, const std::string& name) {
     game->NewGame();
-    game->RunCompCompGame(0, second, games, true, 0, false, 1, name);
-    if (games == 1) {
-      EXPECT_NE(game->ResultCode(), kNoResult);
-      CheckGames({&game->Game()}, name);
-    } else {
-      CheckStoredGames(storedBefore + static_cast<size_t>(games), name);
-    }
-  };
-  play(0, "self", 0);
-  if (HasFatalFailure()) return;
+    game->RunCompCompGame(0, second, 2, true, 0, false, 1, name);
+    EXPECT_TRUE(Boxes().empty());
+    CheckStoredGames(2, name);
+  }
+};
+
+TEST_F(BlitzMatches, TwoGamesAgainstItselfEndByTheRulesOrTheFlag) {
+  SetUpBlitz();
+  PlayPair(0, "self");
+}
+
+TEST_F(BlitzMatches, TwoGamesAgainstACopyEndByTheRulesOrTheFlag) {
+  SetUpBlitz();
   const int copy = AddCopyEngine();
   ASSERT_GE(copy, 0);
-  play(copy, "copy", games > 1 ? static_cast<size_t>(games) : 0);
-  EXPECT_TRUE(Boxes().empty());
+  PlayPair(copy, "copy");
 }
 
 // ZelkoHome2 against Pelta B22 at depth 3 from ten ECO lines with colours changed
@@ -342,10 +359,45 @@ TEST_F(EngineMatches, AnEngineThatDoesNotAnswerEndsItsGameCleanly) {
   manager->Pool().GetSession(0)->Params.SearchType = 4;
   controller->moveDeadlineMs = 300;
   game->RunCompCompGame(0, 0, 2, false, 0, false, 1, "");
-  EXPECT_FALSE(services.CallsStartingWith("Log: Engine does not answer: Hung Engine").empty());
+  // Said once: the match plays no second game with it.
+  EXPECT_EQ(services.CallsStartingWith("Log: Engine does not answer: Hung Engine").size(), 1u);
   EXPECT_FALSE(controller->IsRunning());
   EXPECT_FALSE(services.processRunning);
   EXPECT_TRUE(StoredResults().empty());
+  EXPECT_EQ(board.inputEnabled, 1);
+}
+
+// A module whose host ends while it is to move: the runner's wait ends at once with
+// "Engine stopped" (said once), the game ends without a result, and the match plays
+// no further game and gives everything back.
+TEST_F(EngineMatches, AModuleThatEndsMidGameStopsTheMatchCleanly) {
+  SetUpEngine(2);
+  const int vanishing = AddEngine(std::string(ZH_RANDOM_FOLDER) + "/Vanishing Mover.eng");
+  ASSERT_GE(vanishing, 0);
+  EngineInstance* instance = manager->Pool().GetSession(vanishing)->Slots[1];
+  ASSERT_NE(instance, nullptr);
+  const int32_t id = instance->Id();
+  const auto pump = services.waitScript;
+  uint64_t toMoveSince = 0;
+  bool posted = false;
+  services.waitScript = [&](int32_t maxMs) {
+    pump(maxMs);
+    if (posted || game->Cursor().Ply() != 1) return;
+    if (toMoveSince == 0) toMoveSince = services.ticks;
+    // Well inside its search, the module's host is asked to end, unknown to the match.
+    if (services.ticks - toMoveSince >= 200)
+      posted = enginehost::PostRequest(instance->HostThread(), eng::kRequestExit, id, 0);
+  };
+  game->RunCompCompGame(0, vanishing, 3, true, 0, false, 1, "");
+  EXPECT_TRUE(posted);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(Boxes()[0].starts_with("ErrorBox: Engine stopped: Vanishing Mover")) << Boxes()[0];
+  EXPECT_EQ(services.CallsStartingWith("Log: Engine stopped: Vanishing Mover").size(), 1u);
+  EXPECT_EQ(game->Cursor().Ply(), 1);
+  EXPECT_EQ(game->ResultCode(), kNoResult);
+  EXPECT_TRUE(StoredResults().empty());
+  EXPECT_FALSE(controller->IsRunning());
+  EXPECT_FALSE(services.processRunning);
   EXPECT_EQ(board.inputEnabled, 1);
 }
 
@@ -363,6 +415,160 @@ TEST_F(EngineMatches, TheStopButtonEndsTheMatchAfterTheCurrentGame) {
   (void)moves;
   game->RunCompCompGame(0, 0, 3, false, 0, false, 1, "");
   EXPECT_EQ(StoredResults().size(), 1u);
+}
+
+// The other end of the device's serial line, the master side of a pseudo-terminal: a
+// scripted opponent that keeps the game from the lines it hears and answers each move
+// (and "movenow") with a seeded random legal move while it is its turn.
+class RandomPeer {
+ public:
+  RandomPeer() {
+    fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd_ >= 0 && grantpt(fd_) == 0 && unlockpt(fd_) == 0) slave_ = ptsname(fd_);
+  }
+  ~RandomPeer() {
+    Stop();
+    if (fd_ >= 0) close(fd_);
+  }
+  const std::string& SlavePath() const { return slave_; }
+  void Start() {
+    thread_ = std::thread([this] { Run(); });
+  }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void Run() {
+    std::mt19937 random(38);
+    std::string buffer;
+    auto game = std::make_unique<TQGame>();
+    auto cursor = std::make_unique<GameCursor>(game.get());
+    while (!stop_) {
+      pollfd in{fd_, POLLIN, 0};
+      if (poll(&in, 1, 20) <= 0) continue;
+      char chunk[256];
+      const ssize_t n = read(fd_, chunk, sizeof chunk);
+      if (n <= 0) continue;
+      buffer.append(chunk, static_cast<size_t>(n));
+      for (size_t nl; (nl = buffer.find('\n')) != std::string::npos;) {
+        const std::string line = buffer.substr(0, nl);
+        buffer.erase(0, nl + 1);
+        if (line == "new") {
+          cursor.reset();
+          game = std::make_unique<TQGame>();
+          cursor = std::make_unique<GameCursor>(game.get());
+        } else if (line.starts_with("move ") && line.size() >= 9) {
+          const std::string m = line.substr(5);
+          const int promotion = m.size() > 4 ? std::string("..qnbr").find(m[4]) : 0;
+          cursor->AddMove((m[0] - 'a') * 8 + (m[1] - '1'), (m[2] - 'a') * 8 + (m[3] - '1'),
+                          promotion == static_cast<int>(std::string::npos) ? 0 : promotion, 2);
+          Answer(*cursor, random);
+        } else if (line == "movenow") {
+          Answer(*cursor, random);
+        }
+      }
+    }
+  }
+  // After the program's move it is the peer's turn: a random legal move, when any.
+  void Answer(GameCursor& cursor, std::mt19937& random) {
+    MoveList legal;
+    if (legal.GenerateLegal(cursor.GetPosition()) == 0) return;
+    const MoveCode move = legal.At(static_cast<int>(random() % static_cast<unsigned>(legal.Count())));
+    const int promotion = (move.kind & kPromotion) ? move.promotion : 0;
+    if (cursor.AddMove(move.from, move.to, promotion, 2) != 0) return;
+    std::string text = "move ";
+    text += static_cast<char>('a' + move.from / 8);
+    text += static_cast<char>('1' + move.from % 8);
+    text += static_cast<char>('a' + move.to / 8);
+    text += static_cast<char>('1' + move.to % 8);
+    if (promotion) text += "..qnbr"[promotion];
+    text += "\n";
+    if (write(fd_, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return;
+  }
+
+  int fd_ = -1;
+  std::string slave_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+};
+
+// ZelkoHome2 at depth 2 against the scripted peer behind the simulator driver on a
+// pseudo-terminal: two games to their end, each move of both sides legal by
+// stockfish's perft list, the log naming each game's end and the title keeping the
+// score.
+TEST_F(EngineMatches, ADeviceMatchOverAPseudoTerminalPlaysTwoGamesToTheirEnd) {
+  SetUpEngine(2);
+  ChessEngine* engine = manager->Pool().GetSession(0);
+  ASSERT_TRUE(WaitFor([&] { return manager->CheckSlotEnginesOption(); }, 5000)) << "the module's option word";
+  RandomPeer peer;
+  ASSERT_FALSE(peer.SlavePath().empty());
+  ComPortTable ports = DefaultComPortTable();
+  ports[1] = peer.SlavePath();
+  SetComPortTable(ports);
+  DeviceManager::Links links;
+  links.eventWindow = inbox.InstallDeviceSink();
+  links.game = game.get();
+  links.engines = manager.get();
+  links.devicesFolder = std::string(ZH_OUTPUT_DIR) + "/Devices";
+  fs::create_directories(folder);
+  links.settingsFile = folder / "Z5.ini";
+  auto devices = std::make_unique<DeviceManager>(links);
+  hooks.SetDeviceManager(devices.get());
+  ASSERT_EQ(devices->AddDevice("Simulator", 1), 0);
+  ASSERT_TRUE(WaitFor([&] { return devices->GetDevice(0)->HostThread() != 0; }));
+  controller->AttachDevices(devices.get());
+  peer.Start();
+
+  // Each game as it ended; the match stops after the second.
+  std::vector<std::unique_ptr<TQGame>> played;
+  std::vector<int> sides;
+  window.onTitle = [&] {
+    played.push_back(std::make_unique<TQGame>(game->Game()));
+    sides.push_back(game->EngineSide());
+    if (played.size() == 2) game->StopDeviceMatch(true);
+  };
+  game->RunDeviceMatch(false, nullptr, 1, false, false, "Random Device", "");
+  peer.Stop();
+  EXPECT_EQ(devices->MatchRunner(), nullptr);
+  controller->AttachDevices(nullptr);
+  hooks.SetDeviceManager(nullptr);
+  devices.reset();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (RunningDeviceHosts() > 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ResetComPortTable();
+
+  EXPECT_TRUE(Boxes().empty());
+  ASSERT_EQ(played.size(), 2u);
+  EXPECT_EQ(sides, (std::vector<int>{0, 1}));
+  std::vector<TQGame*> games;
+  int engineWins = 0, draws = 0;
+  const std::string name = engine->GetPlayerEngineName();
+  for (size_t k = 0; k < played.size(); ++k) {
+    games.push_back(played[k].get());
+    const int result = played[k]->header.GetResult();
+    ASSERT_NE(result, kNoResult) << "game " << k + 1;
+    EXPECT_GT(GameCursor(played[k].get()).LineEnd(), 2) << "game " << k + 1;
+    const std::string prefix = "Log: Game #" + std::to_string(k + 1) + ": ";
+    if (result == kDraw) {
+      ++draws;
+      EXPECT_EQ(services.CallsStartingWith(prefix + "draw.").size(), 1u);
+    } else {
+      const bool engineWon = (result == kWhiteWon) == (sides[k] == 0);
+      engineWins += engineWon;
+      EXPECT_EQ(services.CallsStartingWith(prefix + (engineWon ? name : "Random Device") + " wins.").size(), 1u);
+    }
+  }
+  // Every move of both sides is legal, and each result is what the final position says.
+  CheckGames(games, "device");
+  EXPECT_EQ(services.CallsStartingWith("Log: Match vs. Random Device").size(), 1u);
+  EXPECT_EQ(window.titles.back(), name + " - Random Device:   " + std::to_string(engineWins) + "-" +
+                                      std::to_string(2 - engineWins - draws) + ",  " + std::to_string(draws) +
+                                      " draws/lines");
+  EXPECT_FALSE(game->IsDeviceMatchRunning());
+  EXPECT_EQ(board.inputEnabled, 1);
 }
 
 }  // namespace
