@@ -409,7 +409,10 @@ int VariationList::Add(const MoveLine& line) {
 }
 
 int VariationList::AddMoved(MoveLine&& line) {
-  if (lines_.size() == lines_.capacity()) lines_.reserve(lines_.size() + 4);
+  if (lines_.size() == lines_.capacity()) {
+    if (!GrowthAllowed()) return 5;
+    lines_.reserve(lines_.size() + 4);
+  }
   lines_.push_back(std::move(line));
   return 0;
 }
