@@ -100,12 +100,15 @@ class JobTest : public EngineTest {
   ChessEngine& Engine() { return *pool.GetSession(0); }
   GameCursor& Cursor() { return game.Cursor(); }
 
-  // A copy of the table engine under `name` with its table.
+  // A copy of the table engine under `name` with its table (and no searches logged).
   std::string MakeEngine(const std::string& name, const std::string& table) {
     const std::filesystem::path path = folder / (name + ".eng");
-    std::filesystem::copy_file(std::filesystem::path(ZH_TABLE_FOLDER) / "TableA.eng", path,
-                               std::filesystem::copy_options::overwrite_existing);
+    // A loaded module's file is never written over: the engine reads its new table
+    // at its next search.
+    if (!std::filesystem::exists(path))
+      std::filesystem::copy_file(std::filesystem::path(ZH_TABLE_FOLDER) / "TableA.eng", path);
     std::ofstream(path.string() + ".lines") << table;
+    std::filesystem::remove(path.string() + ".log");
     return path.string();
   }
   EngineInstance* AttachEngine(const std::string& path) {

@@ -3,7 +3,7 @@
 //   <board> <side> <castling> <en passant> | <depth asked or *> | <depth> <nodes> | <line> [| <line>]...
 // with a line as "cp <score>" or "mate <moves to mate>" for the side to move, then
 // moves in coordinates ("e2e4", "e7e8q"). A search gets the first row of its position
-// and depth; a position the table does not hold is answered with its first legal
+// and depth, read again at each search; a position the table does not hold is answered with its first legal
 // move at 0. Every search is appended to the file name plus ".log" as its position,
 // the depth asked (0 for a timed search) and the lines wanted. The module's name is
 // its file name without the extension, so copies are engines with other names.
@@ -133,6 +133,7 @@ void Log(const std::string& key, int level, int lines) {
 }
 
 void Answer(const PositionBlock& block) {
+  ReadTable();  // a test may give the loaded engine a new table
   const zh::Position position = PositionOf(block);
   const std::string key = Key(position);
   const int level = block.mode == 2 ? block.depth : 0;
