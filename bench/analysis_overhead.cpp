@@ -2,9 +2,9 @@
 // depth 6 and with the table engine (whose searches take almost nothing). Each search
 // is timed by the engine session from its start to its search-done report; the rest
 // of a run is the job's own time: walking, writing, waiting and dispatching.
-// Counters: overhead_ratio (job time over engine time), job_ms_per_ply and
-// engine_ms_per_ply. The event pump sleeps until a report wakes it, as the program's
-// event loop does.
+// Counters: overhead_ratio (job time over engine time), job_ms_per_ply (of it
+// session_ms_per_ply in the searches' set-up and read-out) and engine_ms_per_ply.
+// The event pump sleeps until a report wakes it, as the program's event loop does.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -132,7 +132,7 @@ void RunCheck(benchmark::State& state, const std::string& module) {
   params.plyDepth = 6;
   params.thresh = 60;
   params.variations = false;
-  double total = 0, engine = 0, plies = 0;
+  double total = 0, engine = 0, session = 0, plies = 0;
   for (auto _ : state) {
     state.PauseTiming();
     program.NewGame();
@@ -143,11 +143,15 @@ void RunCheck(benchmark::State& state, const std::string& module) {
     check.Run(found, EngineSpec());
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     engine += std::chrono::duration<double>(check.EngineTime()).count();
+    session += std::chrono::duration<double>(check.SessionTime()).count();
     plies += check.SearchCount();
   }
   state.counters["overhead_ratio"] = engine > 0 ? (total - engine) / engine : 0;
   state.counters["job_ms_per_ply"] = plies > 0 ? 1000 * (total - engine) / plies : 0;
   state.counters["engine_ms_per_ply"] = plies > 0 ? 1000 * engine / plies : 0;
+  // Of the job's own time, what its searches spend before their start and after their
+  // report (setting up, reading the result, letting queued reports drain).
+  state.counters["session_ms_per_ply"] = plies > 0 ? 1000 * (session - engine) / plies : 0;
   state.counters["searches"] = plies / static_cast<double>(state.iterations());
 }
 

@@ -136,6 +136,7 @@ bool BlunderCheck::Run(bool& found, const EngineSpec& spec) {
 
   searchCount_ += session.SearchCount();
   engineTime_ += session.EngineTime();
+  sessionTime_ += session.SessionTime();
   session_ = nullptr;
   spec_ = nullptr;
   found = foundAny_;

@@ -54,6 +54,7 @@ class BlunderCheck final : public StopTarget {
   // Searches made and the engine's time over all runs (start to search-done report).
   int32_t SearchCount() const { return searchCount_; }
   std::chrono::nanoseconds EngineTime() const { return engineTime_; }
+  std::chrono::nanoseconds SessionTime() const { return sessionTime_; }
 
  private:
   // A searched position: the engine's line, its evaluation (white's view), depth.
@@ -90,6 +91,7 @@ class BlunderCheck final : public StopTarget {
   PlyMask mask_{};
   int32_t searchCount_ = 0;
   std::chrono::nanoseconds engineTime_{0};
+  std::chrono::nanoseconds sessionTime_{0};
 };
 
 // The game window's commands: the check (lines in colour 0) or the comparative

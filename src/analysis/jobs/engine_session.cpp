@@ -71,6 +71,13 @@ int32_t EngineSession::OnSearchDone(std::intptr_t) {
 }
 
 SessionResult EngineSession::SearchAndWait(const std::function<bool()>& stopRequested) {
+  const auto entered = std::chrono::steady_clock::now();
+  SessionResult result = SearchAndRead(stopRequested);
+  sessionTime_ += std::chrono::steady_clock::now() - entered;
+  return result;
+}
+
+SessionResult EngineSession::SearchAndRead(const std::function<bool()>& stopRequested) {
   SessionResult result;
   if (stopRequested && stopRequested()) {
     result.end = SearchEnd::kStopped;

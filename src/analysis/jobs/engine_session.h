@@ -63,11 +63,14 @@ class EngineSession {
   // `stopRequested` is the job's stop. The old link is back when it returns.
   SessionResult SearchAndWait(const std::function<bool()>& stopRequested);
 
-  // Searches started, and the time from each start to its search-done report.
+  // Searches started, the time from each start to its search-done report, and the
+  // whole time spent in SearchAndWait.
   int32_t SearchCount() const { return searches_; }
   std::chrono::nanoseconds EngineTime() const { return engineTime_; }
+  std::chrono::nanoseconds SessionTime() const { return sessionTime_; }
 
  private:
+  SessionResult SearchAndRead(const std::function<bool()>& stopRequested);
   int32_t OnSearchDone(std::intptr_t engine);
   SearchEnd Wait(const std::function<bool()>& stopRequested, int32_t watched);
   SearchEnd StopAndWait(int32_t watched);
@@ -87,6 +90,7 @@ class EngineSession {
   int32_t searches_ = 0;
   std::chrono::steady_clock::time_point started_;
   std::chrono::nanoseconds engineTime_{0};
+  std::chrono::nanoseconds sessionTime_{0};
 };
 
 }  // namespace zh
