@@ -409,6 +409,7 @@ int VariationList::Add(const MoveLine& line) {
 }
 
 int VariationList::AddMoved(MoveLine&& line) {
+  // The growth seam of the lines holds for the list of variations as well.
   if (lines_.size() == lines_.capacity()) {
     if (!GrowthAllowed()) return 5;
     lines_.reserve(lines_.size() + 4);

@@ -48,8 +48,7 @@ void AddComment(GameMove& move, const std::string& text, bool after, int style);
 // The comment after the move in the all-language slot.
 const std::string& CommentAfter(const GameMove& move);
 
-// Test seam: the next `n` growths of a line or a variation list succeed, then growth
-// fails (-1: never).
+// Test seam: the next `n` growths of a line succeed, then growth fails (-1: never).
 void SetMoveLineGrowthLimit(int n);
 
 class MoveLine {
