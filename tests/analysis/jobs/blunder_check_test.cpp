@@ -250,6 +250,7 @@ TEST_F(BlunderCheckTest, ALineThatCannotBeBegunIsReportedAndTheCheckGoesOn) {
   EXPECT_FALSE(stopped);
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"ErrorBox: BC: Begin new line", "ErrorBox: BC: Begin new line"}));
   EXPECT_EQ(Marks(game.Game().body.mainLine), "+--") << "the first move's comment is written";
+  EXPECT_EQ(Dump(), "e2e4 {0.00  1.d4  0.00} e7e5 g1f3") << "no empty list of variations stays";
   EXPECT_EQ(SearchLog(enginePath).size(), 4u);
 }
 
