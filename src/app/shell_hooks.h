@@ -142,6 +142,11 @@ class CoachHooks {
   virtual int PollMusic() { return 0; }
   // Moves can be read aloud.
   virtual bool HasSpokenMoves() const { return false; }
+  // Switches the chat scripts' time-based choice of remarks; answers the old value.
+  virtual bool SetTimeBasedChoice(bool on) {
+    (void)on;
+    return false;
+  }
 };
 
 // The game window as the shell's dialogs reach it: the message line, the notation

@@ -31,6 +31,7 @@ enum Path : int {
   kBoardSoundGenerator,
   kRandomFolder,
   kParamFolder,
+  kTableFolder,
   kPathCount
 };
 
@@ -60,3 +61,4 @@ const char* Get(Path path);
 #define ZH_BOARD_SOUND_GENERATOR ZH_TEST_PATH(kBoardSoundGenerator)
 #define ZH_RANDOM_FOLDER ZH_TEST_PATH(kRandomFolder)
 #define ZH_PARAM_FOLDER ZH_TEST_PATH(kParamFolder)
+#define ZH_TABLE_FOLDER ZH_TEST_PATH(kTableFolder)

@@ -234,8 +234,12 @@ int GameCursor::BeginNewLine() {
     DumpText("BeginNewLine(): Error");
     return 2;
   }
-  if (!m->variations) m->variations = new VariationList;
-  if (m->variations->AddMoved(MoveLine())) return 1;
+  const bool newList = !m->variations;
+  if (newList) m->variations = new VariationList;
+  if (m->variations->AddMoved(MoveLine())) {
+    if (newList) FreeVariations(*m);  // no empty list stays behind
+    return 1;
+  }
   return BeginLine(m->variations->Count() - 1);
 }
 

@@ -409,7 +409,11 @@ int VariationList::Add(const MoveLine& line) {
 }
 
 int VariationList::AddMoved(MoveLine&& line) {
-  if (lines_.size() == lines_.capacity()) lines_.reserve(lines_.size() + 4);
+  // The growth seam of the lines holds for the list of variations as well.
+  if (lines_.size() == lines_.capacity()) {
+    if (!GrowthAllowed()) return 5;
+    lines_.reserve(lines_.size() + 4);
+  }
   lines_.push_back(std::move(line));
   return 0;
 }

@@ -221,6 +221,11 @@ class GameManager {
   uint8_t forcedOverwrite = 0;
   uint8_t showMoveMedia = 1;
   uint8_t trainingInput = 0;
+  // Set while an analysis job drives the engine; training questions are shown; the
+  // engine setup was changed by a job (the engine menu is built again).
+  uint8_t analysisRunning = 0;
+  uint8_t trainingShown = 0;
+  uint8_t engineSetupChanged = 0;
   // The media folder of the source database ("" when none).
   std::string mediaFolder;
 

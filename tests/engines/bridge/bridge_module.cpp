@@ -3,6 +3,8 @@
 // principal variation 340 (all multipv lines so far), "currmove" 342, nodes 343 and
 // depth 344; Eng9 returns at "bestmove". Stop (258) sends "stop", a ponder hit (265)
 // "ponderhit". Every line stockfish writes goes to the file named by ZH_BRIDGE_LOG.
+// With ZH_BRIDGE_NEW_GAME set, every search begins with "ucinewgame", so that its
+// result depends only on the position and the level.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -253,6 +255,11 @@ ZH_EXPORT int32_t Eng9(const PositionBlock* position) noexcept {
   std::string line = b.start_position ? "position startpos" : "position fen " + Fen(b);
   if (b.move_count > 0) line += " moves";
   for (int i = 0; i < b.move_count && i < kMaxGameMoves; ++i) line += " " + UciMove(b.moves[i]);
+  if (std::getenv("ZH_BRIDGE_NEW_GAME") != nullptr) {
+    Send("ucinewgame");
+    Send("isready");
+    WaitFor("readyok");
+  }
   Send("setoption name MultiPV value " + std::to_string(std::max<int>(1, b.lines_wanted)));
   Send(line);
   std::string go = "go";

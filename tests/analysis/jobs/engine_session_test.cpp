@@ -1,0 +1,53 @@
+// The engine session's bounded waits: a timed search that outlives its time is
+// stopped after its margin and still answers; the job's stop ends a depth search.
+#include "analysis/jobs/engine_session.h"
+
+#include <gtest/gtest.h>
+
+#include "analysis/jobs/job_fixture.h"
+
+namespace zh {
+namespace {
+
+class EngineSessionTest : public test::JobTest {
+ protected:
+  // The slow mover thinks until it is stopped.
+  bool Start() {
+    return AttachEngine(std::string(ZH_RANDOM_FOLDER) + "/Slow Mover.eng") != nullptr;
+  }
+};
+
+TEST_F(EngineSessionTest, ATimedSearchIsStoppedAfterItsTimeAndMargin) {
+  ASSERT_TRUE(Start());
+  EngineSession session(Engine());
+  session.Save();
+  session.SetLevel(2, false, 1);
+  session.SetPosition(Position());
+  const uint64_t begin = services.ticks;
+  const SessionResult result = session.SearchAndWait(nullptr);
+  EXPECT_EQ(result.end, SearchEnd::kDone);
+  EXPECT_TRUE(result.HasLine()) << "the stopped engine answers with its move";
+  EXPECT_GE(services.ticks - begin, 2000u + EngineSession::kTimeMarginMs);
+  EXPECT_LT(services.ticks - begin, 2000u + EngineSession::kTimeMarginMs + ChessEngine::kUnbindWaitMs);
+  EXPECT_EQ(session.SearchCount(), 1);
+  session.Restore();
+}
+
+TEST_F(EngineSessionTest, TheJobsStopEndsADepthSearch) {
+  ASSERT_TRUE(Start());
+  EngineSession session(Engine());
+  session.Save();
+  session.SetLevel(30, true, 1);
+  session.SetPosition(Position());
+  int polls = 0;
+  const SessionResult result = session.SearchAndWait([&] { return ++polls > 50; });
+  EXPECT_EQ(result.end, SearchEnd::kStopped);
+  EXPECT_FALSE(result.HasLine());
+  EXPECT_FALSE(Engine().Searching);
+  // A stop that came before the start searches nothing.
+  EXPECT_EQ(session.SearchAndWait([] { return true; }).end, SearchEnd::kStopped);
+  EXPECT_EQ(session.SearchCount(), 1);
+}
+
+}  // namespace
+}  // namespace zh
