@@ -6,7 +6,8 @@
 # is a large part of the run. Grouped, each suite runs its tests in one process, in the
 # order the program lists them. The tests named in LONG_LIST (one "Suite.Test" a line,
 # '#' starts a comment; the instantiation and the parameter are left out) keep an entry
-# each, scheduled first, so that the long ones spread over the cores.
+# each, scheduled first, so that the long ones spread over the cores. A number after the
+# name is the entry's cost (1000 otherwise): the higher, the earlier it starts.
 #
 # Arguments (as -D or set before the include): EXECUTABLE, WORKING_DIR, CTEST_FILE,
 # PROGRAM (the name the entries start with), LABELS, LONG_LIST.
@@ -28,6 +29,10 @@ function(zh_group_tests)
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "#.*" "" line "${line}")
       string(STRIP "${line}" line)
+      if(line MATCHES "^([^ ]+) +([0-9]+)$")
+        set(line "${CMAKE_MATCH_1}")
+        set(cost_${line} "${CMAKE_MATCH_2}")
+      endif()
       if(line)
         list(APPEND long "${line}")
       endif()
@@ -75,9 +80,14 @@ function(zh_group_tests)
       endif()
     endforeach()
     foreach(test IN LISTS alone)
+      string(REGEX REPLACE "/.*$" "" bareTest "${test}")
+      set(cost 1000)
+      if(DEFINED cost_${bare}.${bareTest})
+        set(cost "${cost_${bare}.${bareTest}}")
+      endif()
       string(APPEND script "add_test([==[${ARG_PROGRAM}/${suite}.${test}]==] [==[${ARG_EXECUTABLE}]==] "
                            "[==[--gtest_filter=${suite}.${test}]==])\n"
-                           "set_tests_properties([==[${ARG_PROGRAM}/${suite}.${test}]==] PROPERTIES COST 1000${props})\n")
+                           "set_tests_properties([==[${ARG_PROGRAM}/${suite}.${test}]==] PROPERTIES COST ${cost}${props})\n")
     endforeach()
     if(grouped)
       # The whole suite, or the suite but its long tests.

@@ -9,22 +9,13 @@
 #include <QtTest/QTest>
 
 #include "engines/ui/adjudication_dialog.h"
+#include "engines/ui/engine_dialog_test.h"
 
 namespace zh {
 namespace {
 
-QApplication& TestApp() {
-  static int argc = 1;
-  static char name[] = "engines_ui_tests";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  // One application for every test of this program, whichever asks first.
-  static QApplication* app = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
-  return *app;
-}
-
 TEST(ModalADJUD, PreselectsByOutlook) {
-  TestApp();
+  test::EngineDialogApp();
   ModalADJUD dialog("Adjudication", "Which result?");
   EXPECT_EQ(dialog.windowTitle(), "Adjudication");
   const std::pair<int, int> cases[] = {{0, 3}, {1, 2}, {2, 1}, {3, 4}, {7, 2}};
@@ -37,7 +28,7 @@ TEST(ModalADJUD, PreselectsByOutlook) {
 // Runs the asker while a queued call picks a radio and presses a button.
 int AskAndAnswer(int outlook, int32_t& code, int radio, QDialogButtonBox::StandardButton button,
                  int* preselected = nullptr) {
-  TestApp();
+  test::EngineDialogApp();
   DialogAdjudicationAsker asker("Adjudication", "Which result?");
   QTimer::singleShot(0, [&] {
     auto* dialog = qobject_cast<ModalADJUD*>(QApplication::activeModalWidget());

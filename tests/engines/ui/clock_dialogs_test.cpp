@@ -7,21 +7,13 @@
 #include <QtTest/QTest>
 
 #include "engines/ui/clock_dialogs.h"
+#include "engines/ui/engine_dialog_test.h"
 
 namespace zh {
 namespace {
 
-QApplication& TestApp() {
-  static int argc = 1;
-  static char name[] = "engines_ui_tests";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
-  return *app;
-}
-
 TEST(ClockDialogs, TournamentShowsAndReadsBack) {
-  TestApp();
+  test::EngineDialogApp();
   ModalDialogTOURN_CLOCK dialog;
   const ClockPeriods periods{TimePeriod{720000, 0, 40, 1}, TimePeriod{360000, 0, 20, 1}, TimePeriod{180000, 0, 1000, 0}};
   dialog.SetTimeControl(periods);
@@ -38,7 +30,7 @@ TEST(ClockDialogs, TournamentShowsAndReadsBack) {
 }
 
 TEST(ClockDialogs, BlitzPresetsOnlySetTheFields) {
-  TestApp();
+  test::EngineDialogApp();
   ModalDialogBLITZ_CLOCK dialog;
   ClockPeriods periods{TimePeriod{720000, 0, 40, 1}, TimePeriod{}, TimePeriod{}};
   dialog.SetTimeControl(periods);

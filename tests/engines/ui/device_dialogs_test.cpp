@@ -24,18 +24,10 @@
 #include "engines/device_manager.h"
 #include "engines/engine_fixture.h"
 #include "engines/ui/device_dialogs.h"
+#include "engines/ui/engine_dialog_test.h"
 
 namespace zh::test {
 namespace {
-
-QApplication& TestApp() {
-  static int argc = 1;
-  static char name[] = "engines_ui_tests";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
-  return *app;
-}
 
 // Runs `act` on the next modal dialog of type T once it shows.
 template <class T>
@@ -61,7 +53,7 @@ QStringList Lines(const QListWidget* list) {
 class DeviceDialogs : public ::testing::Test {
  protected:
   DeviceDialogs() {
-    TestApp();
+    EngineDialogApp();
     LoadEnglishTexts(services);
   }
   QString Text(int id) { return QString::fromStdString(services.texts[id]); }
@@ -170,7 +162,7 @@ TEST_F(DeviceDialogs, AddedDriverLoadsOnItsChosenPort) {
 // added on the pseudo-terminal of COM1, the first free port, and its host attaches.
 class SimulatorDialog : public EngineTest {
  protected:
-  SimulatorDialog() { TestApp(); }
+  SimulatorDialog() { EngineDialogApp(); }
   ~SimulatorDialog() override {
     hooks.SetDeviceManager(nullptr);
     manager.reset();

@@ -18,24 +18,16 @@
 #include "engines/engine_fixture.h"
 #include "engines/engine_params.h"
 #include "engines/ui/engine_params_dialog.h"
+#include "engines/ui/engine_dialog_test.h"
 
 namespace zh::test {
 namespace {
-
-QApplication& TestApp() {
-  static int argc = 1;
-  static char name[] = "engines_ui_tests";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
-  return *app;
-}
 
 // The user's folder is a fresh one for each test.
 class ParamsDialog : public EngineTest {
  protected:
   ParamsDialog() {
-    TestApp();
+    EngineDialogApp();
     setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
   }
   ~ParamsDialog() override { unsetenv("XDG_CONFIG_HOME"); }

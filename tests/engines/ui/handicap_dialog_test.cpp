@@ -11,24 +11,16 @@
 
 #include "engines/ui/handicap_dialog.h"
 #include "support/recording_services.h"
+#include "engines/ui/engine_dialog_test.h"
 
 namespace zh::test {
 namespace {
-
-QApplication& TestApp() {
-  static int argc = 1;
-  static char name[] = "engines_ui_tests";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
-  return *app;
-}
 
 using D = ModalDialogHAND_OPT;
 
 class HandicapDialog : public ::testing::Test {
  protected:
-  HandicapDialog() { TestApp(); }
+  HandicapDialog() { EngineDialogApp(); }
   RecordingServices services;
 };
 

@@ -21,18 +21,10 @@
 #include "engines/ui/engine_dialog_links.h"
 #include "engines/ui/computer_options_dialog.h"
 #include "engines/ui/match_dialog.h"
+#include "engines/ui/engine_dialog_test.h"
 
 namespace zh::test {
 namespace {
-
-QApplication& TestApp() {
-  static int argc = 1;
-  static char name[] = "engines_ui_tests";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
-  return *app;
-}
 
 // A database that only knows how many games it holds.
 class CountedDatabase final : public Database {
@@ -65,7 +57,7 @@ class CountedDatabase final : public Database {
 class MatchDialogs : public EngineTest {
  protected:
   MatchDialogs() {
-    TestApp();
+    EngineDialogApp();
     SetProcessorCountSource([this] { return processors; });
     for (const char* file : {"StubOne.eng", "StubTwo.eng", "StubThree.eng"}) engines.push_back(Load(ModulePath(file)));
   }

@@ -14,24 +14,16 @@
 #include "engines/engine_fixture.h"
 #include "engines/search_params.h"
 #include "engines/ui/mate_options_dialog.h"
+#include "engines/ui/engine_dialog_test.h"
 
 namespace zh::test {
 namespace {
-
-QApplication& TestApp() {
-  static int argc = 1;
-  static char name[] = "engines_ui_tests";
-  static char* argv[] = {name, nullptr};
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = qApp ? static_cast<QApplication*>(qApp) : new QApplication(argc, argv);
-  return *app;
-}
 
 std::string MateFolder() { return std::string(ZH_BRIDGE_FOLDER) + "/mate"; }
 
 class MateDialog : public EngineTest {
  protected:
-  MateDialog() { TestApp(); }
+  MateDialog() { EngineDialogApp(); }
   // The loaded engine has told its options.
   bool OptionsKnown(int index) {
     return WaitFor([&] {
