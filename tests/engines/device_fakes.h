@@ -112,8 +112,7 @@ class FakeRoster final : public DeviceRoster {
 // Copies of the usable driver under the names Drv01 ... Drv<n>.
 inline void CopyDrivers(const DeviceTempFolder& folder, int n) {
   for (int i = 1; i <= n; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "Drv%02d.dev", i);
+    const std::string name = (i < 10 ? "Drv0" : "Drv") + std::to_string(i) + ".dev";
     std::filesystem::copy_file(DriverFolder() + "/Usable.dev", folder / name);
   }
 }

@@ -144,7 +144,7 @@ inline std::string ReadText(const void* record, size_t size, size_t offset) {
 inline void WriteText(DeviceEventRecord& record, size_t offset, std::string_view text) {
   if (offset >= sizeof record.bytes) return;
   const size_t n = std::min(text.size(), sizeof record.bytes - offset - 1);
-  std::memcpy(record.bytes + offset, text.data(), n);
+  if (n > 0) std::memcpy(record.bytes + offset, text.data(), n);  // an empty view may hold no data
   record.bytes[offset + n] = 0;
 }
 
