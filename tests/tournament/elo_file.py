@@ -70,20 +70,20 @@ def read(path):
     return {"rankings": rankings, "tournaments": tournaments}
 
 
-def write(spec, path):
+def write(listing, path):
     def text(s):
         b = s.encode("cp1252")
         return struct.pack(">h", len(b)) + b
 
-    out = struct.pack(">iii", len(spec["rankings"]), len(spec["tournaments"]), 0)
-    for row in spec["rankings"]:
+    out = struct.pack(">iii", len(listing["rankings"]), len(listing["tournaments"]), 0)
+    for row in listing["rankings"]:
         out += text(row["last"]) + text(row["first"])
         out += struct.pack(">Iiiiiii", row["base"], row["flags"], row["stored1"], row["stored2"],
                            row["baseGames"], len(row["results"]), 0)
         for index, opponent_sum, games, value2, points, value5, flags in row["results"]:
             out += struct.pack(">iiiiiiiii", index, 0, opponent_sum, games, value2, points, value5,
                                flags, 0)
-    for t in spec["tournaments"]:
+    for t in listing["tournaments"]:
         out += text(t["title"]) + text(t["place"])
         out += struct.pack(">iiiiBi", t["games"], t["date"], t["value1"], t["value2"],
                            t["selected"], 0)

@@ -91,11 +91,11 @@ bool BlunderCheck::SearchTwoLines(EvaluatedVariation& lines) {
   return lines.LineCount() > 0;
 }
 
-bool BlunderCheck::Run(bool& found, const EngineSpec& spec) {
+bool BlunderCheck::Run(bool& found, const EngineSpec& participant) {
   found = false;
   ChessEngine* engine = engines_.Engine();
   if (engine == nullptr) return true;
-  spec_ = &spec;
+  participant_ = &participant;
   EngineSession session(*engine);
   session_ = &session;
   session.Save();
@@ -138,7 +138,7 @@ bool BlunderCheck::Run(bool& found, const EngineSpec& spec) {
   engineTime_ += session.EngineTime();
   sessionTime_ += session.SessionTime();
   session_ = nullptr;
-  spec_ = nullptr;
+  participant_ = nullptr;
   found = foundAny_;
   return stopRequested_;
 }
@@ -283,7 +283,7 @@ void BlunderCheck::WriteVariation(int ply, const Judgement& now, const Judgement
     GameMove& first = *const_cast<GameMove*>(cursor.GetMove(ply));
     AddComment(first, VariationLabel(now, later), false, 0);
     AnnotationSet* annotations = GetAnnotations(first);
-    annotations->SetColour(spec_ != nullptr ? spec_->color : 0);
+    annotations->SetColour(participant_ != nullptr ? participant_->color : 0);
     annotations->SetEngineEval(now.line.value);
     if (!comparative_) cursor.SetPositionSymbol(ply, now.line.value.GetSymbolCode());
   }
@@ -303,15 +303,15 @@ bool BlunderCheck::RunComparative(bool& found) {
   ChessEngine* engine = engines_.Engine();
   const size_t count = std::min<size_t>(params_.nEngines, params_.engines.size());
   for (size_t i = 0; i < count && !Stopped() && engine != nullptr; ++i) {
-    const EngineSpec& spec = params_.engines[i];
+    const EngineSpec& participant = params_.engines[i];
     UnloadAllEngines(table, &engines_.Pool());
-    const std::filesystem::path module(spec.path);
+    const std::filesystem::path module(participant.path);
     const std::string path =
-        module.is_absolute() ? spec.path : (std::filesystem::path(engines_.EnginesFolder()) / module).string();
-    host_.ShowStatusLine(GetMessageText(msg::M_COMPARATIVE_LOAD) + spec.name);
+        module.is_absolute() ? participant.path : (std::filesystem::path(engines_.EnginesFolder()) / module).string();
+    host_.ShowStatusLine(GetMessageText(msg::M_COMPARATIVE_LOAD) + participant.name);
 
     const int32_t defaultHash = table.DefaultHashKb();
-    table.SetDefaultHashKb(spec.hash);
+    table.SetDefaultHashKb(participant.hash);
     int32_t error = 0;
     const int index = table.LoadEngine(engines_.Window(), path, error);
     table.SetDefaultHashKb(defaultHash);
@@ -325,10 +325,10 @@ bool BlunderCheck::RunComparative(bool& found) {
     WaitForEnginesReady(table, instance->Id());
     if (table.HasHostGone(instance->Id())) continue;
     engine->AttachEngine(instance);
-    spec.SendParams(*instance);
+    participant.SendParams(*instance);
 
     bool foundHere = false;
-    Run(foundHere, spec);
+    Run(foundHere, participant);
     found = found || foundHere;
   }
   host_.ShowStatusLine(GetMessageText(msg::M_GAME_REPLACED));

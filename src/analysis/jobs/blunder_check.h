@@ -41,10 +41,10 @@ class BlunderCheck final : public StopTarget {
   BlunderCheck(GameManager& game, EngineManager& engines, const BlunderCheckParams& params, AnalysisHost& host);
   ~BlunderCheck() override;
 
-  // One check of the game with the current engine; lines written in `spec`'s colour.
+  // One check of the game with the current engine; lines written in `participant`'s colour.
   // `found`: a move was marked. Answers whether the check was stopped (by the user,
   // or by an engine that ended or gave no result).
-  bool Run(bool& found, const EngineSpec& spec);
+  bool Run(bool& found, const EngineSpec& participant);
   // Every engine of the params' list in turn; the same answer.
   bool RunComparative(bool& found);
   // The search display's Stop.
@@ -82,7 +82,7 @@ class BlunderCheck final : public StopTarget {
   const BlunderCheckParams& params_;
   AnalysisHost& host_;
   EngineSession* session_ = nullptr;
-  const EngineSpec* spec_ = nullptr;
+  const EngineSpec* participant_ = nullptr;
   bool comparative_ = false;
   bool stopRequested_ = false;
   std::string engineName_;

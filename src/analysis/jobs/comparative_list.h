@@ -23,20 +23,20 @@ class ComparativeEngineList {
   void WriteTo(BlunderCheckParams& params) const;
 
   // False (list unchanged) without a name or a module, or when the list is full.
-  bool Add(const EngineSpec& spec);
+  bool Add(const EngineSpec& participant);
   // The entry goes, later ones move up; the first remaining entry is selected.
   bool Remove(int index);
-  bool Change(int index, const EngineSpec& spec);
+  bool Change(int index, const EngineSpec& participant);
 
-  int Count() const { return static_cast<int>(specs_.size()); }
-  const EngineSpec& At(int index) const { return specs_.at(static_cast<size_t>(index)); }
+  int Count() const { return static_cast<int>(participants_.size()); }
+  const EngineSpec& At(int index) const { return participants_.at(static_cast<size_t>(index)); }
   // The list box line: "<name> (<hash>kB)".
   std::string Line(int index) const;
   int Selected() const { return selected_; }
-  bool CanStart() const { return !specs_.empty(); }
+  bool CanStart() const { return !participants_.empty(); }
 
  private:
-  std::vector<EngineSpec> specs_;
+  std::vector<EngineSpec> participants_;
   int selected_ = -1;
 };
 

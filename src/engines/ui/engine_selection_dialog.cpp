@@ -91,35 +91,35 @@ int ModalENGINE::Selected() const {
   return row;
 }
 
-void ModalENGINE::SetSpec(const EngineSpec& spec) {
-  spec_.Assign(spec);
-  hash_->setValue(spec_.hash);
+void ModalENGINE::SetSpec(const EngineSpec& participant) {
+  participant_.Assign(participant);
+  hash_->setValue(participant_.hash);
   for (int i = 0; i < modules_.Count(); ++i)
-    if (modules_.EngineName(i) == spec_.name) {
+    if (modules_.EngineName(i) == participant_.name) {
       list_->setCurrentRow(i);
       break;
     }
 }
 
-void ModalENGINE::GetSelection(EngineSpec& spec) const {
+void ModalENGINE::GetSelection(EngineSpec& participant) const {
   const int row = Selected();
   if (row < 0) return;
-  spec.Assign(spec_);
-  spec.name = modules_.EngineName(row);
-  spec.title = spec.name;
-  spec.path = modules_.FileName(row);
-  spec.hash = hash_->value();
+  participant.Assign(participant_);
+  participant.name = modules_.EngineName(row);
+  participant.title = participant.name;
+  participant.path = modules_.FileName(row);
+  participant.hash = hash_->value();
 }
 
 void ModalENGINE::ChooseColour() {
   if (!pickColour_) return;
-  if (const std::optional<QColor> chosen = pickColour_(this, Unpacked(spec_.color))) spec_.color = Packed(*chosen);
+  if (const std::optional<QColor> chosen = pickColour_(this, Unpacked(participant_.color))) participant_.color = Packed(*chosen);
 }
 
 void ModalENGINE::EditParams() {
   const int row = Selected();
   if (row < 0) return;
-  EditParticipantParameters(table_, window_, (std::filesystem::path(folder_) / modules_.FileName(row)).string(), spec_,
+  EditParticipantParameters(table_, window_, (std::filesystem::path(folder_) / modules_.FileName(row)).string(), participant_,
                             editParams_);
 }
 

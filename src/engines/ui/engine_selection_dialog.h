@@ -32,10 +32,10 @@ class ModalENGINE : public ModalWithPalette {
   ModalENGINE(QWidget* parent, EngineTable& table, std::string enginesFolder, int32_t window = 0,
               uint64_t physicalKb = 0);
 
-  void SetSpec(const EngineSpec& spec);
+  void SetSpec(const EngineSpec& participant);
   // With an entry selected: the dialog's record with the entry's name as Name and
   // Title, its module as Path and the hash field as Hash. Without one: nothing.
-  void GetSelection(EngineSpec& spec) const;
+  void GetSelection(EngineSpec& participant) const;
 
   void ChooseColour();
   void EditParams();
@@ -45,7 +45,7 @@ class ModalENGINE : public ModalWithPalette {
   void SetColourPicker(ColourPicker picker) { pickColour_ = std::move(picker); }
   void SetParameterEditor(ParameterListEditor editor) { editParams_ = std::move(editor); }
 
-  const EngineSpec& Spec() const { return spec_; }
+  const EngineSpec& Spec() const { return participant_; }
 
  private:
   int Selected() const;
@@ -53,7 +53,7 @@ class ModalENGINE : public ModalWithPalette {
   EngineTable& table_;
   std::string folder_;
   int32_t window_;
-  EngineSpec spec_{4096};
+  EngineSpec participant_{4096};
   InstalledEngineList modules_;
   ColourPicker pickColour_;
   ParameterListEditor editParams_;

@@ -106,22 +106,22 @@ void ModalENGSPEC::ShowName(const std::string& name) {
   name_->setText(ToQString(name));
 }
 
-void ModalENGSPEC::SetSpec(const EngineSpec& spec) {
-  spec_.Assign(spec);
-  title_->setText(ToQString(spec_.title));
-  hash_->setValue(spec_.hash);
-  ShowName(spec_.name);
-  book_->setText(ToQString(spec_.book));
-  elo_->setValue(spec_.elo);
-  params_->setChecked(spec_.ParamCount() > 0);
+void ModalENGSPEC::SetSpec(const EngineSpec& participant) {
+  participant_.Assign(participant);
+  title_->setText(ToQString(participant_.title));
+  hash_->setValue(participant_.hash);
+  ShowName(participant_.name);
+  book_->setText(ToQString(participant_.book));
+  elo_->setValue(participant_.elo);
+  params_->setChecked(participant_.ParamCount() > 0);
 }
 
-void ModalENGSPEC::GetSpec(EngineSpec& spec) const {
-  spec.Assign(spec_);
-  spec.hash = hash_->value();
-  spec.name = shownName_;
-  spec.title = title_->text().toStdString();
-  spec.elo = elo_->value();
+void ModalENGSPEC::GetSpec(EngineSpec& participant) const {
+  participant.Assign(participant_);
+  participant.hash = hash_->value();
+  participant.name = shownName_;
+  participant.title = title_->text().toStdString();
+  participant.elo = elo_->value();
 }
 
 void ModalENGSPEC::SelectEngine() {
@@ -136,7 +136,7 @@ void ModalENGSPEC::SelectEngine() {
     if (chosen >= 0 && chosen < modules.Count()) {
       ShowName(modules.EngineName(chosen));
       if (title_->text().isEmpty()) title_->setText(ToQString(shownName_));
-      spec_.path = modules.FileName(chosen);
+      participant_.path = modules.FileName(chosen);
     }
   }
   if (ratings_ != nullptr) {
@@ -148,24 +148,24 @@ void ModalENGSPEC::SelectEngine() {
 }
 
 void ModalENGSPEC::SelectBook() {
-  std::string chosen = spec_.book;
+  std::string chosen = participant_.book;
   if (!pickBook_ || !pickBook_(chosen)) return;
-  spec_.book = chosen;
+  participant_.book = chosen;
   book_->setText(ToQString(chosen));
 }
 
 void ModalENGSPEC::EditParams() {
-  const std::string path = spec_.path.empty() ? std::string() : (std::filesystem::path(folder_) / spec_.path).string();
-  if (!path.empty() && EditParticipantParameters(table_, window_, path, spec_, editParams_)) params_->setChecked(true);
+  const std::string path = participant_.path.empty() ? std::string() : (std::filesystem::path(folder_) / participant_.path).string();
+  if (!path.empty() && EditParticipantParameters(table_, window_, path, participant_, editParams_)) params_->setChecked(true);
   // The box shows whether the participant holds values, whatever the editing gave.
-  params_->setChecked(spec_.ParamCount() > 0);
+  params_->setChecked(participant_.ParamCount() > 0);
 }
 
 void ModalENGSPEC::OnParamsCheck(bool ticked) {
   if (ticked) {
     EditParams();
   } else {
-    spec_.SetParamCount(0);
+    participant_.SetParamCount(0);
   }
 }
 

@@ -31,9 +31,9 @@ class ModalENGSPEC : public ModalWithPalette {
   ModalENGSPEC(QWidget* parent, EngineTable& table, std::string enginesFolder, int32_t window = 0,
                uint64_t physicalKb = 0);
 
-  void SetSpec(const EngineSpec& spec);
+  void SetSpec(const EngineSpec& participant);
   // The dialog's record with what the fields show.
-  void GetSpec(EngineSpec& spec) const;
+  void GetSpec(EngineSpec& participant) const;
   // Ratings for the chosen engine; null for none. The dialog does not own the list.
   void SetRatingList(const RatingList* ratings) { ratings_ = ratings; }
 
@@ -55,7 +55,7 @@ class ModalENGSPEC : public ModalWithPalette {
   EngineTable& table_;
   std::string folder_;
   int32_t window_;
-  EngineSpec spec_{4096};
+  EngineSpec participant_{4096};
   std::string shownName_;
   const RatingList* ratings_ = nullptr;
   BookPicker pickBook_;

@@ -229,7 +229,7 @@ TEST_F(BlunderCheckTest, CommentsAndVariationTexts) {
   EXPECT_EQ(CommentAfter(*line.GetMove(1)), "1.50  1...d5 2.exd5  0.00");
 
   // As variations, labelled with the evaluation after the move and the engine's name,
-  // in the spec's colour, with the evaluation before.
+  // in the participant's colour, with the evaluation before.
   params.text = false;
   EXPECT_EQ(RunOn(TableOf({0, 0, 150, 20})), "-++");
   EXPECT_EQ(Dump(), "e2e4 e7e5 (<1.50 TableA:> d7d5 e4d5) g1f3 (<0.20 TableA:> d2d4 e5d4)");
@@ -414,12 +414,12 @@ TEST_F(ComparativeTest, EachEngineWritesItsLabelledLine) {
 TEST(ComparativeListTest, AddRemoveChangeAndStart) {
   ComparativeEngineList list;
   EXPECT_FALSE(list.CanStart());
-  EngineSpec spec;
-  spec.name = "Alpha";
-  EXPECT_FALSE(list.Add(spec)) << "no module";
-  spec.path = "Alpha.eng";
-  for (int i = 0; i < 50; ++i) ASSERT_TRUE(list.Add(spec)) << i;
-  EXPECT_FALSE(list.Add(spec)) << "a 51st engine";
+  EngineSpec participant;
+  participant.name = "Alpha";
+  EXPECT_FALSE(list.Add(participant)) << "no module";
+  participant.path = "Alpha.eng";
+  for (int i = 0; i < 50; ++i) ASSERT_TRUE(list.Add(participant)) << i;
+  EXPECT_FALSE(list.Add(participant)) << "a 51st engine";
   EXPECT_EQ(list.Count(), 50);
   EXPECT_EQ(list.Line(0), "Alpha (4096kB)");
   EngineSpec other(1024);

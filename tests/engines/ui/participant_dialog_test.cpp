@@ -32,18 +32,18 @@ class RatingTable : public RatingList {
 };
 
 EngineSpec Participant() {
-  EngineSpec spec;
-  spec.path = "Tuner.eng";
-  spec.title = "Typed";
-  spec.name = kTuner;
-  spec.book = "/books/main.bkz";
-  spec.hash = 8192;
-  spec.elo = 2500;
-  spec.color = 0x123456;
-  spec.SetParamCount(2);
-  spec.paramNames = {"Contempt", "Style"};
-  spec.paramValues = {-30, 2};
-  return spec;
+  EngineSpec participant;
+  participant.path = "Tuner.eng";
+  participant.title = "Typed";
+  participant.name = kTuner;
+  participant.book = "/books/main.bkz";
+  participant.hash = 8192;
+  participant.elo = 2500;
+  participant.color = 0x123456;
+  participant.SetParamCount(2);
+  participant.paramNames = {"Contempt", "Style"};
+  participant.paramValues = {-30, 2};
+  return participant;
 }
 
 // Picks `name` in the list dialog that the engine button opens.
@@ -127,27 +127,27 @@ TEST_F(ParticipantDialog, ParametersAreEditedOnTheEngineAndClearedWithTheBox) {
     StoreRowValue(list.entries[1], 25);
     return true;
   });
-  EngineSpec spec;
-  spec.path = "Tuner.eng";
-  dialog.SetSpec(spec);
+  EngineSpec participant;
+  participant.path = "Tuner.eng";
+  dialog.SetSpec(participant);
   auto* box = dialog.ControlAs<QCheckBox>(ControlKind::CheckBox, 1);
   EXPECT_FALSE(box->isChecked());
   QTest::mouseClick(dialog.ControlAs<QPushButton>(ControlKind::PushButton, 3), Qt::LeftButton);
   EXPECT_EQ(editedName, kTuner);
   EXPECT_TRUE(box->isChecked());
-  dialog.GetSpec(spec);
-  EXPECT_EQ(spec.ParamCount(), 3u);
-  EXPECT_EQ(spec.paramValues[1], 25);
+  dialog.GetSpec(participant);
+  EXPECT_EQ(participant.ParamCount(), 3u);
+  EXPECT_EQ(participant.paramValues[1], 25);
   EXPECT_EQ(table.Count(), 0);  // loaded for the moment only
 
   QTest::mouseClick(box, Qt::LeftButton);
-  dialog.GetSpec(spec);
-  EXPECT_EQ(spec.ParamCount(), 0u);
+  dialog.GetSpec(participant);
+  EXPECT_EQ(participant.ParamCount(), 0u);
 
   // An engine without parameters says so, and the box stays clear.
   ModalENGSPEC plain(nullptr, table, EngineFolder(), token, kSmallMachineKb);
-  spec.path = "StubOne.eng";
-  plain.SetSpec(spec);
+  participant.path = "StubOne.eng";
+  plain.SetSpec(participant);
   auto* plainBox = plain.ControlAs<QCheckBox>(ControlKind::CheckBox, 1);
   QTest::mouseClick(plainBox, Qt::LeftButton);
   EXPECT_FALSE(plainBox->isChecked());
