@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -272,21 +270,9 @@ TEST_F(EngineMatches, OneEngineAgainstItselfPlaysStoresAndScoresItsGames) {
 // 10 s + 1 s on the real clock: two games of one engine object against itself, and
 // two against a copy of the module under another file name. Each pair is a test of
 // its own, so that the two run side by side.
-// Games on the real clock take the clock's time whatever the processor gives them, so
-// they run at the lowest priority: on a busy machine the engines think on what the other
-// tests leave over instead of slowing them down (they then search less deeply, and a
-// flag may fall, which the checks allow).
-void LowerThisProcessesPriority() {
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    const int tid = std::atoi(task.path().filename().c_str());
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 19);
-  }
-}
-
 class BlitzMatches : public EngineMatches {
  protected:
   void SetUpBlitz() {
-    LowerThisProcessesPriority();
     SetUpEngine(2);
     ChessEngine* first = manager->Pool().GetSession(0);
     const TimePeriod blitz[2] = {{1000, 100, 1000, 3}, {0, 0, 1000, 5}};
