@@ -45,7 +45,7 @@ class ModalENGINE : public ModalWithPalette {
   void SetColourPicker(ColourPicker picker) { pickColour_ = std::move(picker); }
   void SetParameterEditor(ParameterListEditor editor) { editParams_ = std::move(editor); }
 
-  const EngineSpec& Spec() const { return participant_; }
+  const EngineSpec& Participant() const { return participant_; }
 
  private:
   int Selected() const;

@@ -207,10 +207,10 @@ TEST_F(EngineSelection, WithoutASelectionNothingHappensAndTheColourIsPacked) {
   });
   QTest::mouseClick(dialog.ControlAs<QPushButton>(ControlKind::PushButton, 1), Qt::LeftButton);
   EXPECT_EQ(offered, QColor(0x56, 0x34, 0x12));  // red in the low byte
-  EXPECT_EQ(dialog.Spec().color, 0x302010u);
+  EXPECT_EQ(dialog.Participant().color, 0x302010u);
   dialog.SetColourPicker([](QWidget*, QColor) { return std::optional<QColor>(); });
   QTest::mouseClick(dialog.ControlAs<QPushButton>(ControlKind::PushButton, 1), Qt::LeftButton);
-  EXPECT_EQ(dialog.Spec().color, 0x302010u);
+  EXPECT_EQ(dialog.Participant().color, 0x302010u);
 
   // A selected entry has its parameters edited on its engine.
   dialog.ControlAs<QListWidget>(ControlKind::ListBox, 1)->setCurrentRow(2);
