@@ -1,7 +1,5 @@
 #include "engines/device_ports.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -28,18 +26,10 @@ int PortProbeCode(int error) {
 }
 
 int ProbeComPort(int port) {
-  const std::string path = ComPortPath(port);
-  if (path.empty()) return kPortMissing;
-  int fd;
-  do fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
+  const int fd = OpenComPortExclusive(port);
   if (fd < 0) return PortProbeCode(errno);
-  int locked;
-  do locked = ::flock(fd, LOCK_EX | LOCK_NB);
-  while (locked != 0 && errno == EINTR);
-  const int code = locked == 0 ? kPortFree : PortProbeCode(errno);
   ::close(fd);  // also drops the lock
-  return code;
+  return kPortFree;
 }
 
 PortProbes ProbeComPorts() {

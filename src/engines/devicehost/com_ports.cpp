@@ -1,5 +1,9 @@
 #include "engines/devicehost/com_ports.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <cerrno>
 #include <mutex>
 
 namespace zh {
@@ -29,6 +33,28 @@ std::string ComPortPath(int port) {
   if (port < kFirstComPort || port > kLastComPort) return {};
   std::lock_guard lock(TableMutex());
   return Table()[port];
+}
+
+int OpenComPortExclusive(int port) {
+  const std::string path = ComPortPath(port);
+  if (path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  int fd;
+  do fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  int locked;
+  do locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
 }
 
 void SetComPortTable(const ComPortTable& table) {

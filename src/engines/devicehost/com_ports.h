@@ -18,6 +18,11 @@ ComPortTable DefaultComPortTable();
 // The device file of COM n; empty for a number outside 1-9.
 std::string ComPortPath(int port);
 
+// Opens COM n for reading and writing, non-blocking, not as the controlling terminal,
+// and locks it for this process alone (flock); the descriptor, or -1 with errno set
+// (ENOENT for a number outside 1-9).
+int OpenComPortExclusive(int port);
+
 // Replaces the table (tests); ResetComPortTable restores the default one.
 void SetComPortTable(const ComPortTable& table);
 void ResetComPortTable();

@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -113,12 +112,10 @@ bool LoadDriver(const std::string& path, Driver& driver) {
 
 // Opens the serial line raw and for this process alone; -1 on failure.
 int OpenPort(int32_t port) {
-  const std::string path = ComPortPath(port);
-  if (path.empty()) return -1;
-  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OpenComPortExclusive(port);
   if (fd < 0) return -1;
   termios tio{};
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || tcgetattr(fd, &tio) != 0) {
+  if (tcgetattr(fd, &tio) != 0) {
     close(fd);
     return -1;
   }
