@@ -305,6 +305,9 @@ class GameManager {
   int32_t engineSide_ = 1;
   int16_t engineMoves_ = 0;
   int32_t resultCode_ = kNoResult;
+  // The ply at which a flag fell and set the result (-1: none). A move report of the
+  // engine that comes in after its own flag fell is not played.
+  int timeOverPly_ = -1;
   int16_t replayDelay_ = 0;
   Move pendingMove_;
   uint8_t movePending_ = 0;

@@ -46,6 +46,9 @@ void GameManager::ButtonUpAfterCancel() {
 }
 
 int32_t GameManager::OnEngineMove(std::intptr_t) {
+  // The engine's report may be handled after the flag of the same mover fell and gave
+  // the result: the game ended in that position, so the move is not played.
+  if (resultCode_ != kNoResult && timeOverPly_ == cursor_->Ply()) return 0;
   ButtonUpAfterCancel();
   engineMoving_ = 1;
   Move move = Engine().GetEngineMove();
@@ -165,6 +168,7 @@ int32_t GameManager::OnTimeOver(std::intptr_t) {
   const bool tournament = TournamentRunning();
   SetGameResult(IsBlackToMove() ? kWhiteWon : kBlackWon);
   if (resultCode_ == kNoResult) resultCode_ = kEngineWins;
+  timeOverPly_ = cursor_->Ply();
   if (!tournament) WarningBox(GetMessageText(msg::M_GAME_TIME_OVER));
   const bool rated = Tournament().IsRatedGame();
   if (rated) Tournament().RatedGameFinished();

@@ -243,6 +243,22 @@ TEST_F(GamePlayTest, ATimeOverAfterAResultOrDuringADeviceMatchChangesNothing) {
   EXPECT_TRUE(services.calls.empty());
 }
 
+TEST_F(GamePlayTest, AnEngineMoveReportedAfterItsFlagFellIsNotPlayed) {
+  PlayAgainstEngine(1);
+  ASSERT_EQ(game->OnTimeOver(), 0);  // black's flag falls while black is to move
+  ASSERT_EQ(game->ResultCode(), kWhiteWon);
+  engine.moves.push_back(MoveOf("e7e5"));
+  engine.calls.clear();
+  game->OnEngineMove();
+  EXPECT_EQ(game->Cursor().Ply(), 1);
+  EXPECT_EQ(game->Cursor().LineEnd(), 1);
+  EXPECT_EQ(game->Game().header.GetResult(), kWhiteWon);
+  EXPECT_EQ(engine.Count("SwitchClock 2"), 0);
+  // After a new game the engine's moves are played again.
+  PlayAgainstEngine(2);
+  EXPECT_EQ(LastMove(), "e7e5");
+}
+
 TEST_F(GamePlayTest, EngineAndUserWinsResolveAgainstTheEnginesSide) {
   struct Case {
     const char* fen;
