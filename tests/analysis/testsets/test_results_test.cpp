@@ -154,6 +154,26 @@ TEST(TestResults, SummaryListAndSelection) {
   EXPECT_EQ(model.NameToDelete(-1), std::nullopt);
 }
 
+TEST(TestResults, TableLabelsEmptyCellsAndTotals) {
+  ResultColumns columns;
+  columns.Add(1, {Solved("A", 3, 5)});
+  columns.Add(2, {Solved("B", 4, 5), Unsolved("A", 10)});
+  columns.Add(3, {});
+  const std::vector<PositionLabel> labels = {
+      {1, "Kasparov, Garry", "Karpov, Anatoly", "Moscow"},
+      {2, "", "Karpov, Anatoly", "Moscow"},  // no white player: the tournament
+      {3, "", "", ""},
+  };
+  EXPECT_EQ(ResultsTable(columns, labels),
+            "(Paste it into Excel)\tA\tB\t\r\n"
+            "Kasparov, Garry - Karpov, Anatoly\t3\t\t\r\n"
+            "Moscow\t10\t4\t\r\n"
+            "Pos 3\t\t\t\r\n"
+            "\r\n"
+            "Total time: \t13\t4\t\r\n"
+            "Total solved: \t1\t1\t\r\n");
+}
+
 TEST(TestResults, ProposedNameFromEngineHashAndMachine) {
   EXPECT_EQ(TestSetDialogModel::ProposedName("Sam's Engine 2", 65536, ""), "Sam`s Engine 2-64MB");
   EXPECT_EQ(TestSetDialogModel::ProposedName("Fritz", 2047, "Box 'one'"), "Fritz-1MB/Box 'one'");

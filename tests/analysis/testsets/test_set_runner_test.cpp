@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "analysis/testsets/test_set_fixture.h"
+#include <sstream>
+
 #include "database/memory_database.h"
 
 namespace zh {
@@ -195,6 +197,26 @@ TEST_F(TestSetRun, WithoutADatabaseOrGamesNothingStarts) {
   runner->Run();
   EXPECT_EQ(Boxes(), (std::vector<std::string>{"ErrorBox: No test database opened", "ErrorBox: Test database empty"}));
   EXPECT_TRUE(view.calls.empty());
+}
+
+TEST_F(TestSetRun, ARefusedFinishOfTheCurrentGameStartsNothing) {
+  MakeDatabase(kThree);
+  // Twenty engine moves without a result: finishing asks for an adjudication, and the
+  // window-less asker refuses.
+  game.NewGame();
+  std::istringstream line("e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7 f1e1 b7b5 a4b3 d7d6 c2c3 e8g8 "
+                          "h2h3 c6b8 d2d4 b8d7");
+  for (std::string m; line >> m;) {
+    int from = 0, to = 0, promotion = 0;
+    ASSERT_TRUE(test::ParseCoordinates(m, from, to, promotion));
+    game.StorePendingMove(Move::FromSquares(from, to));
+    game.PlayPendingEngineMove();
+  }
+  ASSERT_EQ(game.EngineMoves(), 20);
+  runner->Run();
+  EXPECT_TRUE(view.calls.empty());
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(ResultsText(1), "");
 }
 
 TEST_F(TestSetRun, TheProposalContinuesAfterTheLastCompletedPosition) {
