@@ -148,7 +148,8 @@ class TestSetTest : public JobTest {
       return;
     }
     if (step.move == "user stop") {
-      runner->OnStopRequest();
+      // The search display's Stop button reaches the run.
+      if (StopTarget* target = view.CurrentStopTarget()) target->Stop();
       return;
     }
     eng::MainLineBlock block{};

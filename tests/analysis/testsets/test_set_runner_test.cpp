@@ -148,11 +148,19 @@ TEST_F(TestSetRun, TwoRunsStoreTheResultsTextsAndTheMedals) {
   EXPECT_EQ(Medals(1), 0);
   EXPECT_EQ(Medals(2), 0x2000);
   EXPECT_EQ(Medals(3), 0x2000);  // the last run's mark is cleared
+  // Deleting all also empties the text after the solution.
+  TQGame g;
+  ASSERT_EQ(database->ReadGame(1, g, true), 0);
+  GetAnnotations(*g.body.mainLine.GetMove(0))->SetTextAfter("old result", 0, kAllLanguages);
+  ASSERT_EQ(database->ReplaceGame(1, g), 0);
   runner->DeleteResults("");
   for (int n = 1; n <= 3; ++n) {
     EXPECT_EQ(ResultsText(n), "");
     EXPECT_EQ(Medals(n), 0);
   }
+  ASSERT_EQ(database->ReadGame(1, g, true), 0);
+  const GameMove* solution = g.body.mainLine.GetMove(0);
+  EXPECT_TRUE(solution->annotations == nullptr || solution->annotations->GetTextAfter(kAllLanguages).empty());
 }
 
 TEST_F(TestSetRun, TheResultsListDeletesWhatItsLinesName) {
@@ -233,6 +241,7 @@ TEST_F(TestSetRun, TheProposalContinuesAfterTheLastCompletedPosition) {
   EXPECT_EQ(ResultsText(3), "");
   EXPECT_NE(std::find(view.calls.begin(), view.calls.end(), "Title: Analysis stopped"), view.calls.end());
   EXPECT_EQ(view.log.back(), FormatTestSummary(1, 0, 2, 0));
+  EXPECT_EQ(view.CurrentStopTarget(), nullptr);  // given back
 
   // The next run proposes the second position and goes to the end.
   scripts.clear();
@@ -277,9 +286,16 @@ TEST_F(TestSetRun, AnotherLongJobStartsNothingAndTheEngineIsGivenBack) {
   EXPECT_EQ(view.calls.back(), "Display on");
   EXPECT_NE(std::find(view.calls.begin(), view.calls.end(), "Display off"), view.calls.end());
 
-  // A run sets the engine's time and gives it back as well.
+  // A run sets the engine's time and gives it back as well; the dialog's time and
+  // extra plies are stored.
   services.processRunning = false;
-  params.testTime = 4;
+  params.machine = "Box";
+  view.dialog = [this](TestSetDialogModel& model) {
+    EXPECT_EQ(model.resultName, "TableA-" + std::to_string(Engine().GetActiveInstance()->HashKb() / 1024) + "MB/Box");
+    model.testTime = 4;
+    model.extraPly = 2;
+    return TestSetChoice::kOk;
+  };
   int32_t during = -1;
   view.logCancelled = [&] {
     during = Engine().AnalysisSeconds;
@@ -288,6 +304,8 @@ TEST_F(TestSetRun, AnotherLongJobStartsNothingAndTheEngineIsGivenBack) {
   Script(kStart, {{1, "e2e4"}});
   RunAs("A");
   EXPECT_EQ(during, 3);
+  EXPECT_EQ(params.testTime, 4);
+  EXPECT_EQ(params.testExtraPly, 2);
   EXPECT_EQ(Engine().AnalysisSeconds, 0);
   EXPECT_EQ(view.calls.back(), "Display on");
   EXPECT_EQ(Engine().Params.SearchType, kLevelInfinite);
