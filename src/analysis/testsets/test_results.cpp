@@ -20,28 +20,55 @@ std::optional<int32_t> Number(const std::string& token) {
   return value;
 }
 
-// One entry after its name: "<time>s [/ <depth>] [BEST]" or "> <time>s". The token
-// after the entry is left in `token` / `kind`.
-bool ReadEntryBody(SymbolScanner& scanner, std::string& token, int32_t& kind, TestResult& entry) {
-  kind = scanner.NextToken(token);
-  if (kind == kUnsolved) {
-    entry.notSolved = 1;
-    kind = scanner.NextToken(token);
+// The scanner with the results keywords; `start` is where the last token's scan began.
+struct ResultTokens {
+  explicit ResultTokens(std::string_view text) : scanner(std::string(text), 8, false) {
+    scanner.SetCommentMarks("", "");
+    scanner.AddKeyword(",", kComma);
+    scanner.AddKeyword("/", kSlash);
+    scanner.AddKeyword(">", kUnsolved);
+    scanner.AddKeyword("BEST", kBest);
+    scanner.AddKeyword("s", kSeconds);
   }
-  if (kind != kTokenInteger) return false;
-  const std::optional<int32_t> time = Number(token);
-  if (!time || scanner.NextToken(token) != kSeconds) return false;
+  int32_t Next() {
+    start = scanner.Position();
+    return kind = scanner.NextToken(token);
+  }
+  // The scan has ended on blanks only (an unterminated quote also ends it).
+  bool AtCleanEnd() const {
+    if (kind != kTokenEnd) return false;
+    const std::string& text = scanner.Text();
+    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(),
+                       [](char c) { return IsBlankChar(static_cast<unsigned char>(c)); });
+  }
+
+  SymbolScanner scanner;
+  std::string token;
+  int32_t kind = kTokenEnd;
+  size_t start = 0;
+};
+
+// One entry after its name: "<time>s [/ <depth>] [BEST]" or "> <time>s". The token
+// after the entry is the current one afterwards.
+bool ReadEntryBody(ResultTokens& in, TestResult& entry) {
+  if (in.Next() == kUnsolved) {
+    entry.notSolved = 1;
+    in.Next();
+  }
+  if (in.kind != kTokenInteger) return false;
+  const std::optional<int32_t> time = Number(in.token);
+  if (!time || in.Next() != kSeconds) return false;
   entry.time = *time;
-  kind = scanner.NextToken(token);
+  in.Next();
   if (entry.notSolved) return true;
-  if (kind == kSlash) {
-    if (scanner.NextToken(token) != kTokenInteger) return false;
-    const std::optional<int32_t> depth = Number(token);
+  if (in.kind == kSlash) {
+    if (in.Next() != kTokenInteger) return false;
+    const std::optional<int32_t> depth = Number(in.token);
     if (!depth || *depth > INT16_MAX) return false;
     entry.depth = static_cast<int16_t>(*depth);
-    kind = scanner.NextToken(token);
+    in.Next();
   }
-  if (kind == kBest) kind = scanner.NextToken(token);
+  if (in.kind == kBest) in.Next();
   return true;
 }
 
@@ -53,30 +80,18 @@ bool AnySolved(const std::vector<TestResult>& entries) {
 
 bool ReadResults(std::string_view text, std::vector<TestResult>& entries) {
   entries.clear();
-  SymbolScanner scanner(std::string(text), 8, false);
-  scanner.SetCommentMarks("", "");
-  scanner.AddKeyword(",", kComma);
-  scanner.AddKeyword("/", kSlash);
-  scanner.AddKeyword(">", kUnsolved);
-  scanner.AddKeyword("BEST", kBest);
-  scanner.AddKeyword("s", kSeconds);
-  std::string token;
-  int32_t kind = scanner.NextToken(token);
-  while (kind == kTokenControl) kind = scanner.NextToken(token);
-  if (kind == kTokenEnd) return scanner.Position() >= scanner.Text().size();
-  for (;;) {
-    if (kind != kTokenString) return false;
-    TestResult entry;
-    entry.name = token;
-    if (!ReadEntryBody(scanner, token, kind, entry)) return false;
-    entries.push_back(std::move(entry));
-    while (kind == kTokenControl) kind = scanner.NextToken(token);
-    if (kind != kComma) break;
-    kind = scanner.NextToken(token);
-    while (kind == kTokenControl) kind = scanner.NextToken(token);
+  ResultTokens in(text);
+  if (in.Next() == kTokenString) {
+    for (;;) {
+      TestResult entry;
+      entry.name = in.token;
+      if (!ReadEntryBody(in, entry)) return false;
+      entries.push_back(std::move(entry));
+      if (in.kind != kComma) break;
+      if (in.Next() != kTokenString) return false;
+    }
   }
-  // Line breaks come through as control tokens; the text must end here.
-  return kind == kTokenEnd && scanner.Position() >= scanner.Text().size();
+  return in.AtCleanEnd();
 }
 
 std::string WriteResults(const std::vector<TestResult>& entries, int32_t testTime) {

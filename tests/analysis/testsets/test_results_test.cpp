@@ -73,6 +73,8 @@ TEST(TestResults, TextsThatDoNotReadAreLeftAsTheyWere) {
       "A   3s\n",                     // no quoted name
       "'A'   >s\n",
       "'A'   3s / 99999999999999\n",  // a number out of range
+      "'Sam",                          // an unterminated name
+      "'A'   3s\n'B",                 // a new entry without its comma and end
   };
   for (const char* text : damaged) {
     std::vector<TestResult> entries;
