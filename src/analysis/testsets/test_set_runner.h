@@ -67,14 +67,12 @@ class TestSetRunner final : public StopTarget {
 
   // The run's state, as the summary and the tests read it.
   const std::string& ResultName() const { return resultName_; }
-  void SetResultName(std::string name) { resultName_ = StorableResultName(name); }
   int32_t PositionsRun() const { return positionsRun_; }
   int32_t SolvedCount() const { return solvedCount_; }
   int32_t TotalTime() const { return totalTime_; }
   int32_t SolvedTime() const { return solvedTime_; }
-  int32_t SolveTime() const { return solveTime_; }
-  int16_t FindDepth() const { return findDepth_; }
-  bool Solved() const { return solved_ != 0; }
+  // Nodes (in thousands) at the last find.
+  int32_t KiloNodes() const { return kiloNodes_; }
 
  private:
   ChessEngine* Engine() const;
@@ -82,10 +80,12 @@ class TestSetRunner final : public StopTarget {
   void PrepareEngine();
   void RestoreEngine();
   void RunPositions(Database& database, int32_t first);
-  // Reads the game's results text, applies `update` and writes the game back;
-  // `position` names the game in the log.
+  // The position's result into game `number`'s results text, its medals set, the
+  // game written back; a text that does not read is left alone and logged.
   void StoreResult(Database& database, int32_t number);
+  // The columns of every game's results (and the games' labels when asked for).
   ResultColumns BuildColumns(Database& database, std::vector<PositionLabel>* labels);
+  // Replaces game `number`; a refusal logs "Write error".
   void WriteBack(Database& database, int32_t number, TQGame& game);
 
   GameManager& game_;
@@ -98,7 +98,6 @@ class TestSetRunner final : public StopTarget {
   uint8_t solved_ = 0;
   uint8_t stopRequested_ = 0;
   uint8_t timedOut_ = 0;
-  uint8_t replaceResults_ = 0;
   uint64_t startTick_ = 0;
   int32_t solveTime_ = -1;
   int32_t timeLimit_ = 0;
