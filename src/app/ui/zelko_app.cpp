@@ -43,6 +43,9 @@
 #include "board/d3/shading.h"
 #include "board/ui/piece_sets.h"
 #include "dbwindow/search_mask.h"
+#include "dbwindow/shown_database.h"
+#include "analysis/testsets/test_set_runner.h"
+#include "analysis/testsets/test_set_view.h"
 #include "app/protocol_file.h"
 #include "app/ui/gui_report_inbox.h"
 #include "app/ui/qt_services.h"
@@ -473,7 +476,12 @@ void ZelkoApp::CreateSystem() {
   if (engineHooks_ && gameManager_) engineHooks_->SetGameManager(gameManager_.get());
   Create("TournamentController", tournament_, [this] { return std::make_unique<TournamentController>(engines_.get()); });
   if (gameManager_ && tournament_) gameManager_->SetTournamentRunner(tournament_.get());
-  Place("TestSetRunner");
+  Create("TestSetRunner", testSets_, [this]() -> std::unique_ptr<TestSetRunner> {
+    if (!gameManager_ || !engines_ || !appParams_) return nullptr;
+    testSetDatabase_ = std::make_unique<ShownDatabase>();
+    testSetView_ = std::make_unique<TestSetView>();
+    return std::make_unique<TestSetRunner>(*gameManager_, *engines_, *appParams_, *testSetDatabase_, *testSetView_);
+  });
   Create("DatabaseManager", databases_, [] { return std::make_unique<DatabaseManager>(); });
   // The searches' mask holds every criterion the search dialogs offer.
   if (databases_) databases_->SetSearchMask(std::make_unique<SearchMask>());
@@ -644,7 +652,9 @@ void ZelkoApp::DeleteServices() {
   if (engineHooks_) engineHooks_->SetGameManager(nullptr);
   Delete("GameManager", gameManager_);
   gameEngine_.reset();
-  Unplace("TestSetRunner");
+  Delete("TestSetRunner", testSets_);
+  testSetView_.reset();
+  testSetDatabase_.reset();
   CurrentHooks().currentWindow = nullptr;
   current_ = nullptr;
   CurrentHooks().dbWindow = nullptr;

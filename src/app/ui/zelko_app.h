@@ -45,6 +45,9 @@ class TextFormats;
 class VideoPlayer;
 class EloRatingList;
 class TournamentController;
+class TestSetRunner;
+class TestSetView;
+class ShownDatabase;
 class GameManager;
 class ManagerEngineControl;
 class WorkWindowFrame;
@@ -155,6 +158,8 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   EloRatingList* EloRatings() { return eloList_.get(); }
   PlayingParams* Playing() { return playing_.get(); }
   GameManager* Games() { return gameManager_.get(); }
+  // The engine test sets; null before the system stage.
+  TestSetRunner* TestSets() { return testSets_.get(); }
   // The 3D view settings that every 3D board shares.
   D3SettingsRecord* D3Settings() { return d3Settings_.get(); }
   int ColourCount() const { return colourCount_; }
@@ -247,6 +252,11 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   std::unique_ptr<TextFormats> textFormats2_;
   std::unique_ptr<TournamentController> tournament_;
   std::unique_ptr<GameManager> gameManager_;
+  // The test sets reach the windows through their null forms until the windows
+  // implement them.
+  std::unique_ptr<ShownDatabase> testSetDatabase_;
+  std::unique_ptr<TestSetView> testSetView_;
+  std::unique_ptr<TestSetRunner> testSets_;
   std::unique_ptr<EloRatingList> eloList_;
   // The devices, whose reports come through the inbox's device sink.
   int32_t deviceWindow_ = 0;

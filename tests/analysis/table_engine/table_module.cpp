@@ -4,19 +4,24 @@
 // with a line as "cp <score>" or "mate <moves to mate>" for the side to move, then
 // moves in coordinates ("e2e4", "e7e8q"). A search gets the first row of its position
 // and depth, read again at each search; a position the table does not hold is answered with its first legal
-// move at 0. Every search is appended to the file name plus ".log" as its position,
-// the depth asked (0 for a timed search) and the lines wanted. The module's name is
+// move at 0. A row whose depth cell is "hold" answers any depth, and in an analysis
+// search the engine then keeps searching (posting nothing more) until it is stopped;
+// a test posts its further lines itself. Every search is appended to the file name
+// plus ".log" as its position, the depth asked (0 for a timed search) and the lines
+// wanted. The module's name is
 // its file name without the extension, so copies are engines with other names.
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/rules/fen.h"
@@ -39,6 +44,7 @@ struct TableLine {
 struct TableRow {
   std::string position;
   int level = -1;  // -1: any depth
+  bool hold = false;
   int16_t depth = 1;
   long long nodes = 0;
   std::vector<TableLine> lines;
@@ -46,6 +52,7 @@ struct TableRow {
 
 std::atomic<int32_t> g_in_use{0};
 std::atomic<int32_t> g_searching{0};
+std::atomic<int32_t> g_stop{0};
 MainLineBlock* g_main = nullptr;
 NodesBlock* g_nodes = nullptr;
 std::string g_path;
@@ -76,7 +83,8 @@ void ReadTable() {
     if (cells.size() < 3) continue;
     TableRow row;
     row.position = cells[0];
-    row.level = cells[1] == "*" ? -1 : std::stoi(cells[1]);
+    row.hold = cells[1] == "hold";
+    row.level = cells[1] == "*" || row.hold ? -1 : std::stoi(cells[1]);
     std::istringstream counts(cells[2]);
     counts >> row.depth >> row.nodes;
     for (size_t i = 3; i < cells.size(); ++i) {
@@ -132,7 +140,8 @@ void Log(const std::string& key, int level, int lines) {
   }
 }
 
-void Answer(const PositionBlock& block) {
+// Answers the search; true when the row asks the engine to keep searching.
+bool Answer(const PositionBlock& block) {
   ReadTable();  // a test may give the loaded engine a new table
   const zh::Position position = PositionOf(block);
   const std::string key = Key(position);
@@ -148,7 +157,7 @@ void Answer(const PositionBlock& block) {
   if (found == nullptr) {
     zh::MoveList legal;
     legal.GenerateLegal(position);
-    if (legal.Count() == 0) return;
+    if (legal.Count() == 0) return false;
     const zh::MoveCode& m = legal.At(0);
     char text[6] = {static_cast<char>('a' + m.from / 8), static_cast<char>('1' + m.from % 8),
                     static_cast<char>('a' + m.to / 8), static_cast<char>('1' + m.to % 8), 0, 0};
@@ -171,6 +180,7 @@ void Answer(const PositionBlock& block) {
   b.nodes_high = static_cast<uint32_t>(static_cast<unsigned long long>(found->nodes) >> 32);
   b.flags = 0x2 | 0x1000u | 0x100000u;
   Post(kReportMainLine, g_main);
+  return found->hold && block.mode == 4;
 }
 
 }  // namespace
@@ -193,7 +203,7 @@ ZH_EXPORT void Eng2() noexcept {
   g_main = nullptr;
   g_in_use.store(0);
 }
-ZH_EXPORT void Eng3() noexcept {}
+ZH_EXPORT void Eng3() noexcept { g_stop.store(1); }
 ZH_EXPORT int32_t Eng4() noexcept { return g_searching.load(); }
 ZH_EXPORT int32_t Eng5() noexcept { return g_in_use.load(); }
 ZH_EXPORT const char* Eng6() noexcept { return "Test Author"; }
@@ -203,8 +213,10 @@ ZH_EXPORT int32_t Eng9(const PositionBlock* position) noexcept {
   g_searching.store(1);
   std::memset(reinterpret_cast<char*>(g_main) + offsetof(MainLineBlock, flags), 0,
               sizeof(MainLineBlock) - offsetof(MainLineBlock, flags));
+  g_stop.store(0);
   Post(kReportSearchStarted, g_main);
-  Answer(*position);
+  if (Answer(*position))
+    while (g_stop.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   g_searching.store(0);
   return 1;
 }
