@@ -180,7 +180,7 @@ void ResultColumns::Add(int32_t position, const std::vector<TestResult>& entries
 
 std::string FormatTestSummary(int32_t positions, int32_t solved, int32_t totalTime, int32_t solvedTime) {
   if (positions <= 0) return {};
-  std::string text = GetMessageText(msg::M_ARCHIVE_WRITTEN) + ": " + std::to_string(solved) + " " +
+  std::string text = GetMessageText(msg::M_TESTSET_SOLVED) + ": " + std::to_string(solved) + " " +
                      GetMessageText(msg::M_TESTSET_OF) + " " + std::to_string(positions) + " = " +
                      std::to_string(solved * 100 / positions) + "%.";
   if (solved > 0)

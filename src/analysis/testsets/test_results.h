@@ -71,7 +71,7 @@ class ResultColumns {
   bool overflowed_ = false;
 };
 
-// The summary of a run or a column: message 385 ": " s " " message 532 " " n " = "
+// The summary of a run or a column: the solved text ": " s " " message 532 " " n " = "
 // percent "%.", then the average times when something was solved; empty for n = 0.
 std::string FormatTestSummary(int32_t positions, int32_t solved, int32_t totalTime, int32_t solvedTime);
 

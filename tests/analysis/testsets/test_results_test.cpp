@@ -137,7 +137,7 @@ TEST(TestResults, FiftyColumnsAtMost) {
 TEST(TestResults, SummaryListAndSelection) {
   test::RecordingServices services;
   test::LoadEnglishTexts(services);
-  const std::string solved = services.texts[msg::M_ARCHIVE_WRITTEN];
+  const std::string solved = services.texts[msg::M_TESTSET_SOLVED];
   EXPECT_EQ(FormatTestSummary(16, 12, 60, 25),
             solved + ": 12 of 16 = 75%. Average time = 2s / 3 s");
   EXPECT_EQ(FormatTestSummary(3, 0, 30, 0), solved + ": 0 of 3 = 0%.");

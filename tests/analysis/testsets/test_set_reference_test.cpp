@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "analysis/testsets/test_set_fixture.h"
+#include "app/message_ids.h"
 #include "engines/engine_query.h"
 #include "support/uci_engine.h"
 
@@ -124,7 +125,7 @@ TEST_F(TestSetReference, StockfishSolvesWhatItsOwnAnswersConfirm) {
   for (int n = 1; n <= kPositions; ++n) EXPECT_EQ(SolvedInLog(n), expected[n - 1]) << "position " << n;
   EXPECT_EQ(runner->SolvedCount(), 12);
   const std::string summary = view.log.back();
-  EXPECT_TRUE(summary.starts_with(services.texts[385] + ": 12 of 16 = 75%.")) << summary;
+  EXPECT_TRUE(summary.starts_with(services.texts[msg::M_TESTSET_SOLVED] + ": 12 of 16 = 75%.")) << summary;
   EXPECT_EQ(summary, FormatTestSummary(kPositions, 12, runner->TotalTime(), runner->SolvedTime()));
   // Each unsolved position counts the time per position.
   EXPECT_EQ(runner->TotalTime() - runner->SolvedTime(), 4 * 3);
