@@ -1,5 +1,8 @@
 #include "engines/device_manager.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "app/message_ids.h"
 #include "core/rules/movelist.h"
 #include "core/rules/position.h"
@@ -38,6 +41,13 @@ uint8_t RightsFromPlacement(const Board& board) {
   if (board[e8] == bk && board[h8] == br) rights |= kBlackShort;
   if (board[e8] == bk && board[a8] == br) rights |= kBlackLong;
   return rights;
+}
+
+// The same pieces on the same squares and the same side to move (a device knows no
+// castling rights or en-passant file).
+bool SameBoard(const Position& a, const Position& b) {
+  return a.IsBlackToMove() == b.IsBlackToMove() &&
+         std::equal(std::begin(a.board.squares), std::end(a.board.squares), std::begin(b.board.squares));
 }
 
 }  // namespace
@@ -272,6 +282,12 @@ void DeviceManager::OnGameEvent(Device& device, const void* record) {
         LogLine(GetMessageText(msg::M_DEVICE_BAD_POSITION) + " " + device.BaseName());
         return;
       }
+      // In a device match the device reports the board it was set up to: the game's
+      // own position confirms the set-up and is not entered again.
+      if (game->IsDeviceMatchRunning() && SameBoard(position, game->Cursor().GetPosition())) {
+        game->DeviceSetup().setupDone = true;
+        return;
+      }
       game->NewPosition(position, 1);
       game->OnDevicePosition();
       return;
@@ -357,6 +373,7 @@ void DeviceManager::OnGameEvent(Device& device, const void* record) {
     case kDevMatchStart:
       if (engines != nullptr && engines->CheckSlotEnginesOption()) {
         partner_ = Field<int32_t>(record, devrec::kPartner) == kFullPartnerCode ? 1 : 0;
+        if (game != nullptr) game->DeviceSetup().opponentReady = true;
         SendPartnerReady();
         if (!Window().IsRatedGame()) Window().StartDeviceMatch();
       } else {
@@ -365,6 +382,7 @@ void DeviceManager::OnGameEvent(Device& device, const void* record) {
       return;
     case kDevPartnerReady:
       partner_ = Field<int32_t>(record, devrec::kPartner) == kFullPartnerCode ? 1 : 0;
+      if (game != nullptr) game->DeviceSetup().opponentReady = true;
       if (matchRunner_ != nullptr) {
         matchRunner_->OnPartnerReady();
       } else if (game != nullptr) {
@@ -374,6 +392,12 @@ void DeviceManager::OnGameEvent(Device& device, const void* record) {
       return;
     case kDevNotReady:
     case kDevMatchEnd:
+      if (game != nullptr) {
+        // The opponent leaves the match: a set-up waiting for it ends.
+        DeviceMatchSetup& setup = game->DeviceSetup();
+        setup.opponentReady = false;
+        setup.setupDone = true;
+      }
       Window().EndRatedGame();
       return;
     case kDevSaveGame:

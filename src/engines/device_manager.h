@@ -111,6 +111,9 @@ class DeviceManager {
   int SendNotReady();
   int SendSaveGame();
 
+  // The game window marks the rated game ended.
+  void EndRatedGame() { Window().EndRatedGame(); }
+
   // A device event as the host posted it (record of sizeof(DeviceEventRecord) bytes).
   void OnDeviceEvent(int32_t code, int32_t id, const void* record);
 

@@ -16,6 +16,7 @@
 #include <iostream>
 #include <thread>
 
+#include "analysis/jobs/device_match_state.h"
 #include "analysis/training/training_question.h"
 #include "books/book_manager.h"
 #include "books/loaded_books.h"
@@ -583,6 +584,10 @@ void ZelkoApp::CreateDevices() {
     return std::make_unique<DeviceManager>(links);
   });
   if (engineHooks_) engineHooks_->SetDeviceManager(devices_.get());
+  if (gameManager_) {
+    deviceMatch_ = std::make_unique<DeviceMatchState>(devices_.get());
+    gameManager_->SetDeviceMatchSetup(deviceMatch_.get());
+  }
   Place("Chatter");
 }
 
@@ -629,6 +634,8 @@ void ZelkoApp::SaveSettings() {
 }
 
 void ZelkoApp::DeleteServices() {
+  if (gameManager_) gameManager_->SetDeviceMatchSetup(nullptr);
+  deviceMatch_.reset();
   if (engineHooks_) engineHooks_->SetDeviceManager(nullptr);
   Delete("DeviceManager", devices_);
   if (TheDumpWindow()) {

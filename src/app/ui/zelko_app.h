@@ -38,6 +38,7 @@ class RandomGeneratorService;
 class PlaceholderService;
 class EngineManager;
 class DeviceManager;
+class DeviceMatchState;
 class EngineProbe;
 class EngineHooks;
 class GameHooks;
@@ -261,6 +262,8 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   // The devices, whose reports come through the inbox's device sink.
   int32_t deviceWindow_ = 0;
   std::unique_ptr<DeviceManager> devices_;
+  // The openings and the set-up of device matches, given to the game manager.
+  std::unique_ptr<DeviceMatchState> deviceMatch_;
   std::unique_ptr<StopKey> stopKey_;
   std::map<std::string, std::unique_ptr<PlaceholderService>> placeholders_;
   // The engine side: the manager, its hooks over the hooks installed before, the probe.

@@ -166,7 +166,10 @@ void GameManager::StopTournamentGame(bool flag) {
 }
 
 void GameManager::StopDeviceMatch(bool flag) {
-  if (flag) deviceMatchStopped_ = 1;
+  if (flag) {
+    deviceMatchStopped_ = 1;
+    deviceSetup_->setupDone = true;  // a set-up in progress ends with the match
+  }
   deviceMatchStop_ = 1;
 }
 

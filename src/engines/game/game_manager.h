@@ -14,6 +14,7 @@
 #include "core/rules/movelist.h"
 #include "core/rules/symbols.h"
 #include "core/services.h"
+#include "engines/device_match_setup.h"
 #include "engines/game/game_end_tester.h"
 #include "engines/game/game_views.h"
 #include "engines/game/keyboard_move_entry.h"
@@ -215,6 +216,9 @@ class GameManager {
   // The current device game is to end (its end or a stop of the match).
   bool DeviceGameStopped() const { return deviceMatchStop_ != 0; }
   bool DeviceMatchStopped() const { return deviceMatchStopped_ != 0; }
+  // The openings and the set-up on the device of a device match (null: the null form).
+  void SetDeviceMatchSetup(DeviceMatchSetup* setup) { deviceSetup_ = setup ? setup : &nullDeviceSetup_; }
+  DeviceMatchSetup& DeviceSetup() { return *deviceSetup_; }
 
   // Exposed state the Parts name.
   uint8_t gameModified = 0;
@@ -272,6 +276,8 @@ class GameManager {
   TreeLearner nullLearner_;
   GameAttributesAsker* attributes_;
   TreeLearner* learner_;
+  DeviceMatchSetup nullDeviceSetup_;
+  DeviceMatchSetup* deviceSetup_ = &nullDeviceSetup_;
   TournamentRunner* runner_ = nullptr;
   TournamentState* givenTournament_ = nullptr;
   Database* sourceDatabase_ = nullptr;

@@ -235,9 +235,12 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
   settings.enginePlays = 0;
   deviceMatchRunning_ = 1;
   runner.Begin(0);
-  bool withStarts = false;
+  DeviceMatchSetup& setup = DeviceSetup();
+  bool withStarts = false, setupOpenings = false;
   if (useStartPositions && positions) {
-    withStarts = runner.LoadStartPositions(*positions) > 0;
+    // The set-up serves the openings when it can; otherwise the runner's start positions.
+    setupOpenings = setup.BeginMatch(firstGame - 1);
+    withStarts = setupOpenings || runner.LoadStartPositions(*positions) > 0;
     if (withStarts) runner.gameCounter = firstGame - 1;
   }
 
@@ -260,7 +263,12 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
     if (withStarts) {
       if (k % 2 == 1) {
         NewGame();
-        runner.SetUpNextStart(*cursor_);
+        if (!setupOpenings) {
+          runner.SetUpNextStart(*cursor_);
+        } else if (!setup.LoadNextOpening(*positions, *this)) {
+          deviceMatchStopped_ = 1;
+          break;
+        }
         startPly = cursor_->LineEnd();
         cursor_->GoToPly(startPly);
         engineSide_ = IsBlackToMove() ? 1 : 0;
@@ -272,6 +280,7 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
         Window().ResetEvalWatch();
       }
       Window().ShowMessageLine(GetMessageText(msg::M_DEVMATCH_SETUP) + " " + std::to_string(k));
+      setup.SetUpOnDevice(*this);
     } else {
       if (!(continuing && k == 1)) NewGame();
       engineSide_ = (k - 1) & 1;

@@ -8,7 +8,7 @@
 // search the engine then keeps searching (posting nothing more) until it is stopped;
 // a test posts its further lines itself. Every search is appended to the file name
 // plus ".log" as its position, the depth asked (0 for a timed search) and the lines
-// wanted. The module's name is
+// wanted; a search on the clock adds its seconds per move ("| 30s"). The module's name is
 // its file name without the extension, so copies are engines with other names.
 #include <dlfcn.h>
 
@@ -133,9 +133,11 @@ ReportMove Coded(const std::string& uci) {
   return m;
 }
 
-void Log(const std::string& key, int level, int lines) {
+void Log(const std::string& key, int level, const PositionBlock& block) {
   if (FILE* f = std::fopen((g_path + ".log").c_str(), "a")) {
-    std::fprintf(f, "%s | %d | %d\n", key.c_str(), level, lines);
+    std::fprintf(f, "%s | %d | %d", key.c_str(), level, block.lines_wanted);
+    if (block.mode == 1) std::fprintf(f, " | %ds", block.clock_seconds / std::max<int>(block.moves_to_go, 1));
+    std::fprintf(f, "\n");
     std::fclose(f);
   }
 }
@@ -146,7 +148,7 @@ bool Answer(const PositionBlock& block) {
   const zh::Position position = PositionOf(block);
   const std::string key = Key(position);
   const int level = block.mode == 2 ? block.depth : 0;
-  Log(key, level, block.lines_wanted);
+  Log(key, level, block);
   const TableRow* found = nullptr;
   for (const TableRow& row : g_rows)
     if (row.position == key && (row.level < 0 || row.level == level)) {

@@ -317,6 +317,75 @@ TEST_F(MatchTest, DeviceMatchFromStartPositionsPlaysEachLineWithBothColours) {
             (std::vector<std::string>{"Setup game no.: 1", "Setup game no.: 2", "Setup game no.: 3"}));
 }
 
+// A set-up that serves the openings: each is played onto the new game's cursor; the
+// set-up on the device notes the ply and the message line shown before it.
+class RecordingSetup : public DeviceMatchSetup {
+ public:
+  explicit RecordingSetup(const MatchWindow& window) : window_(window) {}
+  bool BeginMatch(int32_t lastOpening) override {
+    calls.push_back("begin " + std::to_string(lastOpening));
+    return true;
+  }
+  bool LoadNextOpening(Database&, GameManager& game) override {
+    calls.push_back("load");
+    if (openings.empty()) return false;
+    std::istringstream moves(openings.front());
+    openings.erase(openings.begin());
+    for (std::string m; moves >> m;)
+      EXPECT_EQ(game.Cursor().AddMove((m[0] - 'a') * 8 + (m[1] - '1'), (m[2] - 'a') * 8 + (m[3] - '1'), 0, 2), 0);
+    return true;
+  }
+  void SetUpOnDevice(GameManager& game) override {
+    calls.push_back("setup " + std::to_string(game.Cursor().Ply()) + " after " + window_.lines.back());
+    setupDone = true;
+  }
+  std::vector<std::string> openings;
+  std::vector<std::string> calls;
+
+ private:
+  const MatchWindow& window_;
+};
+
+TEST_F(MatchTest, DeviceMatchTakesItsOpeningsFromTheSetUpAndSetsEachGameUp) {
+  engine.deviceOpponent = true;
+  RecordingSetup setup(matchWindow);
+  setup.openings = {"e2e4 e7e5", "d2d4"};
+  game->SetDeviceMatchSetup(&setup);
+  runner.startLines = {"c2c4"};  // not used while the set-up serves the openings
+  runner.scripts = {{"g1f3", kDraw}, {"f1c4", kDraw}, {"d7d5", kDraw}};
+  TQFileDatabase* positions = databases.OpenConfiguredDatabase(1);
+  ASSERT_NE(positions, nullptr);
+  game->RunDeviceMatch(true, positions, 5, false, false, "Opponent", "");
+  ASSERT_EQ(runner.deviceGames.size(), 3u);
+  EXPECT_EQ(setup.calls, (std::vector<std::string>{"begin 4", "load", "setup 2 after Setup game no.: 1",
+                                                   "setup 2 after Setup game no.: 2", "load",
+                                                   "setup 1 after Setup game no.: 3"}));
+  EXPECT_EQ(runner.nextLine, 0u);
+  EXPECT_EQ(runner.deviceGames[2].startPly, 1);
+
+  // Without an opening the match ends before its game.
+  runner.deviceGames.clear();
+  setup.calls.clear();
+  game->RunDeviceMatch(true, positions, 1, false, false, "Opponent", "");
+  EXPECT_EQ(setup.calls, (std::vector<std::string>{"begin 0", "load"}));
+  EXPECT_TRUE(runner.deviceGames.empty());
+  EXPECT_FALSE(game->IsDeviceMatchRunning());
+  EXPECT_FALSE(services.processRunning);
+  databases.Release(positions);
+  game->SetDeviceMatchSetup(nullptr);
+}
+
+// A stop of the match ends the set-up waiting on the device.
+TEST_F(MatchTest, StoppingTheDeviceMatchEndsItsSetUp) {
+  DeviceMatchSetup setup;
+  game->SetDeviceMatchSetup(&setup);
+  game->StopDeviceMatch(false);
+  EXPECT_FALSE(setup.setupDone) << "the end of one game is no cancel";
+  game->StopDeviceMatch(true);
+  EXPECT_TRUE(setup.setupDone);
+  game->SetDeviceMatchSetup(nullptr);
+}
+
 TEST_F(MatchTest, RebelWithinTheFirstFourCharactersMarksTheOpponent) {
   engine.deviceOpponent = true;
   struct Case {
