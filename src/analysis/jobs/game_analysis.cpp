@@ -403,7 +403,8 @@ void GameAnalysis::MergeReferenceGame(const ReferenceEntry& entry) {
   line.Rewind();
   GameCursor& cursor = Cursor();
   cursor.Rewind();
-  int counter = 0;
+  // The line is cut already: the merge's own limits (a counter above 0) take all of it.
+  int counter = 1;
   MergeGames(cursor, line, counter, true);
   cursor.Rewind();
 }
