@@ -3,12 +3,23 @@
 // itself checks every move of it and the mate it ends in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <sstream>
 
 #include "analysis/jobs/game_analysis.h"
 #include "analysis/jobs/job_fixture.h"
+#include "core/rules/movelist.h"
+#include "database/database_manager.h"
+#include "database/file_database.h"
+#include "database/headerset/tqg_database.h"
+#include "database/pgn/pgn_writer.h"
 #include "engines/book_manager.h"
+#include "support/eco_lines.h"
+#include "support/test_fen.h"
 #include "support/uci_engine.h"
 
 namespace zh {
@@ -114,6 +125,249 @@ TEST_F(GameAnalysisReferenceTest, AResignedGameShowsTheWinnersMateCheckedByStock
       score = text.substr(at + 7, text.find(' ', text.find(' ', at + 7) + 1) - at - 7);
   EXPECT_EQ(score, "mate 2");
   EXPECT_EQ(continuation.size(), 3u) << "the mate in two, move for move";
+}
+
+// ---- reference games ----
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+std::string Join(const std::vector<std::string>& moves) {
+  std::string text;
+  for (const std::string& m : moves) text += m + " ";
+  return text;
+}
+
+// `plies` moves from the end of `moves` that never repeat a position, chosen by a
+// fixed rule; `skip` moves the rule on so that other lines come out.
+std::vector<std::string> Extend(const std::vector<std::string>& moves, int plies, int skip) {
+  Position position = test::Positions(Join(moves)).back();
+  std::set<std::string> seen;
+  for (const Position& p : test::Positions(Join(moves))) seen.insert(test::TableKey(p));
+  std::vector<std::string> added;
+  for (int ply = 0; ply < plies; ++ply) {
+    MoveList legal;
+    const int count = legal.GenerateLegal(position);
+    bool moved = false;
+    for (int k = 0; k < count && !moved; ++k) {
+      const MoveCode& code = legal.At((ply * 5 + skip * 3 + k) % count);
+      Position next = position;
+      next.MakeMoveSquares(code.from, code.to, code.promotion);
+      MoveList replies;
+      if (seen.count(test::TableKey(next)) || replies.GenerateLegal(next) == 0) continue;
+      seen.insert(test::TableKey(next));
+      added.push_back(test::UciMove(code));
+      position = next;
+      moved = true;
+    }
+    if (!moved) break;
+  }
+  return added;
+}
+
+// Another legal move than `avoid` from the position after `moves`.
+std::string OtherMove(const std::vector<std::string>& moves, const std::string& avoid, int skip) {
+  const Position position = test::Positions(Join(moves)).back();
+  MoveList legal;
+  const int count = legal.GenerateLegal(position);
+  for (int k = 0; k < count; ++k) {
+    const std::string move = test::UciMove(legal.At((skip + k) % count));
+    if (move != avoid) return move;
+  }
+  return {};
+}
+
+// The FENs of pgn-extract's --fencomments for each game of a file: one per ply.
+std::vector<std::vector<std::string>> FenLines(const std::string& file) {
+  const std::string out = RunCommand(std::string(ZH_PGN_EXTRACT) + " -s --fencomments " + file + " 2>/dev/null");
+  std::vector<std::vector<std::string>> games;
+  size_t at = 0;
+  while ((at = out.find_first_of("[{", at)) != std::string::npos) {
+    if (out[at] == '[') {
+      if (out.compare(at, 7, "[Event ") == 0) games.emplace_back();
+      at = out.find(']', at);
+      continue;
+    }
+    const size_t end = out.find('}', at);
+    if (end == std::string::npos) break;
+    std::istringstream fields(out.substr(at + 1, end - at - 1));
+    std::string a, b, c, d;
+    fields >> a >> b >> c >> d;
+    if (!games.empty()) games.back().push_back(a + " " + b + " " + c + " " + d);
+    at = end;
+  }
+  return games;
+}
+
+// Every line below a move list holds at most `limit` moves; answers the number of lines.
+int CheckLines(const MoveLine& line, int limit, int depth) {
+  int lines = 0;
+  for (const GameMove& m : line) {
+    for (int v = 0; m.variations && v < m.variations->Count(); ++v) {
+      const MoveLine& sub = *m.variations->GetLine(v);
+      EXPECT_LE(sub.Count(), limit) << "a line at depth " << depth;
+      lines += 1 + CheckLines(sub, limit, depth + 1);
+    }
+  }
+  return lines;
+}
+
+class ReferenceDatabaseTest : public test::JobTest {
+ protected:
+  struct Stored {
+    std::vector<std::string> moves;
+    int elo = 0;
+    int year = 0;
+    std::string blackLast;
+  };
+  void Store(TqgDatabase& database, const Stored& s) {
+    TQGame g;
+    GameCursor cursor(&g);
+    test::Enter(cursor, Join(s.moves));
+    g.header.SetResult(kDraw);
+    g.header.white = TQPlayer("Player", "White");
+    g.header.black = TQPlayer(s.blackLast.empty() ? "Player" : s.blackLast, s.blackLast.empty() ? "Black" : "Garry");
+    g.header.SetWhiteElo(s.elo);
+    g.header.SetBlackElo(s.elo);
+    g.header.SetDate(static_cast<uint32_t>(s.year) << 9);
+    ASSERT_EQ(database.AppendGame(g), 0);
+  }
+  std::string enginePath;
+};
+
+// The analysed game follows one opening line and then moves of its own; fifteen
+// reference games follow it for a known number of plies and go their own ways, five
+// more come from other opening lines.
+TEST_F(ReferenceDatabaseTest, TheNoveltyIsTheDeepestPlyAReferenceGameFollowsAsPgnExtractSees) {
+  const auto eco = test::EcoLinesUci(ZH_PGN_EXTRACT);
+  if (eco.empty()) GTEST_SKIP() << "pgn-extract or its ECO file is missing";
+  enginePath = MakeEngine("TableA", "");
+  ASSERT_NE(AttachEngine(enginePath), nullptr);
+  const auto chosen = std::find_if(eco.begin(), eco.end(), [](const auto& line) { return line.size() >= 8; });
+  ASSERT_NE(chosen, eco.end());
+  const std::vector<std::string> opening = *chosen;
+  const int m = static_cast<int>(opening.size());
+  std::vector<std::string> analysed = opening;
+  const std::vector<std::string> own = Extend(opening, 24, 0);
+  ASSERT_EQ(own.size(), 24u);
+  analysed.insert(analysed.end(), own.begin(), own.end());
+
+  // Plies after the opening that each game shares with the analysed one.
+  const int shared[] = {3, 5, 8, 8, 10, 12, 14, 12, 9, 11, 13, 7, 6, 15, 4};
+  std::vector<Stored> stored;
+  for (size_t i = 0; i < std::size(shared); ++i) {
+    Stored s;
+    s.moves.assign(analysed.begin(), analysed.begin() + m + shared[i]);
+    s.moves.push_back(OtherMove(s.moves, analysed[static_cast<size_t>(m + shared[i])], static_cast<int>(i)));
+    const std::vector<std::string> rest = Extend(s.moves, 40, static_cast<int>(i) + 1);
+    s.moves.insert(s.moves.end(), rest.begin(), rest.end());
+    s.year = 1990;
+    if (shared[i] == 12 && i == 5) s.elo = 2700;        // the highest rated, 3 plies off
+    if (shared[i] == 8 && i == 2) s.year = 2020;        // the most recent, 7 plies off
+    if (shared[i] == 13) s.blackLast = "Kasparov";      // the same player, 2 plies off
+    stored.push_back(s);
+  }
+  size_t others = 0;
+  for (const auto& line : eco) {
+    if (others == 5) break;
+    if (line.empty() || line[0] == opening[0]) continue;
+    Stored s;
+    s.moves = line;
+    const std::vector<std::string> rest = Extend(line, 20, static_cast<int>(others));
+    s.moves.insert(s.moves.end(), rest.begin(), rest.end());
+    stored.push_back(s);
+    ++others;
+  }
+  ASSERT_EQ(stored.size(), 20u);
+
+  const std::string base = (folder / "reference").string();
+  {
+    TqgDatabase database(base, true);
+    ASSERT_EQ(database.ErrorState(), 0);
+    for (const Stored& s : stored) Store(database, s);
+    database.EndUpdate();
+  }
+  // The openings key of the program's data, filled with the games.
+  std::filesystem::copy_file(std::string(ZH_DATA_DIR) + "/ECOVARS.CKO", base + ".cko");
+  std::filesystem::copy_file(std::string(ZH_DATA_DIR) + "/ECOVARS.CPO", base + ".cpo");
+  DatabaseManager databases;
+  {
+    TQFileDatabase* database = databases.Open(base + ".tqh", DatabaseManager::kHeaderSet);
+    ASSERT_NE(database, nullptr);
+    databases.ClassifyAllGames(*database);
+    database->FlushAll();
+    databases.Release(database);
+  }
+
+  // What pgn-extract sees: the deepest ply up to which a stored game follows.
+  std::string storedPgn;
+  {
+    TqgDatabase database(base, false);
+    for (int n = 1; n <= 20; ++n) {
+      TQGame g;
+      ASSERT_EQ(database.ReadGame(n, g, false), 0);
+      storedPgn += RenderPgnGame(g);
+    }
+  }
+  NewGame(Join(analysed));
+  game.Game().header.SetResult(kDraw);
+  game.Game().header.white = TQPlayer("Someone", "Else");
+  game.Game().header.black = TQPlayer("Kasparov", "Garry");
+  const std::string referenceFile = (folder / "reference.pgn").string();
+  const std::string analysedFile = (folder / "analysed.pgn").string();
+  std::ofstream(referenceFile, std::ios::binary) << storedPgn;
+  std::ofstream(analysedFile, std::ios::binary) << RenderPgnGame(game.Game());
+  const auto referenceFens = FenLines(referenceFile);
+  const auto analysedFens = FenLines(analysedFile);
+  ASSERT_EQ(referenceFens.size(), 20u);
+  ASSERT_EQ(analysedFens.size(), 1u);
+  ASSERT_EQ(analysedFens[0].size(), analysed.size());
+  int deepest = 0;
+  for (const auto& fens : referenceFens) {
+    int common = 0;
+    while (common < static_cast<int>(std::min(fens.size(), analysedFens[0].size())) &&
+           fens[static_cast<size_t>(common)] == analysedFens[0][static_cast<size_t>(common)])
+      ++common;
+    deepest = std::max(deepest, common);
+  }
+  EXPECT_EQ(deepest, m + 15);
+
+  AnalysisParams params;
+  params.reference = true;
+  params.referencePath = base + ".tqh";
+  EngineSession session(Engine());
+  GameAnalysis job(game, session, nullptr, params, host, &databases);
+  ASSERT_TRUE(job.HasReference()) << "the database with its openings key is kept";
+  EXPECT_TRUE(job.Run(999));
+  EXPECT_EQ(job.NoveltyPly(), deepest);
+  const MoveLine& main = game.Game().body.mainLine;
+  ASSERT_EQ(main.Count(), static_cast<int>(analysed.size()));
+  EXPECT_EQ(GetSymbols(*main.GetMove(deepest)).position, GameAnalysis::kNoveltySymbol);
+  // The first game, the highest rated and the same player's; the most recent is too far.
+  const int lines = CheckLines(main, GameAnalysis::kMergedPlies, 0);
+  EXPECT_EQ(lines, 3) << Dump();
+  for (const int ply : {m + 15, m + 12, m + 13}) {
+    ASSERT_NE(main.GetMove(ply)->variations, nullptr) << ply;
+    EXPECT_EQ(main.GetMove(ply)->variations->GetLine(0)->Count(), GameAnalysis::kMergedPlies) << ply;
+  }
+  EXPECT_EQ(main.GetMove(m + 8)->variations, nullptr);
+
+  // The game with its reference lines is good PGN.
+  const std::string exported = (folder / "exported.pgn").string();
+  std::ofstream(exported, std::ios::binary) << RenderPgnGame(game.Game());
+  const std::string log = (folder / "pgn-extract.log").string();
+  RunCommand(std::string(ZH_PGN_EXTRACT) + " -s -l " + log + " " + exported + " > /dev/null 2>&1");
+  std::ifstream errors(log);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>()), "");
+  const std::string games = RunCommand(std::string(ZH_PGN_EXTRACT) + " -s " + exported + " 2>/dev/null");
+  EXPECT_NE(games.find("$146"), std::string::npos) << "the novelty symbol";
 }
 
 }  // namespace
