@@ -27,6 +27,24 @@ namespace {
 
 constexpr const char* kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// pgn-extract's complaints about a PGN file ("" when it takes it as it is).
+std::string PgnExtractErrors(const std::string& file) {
+  const std::string log = file + ".log";
+  RunCommand(std::string(ZH_PGN_EXTRACT) + " -s -l " + log + " " + file + " > /dev/null 2>&1");
+  std::ifstream errors(log);
+  return std::string((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+}
+
 std::vector<std::string> Split(const std::string& moves) {
   std::istringstream in(moves);
   std::vector<std::string> list;
@@ -125,19 +143,13 @@ TEST_F(GameAnalysisReferenceTest, AResignedGameShowsTheWinnersMateCheckedByStock
       score = text.substr(at + 7, text.find(' ', text.find(' ', at + 7) + 1) - at - 7);
   EXPECT_EQ(score, "mate 2");
   EXPECT_EQ(continuation.size(), 3u) << "the mate in two, move for move";
+  // The pass is written as a null move that pgn-extract reads.
+  const std::string file = (folder / "resigned.pgn").string();
+  std::ofstream(file, std::ios::binary) << RenderPgnGame(game.Game());
+  EXPECT_EQ(PgnExtractErrors(file), "");
 }
 
 // ---- reference games ----
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
 
 std::string Join(const std::vector<std::string>& moves) {
   std::string text;
@@ -362,10 +374,7 @@ TEST_F(ReferenceDatabaseTest, TheNoveltyIsTheDeepestPlyAReferenceGameFollowsAsPg
   // The game with its reference lines is good PGN.
   const std::string exported = (folder / "exported.pgn").string();
   std::ofstream(exported, std::ios::binary) << RenderPgnGame(game.Game());
-  const std::string log = (folder / "pgn-extract.log").string();
-  RunCommand(std::string(ZH_PGN_EXTRACT) + " -s -l " + log + " " + exported + " > /dev/null 2>&1");
-  std::ifstream errors(log);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>()), "");
+  EXPECT_EQ(PgnExtractErrors(exported), "");
   const std::string games = RunCommand(std::string(ZH_PGN_EXTRACT) + " -s " + exported + " 2>/dev/null");
   EXPECT_NE(games.find("$146"), std::string::npos) << "the novelty symbol";
 }
