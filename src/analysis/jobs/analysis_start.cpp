@@ -53,6 +53,8 @@ bool StartGameAnalysis(const AnalysisContext& context, const AnalysisParams& par
   context.engines.PauseByUser();
   EngineSession session(*engine);
   session.Save();
+  // The job's searches run by their own time, not by the game's clock.
+  engine->Clock.ClearUsed();
   DrainEvents(1);
   manager.Game().header.annotator.SetName(AnnotatorText(*engine, params.plyDepth));
   DrainEvents(4);

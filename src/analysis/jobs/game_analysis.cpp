@@ -288,7 +288,8 @@ void GameAnalysis::ExamineFinalPosition() {
     cursor.Forward();
   }
   // A game without moves whose start is mate or stalemate has nothing to search.
-  if (Stopped()) return;
+  // The continuation belongs to the end of the game, not to a walk that starts earlier.
+  if (Stopped() || cursor.Ply() < cursor.LineEnd()) return;
 
   const bool blackToMove = finalPosition.IsBlackToMove();
   const bool loserToMove =
