@@ -440,7 +440,7 @@ TEST_F(GameAnalysisTest, ALostFinalPositionGetsTheWinnersContinuationAfterTheLas
 
 // ---- a stop, the start and the end of a run ----
 
-class StartTest : public GameAnalysisTest {
+class AnalysisStartTest : public GameAnalysisTest {
  protected:
   struct Target : StopTarget {
     void Stop() override {}
@@ -501,7 +501,7 @@ class StartTest : public GameAnalysisTest {
   TutorWindow window{game};
 };
 
-TEST_F(StartTest, AStopDuringTheFirstSearchLeavesTheGameStrippedWithItsAnnotator) {
+TEST_F(AnalysisStartTest, AStopDuringTheFirstSearchLeavesTheGameStrippedWithItsAnnotator) {
   Prepare("e2e4 e7e5 g1f3 b8c6");
   auto pass = services.waitScript;
   services.waitScript = [&](int32_t ms) {
@@ -524,7 +524,7 @@ TEST_F(StartTest, AStopDuringTheFirstSearchLeavesTheGameStrippedWithItsAnnotator
   ExpectRestored();
 }
 
-TEST_F(StartTest, AFullRunSetsTrainingAddsTheTextAndGivesEverythingBack) {
+TEST_F(AnalysisStartTest, AFullRunSetsTrainingAddsTheTextAndGivesEverythingBack) {
   Prepare("e2e4 e7e5 g1f3 b8c6 f1b5 a7a6");
   game.settings.moveListTutor = true;
   game.settings.enginePlays = 1;
@@ -541,7 +541,7 @@ TEST_F(StartTest, AFullRunSetsTrainingAddsTheTextAndGivesEverythingBack) {
   ExpectRestored();
 }
 
-TEST_F(StartTest, TheSlotTakenChangesNothing) {
+TEST_F(AnalysisStartTest, TheSlotTakenChangesNothing) {
   Prepare("e2e4 e7e5");
   const std::string before = Dump();
   services.processRunning = true;
@@ -554,7 +554,7 @@ TEST_F(StartTest, TheSlotTakenChangesNothing) {
   EXPECT_FALSE(manager->IsPaused());
 }
 
-TEST_F(StartTest, DatabaseGamesAreWrittenBackOnlyWithReplace) {
+TEST_F(AnalysisStartTest, DatabaseGamesAreWrittenBackOnlyWithReplace) {
   ASSERT_TRUE(Attach());
   test::TempDir dir;
   const std::string base = (dir / "games").string();
