@@ -113,6 +113,8 @@ class GameWindowView {
   virtual void CloseQueryPanel(int32_t code) { (void)code; }
   virtual void FreezeSearchDisplay(bool frozen) { (void)frozen; }
   virtual void SetTutorSwitch(bool on) { (void)on; }
+  // The move-list tutor switched on or off (the playing settings' flag with it).
+  virtual void ToggleMoveListTutor() {}
   // Play modes: book-edit off, engine play on.
   virtual void SwitchBookEditOff() {}
   virtual void SwitchEnginePlayOn() {}
