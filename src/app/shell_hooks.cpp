@@ -18,6 +18,7 @@ struct NullHooks {
   GameHooks game;
   CoachHooks coach;
   GameWindowHost gameHost;
+  RatedGameHooks rated;
 };
 
 NullHooks& Nulls() {
@@ -44,6 +45,7 @@ WorkWindow& CurrentWindowHook() { return Or(CurrentHooks().currentWindow, Nulls(
 GameHooks& Game() { return Or(CurrentHooks().game, Nulls().game); }
 CoachHooks& Coach() { return Or(CurrentHooks().coach, Nulls().coach); }
 GameWindowHost& GameHost() { return Or(CurrentHooks().gameHost, Nulls().gameHost); }
+RatedGameHooks& RatedGame() { return Or(CurrentHooks().rated, Nulls().rated); }
 
 ScopedHooks::ScopedHooks(const ShellHooks& installed) : previous_(CurrentHooks()) {
   ShellHooks& h = CurrentHooks();
@@ -54,6 +56,7 @@ ScopedHooks::ScopedHooks(const ShellHooks& installed) : previous_(CurrentHooks()
   if (installed.game) h.game = installed.game;
   if (installed.coach) h.coach = installed.coach;
   if (installed.gameHost) h.gameHost = installed.gameHost;
+  if (installed.rated) h.rated = installed.rated;
 }
 
 ScopedHooks::~ScopedHooks() { CurrentHooks() = previous_; }
