@@ -16,6 +16,7 @@
 namespace zh {
 
 class ChessEngine;
+class TacticsQuiz;
 
 // Receives the notation letters: the piece table ("X", six piece letters, "Y"),
 // the letters for the move-text conversion, and the move separator, capture and
@@ -164,6 +165,17 @@ class CoachHooks {
   virtual void SetBlitzSounds(bool on) { (void)on; }
 };
 
+// The options dialog of the tactics quiz (training subsystem): edits the quiz record,
+// true on OK. The null form answers Cancel and leaves the record alone.
+class TacticsQuizOptions {
+ public:
+  virtual ~TacticsQuizOptions() = default;
+  virtual bool Run(TacticsQuiz& quiz) {
+    (void)quiz;
+    return false;
+  }
+};
+
 // The rated game of the tournament subsystem; the null form runs none.
 class RatedGameHooks {
  public:
@@ -247,6 +259,7 @@ struct ShellHooks {
   CoachHooks* coach = nullptr;
   GameWindowHost* gameHost = nullptr;
   RatedGameHooks* rated = nullptr;
+  TacticsQuizOptions* quizOptions = nullptr;
 };
 
 ShellHooks& CurrentHooks();
@@ -258,6 +271,7 @@ GameHooks& Game();
 CoachHooks& Coach();
 GameWindowHost& GameHost();
 RatedGameHooks& RatedGame();
+TacticsQuizOptions& QuizOptions();
 
 // Installs hooks for the lifetime of the guard (non-null entries only).
 class ScopedHooks {
