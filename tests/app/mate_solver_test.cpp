@@ -237,7 +237,7 @@ std::vector<std::string> LineMoves(GameCursor& cursor) {
 
 TEST_F(ScriptedSolverTest, BlackProblemInsertsExactlyTheEnginesMateLines) {
   ASSERT_NE(LoadMateEngine("mate2.eng"), nullptr);
-  Script("2 e7e5 g1f3 b8c6\n3 d7d5 c2c4\n0 a7a6\n");  // the last line is no mate
+  Script("2 e7e5 g1f3 b8c6\n3 d7d5 c2c4\ncp 80 a7a6\n");  // the last line is no mate
   SetStart("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
   Run(MateSolver::kBlackProblem, 5);
   EXPECT_EQ(LineMoves(cursor), (std::vector<std::string>{"e7e5", "g1f3", "b8c6"}));

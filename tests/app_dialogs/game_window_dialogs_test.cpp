@@ -20,6 +20,8 @@
 #include "app/ui/annotation_dialog.h"
 #include "app/ui/board_colors_dialog.h"
 #include "app/ui/commands/levels_dialog.h"
+#include "app/ui/game_commands.h"
+#include "app/ui/small_dialogs.h"
 #include "app/ui/sys_info_dialog.h"
 #include "app/ui/symbol_edit.h"
 #include "app_ui/qt_app.h"
@@ -28,6 +30,7 @@
 #include "database/game/game_item.h"
 #include "dialog_support.h"
 #include "engines/chess_engine.h"
+#include "engines/engine_fixture.h"
 #include "engines/ui/clock_dialogs.h"
 #include "support/recording_services.h"
 
@@ -54,7 +57,10 @@ void SetNumber(QSpinBox* box, int value) {
 
 class GameDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override { test::TestApp(); }
+  void SetUp() override {
+    test::TestApp();
+    test::LoadEnglishTexts(services);
+  }
   std::vector<std::string>& Log() { return shell.log.calls; }
   test::RecordingServices services;
   test::RecordingShell shell;
@@ -185,7 +191,6 @@ TEST_F(GameDialogTest, LevelsCancelLeavesEngineModesAndClock) {
 // ---- Board colours ----
 
 TEST_F(GameDialogTest, ColoursOpenOnTheirSchemeAndAColourTurnsItToUser) {
-  services.texts = {{1812, "Rain"}, {1808, "User"}, {1827, "USCF"}};
   app.boardColors = BoardColors(1);
   ModalPIECECOLS d(nullptr, app.boardColors, false, false, 6);
   d.show();
@@ -303,6 +308,30 @@ TEST_F(GameDialogTest, AnnotationTextTypedInTwoSlotsIsStoredByOk) {
   EXPECT_EQ(cursor.GetMove(0)->annotations->GetTextAfter(3), "three");
   EXPECT_EQ(app.annotationLanguage, 3);
   EXPECT_EQ(refreshes, 1);
+}
+
+// ---- 3D board size ----
+
+TEST_F(GameDialogTest, The3DSizeIsAskedWithItsLimits) {
+  WhenShown<ModalDialogTWOSHORT>([](ModalDialogTWOSHORT& d) {
+    EXPECT_EQ(d.windowTitle(), "3DBoardSize");
+    EXPECT_EQ(d.Field(1).minimum(), 25);
+    EXPECT_EQ(d.Field(2).minimum(), 20);
+    EXPECT_EQ(d.Field(1).maximum(), 100);
+    SetNumber(&d.Field(1), 29);
+    QTest::keyClick(&d, Qt::Key_Return);
+  });
+  QSize size;
+  ASSERT_TRUE(Ask3DBoardSize(app, QSize(800, 600), size));
+  EXPECT_EQ(size, QSize(232, 420));  // 29 % of 800, 70 % of 600
+  EXPECT_EQ(app.view3DX, 29);
+  WhenShown<ModalDialogTWOSHORT>([](ModalDialogTWOSHORT& d) {
+    SetNumber(&d.Field(1), 50);
+    QTest::keyClick(&d, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(Ask3DBoardSize(app, QSize(800, 600), size));
+  EXPECT_EQ(app.view3DX, 29);
+  EXPECT_EQ(size, QSize(232, 420));
 }
 
 // ---- System information ----

@@ -84,7 +84,7 @@ ReportMove Coded(const std::string& uci) {
 }
 // One line "<mode> <depth> <moves in the request>" per search into the log. The
 // script's lines "<mate score> <uci move>..." become the search's main lines (scores
-// of the mate type); a line "never" makes the search run until it is stopped. A line
+// of the mate type, or centipawns after "cp"); a line "never" makes the search run until it is stopped. A line
 // may begin with "@<n>": it then serves only requests of n game moves.
 int32_t ScriptedSearch(const PositionBlock& b) {
   if (const char* log = std::getenv("ZH_STUB_LOG")) {
@@ -116,6 +116,12 @@ int32_t ScriptedSearch(const PositionBlock& b) {
         return 0;
       }
     }
+    int16_t type = 2;  // a mate distance; "cp <n>" gives centipawns
+    if (words >> std::ws, words.peek() == 'c') {
+      std::string cp;
+      words >> cp;
+      type = 1;
+    }
     int score = 0;
     if (!(words >> score) || out.line_count >= 64) continue;
     const int k = out.line_count++;
@@ -124,7 +130,7 @@ int32_t ScriptedSearch(const PositionBlock& b) {
     while (words >> uci && n < 32) out.lines[k][n++] = Coded(uci);
     out.line_move_counts[k] = static_cast<int16_t>(n);
     out.line_score_values[k] = static_cast<int16_t>(score);
-    out.line_score_types[k] = 2;
+    out.line_score_types[k] = type;
   }
   out.flags = 0x2 | 0x1000u | 0x2000u;
   out.depth = 1;
