@@ -11,6 +11,7 @@
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "engines/chess_engine.h"
+#include "engines/engine_manager.h"
 #include "support/recording_services.h"
 
 namespace zh {
@@ -356,6 +357,25 @@ TEST_F(LevelsApplyTest, TheCommandRestoresOnCancelAndFinishesOnOk) {
   EXPECT_EQ(Log().front(), "ResumeEngineOpponent");
   EXPECT_EQ(Log()[1], "EndSpecialModes");
   EXPECT_EQ(Log().back(), "SetBlitzSounds 0");
+}
+
+TEST_F(LevelsApplyTest, CancelLeavesTheClocksPauseAsItWas) {
+  EngineManager manager(0, nullptr, 8ull << 20);
+  auto cancel = [](LevelsCopy&, LevelsAnswer&) { return false; };
+  // Running before: paused while the dialog shows, running after.
+  manager.ResumeClock();
+  bool pausedDuring = false;
+  RunLevelsCommand(engine, playing, &manager, nullptr, [&](LevelsCopy& c, LevelsAnswer& a) {
+    pausedDuring = manager.IsPaused();
+    return cancel(c, a);
+  });
+  EXPECT_TRUE(pausedDuring);
+  EXPECT_FALSE(manager.IsPaused());
+  // Paused by the user before: still paused by the user after.
+  manager.PauseByUser();
+  RunLevelsCommand(engine, playing, &manager, nullptr, cancel);
+  EXPECT_TRUE(manager.IsPaused());
+  EXPECT_TRUE(manager.IsPausedByUser());
 }
 
 TEST(Levels, ShiftPlyTimesAddsToEveryEntry) {
