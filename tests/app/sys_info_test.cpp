@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "app/app_params.h"
 #include "app/temp_folder.h"
 #include "engines/book_manager.h"
 #include "engines/chess_engine.h"
@@ -59,6 +60,8 @@ TEST(SysInfo, MemoryAndProcessorAgreeWithTheSystemTools) {
 
   info.ReadProcessor("");
   EXPECT_EQ(info.processorName, "Unknown");
+  // The machine's default name is the same.
+  EXPECT_EQ(AppParams(ShellEnvironment{}).machine, "Unknown");
 }
 
 struct TreeBook final : BookManager {
