@@ -52,7 +52,9 @@ AppParams::AppParams(const ShellEnvironment& environment, PlaySettings* shared)
   SetDefaultFileNames();
   boardColors = BoardColors(0);
   vorlPath = JoinPath(env_.locations.dataFolder, "Testsets");
-  machine = env_.processorName;
+  // The processor's name is the machine's default name, as the system information
+  // gives it.
+  machine = env_.processorName.empty() ? "Unknown" : env_.processorName;
   SyncShared();
 }
 

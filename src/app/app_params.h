@@ -164,6 +164,8 @@ class AppParams final : public Params, public ObservedSubject {
 
   // Not stored (or stored by the settings groups that own them once they have a key).
   bool sizeToFrame = false;
+  // The language slot the annotation dialog showed last (7: all languages).
+  int32_t annotationLanguage = 7;
   bool rightPanel = false;  // the right-hand panel shows its extra pane
   std::string engTournDb;
   int16_t internal[3] = {300, 300, 99};

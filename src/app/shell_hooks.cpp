@@ -18,6 +18,8 @@ struct NullHooks {
   GameHooks game;
   CoachHooks coach;
   GameWindowHost gameHost;
+  RatedGameHooks rated;
+  TacticsQuizOptions quizOptions;
 };
 
 NullHooks& Nulls() {
@@ -44,6 +46,8 @@ WorkWindow& CurrentWindowHook() { return Or(CurrentHooks().currentWindow, Nulls(
 GameHooks& Game() { return Or(CurrentHooks().game, Nulls().game); }
 CoachHooks& Coach() { return Or(CurrentHooks().coach, Nulls().coach); }
 GameWindowHost& GameHost() { return Or(CurrentHooks().gameHost, Nulls().gameHost); }
+RatedGameHooks& RatedGame() { return Or(CurrentHooks().rated, Nulls().rated); }
+TacticsQuizOptions& QuizOptions() { return Or(CurrentHooks().quizOptions, Nulls().quizOptions); }
 
 ScopedHooks::ScopedHooks(const ShellHooks& installed) : previous_(CurrentHooks()) {
   ShellHooks& h = CurrentHooks();
@@ -54,6 +58,8 @@ ScopedHooks::ScopedHooks(const ShellHooks& installed) : previous_(CurrentHooks()
   if (installed.game) h.game = installed.game;
   if (installed.coach) h.coach = installed.coach;
   if (installed.gameHost) h.gameHost = installed.gameHost;
+  if (installed.rated) h.rated = installed.rated;
+  if (installed.quizOptions) h.quizOptions = installed.quizOptions;
 }
 
 ScopedHooks::~ScopedHooks() { CurrentHooks() = previous_; }

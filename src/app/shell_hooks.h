@@ -15,6 +15,9 @@
 
 namespace zh {
 
+class ChessEngine;
+class TacticsQuiz;
+
 // Receives the notation letters: the piece table ("X", six piece letters, "Y"),
 // the letters for the move-text conversion, and the move separator, capture and
 // check signs ('\0' = none).
@@ -147,6 +150,47 @@ class CoachHooks {
     (void)on;
     return false;
   }
+  // Game events of the chat scripts: the remark is spoken or composed.
+  virtual void OnDrawOffer() {}
+  virtual void OnDrawAccepted() {}
+  virtual void OnResignation() {}
+  // The composed remark, and speaking it.
+  virtual std::string GetText() { return {}; }
+  virtual void SpeakText(bool on) { (void)on; }
+  // The live commentator: a declined draw offer (it counts them), and its remark
+  // when no engine takes part in the game.
+  virtual void OnDrawDeclined() {}
+  virtual void RemarkIdle() {}
+  // The board sounds' blitz flag.
+  virtual void SetBlitzSounds(bool on) { (void)on; }
+};
+
+// The options dialog of the tactics quiz (training subsystem): edits the quiz record,
+// true on OK. The null form answers Cancel and leaves the record alone.
+class TacticsQuizOptions {
+ public:
+  virtual ~TacticsQuizOptions() = default;
+  virtual bool Run(TacticsQuiz& quiz) {
+    (void)quiz;
+    return false;
+  }
+};
+
+// The rated game of the tournament subsystem; the null form runs none.
+class RatedGameHooks {
+ public:
+  // Doubling sides.
+  static constexpr int kEngineDoubled = 64;
+  static constexpr int kUserDoubled = 128;
+
+  virtual ~RatedGameHooks() = default;
+  virtual bool IsRunning() const { return false; }
+  virtual void StartGame() {}
+  // The stake doubled by `side`; the display shows it.
+  virtual void DoubleStake(int side) { (void)side; }
+  // False while the last doubling was the user's.
+  virtual bool MayUserDouble() const { return true; }
+  virtual void GameFinished() {}
 };
 
 // The game window as the shell's dialogs reach it: the message line, the notation
@@ -171,6 +215,37 @@ class GameWindowHost {
   virtual void RelayoutBelowBoard() {}
   virtual void RelayoutGameWindow() {}
   virtual void Repaint() {}
+
+  // The two tool boxes: the normal one (or the match one) shown, the normal one's
+  // highlight cleared; the normal-mode flag; screen updates of the window and its
+  // panels; the board marked as driven by a match; a menu item's check mark.
+  virtual void ShowMatchToolBox(bool match) { (void)match; }
+  virtual void ClearToolBoxHighlight() {}
+  virtual void SetNormalMode(bool normal) { (void)normal; }
+  virtual void SetDisplayUpdates(bool on) { (void)on; }
+  virtual void SetBoardDrivenByMatch(bool driven) { (void)driven; }
+  virtual void SetMenuCheck(int item, bool checked) { (void)item, (void)checked; }
+  // The search display stops showing the engine's reports (`stopActs`: its stop
+  // button still acts), and shows them again; the link its stop button calls.
+  virtual void FreezeSearchDisplay(bool stopActs) { (void)stopActs; }
+  virtual void ThawSearchDisplay() {}
+  virtual CallbackLink SearchStopLink() const { return stopLink_; }
+  virtual void SetSearchStopLink(CallbackLink link) { stopLink_ = link; }
+  // Playing modes: special modes ended, the engine made to play again, the
+  // conference mode (switching on first tries to end the tactics quiz; the answer is
+  // the mode afterwards), the move-list tutor toggled, friend mode started.
+  virtual void EndSpecialModes() {}
+  virtual void ResumeEngineOpponent() {}
+  virtual bool SetConference(bool on) { return on; }
+  virtual void ToggleMoveListTutor() {}
+  virtual void StartFriendMode(ChessEngine& engine) { (void)engine; }
+  // The board window's size in the window's coordinates; (0, 0) without a board.
+  virtual std::pair<int, int> BoardSize() const { return {0, 0}; }
+  // The work window's palette set empty and then its own one rebuilt.
+  virtual void RestorePalette() {}
+
+ protected:
+  CallbackLink stopLink_;
 };
 
 // The hooks in force; unset entries use the versions that do nothing (the notation
@@ -183,6 +258,8 @@ struct ShellHooks {
   GameHooks* game = nullptr;
   CoachHooks* coach = nullptr;
   GameWindowHost* gameHost = nullptr;
+  RatedGameHooks* rated = nullptr;
+  TacticsQuizOptions* quizOptions = nullptr;
 };
 
 ShellHooks& CurrentHooks();
@@ -193,6 +270,8 @@ WorkWindow& CurrentWindowHook();
 GameHooks& Game();
 CoachHooks& Coach();
 GameWindowHost& GameHost();
+RatedGameHooks& RatedGame();
+TacticsQuizOptions& QuizOptions();
 
 // Installs hooks for the lifetime of the guard (non-null entries only).
 class ScopedHooks {

@@ -257,4 +257,6 @@ bool OpeningBookManager::HasMoves(const Position& position) {
   return book != nullptr && book->HasMoves(position);
 }
 
+bool OpeningBookManager::IsPositionTree() const { return kind_ == kTreeBookKind; }
+
 }  // namespace zh

@@ -76,6 +76,7 @@ class OpeningBookManager final : public BookManager {
   bool HasMoves(const Position& position) override;
   void Stop() override {}
   std::string FileName() const override { return GetPath(); }
+  bool IsPositionTree() const override;
   BookOptions Options() const override { return options_; }
   void SetOptions(const BookOptions& options) override;
 

@@ -43,6 +43,8 @@ class BookManager {
   // Stops the book's work (every stop or cancel of a search).
   virtual void Stop() {}
   virtual std::string FileName() const { return {}; }
+  // The book is a position tree (not a book file).
+  virtual bool IsPositionTree() const { return false; }
   virtual BookOptions Options() const { return options_; }
   virtual void SetOptions(const BookOptions& options) { options_ = options; }
 

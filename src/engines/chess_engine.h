@@ -129,6 +129,9 @@ class ChessEngine {
   bool AcceptsDraw();
   // Whether the engine accepts a draw offered in a rated game.
   bool DrawOfferRoll();
+  // Whether the engine accepts the user's doubling of the stake: it refuses when its
+  // resistance r is not 0 and r >= rand() mod 5.
+  bool AcceptsDoubling() const;
   // Whether the engine makes a remark at evaluation `d` (its own view).
   bool RemarkRoll(int32_t d);
   // A position for the endgame-table engine.
@@ -203,6 +206,8 @@ class ChessEngine {
   std::array<TimePeriod, 3> TournControl{{{720000, 0, 40, 1}, {360000, 0, 20, 1}, {180000, 0, 1000, 0}}};
   TimePeriod AutoControl{500, 0, 1, 2};
   int16_t NumberOfMainlines = 1;
+  // How stubbornly the engine refuses a doubling in a rated game (0 never, 4 always).
+  int16_t DoublingResistance = 0;
   HandicapScorer Handicap;
   TacticsQuiz Quiz;
   EloEstimator Estimator;

@@ -90,6 +90,11 @@ bool ChessEngine::DrawOfferRoll() {
   return !(BadEvals != 0 && static_cast<uint32_t>(BadEvals) >= r % 5);
 }
 
+bool ChessEngine::AcceptsDoubling() const {
+  const uint32_t r = Random().Next();
+  return !(DoublingResistance != 0 && static_cast<uint32_t>(DoublingResistance) >= r % 5);
+}
+
 bool ChessEngine::RemarkRoll(int32_t d) {
   if (!RemarkArmed) return false;
   bool remark = Random().Next() % 7 == 0 && d > kDrawBand;

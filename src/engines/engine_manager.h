@@ -112,6 +112,7 @@ class EngineManager final : public EngineManagerNotice {
   int32_t Budget() const { return budget_; }
   int Ply() const { return ply_; }
   bool IsPaused() const { return paused_; }
+  bool IsPausedByUser() const { return userPause_; }
   bool IsEngineThinking() const { return engineThinking_; }
   bool IsCountUp() const { return countUp_; }
 

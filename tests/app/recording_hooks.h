@@ -47,6 +47,15 @@ class RecordingCoachHooks final : public CoachHooks {
   void CloseMusic() override { log_.Add("CloseMusic"); }
   void PlayIntro() override { log_.Add("PlayIntro"); }
   void SetSoundOn(bool on) override { log_.Add(on ? "SetSoundOn 1" : "SetSoundOn 0"); }
+  void OnGameEnd(int code) override { log_.Add("OnGameEnd " + std::to_string(code)); }
+  void OnDrawOffer() override { log_.Add("OnDrawOffer"); }
+  void OnDrawAccepted() override { log_.Add("OnDrawAccepted"); }
+  void OnResignation() override { log_.Add("OnResignation"); }
+  std::string GetText() override { return "remark"; }
+  void SpeakText(bool on) override { log_.Add(on ? "SpeakText 1" : "SpeakText 0"); }
+  void OnDrawDeclined() override { log_.Add("OnDrawDeclined"); }
+  void RemarkIdle() override { log_.Add("RemarkIdle"); }
+  void SetBlitzSounds(bool on) override { log_.Add(on ? "SetBlitzSounds 1" : "SetBlitzSounds 0"); }
 
  private:
   HookLog& log_;
@@ -71,6 +80,42 @@ class RecordingGameHost final : public GameWindowHost {
   void RelayoutBelowBoard() override { log_.Add("RelayoutBelowBoard"); }
   void RelayoutGameWindow() override { log_.Add("RelayoutGameWindow"); }
   void Repaint() override { log_.Add("Repaint"); }
+  void ShowMatchToolBox(bool match) override { log_.Add(match ? "ShowMatchToolBox 1" : "ShowMatchToolBox 0"); }
+  void ClearToolBoxHighlight() override { log_.Add("ClearToolBoxHighlight"); }
+  void SetNormalMode(bool normal) override { log_.Add(normal ? "SetNormalMode 1" : "SetNormalMode 0"); }
+  void SetDisplayUpdates(bool on) override { log_.Add(on ? "SetDisplayUpdates 1" : "SetDisplayUpdates 0"); }
+  void SetBoardDrivenByMatch(bool on) override { log_.Add(on ? "SetBoardDrivenByMatch 1" : "SetBoardDrivenByMatch 0"); }
+  void SetMenuCheck(int item, bool on) override {
+    log_.Add("SetMenuCheck " + std::to_string(item) + (on ? " 1" : " 0"));
+  }
+  void FreezeSearchDisplay(bool stopActs) override { log_.Add(stopActs ? "Freeze 1" : "Freeze 0"); }
+  void ThawSearchDisplay() override { log_.Add("Thaw"); }
+  void EndSpecialModes() override { log_.Add("EndSpecialModes"); }
+  void ResumeEngineOpponent() override { log_.Add("ResumeEngineOpponent"); }
+  bool SetConference(bool on) override {
+    log_.Add(on ? "SetConference 1" : "SetConference 0");
+    return on && !refuseConference;
+  }
+  void ToggleMoveListTutor() override { log_.Add("ToggleMoveListTutor"); }
+  void StartFriendMode(ChessEngine&) override { log_.Add("StartFriendMode"); }
+  std::pair<int, int> BoardSize() const override { return boardSize; }
+  void RestorePalette() override { log_.Add("RestorePalette"); }
+  bool refuseConference = false;
+  std::pair<int, int> boardSize{0, 0};
+
+ private:
+  HookLog& log_;
+};
+
+class RecordingRatedGame final : public RatedGameHooks {
+ public:
+  explicit RecordingRatedGame(HookLog& log) : log_(log) {}
+  bool running = false, mayDouble = true;
+  bool IsRunning() const override { return running; }
+  void StartGame() override { log_.Add("Rated StartGame"); }
+  void DoubleStake(int side) override { log_.Add("Rated DoubleStake " + std::to_string(side)); }
+  bool MayUserDouble() const override { return mayDouble; }
+  void GameFinished() override { log_.Add("Rated GameFinished"); }
 
  private:
   HookLog& log_;
@@ -82,7 +127,8 @@ struct RecordingShell {
   RecordingGameHooks game{log};
   RecordingCoachHooks coach{log};
   RecordingGameHost host{log};
-  ScopedHooks installed{ShellHooks{.game = &game, .coach = &coach, .gameHost = &host}};
+  RecordingRatedGame rated{log};
+  ScopedHooks installed{ShellHooks{.game = &game, .coach = &coach, .gameHost = &host, .rated = &rated}};
 };
 
 }  // namespace zh::test

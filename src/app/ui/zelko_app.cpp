@@ -40,6 +40,7 @@
 #include "app/ui/feedback_dialog.h"
 #include "app/ui/logon_dialog.h"
 #include "app/ui/message_log.h"
+#include "app/ui/sys_info_dialog.h"
 #include "app/ui/widgets/bitmap_manager.h"
 #include "board/d3/shading.h"
 #include "board/ui/piece_sets.h"
@@ -817,6 +818,13 @@ void ZelkoApp::PauseCallback() {
 void ZelkoApp::ShowLastError() { ErrorBox(std::strerror(errno)); }
 
 void ZelkoApp::ErrorBoxEx(std::string_view text, int32_t) { ErrorBox(text); }
+
+bool ZelkoApp::ShowSystemInfo() {
+  SysInfoSources sources;
+  sources.memoryKb = PhysicalMemoryKb();
+  if (tree_) sources.factLearn = tree_->factLearn;
+  return ::zh::ShowSystemInfo(frame_.get(), SysInfo(sources));
+}
 
 int ZelkoApp::GetProcessorCount() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));

@@ -138,6 +138,8 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   // The error box; the second argument is not used.
   void ErrorBoxEx(std::string_view text, int32_t unused);
   static int GetProcessorCount();
+  // The system information dialog over the main frame; true when it ended with OK.
+  bool ShowSystemInfo();
   void OpenHomePage();
 
   void ShowStatus(std::string_view text) override { ShowStatusMessage(text); }

@@ -3,11 +3,21 @@
 // block right after each post, as a module may.
 // Variants: ZH_STUB_NAME names the engine; ZH_STUB_WITHOUT_ENG7 and ZH_STUB_WITH_ENG21
 // change the exports; ZH_STUB_HUNG searches on after a stop (about 1.5 s);
-// ZH_STUB_LOGO gives logos of both kinds.
+// ZH_STUB_LOGO gives logos of both kinds; ZH_STUB_SCRIPTED answers every search with
+// the lines of the file named by ZH_STUB_SCRIPT and logs each search's level into
+// the file named by ZH_STUB_LOG (see ScriptedSearch).
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <chrono>
 #include <thread>
+#ifdef ZH_STUB_SCRIPTED
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#endif
 
 #include "enginemodule/interface/exports.h"
 
@@ -62,8 +72,82 @@ ZH_EXPORT const char* Eng7() noexcept { return ZH_STUB_NAME; }
 ZH_EXPORT int32_t Eng21() noexcept { return 0; }
 #endif
 ZH_EXPORT int32_t Eng8() noexcept { return 1000; }
+#ifdef ZH_STUB_SCRIPTED
+namespace {
+ReportMove Coded(const std::string& uci) {
+  ReportMove m{};
+  if (uci.size() < 4) return m;
+  m.from = static_cast<uint8_t>((uci[0] - 'a') * 8 + (uci[1] - '1'));
+  m.to = static_cast<uint8_t>((uci[2] - 'a') * 8 + (uci[3] - '1'));
+  if (uci.size() > 4) m.promotion = static_cast<uint8_t>(std::string("  qnbr").find(uci[4]));
+  return m;
+}
+// One line "<mode> <depth> <moves in the request>" per search into the log. The
+// script's lines "<mate score> <uci move>..." become the search's main lines (scores
+// of the mate type, or centipawns after "cp"); a line "never" makes the search run until it is stopped. A line
+// may begin with "@<n>": it then serves only requests of n game moves.
+int32_t ScriptedSearch(const PositionBlock& b) {
+  if (const char* log = std::getenv("ZH_STUB_LOG")) {
+    if (FILE* f = std::fopen(log, "a")) {
+      std::fprintf(f, "%d %d %d\n", b.mode, b.depth, b.move_count);
+      std::fclose(f);
+    }
+  }
+  Post(kReportSearchStarted, g_main);
+  MainLineBlock& out = *g_main;
+  std::memset(reinterpret_cast<char*>(&out) + offsetof(MainLineBlock, flags), 0,
+              sizeof(MainLineBlock) - offsetof(MainLineBlock, flags));
+  const char* path = std::getenv("ZH_STUB_SCRIPT");
+  std::ifstream in(path ? path : "");
+  std::string text;
+  while (std::getline(in, text)) {
+    if (text == "never") {
+      while (!g_stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return 0;
+    }
+    std::istringstream words(text);
+    if (text.starts_with("@")) {
+      // "@<n> ...": only for a request of n moves.
+      std::string tag;
+      words >> tag;
+      if (std::atoi(tag.c_str() + 1) != b.move_count) continue;
+      if (words >> std::ws, words.peek() == 'n') {
+        while (!g_stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 0;
+      }
+    }
+    int16_t type = 2;  // a mate distance; "cp <n>" gives centipawns
+    if (words >> std::ws, words.peek() == 'c') {
+      std::string cp;
+      words >> cp;
+      type = 1;
+    }
+    int score = 0;
+    if (!(words >> score) || out.line_count >= 64) continue;
+    const int k = out.line_count++;
+    std::string uci;
+    int n = 0;
+    while (words >> uci && n < 32) out.lines[k][n++] = Coded(uci);
+    out.line_move_counts[k] = static_cast<int16_t>(n);
+    out.line_score_values[k] = static_cast<int16_t>(score);
+    out.line_score_types[k] = type;
+  }
+  out.flags = 0x2 | 0x1000u | 0x2000u;
+  out.depth = 1;
+  Post(kReportMainLine, g_main);
+  return 1;
+}
+}  // namespace
+#endif
+
 ZH_EXPORT int32_t Eng9(const PositionBlock* position) noexcept {
   g_searching.store(1);
+#ifdef ZH_STUB_SCRIPTED
+  g_stop.store(false);
+  const int32_t answer = ScriptedSearch(*position);
+  g_searching.store(0);
+  return answer;
+#endif
   g_stop.store(false);
   Post(kReportSearchStarted, g_main);
   int limit = position->mode == 2 ? position->depth : kMaxReports;

@@ -23,7 +23,8 @@
 #include "enginemodule/interface/exports.h"
 
 #define ZH_EXPORT extern "C" __attribute__((visibility("default")))
-// A variant may name itself otherwise and claim other options (a mate searcher).
+// A variant may name itself otherwise and claim other options (a mate searcher);
+// ZH_BRIDGE_MATE_PLIES reads the depth of a mate search in plies.
 #ifndef ZH_BRIDGE_NAME
 #define ZH_BRIDGE_NAME "Stockfish Bridge"
 #endif
@@ -278,7 +279,13 @@ ZH_EXPORT int32_t Eng9(const PositionBlock* position) noexcept {
     case 3:
     case 5:
     case 6:
+#ifdef ZH_BRIDGE_MATE_PLIES
+      // The depth counts plies: a mate in (d + 1) / 2 moves, and a depth bound well
+      // beyond it that also ends the search of a side that is mated.
+      go += " mate " + std::to_string((b.depth + 1) / 2) + " depth " + std::to_string(2 * std::max<int>(b.depth, 1) + 10);
+#else
       go += " mate " + std::to_string(b.depth);
+#endif
       break;
     default:
       go += b.clock_seconds > 0 && b.depth == 0x7FFF ? " movetime " + std::to_string(b.clock_seconds * 1000)

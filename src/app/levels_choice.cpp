@@ -1,0 +1,177 @@
+#include "app/levels_choice.h"
+
+#include <algorithm>
+
+#include "app/playing_params.h"
+#include "app/shell_hooks.h"
+#include "engines/chess_engine.h"
+#include "engines/engine_manager.h"
+#include "engines/game/game_manager.h"
+
+namespace zh {
+
+int RadioForLevel(const ChessEngine& engine) {
+  switch (engine.Params.SearchType) {
+    case kLevelAverageTime:
+      return kRadioTimePerMove;
+    case kLevelFixedDepth:
+      return kRadioDepth;
+    case kLevelHandicap:
+      return engine.Handicap.Record().FunScheme != 0 ? kRadioFriend : kRadioHandicap;
+    case kLevelQuiz:
+      return kRadioQuiz;
+    default:
+      return engine.IsBlitzClock() ? kRadioBlitz : kRadioTournament;
+  }
+}
+
+void EnableForLevelType(int32_t levelType, LevelSwitches& s) {
+  if (levelType == kLevelFixedDepth || levelType == kLevelHandicap || levelType == kLevelQuiz) s.permEnabled = false;
+  if (levelType == kLevelQuiz) s.conferenceEnabled = false;
+}
+
+void OnLevelRadio(int radio, LevelSwitches& s) {
+  s.permAllowed = true;
+  switch (radio) {
+    case kRadioBlitz:
+    case kRadioTournament:
+    case kRadioTimePerMove:
+      s.permEnabled = s.conferenceEnabled = s.tutorEnabled = true;
+      break;
+    case kRadioHandicap:
+    case kRadioFriend:
+    case kRadioDepth:
+      s.permEnabled = false;
+      s.conferenceEnabled = s.tutorEnabled = true;
+      s.permAllowed = false;
+      break;
+    case kRadioQuiz:
+      s.permEnabled = s.conferenceEnabled = false;
+      s.tutorEnabled = true;
+      s.permAllowed = false;
+      break;
+    default:
+      break;
+  }
+  if (s.permEnabled && s.perm) s.conference = s.tutor = false;
+}
+
+void OnExclusiveSwitch(bool conference, bool checked, LevelSwitches& s) {
+  (conference ? s.conference : s.tutor) = checked;
+  if (checked) {
+    (conference ? s.tutor : s.conference) = false;
+    s.permEnabled = false;
+  } else if (s.permAllowed) {
+    s.permEnabled = true;
+  }
+}
+
+void OnPermSwitch(bool checked, LevelSwitches& s) {
+  s.perm = checked;
+  if (checked) s.conference = s.tutor = false;
+}
+
+LevelsCopy LevelsCopy::From(const ChessEngine& engine) {
+  LevelsCopy c;
+  c.params = engine.Params;
+  c.lines = engine.NumberOfMainlines;
+  c.handicap = engine.Handicap.Record();
+  c.ratingOffset = c.handicap.FunScheme != 0;
+  c.quiz = engine.Quiz;
+  const TimePeriod* blitz = engine.GetTimeControl(kBlitzControl);
+  const TimePeriod* tournament = engine.GetTimeControl(kTournamentControl);
+  std::copy_n(blitz, engine.BlitzControl.size(), c.blitz.begin());
+  std::copy_n(tournament, engine.TournControl.size(), c.tournament.begin());
+  c.secondsPerMove = engine.GetTimeControl(kUserControl)->Time / 100;
+  c.depth = engine.Params.SearchDepth;
+  return c;
+}
+
+void LevelsApply::Apply(int radio, const LevelSwitches& switches, LevelsCopy& copy) {
+  CoachHooks& coach = Coach();
+  GameWindowHost& host = GameHost();
+  PlaySettings& play = playing_.Play();
+  coach.SetBlitzSounds(false);
+  engine_.SetNumberOfMainlines(1);
+  copy.lines = 1;
+  if (switches.permEnabled) copy.params.PermBrain = switches.perm ? 1 : 0;
+  switch (radio) {
+    case kRadioBlitz:
+      copy.params.SearchType = kLevelClock;
+      engine_.SetSearchParams(copy.params);
+      engine_.SetTimeControl(copy.blitz.data(), kBlitzControl);
+      play.blitz = true;
+      coach.SetBlitzSounds(play.blitz);
+      break;
+    case kRadioTournament:
+      copy.params.SearchType = kLevelClock;
+      engine_.SetSearchParams(copy.params);
+      engine_.SetTimeControl(copy.tournament.data(), kTournamentControl);
+      play.tourn = true;
+      break;
+    case kRadioHandicap:
+      engine_.SetHandicap(copy.handicap);
+      break;
+    case kRadioFriend:
+      host.StartFriendMode(engine_);
+      break;
+    case kRadioQuiz:
+      host.SetConference(false);
+      copy.params.SearchType = kLevelQuiz;
+      engine_.SetSearchParams(copy.params);
+      engine_.Quiz = copy.quiz;
+      play.quizMode = true;
+      break;
+    case kRadioDepth:
+      copy.params.SearchDepth = copy.depth;
+      copy.params.SearchType = kLevelFixedDepth;
+      engine_.SetSearchParams(copy.params);
+      if (manager_ != nullptr) manager_->ResetClocks(0);
+      break;
+    case kRadioTimePerMove: {
+      const TimePeriod perMove{static_cast<int32_t>(std::clamp<int64_t>(int64_t{copy.secondsPerMove} * 100, 0, INT32_MAX)),
+                               0, 1, 2};
+      engine_.SetTimeControl(&perMove, kUserControl);
+      copy.params.SearchType = kLevelAverageTime;
+      engine_.SetSearchParams(copy.params);
+      if (manager_ != nullptr) manager_->ResetClocks(0);
+      break;
+    }
+    default:
+      break;
+  }
+  if (switches.conferenceEnabled) host.SetConference(switches.conference);
+  if (switches.tutorEnabled && switches.tutor != playing_.moveListTutor) host.ToggleMoveListTutor();
+}
+
+bool RunLevelsCommand(ChessEngine& engine, PlayingParams& playing, EngineManager* manager, GameManager* game,
+                      const std::function<bool(LevelsCopy&, LevelsAnswer&)>& dialog) {
+  GameWindowHost& host = GameHost();
+  if (playing.conference) host.ResumeEngineOpponent();
+  const bool userPaused = manager != nullptr && manager->IsPausedByUser();
+  if (manager != nullptr) manager->PauseClock();
+  LevelsCopy copy = LevelsCopy::From(engine);
+  LevelsAnswer answer;
+  answer.radio = RadioForLevel(engine);
+  answer.switches.perm = engine.Params.PermBrain != 0;
+  answer.switches.conference = playing.conference;
+  answer.switches.tutor = playing.moveListTutor;
+  EnableForLevelType(engine.Params.SearchType, answer.switches);
+  const bool ok = dialog && dialog(copy, answer);
+  if (ok) {
+    host.EndSpecialModes();
+    PlaySettings& play = playing.Play();
+    play.blitz = play.quizMode = play.friendMode = play.tourn = false;
+    LevelsApply(engine, playing, manager).Apply(answer.radio, answer.switches, copy);
+    Coach().SetBlitzSounds(play.blitz);
+    engine.SaveGameParams(true);
+    if (game != nullptr && game->IsEngineToMove()) game->MoveNow();
+  }
+  if (manager != nullptr && !userPaused) manager->ResumeClock();
+  playing.RestoreModeFlags();
+  return ok;
+}
+
+void ShiftPlyTimes(ChessEngine& engine, int32_t delta) { engine.Clock.AddToAllBudgets(delta); }
+
+}  // namespace zh
