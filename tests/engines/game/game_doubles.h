@@ -24,7 +24,6 @@ class FakeEngineControl : public GameEngineControl {
   std::string level;
   std::vector<int> friendOutcomes;
   // The tactics quiz's expected move; none while null.
-  Move quizMove;
 
   int Count(const std::string& call) const {
     int n = 0;
@@ -51,11 +50,6 @@ class FakeEngineControl : public GameEngineControl {
   bool SupportsDeviceOpponent() const override { return deviceOpponent; }
   bool deviceOpponent = false;
   std::string LevelDescription() const override { return level; }
-  bool GetQuizMove(Move& expected) override {
-    if (quizMove.IsNull()) return false;
-    expected = quizMove;
-    return true;
-  }
   bool GetScore(EvalValue& value) const override {
     if (!hasScore) return false;
     value = EvalValue{kEvalCentipawns, static_cast<int16_t>(score), 0};
