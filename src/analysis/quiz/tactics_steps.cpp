@@ -25,10 +25,20 @@ constexpr int16_t kDepthMode = 2;
 
 std::string Num(int value) { return std::to_string(value); }
 
-// The exchange key of `move` among the legal moves of `position`; 0 when it is not one.
+// The legal moves of `position` with their exchange keys as the quiz reads them: the
+// position's keys are lower the better a move is for its side, the quiz's are negative
+// for a move that loses material by exchange, so each key is negated.
+void ScoreMoves(const Position& position, ScoredMoveList& list) {
+  ScoredMoveList keyed;
+  position.ScoreLegalMoves(keyed);
+  list.Clear();
+  for (int i = 0; i < keyed.Count(); ++i) list.Append(keyed.MoveAt(i), static_cast<int16_t>(-keyed.KeyAt(i)));
+}
+
+// The exchange key of `move` in `position`; 0 when it is not a legal move there.
 int16_t ExchangeKey(const Position& position, const Move& move) {
   ScoredMoveList list;
-  position.ScoreLegalMoves(list);
+  ScoreMoves(position, list);
   const int i = list.Find(move);
   return i >= 0 ? list.KeyAt(i) : int16_t{0};
 }
@@ -315,7 +325,7 @@ bool TacticsSteps::BuildMultipleChoice(TacticsQuiz& quiz, Move& weak, Move& answ
   if (probe != nullptr) probe->ProbePosition(d, 1, 6, lines);
   if (lines.LineCount() > 0 && quiz.stopRequested == 0) {
     ScoredMoveList scored, chosen;
-    d.ScoreLegalMoves(scored);
+    ScoreMoves(d, scored);
     scored.Sort();
     const EvalValue shallow = lines.LineAt(0).value;
     Say("1PlyEval= " + Num(shallow.GetComparable()));
