@@ -31,13 +31,13 @@ int SelectWeakMoves(EvaluatedVariation& lines, const ScoredMoveList& scored, Sco
 }
 
 AnswerSlots PlaceAnswers(uint32_t r, const Move& answer, const Move& other1, const Move& other2) {
-  AnswerSlots slots;
-  slots.correct = static_cast<int>(r % 3);
-  const int next = (slots.correct + 1) % 3;
-  slots.buttons[static_cast<size_t>(slots.correct)] = answer;
-  slots.buttons[static_cast<size_t>(next)] = other1;
-  slots.buttons[static_cast<size_t>((next + 1) % 3)] = other2;
-  return slots;
+  AnswerSlots places;
+  places.correct = static_cast<int>(r % 3);
+  const int next = (places.correct + 1) % 3;
+  places.buttons[static_cast<size_t>(places.correct)] = answer;
+  places.buttons[static_cast<size_t>(next)] = other1;
+  places.buttons[static_cast<size_t>((next + 1) % 3)] = other2;
+  return places;
 }
 
 }  // namespace zh

@@ -44,6 +44,6 @@ struct AnswerSlots {
 };
 AnswerSlots PlaceAnswers(uint32_t r, const Move& answer, const Move& other1, const Move& other2);
 // The verdict on a click of button `slot`.
-inline bool IsCorrectAnswer(const AnswerSlots& slots, int slot) { return slot == slots.correct; }
+inline bool IsCorrectAnswer(const AnswerSlots& places, int slot) { return slot == places.correct; }
 
 }  // namespace zh

@@ -20,7 +20,6 @@ class GameStartTest : public GameManagerTest {
  protected:
   GameStartTest() {
     services.texts[msg::M_GAME_LEVEL_TITLE] = "Level";
-    services.texts[msg::M_GAME_QUIZ_MISSED] = "There was a better move here.";
   }
 };
 
@@ -109,6 +108,44 @@ TEST_F(GameStartTest, TheUsersMoveReachesTheTacticsQuiz) {
     ASSERT_EQ(game->Cursor().Ply(), 1);
     EXPECT_EQ(steps.seen, c.seen) << int{c.quizMode} << c.attach;
     EXPECT_EQ(notation.training, c.training) << int{c.quizMode} << c.attach;
+  }
+}
+
+// After an engine move at level type 16 the quiz's question is asked 10 ms later,
+// unless the move-list tutor is on or the move came from inside the search start;
+// the alert plays when the quiz's last decision was a tactic.
+TEST_F(GameStartTest, AnEngineMoveAtTheQuizLevelSchedulesTheQuestion) {
+  struct Steps : QuizSteps {
+    void AskMultipleChoice() override { ++asked; }
+    int asked = 0;
+  } steps;
+  SetQuizSteps(&steps);
+  struct Uninstall {
+    ~Uninstall() { SetQuizSteps(nullptr); }
+  } uninstall;
+  const struct {
+    int levelType;
+    bool tactic, tutor, starting;
+    int asked, alerts;
+  } cases[] = {
+      {16, false, false, false, 1, 0}, {16, true, false, false, 1, 1}, {16, false, true, false, 0, 0},
+      {16, false, false, true, 0, 0},  {4, true, false, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    engine.levelType = c.levelType;
+    engine.quizTactic = c.tactic;
+    engine.startingSearch = c.starting;
+    game->settings.moveListTutor = c.tutor;
+    steps.asked = window.quizAlerts = 0;
+    Start("");
+    engine.moves.push_back(Move::FromSquares(SquareOf("e2"), SquareOf("e4"), 0));
+    game->OnEngineMove();
+    ASSERT_EQ(game->Cursor().Ply(), 1);
+    timers.Advance(9);
+    EXPECT_EQ(steps.asked, 0);
+    timers.Advance(1);
+    EXPECT_EQ(steps.asked, c.asked) << c.levelType << c.tactic << c.tutor << c.starting;
+    EXPECT_EQ(window.quizAlerts, c.alerts) << c.levelType << c.tactic << c.tutor << c.starting;
   }
 }
 
