@@ -102,7 +102,7 @@ class TacticsReferenceTest : public QuizTest {
 
 TEST_F(TacticsReferenceTest, TacticsLoseByStockfishAndTheirRefutationsAreItsBest) {
   if (!Start() || !referee.Ready()) GTEST_SKIP() << "stockfish or the bridge is missing";
-  int tactics = 0;
+  int tactics = 0, refutations = 0;
   for (const char* fen : kPositions) {
     Position position = ParseFenForTest(fen);
     ASSERT_TRUE(position.IsValid()) << fen;
@@ -124,6 +124,12 @@ TEST_F(TacticsReferenceTest, TacticsLoseByStockfishAndTheirRefutationsAreItsBest
       position = PositionAfter(position, played);
       const std::string context = std::string(fen) + " after " + game + played;
       game += played + " ";
+      // A refutation is recorded whenever the refutation search found one, tactic or not.
+      if (Contains(window.lines, Engine().Quiz.worstMove.ToLongText() + " .. allows tactics")) {
+        ++refutations;
+        const Position afterWorst = PositionAfter(before, Uci(Engine().Quiz.worstMove));
+        EXPECT_TRUE(Contains(referee.Moves(afterWorst), Uci(Engine().Quiz.refutation))) << context;
+      }
       if (Engine().Quiz.tactic == 0) continue;
       ++tactics;
       Move refutation;
@@ -144,7 +150,7 @@ TEST_F(TacticsReferenceTest, TacticsLoseByStockfishAndTheirRefutationsAreItsBest
   }
   // The positions give the quiz its tactics.
   EXPECT_GT(tactics, 0);
-  std::printf("tactics played: %d\n", tactics);
+  std::printf("tactics played: %d of %d refutations\n", tactics, refutations);
 }
 
 }  // namespace
