@@ -547,6 +547,8 @@ int32_t ChessEngine::OnHostGone(std::intptr_t engineId) {
   if (!ours) return 0;
   PostCount = StaleCount = 0;
   Searching = Pondering = ExpectedSearch = AwaitingStart = PonderHit = PonderDone = false;
+  // A quiz decision waiting for one of them is over.
+  if (Quiz.active != 0) Quiz.EndDecision();
   return 0;
 }
 
