@@ -245,8 +245,6 @@ void TacticsSteps::DiscardLines(TacticsQuiz& quiz) {
 }
 
 bool TacticsSteps::StartQuizSearch(TacticsQuiz& quiz, const Position& position) {
-  eng::PositionBlock& block = *quiz.block;
-  block.ponder = 1;
   return quiz.engine != nullptr && quiz.engine->PostQuizSearch(position, quiz.instance);
 }
 
