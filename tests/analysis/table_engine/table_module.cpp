@@ -179,7 +179,7 @@ bool Answer(const PositionBlock& block) {
     b.depth = found->depth;
     b.flags = 0x1 | 0x10 | 0x1000u;
     Post(kReportMainLine, g_main);
-    return;
+    return false;
   }
   const int count = std::min<int>(static_cast<int>(found->lines.size()), std::max<int>(block.lines_wanted, 1));
   b.line_count = static_cast<int16_t>(count);
