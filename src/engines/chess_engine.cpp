@@ -230,6 +230,7 @@ void ChessEngine::WriteBarePosition(const Position& position) {
 
 eng::PositionBlock& ChessEngine::SetPosition(const Position& position) {
   CancelSearch();
+  quizPosition_.reset();
   EnginePosition = position;
   Ply = -1;
   WriteBarePosition(position);
@@ -238,6 +239,7 @@ eng::PositionBlock& ChessEngine::SetPosition(const Position& position) {
 
 void ChessEngine::SetGame(const GameCursor& cursor) {
   CancelSearch();
+  quizPosition_.reset();
   if (&cursor != cursor_.get()) *cursor_ = cursor;
   cursor_->SavePosition();
   notation_->SetStart(cursor_->GetStartRecord());
@@ -290,7 +292,12 @@ void ChessEngine::StopSearch() {
 
 void ChessEngine::CancelSearch() {
   EndVerification();
-  if (Params.SearchType == kLevelQuiz) Quiz.Waiting = false;
+  if (Params.SearchType == kLevelQuiz) {
+    Quiz.Waiting = false;
+    // A decision under way ends here, unless a new search is starting (which begins
+    // a decision of its own).
+    if (Quiz.active != 0 && !StartingSearch) Quiz.EndDecision();
+  }
   StaleCount = PostCount;
   CancelPending = Cancelled = Stale = true;
   if (EngineInstance* active = GetActiveInstance()) active->PostStop();
@@ -349,7 +356,7 @@ void ChessEngine::FillLevel(EngineInstance* active) {
         b.depth = static_cast<int16_t>(b.depth - 1);
       break;
     case kLevelQuiz:
-      Quiz.PrepareSearch(b);
+      Quiz.PrepareSearch(*this, b);
       break;
     default:
       b.mode = kClockMode;
@@ -359,6 +366,7 @@ void ChessEngine::FillLevel(EngineInstance* active) {
 
 bool ChessEngine::PrepareSearchBlock(bool fillLevel) {
   eng::PositionBlock& b = *Search;
+  quizPosition_.reset();
   if (fillLevel) {
     // The brand test reads the engine that was active before the choice below.
     FillLevel(GetActiveInstance());
@@ -539,6 +547,8 @@ int32_t ChessEngine::OnHostGone(std::intptr_t engineId) {
   if (!ours) return 0;
   PostCount = StaleCount = 0;
   Searching = Pondering = ExpectedSearch = AwaitingStart = PonderHit = PonderDone = false;
+  // A quiz decision waiting for one of them is over.
+  if (Quiz.active != 0) Quiz.EndDecision();
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,9 @@ class ChessEngine {
 
   // Searches.
   bool StartSearch();
+  // A search of the tactics quiz on `position` with the block as the quiz filled it,
+  // posted to `instance` in the state StartSearch gives its own; false without one.
+  bool PostQuizSearch(const Position& position, EngineInstance* instance);
   void StopSearch();
   void CancelSearch();
   // The level part (when asked), the common part and the engine; false without one.
@@ -218,6 +222,8 @@ class ChessEngine {
   Move LastMove;
 
   bool Searching = false;
+  // Set while StartSearch runs.
+  bool StartingSearch = false;
   bool Stale = false;
   bool AwaitingStart = false;
   bool Cancelled = false;
@@ -252,6 +258,7 @@ class ChessEngine {
 
  private:
   void ApplyUserControl();
+  bool StartEngineSearch();
   void WriteBarePosition(const Position& position);
   void FillLevel(EngineInstance* active);
   bool IsBound(const EngineInstance* instance) const;
@@ -286,6 +293,8 @@ class ChessEngine {
   std::unique_ptr<TQGame> game_;
   std::unique_ptr<GameCursor> cursor_;
   std::unique_ptr<NotationFormatter> notation_;
+  // The position a quiz search was posted on; the reported lines start there.
+  std::optional<Position> quizPosition_;
   bool verifyAborted_ = false;
   bool verifyingPonder_ = false;
   std::vector<EngineInstance*> bound_;  // instances whose links point here

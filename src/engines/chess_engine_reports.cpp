@@ -328,7 +328,7 @@ bool ChessEngine::GetScore(EvalValue& value, int16_t* depth) const {
 }
 
 Position ChessEngine::LineStart() const {
-  return EnginePosition;
+  return quizPosition_ ? *quizPosition_ : EnginePosition;
 }
 
 int ChessEngine::LineStartPly() const { return Ply < 0 ? 0 : Ply; }
@@ -413,8 +413,7 @@ bool ChessEngine::ChooseMove(Move& move) {
   if (Params.SearchType == kLevelHandicap) {
     std::vector<EvaluatedVariation>& lines = Handicap.Lines();
     if (GetEvaluatedLines(lines) && Handicap.ChooseMove(lines, EnginePosition, move)) return true;
-  } else if (Params.SearchType == kLevelQuiz) {
-    move = Quiz.Answer();
+  } else if (Params.SearchType == kLevelQuiz && Quiz.GetMoveToPlay(move)) {
     return true;
   }
   Variation line;

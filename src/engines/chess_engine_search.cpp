@@ -48,6 +48,13 @@ void ChessEngine::PostToActive(EngineInstance* active) {
 }
 
 bool ChessEngine::StartSearch() {
+  StartingSearch = true;
+  const bool started = StartEngineSearch();
+  StartingSearch = false;
+  return started;
+}
+
+bool ChessEngine::StartEngineSearch() {
   EndVerification();
   ExpectedMove = Move{};
   LastMove = Move{};
@@ -94,6 +101,18 @@ bool ChessEngine::StartSearch() {
   Pondering = ExpectedSearch = Verifying = PonderHit = PonderDone = Cancelled = false;
   if (Params.SearchType == kLevelQuiz) Quiz.Waiting = true;
   PostToActive(active);
+  return true;
+}
+
+bool ChessEngine::PostQuizSearch(const Position& position, EngineInstance* instance) {
+  if (instance == nullptr) return false;
+  WriteBarePosition(position);
+  quizPosition_ = position;
+  Searching = AwaitingStart = Stale = true;
+  Pondering = ExpectedSearch = Verifying = PonderHit = PonderDone = Cancelled = false;
+  Quiz.Waiting = true;
+  PostCount += 1;
+  instance->PostSearch(Search.get());
   return true;
 }
 
@@ -268,7 +287,14 @@ void ChessEngine::EndVerification() {
 }
 
 void ChessEngine::OnSearchEnd() {
-  const bool quizGoesOn = Params.SearchType == kLevelQuiz && !Quiz.EndFlag && !Stale && Quiz.OnSearchEnd();
+  // The quiz takes the end of a search of its own; the multiple-choice builder's
+  // searches and ends of cancelled ones are handled as any other.
+  const bool quizLevel = Params.SearchType == kLevelQuiz;
+  const bool ownEnd = !Stale && !AwaitingStart && StaleCount < 1;
+  const bool quizTakes = quizLevel && Quiz.choiceRunning == 0 && ownEnd;
+  // A decision whose search ends without the quiz is over: the engine plays its own move.
+  if (quizLevel && !quizTakes && ownEnd && Quiz.active != 0) Quiz.EndDecision();
+  const bool quizGoesOn = quizTakes && !Quiz.Step(*this);
   if (quizGoesOn) {
     // The quiz searches on by itself.
   } else if (ExpectedSearch) {

@@ -62,6 +62,7 @@ class EvalWatch {
   int32_t OnEngineInfo(std::intptr_t engine);
   void SetQueryRunning(bool running) { queryRunning_ = running; }
   void SetDisabled(bool disabled) { disabled_ = disabled; }
+  bool IsDisabled() const { return disabled_; }
   int16_t LastDifference() const { return lastDifference_; }
   int CurrentPly() const { return ply_; }
 

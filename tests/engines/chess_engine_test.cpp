@@ -334,6 +334,28 @@ TEST_F(SearchBlockTest, HandicapLevelAndTheOtherBrand) {
   EXPECT_EQ(b.depth, 5);
 }
 
+// The quiz level's block is the installed quiz steps' to fill: their null form
+// leaves the level part as the last request had it.
+TEST_F(SearchBlockTest, TheQuizLevelIsFilledByTheQuizSteps) {
+  engine.Params.SearchDepth = 10;
+  const eng::PositionBlock& b = Prepare(kLevelFixedDepth);
+  Prepare(kLevelQuiz);
+  EXPECT_EQ(b.depth, 10);
+  EXPECT_EQ(b.mode, 2);
+  struct Steps : QuizSteps {
+    void PrepareSearch(TacticsQuiz& quiz, ChessEngine& owner, eng::PositionBlock& block) override {
+      seen = &quiz == &owner.Quiz && &block == &owner.Block();
+      block.depth = 4;
+    }
+    bool seen = false;
+  } steps;
+  SetQuizSteps(&steps);
+  Prepare(kLevelQuiz);
+  SetQuizSteps(nullptr);
+  EXPECT_TRUE(steps.seen);
+  EXPECT_EQ(b.depth, 4);
+}
+
 TEST_F(SearchBlockTest, ClockLevelAndNoEngine) {
   engine.SetTimeControl(nullptr, kTournamentControl);
   const eng::PositionBlock& b = Prepare(kLevelClock);

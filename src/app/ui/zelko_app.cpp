@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "analysis/jobs/device_match_state.h"
+#include "analysis/quiz/tactics_steps.h"
 #include "analysis/training/training_question.h"
 #include "books/book_manager.h"
 #include "books/loaded_books.h"
@@ -476,6 +477,8 @@ void ZelkoApp::CreateSystem() {
   Place("Tutor");
   Create("GameManager", gameManager_, [&] { return MakeGameManager(); });
   if (engineHooks_ && gameManager_) engineHooks_->SetGameManager(gameManager_.get());
+  // The tactics quiz plays its level on the game manager's game.
+  if (gameManager_) InstallTacticsQuiz(gameManager_.get(), playing_.get());
   Create("TournamentController", tournament_, [this] { return std::make_unique<TournamentController>(engines_.get()); });
   if (gameManager_ && tournament_) gameManager_->SetTournamentRunner(tournament_.get());
   Create("TestSetRunner", testSets_, [this]() -> std::unique_ptr<TestSetRunner> {
@@ -658,6 +661,7 @@ void ZelkoApp::DeleteServices() {
   Delete("TournamentController", tournament_);
   if (gameEngine_) gameEngine_->Attach(nullptr);
   if (engineHooks_) engineHooks_->SetGameManager(nullptr);
+  InstallTacticsQuiz(nullptr, nullptr);
   Delete("GameManager", gameManager_);
   gameEngine_.reset();
   Delete("TestSetRunner", testSets_);

@@ -12,6 +12,7 @@
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/game/training_payload.h"
+#include "engines/tactics_quiz.h"
 
 namespace zh {
 
@@ -20,11 +21,8 @@ namespace {
 constexpr int kPawnType = 6;
 constexpr int kKingType = 1;
 constexpr int kTimerMs = 200;
-// Move-quality symbols and the question of a missed quiz move.
-constexpr int kGoodMoveSymbol = 1;
-constexpr int kMistakeSymbol = 2;
-constexpr int kQuizPoints = 300;
-constexpr int kQuizTries = 10;
+// The tactics quiz's question comes this long after the engine's move.
+constexpr int kQuizQuestionMs = 10;
 constexpr int kPieceSetStyle = 1;
 
 }  // namespace
@@ -420,20 +418,15 @@ void GameManager::AfterMove(int from, int to, int promotion) {
   movePending_ = 0, holdEngineMove_ = 0;
 }
 
-// The tactics quiz judges the user's move against its expected move: the same squares
-// are a good move; another move is a mistake that gets the quiz's remark and a question
-// with the expected move.
+// The tactics quiz judges the user's move against the refutation of its last
+// decision; a missed one gets a question, and the notation window leaves training.
 void GameManager::CheckQuizMove(int from, int to) {
-  Move expected;
-  if (!Engine().GetQuizMove(expected)) return;
-  if (expected.from == from && expected.to == to) {
-    SetMoveSymbol(*cursor_, kGoodMoveSymbol, -1);
-    return;
-  }
-  AttachToMove(*cursor_, GetMessageText(msg::M_GAME_QUIZ_MISSED), -1, false);
-  SetMoveSymbol(*cursor_, kMistakeSymbol, -1);
-  AttachMoveQuestion(*cursor_, expected, -1, kQuizPoints, kQuizTries);
-  if (notation_) notation_->training = 0;
+  if (QuizStepsLink().AfterUserMove(*cursor_, from, to) && notation_) notation_->training = 0;
+}
+
+void GameManager::ScheduleQuizQuestion() {
+  if (!quizTimer_) quizTimer_ = Timers().MakeTimer([] { QuizStepsLink().AskMultipleChoice(); });
+  quizTimer_->Start(kQuizQuestionMs);
 }
 
 // ---- Views

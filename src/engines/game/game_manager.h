@@ -58,6 +58,9 @@ class GameManager {
 
   GameSettings settings;
 
+  // The one-line message below the board.
+  void ShowMessageLine(const std::string& text) { Window().ShowMessageLine(text); }
+
   // Binding.
   void SetBoard(BoardWindow* board);
   void SetNotationWindow(NotationView* window);
@@ -236,6 +239,7 @@ class GameManager {
  private:
   void WriteEnginePlayers();
   void CheckQuizMove(int from, int to);
+  void ScheduleQuizQuestion();
   bool TryOneClickMove(int square);
   bool SameKindCanReach(const Move& move) const;
   void MarkTargets();
@@ -296,6 +300,7 @@ class GameManager {
   BoardMarks marks_;
   MoveList legalMoves_;
   std::unique_ptr<Timer> timer_;
+  std::unique_ptr<Timer> quizTimer_;
 
   uint8_t enginePlaysSide_ = 0;
   uint8_t adjudicationAnswered_ = 0;

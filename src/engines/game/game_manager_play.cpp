@@ -76,7 +76,7 @@ int32_t GameManager::OnEngineMove(std::intptr_t) {
       Coach().CommentOnMove(move, cursor_->GetPosition(), lastMove, true);
     ++engineMoves_;
     addingMove_ = 0;
-    if (Engine().LevelType() == 16) Window().UpdateQuizDisplay();
+    if (Engine().LevelType() == 16 && Engine().HasQuizTactic()) Window().UpdateQuizDisplay();
     Engine().SwitchClock(cursor_->Ply());
     if (TournamentRunning()) {
       if (ProcessShouldStop())
@@ -86,6 +86,8 @@ int32_t GameManager::OnEngineMove(std::intptr_t) {
     }
     if (settings.moveListTutor) {
       if (moveTutor_) moveTutor_->ShowText(GetMessageText(msg::M_GAME_USER_THINKING)), moveTutor_->ScheduleAnalysis();
+    } else if (Engine().LevelType() == 16 && !Engine().IsStartingSearch()) {
+      ScheduleQuizQuestion();
     } else if (settings.conference && !Engine().IsSelfDriven() && !moveNowGuard_) {
       Window().SwitchToConference(settings.nLines);
       Engine().SelectEngine(1);

@@ -215,12 +215,10 @@ class GameEngineControl {
     (void)score;
     return false;
   }
-  // The tactics quiz's expected move for the position of the user's move; false
-  // (and `expected` unchanged) when the quiz has none.
-  virtual bool GetQuizMove(Move& expected) {
-    (void)expected;
-    return false;
-  }
+  // The tactics quiz's alert is on and its last decision played a tactic.
+  virtual bool HasQuizTactic() const { return false; }
+  // The engine object is inside its search start (its move came from the book).
+  virtual bool IsStartingSearch() const { return false; }
   // Turns and queries: the search and its four blocking bytes, the best move so far,
   // the search stopped so that the engine plays what it has, a search of a position,
   // the client link bound to the game manager's engine move again.

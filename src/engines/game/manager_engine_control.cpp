@@ -97,11 +97,14 @@ bool ManagerEngineControl::GetScore(EvalValue& score) const {
   return engine && engine->GetScore(score);
 }
 
-bool ManagerEngineControl::GetQuizMove(Move& expected) {
+bool ManagerEngineControl::HasQuizTactic() const {
   const ChessEngine* engine = manager_.Engine();
-  if (engine == nullptr || !engine->Quiz.HasAnswer()) return false;
-  expected = engine->Quiz.Answer();
-  return true;
+  return engine != nullptr && engine->Quiz.on != 0 && engine->Quiz.tactic != 0;
+}
+
+bool ManagerEngineControl::IsStartingSearch() const {
+  const ChessEngine* engine = manager_.Engine();
+  return engine != nullptr && engine->StartingSearch;
 }
 
 }  // namespace zh

@@ -41,7 +41,8 @@ class ManagerEngineControl final : public GameEngineControl {
   void SaveGameParams() override;
   void RestoreGameParams() override;
   bool GetScore(EvalValue& score) const override;
-  bool GetQuizMove(Move& expected) override;
+  bool HasQuizTactic() const override;
+  bool IsStartingSearch() const override;
 
  private:
   EngineManager& manager_;

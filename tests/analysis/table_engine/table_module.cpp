@@ -2,7 +2,9 @@
 // file name plus ".lines". Each row is
 //   <board> <side> <castling> <en passant> | <depth asked or *> | <depth> <nodes> | <line> [| <line>]...
 // with a line as "cp <score>" or "mate <moves to mate>" for the side to move, then
-// moves in coordinates ("e2e4", "e7e8q"). A search gets the first row of its position
+// moves in coordinates ("e2e4", "e7e8q"); a first line given as "main <score>" is
+// reported as a single main line with its score, as an engine without several lines
+// reports. A search gets the first row of its position
 // and depth, read again at each search; a position the table does not hold is answered with its first legal
 // move at 0. A row whose depth cell is "hold" answers any depth, and in an analysis
 // search the engine then keeps searching (posting nothing more) until it is stopped;
@@ -39,6 +41,7 @@ struct TableLine {
   int16_t type = 1;  // 1 centipawns, 2 mate
   int16_t score = 0;
   std::vector<std::string> moves;
+  bool single = false;
 };
 
 struct TableRow {
@@ -93,6 +96,7 @@ void ReadTable() {
       TableLine line;
       words >> kind >> line.score;
       line.type = kind == "mate" ? 2 : 1;
+      line.single = kind == "main";
       std::string move;
       while (words >> move) line.moves.push_back(move);
       row.lines.push_back(line);
@@ -168,6 +172,17 @@ bool Answer(const PositionBlock& block) {
     found = &fallback;
   }
   MainLineBlock& b = *g_main;
+  if (!found->lines.empty() && found->lines[0].single) {
+    const TableLine& line = found->lines[0];
+    b.line_length = static_cast<int16_t>(std::min<size_t>(line.moves.size(), 31));
+    for (int i = 0; i < b.line_length; ++i) b.line[i] = Coded(line.moves[static_cast<size_t>(i)]);
+    b.score_value = line.score;
+    b.score_type = line.type;
+    b.depth = found->depth;
+    b.flags = 0x1 | 0x10 | 0x1000u;
+    Post(kReportMainLine, g_main);
+    return false;
+  }
   const int count = std::min<int>(static_cast<int>(found->lines.size()), std::max<int>(block.lines_wanted, 1));
   b.line_count = static_cast<int16_t>(count);
   for (int k = 0; k < count; ++k) {

@@ -23,8 +23,10 @@ class FakeEngineControl : public GameEngineControl {
   std::string name = "Fake Engine";
   std::string level;
   std::vector<int> friendOutcomes;
-  // The tactics quiz's expected move; none while null.
-  Move quizMove;
+  // The level type, the quiz's tactic alert and the engine object inside its search start.
+  int levelType = 4;
+  bool quizTactic = false;
+  bool startingSearch = false;
 
   int Count(const std::string& call) const {
     int n = 0;
@@ -33,6 +35,9 @@ class FakeEngineControl : public GameEngineControl {
   }
 
   bool HasEngine() const override { return true; }
+  int LevelType() const override { return levelType; }
+  bool HasQuizTactic() const override { return quizTactic; }
+  bool IsStartingSearch() const override { return startingSearch; }
   Move GetEngineMove() override {
     calls.push_back("GetEngineMove");
     if (moves.empty()) return {};
@@ -51,11 +56,6 @@ class FakeEngineControl : public GameEngineControl {
   bool SupportsDeviceOpponent() const override { return deviceOpponent; }
   bool deviceOpponent = false;
   std::string LevelDescription() const override { return level; }
-  bool GetQuizMove(Move& expected) override {
-    if (quizMove.IsNull()) return false;
-    expected = quizMove;
-    return true;
-  }
   bool GetScore(EvalValue& value) const override {
     if (!hasScore) return false;
     value = EvalValue{kEvalCentipawns, static_cast<int16_t>(score), 0};
@@ -78,6 +78,8 @@ class FakeWindow : public GameWindowView {
   std::vector<int> pieceSetStyles;
 
   void ShowMessageLine(const std::string& text) override { lines.push_back(text); }
+  void UpdateQuizDisplay() override { ++quizAlerts; }
+  int quizAlerts = 0;
   void PickPieceSet(int style) override { pieceSetStyles.push_back(style); }
   int GotoPlyDialog(int) override { return gotoAnswer; }
   void ShowDiagram(const Board&, const std::string& arrows) override { diagrams.push_back(arrows); }

@@ -1,6 +1,6 @@
 // The game manager's start: the piece set it picks, the players and the tournament
-// of the game header once the engine takes a side, and the tactics quiz's verdict on
-// the user's move.
+// of the game header once the engine takes a side, and the user's move handed to the
+// tactics quiz.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +11,7 @@
 #include "database/game/game_item.h"
 #include "database/game/move_tree.h"
 #include "engines/game/game_manager_fixture.h"
+#include "engines/tactics_quiz.h"
 
 namespace zh::test {
 namespace {
@@ -19,7 +20,6 @@ class GameStartTest : public GameManagerTest {
  protected:
   GameStartTest() {
     services.texts[msg::M_GAME_LEVEL_TITLE] = "Level";
-    services.texts[msg::M_GAME_QUIZ_MISSED] = "There was a better move here.";
   }
 };
 
@@ -68,9 +68,22 @@ TEST_F(GameStartTest, TheEngineAndTheUserBecomeThePlayersWhenTheEngineTakesASide
 
 }
 
-TEST_F(GameStartTest, TheTacticsQuizJudgesTheUsersMove) {
+// The quiz's steps see every user move while the quiz mode is on, with the cursor
+// after it; an attached question takes the notation window out of training.
+TEST_F(GameStartTest, TheUsersMoveReachesTheTacticsQuiz) {
+  struct Steps : QuizSteps {
+    bool AfterUserMove(GameCursor& cursor, int from, int to) override {
+      seen.push_back(SquareName(from) + SquareName(to) + " " + std::to_string(cursor.Ply()));
+      return attach;
+    }
+    std::vector<std::string> seen;
+    bool attach = false;
+  } steps;
+  SetQuizSteps(&steps);
+  struct Uninstall {
+    ~Uninstall() { SetQuizSteps(nullptr); }
+  } uninstall;
   game->settings.enginePlays = 1;
-  game->settings.quizMode = 1;
   NotationView notation;
   game->SetNotationWindow(&notation);
   // The manager goes before the notation window it binds.
@@ -78,26 +91,61 @@ TEST_F(GameStartTest, TheTacticsQuizJudgesTheUsersMove) {
     std::unique_ptr<GameManager>& game;
     ~Unbind() { game.reset(); }
   } unbind{game};
-  struct Case {
-    const char* expected;  // "" when the quiz has no move
-    int symbol;
-    bool remark;
-  };
-  const Case cases[] = {{"e2e4", 1, false}, {"d2d4", 2, true}, {"", 0, false}};
-  for (const Case& c : cases) {
-    const std::string expected = c.expected;
-    engine.quizMove = expected.empty() ? Move{}
-                                       : Move::FromSquares(SquareOf(expected.substr(0, 2)), SquareOf(expected.substr(2, 2)), 0);
+  const struct {
+    uint8_t quizMode;
+    bool attach;
+    std::vector<std::string> seen;
+    uint8_t training;
+  } cases[] = {{0, true, {}, 1}, {1, false, {"e2e4 1"}, 1}, {1, true, {"e2e4 1"}, 0}};
+  for (const auto& c : cases) {
+    game->settings.quizMode = c.quizMode;
+    steps.seen.clear();
+    steps.attach = c.attach;
     notation.training = 1;
     Start("");
     board.inputEnabled = 1;
     board.Drag(SquareOf("e2"), SquareOf("e4"));
-    ASSERT_EQ(game->Cursor().Ply(), 1) << c.expected;
-    const GameMove& move = *game->Cursor().GetMove(0);
-    EXPECT_EQ(GetSymbols(move).move, c.symbol) << c.expected;
-    EXPECT_EQ(CommentAfter(move), c.remark ? "There was a better move here." : "") << c.expected;
-    EXPECT_EQ(move.annotations != nullptr && move.annotations->HasTraining(), c.remark) << c.expected;
-    EXPECT_EQ(notation.training, c.remark ? 0 : 1) << c.expected;
+    ASSERT_EQ(game->Cursor().Ply(), 1);
+    EXPECT_EQ(steps.seen, c.seen) << int{c.quizMode} << c.attach;
+    EXPECT_EQ(notation.training, c.training) << int{c.quizMode} << c.attach;
+  }
+}
+
+// After an engine move at level type 16 the quiz's question is asked 10 ms later,
+// unless the move-list tutor is on or the move came from inside the search start;
+// the alert plays when the quiz's last decision was a tactic.
+TEST_F(GameStartTest, AnEngineMoveAtTheQuizLevelSchedulesTheQuestion) {
+  struct Steps : QuizSteps {
+    void AskMultipleChoice() override { ++asked; }
+    int asked = 0;
+  } steps;
+  SetQuizSteps(&steps);
+  struct Uninstall {
+    ~Uninstall() { SetQuizSteps(nullptr); }
+  } uninstall;
+  const struct {
+    int levelType;
+    bool tactic, tutor, starting;
+    int asked, alerts;
+  } cases[] = {
+      {16, false, false, false, 1, 0}, {16, true, false, false, 1, 1}, {16, false, true, false, 0, 0},
+      {16, false, false, true, 0, 0},  {4, true, false, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    engine.levelType = c.levelType;
+    engine.quizTactic = c.tactic;
+    engine.startingSearch = c.starting;
+    game->settings.moveListTutor = c.tutor;
+    steps.asked = window.quizAlerts = 0;
+    Start("");
+    engine.moves.push_back(Move::FromSquares(SquareOf("e2"), SquareOf("e4"), 0));
+    game->OnEngineMove();
+    ASSERT_EQ(game->Cursor().Ply(), 1);
+    timers.Advance(9);
+    EXPECT_EQ(steps.asked, 0);
+    timers.Advance(1);
+    EXPECT_EQ(steps.asked, c.asked) << c.levelType << c.tactic << c.tutor << c.starting;
+    EXPECT_EQ(window.quizAlerts, c.alerts) << c.levelType << c.tactic << c.tutor << c.starting;
   }
 }
 

@@ -1,0 +1,241 @@
+// The quiz's questions: the user's reply judged against the refutation through the
+// game manager, the weak moves of the multiple-choice question, its builder over the
+// table engine, a user move during the builder's search, and the answers' places.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "analysis/quiz/quiz_fixture.h"
+#include "analysis/training/training_question.h"
+#include "app/message_ids.h"
+#include "core/rules/scored_movelist.h"
+#include "engines/engine_query.h"
+
+namespace zh::test {
+namespace {
+
+Move Coordinates(const std::string& uci) {
+  int from = 0, to = 0, promotion = 0;
+  ParseCoordinates(uci, from, to, promotion);
+  return Move::FromSquares(from, to, promotion);
+}
+
+TEST_F(QuizTest, TheUsersReplyIsJudgedAgainstTheRefutation) {
+  // The engine (white) played 1.d4 allowing the tactic 1...d5 (as the table pretends).
+  quizGame->settings.enginePlays = 1;
+  const Position afterD4 = PositionAfter(Position(), "d2d4");
+  struct Case {
+    uint8_t quizMode;
+    uint8_t tactic;
+    const char* reply;
+    std::string notation;
+  };
+  const std::string missed = services.texts[msg::M_GAME_QUIZ_MISSED];
+  const Case cases[] = {
+      {1, 1, "d7d5", "d7d5!1"},
+      {1, 1, "e7e5", "e7e5!2 {" + missed + "} [Q]"},
+      {1, 1, "d7d6", "d7d6!2 {" + missed + "} [Q]"},  // the same from square is not enough
+      {1, 0, "e7e5", "e7e5"},
+      {0, 1, "e7e5", "e7e5"},
+  };
+  for (const Case& c : cases) {
+    quizGame->settings.quizMode = c.quizMode;
+    Engine().Quiz.tactic = c.tactic;
+    Engine().Quiz.refutation = Coordinates("d7d5");
+    quizGame->NewGame(&afterD4);
+    quizGame->PlayMove(Coordinates(c.reply));
+    ASSERT_EQ(quizGame->Cursor().Ply(), 1) << c.reply;
+    EXPECT_EQ(Dump(quizGame->Game().body.mainLine), c.notation) << c.reply << int{c.tactic} << int{c.quizMode};
+    const GameMove& move = *quizGame->Cursor().GetMove(0);
+    if (c.notation.find("[Q]") == std::string::npos) continue;
+    // The question asks for the refutation, 10 points, 300 seconds.
+    const auto* holder = dynamic_cast<const TrainingHolder*>(move.annotations->GetTraining());
+    ASSERT_NE(holder, nullptr);
+    const MoveInputItem* item = holder->CurrentMoveInput();
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->AnswerCount(), 1);
+    EXPECT_EQ(Move::FromCode(item->GetAnswer(0)).Equals(Coordinates("d7d5")), true);
+    EXPECT_EQ(item->BestValue(), 10);
+    EXPECT_EQ(item->time, 300);
+  }
+}
+
+// Lines from white's view (`black` false) with the given first moves and values.
+EvaluatedVariation Lines(const std::vector<std::pair<const char*, int>>& rows) {
+  EvaluatedVariation lines;
+  for (const auto& [move, value] : rows) {
+    EvaluatedLine line;
+    line.line.Append(Coordinates(move));
+    line.value = EvalValue{kEvalCentipawns, static_cast<int16_t>(value), 0};
+    lines.AddLine(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> Chosen(const ScoredMoveList& list) {
+  std::vector<std::string> moves;
+  for (int i = 0; i < list.Count(); ++i) moves.push_back(Uci(list.MoveAt(i)));
+  return moves;
+}
+
+TEST(SelectWeakMoves, TakesLosingMovesOfPlayableLines) {
+  // Six lines, three of them near-best (60, 50, 40; 0 is 60 below the first); each
+  // user move keyed by what it loses, most first.
+  const std::vector<std::pair<const char*, int>> six = {{"a2a3", 60}, {"b2b3", 50}, {"c2c3", 40},
+                                                          {"d2d3", 0},  {"e2e3", -40}, {"g2g3", -60}};
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, int>> lines;
+    bool black;
+    int16_t firstKey;  // of g2g3, which starts the line valued -60 (not playable)
+    std::vector<std::string> chosen;
+  };
+  std::vector<std::pair<const char*, int>> mirrored;
+  for (const auto& [move, value] : six) mirrored.push_back({move, -value});
+  const Case cases[] = {
+      // e2e3 (-300) starts a playable line outside the near-best: taken; b2b3 (-200) a
+      // near-best one; d2d3 (-100) loses too little outside them; c2c3 (-50) is near-best.
+      {"the walk", six, false, -400, {"e2e3", "b2b3", "c2c3"}},
+      {"the same for black", mirrored, true, -400, {"e2e3", "b2b3", "c2c3"}},
+      {"a first move below -500 all the same", six, false, -501, {"e2e3", "b2b3", "c2c3", "g2g3"}},
+      {"three lines", {{"a2a3", 60}, {"b2b3", 50}, {"e2e3", 40}}, false, -501, {}},
+  };
+  for (const Case& c : cases) {
+    EvaluatedVariation lines = Lines(c.lines);
+    ScoredMoveList scored, chosen;
+    scored.Append(Coordinates("g2g3"), c.firstKey);
+    scored.Append(Coordinates("e2e3"), -300);
+    scored.Append(Coordinates("b2b3"), -200);
+    scored.Append(Coordinates("d2d3"), -100);
+    scored.Append(Coordinates("c2c3"), -50);
+    scored.Append(Coordinates("a2a3"), 0);
+    scored.Append(Coordinates("h2h3"), -20);  // after a key of 0: never reached
+    EXPECT_EQ(SelectWeakMoves(lines, scored, chosen, c.black), static_cast<int>(c.chosen.size())) << c.name;
+    EXPECT_EQ(Chosen(chosen), c.chosen) << c.name;
+  }
+}
+
+TEST(PlaceAnswers, PutsTheAnswerInSlotRMod3AndTheOthersAfterIt) {
+  const Move answer = Coordinates("c6d4"), other1 = Coordinates("e5d4"), other2 = Coordinates("d8e7");
+  const char* const expected[3][3] = {{"c6d4", "e5d4", "d8e7"}, {"d8e7", "c6d4", "e5d4"}, {"e5d4", "d8e7", "c6d4"}};
+  for (uint32_t r : {0u, 1u, 2u, 3u, 7u, 4294967295u}) {
+    const AnswerSlots slots = PlaceAnswers(r, answer, other1, other2);
+    EXPECT_EQ(slots.correct, static_cast<int>(r % 3));
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(Uci(slots.buttons[static_cast<size_t>(i)]), expected[r % 3][i]) << r;
+      EXPECT_EQ(IsCorrectAnswer(slots, i), i == static_cast<int>(r % 3)) << r;
+    }
+  }
+  // The core random source reaches every slot.
+  RecordingServices services;
+  std::set<int> reached;
+  for (int i = 0; i < 30; ++i) reached.insert(PlaceAnswers(Random().Next(), answer, other1, other2).correct);
+  EXPECT_EQ(reached, (std::set<int>{0, 1, 2}));
+}
+
+// The user (white) to move after 1.e4 e5 2.Nf3 Nc6: 3.Nd4 loses the knight.
+class MultipleChoiceTest : public QuizTest {
+ protected:
+  struct View : MultipleChoiceView {
+    void ShowQuestion(const Move& weak, const Move& answer, const Move& other1, const Move& other2) override {
+      shown.push_back(Uci(weak) + " " + Uci(answer) + " " + Uci(other1) + " " + Uci(other2));
+    }
+    std::vector<std::string> shown;
+  } view;
+
+  MultipleChoiceTest() {
+    steps->SetView(&view);
+    quizGame->settings.enginePlays = 1;
+    Engine().Params.SearchType = kLevelQuiz;
+    Engine().Params.BookOn = 0;
+    quizGame->NewGame(&position);
+    quizGame->AssignEngineSide(1);
+  }
+
+  // The table: six playable lines with 3.Nd4 among them, the deep search after it and
+  // its two lines at depth 1.
+  std::string Table(int deep, const char* first, const char* second) {
+    const Position after = PositionAfter(position, "f3d4");
+    return TableKey(position) +
+           " | 1 | 1 100 | cp 40 f1c4 | cp 35 f3d4 | cp 30 f1b5 | cp 25 b1c3 | cp 20 h2h3 | cp 15 a2a3\n" +
+           TableKey(after) + " | 5 | 5 100 | cp " + std::to_string(deep) + " c6d4 f1c4\n" + TableKey(after) +
+           " | 1 | 1 100 | cp 50 " + first + " | cp 0 " + second + "\n";
+  }
+
+  const Position position = PositionAfter(Position(), "e2e4 e7e5 g1f3 b8c6");
+  EngineProbe probe;
+};
+
+TEST_F(MultipleChoiceTest, ATrapAbove150MakesTheQuestion) {
+  // The trap is the deep value (black's 111 is white's -111) against the shallow 40:
+  // 111 + 40 = 151.
+  struct Case {
+    int deep;
+    const char* first;
+    const char* second;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {110, "e5d4", "d8e7", {}},
+      {111, "e5d4", "d8e7", {"f3d4 c6d4 e5d4 d8e7"}},
+      {111, "c6d4", "e5d4", {}},  // the answer is one of the others
+      {111, "e5d4", "c6d4", {}},
+  };
+  const std::string path = MakeEngine("Quiz", "");
+  ASSERT_NE(AttachEngine(path), nullptr);
+  for (const Case& c : cases) {
+    std::ofstream(path + ".lines") << Table(c.deep, c.first, c.second);
+    view.shown.clear();
+    window.lines.clear();
+    steps->AskMultipleChoice();
+    EXPECT_EQ(view.shown, c.shown) << c.deep << c.first;
+    EXPECT_EQ(window.lines.front(), "MCQ...");
+    EXPECT_EQ(window.lines.back(), "...MCQ");
+    EXPECT_NE(std::find(window.lines.begin(), window.lines.end(), "TrapDiff=" + std::to_string(c.deep + 40)),
+              window.lines.end());
+    EXPECT_EQ(Engine().Quiz.choiceRunning, 0);
+    EXPECT_EQ(Engine().Params.SearchType, kLevelQuiz);
+  }
+}
+
+TEST_F(MultipleChoiceTest, NothingIsAskedWhileTheEngineIsToMove) {
+  const std::string path = MakeEngine("Quiz", Table(111, "e5d4", "d8e7"));
+  ASSERT_NE(AttachEngine(path), nullptr);
+  quizGame->AssignEngineSide(0);
+  steps->AskMultipleChoice();
+  EXPECT_TRUE(view.shown.empty());
+  EXPECT_TRUE(window.lines.empty());
+  EXPECT_TRUE(SearchLog(path).empty());
+  quizGame->AssignEngineSide(1);
+  steps->AskMultipleChoice();
+  EXPECT_EQ(view.shown.size(), 1u);
+}
+
+TEST_F(MultipleChoiceTest, AUserMoveStopsTheBuilder) {
+  const std::string path = MakeEngine("Quiz", Table(111, "e5d4", "d8e7"));
+  ASSERT_NE(AttachEngine(path), nullptr);
+  quizGame->settings.quizMode = 1;
+  // The user moves while the builder's first search runs.
+  bool moved = false;
+  const auto pump = services.waitScript;
+  services.waitScript = [&](int32_t ms) {
+    if (!moved && probe.IsSearching()) {
+      moved = true;
+      quizGame->PlayMove(Coordinates("h2h3"));
+    }
+    pump(ms);
+  };
+  Move weak, answer, other1, other2;
+  EXPECT_FALSE(steps->BuildMultipleChoice(Engine().Quiz, weak, answer, other1, other2));
+  EXPECT_TRUE(moved);
+  EXPECT_EQ(Engine().Quiz.choiceRunning, 0);
+  EXPECT_EQ(Engine().Quiz.stopRequested, 1);
+  EXPECT_EQ(window.lines.back(), "End multiple choice: 0");
+  EXPECT_TRUE(weak.IsNull());
+  EXPECT_TRUE(WaitFor([&] { return Engine().PostCount == 0; }));
+  EXPECT_EQ(SearchLog(path).size(), 1u);
+}
+
+}  // namespace
+}  // namespace zh::test
