@@ -77,7 +77,7 @@ LevelsCopy LevelsCopy::From(const ChessEngine& engine) {
   c.lines = engine.NumberOfMainlines;
   c.handicap = engine.Handicap.Record();
   c.ratingOffset = c.handicap.FunScheme != 0;
-  c.quiz = engine.Quiz;
+  c.quiz = QuizChoice{engine.Quiz.on != 0, engine.Quiz.level};
   const TimePeriod* blitz = engine.GetTimeControl(kBlitzControl);
   const TimePeriod* tournament = engine.GetTimeControl(kTournamentControl);
   std::copy_n(blitz, engine.BlitzControl.size(), c.blitz.begin());
@@ -119,7 +119,10 @@ void LevelsApply::Apply(int radio, const LevelSwitches& switches, LevelsCopy& co
       host.SetConference(false);
       copy.params.SearchType = kLevelQuiz;
       engine_.SetSearchParams(copy.params);
-      engine_.Quiz = copy.quiz;
+      engine_.Quiz.on = copy.quiz.on ? 1 : 0;
+      engine_.Quiz.level = copy.quiz.level;
+      playing_.sparringSignal = copy.quiz.on;
+      playing_.sparringLevel = copy.quiz.level;
       play.quizMode = true;
       break;
     case kRadioDepth:

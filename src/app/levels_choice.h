@@ -9,7 +9,7 @@
 #include "engines/clock_fields.h"
 #include "engines/handicap.h"
 #include "engines/search_params.h"
-#include "engines/tactics_quiz.h"
+#include "app/shell_hooks.h"
 
 namespace zh {
 
@@ -54,7 +54,7 @@ struct LevelsCopy {
   int16_t lines = 1;
   HandicapRecord handicap;
   bool ratingOffset = false;  // the strength came from a rating offset (friend mode)
-  TacticsQuiz quiz;
+  QuizChoice quiz;
   ClockPeriods blitz{};
   ClockPeriods tournament{};
   int32_t secondsPerMove = 0;

@@ -16,7 +16,6 @@
 namespace zh {
 
 class ChessEngine;
-class TacticsQuiz;
 
 // Receives the notation letters: the piece table ("X", six piece letters, "Y"),
 // the letters for the move-text conversion, and the move separator, capture and
@@ -167,11 +166,18 @@ class CoachHooks {
 
 // The options dialog of the tactics quiz (training subsystem): edits the quiz record,
 // true on OK. The null form answers Cancel and leaves the record alone.
+// The tactics quiz's switch and level as its options dialog edits them (the playing
+// settings "SparringSignal" and "SparringLevel").
+struct QuizChoice {
+  bool on = true;
+  int16_t level = 0;
+};
+
 class TacticsQuizOptions {
  public:
   virtual ~TacticsQuizOptions() = default;
-  virtual bool Run(TacticsQuiz& quiz) {
-    (void)quiz;
+  virtual bool Run(QuizChoice& choice) {
+    (void)choice;
     return false;
   }
 };

@@ -166,9 +166,9 @@ TEST_F(GameDialogTest, LevelsSubDialogsWriteBackOnlyOnOk) {
   QTest::mouseClick(edit, Qt::LeftButton);
   EXPECT_EQ(copy.blitz[0].Time, 17 * 60 * 100);
   // The quiz options' null form answers Cancel: the record stays.
-  const uint8_t level = copy.quiz.Level;
+  const int16_t level = copy.quiz.level;
   QTest::mouseClick(d.ControlAs<QPushButton>(ControlKind::PushButton, 4), Qt::LeftButton);
-  EXPECT_EQ(copy.quiz.Level, level);
+  EXPECT_EQ(copy.quiz.level, level);
   EXPECT_TRUE(d.Radio(kRadioQuiz)->isChecked());
 }
 

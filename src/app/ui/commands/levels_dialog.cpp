@@ -170,7 +170,7 @@ void ModalLEVELS::EditHandicap() {
 }
 
 void ModalLEVELS::EditQuiz() {
-  TacticsQuiz edited = copy_.quiz;
+  QuizChoice edited = copy_.quiz;
   if (QuizOptions().Run(edited)) copy_.quiz = edited;
   radios_[4]->click();
 }
