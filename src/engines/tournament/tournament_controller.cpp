@@ -83,13 +83,7 @@ void TournamentController::EngineMoved(const GameCursor& cursor) {
   const ChessEngine* engine = EngineAt(manager_, engines_[side]);
   if (!engine) return;
   const int ply = cursor.Ply() - 1;
-  if (!engine->BookMove) {
-    if (bookExit_[side] == kStillInBook) bookExit_[side] = ply;
-    if (engine->DepthKept > 0) {
-      depthSum_[side] += engine->DepthKept;
-      ++depthCount_[side];
-    }
-  }
+  if (!engine->BookMove && bookExit_[side] == kStillInBook) bookExit_[side] = ply;
 }
 
 int TournamentController::AverageDepthTenths(int side) const {
@@ -101,37 +95,48 @@ int TournamentController::AverageDepthTenths(int side) const {
 int TournamentController::PlayEngineGame(GameManager& game, int white, int black) {
   ChessEngine* engines[2] = {EngineAt(manager_, white), EngineAt(manager_, black)};
   if (!engines[0] || !engines[1]) return kNoResult;
+  if (gameInPair_ == 0) bookPly_[0] = bookPly_[1] = 0;
   engines_[0] = white, engines_[1] = black;
   game_ = &game;
   runningGame_ = 1;
   ++gameCounter;
   newGame_ = 0;
-  while (runningGame_ && game.ResultCode() == kNoResult) {
+  result_ = kNoResult;
+  timeHandOvers = ponderStarts = 0;
+  const bool twoEngines = engines[0] != engines[1];
+  BindEngineLinks(engines[0], engines[1]);
+  ResetMoveNotes();
+  materialWatch_.Reset(game.Cursor().GetPosition().board);
+  while (runningGame_ && game.ResultCode() == kNoResult && result_ == kNoResult) {
     const int side = game.IsBlackToMove() ? 1 : 0;
     ChessEngine* mover = engines[side];
-    manager_->SetEngine(mover);
-    manager_->BindLinks(*mover);
+    StartMover(game, mover, engines[1 - side], twoEngines);
     const int ply = game.Cursor().Ply();
     EngineInstance* instance = mover->Slots[1];
     const int32_t watched = instance ? instance->Id() : 0;
     const std::string name = mover->GetPlayerEngineName();
-    manager_->StartEngineMove(game.Cursor());
-    if (WaitForMove(game, ply, watched, name, false)) continue;
-    mover->CancelSearch();
-    runningGame_ = 0;
-    game_ = nullptr;
-    return kNoResult;
+    if (!WaitForMove(game, ply, watched, name, false)) {
+      mover->CancelSearch();
+      result_ = kNoResult;
+      break;
+    }
+    if (game.Cursor().Ply() == ply + 1) NoteMove(game, ReportOf(*mover, ply), twoEngines);
   }
+  if (result_ == kNoResult) result_ = game.ResultCode();
+  StopEngines();
+  RestoreEngineLinks();
+  if (manager_) manager_->SetEngine(manager_->Pool().GetSession(0));
+  MarkCriticalPosition(game);
   runningGame_ = 0;
   game_ = nullptr;
-  return game.ResultCode();
+  return result_;
 }
 
 bool TournamentController::WaitForMove(GameManager& game, int ply, int32_t watched, const std::string& name,
                                        bool device) {
   const WaitEnd end = WaitUntil(
       [&] {
-        return game.Cursor().Ply() != ply || game.ResultCode() != kNoResult || !runningGame_ ||
+        return game.Cursor().Ply() != ply || game.ResultCode() != kNoResult || result_ != kNoResult || !runningGame_ ||
                (device && game.DeviceGameStopped());
       },
       DeadlineIn(moveDeadlineMs), watched);
