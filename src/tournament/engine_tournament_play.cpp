@@ -163,6 +163,9 @@ EngineInstance* EngineTournament::LoadModule(const EngineSpec& participant, int 
   const std::string file =
       module.is_absolute() ? participant.path : (std::filesystem::path(engines.EnginesFolder()) / module).string();
   ShowStatus(GetMessageText(msg::M_TOURN_LOAD_ENGINE) + participant.name);
+  // A module that an engine object holds (the user's, or a session of the last game)
+  // is given up and used again.
+  if (EngineInstance* loaded = table.FindByName(file); loaded && loaded->InUse()) engines.Pool().ReleaseInstance(loaded);
   const int32_t defaultHash = table.DefaultHashKb();
   table.SetDefaultHashKb(participant.hash);
   int32_t error = 0;
@@ -208,7 +211,7 @@ void EngineTournament::SetLevels() {
   for (ChessEngine* session : sessions_) {
     if (!session) continue;
     SearchParams params = session->Params;
-    params.SearchType = 7;
+    params.SearchType = kLevelClock;
     params.SearchDepth = 3;
     params.MateDepth = 99;
     params.BookOn = 1;

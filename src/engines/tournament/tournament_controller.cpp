@@ -87,7 +87,7 @@ void TournamentController::EngineMoved(const GameCursor& cursor) {
 }
 
 int TournamentController::AverageDepthTenths(int side) const {
-  side &= 1;
+  if (side != 0 && side != 1) return 0;
   if (depthCount_[side] == 0) return 0;
   return static_cast<int>((depthSum_[side] * 10 + depthCount_[side] / 2) / depthCount_[side]);
 }

@@ -151,6 +151,8 @@ class TournamentController final : public TournamentRunner, public DeviceMatchRu
   int32_t OnEngineResigns(std::intptr_t engine);
   int32_t OnEngineOffersDraw(std::intptr_t engine);
   int Result() const { return result_; }
+  // The game manager has played an engine move of this game.
+  void OnMovePlayed(GameManager& game) { game_ = &game; }
   void SetResult(int code) { result_ = code; }
 
   // The move that led to the game's current ply, as the game loop handles it: the
