@@ -125,8 +125,9 @@ bool EngineTournament::CheckSchedule() {
         WriteSchedule();
         return true;
       }
+      // The schedule keeps its length; only its place in the database moved.
+      lastGame = first + (lastGame - firstGame);
       firstGame = first;
-      lastGame = firstGame + GameCount() - 1;
     }
     if (lastGame - firstGame + 1 != GameCount()) {
       // The schedule no longer fits the tournament (its type or cycles changed).
