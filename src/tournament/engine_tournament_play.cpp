@@ -302,6 +302,7 @@ void EngineTournament::ClearRun() {
 
 void EngineTournament::Play() {
   TournamentDisplay& display = context_.display ? *context_.display : NullDisplay();
+  played.clear();
   if (!complete) {
     GameManager& game = *context_.game;
     TournamentController& controller = *context_.controller;

@@ -146,7 +146,9 @@ class TournamentPlayTest : public EngineTest {
     databases.Release(database);
   }
 
-  // Every header of the database as its packed record bytes.
+  // Every header of the database as its packed record bytes. The places of the game
+  // bodies are left out: a replaced game that outgrows its place moves the bodies
+  // behind it.
   std::vector<std::vector<uint8_t>> HeaderBytes() {
     std::vector<std::vector<uint8_t>> all;
     TQFileDatabase* database = databases.OpenConfiguredDatabase(2);
@@ -155,6 +157,7 @@ class TournamentPlayTest : public EngineTest {
       GameHeader header;
       EXPECT_EQ(database->ReadHeaderRecord(n, header), 0);
       std::vector<uint8_t> bytes(kHeaderRecordBuffer);
+      header.record.ClearOffsets();
       header.record.Pack(bytes.data());
       all.push_back(bytes);
     }

@@ -61,7 +61,8 @@ TEST_F(TournamentScheduleTest, AStoppedTournamentKeepsItsFinishedGamesAndPlaysTh
   const auto after = HeaderBytes();
   ASSERT_EQ(after.size(), 16u);
   for (int n : {1, 2, 15, 16}) EXPECT_EQ(after[n - 1], before[n - 1]) << "record " << n;
-  for (const auto& g : t->played) EXPECT_NE(g.result, kNoResult) << g.number;
+  for (const auto& g : t->played) EXPECT_NE(g.result, kNoResult) << g.number << " " << g.result;
+
 
   // A finished tournament only says so.
   t->Play();
@@ -115,15 +116,16 @@ TEST_F(TournamentScheduleTest, GamesAgainstTheHumanAreSkippedAndPlayedOneByOne) 
   t->Play();
   ASSERT_EQ(t->played.size(), 1u);
   EXPECT_EQ(services.CallsStartingWith("WarningBox: " + GetMessageText(msg::M_TOURN_ENGINE_GAMES_PLAYED)).size(), 1u);
-  // The round robin of three: 1-3 (A-B), 3-2 (B-You), 2-1 (You-A) in records 1 to 3.
-  EXPECT_EQ(t->played[0].number, 1);
+  // The round robin of three (A, You, B) after the Berger table of four, the fourth
+  // a free round: You-B, A-You, B-A in records 1 to 3.
+  EXPECT_EQ(t->played[0].number, 3);
 
   for (int k = 0; k < 2; ++k) {
     t->StartNextGame();
-    const int number = 2 + k;
+    const int number = 1 + k;
     EXPECT_EQ(t->currentGame, number);
     ASSERT_EQ(rated.entered.size(), static_cast<size_t>(k + 1));
-    const int humanColour = k == 0 ? 1 : 0;
+    const int humanColour = k == 0 ? 0 : 1;
     EXPECT_EQ(rated.entered.back().colour, humanColour);
     EXPECT_EQ(display.turns.back(), humanColour == 1);
     EXPECT_EQ(display.serious.back(), true);
@@ -137,7 +139,7 @@ TEST_F(TournamentScheduleTest, GamesAgainstTheHumanAreSkippedAndPlayedOneByOne) 
     t->StoreGame();
     const auto stored = StoredGames();
     EXPECT_EQ(stored[number - 1]->header.GetResult(), k == 0 ? kWhiteWon : kDraw);
-    EXPECT_EQ(stored[number - 1]->header.white.LastName(), k == 0 ? "RandomB" : "You");
+    EXPECT_EQ(stored[number - 1]->header.white.LastName(), k == 0 ? "You" : "RandomA");
   }
   EXPECT_TRUE(Boxes().empty());
   t->StartNextGame();
