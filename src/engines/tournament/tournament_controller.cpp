@@ -1,10 +1,12 @@
 #include "engines/tournament/tournament_controller.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/message_ids.h"
 #include "database/database.h"
 #include "database/game/game_cursor.h"
+#include "database/game/game_header.h"
 #include "database/game/game_item.h"
 #include "engines/book_manager.h"
 #include "engines/chess_engine.h"
@@ -176,14 +178,28 @@ int TournamentController::PlayDeviceGame(GameManager& game, int number, bool con
     if (const GameMove* move = cursor.GetMove(ply)) devices_->SendMove(Move::FromGameMove(*move));
 
   const int engineSide = game.EngineSide() & 1;
+  TimePeriod period;
+  engine->Clock.GetPeriod(period, 0);
+  const int64_t timeoutMs = DeviceMoveTimeoutMs(period);
+  deviceBookExitPly_ = -1;
+  deviceBookExitScore_ = EvalValue{kEvalNone, 0, 0};
+  deviceLastScore_ = EvalValue{kEvalNone, 0, 0};
   // A device that is to move first is asked for its move.
   if ((game.IsBlackToMove() ? 1 : 0) != engineSide) devices_->RequestMove();
   while (runningGame_ && game.ResultCode() == kNoResult && !game.DeviceGameStopped()) {
     const int ply = cursor.Ply();
     if ((game.IsBlackToMove() ? 1 : 0) != engineSide) {
-      // The device's move comes through the device manager onto the game.
-      if (!WaitForMove(game, ply, 0, std::string(), true)) break;
-      continue;
+      // The device's move comes through the device manager onto the game; a device
+      // that stays silent beyond the time-out ends the game.
+      const WaitEnd end = WaitUntil(
+          [&] {
+            return cursor.Ply() != ply || game.ResultCode() != kNoResult || !runningGame_ || game.DeviceGameStopped();
+          },
+          DeadlineIn(static_cast<uint32_t>(std::clamp<int64_t>(timeoutMs, 1, moveDeadlineMs))));
+      if (end == WaitEnd::kMet) continue;
+      if (end == WaitEnd::kDeadline) DeviceTimeout(game, number, *engine);
+      Stop();
+      break;
     }
     EngineInstance* instance = engine->Slots[1];
     const int32_t watched = instance ? instance->Id() : 0;
@@ -192,15 +208,60 @@ int TournamentController::PlayDeviceGame(GameManager& game, int number, bool con
     const bool answered = WaitForMove(game, ply, watched, name, true);
     if (cursor.Ply() == ply + 1) {
       if (const GameMove* move = cursor.GetMove(ply)) devices_->SendMove(Move::FromGameMove(*move));
+      NoteDeviceScore(*engine, ply + 1, engineSide == 1);
     }
     if (!answered) break;
   }
   // A stop in the middle of the engine's search ends the search too.
   if (game.ResultCode() == kNoResult) engine->CancelSearch();
   else devices_->SendSaveGame();
+  if (cursor.LineEnd() > 0) MarkBookExitScore(game);
   runningGame_ = 0;
   game_ = nullptr;
   return game.ResultCode();
+}
+
+void TournamentController::NoteDeviceScore(const ChessEngine& engine, int ply, bool engineIsBlack) {
+  if (deviceBookExitPly_ < 0 && !engine.BookMove) deviceBookExitPly_ = static_cast<int16_t>(ply);
+  EvalValue score;
+  if (!engine.GetScore(score) || score.kind == kEvalNone) return;
+  // Kept from White's side.
+  if (engineIsBlack) score.Negate(true);
+  if (deviceBookExitPly_ >= 0 && deviceBookExitScore_.kind == kEvalNone && ply - deviceBookExitPly_ < 2)
+    deviceBookExitScore_ = score;
+  deviceLastScore_ = score;
+}
+
+void TournamentController::DeviceTimeout(GameManager& game, int number, const ChessEngine& engine) {
+  LogLine(GetMessageText(msg::M_DEVMATCH_TIMEOUT) + std::to_string(number));
+  const std::string side = GetMessageTextPlain(game.EngineSide() == 1 ? msg::M_BLACK : msg::M_WHITE);
+  LogLine(GetMessageText(msg::M_DEVMATCH_EVAL) + deviceLastScore_.ToText() + "  (" + engine.GetPlayerEngineName() +
+          " = " + side + ")");
+  if (deviceLastScore_.kind == kEvalNone || game.Cursor().LineEnd() == 0 || game.ResultCode() != kNoResult) return;
+  const int result = DeviceTimeoutResult(deviceLastScore_.GetComparable());
+  if (result != kNoResult) game.SetGameResult(result);
+}
+
+void TournamentController::MarkBookExitScore(GameManager& game) {
+  if (deviceBookExitScore_.kind == kEvalNone || deviceBookExitPly_ <= 0) return;
+  GameHeader& header = game.Game().header;
+  header.annotator.SetName(deviceBookExitScore_.ToText());
+  if (std::abs(deviceBookExitScore_.GetComparable()) > 59) header.SetMedals(header.GetMedals() | 0x8000);
+  GameCursor start(game.Cursor());
+  start.GoToPly(0);
+  game.AttachToMove(start, GetMessageText(msg::M_ANALYSIS_BOOK_POSITION), deviceBookExitPly_ - 1, false);
+}
+
+int32_t TournamentController::AdjudicateDeviceGame(GameManager& game) {
+  int32_t code = kNoResult;
+  const bool events = devices_ && devices_->EventsEnabled();
+  if (devices_) devices_->SetEventsEnabled(false);
+  const int answered = game.RunAdjudicationDialog(kNoResult, code);
+  if (devices_) devices_->SetEventsEnabled(events);
+  if (answered == 0) return 0;
+  game.SetGameResult(code);
+  game.AttachToMove(game.Cursor(), GetMessageText(msg::M_TOURN_ADJUDICATED), -1, false);
+  return 1;
 }
 
 std::string TournamentController::PlayerName(int engine) const {

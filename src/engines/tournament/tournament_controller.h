@@ -167,6 +167,9 @@ class TournamentController final : public TournamentRunner, public DeviceMatchRu
   // The adjudication command: the proposal from the material, the user's choice as
   // the result, "adjud." at the current move after a confirmed choice.
   int32_t Adjudicate(std::intptr_t = 0);
+  // The adjudication command of a device game: no proposal, the chosen result set and
+  // "adjud." attached; the devices' events wait while the question is open.
+  int32_t AdjudicateDeviceGame(GameManager& game);
   // The stop command: engines stopped, the series and the tournament told.
   int32_t OnStopButton(std::intptr_t = 0);
   void ResetMaterialWatch(const Board& board) { materialWatch_.Reset(board); }
@@ -208,6 +211,11 @@ class TournamentController final : public TournamentRunner, public DeviceMatchRu
   // engine's end or silence ends the game without a result and stops the match.
   bool WaitForMove(GameManager& game, int ply, int32_t watched, const std::string& name, bool device);
 
+  // The device match: the engine's score after its move at `ply`, the time-out's log
+  // lines and result, the book-exit score in the game.
+  void NoteDeviceScore(const ChessEngine& engine, int ply, bool engineIsBlack);
+  void DeviceTimeout(GameManager& game, int number, const ChessEngine& engine);
+  void MarkBookExitScore(GameManager& game);
   void BindEngineLinks(ChessEngine* white, ChessEngine* black);
   void RestoreEngineLinks();
   void ResetMoveNotes();
@@ -230,6 +238,9 @@ class TournamentController final : public TournamentRunner, public DeviceMatchRu
   CallbackLink savedDraw_[2], savedResign_[2];
   std::unique_ptr<HeldTournament> tournament_;
   TournamentOpener opener_;
+  int16_t deviceBookExitPly_ = -1;
+  EvalValue deviceBookExitScore_{kEvalNone, 0, 0};
+  EvalValue deviceLastScore_{kEvalNone, 0, 0};
   DeviceManager* devices_ = nullptr;
   GameManager* game_ = nullptr;
   uint8_t rebel_ = 0;

@@ -6,6 +6,7 @@
 
 #include "app/message_ids.h"
 #include "core/rules/notation.h"
+#include "core/toolbox/user_folder.h"
 #include "database/database.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_cursor.h"
@@ -269,7 +270,8 @@ void TournamentController::PlayNextGame() {
     tournament_->StartNextGame();
     return;
   }
-  OpenTournament(Settings().tournamentFile);
+  const std::string& kept = Settings().tournamentFile;
+  OpenTournament(!kept.empty() ? kept : (UserConfigFolder() / "default.trn").string());
 }
 
 }  // namespace zh

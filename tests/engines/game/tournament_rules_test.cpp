@@ -210,6 +210,43 @@ TEST_F(ControllerRules, MaterialProposesTheAdjudicationAndAConfirmedChoiceIsComm
   EXPECT_EQ(other.Result(), kNoResult);
 }
 
+TEST_F(ControllerRules, ADeviceGameIsAdjudicatedWithoutAProposal) {
+  services.texts[msg::M_TOURN_ADJUDICATED] = "adjud.";
+  Start("", "e2e4 e7e5");
+  adjudication.code = kBlackWon;
+  EXPECT_EQ(controller.AdjudicateDeviceGame(*game), 1);
+  EXPECT_EQ(adjudication.outlooks, std::vector<int>{kNoResult});
+  EXPECT_EQ(game->ResultCode(), kBlackWon);
+  EXPECT_EQ(CommentAfter(1), "adjud.");
+}
+
+TEST_F(ControllerRules, OpeningATournamentKeepsItsPathAndNextGameContinuesIt) {
+  struct Held : HeldTournament {
+    int* next;
+    int* writes;
+    void StartNextGame() override { ++*next; }
+    void RequestStop() override {}
+    bool Write() override { return ++*writes, true; }
+  };
+  int next = 0, writes = 0;
+  std::vector<std::string> opened;
+  controller.SetTournamentOpener([&](const std::string& path) -> std::unique_ptr<HeldTournament> {
+    opened.push_back(path);
+    auto held = std::make_unique<Held>();
+    held->next = &next, held->writes = &writes;
+    return held;
+  });
+  services.settings.tournamentFile = "/t/kept.trn";
+  controller.PlayNextGame();  // no tournament yet: the kept file is opened
+  EXPECT_EQ(opened, std::vector<std::string>{"/t/kept.trn"});
+  EXPECT_EQ(writes, 1);
+  controller.PlayNextGame();
+  EXPECT_EQ(next, 1);
+  EXPECT_TRUE(controller.OpenTournament("/t/other.trn"));
+  EXPECT_EQ(services.settings.tournamentFile, "/t/other.trn");
+  EXPECT_FALSE(controller.OpenTournament(""));
+}
+
 TEST(MaterialWatchTest, RecountsOnlyWhenThePositionHasSettledAfterACapture) {
   MaterialWatch watch;
   EXPECT_EQ(watch.White(), 90 + 80 + 2 * 31 + 2 * 34 + 2 * 44 + 8 * 11);
