@@ -190,6 +190,21 @@ TEST_F(TournamentFileTest, AddedParticipantsBookBecomesTheDefault) {
   EXPECT_EQ(t.defaultBook, "/b/one.ctg");
 }
 
+TEST_F(TournamentFileTest, ElosComeFromTheRatingListOrBecomeZero) {
+  struct List : RatingList {
+    int32_t RatingOf(std::string_view last, std::string_view) const override { return last == "Known 1.0" ? 2345 : 0; }
+  };
+  EngineTournament t(dir / "elo.trn");
+  EngineSpec known = Participant("Known", "k.eng");
+  EngineSpec unknown = Participant("Unknown", "u.eng");
+  unknown.elo = 1999;
+  t.AddParticipant(known);
+  t.AddParticipant(unknown);
+  t.TakeElosFromList(List());
+  EXPECT_EQ(t.participants[0].elo, 2345);
+  EXPECT_EQ(t.participants[1].elo, 0);
+}
+
 TEST_F(TournamentFileTest, GameCountFollowsTypeAndCycles) {
   EngineTournament t(dir / "count.trn");
   for (int i = 0; i < 5; ++i) t.AddParticipant(Participant("E" + std::to_string(i), "x.eng"));

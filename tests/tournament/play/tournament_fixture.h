@@ -20,6 +20,7 @@
 #include "database/game/game_header.h"
 #include "database/game/game_item.h"
 #include "engines/engine_fixture.h"
+#include "engines/book_manager.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
 #include "engines/game/game_doubles.h"
@@ -64,6 +65,30 @@ class RecordingRated : public TournamentRatedGames {
   std::vector<Entry> entered;
 };
 
+// Loaded books that only keep what they were asked to load.
+class RecordingBooks : public LoadedBooks {
+ public:
+  class Book : public BookManager {
+   public:
+    explicit Book(std::string path) : path_(std::move(path)) {}
+    std::string FileName() const override { return path_; }
+
+   private:
+    std::string path_;
+  };
+  int AddBook(std::string_view path) override {
+    added.emplace_back(path);
+    books.push_back(std::make_unique<Book>(std::string(path)));
+    return static_cast<int>(books.size()) - 1;
+  }
+  BookManager* At(int index) override {
+    return index >= 0 && index < Count() ? books[static_cast<size_t>(index)].get() : nullptr;
+  }
+  int Count() const override { return static_cast<int>(books.size()); }
+  std::vector<std::string> added;
+  std::vector<std::unique_ptr<Book>> books;
+};
+
 class TournamentPlayTest : public EngineTest {
  protected:
   TournamentPlayTest() {
@@ -86,7 +111,9 @@ class TournamentPlayTest : public EngineTest {
       std::filesystem::copy_file(std::string(ZH_RANDOM_FOLDER) + "/Random Mover.eng",
                                  dir / "Engines" / (std::string(name) + ".eng"));
 
-    manager = std::make_unique<EngineManager>(token);
+    auto ownBooks = std::make_unique<RecordingBooks>();
+    books = ownBooks.get();
+    manager = std::make_unique<EngineManager>(token, std::move(ownBooks));
     manager->SetEnginesFolder((dir / "Engines").string());
     const int user = manager->Pool().CreateSession();
     manager->SetEngine(manager->Pool().GetSession(user));
@@ -178,6 +205,7 @@ class TournamentPlayTest : public EngineTest {
   }
 
   TempDir dir;
+  RecordingBooks* books = nullptr;
   DatabaseManager databases;
   std::unique_ptr<EngineManager> manager;
   std::unique_ptr<ManagerEngineControl> control;

@@ -4,7 +4,11 @@
 // against the human participant are played one at a time.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/message_ids.h"
+#include "engines/book_manager.h"
+#include "engines/chess_engine.h"
 #include "database/game/game_cursor.h"
 #include "tournament/play/tournament_fixture.h"
 
@@ -164,6 +168,25 @@ TEST_F(TournamentScheduleTest, NoGameLeftAgainstTheHumanIsAWarning) {
   u->StoreGame();
   u->StartNextGame();  // only the engine game is left
   EXPECT_EQ(services.CallsStartingWith("WarningBox: " + GetMessageText(msg::M_TOURN_NO_HUMAN_GAME)).size(), 1u);
+}
+
+TEST_F(TournamentScheduleTest, BooksAreLoadedOnceForTheRunAndAMissingOneIsLogged) {
+  const std::string book = (dir / "main.ctg").string();
+  std::ofstream(book) << "book";
+  auto t = MakeTournament({"RandomA", "RandomB"}, 2);
+  t->participants[0].book = book;
+  t->participants[1].book = (dir / "missing.ctg").string();
+  std::vector<std::string> whiteBooks;
+  display.onMessage = [&](const std::string&) {
+    const BookManager* b = manager->Engine() ? manager->Engine()->Book : nullptr;
+    whiteBooks.push_back(b ? b->FileName() : "");
+  };
+  t->Play();
+  ASSERT_EQ(t->played.size(), 2u);
+  EXPECT_EQ(books->added, std::vector<std::string>{book});
+  EXPECT_EQ(services.CallsStartingWith("Log: " + GetMessageText(msg::M_TOURN_NO_BOOK)).size(), 2u);
+  // RandomA has White in the first game, Black in the second.
+  EXPECT_EQ(whiteBooks, (std::vector<std::string>{book, ""}));
 }
 
 TEST_F(TournamentScheduleTest, CrosstableListsTheTournamentsGames) {
