@@ -313,6 +313,7 @@ void EngineTournament::Play() {
     game.NewGame();
     if (!BeginProcess("CompComp")) return;
     ClearRun();
+    game.ClearTournamentStop();
     controller.Begin(0);
     display.SetDisplayUpdates(false);
     display.SetToolButtons(true);
@@ -354,6 +355,8 @@ void EngineTournament::Play() {
         display.ShowMessageLine(Capitalised(GetMessageText(msg::M_GAME_WORD)) + " " + std::to_string(i - firstGame + 1) +
                                 "/" + std::to_string(GameCount()));
         const int result = PlayGame();
+        // The long job's stop reaches the game through the game manager.
+        if (game.TournamentStopped()) stopRequested = 1;
         if (!stopRequested && !controller.StopRequested()) {
           if (database_->ReplaceGame(i, game.Game()) == 0) database_->FlushAll();
           played.push_back({i, result});
