@@ -24,6 +24,12 @@ class MessageBoxService {
   // True for OK / Yes.
   virtual bool AskOkCancel(std::string_view text) = 0;
   virtual bool AskYesNo(std::string_view text) = 0;
+  // A number between minimum and maximum under the text; true after OK with the
+  // number in `value`, false after Cancel with `value` unchanged.
+  virtual bool AskNumber(std::string_view text, int32_t& value, int32_t minimum, int32_t maximum) {
+    (void)text, (void)value, (void)minimum, (void)maximum;
+    return false;
+  }
   // The system's short warning sound.
   virtual void Beep() {}
 };
@@ -222,6 +228,8 @@ struct AppSettings {
   std::string autosaveDatabase;
   std::string engineMatchDatabase;
   std::string engineTournamentDatabase;
+  // The engine tournament file last opened; empty: "default.trn" in the user's folder.
+  std::string tournamentFile;
   int32_t titleLanguage = 0;
   DisplayLanguages displayLanguages;
   bool cutTournamentTitles = false;
@@ -323,6 +331,9 @@ inline void WarningBox(std::string_view text) { Boxes().WarningBox(text); }
 inline bool AskOkCancel(std::string_view text) { return Boxes().AskOkCancel(text); }
 inline void Beep() { Boxes().Beep(); }
 inline bool AskYesNo(std::string_view text) { return Boxes().AskYesNo(text); }
+inline bool AskNumber(std::string_view text, int32_t& value, int32_t minimum, int32_t maximum) {
+  return Boxes().AskNumber(text, value, minimum, maximum);
+}
 inline void ShowStatusMessage(std::string_view text) { Status().ShowStatus(text); }
 inline void LogLine(std::string_view text) { Status().LogLine(text); }
 inline void DumpText(std::string_view text) { Status().DumpText(text); }

@@ -49,6 +49,17 @@ bool RecordingServices::AskYesNo(std::string_view text) {
   return NextAnswer(answers);
 }
 
+bool RecordingServices::AskNumber(std::string_view text, int32_t& value, int32_t minimum, int32_t maximum) {
+  Record("AskNumber: " + std::string(text) + " [" + std::to_string(value) + ", " + std::to_string(minimum) + ".." +
+         std::to_string(maximum) + "]");
+  if (numberAnswers.empty()) return false;
+  const std::optional<int32_t> answer = numberAnswers.front();
+  numberAnswers.pop_front();
+  if (!answer) return false;
+  value = *answer;
+  return true;
+}
+
 void RecordingServices::Open() { Record("ProgressOpen"); }
 void RecordingServices::OpenFeedback(int64_t total, bool centred) {
   Record("ProgressOpenFeedback: " + std::to_string(total) + (centred ? " centred" : ""));

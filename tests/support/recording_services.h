@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ class RecordingServices final : public MessageBoxService,
 
   std::vector<std::string> calls;        // one line per call, in order
   std::deque<bool> answers;              // answers to AskOkCancel/AskYesNo; false when empty
+  std::deque<std::optional<int32_t>> numberAnswers;  // answers to AskNumber; none = Cancel
   std::deque<bool> stopAnswers;          // answers to PollFeedback/ProcessShouldStop; false when empty
   bool feedbackStopped = false;          // answer to IsFeedbackStopped
   std::map<int, std::string> texts;      // message texts by number
@@ -54,6 +56,7 @@ class RecordingServices final : public MessageBoxService,
   void WarningBox(std::string_view text) override;
   bool AskOkCancel(std::string_view text) override;
   bool AskYesNo(std::string_view text) override;
+  bool AskNumber(std::string_view text, int32_t& value, int32_t minimum, int32_t maximum) override;
   void Beep() override { Record("Beep"); }
 
   void Open() override;

@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "app/message_ids.h"
+#include "app/ui/small_dialogs.h"
 #include "app/ui/widgets/dialogs.h"
 
 namespace zh {
@@ -132,6 +133,10 @@ int QtServices::YesNoBox(std::string_view text) {
   auto answer = QMessageBox::question(frame_, QApplication::applicationDisplayName(), ToQt(BoxText(text)),
                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
   return answer == QMessageBox::Yes ? kYes : kNo;
+}
+
+bool QtServices::AskNumber(std::string_view text, int32_t& value, int32_t minimum, int32_t maximum) {
+  return zh::AskNumber(text, value, minimum, maximum, 0);
 }
 
 void QtServices::Beep() { QApplication::beep(); }

@@ -57,6 +57,8 @@ class QtServices final : public QObject,
   void WarningBox(std::string_view text) override;
   bool AskOkCancel(std::string_view text) override { return OkCancelBox(text) == kOk; }
   bool AskYesNo(std::string_view text) override { return YesNoBox(text) == kYes; }
+  // The small number dialog of the shell.
+  bool AskNumber(std::string_view text, int32_t& value, int32_t minimum, int32_t maximum) override;
   void Beep() override;
 
   void SetWaitCursor(bool on) override { on ? EnterWait() : LeaveWait(); }

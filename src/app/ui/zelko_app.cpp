@@ -68,6 +68,7 @@
 #include "engines/game/game_manager.h"
 #include "engines/game/manager_engine_control.h"
 #include "text/text_format_info.h"
+#include "tournament/engine_tournament.h"
 
 namespace zh {
 namespace {
@@ -492,6 +493,12 @@ void ZelkoApp::CreateSystem() {
   if (databases_) databases_->SetSearchMask(std::make_unique<SearchMask>());
   SetCurrentDatabaseManager(databases_.get());
   Create("EngineProbe", probe_, [] { return std::make_unique<EngineProbe>(); });
+  // The controller opens engine tournaments from their files.
+  if (tournament_)
+    tournament_->SetTournamentOpener([this](const std::string& path) -> std::unique_ptr<HeldTournament> {
+      TournamentContext context{gameManager_.get(), engines_.get(), tournament_.get(), databases_.get()};
+      return std::make_unique<EngineTournament>(path, context);
+    });
   Place("PrintLayout");
 }
 

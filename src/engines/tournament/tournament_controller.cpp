@@ -1,10 +1,12 @@
 #include "engines/tournament/tournament_controller.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/message_ids.h"
 #include "database/database.h"
 #include "database/game/game_cursor.h"
+#include "database/game/game_header.h"
 #include "database/game/game_item.h"
 #include "engines/book_manager.h"
 #include "engines/chess_engine.h"
@@ -83,17 +85,11 @@ void TournamentController::EngineMoved(const GameCursor& cursor) {
   const ChessEngine* engine = EngineAt(manager_, engines_[side]);
   if (!engine) return;
   const int ply = cursor.Ply() - 1;
-  if (!engine->BookMove) {
-    if (bookExit_[side] == kStillInBook) bookExit_[side] = ply;
-    if (engine->DepthKept > 0) {
-      depthSum_[side] += engine->DepthKept;
-      ++depthCount_[side];
-    }
-  }
+  if (!engine->BookMove && bookExit_[side] == kStillInBook) bookExit_[side] = ply;
 }
 
 int TournamentController::AverageDepthTenths(int side) const {
-  side &= 1;
+  if (side != 0 && side != 1) return 0;
   if (depthCount_[side] == 0) return 0;
   return static_cast<int>((depthSum_[side] * 10 + depthCount_[side] / 2) / depthCount_[side]);
 }
@@ -101,37 +97,48 @@ int TournamentController::AverageDepthTenths(int side) const {
 int TournamentController::PlayEngineGame(GameManager& game, int white, int black) {
   ChessEngine* engines[2] = {EngineAt(manager_, white), EngineAt(manager_, black)};
   if (!engines[0] || !engines[1]) return kNoResult;
+  if (gameInPair_ == 0) bookPly_[0] = bookPly_[1] = 0;
   engines_[0] = white, engines_[1] = black;
   game_ = &game;
   runningGame_ = 1;
   ++gameCounter;
   newGame_ = 0;
-  while (runningGame_ && game.ResultCode() == kNoResult) {
+  result_ = kNoResult;
+  timeHandOvers = ponderStarts = 0;
+  const bool twoEngines = engines[0] != engines[1];
+  BindEngineLinks(engines[0], engines[1]);
+  ResetMoveNotes();
+  materialWatch_.Reset(game.Cursor().GetPosition().board);
+  while (runningGame_ && game.ResultCode() == kNoResult && result_ == kNoResult) {
     const int side = game.IsBlackToMove() ? 1 : 0;
     ChessEngine* mover = engines[side];
-    manager_->SetEngine(mover);
-    manager_->BindLinks(*mover);
+    StartMover(game, mover, engines[1 - side], twoEngines);
     const int ply = game.Cursor().Ply();
     EngineInstance* instance = mover->Slots[1];
     const int32_t watched = instance ? instance->Id() : 0;
     const std::string name = mover->GetPlayerEngineName();
-    manager_->StartEngineMove(game.Cursor());
-    if (WaitForMove(game, ply, watched, name, false)) continue;
-    mover->CancelSearch();
-    runningGame_ = 0;
-    game_ = nullptr;
-    return kNoResult;
+    if (!WaitForMove(game, ply, watched, name, false)) {
+      mover->CancelSearch();
+      result_ = kNoResult;
+      break;
+    }
+    if (game.Cursor().Ply() == ply + 1) NoteMove(game, ReportOf(*mover, ply), twoEngines);
   }
+  if (result_ == kNoResult) result_ = game.ResultCode();
+  StopEngines();
+  RestoreEngineLinks();
+  if (manager_) manager_->SetEngine(manager_->Pool().GetSession(0));
+  MarkCriticalPosition(game);
   runningGame_ = 0;
   game_ = nullptr;
-  return game.ResultCode();
+  return result_;
 }
 
 bool TournamentController::WaitForMove(GameManager& game, int ply, int32_t watched, const std::string& name,
                                        bool device) {
   const WaitEnd end = WaitUntil(
       [&] {
-        return game.Cursor().Ply() != ply || game.ResultCode() != kNoResult || !runningGame_ ||
+        return game.Cursor().Ply() != ply || game.ResultCode() != kNoResult || result_ != kNoResult || !runningGame_ ||
                (device && game.DeviceGameStopped());
       },
       DeadlineIn(moveDeadlineMs), watched);
@@ -171,14 +178,28 @@ int TournamentController::PlayDeviceGame(GameManager& game, int number, bool con
     if (const GameMove* move = cursor.GetMove(ply)) devices_->SendMove(Move::FromGameMove(*move));
 
   const int engineSide = game.EngineSide() & 1;
+  TimePeriod period;
+  engine->Clock.GetPeriod(period, 0);
+  const int64_t timeoutMs = DeviceMoveTimeoutMs(period);
+  deviceBookExitPly_ = -1;
+  deviceBookExitScore_ = EvalValue{kEvalNone, 0, 0};
+  deviceLastScore_ = EvalValue{kEvalNone, 0, 0};
   // A device that is to move first is asked for its move.
   if ((game.IsBlackToMove() ? 1 : 0) != engineSide) devices_->RequestMove();
   while (runningGame_ && game.ResultCode() == kNoResult && !game.DeviceGameStopped()) {
     const int ply = cursor.Ply();
     if ((game.IsBlackToMove() ? 1 : 0) != engineSide) {
-      // The device's move comes through the device manager onto the game.
-      if (!WaitForMove(game, ply, 0, std::string(), true)) break;
-      continue;
+      // The device's move comes through the device manager onto the game; a device
+      // that stays silent beyond the time-out ends the game.
+      const WaitEnd end = WaitUntil(
+          [&] {
+            return cursor.Ply() != ply || game.ResultCode() != kNoResult || !runningGame_ || game.DeviceGameStopped();
+          },
+          DeadlineIn(static_cast<uint32_t>(std::clamp<int64_t>(timeoutMs, 1, moveDeadlineMs))));
+      if (end == WaitEnd::kMet) continue;
+      if (end == WaitEnd::kDeadline) DeviceTimeout(game, number, *engine);
+      Stop();
+      break;
     }
     EngineInstance* instance = engine->Slots[1];
     const int32_t watched = instance ? instance->Id() : 0;
@@ -187,15 +208,60 @@ int TournamentController::PlayDeviceGame(GameManager& game, int number, bool con
     const bool answered = WaitForMove(game, ply, watched, name, true);
     if (cursor.Ply() == ply + 1) {
       if (const GameMove* move = cursor.GetMove(ply)) devices_->SendMove(Move::FromGameMove(*move));
+      NoteDeviceScore(*engine, ply + 1, engineSide == 1);
     }
     if (!answered) break;
   }
   // A stop in the middle of the engine's search ends the search too.
   if (game.ResultCode() == kNoResult) engine->CancelSearch();
   else devices_->SendSaveGame();
+  if (cursor.LineEnd() > 0) MarkBookExitScore(game);
   runningGame_ = 0;
   game_ = nullptr;
   return game.ResultCode();
+}
+
+void TournamentController::NoteDeviceScore(const ChessEngine& engine, int ply, bool engineIsBlack) {
+  if (deviceBookExitPly_ < 0 && !engine.BookMove) deviceBookExitPly_ = static_cast<int16_t>(ply);
+  EvalValue score;
+  if (!engine.GetScore(score) || score.kind == kEvalNone) return;
+  // Kept from White's side.
+  if (engineIsBlack) score.Negate(true);
+  if (deviceBookExitPly_ >= 0 && deviceBookExitScore_.kind == kEvalNone && ply - deviceBookExitPly_ < 2)
+    deviceBookExitScore_ = score;
+  deviceLastScore_ = score;
+}
+
+void TournamentController::DeviceTimeout(GameManager& game, int number, const ChessEngine& engine) {
+  LogLine(GetMessageText(msg::M_DEVMATCH_TIMEOUT) + std::to_string(number));
+  const std::string side = GetMessageTextPlain(game.EngineSide() == 1 ? msg::M_BLACK : msg::M_WHITE);
+  LogLine(GetMessageText(msg::M_DEVMATCH_EVAL) + deviceLastScore_.ToText() + "  (" + engine.GetPlayerEngineName() +
+          " = " + side + ")");
+  if (deviceLastScore_.kind == kEvalNone || game.Cursor().LineEnd() == 0 || game.ResultCode() != kNoResult) return;
+  const int result = DeviceTimeoutResult(deviceLastScore_.GetComparable());
+  if (result != kNoResult) game.SetGameResult(result);
+}
+
+void TournamentController::MarkBookExitScore(GameManager& game) {
+  if (deviceBookExitScore_.kind == kEvalNone || deviceBookExitPly_ <= 0) return;
+  GameHeader& header = game.Game().header;
+  header.annotator.SetName(deviceBookExitScore_.ToText());
+  if (std::abs(deviceBookExitScore_.GetComparable()) > 59) header.SetMedals(header.GetMedals() | 0x8000);
+  GameCursor start(game.Cursor());
+  start.GoToPly(0);
+  game.AttachToMove(start, GetMessageText(msg::M_ANALYSIS_BOOK_POSITION), deviceBookExitPly_ - 1, false);
+}
+
+int32_t TournamentController::AdjudicateDeviceGame(GameManager& game) {
+  int32_t code = kNoResult;
+  const bool events = devices_ && devices_->EventsEnabled();
+  if (devices_) devices_->SetEventsEnabled(false);
+  const int answered = game.RunAdjudicationDialog(kNoResult, code);
+  if (devices_) devices_->SetEventsEnabled(events);
+  if (answered == 0) return 0;
+  game.SetGameResult(code);
+  game.AttachToMove(game.Cursor(), GetMessageText(msg::M_TOURN_ADJUDICATED), -1, false);
+  return 1;
 }
 
 std::string TournamentController::PlayerName(int engine) const {

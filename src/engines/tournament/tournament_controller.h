@@ -4,13 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/rules/eval_value.h"
+#include "core/rules/material_watch.h"
+#include "core/rules/move.h"
 #include "database/game/game_item.h"
 #include "engines/device_manager.h"
 #include "engines/game/game_views.h"
+#include "engines/time_control.h"
 
 namespace zh {
 
@@ -19,6 +24,8 @@ class EngineManager;
 class GameCursor;
 class GameManager;
 class TQGame;
+class ChessEngine;
+struct Board;
 
 // What the game manager's match loop asks of the controller.
 class TournamentRunner : public TournamentState {
@@ -69,6 +76,40 @@ class TournamentRunner : public TournamentState {
   int32_t gameCounter = 0;
 };
 
+// The engine tournament that the controller holds: it plays its next game against
+// the human participant, stops on the stop command and writes its file.
+class HeldTournament {
+ public:
+  virtual ~HeldTournament() = default;
+  virtual void StartNextGame() = 0;
+  virtual void RequestStop() = 0;
+  virtual bool Write() = 0;
+};
+
+// Makes the tournament of a file (its defaults, then the file's values).
+using TournamentOpener = std::function<std::unique_ptr<HeldTournament>(const std::string& path)>;
+
+// What the controller reads of the engine that has just moved.
+struct MoverReport {
+  bool fromBook = false;
+  int16_t depth = 0;       // of its last search; 0 or less: none
+  bool hasScore = false;
+  int16_t score = 0;       // comparable value of its last search
+  Move expected;           // the reply it expected
+  int32_t moveTime = 0;    // the time it used for the move, hundredths
+};
+
+// The time a device opponent gets for one move, in milliseconds, from the first
+// period of the engine's time control: a whole-game control time x 5, one move
+// time x 300, else time / moves x 150; modes 3 and 4 add increment x 200.
+int64_t DeviceMoveTimeoutMs(const TimePeriod& period);
+// The result a device game gets when the device's move does not come: from the last
+// score as White sees it, 400 or more White wins (2), -400 or less Black wins (0),
+// exactly 0 a draw (1), else no result (3).
+int DeviceTimeoutResult(int32_t whiteScore);
+// A score given from the side to move made White's.
+inline int32_t WhiteScore(int32_t moverScore, bool blackMoved) { return blackMoved ? -moverScore : moverScore; }
+
 class TournamentController final : public TournamentRunner, public DeviceMatchRunner {
  public:
   TournamentController() = default;
@@ -105,6 +146,62 @@ class TournamentController final : public TournamentRunner, public DeviceMatchRu
   bool RebelOpponent() const { return rebel_ != 0; }
   int LoadStartPositions(Database& database) override;
 
+  // Engine callbacks while a game runs: the side to move resigns; a draw offer that
+  // the engine of the side to move accepts ends the game drawn.
+  int32_t OnEngineResigns(std::intptr_t engine);
+  int32_t OnEngineOffersDraw(std::intptr_t engine);
+  int Result() const { return result_; }
+  // The game manager has played an engine move of this game.
+  void OnMovePlayed(GameManager& game) { game_ = &game; }
+  void SetResult(int code) { result_ = code; }
+
+  // The move that led to the game's current ply, as the game loop handles it: the
+  // endgame knowledge (not in set-up games), the book plies, the expected-move
+  // comment, the depth statistics, the evaluation swing and the material. Answers
+  // false when the game has ended here.
+  bool NoteMove(GameManager& game, const MoverReport& report, bool twoEngines);
+  // Marks the critical position of the game (after the game loop).
+  void MarkCriticalPosition(GameManager& game);
+  // Cancels the searches of both engines and lets 200 ms of events run.
+  void StopEngines();
+  // The adjudication command: the proposal from the material, the user's choice as
+  // the result, "adjud." at the current move after a confirmed choice.
+  int32_t Adjudicate(std::intptr_t = 0);
+  // The adjudication command of a device game: no proposal, the chosen result set and
+  // "adjud." attached; the devices' events wait while the question is open.
+  int32_t AdjudicateDeviceGame(GameManager& game);
+  // The stop command: engines stopped, the series and the tournament told.
+  int32_t OnStopButton(std::intptr_t = 0);
+  void ResetMaterialWatch(const Board& board) { materialWatch_.Reset(board); }
+  const MaterialWatch& Material() const { return materialWatch_; }
+  MaterialWatch& Material() { return materialWatch_; }
+
+  // Series of games with the same opening: the next game of the opening database
+  // replaces the current game (its moves become the set-up start); with no game in
+  // the database the start position stays. Game numbers wrap after the last one.
+  void StartSeries() { gameInPair_ = 0, running_ = 1; }
+  void StopSeries() { running_ = 0; }
+  void LoadNextOpening(Database& openings, GameManager& game);
+  int GameInPair() const { return gameInPair_; }
+  void GetBookExitPlies(int16_t& white, int16_t& black) const { white = bookPly_[0], black = bookPly_[1]; }
+
+  // The engine tournament held: opened from a file (the settings keep its path),
+  // continued with the next game against the human participant.
+  void SetTournamentOpener(TournamentOpener opener) { opener_ = std::move(opener); }
+  bool OpenTournament(const std::string& path);
+  void PlayNextGame();
+  HeldTournament* Tournament() const { return tournament_.get(); }
+  void SetTournament(std::unique_ptr<HeldTournament> tournament) { tournament_ = std::move(tournament); }
+
+  // Both engines ponder ("Permanent brain").
+  uint8_t ponder = 0;
+  // The endgame consultation (tests replace it).
+  std::function<bool(const Position&, EvalValue&)> endgameConsult;
+  // Counters of the time hand-overs and pondering starts of the last game.
+  int timeHandOvers = 0;
+  int ponderStarts = 0;
+  int linkBindings = 0;
+
   // The longest wait for one engine move.
   uint32_t moveDeadlineMs = 600000;
   int32_t value = 0;
@@ -114,7 +211,36 @@ class TournamentController final : public TournamentRunner, public DeviceMatchRu
   // engine's end or silence ends the game without a result and stops the match.
   bool WaitForMove(GameManager& game, int ply, int32_t watched, const std::string& name, bool device);
 
+  // The device match: the engine's score after its move at `ply`, the time-out's log
+  // lines and result, the book-exit score in the game.
+  void NoteDeviceScore(const ChessEngine& engine, int ply, bool engineIsBlack);
+  void DeviceTimeout(GameManager& game, int number, const ChessEngine& engine);
+  void MarkBookExitScore(GameManager& game);
+  void BindEngineLinks(ChessEngine* white, ChessEngine* black);
+  void RestoreEngineLinks();
+  void ResetMoveNotes();
+  // The mover's report read from its engine object.
+  static MoverReport ReportOf(const ChessEngine& engine, int ply);
+  void StartMover(GameManager& game, ChessEngine* mover, ChessEngine* other, bool twoEngines);
+
   EngineManager* manager_ = nullptr;
+  MaterialWatch materialWatch_;
+  int32_t gameInPair_ = 0;
+  int16_t bookPly_[2] = {0, 0};
+  int32_t result_ = kNoResult;
+  Move expected_;
+  int32_t largestSwing_ = 0;
+  int32_t swingPly_ = -1;
+  bool havePrevScore_ = false;
+  int32_t prevScore_ = 0;
+  int32_t notedTime_ = 0;
+  ChessEngine* linked_[2] = {nullptr, nullptr};
+  CallbackLink savedDraw_[2], savedResign_[2];
+  std::unique_ptr<HeldTournament> tournament_;
+  TournamentOpener opener_;
+  int16_t deviceBookExitPly_ = -1;
+  EvalValue deviceBookExitScore_{kEvalNone, 0, 0};
+  EvalValue deviceLastScore_{kEvalNone, 0, 0};
   DeviceManager* devices_ = nullptr;
   GameManager* game_ = nullptr;
   uint8_t rebel_ = 0;

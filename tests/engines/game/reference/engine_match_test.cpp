@@ -226,14 +226,18 @@ class EngineMatches : public EngineTest {
       TQGame stored;
       EXPECT_EQ(database->ReadGame(n, stored, true), 0);
       results.push_back(stored.header.GetResult());
-      // The stored result is the one the final position gives (or a draw by rule).
+      // The stored result is the one the final position gives (or a draw by rule); a
+      // game whose position goes on ended by an engine's resignation or an agreed draw.
       GameCursor cursor(&stored);
       cursor.GoToPly(cursor.LineEnd());
       const Position& end = cursor.GetPosition();
+      GameEndTester tester;
       if (end.IsCheckmate())
         EXPECT_EQ(stored.header.GetResult(), end.side == 1 ? kWhiteWon : kBlackWon) << "game " << n;
-      else
+      else if (tester.Test(cursor) != kGameGoesOn)
         EXPECT_EQ(stored.header.GetResult(), kDraw) << "game " << n;
+      else
+        EXPECT_NE(stored.header.GetResult(), kNoResult) << "game " << n;
     }
     databases.Release(database);
     return results;
@@ -328,8 +332,12 @@ TEST_F(EngineMatches, AgainstTheAdapterModuleFromEcoLines) {
     game.endCode = tester.Test(cursor);
     game.blackToMove = cursor.GetPosition().side == 1;
     game.pgn = RenderPgnGame(stored);
-    played.push_back(game);
     const int result = stored.header.GetResult();
+    // A game that an engine resigned or that both agreed drawn has no ending of its own.
+    if (game.endCode == kGameGoesOn)
+      EXPECT_NE(result, kNoResult) << "game " << n;
+    else
+      played.push_back(game);
     if (result == kDraw) {
       ++draws;
     } else {
@@ -337,8 +345,8 @@ TEST_F(EngineMatches, AgainstTheAdapterModuleFromEcoLines) {
       ++wins[winner == TQPlayer::FromText(names[0]).LastName() ? 0 : 1];
     }
   }
+  EXPECT_EQ(database->GetCount(), 20);
   databases.Release(database);
-  EXPECT_EQ(played.size(), 20u);
   CheckWithPgnExtract(played, "zh_engine_match");
   EXPECT_EQ(window.titles.back(), names[0] + " - " + names[1] + "      " + std::to_string(wins[0]) + ":" +
                                       std::to_string(wins[1]) + ",   " + std::to_string(draws) + " games");

@@ -1,0 +1,489 @@
+// Playing an engine tournament: the schedule in the tournament database, the engines
+// and books of each game, the games stored under their scheduled numbers, and the
+// games against the human participant one at a time.
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+
+#include "app/message_ids.h"
+#include "core/services.h"
+#include "database/database_manager.h"
+#include "database/file_database.h"
+#include "database/game/game_cursor.h"
+#include "database/game/game_header.h"
+#include "database/game/game_item.h"
+#include "engines/book_manager.h"
+#include "engines/chess_engine.h"
+#include "engines/engine_instance.h"
+#include "engines/engine_manager.h"
+#include "engines/engine_pool.h"
+#include "engines/engine_table.h"
+#include "engines/engine_unload.h"
+#include "engines/engine_wait.h"
+#include "engines/game/game_manager.h"
+#include "engines/search_params.h"
+#include "tournament/engine_tournament.h"
+#include "tournament/tournament_display.h"
+#include "tournament/tournament_scheduler.h"
+
+namespace zh {
+
+namespace {
+
+constexpr char kSourceTitle[] = "Zelko Engine Tournament";
+constexpr uint32_t kUnloadPauseMs = 500;
+constexpr int kReadyTries = 20;
+constexpr uint32_t kReadyStepMs = 50;
+constexpr uint32_t kSettleMs = 1500;
+
+TournamentDisplay& NullDisplay() {
+  static TournamentDisplay display;
+  return display;
+}
+
+// A scheduled record that waits for its game: a game (deleted or not) without a
+// result, its other result bytes clear.
+bool IsUnplayed(const GameHeader& header) {
+  const HeaderRecord& record = header.record;
+  return record.type != kEmptyRecord && record.Kind() == kGameRecord && (record.resultByte & 3) == kNoResult &&
+         (record.resultByte >> 2) == 0 && record.evalByte == 0;
+}
+
+std::string Capitalised(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
+}  // namespace
+
+int32_t EngineTournament::Today() const {
+  const std::time_t now = static_cast<std::time_t>(Clock().WallTime());
+  std::tm local{};
+  localtime_r(&now, &local);
+  return static_cast<int32_t>((local.tm_year + 1900) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+}
+
+void EngineTournament::ShowStatus(const std::string& text) {
+  (context_.display ? *context_.display : NullDisplay()).ShowStatusLine(text);
+}
+
+TQFileDatabase* EngineTournament::OpenDatabase() {
+  if (!database_ && context_.databases) database_ = context_.databases->OpenConfiguredDatabase(2);
+  return database_;
+}
+
+void EngineTournament::ReleaseDatabase() {
+  if (database_ && context_.databases) context_.databases->Release(database_);
+  database_ = nullptr;
+}
+
+int EngineTournament::WriteSchedule() {
+  TQFileDatabase* database = OpenDatabase();
+  if (!database) return 1;
+  ScheduleData data;
+  const std::string place = context_.game ? context_.game->settings.town : std::string();
+  const std::string user = context_.game ? context_.game->settings.userFullName : std::string();
+  data.tournament.SetTitle(title);
+  data.tournament.date = static_cast<uint32_t>(Today());
+  if (!place.empty()) data.tournament.SetPlace(place);
+  data.source.SetTitle(kSourceTitle);
+  data.source.SetSecond(user);
+  for (int i = 0; i < count; ++i) {
+    data.players.push_back(TQPlayer::FromNames(participants[static_cast<size_t>(i)].title, ""));
+    data.elos.push_back(participants[static_cast<size_t>(i)].elo);
+  }
+  data.cycles = cycles;
+  firstGame = database->GetCount() + 1;
+  TournamentScheduler scheduler(*database);
+  const int code = type == kGauntlet ? scheduler.WriteGauntlet(data) : scheduler.WriteRoundRobin(data);
+  database->FlushAll();
+  created = 1;
+  lastGame = database->GetCount();
+  return code;
+}
+
+int EngineTournament::FindNextUnplayed(int from) {
+  TQFileDatabase* database = OpenDatabase();
+  if (!database) return 0;
+  const int last = std::min(lastGame, database->GetCount());
+  GameHeader header;
+  for (int n = std::max(from, firstGame); n <= last; ++n) {
+    if (database->ReadHeaderRecord(n, header) != 0) continue;
+    if (IsUnplayed(header)) return n;
+  }
+  return 0;
+}
+
+bool EngineTournament::CheckSchedule() {
+  TQFileDatabase* database = OpenDatabase();
+  const int total = database->GetCount();
+  if (created && total > 0) {
+    if (total != gamesInDatabase) {
+      int32_t first = firstGame;
+      if (!AskNumber(GetMessageText(msg::M_TOURN_DATABASE_MODIFIED), first, 0, total)) return false;
+      if (first == 0) {
+        WriteSchedule();
+        return true;
+      }
+      // The schedule keeps its length; only its place in the database moved.
+      lastGame = first + (lastGame - firstGame);
+      firstGame = first;
+    }
+    if (lastGame - firstGame + 1 != GameCount()) {
+      // The schedule no longer fits the tournament (its type or cycles changed).
+      WarningBox(GetMessageText(msg::M_TOURN_MODIFIED));
+      WriteSchedule();
+    }
+    return true;
+  }
+  WriteSchedule();
+  return true;
+}
+
+bool EngineTournament::FillEngSpecs(int number, EngineSpec& white, EngineSpec& black) {
+  TQFileDatabase* database = OpenDatabase();
+  GameHeader header;
+  if (!database || database->ReadHeader(number, header) != 0) return false;
+  const std::string names[2] = {header.white.LastName(), header.black.LastName()};
+  EngineSpec* targets[2] = {&white, &black};
+  for (int side = 0; side < 2; ++side) {
+    const EngineSpec* participant = FindParticipant(names[side]);
+    if (!participant) {
+      ErrorBox(names[side] + GetMessageText(msg::M_TOURN_NOT_DEFINED));
+      return false;
+    }
+    targets[side]->Assign(*participant);
+  }
+  return true;
+}
+
+EngineInstance* EngineTournament::LoadModule(const EngineSpec& participant, int side) {
+  EngineManager& engines = *context_.engines;
+  EngineTable& table = engines.Table();
+  const std::filesystem::path module(participant.path);
+  const std::string file =
+      module.is_absolute() ? participant.path : (std::filesystem::path(engines.EnginesFolder()) / module).string();
+  ShowStatus(GetMessageText(msg::M_TOURN_LOAD_ENGINE) + participant.name);
+  // A module that an engine object holds (the user's, or a session of the last game)
+  // is given up and used again.
+  if (EngineInstance* loaded = table.FindByName(file); loaded && loaded->InUse()) engines.Pool().ReleaseInstance(loaded);
+  const int32_t defaultHash = table.DefaultHashKb();
+  table.SetDefaultHashKb(participant.hash);
+  int32_t error = 0;
+  const int index = table.LoadEngine(engines.Window(), file, error);
+  table.SetDefaultHashKb(defaultHash);
+  EngineInstance* instance = index >= 0 ? table.GetInstance(index) : nullptr;
+  if (instance) {
+    WaitForEnginesReady(table, instance->Id());
+    if (table.HasHostGone(instance->Id())) instance = nullptr;
+  }
+  if (!instance) {
+    ErrorBox(GetMessageText(side == 0 ? msg::M_TOURN_CANNOT_LOAD_WHITE : msg::M_TOURN_CANNOT_LOAD_BLACK) +
+             participant.path + " " + std::to_string(error));
+    return nullptr;
+  }
+  participant.SendParams(*instance);
+  return instance;
+}
+
+bool EngineTournament::LoadEngines(const EngineSpec& white, const EngineSpec& black) {
+  EngineManager& engines = *context_.engines;
+  EnginePool& pool = engines.Pool();
+  instances_[0] = LoadModule(white, 0);
+  if (!instances_[0] || stopRequested) return false;
+  instances_[1] = LoadModule(black, 1);
+  if (!instances_[1]) return false;
+  for (int i = pool.Count() - 1; i >= 0; --i)
+    if (pool.GetSession(i) != userSession_) pool.DeleteSessionAt(i);
+  whiteSession_ = pool.CreateSession();
+  blackSession_ = pool.CreateSession();
+  sessions_[0] = pool.GetSession(whiteSession_);
+  sessions_[1] = pool.GetSession(blackSession_);
+  if (!sessions_[0] || !sessions_[1]) return false;
+  sessions_[0]->AttachEngine(instances_[0]);
+  sessions_[1]->AttachEngine(instances_[1]);
+  engines.SetEngine(sessions_[0]);
+  engines.BindLinks(*sessions_[0]);
+  engines.BindLinks(*sessions_[1]);
+  return sessions_[0]->Slots[1] == instances_[0] && sessions_[1]->Slots[1] == instances_[1];
+}
+
+void EngineTournament::SetLevels() {
+  for (ChessEngine* session : sessions_) {
+    if (!session) continue;
+    SearchParams params = session->Params;
+    params.SearchType = kLevelClock;
+    params.SearchDepth = 3;
+    params.MateDepth = 99;
+    params.BookOn = 1;
+    params.PermBrain = ponder;
+    session->SetSearchParams(params);
+    if (timeControlType != 0)
+      session->SetTimeControl(tournamentPeriods.data(), kTournamentControl);
+    else
+      session->SetTimeControl(blitz.data(), kBlitzControl);
+  }
+}
+
+BookManager* EngineTournament::BookFor(const std::string& bookPath) {
+  if (bookPath.empty() || !context_.engines) return nullptr;
+  LoadedBooks& books = context_.engines->Books();
+  for (int i = 0; i < books.Count(); ++i)
+    if (BookManager* book = books.At(i); book && book->FileName() == bookPath) return book;
+  if (!std::filesystem::exists(bookPath)) {
+    LogLine(GetMessageText(msg::M_TOURN_NO_BOOK) + " " + bookPath);
+    return nullptr;
+  }
+  BookManager* book = books.At(books.AddBook(bookPath));
+  if (!book) LogLine(GetMessageText(msg::M_TOURN_NO_BOOK) + " " + bookPath);
+  return book;
+}
+
+void EngineTournament::SetBooks(const EngineSpec& white, const EngineSpec& black) {
+  books_[0] = white.IsHuman() ? nullptr : BookFor(white.book);
+  books_[1] = black.IsHuman() ? nullptr : BookFor(black.book);
+  // The white session plays the engine of the game against the human participant.
+  BookManager* whiteBook = !white.IsHuman() ? books_[0] : books_[1];
+  if (sessions_[0]) AttachBookToSession(whiteBook, *sessions_[0]);
+  if (sessions_[1] && !black.IsHuman()) AttachBookToSession(books_[1], *sessions_[1]);
+}
+
+int EngineTournament::PlayGame() {
+  TournamentController& controller = *context_.controller;
+  GameManager& game = *context_.game;
+  controller.StartSeries();
+  controller.NoteStartBoard(game.Cursor());
+  context_.engines->ResetClocks(0);
+  int result = kNoResult;
+  if (!stopRequested) result = controller.PlayEngineGame(game, whiteSession_, blackSession_);
+  context_.engines->PauseClock();
+  if (result != kNoResult) {
+    game.SetGameResult(result);
+    game.Game().header.SetResult(result);
+  }
+  controller.StopSeries();
+  return result;
+}
+
+void EngineTournament::ReleaseEngines() {
+  EngineManager* engines = context_.engines;
+  if (!engines) return;
+  ShowStatus(GetMessageText(msg::M_TOURN_UNLOADING));
+  {
+    WaitCursor wait;
+    WaitWithMessages(kUnloadPauseMs);
+  }
+  EnginePool& pool = engines->Pool();
+  if (userSession_) {
+    engines->SetEngine(userSession_);
+    if (instances_[0]) userSession_->AttachEngine(instances_[0]);
+    AttachBookToSession(userBook_, *userSession_);
+  }
+  for (ChessEngine*& session : sessions_) {
+    if (session && session != userSession_) pool.DeleteSession(session);
+    session = nullptr;
+  }
+  if (instances_[1] && instances_[1] != instances_[0]) {
+    const int32_t id = instances_[1]->Id();
+    pool.ReleaseInstance(instances_[1]);
+    engines->Table().Unload(instances_[1]);
+    WaitUntil([&] { return engines->Table().FindById(id) == nullptr || engines->Table().HasHostGone(id); },
+              DeadlineIn(kUnloadWaitMs));
+  }
+  instances_[0] = instances_[1] = nullptr;
+  whiteSession_ = blackSession_ = -1;
+  ShowStatus("");
+}
+
+void EngineTournament::ClearRun() {
+  stopRequested = 0;
+  played.clear();
+}
+
+void EngineTournament::Play() {
+  TournamentDisplay& display = context_.display ? *context_.display : NullDisplay();
+  played.clear();
+  if (!complete) {
+    GameManager& game = *context_.game;
+    TournamentController& controller = *context_.controller;
+    EngineManager& engines = *context_.engines;
+    if (game.FinishWithResult() == 0) return;
+    userSession_ = engines.Engine();
+    userBook_ = userSession_ ? userSession_->Book : nullptr;
+    game.NewGame();
+    if (!BeginProcess("CompComp")) return;
+    ClearRun();
+    game.ClearTournamentStop();
+    controller.Begin(0);
+    display.SetDisplayUpdates(false);
+    display.SetToolButtons(true);
+    if (OpenDatabase() && CheckSchedule()) {
+      gamesInDatabase = database_->GetCount();
+      for (int i = firstGame; !complete && !stopRequested && !ProcessShouldStop(); ++i) {
+        i = FindNextUnplayed(i);
+        if (i == 0) {
+          complete = 1;
+          break;
+        }
+        EngineSpec white(kHashKb), black(kHashKb);
+        ShowStatus("FillEngSpecs");
+        if (!FillEngSpecs(i, white, black) || stopRequested) break;
+        if (white.IsHuman() || black.IsHuman()) continue;
+        ShowStatus("LoadEngines");
+        if (!LoadEngines(white, black)) {
+          stopRequested = 1;
+          break;
+        }
+        if (stopRequested) break;
+        display.SetTitle(white.title + " - " + black.title);
+        game.NewGame();
+        GameHeader scheduled;
+        database_->ReadHeader(i, scheduled);
+        GameHeader& header = game.Game().header;
+        header.white = scheduled.white;
+        header.black = scheduled.black;
+        header.SetWhiteElo(scheduled.GetWhiteElo());
+        header.SetBlackElo(scheduled.GetBlackElo());
+        header.SetRound(scheduled.GetRound());
+        header.SetSubRound(scheduled.GetSubRound());
+        header.tournament = scheduled.tournament;
+        header.source = scheduled.source;
+        header.SetDate(static_cast<uint32_t>(Today()));
+        SetLevels();
+        ShowStatus("SetBooks");
+        SetBooks(white, black);
+        display.ShowMessageLine(Capitalised(GetMessageText(msg::M_GAME_WORD)) + " " + std::to_string(i - firstGame + 1) +
+                                "/" + std::to_string(GameCount()));
+        const int result = PlayGame();
+        // The long job's stop reaches the game through the game manager.
+        if (game.TournamentStopped()) stopRequested = 1;
+        if (!stopRequested && !controller.StopRequested()) {
+          if (database_->ReplaceGame(i, game.Game()) == 0) database_->FlushAll();
+          played.push_back({i, result});
+        } else {
+          stopRequested = 1;
+        }
+      }
+    }
+    ReleaseDatabase();
+    ReleaseEngines();
+    controller.End();
+    display.SetToolButtons(false);
+    display.SetDisplayUpdates(true);
+    EndProcess();
+  }
+  if (complete) WarningBox(GetMessageText(hasHuman ? msg::M_TOURN_ENGINE_GAMES_PLAYED : msg::M_TOURN_ALL_PLAYED));
+}
+
+bool EngineTournament::LoadEngineForHuman(const EngineSpec& white, const EngineSpec& black) {
+  const EngineSpec& engine = white.IsHuman() ? black : white;
+  EngineManager& engines = *context_.engines;
+  EnginePool& pool = engines.Pool();
+  instances_[0] = LoadModule(engine, white.IsHuman() ? 1 : 0);
+  if (!instances_[0]) return false;
+  for (int tries = 0; tries < kReadyTries && !engines.Table().IsReady(instances_[0]->Id()); ++tries)
+    WaitWithMessages(kReadyStepMs);
+  WaitWithMessages(kSettleMs);
+  for (int i = pool.Count() - 1; i >= 0; --i)
+    if (pool.GetSession(i) != userSession_) pool.DeleteSessionAt(i);
+  whiteSession_ = pool.CreateSession();
+  sessions_[0] = pool.GetSession(whiteSession_);
+  if (!sessions_[0]) return false;
+  sessions_[0]->AttachEngine(instances_[0]);
+  engines.SetEngine(sessions_[0]);
+  engines.BindLinks(*sessions_[0]);
+  return true;
+}
+
+void EngineTournament::StartNextGame() {
+  GameManager& game = *context_.game;
+  EngineManager& engines = *context_.engines;
+  if (game.FinishWithResult() == 0) return;
+  game.NewGame();
+  userSession_ = engines.Engine();
+  userBook_ = userSession_ ? userSession_->Book : nullptr;
+  TQFileDatabase* database = OpenDatabase();
+  if (!database) return;
+  if (!created || database->GetCount() == 0) WriteSchedule();
+  gamesInDatabase = database->GetCount();
+  int found = 0;
+  bool any = false;
+  EngineSpec white(kHashKb), black(kHashKb);
+  for (int i = FindNextUnplayed(firstGame); i != 0; i = FindNextUnplayed(i + 1)) {
+    any = true;
+    if (!FillEngSpecs(i, white, black)) break;
+    if (white.IsHuman() || black.IsHuman()) {
+      found = i;
+      break;
+    }
+  }
+  if (!found) {
+    if (!any)
+      ErrorBox(GetMessageText(msg::M_TOURN_ALL_PLAYED));
+    else
+      WarningBox(GetMessageText(msg::M_TOURN_NO_HUMAN_GAME));
+    ReleaseDatabase();
+    return;
+  }
+  if (LoadEngineForHuman(white, black)) {
+    if (userSession_) userSession_->SaveQueryParams();
+    sessions_[1] = nullptr;
+    SetLevels();
+    SetBooks(white, black);
+    currentGame = found;
+    const int humanColour = white.IsHuman() ? 0 : 1;
+    GameHeader scheduled;
+    database->ReadHeader(found, scheduled);
+    game.Game().header.white = scheduled.white;
+    game.Game().header.black = scheduled.black;
+    if (context_.rated) context_.rated->EnterTournamentMode(*this, humanColour);
+    if (context_.display) context_.display->SetSeriousMode(true);
+    if (context_.display) context_.display->TurnBoard(humanColour == 1);
+    if (humanColour == 1) {
+      game.AssignEngineSide(0);
+      game.MoveNow();
+    } else {
+      game.AssignEngineSide(1);
+    }
+  }
+  ReleaseDatabase();
+}
+
+void EngineTournament::StoreGame() {
+  GameManager& game = *context_.game;
+  TQFileDatabase* database = OpenDatabase();
+  if (database && currentGame > 0) {
+    const int result = game.Game().header.GetResult();
+    GameHeader scheduled;
+    if (database->ReadHeader(currentGame, scheduled) == 0) {
+      GameHeader& header = game.Game().header;
+      header.white = scheduled.white;
+      header.black = scheduled.black;
+      header.SetRound(scheduled.GetRound());
+      header.SetSubRound(scheduled.GetSubRound());
+      header.tournament = scheduled.tournament;
+    }
+    game.Game().header.SetResult(result);
+    game.Game().header.SetDate(static_cast<uint32_t>(Today()));
+    if (database->ReplaceGame(currentGame, game.Game()) == 0) database->FlushAll();
+  }
+  ReleaseDatabase();
+  ReleaseEngines();
+  if (context_.display) context_.display->SetSeriousMode(false);
+}
+
+void EngineTournament::ShowCrosstable() {
+  TQFileDatabase* database = OpenDatabase();
+  if (!database) return;
+  if (database->GetCount() == 0) {
+    created = 0;
+    ReleaseDatabase();
+    return;
+  }
+  auto games = std::make_unique<SortedLONGArr>(100);
+  for (int n = firstGame; n <= lastGame && n <= database->GetCount(); ++n) games->Append(n);
+  (context_.display ? *context_.display : NullDisplay()).ShowCrosstable(*database, std::move(games));
+  ReleaseDatabase();
+}
+
+}  // namespace zh
