@@ -42,6 +42,7 @@
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
 #include "app/message_file.h"
+#include "engines/tournament/tournament_controller.h"
 #include "tournament/elo_rating_list.h"
 #include "../app/temp_folder.h"
 #include "qt_app.h"
@@ -236,7 +237,9 @@ TEST_F(ZelkoAppTest, StartUpLoadsTheRatingList) {
   int32_t rating = -1;
   bool readOnly = true;
   std::string path;
+  bool matchesReachTheDevices = false;
   options.runEventLoop = [&] {
+    matchesReachTheDevices = app->Tournament() != nullptr && app->Tournament()->Devices() != nullptr;
     if (EloRatingList* list = app->EloRatings()) {
       rating = list->RatingOf("Zelko", "");
       readOnly = list->readOnly;
@@ -245,6 +248,7 @@ TEST_F(ZelkoAppTest, StartUpLoadsTheRatingList) {
     return app->Frame()->close() ? 0 : 1;
   };
   EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(matchesReachTheDevices);
   EXPECT_EQ(rating, 2480);
   EXPECT_FALSE(readOnly);
   EXPECT_EQ(path, file.string());

@@ -595,6 +595,9 @@ void ZelkoApp::CreateDevices() {
     return std::make_unique<DeviceManager>(links);
   });
   if (engineHooks_) engineHooks_->SetDeviceManager(devices_.get());
+  // Device matches and device games of the tournament controller talk to the board
+  // through the device manager.
+  if (tournament_) tournament_->AttachDevices(devices_.get());
   if (gameManager_) {
     deviceMatch_ = std::make_unique<DeviceMatchState>(devices_.get());
     gameManager_->SetDeviceMatchSetup(deviceMatch_.get());
@@ -648,6 +651,7 @@ void ZelkoApp::DeleteServices() {
   if (gameManager_) gameManager_->SetDeviceMatchSetup(nullptr);
   deviceMatch_.reset();
   if (engineHooks_) engineHooks_->SetDeviceManager(nullptr);
+  if (tournament_) tournament_->AttachDevices(nullptr);
   Delete("DeviceManager", devices_);
   if (TheDumpWindow()) {
     Record("delete DumpWindow");

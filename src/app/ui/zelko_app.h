@@ -163,6 +163,7 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   GameManager* Games() { return gameManager_.get(); }
   // The engine test sets; null before the system stage.
   TestSetRunner* TestSets() { return testSets_.get(); }
+  TournamentController* Tournament() { return tournament_.get(); }
   // The 3D view settings that every 3D board shares.
   D3SettingsRecord* D3Settings() { return d3Settings_.get(); }
   int ColourCount() const { return colourCount_; }

@@ -120,6 +120,7 @@ class TournamentController final : public TournamentRunner, public DeviceMatchRu
   void Attach(EngineManager* manager) { manager_ = manager; }
   // The device manager that carries the moves of device matches.
   void AttachDevices(DeviceManager* devices) { devices_ = devices; }
+  DeviceManager* Devices() const { return devices_; }
 
   bool IsRunning() const override { return running_ != 0; }
   void SetRunningGame(uint8_t running) override { runningGame_ = running; }
