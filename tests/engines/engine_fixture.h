@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -87,6 +88,18 @@ class EngineTest : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_TRUE(table.AllGone());
+  }
+
+  // From here on a wait pass sleeps at most `sliceMs` (all of its bound with 0) and the
+  // clock moves on by the real time the pass took, as in the program.
+  void RunOnTheRealClock(int32_t sliceMs = 0) {
+    services.waitScript = [this, sliceMs](int32_t maxMs) {
+      const auto start = std::chrono::steady_clock::now();
+      if (maxMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(sliceMs > 0 ? std::min(maxMs, sliceMs) : maxMs));
+      inbox.Drain();
+      services.ticks += static_cast<uint64_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    };
   }
 
   // Waits on the fake clock: a pass sleeps 1 ms of real time and counts as a slice,

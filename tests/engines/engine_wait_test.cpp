@@ -116,13 +116,7 @@ TEST_F(EngineWait, TheHashSizeGoesToEveryEngineAndIsAnswered) {
   ASSERT_TRUE(one && two);
   // Resizing a real engine's table takes real time (long under the sanitizers):
   // here the clock runs at the speed of the wall, as it does in the program.
-  services.waitScript = [this](int32_t maxMs) {
-    const auto start = std::chrono::steady_clock::now();
-    if (maxMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(maxMs));
-    inbox.Drain();
-    services.ticks += static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-  };
+  RunOnTheRealClock();
   table.SetDefaultHashKb(4096);
   table.SendHashSizeToAll();
   EXPECT_EQ(one->HashKb(), 4096);

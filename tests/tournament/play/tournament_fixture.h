@@ -93,13 +93,7 @@ class TournamentPlayTest : public EngineTest {
  protected:
   TournamentPlayTest() {
     // Real time: the engines' clocks and the games' time controls run on it.
-    services.waitScript = [this](int32_t maxMs) {
-      const auto start = std::chrono::steady_clock::now();
-      if (maxMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(maxMs, 2)));
-      inbox.Drain();
-      services.ticks += static_cast<uint64_t>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-    };
+    RunOnTheRealClock(2);
     services.settings.engineTournamentDatabase = (dir / "Tourn.tqh").string();
     services.settings.autosaveDatabase = (dir / "AutoSave.tqh").string();
     services.settings.engineMatchDatabase = (dir / "EngMatch.tqh").string();

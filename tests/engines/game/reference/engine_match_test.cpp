@@ -59,13 +59,7 @@ class MatchWindow : public FakeWindow {
 class EngineMatches : public EngineTest {
  public:
   EngineMatches() {
-    services.waitScript = [this](int32_t maxMs) {
-      const auto start = std::chrono::steady_clock::now();
-      if (maxMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(std::min(maxMs, 5)));
-      inbox.Drain();
-      services.ticks += static_cast<uint64_t>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-    };
+    RunOnTheRealClock(5);
     folder = fs::temp_directory_path() / ("zh_match_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     services.settings.engineMatchDatabase = (folder / "EngMatch.tqh").string();
