@@ -29,54 +29,11 @@
 #include "engines/engine_fixture.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
+#include "support/pty_peer.h"
 
 namespace zh::test {
 namespace {
 
-// The other end of a serial line: the master side of a pseudo-terminal.
-class PtyPeer {
- public:
-  PtyPeer() {
-    fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd_ >= 0 && grantpt(fd_) == 0 && unlockpt(fd_) == 0) slave_ = ptsname(fd_);
-  }
-  ~PtyPeer() {
-    if (fd_ >= 0) close(fd_);
-  }
-  const std::string& SlavePath() const { return slave_; }
-
-  // The next line the device host wrote, or "<none>" after `ms` of real time.
-  std::string ReadLine(int ms = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-      if (const size_t nl = buffer_.find('\n'); nl != std::string::npos) {
-        std::string line = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        return line;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return "<none>";
-      pollfd in{fd_, POLLIN, 0};
-      if (poll(&in, 1, static_cast<int>(left.count())) <= 0) continue;
-      char chunk[256];
-      const ssize_t n = read(fd_, chunk, sizeof chunk);
-      if (n > 0)
-        buffer_.append(chunk, static_cast<size_t>(n));
-      else
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  void WriteLine(const std::string& line) {
-    const std::string text = line + "\n";
-    ASSERT_EQ(write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-
- private:
-  int fd_ = -1;
-  std::string slave_;
-  std::string buffer_;
-};
 
 // The game window as the devices see it, counting the matches it is asked to start.
 struct RecordingWindow : DeviceWindowActions {
@@ -195,8 +152,12 @@ TEST_F(DeviceTest, NamesAreAskedForAndWaitedFor) {
   std::thread answer([&] {
     for (int i = 0; i < 2; ++i) {
       const std::string line = peers[0].ReadLine();
-      if (line == "name?") peers[0].WriteLine("name Simulator Board");
-      if (line == "name2?") peers[0].WriteLine("name2 Board Two");
+      if (line == "name?") {
+        EXPECT_TRUE(peers[0].WriteLine("name Simulator Board"));
+      }
+      if (line == "name2?") {
+        EXPECT_TRUE(peers[0].WriteLine("name2 Board Two"));
+      }
     }
   });
   EXPECT_FALSE(manager.WaitForNames());
@@ -308,9 +269,9 @@ class DeviceEventTest : public DeviceTest {
   // Sends the device's lines, then waits until a marker line behind them has arrived.
   void Hear(const std::string& lines) {
     std::istringstream in(lines);
-    for (std::string line; std::getline(in, line);) peers[0].WriteLine(line);
+    for (std::string line; std::getline(in, line);) EXPECT_TRUE(peers[0].WriteLine(line));
     const std::string marker = "mark" + std::to_string(++marks_);
-    peers[0].WriteLine("name2 " + marker);
+    EXPECT_TRUE(peers[0].WriteLine("name2 " + marker));
     EXPECT_TRUE(WaitFor([&] { return devices->GetDevice(0)->SecondName() == marker; })) << lines;
   }
   std::string Moves() {

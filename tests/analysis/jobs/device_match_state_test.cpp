@@ -22,52 +22,13 @@
 #include "engines/device_manager.h"
 #include "engines/devicehost/com_ports.h"
 #include "engines/devicehost/device_host.h"
+#include "support/pty_peer.h"
 #include "support/test_fen.h"
 
 namespace zh {
 namespace {
 
-// The other end of the device's serial line.
-class Peer {
- public:
-  Peer() {
-    fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (fd_ >= 0 && grantpt(fd_) == 0 && unlockpt(fd_) == 0) slave_ = ptsname(fd_);
-  }
-  ~Peer() {
-    if (fd_ >= 0) close(fd_);
-  }
-  const std::string& SlavePath() const { return slave_; }
-
-  // The complete lines that came within `ms` of real time.
-  std::vector<std::string> Read(int ms) {
-    pollfd in{fd_, POLLIN, 0};
-    while (poll(&in, 1, ms) > 0) {
-      char chunk[512];
-      const ssize_t n = read(fd_, chunk, sizeof chunk);
-      if (n <= 0) break;
-      buffer_.append(chunk, static_cast<size_t>(n));
-      ms = 0;
-    }
-    std::vector<std::string> lines;
-    for (size_t nl; (nl = buffer_.find('\n')) != std::string::npos;) {
-      std::string line = buffer_.substr(0, nl);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-      buffer_.erase(0, nl + 1);
-    }
-    return lines;
-  }
-  void Write(const std::string& line) {
-    const std::string text = line + "\n";
-    ASSERT_EQ(write(fd_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-
- private:
-  int fd_ = -1;
-  std::string slave_;
-  std::string buffer_;
-};
+using test::PtyPeer;
 
 struct RatedWindow : DeviceWindowActions {
   void EndRatedGame() override { ++ended; }
@@ -145,7 +106,7 @@ class DeviceSetUpTest : public test::JobTest {
     return "position " + fen.substr(0, fen.find(' ', fen.find(' ') + 1));
   }
 
-  Peer peer;
+  PtyPeer peer;
   RatedWindow window;
   std::unique_ptr<DeviceManager> devices;
   DeviceMatchState state;
@@ -167,7 +128,9 @@ TEST_F(DeviceSetUpTest, CommandsThenTheMovesUntilTheDeviceConfirms) {
   state.opponentReady = true;
   int moves = 0;
   answer = [&](const std::string& line) {
-    if (line.starts_with("move ") && ++moves == 6) peer.Write(PositionLine());
+    if (line.starts_with("move ") && ++moves == 6) {
+      EXPECT_TRUE(peer.WriteLine(PositionLine()));
+    }
   };
   RunSetUp();
   EXPECT_TRUE(state.setupDone);
@@ -215,7 +178,7 @@ TEST_F(DeviceSetUpTest, TheOpponentsAnswerStartsTheSetUp) {
   state.opponentReady = false;
   atTime = 5000;
   at = [&] {
-    peer.Write("ready 0");
+    EXPECT_TRUE(peer.WriteLine("ready 0"));
     atTime = 9000;
     at = [&] { game.StopDeviceMatch(true); };
   };
@@ -251,7 +214,7 @@ TEST_F(DeviceSetUpTest, ACancelEndsAnyWaitAtOnce) {
     atTime = c.at;
     at = [&] {
       if (c.opponentLeaves)
-        peer.Write("notready");
+        EXPECT_TRUE(peer.WriteLine("notready"));
       else
         game.StopDeviceMatch(true);
     };
