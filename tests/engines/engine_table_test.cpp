@@ -129,6 +129,8 @@ TEST(EngineErrors, StartResultCodesAndLoadStatusesGiveTheirTexts) {
 
 TEST(SlotRecords, TheThirtyThirdInstanceHasNoRecordAndAFreedRecordComesBeforeAnUntakenOne) {
   RecordingServices services;
+  // The records live for the process: earlier tests may have taken some (all free now).
+  const int takenBefore = SlotRecords::TakenCount();
   std::vector<std::unique_ptr<EngineInstance>> instances;
   for (int i = 0; i < 3; ++i)
     instances.push_back(std::make_unique<EngineInstance>(1, ZH_ZELKOHOME2_MODULE, 1024, 1));
@@ -138,7 +140,7 @@ TEST(SlotRecords, TheThirtyThirdInstanceHasNoRecordAndAFreedRecordComesBeforeAnU
   EXPECT_EQ(SlotRecords::UseCount(second), 0);
   instances[1] = std::make_unique<EngineInstance>(1, ZH_ZELKOHOME2_MODULE, 1024, 1);
   EXPECT_EQ(instances[1]->SlotRecord(), second);
-  EXPECT_EQ(SlotRecords::TakenCount(), 3);
+  EXPECT_EQ(SlotRecords::TakenCount(), std::max(takenBefore, 3));
 
   while (instances.size() < 32)
     instances.push_back(std::make_unique<EngineInstance>(1, ZH_ZELKOHOME2_MODULE, 1024, 1));
@@ -305,6 +307,7 @@ TEST_F(SlotReuse, AnUnloadedEnginesRecordIsTakenAgainOnlyOnceItsHostHasEnded) {
   ASSERT_NE(engine, nullptr);
   const eng::EngineSlotRecord* record = engine->SlotRecord();
   EXPECT_EQ(SlotRecords::UseCount(record), 2);  // ours and the host's
+  const int taken = SlotRecords::TakenCount();
   const int32_t id = engine->Id();
   ASSERT_TRUE(table.Unload(engine));
   // The host gives up its count when its thread ends (the order against ours is
@@ -312,7 +315,7 @@ TEST_F(SlotReuse, AnUnloadedEnginesRecordIsTakenAgainOnlyOnceItsHostHasEnded) {
   ASSERT_TRUE(WaitFor([&] { return SlotRecords::UseCount(record) == 0; }));
   EngineInstance later(token, ModulePath("StubTwo.eng"), 1024, 1);
   EXPECT_EQ(later.SlotRecord(), record);
-  EXPECT_EQ(SlotRecords::TakenCount(), 1);
+  EXPECT_EQ(SlotRecords::TakenCount(), taken);  // no untaken record was needed
   EXPECT_GT(later.Id(), id);
 }
 
