@@ -38,11 +38,11 @@ void WriteWithPython(const std::filesystem::path& file, const std::string& text)
 }
 
 EngineSpec Participant(const std::string& title, const std::string& path) {
-  EngineSpec spec;
-  spec.title = title;
-  spec.name = title + " 1.0";
-  spec.path = path;
-  return spec;
+  EngineSpec entry;
+  entry.title = title;
+  entry.name = title + " 1.0";
+  entry.path = path;
+  return entry;
 }
 
 class TournamentFileTest : public ::testing::Test {

@@ -131,12 +131,12 @@ class TournamentPlayTest : public EngineTest {
   }
 
   static EngineSpec Participant(const std::string& title, const std::string& path) {
-    EngineSpec spec;
-    spec.title = title;
-    spec.name = title;
-    spec.path = path;
-    spec.hash = 1024;
-    return spec;
+    EngineSpec entry;
+    entry.title = title;
+    entry.name = title;
+    entry.path = path;
+    entry.hash = 1024;
+    return entry;
   }
 
   std::unique_ptr<EngineTournament> MakeTournament(const std::vector<std::string>& titles, int cycles) {
