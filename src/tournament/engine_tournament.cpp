@@ -141,6 +141,13 @@ bool EngineTournament::Read() {
   file.ReadLong("Type", type);
   file.ReadLong("NGamesDB", gamesInDatabase);
   file.ReadString("DefaultBk", defaultBook);
+  cycles = std::clamp(cycles, 1, kMaxCycles);
+  // A schedule whose numbers cannot be is no schedule: the next start writes one afresh.
+  if (firstGame < 1 || firstGame > kMaxGameNumber || lastGame < firstGame - 1 || lastGame > kMaxGameNumber) {
+    firstGame = 1;
+    lastGame = 0;
+    created = complete = 0;
+  }
 
   file.SelectGroup(kEngines);
   int32_t n = count;

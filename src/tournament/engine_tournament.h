@@ -55,6 +55,9 @@ struct TournamentContext {
 class EngineTournament final : public HeldTournament {
  public:
   static constexpr int kMaxParticipants = 50;
+  // Round numbers are stored in one byte; game numbers stay far from overflow.
+  static constexpr int32_t kMaxCycles = 255;
+  static constexpr int32_t kMaxGameNumber = 1 << 30;
   static constexpr int32_t kHashKb = 4096;
   enum Type : int32_t { kRoundRobin = 0, kGauntlet = 1 };
 

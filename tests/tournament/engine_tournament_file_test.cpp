@@ -134,6 +134,28 @@ TEST_F(TournamentFileTest, FileWrittenByConfigparserLoadsWithItsValues) {
   EXPECT_EQ(t.GameCount(), 3);  // a gauntlet of two, three cycles
 }
 
+TEST_F(TournamentFileTest, CyclesAndAScheduleOutOfRangeAreBounded) {
+  struct Case {
+    const char* general;
+    int32_t cycles, firstGame, lastGame, created;
+  };
+  const Case cases[] = {
+      {"Cycles\t100000\nCreated\t2\nFirstGame\t5\nLastGame\t10\n", 255, 5, 10, 1},
+      {"Cycles\t-3\nCreated\t2\nFirstGame\t-5\nLastGame\t10\n", 1, 1, 0, 0},
+      {"Cycles\t2\nCreated\t2\nFirstGame\t5\nLastGame\t2147483647\n", 2, 1, 0, 0},
+      {"Cycles\t2\nCreated\t2\nFirstGame\t9\nLastGame\t3\n", 2, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EngineTournament t(dir / "bounds.trn");
+    WriteWithPython(dir / "bounds.trn", std::string("[General]\nTitle\tB\n") + c.general);
+    ASSERT_TRUE(t.Read());
+    EXPECT_EQ(t.cycles, c.cycles) << c.general;
+    EXPECT_EQ(t.firstGame, c.firstGame) << c.general;
+    EXPECT_EQ(t.lastGame, c.lastGame) << c.general;
+    EXPECT_EQ(t.created, c.created) << c.general;
+  }
+}
+
 TEST_F(TournamentFileTest, MissingKeysKeepTheirValuesButTheControlTypeBecomesBlitz) {
   EngineTournament t(dir / "part.trn");
   t.timeControlType = 1;
