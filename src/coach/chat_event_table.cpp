@@ -99,7 +99,9 @@ static_assert(Ordered(), "the event rows are in order and do not overlap");
 
 }  // namespace
 
-std::span<const ChatEventRow> ChatEventRows() { return kRows; }
+std::span<const ChatEventRow> ChatEventRows() {
+  return kRows;
+}
 
 const ChatEventRow* FindChatEvent(int32_t code) {
   for (const ChatEventRow& row : kRows)

@@ -23,9 +23,9 @@ enum ChatField : uint8_t {
 
 // How an event is said.
 enum ChatSaying : uint8_t {
-  kSayText = 0,      // composed, not spoken
-  kSayAndTalk = 1,   // composed, and its talk prepared
-  kTalkOnly = 2,     // only its talk is prepared; there is no text
+  kSayText = 0,     // composed, not spoken
+  kSayAndTalk = 1,  // composed, and its talk prepared
+  kTalkOnly = 2,    // only its talk is prepared; there is no text
 };
 
 struct ChatEventRow {

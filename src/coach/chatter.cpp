@@ -48,17 +48,28 @@ struct MacroName {
 };
 
 constexpr MacroName kMacros[] = {
-    {"[", kFormOpen},         {"]", kFormClose},
-    {"_Greet", kGreet},       {"_Zelko", kZelko},
-    {"_ChristName", kChristName}, {"_SurName", kSurName},
-    {"_Town", kTown},         {"_Mr", kMr},
-    {"_DearMr", kDearMr},     {"_OldBoy", kOldBoy},
-    {"_Sq", kSq},             {"_Side", kSide},
-    {"_NotSide", kNotSide},   {"_Piece", kPiece},
-    {"_ThePiece", kThePiece}, {"_TheColorPiece", kTheColorPiece},
-    {"_YourPiece", kYourPiece}, {"_HisPiece", kHisPiece},
-    {"_Threat", kThreat},     {"_Move", kMove},
-    {"_PieceMove", kPieceMove}, {"_File", kFile},
+    {"[", kFormOpen},
+    {"]", kFormClose},
+    {"_Greet", kGreet},
+    {"_Zelko", kZelko},
+    {"_ChristName", kChristName},
+    {"_SurName", kSurName},
+    {"_Town", kTown},
+    {"_Mr", kMr},
+    {"_DearMr", kDearMr},
+    {"_OldBoy", kOldBoy},
+    {"_Sq", kSq},
+    {"_Side", kSide},
+    {"_NotSide", kNotSide},
+    {"_Piece", kPiece},
+    {"_ThePiece", kThePiece},
+    {"_TheColorPiece", kTheColorPiece},
+    {"_YourPiece", kYourPiece},
+    {"_HisPiece", kHisPiece},
+    {"_Threat", kThreat},
+    {"_Move", kMove},
+    {"_PieceMove", kPieceMove},
+    {"_File", kFile},
     {"_Notation", kNotation},
 };
 
@@ -109,11 +120,12 @@ ChatContext Masked(const ChatContext& context, uint8_t fields) {
 
 }  // namespace
 
-Chatter::Chatter(const ChatterFolders& folders, const ChatterSettings& settings, SoundManager* sound)
+Chatter::Chatter(const ChatterFolders& folders, const ChatterSettings& settings,
+                 SoundManager* sound)
     : settings_(settings), sound_(sound) {
   const std::string symbolFile = JoinPath(folders.chatFolder, "ChatDefs.inc");
-  const std::string scriptFolder =
-      JoinPath(folders.chatFolder, folders.language.empty() ? std::string("English") : folders.language);
+  const std::string scriptFolder = JoinPath(
+      folders.chatFolder, folders.language.empty() ? std::string("English") : folders.language);
   // Made and loaded one after another: the coach script's load, while it is the only
   // parser, makes the event symbols that the others use.
   auto load = [&](const char* name) {
@@ -261,7 +273,8 @@ std::string Chatter::PieceWord(int32_t base, int32_t formBase, int piece, int fo
   return MacroEvent((form == 3 ? formBase : base) + type);
 }
 
-std::string Chatter::ExpandMacro(int32_t keyword, SymbolScanner& scanner, const ChatContext& context) {
+std::string Chatter::ExpandMacro(int32_t keyword, SymbolScanner& scanner,
+                                 const ChatContext& context) {
   const bool male = settings_.Male();
   switch (keyword) {
     case kGreet:
@@ -284,13 +297,15 @@ std::string Chatter::ExpandMacro(int32_t keyword, SymbolScanner& scanner, const 
     case kSq:
       // A square off the board has no name.
       if (context.square < 0 || context.square > 63) return "?";
-      return {static_cast<char>('a' + context.square / 8), static_cast<char>('1' + context.square % 8)};
+      return {static_cast<char>('a' + context.square / 8),
+              static_cast<char>('1' + context.square % 8)};
     case kSide:
       return SideWord(context.side, ReadForm(scanner));
     case kNotSide: {
       const int form = ReadForm(scanner);
       if (context.side != 0 && context.side != 1) return "?";
-      return SideWord(static_cast<int32_t>(OppositeSide(static_cast<uint32_t>(context.side))), form);
+      return SideWord(static_cast<int32_t>(OppositeSide(static_cast<uint32_t>(context.side))),
+                      form);
     }
     case kPiece:
       return PieceWord(227, 233, context.piece, ReadForm(scanner));
@@ -303,7 +318,8 @@ std::string Chatter::ExpandMacro(int32_t keyword, SymbolScanner& scanner, const 
     case kTheColorPiece: {
       const int form = ReadForm(scanner);
       const bool black = (context.piece & 8) != 0;
-      return black ? PieceWord(281, 293, context.piece, form) : PieceWord(275, 287, context.piece, form);
+      return black ? PieceWord(281, 293, context.piece, form)
+                   : PieceWord(275, 287, context.piece, form);
     }
     case kPieceMove:
       return PieceWord(299, 299, context.piece, 0);
@@ -327,7 +343,9 @@ void Chatter::SetUserName(std::string_view name) {
   if (talk_) talk_->ChooseNameSound(name);
 }
 
-std::string Chatter::GetCoachAuthor() const { return coach_->Author(); }
+std::string Chatter::GetCoachAuthor() const {
+  return coach_->Author();
+}
 
 bool Chatter::SetTimeBasedChoice(bool on) {
   const bool before = shared_.timeBasedChoice;

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "coach/chat_scripts.h"
 #include "coach/chat_event_table.h"
+#include "coach/chat_scripts.h"
 #include "core/rules/move.h"
 
 namespace zh {
@@ -21,12 +21,12 @@ class TalkItem;
 
 // What a remark may name: the fields its macros expand.
 struct ChatContext {
-  int piece = 0;      // piece code as on the board (1 king .. 6 pawn, +8 black), 0 none
-  int square = 255;   // file * 8 + rank, 255 none
-  int32_t side = 0;   // 0 white, 1 black
+  int piece = 0;     // piece code as on the board (1 king .. 6 pawn, +8 black), 0 none
+  int square = 255;  // file * 8 + rank, 255 none
+  int32_t side = 0;  // 0 white, 1 black
   Move threat{};
   Move move{};
-  int16_t file = 0;   // 0 (a) .. 7 (h)
+  int16_t file = 0;  // 0 (a) .. 7 (h)
   std::string notation;
 };
 
@@ -192,27 +192,61 @@ class Chatter {
   void SayGeneralEvent126();
 
   // Analysis events (never capitalised below 195).
-#define ZH_SIDE_EVENT(n) void SayAnalysisEvent##n(int32_t side);
-  ZH_SIDE_EVENT(137) ZH_SIDE_EVENT(138) ZH_SIDE_EVENT(139) ZH_SIDE_EVENT(140) ZH_SIDE_EVENT(144)
-  ZH_SIDE_EVENT(145) ZH_SIDE_EVENT(149) ZH_SIDE_EVENT(150) ZH_SIDE_EVENT(151) ZH_SIDE_EVENT(153)
-  ZH_SIDE_EVENT(172) ZH_SIDE_EVENT(174) ZH_SIDE_EVENT(175) ZH_SIDE_EVENT(176) ZH_SIDE_EVENT(177)
-  ZH_SIDE_EVENT(179) ZH_SIDE_EVENT(180) ZH_SIDE_EVENT(181) ZH_SIDE_EVENT(182) ZH_SIDE_EVENT(183)
-  ZH_SIDE_EVENT(200) ZH_SIDE_EVENT(201)
-#undef ZH_SIDE_EVENT
-#define ZH_PLAIN_EVENT(n) void SayAnalysisEvent##n();
-  ZH_PLAIN_EVENT(142) ZH_PLAIN_EVENT(146) ZH_PLAIN_EVENT(147) ZH_PLAIN_EVENT(148) ZH_PLAIN_EVENT(152)
-  ZH_PLAIN_EVENT(154) ZH_PLAIN_EVENT(155) ZH_PLAIN_EVENT(156) ZH_PLAIN_EVENT(165) ZH_PLAIN_EVENT(166)
-  ZH_PLAIN_EVENT(167) ZH_PLAIN_EVENT(168) ZH_PLAIN_EVENT(169) ZH_PLAIN_EVENT(170) ZH_PLAIN_EVENT(171)
-  ZH_PLAIN_EVENT(173) ZH_PLAIN_EVENT(178)
-#undef ZH_PLAIN_EVENT
-#define ZH_SQUARE_EVENT(n) void SayAnalysisEvent##n(int square);
-  ZH_SQUARE_EVENT(186) ZH_SQUARE_EVENT(187) ZH_SQUARE_EVENT(188) ZH_SQUARE_EVENT(189)
-  ZH_SQUARE_EVENT(190) ZH_SQUARE_EVENT(191) ZH_SQUARE_EVENT(192) ZH_SQUARE_EVENT(193)
-#undef ZH_SQUARE_EVENT
-#define ZH_RETURNING_EVENT(n) std::string SayAnalysisEvent##n();
-  ZH_RETURNING_EVENT(205) ZH_RETURNING_EVENT(214) ZH_RETURNING_EVENT(217) ZH_RETURNING_EVENT(218)
-  ZH_RETURNING_EVENT(219) ZH_RETURNING_EVENT(220) ZH_RETURNING_EVENT(221) ZH_RETURNING_EVENT(222)
-#undef ZH_RETURNING_EVENT
+  void SayAnalysisEvent137(int32_t side);
+  void SayAnalysisEvent138(int32_t side);
+  void SayAnalysisEvent139(int32_t side);
+  void SayAnalysisEvent140(int32_t side);
+  void SayAnalysisEvent144(int32_t side);
+  void SayAnalysisEvent145(int32_t side);
+  void SayAnalysisEvent149(int32_t side);
+  void SayAnalysisEvent150(int32_t side);
+  void SayAnalysisEvent151(int32_t side);
+  void SayAnalysisEvent153(int32_t side);
+  void SayAnalysisEvent172(int32_t side);
+  void SayAnalysisEvent174(int32_t side);
+  void SayAnalysisEvent175(int32_t side);
+  void SayAnalysisEvent176(int32_t side);
+  void SayAnalysisEvent177(int32_t side);
+  void SayAnalysisEvent179(int32_t side);
+  void SayAnalysisEvent180(int32_t side);
+  void SayAnalysisEvent181(int32_t side);
+  void SayAnalysisEvent182(int32_t side);
+  void SayAnalysisEvent183(int32_t side);
+  void SayAnalysisEvent200(int32_t side);
+  void SayAnalysisEvent201(int32_t side);
+  void SayAnalysisEvent142();
+  void SayAnalysisEvent146();
+  void SayAnalysisEvent147();
+  void SayAnalysisEvent148();
+  void SayAnalysisEvent152();
+  void SayAnalysisEvent154();
+  void SayAnalysisEvent155();
+  void SayAnalysisEvent156();
+  void SayAnalysisEvent165();
+  void SayAnalysisEvent166();
+  void SayAnalysisEvent167();
+  void SayAnalysisEvent168();
+  void SayAnalysisEvent169();
+  void SayAnalysisEvent170();
+  void SayAnalysisEvent171();
+  void SayAnalysisEvent173();
+  void SayAnalysisEvent178();
+  void SayAnalysisEvent186(int square);
+  void SayAnalysisEvent187(int square);
+  void SayAnalysisEvent188(int square);
+  void SayAnalysisEvent189(int square);
+  void SayAnalysisEvent190(int square);
+  void SayAnalysisEvent191(int square);
+  void SayAnalysisEvent192(int square);
+  void SayAnalysisEvent193(int square);
+  std::string SayAnalysisEvent205();
+  std::string SayAnalysisEvent214();
+  std::string SayAnalysisEvent217();
+  std::string SayAnalysisEvent218();
+  std::string SayAnalysisEvent219();
+  std::string SayAnalysisEvent220();
+  std::string SayAnalysisEvent221();
+  std::string SayAnalysisEvent222();
   std::string SayEvent143(int32_t side);
   void SayAnalysisEvent158or157(int32_t side, int again);
   void SayAnalysisEvent162or161(int32_t side, int again);

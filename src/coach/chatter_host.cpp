@@ -35,7 +35,9 @@ std::string AppChatterSettings::TalkFolder() const {
 
 ChatterHost::ChatterHost(const ChatterSettings& settings) : settings_(settings) {}
 
-ChatterHost::~ChatterHost() { Delete(); }
+ChatterHost::~ChatterHost() {
+  Delete();
+}
 
 void ChatterHost::Rebuild(std::string_view languageFolder) {
   Delete();

@@ -34,7 +34,9 @@ ChatContext ContextOf(const RemarkContext& remark, uint8_t fields) {
 
 }  // namespace
 
-void ChatterRemarks::ClearText() { chatter_.ClearText(); }
+void ChatterRemarks::ClearText() {
+  chatter_.ClearText();
+}
 
 void ChatterRemarks::Say(RemarkScript script, int event, const RemarkContext& context) {
   const ChatScript chatScript = ScriptOf(script);
@@ -50,8 +52,12 @@ void ChatterRemarks::Say(RemarkScript script, int event, const RemarkContext& co
   chatter_.SayWithContext(event, chatScript, all, chatScript != ChatScript::Analysis);
 }
 
-std::string ChatterRemarks::GetText() const { return chatter_.GetText(); }
+std::string ChatterRemarks::GetText() const {
+  return chatter_.GetText();
+}
 
-void ChatterRemarks::SayMateIn(int n) { chatter_.SayMateIn(n); }
+void ChatterRemarks::SayMateIn(int n) {
+  chatter_.SayMateIn(n);
+}
 
 }  // namespace zh

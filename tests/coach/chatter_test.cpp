@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <cctype>
 #include <functional>
+#include <map>
 
 #include "analysis/analysis_remarks.h"
 #include "app/message_reader.h"
@@ -90,11 +90,13 @@ struct NumberedScripts {
     std::string remarks, spoken;
     for (size_t n = 0; n < names.size(); ++n) {
       auto own = texts.find(static_cast<int>(n));
-      remarks += names[n] + " { \"" + (own != texts.end() ? own->second : "event " + std::to_string(n)) + "\"; }\n";
+      remarks += names[n] + " { \"" +
+                 (own != texts.end() ? own->second : "event " + std::to_string(n)) + "\"; }\n";
       spoken += names[n] + " { \"t\", " + std::to_string(n) + "; }\n";
     }
     for (const char* script : kScripts)
-      if (withCoach || std::string(script) != "coach") WriteScrambled(chat / "English" / (std::string(script) + ".cht"), remarks);
+      if (withCoach || std::string(script) != "coach")
+        WriteScrambled(chat / "English" / (std::string(script) + ".cht"), remarks);
     if (withTalk) {
       WriteScrambled(talk / "talk.cht", spoken);
       WriteScrambled(talk / "ecosnd.cht", "A00 - E99 { \"all\", 7; }\n");
@@ -110,18 +112,20 @@ struct ChatterTest : ::testing::Test {
   // The wall time of today at hh:mm, local time.
   void SetTime(int hour, int minute) {
     std::tm local{};
-    local.tm_year = 126, local.tm_mon = 11, local.tm_mday = 12, local.tm_hour = hour, local.tm_min = minute;
+    local.tm_year = 126, local.tm_mon = 11, local.tm_mday = 12, local.tm_hour = hour,
+    local.tm_min = minute;
     local.tm_isdst = -1;
     services.wallTime = std::mktime(&local);
   }
   std::unique_ptr<Chatter> Shipped(const std::string& language = "English") {
     settings.talkFolder = ZH_DATA_DIR;
-    return std::make_unique<Chatter>(ChatterFolders{std::string(ZH_DATA_DIR) + "/Chatter", language}, settings,
-                                     nullptr);
+    return std::make_unique<Chatter>(
+        ChatterFolders{std::string(ZH_DATA_DIR) + "/Chatter", language}, settings, nullptr);
   }
   std::unique_ptr<Chatter> Numbered(const NumberedScripts& scripts, SoundManager* sound = nullptr) {
     settings.talkFolder = scripts.talk.string();
-    return std::make_unique<Chatter>(ChatterFolders{scripts.chat.string(), "English"}, settings, sound);
+    return std::make_unique<Chatter>(ChatterFolders{scripts.chat.string(), "English"}, settings,
+                                     sound);
   }
 };
 
@@ -172,7 +176,7 @@ TEST_F(ChatterTest, MacrosExpandFromTheShippedWords) {
   for (const Case& c : cases) EXPECT_EQ(chatter->Expand(c.text, c.context), c.expected) << c.text;
 
   // The greeting follows the hour; an empty setting expands to nothing.
-  const std::pair<int, int32_t> hours[] = {{0, 128}, {1, 127}, {10, 127}, {11, 128}, {14, 128},
+  const std::pair<int, int32_t> hours[] = {{0, 128},  {1, 127},  {10, 127}, {11, 128}, {14, 128},
                                            {15, 129}, {17, 129}, {18, 130}, {23, 130}};
   for (auto [hour, event] : hours) {
     SetTime(hour, 5);
@@ -185,18 +189,28 @@ TEST_F(ChatterTest, MacrosExpandFromTheShippedWords) {
 
 TEST_F(ChatterTest, RemarksAreCapitalisedAsTheirEventsSay) {
   NumberedScripts scripts({{ev::EV_TUTOR_LOOK_AT_SQUARE, "_Sq is the square"},
-                           {ev::EV_GAME_SIDE_IN_CHECK, "\xC3\xA9" "clat for _Side"},
+                           {ev::EV_GAME_SIDE_IN_CHECK,
+                            "\xC3\xA9"
+                            "clat for _Side"},
                            {ev::EV_ANAL_MISTAKE, "a mistake"},
-                           {ev::EV_ANAL_COMMENT_222, "\xC3\xA9" "norme erreur"},
-                           {ev::EV_TUTOR_LOOK_AT_THE_BOARD, "\xC2\xBF" "look"}});
+                           {ev::EV_ANAL_COMMENT_222,
+                            "\xC3\xA9"
+                            "norme erreur"},
+                           {ev::EV_TUTOR_LOOK_AT_THE_BOARD,
+                            "\xC2\xBF"
+                            "look"}});
   auto chatter = Numbered(scripts);
   chatter->SayCoachEvent12or11(12);
   EXPECT_EQ(chatter->GetText(), "b5 is the square");
   chatter->SayGameEvent46(1);
-  EXPECT_EQ(chatter->GetText(), "\xC3\x89" "clat for event 226");
+  EXPECT_EQ(chatter->GetText(),
+            "\xC3\x89"
+            "clat for event 226");
   chatter->SayAnalysisEvent142();
   EXPECT_EQ(chatter->GetText(), "a mistake");
-  EXPECT_EQ(chatter->SayAnalysisEvent222(), "\xC3\x89" "norme erreur");
+  EXPECT_EQ(chatter->SayAnalysisEvent222(),
+            "\xC3\x89"
+            "norme erreur");
   // An inverted question mark is no letter: nothing after it is touched.
   chatter->SayCoachEvent12or11(255);
   EXPECT_EQ(chatter->GetText(), "\xC2\xBF look");
@@ -259,8 +273,8 @@ TEST_F(ChatterTest, TheOpeningIsSpokenFromItsFifthReportOn) {
   std::vector<bool> said;
   for (int eco : {b20, b20, b20, b20, b20, b20, c42, b20, b20, b20, b20, b20})
     said.push_back(chatter->TalkOpening(eco));
-  EXPECT_EQ(said, (std::vector<bool>{false, false, false, false, true, true, false, false, false, false,
-                                     false, true}));
+  EXPECT_EQ(said, (std::vector<bool>{false, false, false, false, true, true, false, false, false,
+                                     false, false, true}));
   EXPECT_EQ(fs::path(chatter->PreparedTalk().At(0)).filename(), "7.wav");
   // A new game starts the count again.
   chatter->SayGameCount(1);
@@ -306,7 +320,8 @@ TEST_F(ChatterTest, WithoutTheCoachScriptEveryRemarkIsNoText) {
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_NE(Boxes()[0].find("Fatal: "), std::string::npos);
   EXPECT_NE(Boxes()[0].find("coach.cht not found"), std::string::npos);
-  for (ChatScript script : {ChatScript::Coach, ChatScript::General, ChatScript::Game, ChatScript::Analysis})
+  for (ChatScript script :
+       {ChatScript::Coach, ChatScript::General, ChatScript::Game, ChatScript::Analysis})
     for (int32_t code = 0; code < ev::kEventCount; ++code)
       EXPECT_EQ(chatter->Say(code, script, true), "NOTEXT: " + std::to_string(code));
   chatter->SayGameEvent36();
@@ -319,7 +334,8 @@ TEST_F(ChatterTest, WithoutTheCoachScriptEveryRemarkIsNoText) {
 // Every event a method composes has shipped alternatives, every alternative expands
 // on the context its callers give without a macro failing, and every language builds.
 TEST_F(ChatterTest, TheShippedScriptsAnswerEveryEvent) {
-  for (const char* language : {"English", "Deutsch", "Francais", "Espanol", "Italiano", "Nederlnd", "Slovenia"}) {
+  for (const char* language :
+       {"English", "Deutsch", "Francais", "Espanol", "Italiano", "Nederlnd", "Slovenia"}) {
     Shipped(language);
     EXPECT_TRUE(Boxes().empty()) << language;
   }
@@ -426,20 +442,34 @@ TEST_F(ChatterTest, TheAnalysisRemarksSayWhatTheEventMethodsSay) {
     EXPECT_EQ(said(RemarkScript::Analysis, 222), direct->SayAnalysisEvent222());
   }
   const std::pair<int, std::function<void()>> coach[] = {
-      {1, [&] { direct->SayEvent1(11, 1); }},           {2, [&] { direct->SayCoachEvent2(11, 12); }},
-      {3, [&] { direct->SayEvent3(SomeMove()); }},      {4, [&] { direct->SayCoachEvent4(12); }},
-      {6, [&] { direct->SayEvent5or6(11, 12); }},       {7, [&] { direct->SayCoachEvent7(11); }},
-      {8, [&] { direct->SayCoachEvent8(12); }},         {9, [&] { direct->SayCoachEvent9(); }},
-      {10, [&] { direct->SayCoachEvent10(); }},         {11, [&] { direct->SayCoachEvent12or11(12); }},
-      {13, [&] { direct->SayCoachEvent13(); }},         {14, [&] { direct->SayCoachEvent14(11); }},
-      {15, [&] { direct->SayCoachEvent15(11); }},       {16, [&] { direct->SayCoachEvent16(12); }},
-      {17, [&] { direct->SayCoachEvent17(11); }},       {18, [&] { direct->SayCoachEvent18(11, 12); }},
-      {19, [&] { direct->SayEvent19(SomeMove(), 1); }}, {20, [&] { direct->SayEvent20(SomeMove(), 1); }},
-      {21, [&] { direct->SayEvent21(SomeMove()); }},    {22, [&] { direct->SayEvent22(SomeMove()); }},
-      {23, [&] { direct->SayEvent23(SomeMove()); }},    {24, [&] { direct->SayEvent24(SomeMove(), 1); }},
-      {25, [&] { direct->SayEvent25(SomeMove(), 1); }}, {26, [&] { direct->SayCoachEvent26(11); }},
-      {27, [&] { direct->SayCoachEvent27(11); }},       {28, [&] { direct->SayCoachEvent28(11, 12); }},
-      {29, [&] { direct->SayCoachEvent29(12); }},       {30, [&] { direct->SayCoachEvent30(1); }},
+      {1, [&] { direct->SayEvent1(11, 1); }},
+      {2, [&] { direct->SayCoachEvent2(11, 12); }},
+      {3, [&] { direct->SayEvent3(SomeMove()); }},
+      {4, [&] { direct->SayCoachEvent4(12); }},
+      {6, [&] { direct->SayEvent5or6(11, 12); }},
+      {7, [&] { direct->SayCoachEvent7(11); }},
+      {8, [&] { direct->SayCoachEvent8(12); }},
+      {9, [&] { direct->SayCoachEvent9(); }},
+      {10, [&] { direct->SayCoachEvent10(); }},
+      {11, [&] { direct->SayCoachEvent12or11(12); }},
+      {13, [&] { direct->SayCoachEvent13(); }},
+      {14, [&] { direct->SayCoachEvent14(11); }},
+      {15, [&] { direct->SayCoachEvent15(11); }},
+      {16, [&] { direct->SayCoachEvent16(12); }},
+      {17, [&] { direct->SayCoachEvent17(11); }},
+      {18, [&] { direct->SayCoachEvent18(11, 12); }},
+      {19, [&] { direct->SayEvent19(SomeMove(), 1); }},
+      {20, [&] { direct->SayEvent20(SomeMove(), 1); }},
+      {21, [&] { direct->SayEvent21(SomeMove()); }},
+      {22, [&] { direct->SayEvent22(SomeMove()); }},
+      {23, [&] { direct->SayEvent23(SomeMove()); }},
+      {24, [&] { direct->SayEvent24(SomeMove(), 1); }},
+      {25, [&] { direct->SayEvent25(SomeMove(), 1); }},
+      {26, [&] { direct->SayCoachEvent26(11); }},
+      {27, [&] { direct->SayCoachEvent27(11); }},
+      {28, [&] { direct->SayCoachEvent28(11, 12); }},
+      {29, [&] { direct->SayCoachEvent29(12); }},
+      {30, [&] { direct->SayCoachEvent30(1); }},
       {31, [&] { direct->SayCoachEvent31(11, 12); }},
   };
   for (const auto& [event, say] : coach) {
