@@ -19,6 +19,7 @@
 #include "coach/sound_manager.h"
 #include "coach/talk_item.h"
 #include "core/temp_dir.h"
+#include "database/eco_text.h"
 #include "support/recording_services.h"
 
 namespace zh {
@@ -269,7 +270,7 @@ TEST_F(ChatterTest, EventBoundariesPickTheirCodes) {
 TEST_F(ChatterTest, TheOpeningIsSpokenFromItsFifthReportOn) {
   NumberedScripts scripts;
   auto chatter = Numbered(scripts);
-  const int b20 = (120 + 1) * 128, c42 = (242 + 1) * 128 + 5;
+  const int b20 = MakeEco(120, 0), c42 = MakeEco(242, 5);
   std::vector<bool> said;
   for (int eco : {b20, b20, b20, b20, b20, b20, c42, b20, b20, b20, b20, b20})
     said.push_back(chatter->TalkOpening(eco));
