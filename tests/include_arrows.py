@@ -16,6 +16,8 @@ folders may not include those:
                                        shell's dialog bases, so app/ is open to them)
   src/board outside its ui/         -> src/board/ui
   src/coach outside its ui/         -> src/coach/ui, src/app/ui
+  src/analysis/** (ui/ included)    -> src/coach (the coach speaks the analysis's
+                                       remarks through analysis/analysis_remarks.h)
 Prints each offending line and exits 1 when there is one.
 """
 import os
@@ -30,6 +32,7 @@ FORBIDDEN = [
     ("src/database/storage/", re.compile(r"^database/(headerset|keys|oldformat|pgn)/")),
     ("src/board/", re.compile(r"^engines/")),
     ("src/engines/ui/", re.compile(r"^(board/ui/|books/)")),
+    ("src/analysis/", re.compile(r"^coach/")),
 ]
 # The same for folders given by a pattern: the Qt-free part of a subsystem beside its ui/.
 FORBIDDEN_MATCHING = [

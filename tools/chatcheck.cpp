@@ -3,8 +3,9 @@
 //
 // Usage: zh_chatcheck <ChatDefs.inc> remarks|talk|eco <source>
 //
-// Every error the parser reports is printed and fails the check (exit 1); an event
-// given twice is a warning (the program uses the first). For remark and talk scripts
+// Every error the parser reports is printed and fails the check (exit 1), and so does
+// a remark that holds a quote or "/*"; an event given twice is a warning (the program
+// uses the first). For remark and talk scripts
 // the counts of entries and alternatives read are printed.
 #include <cstdio>
 #include <set>
@@ -76,6 +77,15 @@ int main(int argc, char** argv) {
     if (!seen.insert(entry->Code()).second)
       boxes.WarningBox("event " + std::to_string(entry->Code()) + " is given twice; the first is used");
   for (const auto& entry : parser->Entries()) alternatives += entry->Texts().size();
+  // A remark is split into words again when it is said: a quote inside it would open a
+  // string there, and "/*" a comment that swallows the rest.
+  if (kind == "remarks")
+    for (const auto& entry : parser->Entries())
+      for (const auto& alternative : entry->Texts())
+        if (alternative.text.find('"') != std::string::npos || alternative.text.find("/*") != std::string::npos)
+          boxes.ErrorBox("event " + std::to_string(entry->Code()) + ": a remark holds a quote or a comment: " +
+                         alternative.text);
+  if (boxes.errors) return 1;
   // The talk grammar stops without a message: the build step compares these counts
   // with the source.
   std::printf("entries %zu alternatives %zu\n", parser->Entries().size(), alternatives);

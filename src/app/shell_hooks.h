@@ -103,6 +103,10 @@ class CoachHooks {
   virtual void RebuildChatter(std::string_view languageFolder) { (void)languageFolder; }
   // The test of the talk file: compose the remark of event 0 and play it.
   virtual void TestTalkFile() {}
+  // The talking coach is removed at close.
+  virtual void DeleteChatter() {}
+  // The prepared talk is dropped and that of event 0 prepared (the settings dialogs).
+  virtual void ResetTalk() {}
   // The board sounds and the sound manager as start-up makes them and close removes
   // them; without a coach the program is silent.
   virtual void CreateSoundEffects() {}

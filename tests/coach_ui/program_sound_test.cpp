@@ -16,6 +16,8 @@
 #include "app/temp_folder.h"
 #include "app/ui/work_window_frame.h"
 #include "app/ui/zelko_app.h"
+#include "analysis/analysis_remarks.h"
+#include "coach/chatter.h"
 #include "coach/ui/sound_hooks.h"
 #include "core/services.h"
 #include "coach_ui/test_app.h"
@@ -63,6 +65,8 @@ TEST(ProgramSound, StartsAndEndsWithoutAudioDevice) {
   SoundHooks sound;
   ScopedHooks hooks(ShellHooks{.coach = &sound});
   bool madeAtStart = false, soundOn = false, boardFound = false, musicFound = false;
+  bool coachSpeaksForTheAnalysis = false;
+  std::string credit, farewell;
   AppStartOptions options;
   options.screenSize = QSize(1024, 768);
   options.colourCount = 0;
@@ -83,6 +87,14 @@ TEST(ProgramSound, StartsAndEndsWithoutAudioDevice) {
                  std::filesystem::is_regular_file(sound.Effects()->BoardFolder() + "/tick.wav");
     // The music player looks into the program's music folder.
     musicFound = sound.Music() && sound.Music()->HasMusicFolder() && sound.Music()->HasComposerFolder();
+    // The talking coach is made last, from the English scripts, and gives the analysis
+    // its words.
+    if (sound.TheChatter()) {
+      InstalledAnalysisRemarks().SayMateIn(3);
+      coachSpeaksForTheAnalysis = InstalledAnalysisRemarks().GetText().find(" in 3") != std::string::npos;
+      credit = Coach().CreditText();
+      farewell = Coach().QuotedFarewell();
+    }
     return app->Frame()->close() ? 0 : 1;
   };
   app = std::make_unique<ZelkoApp>(options);
@@ -103,6 +115,13 @@ TEST(ProgramSound, StartsAndEndsWithoutAudioDevice) {
   EXPECT_TRUE(soundOn);
   EXPECT_TRUE(boardFound);
   EXPECT_TRUE(musicFound);
+  EXPECT_TRUE(coachSpeaksForTheAnalysis);
+  EXPECT_EQ(credit, "ZelkoHome");
+  ASSERT_GT(farewell.size(), 2u);
+  EXPECT_EQ(farewell.front(), '"');
+  EXPECT_EQ(farewell.back(), '"');
+  EXPECT_EQ(sound.TheChatter(), nullptr);  // removed at close
+  EXPECT_NE(dynamic_cast<NullAnalysisRemarks*>(&InstalledAnalysisRemarks()), nullptr);
   EXPECT_EQ(sound.Manager(), nullptr);  // shut down at exit
   EXPECT_EQ(sound.Music(), nullptr);
   EXPECT_EQ(boxes.shown, std::vector<std::string>{"No engine found"});

@@ -602,7 +602,10 @@ void ZelkoApp::CreateDevices() {
     deviceMatch_ = std::make_unique<DeviceMatchState>(devices_.get());
     gameManager_->SetDeviceMatchSetup(deviceMatch_.get());
   }
-  Place("Chatter");
+  // The talking coach, last: from the scripts of the current language.
+  Record("create Chatter");
+  Coach().RebuildChatter(appParams_->LanguageFolder(appParams_->Environment().locations.dataFolder));
+  chatterMade_ = true;
 }
 
 void ZelkoApp::CountStart() { ++appParams_->life; }
@@ -697,7 +700,11 @@ void ZelkoApp::DeleteServices() {
   Delete("CorrAnalParams", corrAnal_);
   Delete("TreeParams", tree_);
   loaded_.clear();
-  Unplace("Chatter");
+  if (chatterMade_) {
+    Record("delete Chatter");
+    Coach().DeleteChatter();
+    chatterMade_ = false;
+  }
   if (soundEffectsMade_) {
     Record("delete SoundEffects");
     Coach().DeleteSoundEffects();

@@ -279,6 +279,7 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   std::unique_ptr<EngineProbe> probe_;
   // The board sounds and the sound manager live behind the coach hooks.
   bool soundEffectsMade_ = false;
+  bool chatterMade_ = false;
   bool soundManagerMade_ = false;
   bool musicPlayerMade_ = false;
   // The frame before its children, so that the children go first.

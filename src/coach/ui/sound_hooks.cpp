@@ -28,10 +28,19 @@ SoundSetup ProgramSoundSetup(const std::string& dataFolder) {
   return folders;
 }
 
+namespace {
+
+const AppParams* RunningParams() {
+  return ZelkoApp::Instance() ? ZelkoApp::Instance()->App() : nullptr;
+}
+
+}  // namespace
+
 SoundHooks::SoundHooks(SinkFactory makeSink, MidiFactory makeMidi)
-    : makeSink_(std::move(makeSink)), makeMidi_(std::move(makeMidi)) {}
+    : makeSink_(std::move(makeSink)), makeMidi_(std::move(makeMidi)), chatterSettings_(RunningParams) {}
 
 SoundHooks::~SoundHooks() {
+  chatter_.Delete();
   DeleteMusicPlayer();
   DeleteSoundEffects();
   ShutdownSound();
@@ -96,6 +105,7 @@ void SoundHooks::CreateSoundManager() {
   MakeSink();
   manager_ = std::make_unique<SoundManager>(*sink_);
   if (effects_) effects_->SetManager(manager_.get());
+  chatter_.SetSoundManager(manager_.get());
 }
 
 void SoundHooks::SetSoundOn(bool on) {
@@ -107,8 +117,72 @@ void SoundHooks::ShutdownSound() {
   if (!manager_) return;
   manager_->Shutdown();
   if (effects_) effects_->SetManager(nullptr);
+  chatter_.SetSoundManager(nullptr);
   manager_.reset();
   ReleaseUnusedSink();
+}
+
+// ---- the talking coach ----
+
+void SoundHooks::RebuildChatter(std::string_view languageFolder) {
+  chatter_.SetSoundManager(manager_.get());
+  chatter_.Rebuild(languageFolder);
+}
+
+void SoundHooks::DeleteChatter() { chatter_.Delete(); }
+
+void SoundHooks::TestTalkFile() {
+  if (Chatter* coach = chatter_.Get()) {
+    coach->ResetTalk();
+    coach->SpeakText(kTalkInterrupt | kTalkInterrupt2);
+  }
+}
+
+void SoundHooks::ResetTalk() {
+  if (Chatter* coach = chatter_.Get()) coach->ResetTalk();
+}
+
+bool SoundHooks::SetTimeBasedChoice(bool on) {
+  Chatter* coach = chatter_.Get();
+  return coach ? coach->SetTimeBasedChoice(on) : false;
+}
+
+void SoundHooks::SetUserFirstName(std::string_view name) {
+  if (Chatter* coach = chatter_.Get()) coach->SetUserName(name);
+}
+
+std::string SoundHooks::CreditText() {
+  Chatter* coach = chatter_.Get();
+  return coach ? coach->GetCoachAuthor() : std::string();
+}
+
+std::string SoundHooks::QuotedFarewell() {
+  Chatter* coach = chatter_.Get();
+  if (!coach) return {};
+  coach->SayGeneralEvent123();
+  coach->QuoteText();
+  return coach->GetText();
+}
+
+void SoundHooks::OnDrawOffer() {
+  if (Chatter* coach = chatter_.Get()) coach->SayGameEvent36();
+}
+
+void SoundHooks::OnDrawAccepted() {
+  if (Chatter* coach = chatter_.Get()) coach->SayGameEvent37();
+}
+
+void SoundHooks::OnResignation() {
+  if (Chatter* coach = chatter_.Get()) coach->SayGameEvent38();
+}
+
+std::string SoundHooks::GetText() {
+  Chatter* coach = chatter_.Get();
+  return coach ? coach->GetText() : std::string();
+}
+
+void SoundHooks::SpeakText(bool on) {
+  if (Chatter* coach = chatter_.Get()) coach->SpeakText(on ? kTalkInterrupt : 0);
 }
 
 }  // namespace zh

@@ -7,6 +7,7 @@
 
 #include "app/shell_hooks.h"
 #include "coach/audio_sink.h"
+#include "coach/chatter_host.h"
 #include "coach/midi_player.h"
 #include "coach/music_player.h"
 #include "coach/sound_effects.h"
@@ -47,7 +48,29 @@ class SoundHooks : public CoachHooks {
   // The MIDI player reports its ends on the GUI thread itself.
   void MusicPlayerNotice() override {}
 
+  // The talking coach, made from the scripts of the language folder's language.
+  void RebuildChatter(std::string_view languageFolder) override;
+  void DeleteChatter() override;
+  // Prepares the talk of event 0 and speaks it with flags 3.
+  void TestTalkFile() override;
+  void ResetTalk() override;
+  bool SetTimeBasedChoice(bool on) override;
+  void SetUserFirstName(std::string_view name) override;
+  // The author line of the coach's script.
+  std::string CreditText() override;
+  // The remark of general event 123 between double quotes.
+  std::string QuotedFarewell() override;
+  // The game window's draw offer, draw acceptance and resignation (game events 36,
+  // 37 and 38).
+  void OnDrawOffer() override;
+  void OnDrawAccepted() override;
+  void OnResignation() override;
+  std::string GetText() override;
+  // Speaks the prepared talk, interrupting what is spoken when `on`.
+  void SpeakText(bool on) override;
+
   SoundEffects* Effects() { return effects_.get(); }
+  Chatter* TheChatter() { return chatter_.Get(); }
   MusicPlayer* Music() { return music_.get(); }
   SoundManager* Manager() { return manager_.get(); }
   AudioSink* Sink() { return sink_.get(); }
@@ -63,6 +86,8 @@ class SoundHooks : public CoachHooks {
   MidiFactory makeMidi_;
   std::unique_ptr<MidiPlayer> midi_;
   std::unique_ptr<MusicPlayer> music_;
+  AppChatterSettings chatterSettings_;
+  ChatterHost chatter_{chatterSettings_};
 };
 
 // The sound folders of the program's data folder: paths found without regard to
