@@ -245,6 +245,23 @@ TEST_F(DialogsTest, SetUpOkStartsAGameFromTheDialogsPosition) {
   EXPECT_EQ(FormatFen(manager.Game().body.start), fen);
 }
 
+TEST_F(DialogsTest, SetUpTakesThePieceSetOfTheScreenClass) {
+  GameManager manager;
+  SetThePieceSets(nullptr);
+  EXPECT_FALSE(RunPositionSetup(nullptr, manager, 0));
+  SetThePieceSets(&BundleSets());
+  for (int screenClass : {0, 1, 2}) {
+    int squareSize = 0;
+    OnNextModal<PosInputDialog>([&](PosInputDialog& d) {
+      squareSize = d.BoardWindow()->SquareSize();
+      d.reject();
+    });
+    EXPECT_FALSE(RunPositionSetup(nullptr, manager, screenClass));
+    EXPECT_EQ(squareSize, PieceSetSquareSize(2 + screenClass)) << screenClass;
+  }
+  SetThePieceSets(nullptr);
+}
+
 GameHeader GameHeaderForTest() {
   TQGame game;
   return game.header;

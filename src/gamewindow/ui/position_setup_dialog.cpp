@@ -333,4 +333,10 @@ bool RunPositionSetup(QWidget* parent, GameManager& manager, SharedPieceSet set)
   return true;
 }
 
+bool RunPositionSetup(QWidget* parent, GameManager& manager, int screenClass) {
+  PieceSets* sets = ThePieceSets();
+  if (!sets) return false;
+  return RunPositionSetup(parent, manager, sets->GetSet(PosInputDialog::PieceStyleForScreen(screenClass)));
+}
+
 }  // namespace zh

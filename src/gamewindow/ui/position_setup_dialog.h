@@ -152,5 +152,7 @@ class PosInputDialog final : public ResourceDialog, private PositionSetupModel::
 // The game window's set-up command: the dialog filled from the current game, and on
 // OK a game from the position and move number. True after OK.
 bool RunPositionSetup(QWidget* parent, GameManager& manager, SharedPieceSet set);
+// The same in the program's piece set of the screen class; false without piece sets.
+bool RunPositionSetup(QWidget* parent, GameManager& manager, int screenClass);
 
 }  // namespace zh
