@@ -60,6 +60,7 @@ ScopedHooks::ScopedHooks(const ShellHooks& installed) : previous_(CurrentHooks()
   if (installed.gameHost) h.gameHost = installed.gameHost;
   if (installed.rated) h.rated = installed.rated;
   if (installed.quizOptions) h.quizOptions = installed.quizOptions;
+  if (installed.attributes) h.attributes = installed.attributes;
 }
 
 ScopedHooks::~ScopedHooks() { CurrentHooks() = previous_; }

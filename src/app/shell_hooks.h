@@ -16,6 +16,7 @@
 namespace zh {
 
 class ChessEngine;
+class GameAttributesAsker;
 
 // Receives the notation letters: the piece table ("X", six piece letters, "Y"),
 // the letters for the move-text conversion, and the move separator, capture and
@@ -270,6 +271,8 @@ struct ShellHooks {
   GameWindowHost* gameHost = nullptr;
   RatedGameHooks* rated = nullptr;
   TacticsQuizOptions* quizOptions = nullptr;
+  // The game's attributes asked before it is saved (none: saved as it is).
+  GameAttributesAsker* attributes = nullptr;
 };
 
 ShellHooks& CurrentHooks();

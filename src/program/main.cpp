@@ -4,6 +4,7 @@
 #include "app/shell_hooks.h"
 #include "app/ui/zelko_app.h"
 #include "coach/ui/sound_hooks.h"
+#include "gamewindow/ui/save_dialog.h"
 
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
   zh::SoundHooks sound;
   zh::ShellHooks hooks;
   hooks.coach = &sound;
+  zh::SaveDialogAsker saveDialog;
+  hooks.attributes = &saveDialog;
   zh::ScopedHooks installed(hooks);
   zh::ZelkoApp app;
   return app.Main(QApplication::arguments());

@@ -506,6 +506,7 @@ void ZelkoApp::CreateSystem() {
 // the shell's settings; the game window binds its views when it makes its children.
 std::unique_ptr<GameManager> ZelkoApp::MakeGameManager() {
   GameManager::Links links;
+  links.attributes = CurrentHooks().attributes;
   if (engines_) {
     gameEngine_ = std::make_unique<ManagerEngineControl>(*engines_);
     links.engine = gameEngine_.get();

@@ -149,7 +149,7 @@ int GameManager::StoreGame(Database* database, int number, bool replace) {
   const std::string title =
       GetMessageText(replace ? msg::M_GAME_REPLACE_TITLE : msg::M_GAME_SAVE_TITLE) + " -> " + database->GetFilePath();
   ClassifyEco();
-  if (attributes_->Ask(*game_, settings.userFullName, title, replace) == 0) return kCancelled;
+  if (attributes_->Ask(*game_, database, settings.userFullName, title, replace) == 0) return kCancelled;
   const int answer = replace ? file->ReplaceGame(number, *game_) : file->AppendGame(*game_);
   if (answer == 0) {
     if (!replace && file->SupportsKeys()) file->ClassifyGame(*game_, file->GetCount());

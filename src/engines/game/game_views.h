@@ -16,6 +16,7 @@
 
 namespace zh {
 
+class Database;
 class GameCursor;
 class TQGame;
 class TrainingPayload;
@@ -152,12 +153,13 @@ class TournamentState {
   virtual void EngineMoved(const GameCursor& cursor) { (void)cursor; }
 };
 
-// The game-attributes dialog before a save: 1 OK, 0 Cancel.
+// The game-attributes dialog before a save into `database`: 1 OK, 0 Cancel.
 class GameAttributesAsker {
  public:
   virtual ~GameAttributesAsker() = default;
-  virtual int Ask(TQGame& game, const std::string& user, const std::string& title, bool replace) {
-    (void)game, (void)user, (void)title, (void)replace;
+  virtual int Ask(TQGame& game, Database* database, const std::string& user, const std::string& title,
+                  bool replace) {
+    (void)game, (void)database, (void)user, (void)title, (void)replace;
     return 1;
   }
 };
