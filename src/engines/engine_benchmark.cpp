@@ -101,6 +101,11 @@ int EngineBenchmark::Reload() {
   return Load();
 }
 
+void EngineBenchmark::ClearHash() {
+  instance_ = instanceId_ != 0 ? engines_.Table().FindById(instanceId_) : nullptr;
+  if (instance_ != nullptr) instance_->PostNewGame();
+}
+
 bool EngineBenchmark::RunPosition(const Position& position, int16_t depth, CallbackLink onDone) {
   ChessEngine* engine = Engine();
   instance_ = instanceId_ != 0 ? engines_.Table().FindById(instanceId_) : nullptr;
@@ -176,8 +181,7 @@ void BenchmarkSession::Stop() {
 
 void BenchmarkSession::OnTimer() {
   if (stopped_) return;
-  if (ChessEngine* engine = benchmark_.Engine(); engine != nullptr && benchmark_.Instance() != nullptr)
-    benchmark_.Instance()->PostNewGame();  // the hash starts empty for every run
+  benchmark_.ClearHash();
   if (!benchmark_.RunPosition(BuiltInPosition(counter_), DepthOf(counter_),
                               CallbackLink::Bind<BenchmarkSession, &BenchmarkSession::OnSearchDone>(this)))
     running_ = false;

@@ -48,6 +48,8 @@ class EngineBenchmark {
   int Load();
   // A fresh engine after a stop.
   int Reload();
+  // The loaded engine starts with an empty hash table.
+  void ClearHash();
   // Searches the position; `onDone` is called when the search has ended.
   bool RunPosition(const Position& position, int16_t depth, CallbackLink onDone);
   // kN/s of the last search (nodes per millisecond); 0 when no time passed.
