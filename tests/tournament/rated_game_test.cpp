@@ -7,6 +7,8 @@
 
 #include "core/temp_dir.h"
 #include "support/recording_services.h"
+#include "app/app_params.h"
+#include "tournament/rated_game_links.h"
 #include "tournament/rated_game_manager.h"
 
 namespace zh {
@@ -192,6 +194,23 @@ TEST_F(RatedGames, BetterLevelShowsTheAwardOnce) {
   EXPECT_EQ(s.level, 18);
   EXPECT_EQ(s.Counted(), 7);
   EXPECT_EQ(manager.UserPerformance(), 2800);
+}
+
+TEST(RatedGameLinks, UserNameAndBestLevelComeFromTheSettings) {
+  AppParams app{ShellEnvironment{}};
+  app.surName = "Doe", app.christName = "John";
+  app.title = 12;
+  ProgramRatedPlay play(nullptr, nullptr, &app);
+  EXPECT_EQ(play.UserName(), "Doe,J");
+  EXPECT_EQ(play.BestLevel(), 12);
+  play.SetBestLevel(9);
+  EXPECT_EQ(app.title, 9);
+  // Without a game or an engine: no result, no rating.
+  EXPECT_EQ(play.GameResult(), kNoResult);
+  EXPECT_EQ(play.OpponentRating(), 0);
+  play.MoveNow();
+  play.RestoreEngine();
+  EXPECT_EQ(ProgramRatedPlay(nullptr, nullptr, nullptr).BestLevel(), AppParams::kUntitled);
 }
 
 TEST(RatedGameNulls, NothingRunsWithoutAManager) {
