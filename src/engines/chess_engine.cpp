@@ -76,6 +76,7 @@ void ChessEngine::CopySettings(const ChessEngine& other) {
   NumberOfMainlines = other.NumberOfMainlines;
   Handicap.Record() = other.Handicap.Record();
   Estimator = other.Estimator;
+  Strength = other.Strength;
 }
 
 void ChessEngine::CopyEngine(const ChessEngine& other) {
@@ -186,6 +187,7 @@ void ChessEngine::SaveGameParams(bool cancel) {
 void ChessEngine::SaveQueryParams() {
   QueryParams = Params;
   QueryLines = NumberOfMainlines;
+  QueryStrength = Strength;
   CancelSearch();
   QuerySaved = true;
 }
@@ -206,6 +208,7 @@ void ChessEngine::RestoreQueryParams() {
   }
   SetSearchParams(QueryParams);
   NumberOfMainlines = QueryLines;
+  Strength = QueryStrength;
 }
 
 void ChessEngine::SaveMoveCallback() {
@@ -308,7 +311,7 @@ void ChessEngine::FillLevel(EngineInstance* active) {
   eng::PositionBlock& b = *Search;
   switch (Params.SearchType) {
     case kLevelStrength:
-      Estimator.FillBlock(b);
+      Estimator.FillBlock(b, Strength);
       break;
     case kLevelAverageTime:
       if (UserControl.Moves > 1) {

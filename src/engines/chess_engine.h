@@ -215,6 +215,9 @@ class ChessEngine {
   HandicapScorer Handicap;
   TacticsQuiz Quiz;
   EloEstimator Estimator;
+  // What level type 2 plays with (set by the rated game), and its copy kept for a query.
+  EngineStrength Strength;
+  EngineStrength QueryStrength;
   EngineSlots Slots{};
   BookManager* Book = nullptr;
   Position EnginePosition;

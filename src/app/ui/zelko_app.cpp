@@ -69,6 +69,7 @@
 #include "engines/game/manager_engine_control.h"
 #include "text/text_format_info.h"
 #include "tournament/engine_tournament.h"
+#include "tournament/rated_game_links.h"
 
 namespace zh {
 namespace {
@@ -482,6 +483,7 @@ void ZelkoApp::CreateSystem() {
   if (gameManager_) InstallTacticsQuiz(gameManager_.get(), playing_.get());
   Create("TournamentController", tournament_, [this] { return std::make_unique<TournamentController>(engines_.get()); });
   if (gameManager_ && tournament_) gameManager_->SetTournamentRunner(tournament_.get());
+  InstallRatedGames();
   Create("TestSetRunner", testSets_, [this]() -> std::unique_ptr<TestSetRunner> {
     if (!gameManager_ || !engines_ || !appParams_) return nullptr;
     testSetDatabase_ = std::make_unique<ShownDatabase>();
@@ -497,9 +499,27 @@ void ZelkoApp::CreateSystem() {
   if (tournament_)
     tournament_->SetTournamentOpener([this](const std::string& path) -> std::unique_ptr<HeldTournament> {
       TournamentContext context{gameManager_.get(), engines_.get(), tournament_.get(), databases_.get()};
+      context.rated = ratedGames_.get();
       return std::make_unique<EngineTournament>(path, context);
     });
   Place("PrintLayout");
+}
+
+void ZelkoApp::InstallRatedGames() {
+  if (!gameManager_) return;
+  ratedPlay_ = std::make_unique<ProgramRatedPlay>(gameManager_.get(), engines_.get(), appParams_.get());
+  ratedGames_ = std::make_unique<RatedGameManager>(*ratedPlay_);
+  ratedBefore_ = CurrentHooks().rated;
+  CurrentHooks().rated = ratedGames_.get();
+  if (tournament_) tournament_->SetRatedGame(&ratedGames_->GameState());
+}
+
+void ZelkoApp::RemoveRatedGames() {
+  if (!ratedGames_) return;
+  if (tournament_) tournament_->SetRatedGame(nullptr);
+  if (CurrentHooks().rated == ratedGames_.get()) CurrentHooks().rated = ratedBefore_;
+  ratedGames_.reset();  // saves the rating file
+  ratedPlay_.reset();
 }
 
 // The game manager plays against the engine manager (null form without one) and takes
@@ -672,6 +692,7 @@ void ZelkoApp::DeleteServices() {
   SetTheBitmapManager(nullptr);
   Delete("BitmapManager", bitmaps_);
   Delete("TextFormats1", textFormats1_);
+  RemoveRatedGames();
   if (gameManager_) gameManager_->SetTournamentRunner(nullptr);
   Delete("TournamentController", tournament_);
   if (gameEngine_) gameEngine_->Attach(nullptr);

@@ -46,6 +46,9 @@ class TextFormats;
 class VideoPlayer;
 class EloRatingList;
 class TournamentController;
+class RatedGameManager;
+class ProgramRatedPlay;
+class RatedGameHooks;
 class TestSetRunner;
 class TestSetView;
 class ShownDatabase;
@@ -189,6 +192,10 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   void CreateEcoTable();
   void CreateEngineManager();
   void DeleteEngineManager();
+  // The rated games, behind the game window's, the game manager's and the tournaments'
+  // rated-game calls.
+  void InstallRatedGames();
+  void RemoveRatedGames();
   void ShowHashSize();
   void CreateSystem();
   void CreateGraphics();
@@ -256,6 +263,9 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   std::unique_ptr<TextFormats> textFormats2_;
   std::unique_ptr<TournamentController> tournament_;
   std::unique_ptr<GameManager> gameManager_;
+  std::unique_ptr<ProgramRatedPlay> ratedPlay_;
+  std::unique_ptr<RatedGameManager> ratedGames_;
+  RatedGameHooks* ratedBefore_ = nullptr;
   // The test sets reach the windows through their null forms until the windows
   // implement them.
   std::unique_ptr<ShownDatabase> testSetDatabase_;

@@ -126,6 +126,12 @@ class TournamentController final : public TournamentRunner, public DeviceMatchRu
   void SetRunningGame(uint8_t running) override { runningGame_ = running; }
   uint8_t RunningGame() const { return runningGame_; }
   void EngineMoved(const GameCursor& cursor) override;
+  // The rated game answers the game's rated-game calls (null: none runs).
+  void SetRatedGame(TournamentState* rated) { rated_ = rated; }
+  bool IsRatedGame() const override { return rated_ != nullptr && rated_->IsRatedGame(); }
+  void RatedGameFinished() override {
+    if (rated_ != nullptr) rated_->RatedGameFinished();
+  }
 
   void Begin(int value) override;
   void End() override;
@@ -244,6 +250,7 @@ class TournamentController final : public TournamentRunner, public DeviceMatchRu
   EvalValue deviceLastScore_{kEvalNone, 0, 0};
   DeviceManager* devices_ = nullptr;
   GameManager* game_ = nullptr;
+  TournamentState* rated_ = nullptr;
   uint8_t rebel_ = 0;
   uint8_t timed_ = 0;
   int engines_[2] = {-1, -1};
