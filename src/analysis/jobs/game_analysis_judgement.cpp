@@ -313,7 +313,8 @@ bool GameAnalysis::TestRefutation() {
     const int d = asked.GetComparableFor(opponentBlack) - currentEval_.GetComparableFor(opponentBlack);
     if (d > 0) {
       annotator_->NoteThreat(ply, reply, d);
-      const std::string replyText = reply.ToLongText();
+      std::string replyText = reply.ToLongText();
+      while (!replyText.empty() && replyText.back() == ' ') replyText.pop_back();
       if (asked.kind == kEvalMate && d > 1000) {
         if (reply.Differs(bestMove_)) FlushPendingRemark();
         RemarkChoice choice;
