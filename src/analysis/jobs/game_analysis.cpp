@@ -175,6 +175,7 @@ bool GameAnalysis::Run(int startPly) {
   host_.RefreshViews();
 
   medals_ = 0;
+  mistakePlies_.clear();
   bookPly_ = -1;
   ExamineFinalPosition();
 
@@ -221,7 +222,10 @@ void GameAnalysis::ExaminePly(const Move& followingMove) {
   int loss = 0;
   if (!onlyMoveFound && !Stopped()) {
     mistake = TestMistake(loss);
-    if (mistake) onlyMovePly_ = -1;
+    if (mistake) {
+      onlyMovePly_ = -1;
+      mistakePlies_.push_back(Cursor().Ply());
+    }
   }
   if (!Stopped()) {
     if (!mistake) {

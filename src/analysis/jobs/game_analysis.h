@@ -182,6 +182,8 @@ class GameAnalysis final : public StopTarget {
   int BookPly() const { return bookPly_; }
   // The novelty ply of the last reference search (-1 none).
   int NoveltyPly() const { return noveltyPly_; }
+  // The plies the mistake test reported, in the order of the walk.
+  const std::vector<int>& MistakePlies() const { return mistakePlies_; }
   // Whether a reference database (or source) takes part.
   bool HasReference() const { return reference_ != nullptr; }
 
@@ -246,6 +248,7 @@ class GameAnalysis final : public StopTarget {
     std::string text;
   } pendingRemark_;
   uint16_t medals_ = 0;
+  std::vector<int> mistakePlies_;
   int bookPly_ = -1;
   int noveltyPly_ = -1;
 };

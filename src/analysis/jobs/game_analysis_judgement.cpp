@@ -31,6 +31,18 @@ constexpr int kOnlyMoveGap = 45;
 constexpr int kMaterialLoss = 180;
 constexpr int kMaterialGain = 300;
 
+// The evaluation of a position without legal moves: mated (as a mate in 1 for the
+// other side) or stalemate; false while the game goes on.
+bool GameOverValue(const Position& position, EvalValue& value) {
+  MoveList legal;
+  if (legal.GenerateLegal(position) > 0) return false;
+  if (position.IsInCheck())
+    value = EvalValue{kEvalMate, static_cast<int16_t>(position.IsBlackToMove() ? 1 : -1), 0};
+  else
+    value = EvalValue{kEvalCentipawns, 0, 0};
+  return true;
+}
+
 }  // namespace
 
 // ---- helpers ----
@@ -80,6 +92,8 @@ bool GameAnalysis::QueryPosition(EngineQuery& query, const Position& position, i
                                  int16_t kind) {
   // The query answers for the side that did not move last; hand it the position with
   // the other side to move so that the side to move here is the one searched.
+  EvalValue over;
+  if (GameOverValue(position, over)) return false;
   Position asked = position;
   asked.side = position.IsBlackToMove() ? 0 : 1;
   return query.Run(asked, lines, value, kind) && query.GetLine(0).line.Count() > 0;
@@ -92,7 +106,11 @@ int GameAnalysis::EvalChange() {
     GameCursor ahead(cursor);
     ahead.Forward();
     EvaluatedVariation line;
-    if (Analyse(ahead, params_.plyDepth, false, line)) StoreEval(line.value, next);
+    EvalValue over;
+    if (GameOverValue(ahead.GetPosition(), over))
+      StoreEval(over, next);
+    else if (Analyse(ahead, params_.plyDepth, false, line))
+      StoreEval(line.value, next);
   }
   const EvalEntry& stored = evalHistory_.GetItem(next);
   if (stored.kind == kEvalNone || currentEval_.kind == kEvalNone) return 0;
@@ -252,11 +270,14 @@ void GameAnalysis::AlternativesPass(int32_t seconds, int depth, const Move& foll
     if (hasPlayed && q.Equals(played)) continue;
     Position after = position;
     after.MakeMove(q);
-    session_.SetPosition(after);
-    SetLevel(seconds, false, 1);
-    const SessionResult result = SearchAndWait();
-    if (!result.HasLine() || Stopped()) continue;
-    const EvalValue e = result.line.value;
+    EvalValue e;
+    if (!GameOverValue(after, e)) {
+      session_.SetPosition(after);
+      SetLevel(seconds, false, 1);
+      const SessionResult result = SearchAndWait();
+      if (!result.HasLine() || Stopped()) continue;
+      e = result.line.value;
+    }
     const int eFor = e.GetComparableFor(mover == 1), bFor = current.GetComparableFor(mover == 1);
     if (std::abs(e.GetComparable() - current.GetComparable()) < 71 || (eFor > 199 && bFor > 499)) continue;
     const bool sameTarget = (!followingMove.IsNull() && q.to == followingMove.to) ||
