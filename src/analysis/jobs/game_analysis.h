@@ -1,9 +1,12 @@
 // The full-game analysis: the current engine walks a game backwards from the end of
 // its main line (or a chosen ply) with a fixed time per position and writes what it
-// finds into the game: the evaluation of each examined position, the engine's
-// continuation after a lost final position, reference games with the novelty, the
-// annotator's comments and the medal word. The walk ends at a book position, at the
-// novelty against a reference database, at the start of the game or on Stop.
+// finds into the game: the evaluation of each examined position, its judgement of
+// each move (only moves, mistakes with the better line, tempting alternatives,
+// refutations, quiet remarks) as symbols, engine lines, arrows, comments and training
+// questions, the engine's continuation after a lost final position, reference games
+// with the novelty, the annotator's comments and the medal word. The walk ends at a
+// book position, at the novelty against a reference database, at the start of the
+// game or on Stop.
 #pragma once
 
 #include <array>
@@ -213,6 +216,9 @@ class GameAnalysis final : public StopTarget {
   int ForMover(const EvalValue& value) const;
   std::string RemarkText(const RemarkChoice& choice, const RemarkContext& context) const;
   RemarkContext ContextOf(const Move& move) const;
+  // The ply of the move at the cursor's ply plus `offset`, clamped to the line (-1
+  // without moves), and that move.
+  int TargetPly(int offset) const;
   GameMove* TargetMove(int offset) const;
   void TraceManoeuvre(int ply, const Move& move);
   bool KingCastlesSoon(int ply, int side) const;

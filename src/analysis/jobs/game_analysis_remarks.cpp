@@ -235,12 +235,16 @@ std::string GameAnalysis::RemarkText(const RemarkChoice& choice, const RemarkCon
 
 // ---- writers ----
 
-GameMove* GameAnalysis::TargetMove(int offset) const {
-  GameCursor& cursor = Cursor();
+int GameAnalysis::TargetPly(int offset) const {
+  const GameCursor& cursor = Cursor();
   const int end = cursor.LineEnd();
-  if (end <= 0) return nullptr;
-  const int ply = std::clamp(cursor.Ply() + offset, 0, end - 1);
-  GameMove* move = const_cast<GameMove*>(cursor.GetMove(ply));
+  return end <= 0 ? -1 : std::clamp(cursor.Ply() + offset, 0, end - 1);
+}
+
+GameMove* GameAnalysis::TargetMove(int offset) const {
+  const int ply = TargetPly(offset);
+  if (ply < 0) return nullptr;
+  GameMove* move = const_cast<GameMove*>(Cursor().GetMove(ply));
   return move != nullptr && !move->IsEmpty() ? move : nullptr;
 }
 
@@ -250,31 +254,18 @@ void GameAnalysis::AddText(const std::string& text, int offset, bool after) {
 }
 
 void GameAnalysis::SetSymbolsFromText(const std::string& text, int offset) {
-  if (text.empty()) return;
-  GameMove* move = TargetMove(offset);
-  if (move == nullptr) return;
-  MoveSymbols symbols = GetSymbols(*move);
+  if (text.empty() || TargetMove(offset) == nullptr) return;
   const bool numeric = std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
   const int value = numeric ? std::atoi(text.c_str()) : MoveSymbols::FromText(DisplayText(text)).move;
-  if (value == 0) return;
-  symbols.SetMoveSymbol(value);
-  SetSymbols(*move, symbols);
+  if (value != 0) Cursor().SetMoveSymbol(TargetPly(offset), value);
 }
 
 void GameAnalysis::SetEvalSymbol(int code, int offset) {
-  if (GameMove* move = TargetMove(offset)) {
-    MoveSymbols symbols = GetSymbols(*move);
-    symbols.SetPositionSymbol(code);
-    SetSymbols(*move, symbols);
-  }
+  if (TargetMove(offset) != nullptr) Cursor().SetPositionSymbol(TargetPly(offset), code);
 }
 
 void GameAnalysis::SetPrefixSymbol(int code, int offset) {
-  if (GameMove* move = TargetMove(offset)) {
-    MoveSymbols symbols = GetSymbols(*move);
-    symbols.SetPrefixSymbol(code);
-    SetSymbols(*move, symbols);
-  }
+  if (TargetMove(offset) != nullptr) Cursor().SetPrefixSymbol(TargetPly(offset), code);
 }
 
 // ---- quiet positions ----
