@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/rules/move.h"
+
 namespace zh {
 
 class EvalHistory;
@@ -17,6 +19,21 @@ class GameAnnotatorHooks {
   // Comments the game; `bookPly` is the ply at which the walk met the book (-1 none).
   // Answers whether it wrote anything.
   virtual bool Run(int bookPly) = 0;
+
+  // Whether within the next `moves` moves of the same side (plies ply + 2, ply + 4,
+  // ...) a move of the main line lands on the target square of `move`.
+  virtual bool FindCaptureAhead(int ply, const Move& move, int moves) {
+    (void)ply, (void)move, (void)moves;
+    return false;
+  }
+  // What the analysis met at a ply: the capture at `ply` is part of an exchange, the
+  // move gives check, or after it the mover threatens `threat` worth `value`
+  // centipawns (for the mover, over the line the analysis expected).
+  virtual void NoteExchange(int ply) { (void)ply; }
+  virtual void NoteCheck(int ply) { (void)ply; }
+  virtual void NoteThreat(int ply, const Move& threat, int value) { (void)ply, (void)threat, (void)value; }
+  // The analysis commented the ply itself: its mark goes.
+  virtual void ClearMark(int ply) { (void)ply; }
 };
 
 // Writes nothing.

@@ -17,6 +17,7 @@
 #include "engines/book_manager.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_query.h"
+#include "engines/game/game_end_tester.h"
 #include "engines/game/game_manager.h"
 
 namespace zh {
@@ -139,43 +140,6 @@ void GameAnalysis::StoreEval(const EvalValue& eval, int ply) {
   evalHistory_.SetItem(ply, eval, 0);
 }
 
-// ---- move tests ----
-// Each examined position gets its full search here; the judgement of the move
-// builds on it.
-
-uint8_t GameAnalysis::TestOnlyMove(bool& firstFlag, int depth) {
-  (void)depth;
-  firstFlag = false;
-  return 0;
-}
-
-bool GameAnalysis::TestMistake(int& loss) {
-  loss = 0;
-  EvaluatedVariation line;
-  if (!haveSearchResult_) AnalyseCurrent(line, params_.plyDepth, false, true);
-  return false;
-}
-
-void GameAnalysis::AlternativesPass(int32_t seconds, int depth, const Move& followingMove) {
-  (void)seconds, (void)depth, (void)followingMove;
-}
-
-bool GameAnalysis::TestRefutation() {
-  FlushPendingRemark();
-  return false;
-}
-
-void GameAnalysis::FlushPendingRemark() {
-  if (!pendingRemark_.set) return;
-  pendingRemark_.set = false;
-  GameCursor& cursor = Cursor();
-  if ((pendingRemark_.ply - cursor.Ply()) % 2 != 0) return;
-  if (GameMove* move = const_cast<GameMove*>(cursor.GetMove(pendingRemark_.ply)))
-    AddComment(*move, pendingRemark_.text, true, 0);
-}
-
-void GameAnalysis::QuietRemarks() {}
-
 // ---- material ----
 
 int GameAnalysis::MaterialBalance(const Position& position, bool forBlack) {
@@ -211,6 +175,7 @@ bool GameAnalysis::Run(int startPly) {
   host_.RefreshViews();
 
   medals_ = 0;
+  mistakePlies_.clear();
   bookPly_ = -1;
   ExamineFinalPosition();
 
@@ -234,7 +199,8 @@ bool GameAnalysis::Run(int startPly) {
       bookPly_ = ply;
       continue;
     }
-    if (ply >= 0 && ply < kMaskPlies && plyMask_[static_cast<size_t>(ply)] != 0 && !Stopped()) ExaminePly(following);
+    if (ply < 0 || ply >= kMaskPlies || plyMask_[static_cast<size_t>(ply)] == 0 || Stopped()) continue;
+    ExaminePly(following);
     if (params_.verbose && !Stopped()) {
       const EvalEntry& stored = evalHistory_.GetItem(ply);
       const int value = stored.Score().GetComparable();
@@ -256,7 +222,10 @@ void GameAnalysis::ExaminePly(const Move& followingMove) {
   int loss = 0;
   if (!onlyMoveFound && !Stopped()) {
     mistake = TestMistake(loss);
-    if (mistake) onlyMovePly_ = -1;
+    if (mistake) {
+      onlyMovePly_ = -1;
+      mistakePlies_.push_back(Cursor().Ply());
+    }
   }
   if (!Stopped()) {
     if (!mistake) {
@@ -322,11 +291,12 @@ void GameAnalysis::ShowFinalContinuation(const Position& finalPosition) {
   host_.RefreshViews();
 }
 
-void GameAnalysis::ExtendLine(EvalValue eval, int ownerSide, int32_t seconds, int depth) {
+EvalValue GameAnalysis::ExtendLine(EvalValue eval, int ownerSide, int32_t seconds, int depth) {
   GameCursor& cursor = Cursor();
   EvalValue lastEval = eval;
   bool mateSeen = eval.kind == kEvalMate;
   int sinceCheck = cursor.GetPosition().IsInCheck() ? 0 : 99;
+  GameEndTester gameEnd;
   bool lastCaptured = cursor.LastMove() != nullptr && cursor.LastMove()->captured != 0;
   int plies = 0;
   while (!Stopped() && cursor.Ply() < kMaskPlies - 1) {
@@ -363,12 +333,20 @@ void GameAnalysis::ExtendLine(EvalValue eval, int ownerSide, int32_t seconds, in
     }
     if (lastEval.kind != kEvalMate) lastEval = result.line.value;
     mateSeen = mateSeen || std::abs(result.line.value.GetComparable()) > kMateSeen;
+    if (gameEnd.Test(cursor) != kGameGoesOn) break;
     const Position after = cursor.GetPosition();
-    if (!HasLegalMove(after)) break;
     sinceCheck = after.IsInCheck() ? 0 : sinceCheck + 1;
     lastCaptured = cursor.LastMove() != nullptr && cursor.LastMove()->captured != 0;
+    if (depth == 0 && plies == 1 && !Stopped()) {
+      // The engine's first own move of the line may be an only move as well.
+      cursor.Back(false);
+      bool first = false;
+      TestOnlyMove(first, 1);
+      cursor.Forward();
+    }
   }
   if (lastEval.kind != kEvalNone && cursor.Ply() > 0) cursor.SetPositionSymbol(cursor.Ply() - 1, lastEval.GetSymbolCode());
+  return lastEval;
 }
 
 // ---- reference games ----

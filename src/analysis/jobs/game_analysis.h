@@ -1,16 +1,21 @@
 // The full-game analysis: the current engine walks a game backwards from the end of
 // its main line (or a chosen ply) with a fixed time per position and writes what it
-// finds into the game: the evaluation of each examined position, the engine's
-// continuation after a lost final position, reference games with the novelty, the
-// annotator's comments and the medal word. The walk ends at a book position, at the
-// novelty against a reference database, at the start of the game or on Stop.
+// finds into the game: the evaluation of each examined position, its judgement of
+// each move (only moves, mistakes with the better line, tempting alternatives,
+// refutations, quiet remarks) as symbols, engine lines, arrows, comments and training
+// questions, the engine's continuation after a lost final position, reference games
+// with the novelty, the annotator's comments and the medal word. The walk ends at a
+// book position, at the novelty against a reference database, at the start of the
+// game or on Stop.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "analysis/analysis_remarks.h"
 #include "analysis/game_annotator_hooks.h"
 #include "analysis/jobs/analysis_host.h"
 #include "analysis/jobs/engine_session.h"
@@ -28,7 +33,10 @@ class BookManager;
 class Database;
 class DatabaseManager;
 class GameCursor;
+class EngineQuery;
 class GameManager;
+class ScoredMoveList;
+struct GameMove;
 struct Position;
 
 // Moves counted per side: at most 10 different ones.
@@ -49,6 +57,33 @@ class MoveTally {
   };
   std::array<Entry, kCapacity> entries_{};
   int16_t size_ = 0;
+};
+
+// A mate seen in a comparable value: for whom and in how many moves.
+struct MateInfo {
+  bool mate = false;
+  bool forMover = false;  // the value's side mates; false: it is mated
+  int length = 0;
+};
+
+// What a remark chooser decides: the symbol text, the analysis-script event (0 none)
+// or a mate remark of a length (0 none), and for a good move whether it is the first
+// (only) good move, marked by the numeric symbol instead.
+struct RemarkChoice {
+  std::string symbol;
+  int event = 0;
+  int mateIn = 0;
+  bool first = false;
+  bool withEval = false;            // the evaluation is the remark's context
+  bool replacedByOnlyMove = false;  // event 172 stands for the mistake remark
+  bool HasRemark() const { return event != 0 || mateIn != 0; }
+  bool operator==(const RemarkChoice&) const = default;
+};
+
+// A move the alternatives pass picked, with its static exchange score.
+struct ScoredAlternative {
+  Move move;
+  int score = 0;
 };
 
 class GameAnalysis final : public StopTarget {
@@ -104,8 +139,41 @@ class GameAnalysis final : public StopTarget {
   bool TestMistake(int& loss);
   void AlternativesPass(int32_t seconds, int depth, const Move& followingMove);
   bool TestRefutation();
+  // The engine's line from `firstMove` as a new variation of the move at the cursor;
+  // the cursor is back at the examined position afterwards.
+  void BuildLine(const Move& firstMove, const EvalValue& eval, int ownerSide, const std::string& symbolText,
+                 const std::string& commentText, int symbolCode, int32_t seconds, int depth);
+  void SetPendingRemark(const std::string& text, int ply, const Move& move);
   void FlushPendingRemark();
+  // The change of evaluation the played move causes, for the mover.
+  int EvalChange();
+  // `value` (for the mover) minus the stored evaluation of the previous ply for the
+  // mover; 0 before ply 2 or without one.
+  int EvalGain(int value) const;
   void QuietRemarks();
+  bool WriteRefutationRemark(int d, const Move& reply, const std::string& replyText);
+
+  // The choices of symbols and remarks, from numbers alone (values for the mover).
+  static MateInfo MateOf(int comparableForMover);
+  // `best` the mover's evaluation, `material` its material balance, `evalGain` of best.
+  static RemarkChoice ChooseGoodMoveRemark(int gap, int gain, bool givesCheck, bool capture, int best, int material,
+                                           int evalGain);
+  // `onlyMoveAhead`: plies from the examined move to the last only move (-1 none).
+  static RemarkChoice ChooseMistakeRemark(int change, int best, bool bestIsMate, int onlyMoveAhead);
+  static RemarkChoice ChooseBetterLineRemark(int best, int nextEval, int exchange);
+  static RemarkChoice ChooseAlternativeRemark(int altEval, int best, int score, bool sameTarget, int repeats);
+  // The refutation event for the examined move's loss `change` and the reply's `d`.
+  static int ChooseRefutationEvent(int change, int d);
+  // The moves worth an alternative line: `lines` the survey, `scored` the legal moves
+  // sorted by their static score.
+  static std::vector<ScoredAlternative> SelectAlternatives(EvaluatedVariation& lines, const ScoredMoveList& scored,
+                                                           bool moverIsBlack);
+
+  // Writers at the move of the cursor's ply plus `offset`, clamped to the line.
+  void AddText(const std::string& text, int offset, bool after);
+  void SetSymbolsFromText(const std::string& text, int offset);
+  void SetEvalSymbol(int code, int offset);
+  void SetPrefixSymbol(int code, int offset);
 
   // Material of the cursor's position, x10 centipawns, for white (or black).
   int MaterialBalance(bool forBlack) const;
@@ -117,6 +185,8 @@ class GameAnalysis final : public StopTarget {
   int BookPly() const { return bookPly_; }
   // The novelty ply of the last reference search (-1 none).
   int NoveltyPly() const { return noveltyPly_; }
+  // The plies the mistake test reported, in the order of the walk.
+  const std::vector<int>& MistakePlies() const { return mistakePlies_; }
   // Whether a reference database (or source) takes part.
   bool HasReference() const { return reference_ != nullptr; }
 
@@ -130,8 +200,28 @@ class GameAnalysis final : public StopTarget {
   void ShowFinalContinuation(const Position& finalPosition);
   // The continuation from the cursor (inside a new line): searched positions appended
   // until the line ends.
-  void ExtendLine(EvalValue eval, int ownerSide, int32_t seconds, int depth);
+  // Answers the line's last evaluation.
+  EvalValue ExtendLine(EvalValue eval, int ownerSide, int32_t seconds, int depth);
   void ExaminePly(const Move& followingMove);
+  // The 25-line survey of the cursor's position at depth 1.
+  void SurveyCandidates();
+  // A search of the cursor's position for `seconds` with `lines` lines.
+  SessionResult SearchCurrent(int32_t seconds, int16_t lines);
+  // An engine query of `position` as it stands (its side to move moves).
+  bool QueryPosition(EngineQuery& query, const Position& position, int16_t lines, int16_t value, int16_t kind);
+  // The played move from the cursor's position, completed from the board; false at
+  // the end of the line.
+  bool PlayedMove(Move& move) const;
+  int Mover() const;
+  int ForMover(const EvalValue& value) const;
+  std::string RemarkText(const RemarkChoice& choice, const RemarkContext& context) const;
+  RemarkContext ContextOf(const Move& move) const;
+  // The ply of the move at the cursor's ply plus `offset`, clamped to the line (-1
+  // without moves), and that move.
+  int TargetPly(int offset) const;
+  GameMove* TargetMove(int offset) const;
+  void TraceManoeuvre(int ply, const Move& move);
+  bool KingCastlesSoon(int ply, int side) const;
 
   GameManager& game_;
   EngineSession& session_;
@@ -164,6 +254,7 @@ class GameAnalysis final : public StopTarget {
     std::string text;
   } pendingRemark_;
   uint16_t medals_ = 0;
+  std::vector<int> mistakePlies_;
   int bookPly_ = -1;
   int noveltyPly_ = -1;
 };

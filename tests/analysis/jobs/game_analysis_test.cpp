@@ -219,15 +219,19 @@ class GameAnalysisTest : public test::JobTest {
     NewGame(moves);
     game.Game().header.SetResult(result);
   }
-  // The plies whose positions the engine searched, in order.
+  // The plies the walk examined, in order: the final position's search, then each
+  // examined position's survey (the one search of 25 lines at depth 1 each gets).
   std::vector<int> SearchedPlies(const std::string& moves) {
     std::map<std::string, int> plyOf;
     const std::vector<Position> positions = test::Positions(moves);
     for (size_t i = 0; i < positions.size(); ++i) plyOf[test::TableKey(positions[i])] = static_cast<int>(i);
     std::vector<int> plies;
-    for (const std::string& row : SearchLog(enginePath)) {
+    const std::vector<std::string> rows = SearchLog(enginePath);
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const std::string& row = rows[i];
       const auto found = plyOf.find(row.substr(0, row.find(" |")));
-      plies.push_back(found == plyOf.end() ? -1 : found->second);
+      const bool survey = row.find("| 1 | 25") != std::string::npos;
+      if ((i == 0 || survey) && found != plyOf.end()) plies.push_back(found->second);
     }
     return plies;
   }
