@@ -5,7 +5,7 @@
 
 namespace zh {
 
-int WorkFrameBorder(int colourCount) { return colourCount > 255 ? 8 : 2; }
+int WorkFrameBorder(int colourCount) { return IsHighColour(colourCount) ? 8 : 2; }
 
 int LayoutSpacing(int screenClass) {
   switch (screenClass) {

@@ -12,8 +12,11 @@ inline constexpr int kSmallScreen = 0;
 inline constexpr int kMediumScreen = 1;
 inline constexpr int kLargeScreen = 2;
 
-// The border of the work window's 3D frame: 8 pixels on displays of more than 255
-// colours, else 2.
+// A display of more colours than a 256-colour palette holds. A palette display (256
+// colours) takes the low-colour frames: a border of 2 and class 2's frame width 6.
+constexpr bool IsHighColour(int colourCount) { return colourCount > 256; }
+
+// The border of the work window's 3D frame: 8 pixels on high-colour displays, else 2.
 int WorkFrameBorder(int colourCount);
 
 // The spacing that every layout of a work window uses: 4, 5 or 6 pixels by class.

@@ -46,8 +46,9 @@ TEST(WorkWindowMetrics, FramesAndSpacingByScreenClass) {
   }
   EXPECT_EQ(WorkFrameBorder(1 << 24), 8);
   EXPECT_EQ(WorkFrameBorder(0), 2);  // what the colour count gives before start-up sets it
-  EXPECT_EQ(WorkFrameBorder(256), 8);
-  EXPECT_EQ(WorkFrameBorder(255), 2);
+  EXPECT_EQ(WorkFrameBorder(257), 8);
+  EXPECT_EQ(WorkFrameBorder(256), 2);  // a palette display
+  EXPECT_FALSE(IsHighColour(256));
 }
 
 TEST(WorkWindowMetrics, PieceSetIndexFollowsTheModuloRules) {

@@ -23,7 +23,7 @@ void TQWorkWindow::ResetWindowCount() { windowCounter = 0; }
 TQWorkWindow::TQWorkWindow(QWidget* parent, const QString& caption, const WorkWindowSetup& setup)
     : WorkWindowFrame(parent, caption), setup_(setup) {
   workFlag = 1;  // close allowed
-  highColour_ = setup_.colourCount > 255;
+  highColour_ = IsHighColour(setup_.colourCount);
   spacing_ = LayoutSpacing(setup_.screenClass);
   frameWidth_ = FrameWidth();
   CreatePalette();
