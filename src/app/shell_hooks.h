@@ -54,6 +54,8 @@ class WorkWindow {
   // window), and the box shown in place of the window's own touch box.
   virtual void AddToolButton(int bitmapId, CallbackLink link) { (void)bitmapId, (void)link; }
   virtual void ShowTitledToolbar() {}
+  // The game manager is about to go: the window lets go of it.
+  virtual void DetachGame() {}
 };
 
 // Game play: the game manager, the engines and the devices, as start-up, message

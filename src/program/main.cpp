@@ -4,6 +4,7 @@
 #include "app/shell_hooks.h"
 #include "app/ui/zelko_app.h"
 #include "coach/ui/sound_hooks.h"
+#include "gamewindow/ui/game_window_startup.h"
 
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   zh::ShellHooks hooks;
   hooks.coach = &sound;
   zh::ScopedHooks installed(hooks);
+  zh::InstallGameWindowFactories();
   zh::ZelkoApp app;
   return app.Main(QApplication::arguments());
 }

@@ -131,7 +131,7 @@ void Digits::paintEvent(QPaintEvent*) {
 void Digits::resizeEvent(QResizeEvent*) {
   frame_->SetRect(rect());
   text_->setGeometry(frame_->Inner());
-  QFont digitsFont(QString::fromUtf8(DisplayFace("Arial").data()));
+  QFont digitsFont(QString::fromUtf8(DisplayFace("Arial")));
   digitsFont.setPixelSize(std::max(1, static_cast<int>(0.65 * (height() - 2 * kFrameWidth))));
   text_->setFont(digitsFont);
   text_->SetTextColor(colour_);
@@ -153,10 +153,14 @@ void Panel::resizeEvent(QResizeEvent*) {
   text_->setGeometry((width() - w) / 2, (height() - 100) / 2, w, 100);
 }
 
-void Panel::closeEvent(QCloseEvent* event) {
+int32_t Panel::End() {
   const CallbackLink link = closeLink_;
   closeLink_.Clear();
-  link.Call(reinterpret_cast<std::intptr_t>(this));
+  return link.Call(reinterpret_cast<std::intptr_t>(static_cast<QDialog*>(this)));
+}
+
+void Panel::closeEvent(QCloseEvent* event) {
+  End();
   QDialog::closeEvent(event);
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/ui/clock_panel.h"
 #include "core/services.h"
 
 namespace zh {
@@ -86,17 +87,21 @@ class Digits : public QWidget {
 };
 
 // A modeless box with one large centred text (the clock panel of the engine queries).
-class Panel : public QDialog {
+class Panel : public QDialog, public ClockPanel {
  public:
   static constexpr int kBackgroundColour = 25;
 
   Panel(QWidget* parent, const QFont& font);
   void SetText(const QString& text) { text_->SetText(text); }
+  // The application's clock panel.
+  QWidget* Widget() override { return this; }
+  void ShowValue(const QString& value) override { SetText(value); }
+  void SetValues(int32_t first, int32_t second) override { values_[0] = first, values_[1] = second; }
+  // Calls the close link once and clears it; its answer.
+  int32_t End() override;
   // Called once with the panel when it closes.
   void SetCloseLink(CallbackLink link) { closeLink_ = link; }
   CenteredText& TextWindow() { return *text_; }
-  // The two values the application stores in the panel.
-  void SetValues(int32_t first, int32_t second) { values_[0] = first, values_[1] = second; }
   int32_t Value(int i) const { return values_[i & 1]; }
 
  protected:

@@ -71,17 +71,23 @@ GameWindow::GameWindow(QWidget* parent, const WorkWindowSetup& setup, const Game
 }
 
 GameWindow::~GameWindow() {
+  DetachGame();
+  if (ChessEngine* engine = links_.engines ? links_.engines->Engine() : nullptr) {
+    engine->DrawOfferLink.Clear();
+    engine->ResignLink.Clear();
+  }
+  if (current == this) current = nullptr;
+}
+
+void GameWindow::DetachGame() {
+  offers_.reset();
   if (GameManager* game = links_.game) {
     game->promotionLink.Clear();
     game->ownerLink.Clear();
     game->variationLink.Clear();
     game->SetBoard(nullptr);
   }
-  if (ChessEngine* engine = links_.engines ? links_.engines->Engine() : nullptr) {
-    engine->DrawOfferLink.Clear();
-    engine->ResignLink.Clear();
-  }
-  if (current == this) current = nullptr;
+  links_.game = nullptr;
 }
 
 // ---- touch boxes ----

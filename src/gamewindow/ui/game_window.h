@@ -88,6 +88,7 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void SetMenuCheck(int item, bool checked) override { menu_[item].checked = checked; }
   std::pair<int, int> BoardSize() const override;
   void RestorePalette() override;
+  void DetachGame() override;
 
   // State.
   int BoardStyle() const { return boardStyle_; }

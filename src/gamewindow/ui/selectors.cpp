@@ -77,7 +77,7 @@ LineSelector::LineSelector(QWidget* parent, const GameCursor& cursor, NotationFo
   setWindowTitle(Text(msg::M_CHOOSE_LINE));
   setFixedSize(310, 140);
   list_->setGeometry(10, 10, 290, 120);
-  list_->setFont(QFont(QString::fromUtf8(DisplayFace("Courier New").data())));
+  list_->setFont(QFont(QString::fromUtf8(DisplayFace("Courier New"))));
   list_->leftLink = CallbackLink::Bind<LineSelector, &LineSelector::OnLeft>(this);
   list_->rightLink = CallbackLink::Bind<LineSelector, &LineSelector::OnChoose>(this);
   list_->selectLink = list_->rightLink;
@@ -110,7 +110,7 @@ MoveSelector::MoveSelector(QWidget* parent, const GameCursor& cursor, NotationFo
     else
       connect(buttons_[i], &QPushButton::clicked, this, [this] { done(-1); });
   }
-  QFont listFont(QString::fromUtf8(DisplayFace("Courier New").data()));
+  QFont listFont(QString::fromUtf8(DisplayFace("Courier New")));
   listFont.setPixelSize(14);
   list_->setFont(listFont);
   Fill(*list_, cursor, formatter);
