@@ -1,6 +1,7 @@
 #include <QScreen>
 
 #include "app/temp_folder.h"
+#include "app/shell_hooks.h"
 #include "app/ui/app_window.h"
 #include "app/ui/frame_geometry.h"
 #include "app/ui/widgets/touch_box.h"
@@ -120,6 +121,67 @@ TEST(ClockPanelFactory, TheApplicationsPanelIsTheDisplayPanel) {
   EXPECT_EQ(app.CurrentClockPanel(), nullptr);
   EXPECT_EQ(app.CloseClockPanel(), 0);
   EXPECT_EQ(ends, 1);
+  ZelkoApp::SetGameWindowFactory(nullptr);
+  ZelkoApp::SetClockPanelFactory(nullptr);
+  SetWorkWindowShell(nullptr);
+}
+
+}  // namespace
+}  // namespace zh::test
+
+namespace zh::test {
+namespace {
+
+// The program's start-up with the game window's factories installed, run twice: the
+// second start finds the frame where the first one left it.
+TEST(GameWindowStartUp, TheStageMakesTheGameWindowAndTheFrameKeepsItsPlace) {
+  ConfigFolder config;
+  RecordingServices services;
+  InstallGameWindowFactories();
+  AppStartOptions options;
+  options.screenSize = QSize(1024, 768);
+  options.colourCount = 0;
+  options.physicalMemoryKb = 524288;
+  options.defaultBook.emplace();  // no default opening book
+  options.enginesFolder = config.folder / "Engines";
+  options.boxes = &services;
+  options.clock = &services;
+  options.pump = [&] { services.ticks += 100; };
+  options.logon = [] { return false; };
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect placed(screen.x() + 40, screen.y() + 60, 700, 520);
+  std::unique_ptr<ZelkoApp> app;
+  bool checked = false;
+  options.runEventLoop = [&] {
+    auto* window = dynamic_cast<GameWindow*>(app->GameWindow());
+    EXPECT_TRUE(window);
+    if (window) {
+      EXPECT_EQ(&GameHost(), window);
+      EXPECT_EQ(&GameWindowHook(), window);
+      EXPECT_TRUE(window->Board());
+      // The frame's size rules the game window and its layout.
+      app->Frame()->setGeometry(placed);
+      EXPECT_EQ(window->size(), placed.size());
+      EXPECT_EQ(window->MainTouchBox().geometry().bottom(), window->InnerRect().bottom());
+      checked = true;
+    }
+    return app->Frame()->close() ? 0 : 1;
+  };
+  app = std::make_unique<ZelkoApp>(options);
+  EXPECT_EQ(app->Main({QString(ZH_DATA_DIR) + "/../ZelkoHome"}), 0);
+  EXPECT_TRUE(checked);
+  EXPECT_NE(&GameHost(), nullptr);
+  app.reset();
+
+  QRect restored;
+  options.runEventLoop = [&] {
+    restored = app->Frame()->geometry();
+    return app->Frame()->close() ? 0 : 1;
+  };
+  app = std::make_unique<ZelkoApp>(options);
+  EXPECT_EQ(app->Main({QString(ZH_DATA_DIR) + "/../ZelkoHome"}), 0);
+  EXPECT_EQ(restored, placed);
+  app.reset();
   ZelkoApp::SetGameWindowFactory(nullptr);
   ZelkoApp::SetClockPanelFactory(nullptr);
   SetWorkWindowShell(nullptr);

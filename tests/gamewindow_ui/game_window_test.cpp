@@ -163,10 +163,10 @@ TEST_F(GameWindowTest, ACancelledSizeQueryBringsThePreviousStyleBack) {
   EXPECT_TRUE(again.IsMenuItemChecked(70));
 }
 
-TEST_F(GameWindowTest, ACancelledSizeQueryWithoutABoardGivesTheDefault2DStyle) {
+TEST_F(GameWindowTest, TheFirstUserSizedBoardTakesTheSettingsPercentages) {
   app->boardType = 37;
-  links.ask3DSize = [](QSize&) { return false; };
-  // At the first creation the user-sized board takes the settings' percentages.
+  // Nobody is asked at the first creation.
+  links.ask3DSize = [](QSize&) { return ADD_FAILURE(), false; };
   app->view3DX = 50;
   app->view3DY = 40;
   GameWindow& w = Make(QSize(1280, 1024));
