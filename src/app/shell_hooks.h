@@ -51,6 +51,12 @@ class WorkWindow {
   virtual void ShowStatusText(std::string_view text) { (void)text; }
   // Database window: shows the database's list again when it shows that database.
   virtual void RefreshIfShowing(std::string_view database) { (void)database; }
+  // The titled touch box: a tool button with its bitmap and handler (called with the
+  // window), and the box shown in place of the window's own touch box.
+  virtual void AddToolButton(int bitmapId, CallbackLink link) { (void)bitmapId, (void)link; }
+  virtual void ShowTitledToolbar() {}
+  // The game manager is about to go: the window lets go of it.
+  virtual void DetachGame() {}
 };
 
 // Game play: the game manager, the engines and the devices, as start-up, message

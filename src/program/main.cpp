@@ -5,6 +5,7 @@
 #include "app/ui/zelko_app.h"
 #include "coach/ui/sound_hooks.h"
 #include "gamewindow/ui/save_dialog.h"
+#include "gamewindow/ui/game_window_startup.h"
 
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   zh::SaveDialogAsker saveDialog;
   hooks.attributes = &saveDialog;
   zh::ScopedHooks installed(hooks);
+  zh::InstallGameWindowFactories();
   zh::ZelkoApp app;
   return app.Main(QApplication::arguments());
 }

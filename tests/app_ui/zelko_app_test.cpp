@@ -120,7 +120,7 @@ const std::string kNoEngine = "Error: No engine found";
 
 const std::string kIniSections =
     "Devices,EngineSetup,Time,Search,Special search,Handicap,General,Playing,Analysis,Blundercheck,CorrAnalysis,Tree,"
-    "3DSetting 1 2 1024\n";
+    "3DSetting,Window 1 2 1024\n";
 
 class ZelkoAppTest : public ::testing::Test {
  protected:
@@ -538,7 +538,8 @@ TEST_F(ZelkoAppTest, FailuresInTheLoopBeforeLoadingAndWhileDeleting) {
   EXPECT_NE(Run(), 0);
   EXPECT_EQ(boxes.shown, (std::vector<std::string>{kNoEngine, "Error: Program error encountered. Closing."}));
   EXPECT_EQ(game.autosaves, 1);
-  EXPECT_EQ(ReadIniWithPython(Ini()), "General,Playing,Analysis,Blundercheck,CorrAnalysis,Tree,3DSetting 1 2 1024\n");
+  EXPECT_EQ(ReadIniWithPython(Ini()),
+            "General,Playing,Analysis,Blundercheck,CorrAnalysis,Tree,3DSetting,Window 1 2 1024\n");
 
   // Before the records are loaded: the user's file stays as it was.
   std::ofstream(Ini(), std::ios::app) << "[Mine]\nKeep=1\n";

@@ -5,8 +5,10 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QResizeEvent>
 
 #include "app/ui/resource_bundle.h"
+#include "app/ui/work_window_frame.h"
 #include "core/services.h"
 
 namespace zh {
@@ -83,6 +85,12 @@ void AppWindow::changeEvent(QEvent* event) {
     current->raise();
     current->setFocus();
   }
+}
+
+void AppWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  for (WorkWindowFrame* window : findChildren<WorkWindowFrame*>(Qt::FindDirectChildrenOnly))
+    window->setGeometry(rect());
 }
 
 void AppWindow::closeEvent(QCloseEvent* event) {

@@ -56,6 +56,8 @@ class AppWindow final : public QWidget {
   void focusInEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // The work windows follow every resize of the frame.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   FrameOwner& owner_;

@@ -1,6 +1,6 @@
 // The two work windows (game window and database window) as children of the main
 // frame. Until their subsystems supply them, they are plain windows that keep what
-// the shell sets on them.
+// the shell sets on them; the subsystems' windows derive from this one.
 #pragma once
 
 #include <QWidget>
@@ -10,7 +10,7 @@
 
 namespace zh {
 
-class WorkWindowFrame final : public QWidget, public WorkWindow {
+class WorkWindowFrame : public QWidget, public WorkWindow {
  public:
   WorkWindowFrame(QWidget* frame, const QString& caption);
 

@@ -39,6 +39,7 @@
 #include "app/shell_hooks.h"
 #include "app/ui/delayed_call.h"
 #include "app/ui/feedback_dialog.h"
+#include "app/ui/frame_geometry.h"
 #include "app/ui/logon_dialog.h"
 #include "app/ui/message_log.h"
 #include "app/ui/sys_info_dialog.h"
@@ -383,10 +384,29 @@ void ZelkoApp::CreateSoundEffects() {
   Coach().SetSoundOn(appParams_->sound);
 }
 
+namespace {
+
+GameWindowFactory& GameWindowMaker() {
+  static GameWindowFactory factory;
+  return factory;
+}
+
+ClockPanelFactory& ClockPanelMaker() {
+  static ClockPanelFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+void ZelkoApp::SetGameWindowFactory(GameWindowFactory factory) { GameWindowMaker() = std::move(factory); }
+void ZelkoApp::SetClockPanelFactory(ClockPanelFactory factory) { ClockPanelMaker() = std::move(factory); }
+
 void ZelkoApp::CreateFrame() {
   Create("AppWindow", frame_, [&] { return std::make_unique<AppWindow>(*this); });
   services_->SetMainFrame(frame_.get());
   frame_->resize(ScreenSize());
+  // Where the user left the frame, when that is still on a screen.
+  LoadFrameGeometry(*frame_);
   frame_->show();
   frame_->PrepareBackground(options_.colourCount.value_or(0));
 }
@@ -574,7 +594,12 @@ std::unique_ptr<WorkWindowFrame> ZelkoApp::MakeWorkWindow(const char* suffix) {
 
 void ZelkoApp::CreateWorkWindows() {
   frame_->AddBootLine("Game window...", 14, false);
-  Create("GameWindow", gameWindow_, [&] { return MakeWorkWindow("- Board"); });
+  Create("GameWindow", gameWindow_, [&] {
+    if (!GameWindowMaker()) return MakeWorkWindow("- Board");
+    std::unique_ptr<WorkWindowFrame> window = GameWindowMaker()(*this, frame_.get());
+    if (window) window->setGeometry(QRect(QPoint(0, 0), appParams_->sizeToFrame ? frame_->size() : ScreenSize()));
+    return window;
+  });
   Create("DBWindow", dbWindow_, [&] { return MakeWorkWindow("- DB"); });
   CurrentHooks().gameWindow = gameWindow_.get();
   CurrentHooks().dbWindow = dbWindow_.get();
@@ -669,9 +694,11 @@ void ZelkoApp::SaveSettings() {
                            d3Settings_.get()};
   for (const Params* record : order)
     if (loaded(record)) const_cast<Params*>(record)->Save();
+  if (frame_ && loaded(appParams_.get())) SaveFrameGeometry(*frame_);
 }
 
 void ZelkoApp::DeleteServices() {
+  clockPanel_.reset();
   if (gameManager_) gameManager_->SetDeviceMatchSetup(nullptr);
   deviceMatch_.reset();
   if (engineHooks_) engineHooks_->SetDeviceManager(nullptr);
@@ -698,6 +725,7 @@ void ZelkoApp::DeleteServices() {
   if (gameEngine_) gameEngine_->Attach(nullptr);
   if (engineHooks_) engineHooks_->SetGameManager(nullptr);
   InstallTacticsQuiz(nullptr, nullptr);
+  if (gameWindow_) gameWindow_->DetachGame();
   Delete("GameManager", gameManager_);
   gameEngine_.reset();
   Delete("TestSetRunner", testSets_);
@@ -872,6 +900,25 @@ bool ZelkoApp::ShowSystemInfo() {
 
 int ZelkoApp::GetProcessorCount() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+void ZelkoApp::ShowClockPanel(const QString& value, QWidget* window) {
+  if (!clockPanel_ && ClockPanelMaker()) {
+    clockPanel_ = ClockPanelMaker()(window ? window : current_, appParams_ ? appParams_->timesFontName : "", 16);
+    if (clockPanel_) clockPanel_->Widget()->show();
+  }
+  if (clockPanel_) clockPanel_->ShowValue(value);
+}
+
+void ZelkoApp::SetClockPanelValues(int32_t first, int32_t second) {
+  if (clockPanel_) clockPanel_->SetValues(first, second);
+}
+
+int32_t ZelkoApp::CloseClockPanel() {
+  if (!clockPanel_) return 0;
+  const int32_t result = clockPanel_->End();
+  clockPanel_.reset();
+  return result;
 }
 
 void ZelkoApp::OpenHomePage() {

@@ -16,6 +16,7 @@
 
 #include "app/long_jobs.h"
 #include "app/ui/app_window.h"
+#include "app/ui/clock_panel.h"
 #include "core/services.h"
 
 namespace zh {
@@ -90,9 +91,18 @@ struct AppStartOptions {
   std::function<void(const std::string&)> trace;
 };
 
+class ZelkoApp;
+
+// Makes the game window in the main frame. The shell cannot link the game window's
+// subsystem, so the program installs the factory; without one a placeholder stands in.
+using GameWindowFactory = std::function<std::unique_ptr<WorkWindowFrame>(ZelkoApp& app, QWidget* frame)>;
+
 // Also the status service: status lines go to the current work window.
 class ZelkoApp final : public FrameOwner, public StatusService {
  public:
+  static void SetGameWindowFactory(GameWindowFactory factory);
+  static void SetClockPanelFactory(ClockPanelFactory factory);
+
   static constexpr int kCloseWaitMs = 9999;
   static constexpr int64_t kMinimumMemoryKb = 14000;
 
@@ -144,6 +154,14 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   // The system information dialog over the main frame; true when it ended with OK.
   bool ShowSystemInfo();
   void OpenHomePage();
+  // The clock panel: made on first use over `window` (the current work window when
+  // null) in the "TimesFontName" face at height 16, then shown with the value.
+  void ShowClockPanel(const QString& value, QWidget* window = nullptr);
+  void SetClockPanelValues(int32_t first, int32_t second);
+  // The panel's end slot; the panel is deleted. 0 without a panel.
+  int32_t CloseClockPanel();
+  ClockPanel* CurrentClockPanel() { return clockPanel_.get(); }
+  QSize Screen() const { return ScreenSize(); }
 
   void ShowStatus(std::string_view text) override { ShowStatusMessage(text); }
   // Technical lines go to the message log, dump lines to the dump window, once
@@ -296,6 +314,7 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   std::unique_ptr<AppWindow> frame_;
   std::unique_ptr<WorkWindowFrame> gameWindow_;
   std::unique_ptr<WorkWindowFrame> dbWindow_;
+  std::unique_ptr<ClockPanel> clockPanel_;
 
   WorkWindowFrame* current_ = nullptr;
   StatusService* previousStatus_ = nullptr;  // log and dump until their windows exist

@@ -1,0 +1,471 @@
+#include "gamewindow/ui/game_window.h"
+
+#include <QResizeEvent>
+
+#include "app/app_params.h"
+#include "app/game_offers.h"
+#include "app/message_ids.h"
+#include "app/playing_params.h"
+#include "app/ui/delayed_call.h"
+#include "app/ui/game_commands.h"
+#include "app/ui/small_widgets.h"
+#include "app/ui/widgets/bitmap_manager.h"
+#include "app/ui/widgets/touch_box.h"
+#include "board/d3/d3_settings.h"
+#include "board/ui/board_window_2d.h"
+#include "board/ui/d3/d3_board_win.h"
+#include "board/ui/piece_sets.h"
+#include "core/rules/notation.h"
+#include "database/game/game_cursor.h"
+#include "engines/chess_engine.h"
+#include "engines/engine_manager.h"
+#include "engines/game/game_manager.h"
+#include "gamewindow/tool_buttons.h"
+#include "gamewindow/work_window_metrics.h"
+#include "gamewindow/ui/panes.h"
+#include "gamewindow/ui/selectors.h"
+#include "gamewindow/ui/titled_touch_box.h"
+
+namespace zh {
+
+namespace {
+
+GameWindow* current = nullptr;
+
+// The piece set the promotion dialog shows.
+constexpr int kPromotionPieceSet = 3;
+
+}  // namespace
+
+GameWindow* GameWindow::Current() { return current; }
+
+GameWindow::GameWindow(QWidget* parent, const WorkWindowSetup& setup, const GameWindowLinks& links)
+    : TQWorkWindow(parent, QStringLiteral("Zelko - Board"), setup), links_(links) {
+  panelMode_ = links_.app && links_.app->rightPanel ? 1 : 0;
+  current = this;
+  BuildMainTouchBox();
+  BuildSeriousTouchBox();
+  touchBox_ = mainTouchBox_;
+  CreateBoard(links_.app ? links_.app->boardType : kDefault2DStyle);
+  rightArea_ = new RightAreaWindow(this);
+  belowBoard_ = new BelowBoardWindow(this);
+  rightArea_->SetPanelMode(panelMode_);
+  belowBoard_->SetReplayBarWanted(replayBarWanted_ != 0);
+  rightArea_->show();
+  belowBoard_->show();
+  Relayout();
+  if (GameManager* game = links_.game) {
+    game->promotionLink = CallbackLink::Bind<GameWindow, &GameWindow::OnPromotionLink>(this);
+    game->ownerLink = CallbackLink::Bind<GameWindow, &GameWindow::OnMoveChoiceLink>(this);
+    game->variationLink = CallbackLink::Bind<GameWindow, &GameWindow::OnVariationLink>(this);
+    if (links_.app && links_.playing) {
+      offers_ = std::make_unique<GameOffers>(*game, *links_.app, *links_.playing, links_.engines);
+      if (ChessEngine* engine = links_.engines ? links_.engines->Engine() : nullptr) {
+        engine->DrawOfferLink = CallbackLink::Bind<GameWindow, &GameWindow::OnEngineDrawOffer>(this);
+        engine->ResignLink = CallbackLink::Bind<GameWindow, &GameWindow::OnEngineResigns>(this);
+      }
+    }
+  }
+  SetDisplayUpdates(true);
+  if (links_.playing) Coach().SetBlitzSounds(links_.playing->Play().blitz);
+}
+
+GameWindow::~GameWindow() {
+  DetachGame();
+  if (ChessEngine* engine = links_.engines ? links_.engines->Engine() : nullptr) {
+    engine->DrawOfferLink.Clear();
+    engine->ResignLink.Clear();
+  }
+  if (current == this) current = nullptr;
+}
+
+void GameWindow::DetachGame() {
+  offers_.reset();
+  if (GameManager* game = links_.game) {
+    game->promotionLink.Clear();
+    game->ownerLink.Clear();
+    game->variationLink.Clear();
+    game->SetBoard(nullptr);
+  }
+  links_.game = nullptr;
+}
+
+// ---- touch boxes ----
+
+void GameWindow::BuildMainTouchBox() {
+  mainTouchBox_ = new TouchBox(this);
+  if (BitmapManager* bitmaps = setup_.bitmaps) {
+    const bool was = bitmaps->alwaysCache;
+    bitmaps->alwaysCache = true;
+    for (const TouchCell& cell : MainTouchCells(ScreenClass())) {
+      if (cell.id == 0) {
+        QImage gap;
+        bitmaps->CopyToolBitmap(gap, cell.bitmap);
+        if (!gap.isNull()) mainTouchBox_->AddPictureCell(gap);
+      } else {
+        bitmaps->LoadTouchBitmaps(*mainTouchBox_, cell.id, cell.bitmap, 0, false);
+      }
+    }
+    bitmaps->alwaysCache = was;
+  }
+  mainTouchBox_->SetClickLink(CallbackLink::Bind<GameWindow, &GameWindow::OnMainTouch>(this));
+}
+
+void GameWindow::BuildSeriousTouchBox() {
+  seriousTouchBox_ = new TouchBox(this);
+  auto text = [](int id) { return QString::fromStdString(GetMessageText(id)); };
+  seriousTouchBox_->AddTextCell(38, QString::fromStdString(GetMessageTextPlain(msg::M_CANCEL)));
+  seriousTouchBox_->AddGap();
+  seriousTouchBox_->AddTextCell(42, text(749));
+  seriousTouchBox_->AddTextCell(39, text(43));
+  seriousTouchBox_->AddTextCell(40, text(16));
+  seriousTouchBox_->AddTextCell(41, QStringLiteral("J'adoube!"));
+  seriousTouchBox_->AddTextCell(44, text(msg::M_BOARD_WORD) + " 2D");
+  seriousTouchBox_->AddTextCell(45, text(msg::M_BOARD_WORD) + " 3D");
+  seriousTouchBox_->SetClickLink(CallbackLink::Bind<GameWindow, &GameWindow::OnMainTouch>(this));
+  seriousTouchBox_->hide();
+}
+
+int32_t GameWindow::OnMainTouch(std::intptr_t box) {
+  // The commands behind the buttons come with the game window's command dispatch;
+  // until then a touch only clears the highlight.
+  if (touchBusy_) return 0;
+  touchBusy_ = 1;
+  reinterpret_cast<TouchBox*>(box)->ClearHighlight();
+  touchBusy_ = 0;
+  return 0;
+}
+
+void GameWindow::RebuildTouchBox() {
+  const bool wasCurrent = touchBox_ == mainTouchBox_;
+  delete mainTouchBox_;
+  BuildMainTouchBox();
+  if (wasCurrent) touchBox_ = mainTouchBox_;
+  mainTouchBox_->setVisible(wasCurrent);
+  Relayout();
+}
+
+void GameWindow::ShowMainToolbar() {
+  if (touchBox_) touchBox_->hide();
+  touchBox_ = mainTouchBox_;
+  touchBox_->show();
+  Relayout();
+}
+
+void GameWindow::ShowTitledToolbar() {
+  if (touchBox_) touchBox_->hide();
+  touchBox_ = &Titled();
+  touchBox_->show();
+  Relayout();
+}
+
+void GameWindow::ReloadTexts() {
+  if (BitmapManager* bitmaps = setup_.bitmaps)
+    for (const TouchCell& cell : MainTouchCells(ScreenClass()))
+      if (cell.id != 0) bitmaps->LoadTouchBitmaps(*mainTouchBox_, cell.id, cell.bitmap, 1, false);
+}
+
+// ---- boards ----
+
+void GameWindow::DeleteBoard() {
+  if (links_.game) links_.game->SetBoard(nullptr);
+  delete boardWidget_;
+  boardWidget_ = nullptr;
+  board_ = nullptr;
+}
+
+void GameWindow::CreateBoard(int style) {
+  if (Is3DStyle(style)) {
+    if (Create3DBoard(style)) return FinishBoard(style);
+    // The user cancelled the size query: the previous board again, as what it was.
+    const int previous = boardStyle_ >= 0 ? boardStyle_ : kDefault2DStyle;
+    if (Is3DStyle(previous)) {
+      boardStyle_ = -1;  // a user-sized previous board takes its saved size
+      Create3DBoard(previous);
+      return FinishBoard(previous);
+    }
+    style = previous;
+  }
+  Create2DBoard(style, boardStyle_ >= 0);
+  FinishBoard(style);
+}
+
+bool GameWindow::Create3DBoard(int style) {
+  d3::D3BoardWin* board = nullptr;
+  if (IsUserSized3DStyle(style)) {
+    QSize size;
+    if (boardStyle_ < 0) {
+      const int px = links_.app ? links_.app->view3DX : 70;
+      const int py = links_.app ? links_.app->view3DY : 70;
+      size = QSize(static_cast<int>(links_.screenSize.width() * px * 0.01),
+                   static_cast<int>(links_.screenSize.height() * py * 0.01));
+    } else {
+      const bool asked = links_.ask3DSize ? links_.ask3DSize(size)
+                         : links_.app     ? Ask3DBoardSize(*links_.app, links_.screenSize, size)
+                                          : false;
+      if (!asked) return false;
+    }
+    if (links_.app) links_.app->boardType = static_cast<int16_t>(style);
+    board = new d3::D3BoardWin(this, size, PaneFrame());
+  } else {
+    if (links_.app) links_.app->boardType = static_cast<int16_t>(style);
+    update();
+    board = new d3::D3BoardWin(this, style & ~k3DStyleBit, PaneFrame());
+  }
+  boardWidget_ = board;
+  board_ = board;
+  pieceSetIndex_ = -1;
+  return true;
+}
+
+void GameWindow::Make2DBoard(int index) {
+  SharedPieceSet set;
+  if (links_.pieces) {
+    const bool plain = UsesPlainPieceSet(index, links_.app && links_.app->zelko4Board);
+    set = plain || !links_.app ? links_.pieces->GetSet(index)
+                               : links_.pieces->GetColoredSet(index, links_.app->boardColors);
+  }
+  const uint8_t flipped = links_.app && links_.app->boardFlipped ? 1 : 0;
+  const uint8_t coordinates = links_.app && links_.app->coordinates ? 1 : 0;
+  auto* board = new BoardWindow2D(this, set, flipped, coordinates, PaneFrame());
+  boardWidget_ = board;
+  board_ = board;
+  pieceSetIndex_ = index;
+  Relayout();
+}
+
+void GameWindow::Create2DBoard(int style, bool fit) {
+  if (links_.app) links_.app->boardType = static_cast<int16_t>(style);
+  CreatePalette();
+  ApplyPalette();
+  int index = PieceSetIndexForStyle(style, ScreenClass());
+  Make2DBoard(index);
+  if (!fit) return;
+  const int room = InnerRect().height() - (touchBox_ ? touchBox_->TotalSize().height() : 0);
+  // Smaller sets while the board is higher than the window above the touch box; the
+  // board of index 1 stays whatever its size.
+  while (boardWidget_->height() > room && index >= 2) {
+    --index;
+    // Only the new board of this creation goes; the board it replaces is kept by
+    // ChangeBoardStyle until the new one stands.
+    delete boardWidget_;
+    Make2DBoard(index);
+  }
+}
+
+void GameWindow::FinishBoard(int style) {
+  if (!Is3DStyle(style) && links_.app) {
+    board_->animationSpeed = links_.app->animSpeed2D;
+    board_->rightClick = CallbackLink::Bind<GameWindow, &GameWindow::OnBoardRightClick>(this);
+  }
+  if (links_.game) links_.game->SetBoard(board_);
+  boardWidget_->show();
+  for (int item = kFirst2DStyleItem; item <= kLast2DStyleItem; ++item) menu_[item].checked = false;
+  for (int item = kFirst3DStyleItem; item <= kLast3DStyleItem; ++item) menu_[item].checked = false;
+  menu_[StyleMenuItem(style)].checked = true;
+  boardStyle_ = static_cast<int16_t>(style);
+}
+
+void GameWindow::ChangeBoardStyle(int style) {
+  // The old board stays until the new one is laid out: both may share a piece set.
+  QWidget* old = boardWidget_;
+  if (links_.game) links_.game->SetBoard(nullptr);
+  boardWidget_ = nullptr;
+  board_ = nullptr;
+  CreateBoard(style);
+  Relayout();
+  delete old;
+}
+
+int32_t GameWindow::OnBoardRightClick(std::intptr_t) {
+  if (links_.boardColorsRequest) links_.boardColorsRequest();
+  return 0;
+}
+
+void GameWindow::Update3DSettings() {
+  if (!links_.app || !Is3DStyle(links_.app->boardType)) return;
+  if (auto* board = dynamic_cast<d3::D3BoardWin*>(boardWidget_)) board->ApplySettings(&d3::TheD3Settings());
+}
+
+// ---- layout ----
+
+void GameWindow::Relayout() {
+  if (!boardWidget_) return;
+  GetClientRect();
+  const QRect inner = InnerRect();
+  GameWindowLayoutInput in;
+  in.inner = {inner.x(), inner.y(), inner.width(), inner.height()};
+  in.touchBoxHeight = touchBox_ ? touchBox_->TotalSize().height() : 0;
+  in.gap = Spacing();
+  in.workFrameWidth = FrameWidth();
+  BoardWindow* board = board_;
+  in.boardFit = [board](PaneSize proposed) {
+    const zh::BoardSize fitted = board->GetBoardSize({proposed.width, proposed.height});
+    return PaneSize{fitted.width, fitted.height};
+  };
+  layout_ = LayOutGameWindow(in);
+  auto toQt = [](const PaneRect& r) { return QRect(r.x, r.y, std::max(r.width, 0), std::max(r.height, 0)); };
+  boardWidget_->setGeometry(toQt(layout_.board));
+  if (rightArea_) {
+    rightArea_->SetFrameWidth(layout_.frameWidth);
+    rightArea_->setGeometry(toQt(layout_.panel));
+    rightArea_->setVisible(layout_.panelShown);
+  }
+  if (belowBoard_) {
+    belowBoard_->SetFrameWidth(layout_.frameWidth);
+    belowBoard_->setGeometry(toQt(layout_.belowBoard));
+    belowBoard_->setVisible(layout_.belowBoardShown);
+  }
+  for (int item = kFirst2DStyleItem; item <= kLast2DStyleItem; ++item)
+    menu_[item].enabled = StyleItemEnabled(item, ScreenClass());
+}
+
+void GameWindow::resizeEvent(QResizeEvent* event) {
+  TQWorkWindow::resizeEvent(event);
+  Relayout();
+}
+
+void GameWindow::showEvent(QShowEvent* event) {
+  TQWorkWindow::showEvent(event);
+  setFocus();
+}
+
+bool GameWindow::IsMenuItemChecked(int item) const {
+  const auto it = menu_.find(item);
+  return it != menu_.end() && it->second.checked;
+}
+
+bool GameWindow::IsMenuItemEnabled(int item) const {
+  const auto it = menu_.find(item);
+  return it == menu_.end() || it->second.enabled;
+}
+
+std::pair<int, int> GameWindow::BoardSize() const {
+  return boardWidget_ ? std::pair{boardWidget_->width(), boardWidget_->height()} : std::pair{0, 0};
+}
+
+QPoint GameWindow::PlaceBesidePanel(QSize size) const {
+  const PaneRect panel = layout_.panel;
+  const bool withPanel = rightArea_ && rightArea_->isVisible();
+  const PanePoint p = zh::PlaceBesidePanel({size.width(), size.height()}, {width(), height()},
+                                           withPanel ? &panel : nullptr);
+  return {p.x, p.y};
+}
+
+QSize GameWindow::GetRightAreaSize() const { return rightArea_ ? rightArea_->size() : QSize(); }
+QPoint GameWindow::GetRightAreaPos() const { return rightArea_ ? rightArea_->pos() : QPoint(); }
+SeriousModeDisplay* GameWindow::GetSeriousModeDisplay() {
+  return rightArea_ ? rightArea_->GetSeriousModeDisplay() : nullptr;
+}
+
+// ---- screen updates and palette ----
+
+void GameWindow::SetDisplayUpdates(bool on) {
+  displayUpdates_ = on ? 1 : 0;
+  auto trace = [&](const char* part) {
+    if (displayUpdatesTrace) displayUpdatesTrace(part, on);
+  };
+  if (rightArea_) trace("right area"), rightArea_->SetDisplayUpdates(on);
+  if (belowBoard_) trace("below board"), belowBoard_->SetDisplayUpdates(on);
+  if (links_.gameDisplayUpdates) trace("game manager"), links_.gameDisplayUpdates(on);
+  if (boardWidget_) trace("board"), boardWidget_->setUpdatesEnabled(on);
+}
+
+void GameWindow::NotePaletteChange() {
+  if (ColourCount() == 256) paletteDirty_ = 1;
+}
+
+void GameWindow::PaletteChanged() {
+  TQWorkWindow::PaletteChanged();
+  if (!paletteDirty_) return;
+  if (board_) board_->DropBuffers();
+  update();
+  paletteDirty_ = 0;
+}
+
+void GameWindow::RestorePalette() {
+  CreatePalette();
+  ApplyPalette();
+}
+
+// ---- close ----
+
+namespace {
+
+class GameWindowCloseFacts : public CloseFacts {
+ public:
+  GameWindowCloseFacts(std::unique_ptr<CloseFacts> base, const GameWindowLinks& links, bool bookEdit,
+                       RightAreaWindow* rightArea)
+      : base_(std::move(base)), links_(links), bookEdit_(bookEdit), rightArea_(rightArea) {}
+  bool BookEditBusy() const override { return bookEdit_; }
+  bool GameCounts() override { return links_.gameCounts ? links_.gameCounts() : RatedGame().IsRunning(); }
+  bool MayAbandonGame() override { return links_.mayAbandonGame ? links_.mayAbandonGame() : true; }
+  bool HasTutorList() const override { return rightArea_ && rightArea_->HasTutorList(); }
+  void WaitMs(int ms) override { zh::WaitMs(ms); }
+  bool CloseAllowed() const override { return base_->CloseAllowed(); }
+  bool InWaitLoop() const override { return base_->InWaitLoop(); }
+  int WindowNumber() const override { return base_->WindowNumber(); }
+  bool EngineBusy() const override { return base_->EngineBusy(); }
+  bool JobRunning() const override { return base_->JobRunning(); }
+
+ private:
+  std::unique_ptr<CloseFacts> base_;
+  const GameWindowLinks& links_;
+  bool bookEdit_;
+  RightAreaWindow* rightArea_;
+};
+
+}  // namespace
+
+std::unique_ptr<CloseFacts> GameWindow::MakeCloseFacts() {
+  return std::make_unique<GameWindowCloseFacts>(TQWorkWindow::MakeCloseFacts(), links_, bookEditBusy_ != 0,
+                                                rightArea_);
+}
+
+bool GameWindow::QueryClose() {
+  const std::unique_ptr<CloseFacts> facts = MakeCloseFacts();
+  return zh::QueryClose(*facts);
+}
+
+// ---- the game manager's questions and the engine's offers ----
+
+int GameWindow::AskPromotionPiece() {
+  if (!links_.pieces) return 0;
+  const SharedPieceSet set = links_.pieces->GetSet(kPromotionPieceSet);
+  if (!set) return 0;
+  const int colour = links_.game && links_.game->IsBlackToMove() ? 1 : 0;
+  PromotionDialog dialog(this, *set, colour);
+  return dialog.exec();
+}
+
+int GameWindow::AskMoveChoice() {
+  if (!links_.game) return -1;
+  NotationFormatter formatter;
+  MoveSelector dialog(this, links_.game->Cursor(), formatter);
+  dialog.move(mapToGlobal(PlaceBesidePanel(dialog.size())));
+  return dialog.Run();
+}
+
+int GameWindow::AskVariationChoice() {
+  if (!links_.game) return -1;
+  NotationFormatter formatter;
+  LineSelector dialog(this, links_.game->Cursor(), formatter);
+  dialog.move(mapToGlobal(PlaceBesidePanel(dialog.size())));
+  return dialog.Run();
+}
+
+int32_t GameWindow::OnPromotionLink(std::intptr_t) { return AskPromotionPiece(); }
+int32_t GameWindow::OnMoveChoiceLink(std::intptr_t) { return AskMoveChoice(); }
+int32_t GameWindow::OnVariationLink(std::intptr_t) { return AskVariationChoice(); }
+
+int32_t GameWindow::OnEngineDrawOffer(std::intptr_t) {
+  if (offers_) offers_->OnEngineOffersDraw();
+  return 0;
+}
+
+int32_t GameWindow::OnEngineResigns(std::intptr_t) {
+  if (offers_) offers_->EngineResigns();
+  return 0;
+}
+
+}  // namespace zh

@@ -1,0 +1,87 @@
+#include "gamewindow/ui/game_window_startup.h"
+
+#include "app/app_params.h"
+#include "app/gui_tables.h"
+#include "app/ui/zelko_app.h"
+#include "engines/chess_engine.h"
+#include "engines/engine_manager.h"
+#include "gamewindow/ui/centered_text.h"
+#include "gamewindow/ui/game_window.h"
+#include "gamewindow/work_window_shell.h"
+
+namespace zh {
+
+namespace {
+
+ChessEngine* CurrentEngine() {
+  EngineManager* engines = EngineManager::Current();
+  return engines ? engines->Engine() : nullptr;
+}
+
+// The application as the work windows see it.
+class AppWorkWindowShell final : public WorkWindowShell {
+ public:
+  bool IsEngineBusy() const override {
+    const ChessEngine* engine = CurrentEngine();
+    return engine && (engine->Searching || engine->Pondering);
+  }
+  void RequestEngineStop() override {
+    if (ChessEngine* engine = CurrentEngine()) engine->StopSearch();
+  }
+  bool IsJobRunning() const override {
+    ZelkoApp* app = ZelkoApp::Instance();
+    return app && app->Jobs().IsProcessRunning();
+  }
+  void StopJob() override {
+    if (ZelkoApp* app = ZelkoApp::Instance()) app->Jobs().StopProcess();
+  }
+  void ShutdownEngines() override {
+    if (ZelkoApp* app = ZelkoApp::Instance()) app->PrepareClose();
+  }
+  void MinimiseFrame() override {
+    if (ZelkoApp* app = ZelkoApp::Instance(); app && app->Frame()) app->Frame()->showMinimized();
+  }
+};
+
+// The game window is the shell's game-window host while it lives.
+class ProgramGameWindow final : public GameWindow {
+ public:
+  using GameWindow::GameWindow;
+  ~ProgramGameWindow() override {
+    if (CurrentHooks().gameHost == this) CurrentHooks().gameHost = nullptr;
+  }
+};
+
+std::unique_ptr<WorkWindowFrame> MakeGameWindow(ZelkoApp& app, QWidget* frame) {
+  WorkWindowSetup setup;
+  setup.screenClass = app.DisplayClass();
+  setup.colourCount = app.ColourCount();
+  if (app.App()) setup.settingsFrameWidth = app.App()->frameThick;
+  setup.bitmaps = app.Bitmaps();
+  GameWindowLinks links;
+  links.app = app.App();
+  links.playing = app.Playing();
+  links.pieces = app.Pieces();
+  links.game = app.Games();
+  links.engines = EngineManager::Current();
+  links.screenSize = app.Screen();
+  auto window = std::make_unique<ProgramGameWindow>(frame, setup, links);
+  CurrentHooks().gameHost = window.get();
+  return window;
+}
+
+}  // namespace
+
+void InstallGameWindowFactories() {
+  static AppWorkWindowShell shell;
+  SetWorkWindowShell(&shell);
+  ZelkoApp::SetGameWindowFactory(MakeGameWindow);
+  ZelkoApp::SetClockPanelFactory(
+      [](QWidget* parent, const std::string& storedFace, int height) -> std::unique_ptr<ClockPanel> {
+        QFont font(QString::fromUtf8(DisplayFace(storedFace.empty() ? "Times New Roman" : storedFace)));
+        font.setPixelSize(height);
+        return std::make_unique<Panel>(parent, font);
+      });
+}
+
+}  // namespace zh

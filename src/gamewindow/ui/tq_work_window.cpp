@@ -1,0 +1,191 @@
+#include "gamewindow/ui/tq_work_window.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+
+#include "app/message_ids.h"
+#include "app/ui/widgets/bitmap_manager.h"
+#include "app/ui/widgets/frames.h"
+#include "board/palette.h"
+#include "gamewindow/tool_buttons.h"
+#include "gamewindow/ui/titled_touch_box.h"
+#include "gamewindow/work_window_metrics.h"
+#include "gamewindow/work_window_shell.h"
+
+namespace zh {
+
+namespace {
+int16_t windowCounter = 0;
+}  // namespace
+
+void TQWorkWindow::ResetWindowCount() { windowCounter = 0; }
+
+TQWorkWindow::TQWorkWindow(QWidget* parent, const QString& caption, const WorkWindowSetup& setup)
+    : WorkWindowFrame(parent, caption), setup_(setup) {
+  workFlag = 1;  // close allowed
+  highColour_ = IsHighColour(setup_.colourCount);
+  spacing_ = LayoutSpacing(setup_.screenClass);
+  frameWidth_ = FrameWidth();
+  CreatePalette();
+  const int border = FrameBorder();
+  if (setup_.plainFrames)
+    frame_ = std::make_unique<WindowFrame3D>(border, rect(), false, setup_.colourCount);
+  else
+    frame_ = std::make_unique<WindowFrame3DPal>(border, rect(), false, setup_.colourCount);
+  ApplyPalette();
+  CreateTitledTouchBox();
+  windowNumber_ = windowCounter++;
+}
+
+TQWorkWindow::~TQWorkWindow() = default;
+
+int TQWorkWindow::FrameWidth() const {
+  return PaneFrameWidth(setup_.screenClass, highColour_, setup_.settingsFrameWidth);
+}
+
+int TQWorkWindow::FrameBorder() const { return WorkFrameBorder(setup_.colourCount); }
+
+QRect TQWorkWindow::InnerRect() const { return Inflate(rect(), -FrameBorder()); }
+
+int TQWorkWindow::GetClientRect() {
+  const QRect inner = InnerRect();
+  if (!touchBox_) return inner.height();
+  const int h = touchBox_->TotalSize().height();
+  touchBox_->Place(QPoint(inner.left(), inner.bottom() + 1 - h), QSize(inner.width(), h));
+  return inner.height() - h;
+}
+
+void TQWorkWindow::CreatePalette() {
+  AddWorkWindowColours();
+  if (setup_.bitmaps) setup_.bitmaps->SamplePalette();
+  palette_ = std::make_unique<Palette>();
+}
+
+void TQWorkWindow::ApplyPalette() {
+  // True colour: the palette keeps its table; selecting it changes nothing on screen.
+  if (palette_) palette_->Select();
+}
+
+void TQWorkWindow::CreateTitledTouchBox() {
+  titledTouchBox_ = new TitledTouchBox(this, setup_.screenClass);
+  titledTouchBox_->hide();
+  titledTouchBox_->SetTitle(windowTitle());
+  if (setup_.bitmaps) {
+    const bool was = setup_.bitmaps->alwaysCache;
+    setup_.bitmaps->alwaysCache = true;
+    setup_.bitmaps->LoadTouchBitmaps(*titledTouchBox_, kStopJobButton, kStopJobBitmap, 0, false);
+    setup_.bitmaps->LoadTouchBitmaps(*titledTouchBox_, kMinimiseButton, kMinimiseBitmap, 0, false);
+    setup_.bitmaps->alwaysCache = was;
+  }
+  titledTouchBox_->SetClickLink(CallbackLink::Bind<TQWorkWindow, &TQWorkWindow::OnTitledTouch>(this));
+}
+
+void TQWorkWindow::AddToolButton(int bitmapId, CallbackLink link) {
+  const int place = ToolPlace(toolCount_);
+  const size_t slot = static_cast<size_t>(place);
+  if (setup_.bitmaps)
+    setup_.bitmaps->LoadTouchBitmaps(*titledTouchBox_, kFirstToolButton + place, bitmapId,
+                                     toolInstalled_[slot] ? 1 : 0, false);
+  toolInstalled_[slot] = true;
+  toolLinks_[slot] = link;
+  toolCount_ = NextToolCount(toolCount_);
+}
+
+void TQWorkWindow::SetTitle(std::string_view title) {
+  WorkWindowFrame::SetTitle(title);
+  titledTouchBox_->SetTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+}
+
+int32_t TQWorkWindow::OnTitledTouch(std::intptr_t) {
+  const int id = titledTouchBox_->GetValue();
+  const int place = ToolPlaceOfButton(id);
+  if (place >= 0) {
+    toolLinks_[static_cast<size_t>(place)].Call(reinterpret_cast<std::intptr_t>(this));
+  } else if (id == kStopJobButton) {
+    Shell().StopJob();
+    if (Shell().IsEngineBusy()) Shell().RequestEngineStop();
+  } else if (id == kMinimiseButton) {
+    Shell().MinimiseFrame();
+  }
+  titledTouchBox_->ClearHighlight();
+  return 0;
+}
+
+WorkWindowShell& TQWorkWindow::Shell() const { return setup_.shell ? *setup_.shell : TheWorkWindowShell(); }
+
+namespace {
+
+// The facts that the base window knows; the game window adds its own.
+class BaseCloseFacts : public CloseFacts {
+ public:
+  BaseCloseFacts(TQWorkWindow& window, WorkWindowShell& shell) : window_(window), shell_(shell) {}
+  bool CloseAllowed() const override { return window_.CloseAllowed(); }
+  bool InWaitLoop() const override { return ApplicationFlags().queryRunning != 0; }
+  int WindowNumber() const override { return window_.WindowNumber(); }
+  bool EngineBusy() const override { return shell_.IsEngineBusy(); }
+  bool JobRunning() const override { return shell_.IsJobRunning(); }
+
+ private:
+  TQWorkWindow& window_;
+  WorkWindowShell& shell_;
+};
+
+}  // namespace
+
+std::unique_ptr<CloseFacts> TQWorkWindow::MakeCloseFacts() {
+  return std::make_unique<BaseCloseFacts>(*this, Shell());
+}
+
+CloseAction TQWorkWindow::Close() {
+  const std::unique_ptr<CloseFacts> facts = MakeCloseFacts();
+  const CloseAction action = DecideClose(*facts);
+  switch (action) {
+    case CloseAction::kRefuseBookEdit:
+      ErrorBox(GetMessageText(msg::M_IN_BOOK_EDIT));
+      break;
+    case CloseAction::kRefuse:
+    case CloseAction::kReportDone:
+      break;
+    case CloseAction::kSetQuitRequest:
+      ApplicationFlags().quitRequested = 1;
+      break;
+    case CloseAction::kStopEngine:
+      ErrorBox(GetMessageText(msg::M_ENGINE_BUSY_CANNOT_CLOSE));
+      Shell().RequestEngineStop();
+      break;
+    case CloseAction::kStopJob:
+      ErrorBox(GetMessageText(msg::M_LONG_JOB_RUNNING));
+      Shell().StopJob();
+      break;
+    case CloseAction::kShutDown:
+      Shell().ShutdownEngines();
+      Shell().RemoveMessageHook();
+      unsetCursor();
+      if (QWidget* frame = parentWidget()) frame->close();
+      break;
+  }
+  return action;
+}
+
+void TQWorkWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  frame_->SetRect(rect());
+  frame_->Draw(painter);
+}
+
+void TQWorkWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange) PaletteChanged();
+  WorkWindowFrame::changeEvent(event);
+}
+
+void TQWorkWindow::PaletteChanged() {
+  ApplyPalette();
+  update();
+}
+
+void TQWorkWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  Close();
+}
+
+}  // namespace zh

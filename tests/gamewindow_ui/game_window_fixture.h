@@ -1,0 +1,107 @@
+// A game window over the build's resource bundle and tool bitmaps, with recording
+// services, fake timers, a game manager and a recording work-window shell.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_params.h"
+#include "app/playing_params.h"
+#include "app/ui/widgets/bitmap_manager.h"
+#include "board/d3/d3_settings.h"
+#include "board/palette_table.h"
+#include "board/ui/d3/d3_board_win.h"
+#include "board_ui/board_ui_support.h"
+#include "engines/game/game_manager.h"
+#include "gamewindow/ui/game_window.h"
+#include "gamewindow/work_window_shell.h"
+#include "support/fake_timers.h"
+#include "support/recording_services.h"
+
+namespace zh::test {
+
+// Records what the windows ask of the application.
+struct RecordingShell : WorkWindowShell {
+  bool engineBusy = false;
+  bool jobRunning = false;
+  std::vector<std::string> calls;
+  bool IsEngineBusy() const override { return engineBusy; }
+  void RequestEngineStop() override { calls.push_back("engine stop"); }
+  bool IsJobRunning() const override { return jobRunning; }
+  void StopJob() override { calls.push_back("stop job"); }
+  void ShutdownEngines() override { calls.push_back("shutdown engines"); }
+  void RemoveMessageHook() override { calls.push_back("remove hook"); }
+  void MinimiseFrame() override { calls.push_back("minimise"); }
+};
+
+// Runs `act` on the next modal dialog once it shows.
+inline void OnNextModal(std::function<void(QWidget&)> act) {
+  QTimer::singleShot(0, [act] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return OnNextModal(act);
+    act(*modal);
+  });
+}
+
+struct GameWindowFixture : ::testing::Test {
+  RecordingServices services;
+  FakeTimers timers{services.ticks};
+  ShellEnvironment environment;
+  std::unique_ptr<AppParams> app;
+  PlayingParams playing;
+  std::unique_ptr<BitmapManager> bitmaps;
+  d3::D3Settings d3settings;
+  GameManager game;
+  RecordingShell shell;
+  QWidget frame;
+  std::unique_ptr<GameWindow> window;
+  GameWindowLinks links;
+
+  GameWindowFixture() {
+    ResetPaletteTable();
+    TQWorkWindow::ResetWindowCount();
+    d3::SetTheD3Settings(&d3settings);
+    d3::D3BoardWin::SetScreenSize(QSize(1280, 1024));
+    app = std::make_unique<AppParams>(environment);
+    app->boardColors = BoardColors(1);
+    app->boardColors.texture = 0;
+    bitmaps = std::make_unique<BitmapManager>(65536, ZH_OUTPUT_DIR);
+    links.app = app.get();
+    links.playing = &playing;
+    links.pieces = &Cache();
+    links.game = &game;
+  }
+  ~GameWindowFixture() override {
+    window.reset();
+    d3::SetTheD3Settings(nullptr);
+    ResetPaletteTable();
+  }
+
+  GameWindow& Make(QSize size, int screenClass = 2, int colourCount = 1 << 24) {
+    window.reset();
+    TQWorkWindow::ResetWindowCount();  // each window made here is the first one
+    frame.resize(size);
+    WorkWindowSetup setup;
+    setup.screenClass = screenClass;
+    setup.colourCount = colourCount;
+    setup.settingsFrameWidth = app->frameThick;
+    setup.bitmaps = bitmaps.get();
+    setup.shell = &shell;
+    window = std::make_unique<GameWindow>(&frame, setup, links);
+    window->setGeometry(QRect(QPoint(0, 0), size));
+    frame.show();
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    return *window;
+  }
+};
+
+}  // namespace zh::test

@@ -1,0 +1,165 @@
+#include <QCloseEvent>
+
+#include "app/message_ids.h"
+#include "app/ui/widgets/touch_box.h"
+#include "gamewindow/tool_buttons.h"
+#include "gamewindow/ui/centered_text.h"
+#include "gamewindow/ui/titled_touch_box.h"
+#include "gamewindow_ui/game_window_fixture.h"
+
+namespace zh::test {
+namespace {
+
+using WorkWindowTest = GameWindowFixture;
+
+QPoint CellCentre(const TouchBox& box, int id) {
+  for (int i = 0; i < box.Count(); ++i)
+    if (box.Cell(i).Id() == id) return QPoint(box.Cell(i).x, box.Cell(i).y) + QPoint(8, 8);
+  ADD_FAILURE() << "no cell " << id;
+  return {};
+}
+
+int CellsWithId(const TouchBox& box, int id) {
+  int n = 0;
+  for (int i = 0; i < box.Count(); ++i) n += box.Cell(i).Id() == id;
+  return n;
+}
+
+TEST_F(WorkWindowTest, TheTitleShowsOnlyInAWideBoxAtTheClassWidth) {
+  for (const auto& [cls, width] : {std::pair{0, 320}, std::pair{1, 400}, std::pair{2, 540}}) {
+    GameWindow& w = Make(QSize(1280, 1024), cls);
+    w.ShowTitledToolbar();
+    TitledTouchBox& box = w.Titled();
+    box.resize(400, 100);
+    EXPECT_TRUE(box.TitlePanel().isNull());
+    EXPECT_FALSE(box.Title().isVisibleTo(&box));
+    box.resize(1200, 60);
+    EXPECT_EQ(box.TitlePanel().width(), width);
+    EXPECT_EQ(box.TitlePanel().height(), 42);
+    EXPECT_TRUE(box.Title().isVisibleTo(&box));
+    EXPECT_EQ(box.Title().geometry(), box.TitlePanel().adjusted(3, 3, -3, -3));
+  }
+  GameWindow& w = Make(QSize(1280, 1024));
+  w.SetTitle("Zelko 2 - a database");
+  EXPECT_EQ(w.Titled().Title().Text(), "Zelko 2 - a database");
+}
+
+int32_t CountCall(void* counter, std::intptr_t) {
+  ++*static_cast<int*>(counter);
+  return 0;
+}
+
+TEST_F(WorkWindowTest, TheLastToolPlaceIsReusedAndReachesItsLink) {
+  GameWindow& w = Make(QSize(1280, 1024));
+  w.ShowTitledToolbar();
+  std::array<int, 21> calls{};
+  // Bitmaps that the tool folder has in all three looks.
+  const int pictures[] = {19, 28, 29, 26, 23, 30, 21, 16, 27, 20, 24, 25, 17, 31, 18, 22, 33};
+  for (int i = 0; i < 21; ++i)
+    w.AddToolButton(pictures[i % 17], CallbackLink(&calls[static_cast<size_t>(i)], CountCall));
+  TitledTouchBox& box = w.Titled();
+  EXPECT_EQ(w.ToolCount(), 19);
+  EXPECT_EQ(CellsWithId(box, 67), 1);
+  EXPECT_EQ(CellsWithId(box, 68), 0);
+  EXPECT_EQ(CellsWithId(box, 66), 1);
+  EXPECT_EQ(box.Count(), 2 + 20);
+  ASSERT_TRUE(box.isVisible());
+  QTest::mouseClick(&box, Qt::LeftButton, {}, CellCentre(box, 67));
+  EXPECT_EQ(calls[20], 1);
+  EXPECT_EQ(calls[19], 0);
+  QTest::mouseClick(&box, Qt::LeftButton, {}, CellCentre(box, 48));
+  EXPECT_EQ(calls[0], 1);
+  EXPECT_EQ(box.Highlighted(), -1);
+}
+
+TEST_F(WorkWindowTest, TheStopButtonStopsTheJobAndTheEngine) {
+  GameWindow& w = Make(QSize(1280, 1024));
+  w.ShowTitledToolbar();
+  TitledTouchBox& box = w.Titled();
+  QTest::mouseClick(&box, Qt::LeftButton, {}, CellCentre(box, kStopJobButton));
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"stop job"}));
+  shell.calls.clear();
+  shell.engineBusy = true;
+  QTest::mouseClick(&box, Qt::LeftButton, {}, CellCentre(box, kStopJobButton));
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"stop job", "engine stop"}));
+  shell.calls.clear();
+  QTest::mouseClick(&box, Qt::LeftButton, {}, CellCentre(box, kMinimiseButton));
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"minimise"}));
+  // Back to the game window's own box.
+  w.ShowMainToolbar();
+  EXPECT_FALSE(box.isVisible());
+  EXPECT_TRUE(w.MainTouchBox().isVisible());
+}
+
+TEST_F(WorkWindowTest, CloseCarriesOutTheAction) {
+  services.texts[msg::M_IN_BOOK_EDIT] = "In BookEdit";
+  services.texts[msg::M_ENGINE_BUSY_CANNOT_CLOSE] = "Engine busy, cannot close";
+  services.texts[msg::M_LONG_JOB_RUNNING] = "job runs";
+  GameWindow& w = Make(QSize(1280, 1024));
+  w.SetBookEditBusy(true);
+  EXPECT_EQ(w.Close(), CloseAction::kRefuseBookEdit);
+  EXPECT_EQ(services.CallsStartingWith("ErrorBox"), (std::vector<std::string>{"ErrorBox: In BookEdit"}));
+  w.SetBookEditBusy(false);
+  services.calls.clear();
+
+  shell.engineBusy = true;
+  shell.jobRunning = true;
+  EXPECT_EQ(w.Close(), CloseAction::kStopEngine);
+  EXPECT_EQ(services.CallsStartingWith("ErrorBox"), (std::vector<std::string>{"ErrorBox: Engine busy, cannot close"}));
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"engine stop"}));
+  shell.engineBusy = false;
+  services.calls.clear();
+  shell.calls.clear();
+
+  EXPECT_EQ(w.Close(), CloseAction::kStopJob);
+  EXPECT_EQ(services.CallsStartingWith("ErrorBox"), (std::vector<std::string>{"ErrorBox: job runs"}));
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"stop job"}));
+  shell.jobRunning = false;
+  shell.calls.clear();
+
+  // A wait loop only raises the quit request.
+  ApplicationFlags().queryRunning = 1;
+  EXPECT_EQ(w.Close(), CloseAction::kSetQuitRequest);
+  EXPECT_EQ(ApplicationFlags().quitRequested, 1);
+  ApplicationFlags() = AppFlags{};
+  EXPECT_TRUE(shell.calls.empty());
+
+  // Not while the application holds the windows open.
+  w.workFlag = 0;
+  EXPECT_EQ(w.Close(), CloseAction::kRefuse);
+  w.workFlag = 1;
+
+  // The user keeps a counting game.
+  links.gameCounts = [] { return true; };
+  links.mayAbandonGame = [] { return false; };
+  GameWindow& counting = Make(QSize(1280, 1024));
+  EXPECT_EQ(counting.Close(), CloseAction::kRefuse);
+  EXPECT_FALSE(counting.QueryClose());
+  links.gameCounts = nullptr;
+  links.mayAbandonGame = nullptr;
+
+  // A close event shuts down and closes the main frame.
+  GameWindow& last = Make(QSize(1280, 1024));
+  ASSERT_TRUE(frame.isVisible());
+  QCloseEvent event;
+  QApplication::sendEvent(&last, &event);
+  EXPECT_FALSE(event.isAccepted());
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"shutdown engines", "remove hook"}));
+  EXPECT_FALSE(frame.isVisible());
+}
+
+TEST_F(WorkWindowTest, ALaterWorkWindowOnlyReportsTheClose) {
+  GameWindow& first = Make(QSize(1280, 1024));
+  EXPECT_EQ(first.WindowNumber(), 0);
+  WorkWindowSetup setup;
+  setup.shell = &shell;
+  setup.bitmaps = bitmaps.get();
+  GameWindow second(&frame, setup, links);
+  EXPECT_EQ(second.WindowNumber(), 1);
+  EXPECT_EQ(second.Close(), CloseAction::kReportDone);
+  EXPECT_TRUE(frame.isVisible());
+  EXPECT_TRUE(shell.calls.empty());
+}
+
+}  // namespace
+}  // namespace zh::test
