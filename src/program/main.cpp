@@ -4,8 +4,8 @@
 #include "app/shell_hooks.h"
 #include "app/ui/zelko_app.h"
 #include "coach/ui/sound_hooks.h"
-#include "gamewindow/ui/save_dialog.h"
 #include "gamewindow/ui/game_window_startup.h"
+#include "gamewindow/ui/save_dialog.h"
 
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
