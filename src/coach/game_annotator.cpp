@@ -305,7 +305,8 @@ void GameAnnotator::MarkThreat(int ply, const Move& threat, int value) {
   if (ply < 0 || ply >= plies_ || threat.from < 0 || threat.to < 0) return;
   const int after = ply + 1;
   const int slot = SlotAt(after, threat.from);
-  const int side = SideOf(ply);
+  const uint8_t piece = PositionAt(after).board[threat.from];
+  const int side = piece != kEmpty && ColourOf(piece) ? 1 : piece != kEmpty ? 0 : SideOf(ply);
   PlyMark& mark = Mark(ply);
   mark.flags = static_cast<int16_t>((mark.flags & (kForcingMark | kCheckMark)) | kThreatMark | (slot << 3));
   mark.threatValue = static_cast<int16_t>(std::clamp(value, -32767, 32767));
