@@ -58,7 +58,7 @@ uint8_t StartSlot(int code, int square) {
     case kBishop: return IsLightSquare(square) ? kLightBishopSlot : kDarkBishopSlot;
     case kRook: return square == MakeSquare(0, black ? 7 : 0) ? kRookASlot : kRookSlot;
     case kPawn: return kPawnSlot;
-    default: return kNoSlot;
+    default: return kNoPieceSlot;
   }
 }
 
@@ -168,7 +168,7 @@ const Position& GameAnnotator::PositionAt(int ply) const {
 }
 
 int GameAnnotator::SlotAt(int ply, int square) const {
-  if (square < 0 || square >= 64) return kNoSlot;
+  if (square < 0 || square >= 64) return kNoPieceSlot;
   return slots_[static_cast<size_t>(std::clamp(ply, 0, static_cast<int>(plies_)))][static_cast<size_t>(square)] & 15;
 }
 
@@ -311,7 +311,7 @@ void GameAnnotator::MarkThreat(int ply, const Move& threat, int value) {
   mark.flags = static_cast<int16_t>((mark.flags & (kForcingMark | kCheckMark)) | kThreatMark | (slot << 3));
   mark.threatValue = static_cast<int16_t>(std::clamp(value, -32767, 32767));
   mark.threatSquare = static_cast<uint8_t>(threat.to);
-  if (slot == kNoSlot) return;
+  if (slot == kNoPieceSlot) return;
   const Board& board = PositionAt(after).board;
   AddEvent(side, slot,
            std::make_unique<ThreatensMoveEvent>(ply, threat.from, threat.to, board[threat.from], value));
@@ -320,7 +320,7 @@ void GameAnnotator::MarkThreat(int ply, const Move& threat, int value) {
   for (int square = 0; square < 64; ++square) {
     if (!guards.Contains(square) || square == threat.from) continue;
     const int other = SlotAt(after, square);
-    if (other == kNoSlot || other == kPawnSlot) continue;
+    if (other == kNoPieceSlot || other == kPawnSlot) continue;
     AddEvent(side, other, std::make_unique<SupportsThreatEvent>(ply, square, threat.to, value));
   }
 }

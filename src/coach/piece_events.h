@@ -15,7 +15,7 @@ namespace zh {
 // knight, 5 light-squared bishop, 6 dark-squared bishop, 7 the rook that started on the
 // a-file, 8 the other rook, 9 the pawns together. 0 is no slot.
 enum PieceSlot : uint8_t {
-  kNoSlot = 0,
+  kNoPieceSlot = 0,
   kKingSlot = 1,
   kQueenSlot = 2,
   kKnightBSlot = 3,
