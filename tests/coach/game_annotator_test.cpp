@@ -9,6 +9,7 @@
 #include "coach/coach_games.h"
 #include "core/rules/square_marks.h"
 #include "database/game/annotation_set.h"
+#include "database/game/annotation_values.h"
 #include "database/game/game_item.h"
 #include "database/game/move_tree.h"
 #include "engines/eval_watch.h"
@@ -353,6 +354,62 @@ TEST(GameAnnotatorEvents, GrowthTestWantsAnEarlierSmallerEventOnTheTarget) {
                                                event(0, 11, 5), event(0, 10, 4)};
   const bool expected[] = {false, true, false, false, false, true};
   for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(GameAnnotator::Grows(list, i), expected[i]) << i;
+}
+
+// ---- prepared advances ----
+
+// Twenty plies of knights hopping on the queen's side, then 11.d4 Nc6 12.Q(d1) somewhere
+// ... Nb8 13.h3: the queen on d3 is a third guard of h3 before the pawn steps there.
+std::unique_ptr<TQGame> AdvanceGame(const char* queenMove) {
+  std::string moves;
+  for (int i = 0; i < 5; ++i) moves += "b1c3 b8c6 c3b1 c6b8 ";
+  return GameOf(Split(moves + "d2d4 b8c6 " + queenMove + " c6b8 h2h3 b8c6"));
+}
+
+TEST(GameAnnotatorAdvance, AThirdGuardBeforeThePawnStepsIsAPreparedAdvance) {
+  auto game = AdvanceGame("d1d3");
+  EvalHistory evals;
+  LoggingAnnotator annotator(*game, evals, 2, true, nullptr);
+  bool had = false;
+  EXPECT_TRUE(annotator.Run(GameAnnotator::kFromStart, had));
+  ASSERT_EQ(annotator.said.size(), 1u);
+  EXPECT_EQ(annotator.said[0].code, 194);
+  EXPECT_EQ(annotator.said[0].context.square, Sq('h', 3));
+  EXPECT_EQ(annotator.said[0].context.side, 0);
+  EXPECT_EQ(After(*game, 24), "<194>");
+  const MarkList arrows(game->body.mainLine.GetMove(24)->annotations->GetArrows());
+  ASSERT_EQ(arrows.Count(), 1);
+  EXPECT_EQ(arrows.GetMark(0).from, Sq('h', 2));
+  EXPECT_EQ(arrows.GetMark(0).to, Sq('h', 3));
+}
+
+TEST(GameAnnotatorAdvance, NoRemarkWithoutMoreGuardsOrWithoutArrowsSetting) {
+  {
+    // Qd2 does not guard h3: the guards never grow.
+    auto game = AdvanceGame("d1d2");
+    EvalHistory evals;
+    LoggingAnnotator annotator(*game, evals, 2, true, nullptr);
+    bool had = false;
+    EXPECT_FALSE(annotator.Run(GameAnnotator::kFromStart, had));
+    EXPECT_TRUE(annotator.said.empty());
+  }
+  {
+    auto game = AdvanceGame("d1d3");
+    EvalHistory evals;
+    LoggingAnnotator annotator(*game, evals, 2, false, nullptr);
+    bool had = false;
+    EXPECT_TRUE(annotator.Run(GameAnnotator::kFromStart, had));
+    EXPECT_FALSE(game->body.mainLine.GetMove(24)->annotations->HasArrows());
+  }
+  {
+    // The analysis spoke at that ply itself.
+    auto game = AdvanceGame("d1d3");
+    EvalHistory evals;
+    LoggingAnnotator annotator(*game, evals, 2, true, nullptr);
+    annotator.ClearMark(24);
+    bool had = false;
+    EXPECT_FALSE(annotator.Run(GameAnnotator::kFromStart, had));
+  }
 }
 
 // ---- attack runs ----
