@@ -77,7 +77,11 @@ class WatchedAnnotator : public GameAnnotator {
   bool& ran_;
 };
 
-class GameAnnotatorAnalysisTest : public test::JobTest {};
+class GameAnnotatorAnalysisTest : public test::JobTest {
+ protected:
+  // No maker outlives the test's coach.
+  ~GameAnnotatorAnalysisTest() override { SetGameAnnotatorMaker({}); }
+};
 
 // 1.Nf3 Nf6 2.a4 b5 3.axb5 a6 4.bxa6: the a-pawn is passed and was pushed.
 constexpr const char* kGame = "g1f3 g8f6 a2a4 b7b5 a4b5 a7a6 b5a6 e7e6 d2d3 f8e7";
@@ -104,7 +108,6 @@ TEST_F(GameAnnotatorAnalysisTest, AWholeGameIsAnnotatedInEnglish) {
     GameAnalysis job(game, session, nullptr, analysis, host);
     EXPECT_TRUE(job.Run(999));
   }
-  SetGameAnnotatorMaker({});
   EXPECT_TRUE(ran);
   ASSERT_FALSE(log.empty()) << Dump();
   bool passed = false;
