@@ -5,6 +5,7 @@
 #include "app/ui/zelko_app.h"
 #include "app/locations.h"
 #include "coach/fluidsynth_player.h"
+#include "coach/game_annotator.h"
 #include "coach/ui/qt_audio_sink.h"
 #include "core/services.h"
 
@@ -40,7 +41,7 @@ SoundHooks::SoundHooks(SinkFactory makeSink, MidiFactory makeMidi)
     : makeSink_(std::move(makeSink)), makeMidi_(std::move(makeMidi)), chatterSettings_(RunningParams) {}
 
 SoundHooks::~SoundHooks() {
-  chatter_.Delete();
+  SoundHooks::DeleteChatter();
   DeleteMusicPlayer();
   DeleteSoundEffects();
   ShutdownSound();
@@ -127,9 +128,15 @@ void SoundHooks::ShutdownSound() {
 void SoundHooks::RebuildChatter(std::string_view languageFolder) {
   chatter_.SetSoundManager(manager_.get());
   chatter_.Rebuild(languageFolder);
+  // The full-game analysis explains its games in the coach's words.
+  InstallGameAnnotator([this] { return chatter_.Get(); },
+                       [] { return ZelkoApp::Instance() ? ZelkoApp::Instance()->Analysis() : nullptr; });
 }
 
-void SoundHooks::DeleteChatter() { chatter_.Delete(); }
+void SoundHooks::DeleteChatter() {
+  InstallGameAnnotator({}, {});
+  chatter_.Delete();
+}
 
 void SoundHooks::TestTalkFile() {
   if (Chatter* coach = chatter_.Get()) {
