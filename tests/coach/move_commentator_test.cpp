@@ -169,7 +169,7 @@ TEST_F(CommentatorTest, BishopNotesFianchettoAndTheBlockedCentrePawn) {
   EXPECT_EQ(Describe({"f1d3"}, 0, 0), "m434, m436 d2");
   ASSERT_EQ(marks.Count(), 1);
   EXPECT_EQ(marks.GetMark(0), (Mark{2, MakeSquare(3, 1), MakeSquare(3, 1)}));
-  Play(kStartFen, {"g1f3", "b7b6", "g2g3"});
+  Play(kStartFen, {"g1f3", "b7b6", "d2d3"});
   EXPECT_EQ(Describe({"c8b7"}, 0, 0), "m434: fianchetto");
   Play(kStartFen, {"e2e4", "e7e5", "g1f3"});
   EXPECT_EQ(Describe({"f8d6"}, 0, 0), "m434, m436 d7");
