@@ -198,10 +198,15 @@ std::string DescribePawnStructure(const Position& before, const Move& move, Comm
       if (report) report->messages.push_back(id);
       return GetMessageText(id);
     };
-    if (fresh[0] != 0 && fresh[1] != 0)
-      text = message(407 + k) + " " + message(133) + " " + message(443) + " " + message(134);
-    else
-      text = message(410 + k) + " " + message(fresh[0] != 0 ? 133 : 134);
+    if (fresh[0] != 0 && fresh[1] != 0) {
+      text = message(407 + k) + " ";
+      text += message(133) + " ";
+      text += message(443) + " ";
+      text += message(134);
+    } else {
+      text = message(410 + k) + " ";
+      text += message(fresh[0] != 0 ? 133 : 134);
+    }
     // The side words carry their mnemonic marks in the message file.
     std::erase(text, '~');
     if (report)
