@@ -223,6 +223,7 @@ std::string DescribePawnStructure(const Position& before, const Move& move, Comm
 
 struct MoveCommentator::Context {
   const EvaluatedVariation& line;
+  const EvalValue& best;
   MarkList& marks;
   Position before;
   Position after;
@@ -275,7 +276,7 @@ std::string MoveCommentator::Event(Context& cx, int event, std::string text) {
 
 std::string MoveCommentator::DescribeMove(const EvaluatedVariation& line, const EvalValue& bestEval, MarkList& marks) {
   marks.Clear();
-  Context cx{line, marks, game_.GetPosition(), {}, {}, 0, 0, nullptr, 0, 0, 0, 0, {}};
+  Context cx{line, bestEval, marks, game_.GetPosition(), {}, {}, 0, 0, nullptr, 0, 0, 0, 0, {}};
   if (line.Count() == 0) return {};
   cx.move = line.Moves()[0];
   cx.move.CompleteFrom(cx.before.board);
@@ -300,7 +301,7 @@ std::string MoveCommentator::Describe(Context& cx) {
   };
   if (cx.before.IsInCheck()) return spoke(CommentRule::kCheck, CheckRule(cx));
   if (cx.line.value.kind == kEvalMate) {
-    if (std::abs(cx.b) > kMateScore - 1000) return spoke(CommentRule::kMate, Message(cx, 404));
+    if (cx.best.kind == kEvalMate) return spoke(CommentRule::kMate, Message(cx, 404));
     return spoke(CommentRule::kMate, Event(cx, 143, chatter_ ? chatter_->SayEvent143(cx.mover) : std::string()));
   }
   if (cx.prev != nullptr && cx.d <= 99 && cx.Captures())

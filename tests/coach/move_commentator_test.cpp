@@ -11,6 +11,7 @@
 #include "app/message_ids.h"
 #include "commentator_fixture.h"
 #include "database/eco_table.h"
+#include "engines/chess_engine.h"
 
 namespace zh {
 namespace {
@@ -203,6 +204,68 @@ TEST_F(CommentatorTest, ABishopThatCoversTheCastlingSquarePreventsCastling) {
   EXPECT_NE(Describe({"d2b4"}, 0, 0), "");
   EXPECT_EQ(Report().rule, CommentRule::kCastlingPrevention);
   EXPECT_EQ(Report().events, std::vector<int>{212});
+}
+
+}  // namespace
+}  // namespace zh
+
+namespace zh {
+namespace {
+
+struct CommentatorLinesTest : test::CommentatorFixture {};
+
+TEST_F(CommentatorLinesTest, RecapturingCompletesTheExchange) {
+  Play(test::kStartFen, {"e2e4", "d7d5", "e4d5"});
+  EXPECT_EQ(Describe({"d8d5"}, 0, 0), "m405");
+  EXPECT_EQ(Report().rule, CommentRule::kExchangeCompletion);
+  // Without a move before it the rule is not asked: the capture rule speaks.
+  Play("4k3/8/8/3p4/8/8/8/3QK3 w - - 0 1", {});
+  EXPECT_EQ(Describe({"d1d5"}, 0, 0), "m400");
+}
+
+TEST_F(CommentatorLinesTest, ReferenceLineNamesHowTheCandidateMeetsIt) {
+  Play(test::kStartFen, {"e2e4", "e7e5", "g1f3"});
+  EvaluatedVariation reference;
+  reference.Append(Move::FromSquares(MakeSquare(5, 2), MakeSquare(4, 4)));
+  reference.value = test::Cp(150);
+  commentator->SetReferenceLine(reference);
+  EXPECT_EQ(Describe({"b8c6"}, 0, 0), "m41 Nf3xe5 m398");
+  EXPECT_EQ(Report().rule, CommentRule::kReference);
+  // The d-pawn covers e5 as well.
+  EXPECT_EQ(Describe({"d7d6"}, 0, 0), "m41 Nf3xe5 m398");
+  // With the reference no more than 110 from the best line, it is not mentioned.
+  reference.value = test::Cp(100);
+  commentator->SetReferenceLine(reference);
+  Describe({"b8c6"}, 0, 0);
+  EXPECT_NE(Report().rule, CommentRule::kReference);
+  // A mating reference is named with message 392 whatever the scores.
+  reference.value = EvalValue{kEvalMate, 3, 0};
+  commentator->SetReferenceLine(reference);
+  EXPECT_EQ(Describe({"b8c6"}, 0, 0), "m392 Nf3xe5 m398");
+}
+
+class OneMoveBook final : public BookManager {
+ public:
+  Move move;
+  Move GameBookMove(const GameCursor&, uint16_t) override { return move; }
+};
+
+TEST_F(CommentatorLinesTest, TheEnginesBookMoveIsABookMoveWhileItsBookIsOn) {
+  Play(test::kStartFen, {"e2e4"});
+  OneMoveBook bookFile;
+  bookFile.move = test::UciToMove(cursor->GetPosition(), "c7c5");
+  ChessEngine engine;
+  engine.Book = &bookFile;
+  engine.Params.BookOn = true;
+  EngineBookMoves moves(engine);
+  ASSERT_EQ(moves.GameBookMoves(*cursor).size(), 1u);
+  MoveCommentator withEngine(*cursor, moves, chatter.get());
+  EvaluatedVariation line;
+  line.Append(bookFile.move);
+  EXPECT_EQ(withEngine.DescribeMove(line, test::Cp(0), marks), "m402");
+  engine.Params.BookOn = false;
+  EXPECT_TRUE(moves.GameBookMoves(*cursor).empty());
+  engine.Book = nullptr;
 }
 
 }  // namespace
