@@ -279,6 +279,9 @@ std::string MoveCommentator::DescribeMove(const EvaluatedVariation& line, const 
   Context cx{line, bestEval, marks, game_.GetPosition(), {}, {}, 0, 0, nullptr, 0, 0, 0, 0, {}};
   if (line.Count() == 0) return {};
   cx.move = line.Moves()[0];
+  // A candidate that is no legal move here has nothing to be said about it.
+  if (!IsOnBoard(cx.move.from) || !IsOnBoard(cx.move.to) || !MoveList::IsLegalMove(cx.before, cx.move.from, cx.move.to))
+    return {};
   cx.move.CompleteFrom(cx.before.board);
   cx.after = cx.before;
   cx.after.MakeMove(cx.move);

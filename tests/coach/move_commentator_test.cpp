@@ -214,6 +214,21 @@ namespace {
 
 struct CommentatorLinesTest : test::CommentatorFixture {};
 
+TEST_F(CommentatorLinesTest, NoLineOrAnIllegalCandidateGetsNoSentence) {
+  Play(test::kStartFen, {});
+  marks.AddMark(Mark{1, 8, 18});
+  EvaluatedVariation line;
+  EXPECT_EQ(commentator->DescribeMove(line, test::Cp(0), marks), "");
+  EXPECT_EQ(marks.Count(), 0);
+  for (const Move& move : {Move::FromSquares(MakeSquare(4, 1), MakeSquare(4, 4)), Move::FromSquares(70, 3),
+                           Move::FromSquares(MakeSquare(4, 4), MakeSquare(4, 5))}) {
+    EvaluatedVariation bad;
+    bad.Append(move);
+    EXPECT_EQ(commentator->DescribeMove(bad, test::Cp(0), marks), "");
+  }
+  EXPECT_EQ(commentator->SearchCount(), 0);
+}
+
 TEST_F(CommentatorLinesTest, RecapturingCompletesTheExchange) {
   Play(test::kStartFen, {"e2e4", "d7d5", "e4d5"});
   EXPECT_EQ(Describe({"d8d5"}, 0, 0), "m405");
