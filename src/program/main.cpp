@@ -3,6 +3,7 @@
 
 #include "app/shell_hooks.h"
 #include "app/ui/zelko_app.h"
+#include "coach/move_commentator_patterns.h"
 #include "coach/ui/sound_hooks.h"
 #include "gamewindow/ui/game_window_startup.h"
 #include "gamewindow/ui/save_dialog.h"
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
   QApplication::setApplicationDisplayName("Zelko Home 2");
   zh::SoundHooks sound;
+  // The analysis judges quiet moves with the coach's pattern tests.
+  zh::ScopedCoachMoveCommentary commentary;
   zh::ShellHooks hooks;
   hooks.coach = &sound;
   zh::SaveDialogAsker saveDialog;
