@@ -20,6 +20,8 @@
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
+#include "gamewindow/game_modes.h"
+#include "gamewindow/ui/game_window_modes.h"
 #include "gamewindow/tool_buttons.h"
 #include "gamewindow/work_window_metrics.h"
 #include "gamewindow/ui/panes.h"
@@ -45,6 +47,7 @@ GameWindow::GameWindow(QWidget* parent, const WorkWindowSetup& setup, const Game
   current = this;
   BuildMainTouchBox();
   BuildSeriousTouchBox();
+  BuildMenus();
   touchBox_ = mainTouchBox_;
   CreateBoard(links_.app ? links_.app->boardType : kDefault2DStyle);
   rightArea_ = new RightAreaWindow(this);
@@ -160,6 +163,7 @@ void GameWindow::ShowTitledToolbar() {
 }
 
 void GameWindow::ReloadTexts() {
+  SetMenuTexts();
   if (BitmapManager* bitmaps = setup_.bitmaps)
     for (const TouchCell& cell : MainTouchCells(ScreenClass()))
       if (cell.id != 0) bitmaps->LoadTouchBitmaps(*mainTouchBox_, cell.id, cell.bitmap, 1, false);
