@@ -129,16 +129,6 @@ void GameWindow::BuildSeriousTouchBox() {
   seriousTouchBox_->hide();
 }
 
-int32_t GameWindow::OnMainTouch(std::intptr_t box) {
-  // The commands behind the buttons come with the game window's command dispatch;
-  // until then a touch only clears the highlight.
-  if (touchBusy_) return 0;
-  touchBusy_ = 1;
-  reinterpret_cast<TouchBox*>(box)->ClearHighlight();
-  touchBusy_ = 0;
-  return 0;
-}
-
 void GameWindow::RebuildTouchBox() {
   const bool wasCurrent = touchBox_ == mainTouchBox_;
   delete mainTouchBox_;

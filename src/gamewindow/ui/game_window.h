@@ -141,6 +141,8 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   // True when the window took the key.
   bool KeyInput(int keyCode, char ch = 0);
   void OnSymbolMenu(GameMenu menu, int item);
+  // The handler of both touch boxes, for a touched cell over a button at `buttonPos`.
+  void OnTouch(int cell, QPoint buttonPos);
   QMenu* PopupMenu(GameMenu menu) const;
   QAction* MenuAction(int id) const;
   // Where a popup opens over a button whose top-left corner is `buttonPos` (window
@@ -194,7 +196,6 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   int32_t OnEngineResigns(std::intptr_t);
   int32_t OnBoardRightClick(std::intptr_t);
   int32_t OnMainTouch(std::intptr_t);
-  void OnTouch(int cell, QPoint buttonPos);
   void BuildMenus();
   void SetMenuTexts();
   void SyncMenuStates();

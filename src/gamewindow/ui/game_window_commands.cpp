@@ -350,7 +350,8 @@ void GameWindow::RunKeyAction(int code, char ch) {
       if (links_.showDatabase) links_.showDatabase();
       return;
     case KeyAction::kToggleSearchDisplay:
-      modeHost_ ? modeHost_->ToggleSearchDisplaySetting() : (void)Modes();
+      Modes();
+      modeHost_->ToggleSearchDisplaySetting();
       Relayout();
       return;
     case KeyAction::kCloseWindow:
@@ -544,11 +545,9 @@ void GameWindow::RunWindowCommand(int id) {
 void GameWindow::OnSymbolMenu(GameMenu which, int item) {
   GameCursor* cursor = Cursor();
   if (!cursor || item < 1) return;
-  int ply = cursor->Ply();
-  if (ply == 0) {
-    if (cursor->LineEnd() == 0) return;
-    ply = 1;
-  }
+  // The move before the cursor; at the start, the game's first move.
+  if (cursor->LineEnd() == 0) return;
+  const int ply = cursor->Ply() > 0 ? cursor->Ply() - 1 : 0;
   const int symbol = which == GameMenu::kMarks ? MoveSymbolOfItem(item) : PositionSymbolOfItem(item);
   if (symbol < 0) return;
   if (which == GameMenu::kMarks)
