@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/ui/widgets/touch_box.h"
+#include "database/game/annotation_set.h"
 #include "database/game/game_cursor.h"
 #include "database/game/move_tree.h"
 #include "database/game_test_util.h"
@@ -428,6 +429,26 @@ TEST_F(CommandsTest, ABookEditSwitchDuringAPendingOneLeavesTheByte) {
   EXPECT_TRUE(inner);              // the inner switch left the byte as the pending one set it
   EXPECT_FALSE(playing.bookEdit);  // no tree came: back to off
   EXPECT_FALSE(w.Modes().BookEditBusy());
+}
+
+TEST_F(CommandsTest, GameEditsForTheNotationMenu) {
+  GameWindow& w = Make({1280, 1024});
+  GameCursor& cursor = game.Cursor();
+  w.ToggleDiagramMark();  // no moves: the start position's text takes the mark
+  Enter(cursor, "e2e4 e7e5 g1f3");
+  cursor.GoToPly(2);
+  auto textAfter = [&](int ply) { return GetAnnotations(*const_cast<GameMove*>(cursor.GetMove(ply)))->GetTextAfter(0); };
+  w.ToggleDiagramMark();
+  EXPECT_EQ(textAfter(1), " \x9E");
+  w.ToggleDiagramMark();
+  EXPECT_EQ(textAfter(1), " ");
+  GetAnnotations(*const_cast<GameMove*>(cursor.GetMove(1)))->SetTextAfter("old \x04", 0, 0);
+  w.ToggleDiagramMark();  // the older mark counts as a mark too: both go
+  EXPECT_EQ(textAfter(1), "old ");
+  w.CutLine(2);
+  EXPECT_EQ(cursor.LineEnd(), 2);
+  w.CutLine(1);
+  EXPECT_EQ(cursor.LineEnd(), 0);
 }
 
 }  // namespace

@@ -161,6 +161,8 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void CutLine(int kind);
   void ToggleDiagramMark();
   void ChooseMoveColour();
+  // Command 29: the medal of the move before the cursor.
+  void EditMedal();
   // The facts the commands read from objects of other subsystems (tests set them).
   std::function<int()> searchState;  // the engine object's search-state word
   std::function<EngineMenuFacts()> engineMenuFacts;

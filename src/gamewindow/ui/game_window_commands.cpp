@@ -11,7 +11,9 @@
 #include "app/app_params.h"
 #include "app/game_offers.h"
 #include "app/playing_params.h"
+#include "app/ui/annotation_dialog.h"
 #include "app/ui/board_colors_dialog.h"
+#include "app/ui/print_commands.h"
 #include "app/ui/commands/levels_dialog.h"
 #include "app/ui/key_map.h"
 #include "app/ui/layout_dialog.h"
@@ -29,6 +31,7 @@
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
+#include "engines/ui/handicap_dialog.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/command_rules.h"
 #include "gamewindow/game_keys.h"
@@ -197,7 +200,7 @@ void GameWindow::PrepareEngineMenu() {
   if (ChessEngine* engine = links_.engines ? links_.engines->Engine() : nullptr) {
     facts.levelType = engine->Params.SearchType;
     facts.periodFlag = engine->IsBlitzClock() == false;
-    facts.handicapFlag = false;
+    facts.handicapFlag = engine->Handicap.Record().Weak != 0;
   }
   facts.analysing = links_.playing && links_.playing->analysis;
   facts.loadedEngines = links_.engines ? static_cast<int>(links_.engines->PlayingEngines().size()) : 0;
@@ -341,7 +344,10 @@ void GameWindow::RunKeyAction(int code, char ch) {
   switch (result.action) {
     case KeyAction::kCommand: return OnMenuCommand(result.command);
     case KeyAction::kTextBefore130:
-      if (Registry().Has(26)) Registry().Run(26);
+      if (Cursor() && links_.app)
+        RunAnnotationDialog(this, *Cursor(), 130, 0, *links_.app, [this] {
+          if (links_.game) links_.game->UpdateAll();
+        });
       return;
     case KeyAction::kStoreBoardMarks:
       if (!Registry().Run(kStoreBoardMarksCommand)) Beep();
@@ -464,6 +470,10 @@ void GameWindow::RunWindowCommand(int id) {
     case 25:
       if (!analysing) Registry().Run(25);
       return;
+    case 26:
+      if (Cursor() && app) RunAnnotationDialog(this, *Cursor(), 2, 0, *app, [game] { if (game) game->UpdateAll(); });
+      return;
+    case 29: return EditMedal();
     case 31:
       if (!game) return;
       if (analysing)
@@ -495,6 +505,15 @@ void GameWindow::RunWindowCommand(int id) {
       dialog.exec();
       return;
     }
+    case 52: {
+      if (!engine) return;
+      HandicapRecord record = engine->Handicap.Record();
+      if (!RunHandicapDialog(this, record, nullptr)) return;
+      modes.EndAnalysisAndBookEdit();
+      engine->SetHandicap(record);
+      if (links_.engines) links_.engines->ResetClocks(0);
+      return;
+    }
     case 53: return modes.SetFriendLevel(GetMessageText(kFriendPromptMessage));
     case 54:
       if (links_.engines && analysing) {
@@ -520,6 +539,12 @@ void GameWindow::RunWindowCommand(int id) {
       if (app && p) RunLogonDialog(this, *app, *p);
       return;
     case 77: return modes.RunDemo();
+    case 101:
+      if (app) RunPrintOptions(this, *app);
+      return;
+    case 103:
+      if (game) game->AutoReplay();
+      return;
     case 78:
       if (board_) board_->ToggleFlip();
       return;
