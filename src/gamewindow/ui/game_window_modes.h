@@ -43,7 +43,7 @@ class GameWindowModes final : public ModeHost {
   void SetLevel(int32_t level) override {
     if (ChessEngine* e = Engine()) e->Params.SearchDepth = static_cast<int16_t>(level);
   }
-  bool EngineToMove() const override { return false; }
+  bool EngineToMove() const override { return links_.game && links_.game->IsEngineToMove(); }
   std::string EditableTreePath() const override { return {}; }
   void PauseClock() override {
     if (links_.engines) links_.engines->PauseClock();
@@ -54,8 +54,12 @@ class GameWindowModes final : public ModeHost {
   void SelectEngine(int index) override {
     if (links_.engines) links_.engines->SelectEngine(index);
   }
-  void StartAnalysis() override {}
-  void MarkBoardForRedraw() override {}
+  void StartAnalysis() override {
+    if (links_.game) links_.game->RestartAnalysis();
+  }
+  void MarkBoardForRedraw() override {
+    if (links_.game) links_.game->RedrawBoard();
+  }
   void UpdateViews() override {
     if (links_.game) links_.game->UpdateViews(false);
   }
