@@ -7,14 +7,15 @@ namespace zh {
 namespace {
 
 constexpr std::array<int, 9> kMoveSymbols = {0, 1, 2, 5, 6, 3, 4, 22, 8};
-constexpr std::array<int, kPositionSymbolItems> kPositionSymbols = {0,  18, 16, 14, 11,  13, 15, 17,
-                                                                    19, 44, 132, 36, 40, 138, 32, 146};
+constexpr std::array<int, kPositionSymbolItems> kPositionSymbols = {
+    0, 18, 16, 14, 11, 13, 15, 17, 19, 44, 132, 36, 40, 138, 32, 146};
 constexpr int64_t kMinBookSize = 300000;
 constexpr int64_t kEnoughHash = 32768;
 
 }  // namespace
 
-std::span<const EngineMenuMark> EngineMenuMarks(const EngineMenuFacts& f, EngineMenuMark (&out)[7]) {
+std::span<const EngineMenuMark> EngineMenuMarks(const EngineMenuFacts& f,
+                                                EngineMenuMark (&out)[7]) {
   const int t = f.levelType;
   out[0] = {41, t == 1 && !f.periodFlag};
   out[1] = {42, t == 1 && f.periodFlag};
@@ -26,13 +27,18 @@ std::span<const EngineMenuMark> EngineMenuMarks(const EngineMenuFacts& f, Engine
   return out;
 }
 
-int MoveSymbolOfItem(int item) { return item >= 1 ? kMoveSymbols[static_cast<size_t>((item - 1) % 9)] : -1; }
-
-int PositionSymbolOfItem(int item) {
-  return item >= 1 && item <= kPositionSymbolItems ? kPositionSymbols[static_cast<size_t>(item - 1)] : -1;
+int MoveSymbolOfItem(int item) {
+  return item >= 1 ? kMoveSymbols[static_cast<size_t>((item - 1) % 9)] : -1;
 }
 
-std::span<const std::string_view> BookCheckExemptEngines() { return {}; }
+int PositionSymbolOfItem(int item) {
+  return item >= 1 && item <= kPositionSymbolItems ? kPositionSymbols[static_cast<size_t>(item - 1)]
+                                                   : -1;
+}
+
+std::span<const std::string_view> BookCheckExemptEngines() {
+  return {};
+}
 
 std::string_view DeviceLoadedError(const DeviceMatchFacts& f) {
   return f.deviceLoaded ? std::string_view() : "No Device loaded.";

@@ -25,7 +25,8 @@ struct EngineMenuMark {
 };
 
 // The check marks of items 41, 42, 43, 45, 38, 52 and 53, in that order.
-std::span<const EngineMenuMark> EngineMenuMarks(const EngineMenuFacts& facts, EngineMenuMark (&out)[7]);
+std::span<const EngineMenuMark> EngineMenuMarks(const EngineMenuFacts& facts,
+                                                EngineMenuMark (&out)[7]);
 // Item 54: the next engine is offered while analysing with more than two engines.
 constexpr bool NextEngineEnabled(const EngineMenuFacts& facts) {
   return facts.analysing && facts.loadedEngines > 2;

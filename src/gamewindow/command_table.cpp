@@ -15,9 +15,15 @@ using O = CommandOwner;
 using namespace key;
 
 constexpr int C = kCtrl, S = kShift, A = kAlt;
-constexpr int Let(char c) { return Letter(c); }
-constexpr int F(int n) { return Function(n); }
-constexpr int D(int d) { return Digit(d); }
+constexpr int Let(char c) {
+  return Letter(c);
+}
+constexpr int F(int n) {
+  return Function(n);
+}
+constexpr int D(int d) {
+  return Digit(d);
+}
 
 // clang-format off
 constexpr std::array kCommandTable = std::to_array<GameCommand>({
@@ -137,7 +143,9 @@ static_assert(std::ranges::is_sorted(kCommandTable, {}, &GameCommand::id));
 
 }  // namespace
 
-std::span<const GameCommand> GameCommands() { return kCommandTable; }
+std::span<const GameCommand> GameCommands() {
+  return kCommandTable;
+}
 
 const GameCommand* FindGameCommand(int id) {
   const auto it = std::ranges::lower_bound(kCommandTable, id, {}, &GameCommand::id);
@@ -145,40 +153,64 @@ const GameCommand* FindGameCommand(int id) {
 }
 
 std::string CommandText(const GameCommand& command) {
-  std::string text = command.message >= 0 ? GetMessageText(command.message) : std::string(command.label);
+  std::string text =
+      command.message >= 0 ? GetMessageText(command.message) : std::string(command.label);
   return text + command.literal;
 }
 
 std::span<const int16_t> MenuItems(GameMenu menu) {
   switch (menu) {
-    case M::kBoard: return kBoardMenu;
-    case M::kStyle2D: return kStyle2DMenu;
-    case M::kStyle3D: return kStyle3DMenu;
-    case M::kGame: return kGameMenu;
-    case M::kMoves: return kMovesMenu;
-    case M::kCoach: return kCoachMenu;
-    case M::kEngine: return kEngineMenu;
-    case M::kEngineMatch: return kEngineMatchMenu;
-    case M::kTree: return kTreeMenu;
-    case M::kOptions: return kOptionsMenu;
-    case M::kHelp: return kHelpMenu;
-    default: return {};
+    case M::kBoard:
+      return kBoardMenu;
+    case M::kStyle2D:
+      return kStyle2DMenu;
+    case M::kStyle3D:
+      return kStyle3DMenu;
+    case M::kGame:
+      return kGameMenu;
+    case M::kMoves:
+      return kMovesMenu;
+    case M::kCoach:
+      return kCoachMenu;
+    case M::kEngine:
+      return kEngineMenu;
+    case M::kEngineMatch:
+      return kEngineMatchMenu;
+    case M::kTree:
+      return kTreeMenu;
+    case M::kOptions:
+      return kOptionsMenu;
+    case M::kHelp:
+      return kHelpMenu;
+    default:
+      return {};
   }
 }
 
 GameMenu MenuOfButton(int button) {
   switch (button) {
-    case 2: return M::kHelp;
-    case 4: return M::kMoves;
-    case 5: return M::kGame;
-    case 6: return M::kEngine;
-    case 7: return M::kTree;
-    case 8: return M::kOptions;
-    case 9: return M::kCoach;
-    case 10: return M::kBoard;
-    case 44: return M::kStyle2D;
-    case 45: return M::kStyle3D;
-    default: return M::kNone;
+    case 2:
+      return M::kHelp;
+    case 4:
+      return M::kMoves;
+    case 5:
+      return M::kGame;
+    case 6:
+      return M::kEngine;
+    case 7:
+      return M::kTree;
+    case 8:
+      return M::kOptions;
+    case 9:
+      return M::kCoach;
+    case 10:
+      return M::kBoard;
+    case 44:
+      return M::kStyle2D;
+    case 45:
+      return M::kStyle3D;
+    default:
+      return M::kNone;
   }
 }
 

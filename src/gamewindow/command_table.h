@@ -28,7 +28,13 @@ enum class GameMenu : uint8_t {
 
 // Who answers a command: the window itself, or the subsystem that registers its
 // handler at start-up (by its number).
-enum class CommandOwner : uint8_t { kWindow, kBooks = 8, kAnalysis = 9, kDatabase = 11, kTournament = 13 };
+enum class CommandOwner : uint8_t {
+  kWindow,
+  kBooks = 8,
+  kAnalysis = 9,
+  kDatabase = 11,
+  kTournament = 13
+};
 
 // The id that stands for a menu separator in the menu layouts.
 inline constexpr int kMenuSeparator = -1;
@@ -51,7 +57,7 @@ struct GameCommand {
   int key;              // key code with modifier bits, 0 for none
   int key2;             // a second key, 0 for none
   CommandOwner owner;
-  GameMenu submenu;     // the popup an item opens, kNone for a command
+  GameMenu submenu;  // the popup an item opens, kNone for a command
 };
 
 // Every command of the game window, by id.

@@ -9,38 +9,58 @@ namespace {
 
 using namespace key;
 
-constexpr KeyResult Command(int id) { return {KeyAction::kCommand, id}; }
-constexpr KeyResult Act(KeyAction action) { return {action, 0}; }
+constexpr KeyResult Command(int id) {
+  return {KeyAction::kCommand, id};
+}
+constexpr KeyResult Act(KeyAction action) {
+  return {action, 0};
+}
 
 // The keys whose meaning depends on the state or that no menu item offers.
 KeyResult SpecialKey(int code, char ch, const GameKeyState& s) {
   const int mods = code & kModifiers;
   if (mods == 0 || mods == kShift) {
     switch (ch) {
-      case '*': return Command(103);
-      case '+': return Act(s.analysing ? KeyAction::kLevelUp : KeyAction::kNothing);
-      case '-': return Act(s.analysing ? KeyAction::kLevelDown : KeyAction::kNothing);
-      case '?': return Command(25);
-      default: break;
+      case '*':
+        return Command(103);
+      case '+':
+        return Act(s.analysing ? KeyAction::kLevelUp : KeyAction::kNothing);
+      case '-':
+        return Act(s.analysing ? KeyAction::kLevelDown : KeyAction::kNothing);
+      case '?':
+        return Command(25);
+      default:
+        break;
     }
   }
   switch (code) {
-    case kCtrl | kShift | Letter('A'): return Act(KeyAction::kTextBefore130);
-    case kCtrl | Letter('E'): return Act(KeyAction::kStoreBoardMarks);
+    case kCtrl | kShift | Letter('A'):
+      return Act(KeyAction::kTextBefore130);
+    case kCtrl | Letter('E'):
+      return Act(KeyAction::kStoreBoardMarks);
     case kCtrl | Letter('L'):
     case Function(6):
-    case Function(12): return Act(KeyAction::kShowDatabase);
-    case kCtrl | Letter('R'): return Command(kReplaceGameCommand);
-    case kCtrl | Function(10): return Command(kPreviousGameCommand);
+    case Function(12):
+      return Act(KeyAction::kShowDatabase);
+    case kCtrl | Letter('R'):
+      return Command(kReplaceGameCommand);
+    case kCtrl | Function(10):
+      return Command(kPreviousGameCommand);
     case kAlt | Function(2):
       if (s.bookEdit) return Act(KeyAction::kToggleSearchDisplay);
       return Command(s.analysing ? 3 : 4);
-    case kCtrl | kSpace: return Command(s.analysing ? 3 : 4);
-    case kAlt | Function(3): return Command(s.analysing ? 54 : 4);
-    case kAlt | Function(4): return Act(KeyAction::kCloseWindow);
-    case kEscape: return Act(s.searchState > 0 ? KeyAction::kStopEngine : KeyAction::kCloseMoveInput);
-    case Letter('Y'): return Act(s.analysing ? KeyAction::kNextBest : KeyAction::kNothing);
-    default: return {};
+    case kCtrl | kSpace:
+      return Command(s.analysing ? 3 : 4);
+    case kAlt | Function(3):
+      return Command(s.analysing ? 54 : 4);
+    case kAlt | Function(4):
+      return Act(KeyAction::kCloseWindow);
+    case kEscape:
+      return Act(s.searchState > 0 ? KeyAction::kStopEngine : KeyAction::kCloseMoveInput);
+    case Letter('Y'):
+      return Act(s.analysing ? KeyAction::kNextBest : KeyAction::kNothing);
+    default:
+      return {};
   }
 }
 

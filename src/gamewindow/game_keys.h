@@ -16,16 +16,16 @@ struct GameKeyState {
 };
 
 enum class KeyAction : uint8_t {
-  kNotTaken,         // to the game manager's key input, then the default handling
-  kNothing,          // taken; nothing to do
-  kCommand,          // the command of `command`
-  kTextBefore130,    // annotation dialog of kind 130
+  kNotTaken,       // to the game manager's key input, then the default handling
+  kNothing,        // taken; nothing to do
+  kCommand,        // the command of `command`
+  kTextBefore130,  // annotation dialog of kind 130
   kStoreBoardMarks,
   kShowDatabase,
   kToggleSearchDisplay,
   kCloseWindow,
-  kStopEngine,       // stop the engine and show the idle line
-  kCloseMoveInput,   // close the move-input dialog and show the database window
+  kStopEngine,      // stop the engine and show the idle line
+  kCloseMoveInput,  // close the move-input dialog and show the database window
   kLevelUp,
   kLevelDown,
   kNextBest,

@@ -13,7 +13,9 @@ void GameModes::SetSearchMode(bool on) {
   if (!on) host_.SelectEngine(0);
 }
 
-void GameModes::ClearLevelModes() { playing_.ClearLevelModes(); }
+void GameModes::ClearLevelModes() {
+  playing_.ClearLevelModes();
+}
 
 void GameModes::EndAnalysisAndBookEdit() {
   if (playing_.bookEdit) ToggleBookEdit();

@@ -62,10 +62,16 @@ struct RecordingHost : ModeHost {
   void SetBlitzSounds(bool on) override { Log(std::string("blitz sounds ") + (on ? "on" : "off")); }
   bool KeepClockInAnalysis() const override { return keepClock; }
   int PanelModeSetting() const override { return panelSetting; }
-  void SetSearchDisplay(bool bookEdit) override { Log(bookEdit ? "search display tree" : "search display"); }
+  void SetSearchDisplay(bool bookEdit) override {
+    Log(bookEdit ? "search display tree" : "search display");
+  }
   void ToggleSearchDisplaySetting() override { Log("toggle search display"); }
-  void EnableItem(int item, bool on) override { Log((on ? "enable " : "disable ") + std::to_string(item)); }
-  void SetBookEditItems(bool on) override { Log(std::string("book edit items ") + (on ? "on" : "off")); }
+  void EnableItem(int item, bool on) override {
+    Log((on ? "enable " : "disable ") + std::to_string(item));
+  }
+  void SetBookEditItems(bool on) override {
+    Log(std::string("book edit items ") + (on ? "on" : "off"));
+  }
   void SetPanelMode(int m) override { Log("panel mode " + std::to_string(m)); }
   void RelayoutPanel() override { Log("relayout"); }
   void ShowMessageLine(std::string_view t) override { Log("message '" + std::string(t) + "'"); }
@@ -73,7 +79,9 @@ struct RecordingHost : ModeHost {
   void ShowLevelDescription() override { Log("level description"); }
   void ThawSearchDisplay() override { Log("thaw"); }
   void SetAnalysisButton(int b) override { Log("button 12 bitmap " + std::to_string(b)); }
-  void SetLevelButtons(bool on) override { Log(std::string("level buttons ") + (on ? "on" : "off")); }
+  void SetLevelButtons(bool on) override {
+    Log(std::string("level buttons ") + (on ? "on" : "off"));
+  }
   void SetDisplayUpdates(bool on) override { Log(std::string("display ") + (on ? "on" : "off")); }
   int BoardStyle() const override { return style; }
   void ChangeBoardStyle(int s) override { style = s, Log("style " + std::to_string(s)); }
@@ -90,8 +98,8 @@ struct RecordingHost : ModeHost {
   bool RunBlitzClockDialog() override { return Log("blitz dialog"), dialogOk; }
   bool RunTournamentClockDialog() override { return Log("tournament dialog"), dialogOk; }
   bool AskNumber(std::string_view prompt, int& value, int low, int high) override {
-    Log("ask '" + std::string(prompt) + "' " + std::to_string(value) + " " + std::to_string(low) + ".." +
-        std::to_string(high));
+    Log("ask '" + std::string(prompt) + "' " + std::to_string(value) + " " + std::to_string(low) +
+        ".." + std::to_string(high));
     value = answer;
     return dialogOk;
   }
@@ -122,7 +130,8 @@ TEST_F(GameModesTest, EnginePlaysAndAnalysisExcludeEachOther) {
   EXPECT_EQ(playing.analysis, 0);
   EXPECT_FALSE(playing.bookEdit);
   EXPECT_TRUE(host.Called("button 12 bitmap 29"));
-  for (int item : {19, 20, 21, 25, 31}) EXPECT_TRUE(host.Called("enable " + std::to_string(item))) << item;
+  for (int item : {19, 20, 21, 25, 31})
+    EXPECT_TRUE(host.Called("enable " + std::to_string(item))) << item;
   // Switching engine play off pauses the clock and says the coach's line.
   host.calls.clear();
   modes.ToggleEngineOpponent();
@@ -148,7 +157,8 @@ TEST_F(GameModesTest, AnalysisEndsTutorAndSearchModeFirstAndPausesTheClockUnless
     EXPECT_LT(host.Index("select engine 0"), host.Index("search type 7"));
     EXPECT_EQ(host.Called("pause clock"), !keep);
     EXPECT_TRUE(host.Called(keep ? "panel mode 1" : "panel mode 0"));
-    for (int item : {19, 20, 21, 25, 31}) EXPECT_TRUE(host.Called("disable " + std::to_string(item))) << item;
+    for (int item : {19, 20, 21, 25, 31})
+      EXPECT_TRUE(host.Called("disable " + std::to_string(item))) << item;
     EXPECT_TRUE(host.Called("book edit items off"));
     EXPECT_EQ(host.calls.back(), "relayout");
     EXPECT_LT(host.Index("message 'coach 2'"), host.Index("start analysis"));
@@ -160,7 +170,8 @@ TEST_F(GameModesTest, StartEngineAnalysisAndResumeEngineOpponent) {
   playing.Play().blitz = true;
   modes.StartEngineAnalysis();
   EXPECT_EQ((std::vector<std::string>{host.calls.begin(), host.calls.begin() + 4}),
-            (std::vector<std::string>{"save params", "search type 7", "analysis word 3", "level description"}));
+            (std::vector<std::string>{"save params", "search type 7", "analysis word 3",
+                                      "level description"}));
   EXPECT_FALSE(playing.Play().blitz);  // level-type flags cleared, kept in the start copies
   EXPECT_EQ(playing.analysis, 1);
   EXPECT_TRUE(host.Called("blitz sounds off"));
@@ -170,8 +181,9 @@ TEST_F(GameModesTest, StartEngineAnalysisAndResumeEngineOpponent) {
   playing.Play().startModes.fourth = true;  // the sparring flag comes back from the copies
   modes.ResumeEngineOpponent();
   EXPECT_TRUE(playing.sparring);
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"restore params", "search type 16", "analysis word 1",
-                                                  "button 12 bitmap 29", "level buttons off"}));
+  EXPECT_EQ(host.calls,
+            (std::vector<std::string>{"restore params", "search type 16", "analysis word 1",
+                                      "button 12 bitmap 29", "level buttons off"}));
   // Without an engine object neither does anything.
   host.engine = false;
   host.calls.clear();
@@ -249,7 +261,8 @@ TEST_F(GameModesTest, MoveListTutor) {
   EXPECT_EQ(host.calls.back(), "evaluate last move");
   host.calls.clear();
   modes.ToggleMoveListTutor();
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"stop tutor", "search display", "restore params", "relayout"}));
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"stop tutor", "search display", "restore params",
+                                                  "relayout"}));
 }
 
 TEST_F(GameModesTest, FriendLevel) {
@@ -284,22 +297,23 @@ TEST_F(GameModesTest, DemoRestoresTheBoardAndThe3DSettings) {
   host.style = 3;
   playing.Play().friendMode = true;
   modes.RunDemo();
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"save 3D", "blitz dialog", "display off", "style 34",
-                                                  "comp-comp 30000 Demo", "display on", "restore 3D",
-                                                  "style 3"}));
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"save 3D", "blitz dialog", "display off",
+                                                  "style 34", "comp-comp 30000 Demo", "display on",
+                                                  "restore 3D", "style 3"}));
   EXPECT_FALSE(playing.demoRunning);
 }
 
 TEST_F(GameModesTest, JobsRunWithTheDisplayOffAndASecondOneIsRefused) {
   std::vector<std::string> order;
   EXPECT_TRUE(modes.RunJob("Blunder check", [&] { host.Log("job"); }));
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"claim Blunder check", "panel mode 0", "relayout", "display off",
-                                                  "job", "update all", "display on", "panel mode 1", "relayout",
-                                                  "release job"}));
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"claim Blunder check", "panel mode 0", "relayout",
+                                                  "display off", "job", "update all", "display on",
+                                                  "panel mode 1", "relayout", "release job"}));
   host.calls.clear();
   host.jobFree = false;
   EXPECT_FALSE(modes.RunJob("Blunder check", [&] { host.Log("job"); }));
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"claim Blunder check", "error Cannot start a second process\n"}));
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"claim Blunder check",
+                                                  "error Cannot start a second process\n"}));
 }
 
 TEST_F(GameModesTest, DeviceMatchChecksInOrderAndNothingRunsAfterOne) {
@@ -314,10 +328,12 @@ TEST_F(GameModesTest, DeviceMatchChecksInOrderAndNothingRunsAfterOne) {
     return f;
   };
   const Case cases[] = {
-      {with([](auto& f) { f.deviceLoaded = false, f.autoplayerFunctions = false; }), "No Device loaded."},
+      {with([](auto& f) { f.deviceLoaded = false, f.autoplayerFunctions = false; }),
+       "No Device loaded."},
       {with([](auto& f) { f.autoplayerFunctions = false, f.treeWritable = false; }),
        "No autoplayer functions\nfound in engine."},
-      {with([](auto& f) { f.treeWritable = false, f.treeSize = 10; }), "Cannot write to opening book."},
+      {with([](auto& f) { f.treeWritable = false, f.treeSize = 10; }),
+       "Cannot write to opening book."},
       {with([](auto& f) { f.treeSize = 300000, f.hashSize = 1; }), "Book too small."},
       {with([](auto& f) { f.hashSize = 32768, f.neededHashSize = 32769; }),
        "Hash tables are too small\nfor this time control."},
@@ -344,13 +360,16 @@ TEST(EngineMenuMarks, FollowTheLevelType) {
     bool period, handicap;
     int checked;  // the one item with a mark, 0 none
   };
-  const Row rows[] = {{1, false, false, 41}, {1, true, false, 42}, {4, false, false, 38}, {8, false, false, 38},
-                      {9, false, false, 45}, {15, false, false, 52}, {15, false, true, 53}, {16, false, false, 43},
-                      {2, false, false, 0},  {7, true, true, 0}};
+  const Row rows[] = {{1, false, false, 41}, {1, true, false, 42},   {4, false, false, 38},
+                      {8, false, false, 38}, {9, false, false, 45},  {15, false, false, 52},
+                      {15, false, true, 53}, {16, false, false, 43}, {2, false, false, 0},
+                      {7, true, true, 0}};
   for (const Row& r : rows) {
     EngineMenuMark out[7];
-    for (const EngineMenuMark& m : EngineMenuMarks({r.levelType, r.period, r.handicap, false, 0}, out))
-      EXPECT_EQ(m.checked, m.item == r.checked) << "level type " << r.levelType << " item " << m.item;
+    for (const EngineMenuMark& m :
+         EngineMenuMarks({r.levelType, r.period, r.handicap, false, 0}, out))
+      EXPECT_EQ(m.checked, m.item == r.checked)
+          << "level type " << r.levelType << " item " << m.item;
   }
   EXPECT_FALSE(NextEngineEnabled({7, false, false, true, 2}));
   EXPECT_TRUE(NextEngineEnabled({7, false, false, true, 3}));

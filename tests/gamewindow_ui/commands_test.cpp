@@ -28,7 +28,8 @@ std::map<int, std::string> EnglishTexts() {
     if (line.empty() || line[0] == '#' || line.starts_with("id\t")) continue;
     std::istringstream fields(line);
     std::string id, name, en;
-    std::getline(fields, id, '\t'), std::getline(fields, name, '\t'), std::getline(fields, en, '\t');
+    std::getline(fields, id, '\t'), std::getline(fields, name, '\t'),
+        std::getline(fields, en, '\t');
     if (!en.empty()) texts[std::stoi(id)] = en;
   }
   return texts;
@@ -59,7 +60,8 @@ struct CommandsTest : GameWindowFixture {
   static void Click(TouchBox& box, int id) {
     for (int i = 0; i < box.Count(); ++i)
       if (box.Cell(i).Id() == id) {
-        const QPoint at(box.Cell(i).x + box.Cell(i).Width() / 2, box.Cell(i).y + box.CellSize().height() / 2);
+        const QPoint at(box.Cell(i).x + box.Cell(i).Width() / 2,
+                        box.Cell(i).y + box.CellSize().height() / 2);
         QTest::mouseClick(&box, Qt::LeftButton, {}, at);
         return;
       }
@@ -92,9 +94,10 @@ TEST_F(CommandsTest, MenusHoldTheItemsOfTheTable) {
     ASSERT_TRUE(w.PopupMenu(menu));
     EXPECT_EQ(Ids(*w.PopupMenu(menu)), ids) << static_cast<int>(menu);
   }
-  const std::pair<int, M> submenus[] = {{8, M::kEngineMatch}, {27, M::kMarks}, {28, M::kEvals},
+  const std::pair<int, M> submenus[] = {{8, M::kEngineMatch}, {27, M::kMarks},   {28, M::kEvals},
                                         {47, M::kTree},       {55, M::kStyle2D}, {64, M::kStyle3D}};
-  for (auto [item, menu] : submenus) EXPECT_EQ(w.MenuAction(item)->menu(), w.PopupMenu(menu)) << item;
+  for (auto [item, menu] : submenus)
+    EXPECT_EQ(w.MenuAction(item)->menu(), w.PopupMenu(menu)) << item;
   // Every text the table names exists.
   for (const GameCommand& c : GameCommands())
     if (c.message >= 0) {
@@ -158,21 +161,69 @@ TEST_F(CommandsTest, KeysGiveTheirCommands) {
   GameWindow& w = Make({1280, 1024});
   constexpr auto C = Qt::ControlModifier, S = Qt::ShiftModifier, A = Qt::AltModifier;
   const KeyRow rows[] = {
-      {Qt::Key_0, C, 21}, {Qt::Key_1, C, 56}, {Qt::Key_7, C, 62}, {Qt::Key_1, C | S, 65}, {Qt::Key_6, C | S, 70},
-      {Qt::Key_A, C, 26}, {Qt::Key_A, A, 3}, {Qt::Key_B, C, 80}, {Qt::Key_B, C | S, 96}, {Qt::Key_C, A, 6},
-      {Qt::Key_C, A | S, 15}, {Qt::Key_C, C | S, 46}, {Qt::Key_D, C, 20}, {Qt::Key_F, C, 78},
-      {Qt::Key_F, S | A, 53}, {Qt::Key_H, C, 52}, {Qt::Key_H, C | S, 11}, {Qt::Key_J, C | A, 7},
-      {Qt::Key_J, S | A, 104}, {Qt::Key_L, C | S, 73}, {Qt::Key_M, C, 45}, {Qt::Key_M, C | S, 49},
-      {Qt::Key_N, C, 2}, {Qt::Key_O, C, 71}, {Qt::Key_O, C | S, 10}, {Qt::Key_P, C | S, 44}, {Qt::Key_Q, C, 19},
-      {Qt::Key_R, C, kReplaceGameCommand}, {Qt::Key_R, C | S, 5}, {Qt::Key_S, {}, 35}, {Qt::Key_S, C, 36},
-      {Qt::Key_S, C | S, 43}, {Qt::Key_S, C | A | S, 48}, {Qt::Key_T, A, 16}, {Qt::Key_T, C, 42},
-      {Qt::Key_T, C | S, 97}, {Qt::Key_U, C, 75}, {Qt::Key_V, C, 38}, {Qt::Key_V, C | S, 14}, {Qt::Key_Y, C, 95},
-      {Qt::Key_Z, C, 41}, {Qt::Key_Z, C | S, 94}, {Qt::Key_F2, {}, 24}, {Qt::Key_F2, A, 4},
-      {Qt::Key_F2, A, 3, true}, {Qt::Key_F3, {}, 39}, {Qt::Key_F3, A, 4}, {Qt::Key_F3, A, 54, true},
-      {Qt::Key_F4, {}, 79}, {Qt::Key_F5, {}, 80}, {Qt::Key_F10, {}, 37}, {Qt::Key_F10, C, kPreviousGameCommand},
-      {Qt::Key_F11, {}, 82}, {Qt::Key_F11, C, 81}, {Qt::Key_F11, C | S, 84}, {Qt::Key_F11, C | A | S, 83},
-      {Qt::Key_Down, C | A, 72}, {Qt::Key_Space, {}, 23}, {Qt::Key_Space, C, 4}, {Qt::Key_Space, C, 3, true},
-      {Qt::Key_Asterisk, {}, 103}, {Qt::Key_Question, S, 25}, {Qt::Key_T, S, 31},
+      {Qt::Key_0, C, 21},
+      {Qt::Key_1, C, 56},
+      {Qt::Key_7, C, 62},
+      {Qt::Key_1, C | S, 65},
+      {Qt::Key_6, C | S, 70},
+      {Qt::Key_A, C, 26},
+      {Qt::Key_A, A, 3},
+      {Qt::Key_B, C, 80},
+      {Qt::Key_B, C | S, 96},
+      {Qt::Key_C, A, 6},
+      {Qt::Key_C, A | S, 15},
+      {Qt::Key_C, C | S, 46},
+      {Qt::Key_D, C, 20},
+      {Qt::Key_F, C, 78},
+      {Qt::Key_F, S | A, 53},
+      {Qt::Key_H, C, 52},
+      {Qt::Key_H, C | S, 11},
+      {Qt::Key_J, C | A, 7},
+      {Qt::Key_J, S | A, 104},
+      {Qt::Key_L, C | S, 73},
+      {Qt::Key_M, C, 45},
+      {Qt::Key_M, C | S, 49},
+      {Qt::Key_N, C, 2},
+      {Qt::Key_O, C, 71},
+      {Qt::Key_O, C | S, 10},
+      {Qt::Key_P, C | S, 44},
+      {Qt::Key_Q, C, 19},
+      {Qt::Key_R, C, kReplaceGameCommand},
+      {Qt::Key_R, C | S, 5},
+      {Qt::Key_S, {}, 35},
+      {Qt::Key_S, C, 36},
+      {Qt::Key_S, C | S, 43},
+      {Qt::Key_S, C | A | S, 48},
+      {Qt::Key_T, A, 16},
+      {Qt::Key_T, C, 42},
+      {Qt::Key_T, C | S, 97},
+      {Qt::Key_U, C, 75},
+      {Qt::Key_V, C, 38},
+      {Qt::Key_V, C | S, 14},
+      {Qt::Key_Y, C, 95},
+      {Qt::Key_Z, C, 41},
+      {Qt::Key_Z, C | S, 94},
+      {Qt::Key_F2, {}, 24},
+      {Qt::Key_F2, A, 4},
+      {Qt::Key_F2, A, 3, true},
+      {Qt::Key_F3, {}, 39},
+      {Qt::Key_F3, A, 4},
+      {Qt::Key_F3, A, 54, true},
+      {Qt::Key_F4, {}, 79},
+      {Qt::Key_F5, {}, 80},
+      {Qt::Key_F10, {}, 37},
+      {Qt::Key_F10, C, kPreviousGameCommand},
+      {Qt::Key_F11, {}, 82},
+      {Qt::Key_F11, C, 81},
+      {Qt::Key_F11, C | S, 84},
+      {Qt::Key_F11, C | A | S, 83},
+      {Qt::Key_Down, C | A, 72},
+      {Qt::Key_Space, {}, 23},
+      {Qt::Key_Space, C, 4},
+      {Qt::Key_Space, C, 3, true},
+      {Qt::Key_Asterisk, {}, 103},
+      {Qt::Key_Question, S, 25},
+      {Qt::Key_T, S, 31},
       {Qt::Key_E, C, kStoreBoardMarksCommand},
       // Not taken: Ctrl+Shift+7 asks for no style.
       {Qt::Key_7, C | S, 0},
@@ -182,7 +233,8 @@ TEST_F(CommandsTest, KeysGiveTheirCommands) {
     playing.analysis = r.analysing;
     const int beeps = Beeps();
     QTest::keyClick(&w, static_cast<Qt::Key>(r.key), r.mods);
-    const std::string what = QKeySequence(r.key | r.mods).toString().toStdString() + (r.analysing ? " analysing" : "");
+    const std::string what =
+        QKeySequence(r.key | r.mods).toString().toStdString() + (r.analysing ? " analysing" : "");
     if (r.command) {
       EXPECT_EQ(ran, std::vector<int>{r.command}) << what;
     } else {
@@ -345,15 +397,17 @@ TEST_F(CommandsTest, TouchMarksComeFromTheSettings) {
     int checked;
     bool next;
   };
-  const Row rows[] = {{{1, false, false, false, 3}, 41, false}, {{1, true, false, true, 3}, 42, true},
-                      {{4, false, false, true, 2}, 38, false},  {{8, false, false, false, 0}, 38, false},
-                      {{9, false, false, false, 0}, 45, false}, {{15, false, false, false, 0}, 52, false},
-                      {{15, false, true, false, 0}, 53, false}, {{16, false, false, false, 0}, 43, false}};
+  const Row rows[] = {
+      {{1, false, false, false, 3}, 41, false}, {{1, true, false, true, 3}, 42, true},
+      {{4, false, false, true, 2}, 38, false},  {{8, false, false, false, 0}, 38, false},
+      {{9, false, false, false, 0}, 45, false}, {{15, false, false, false, 0}, 52, false},
+      {{15, false, true, false, 0}, 53, false}, {{16, false, false, false, 0}, 43, false}};
   for (const Row& r : rows) {
     w.engineMenuFacts = [&] { return r.facts; };
     Click(w.MainTouchBox(), 6);
     for (int item : {41, 42, 43, 45, 38, 52, 53})
-      EXPECT_EQ(w.MenuAction(item)->isChecked(), item == r.checked) << r.facts.levelType << " item " << item;
+      EXPECT_EQ(w.MenuAction(item)->isChecked(), item == r.checked)
+          << r.facts.levelType << " item " << item;
     EXPECT_EQ(w.MenuAction(54)->isEnabled(), r.next) << r.facts.levelType;
     w.PopupMenu(GameMenu::kEngine)->close();
   }
@@ -437,7 +491,9 @@ TEST_F(CommandsTest, GameEditsForTheNotationMenu) {
   w.ToggleDiagramMark();  // no moves: the start position's text takes the mark
   Enter(cursor, "e2e4 e7e5 g1f3");
   cursor.GoToPly(2);
-  auto textAfter = [&](int ply) { return GetAnnotations(*const_cast<GameMove*>(cursor.GetMove(ply)))->GetTextAfter(0); };
+  auto textAfter = [&](int ply) {
+    return GetAnnotations(*const_cast<GameMove*>(cursor.GetMove(ply)))->GetTextAfter(0);
+  };
   w.ToggleDiagramMark();
   EXPECT_EQ(textAfter(1), " \x9E");
   w.ToggleDiagramMark();

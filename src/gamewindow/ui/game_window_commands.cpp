@@ -13,12 +13,12 @@
 #include "app/playing_params.h"
 #include "app/ui/annotation_dialog.h"
 #include "app/ui/board_colors_dialog.h"
-#include "app/ui/print_commands.h"
 #include "app/ui/commands/levels_dialog.h"
 #include "app/ui/key_map.h"
 #include "app/ui/layout_dialog.h"
 #include "app/ui/logon_dialog.h"
 #include "app/ui/options_dialog.h"
+#include "app/ui/print_commands.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/small_widgets.h"
 #include "app/ui/sys_info_dialog.h"
@@ -48,13 +48,15 @@ namespace zh {
 namespace {
 
 // Submenu items and the popups they open.
-constexpr GameMenu kPopupMenus[] = {GameMenu::kBoard,  GameMenu::kStyle2D, GameMenu::kStyle3D,
-                                    GameMenu::kGame,   GameMenu::kMoves,   GameMenu::kCoach,
-                                    GameMenu::kEngine, GameMenu::kEngineMatch, GameMenu::kTree,
+constexpr GameMenu kPopupMenus[] = {GameMenu::kBoard,   GameMenu::kStyle2D,     GameMenu::kStyle3D,
+                                    GameMenu::kGame,    GameMenu::kMoves,       GameMenu::kCoach,
+                                    GameMenu::kEngine,  GameMenu::kEngineMatch, GameMenu::kTree,
                                     GameMenu::kOptions, GameMenu::kHelp};
 
 // Commands whose steps the window runs around the registered handler.
-bool WindowWraps(int id) { return id == 5 || id == 43; }
+bool WindowWraps(int id) {
+  return id == 5 || id == 43;
+}
 
 // The maker's web page.
 #define ZH_WEB_PAGE "https://zelkohome.example/"
@@ -74,7 +76,9 @@ CommandRegistry& GameWindow::Registry() const {
   return links_.registry ? *links_.registry : CommandRegistry::Program();
 }
 
-GameCursor* GameWindow::Cursor() const { return links_.game ? &links_.game->Cursor() : nullptr; }
+GameCursor* GameWindow::Cursor() const {
+  return links_.game ? &links_.game->Cursor() : nullptr;
+}
 
 // ---- menus ----
 
@@ -84,10 +88,10 @@ void GameWindow::BuildMenus() {
   auto* evals = new MenuEVALS(this);
   menus_[GameMenu::kMarks] = marks;
   menus_[GameMenu::kEvals] = evals;
-  for (auto [which, menu] : {std::pair<GameMenu, SymbolMenu*>{GameMenu::kMarks, marks}, {GameMenu::kEvals, evals}})
-    connect(menu, &QMenu::triggered, this, [this, which = which, menu = menu](QAction*) {
-      OnSymbolMenu(which, menu->Chosen());
-    });
+  for (auto [which, menu] :
+       {std::pair<GameMenu, SymbolMenu*>{GameMenu::kMarks, marks}, {GameMenu::kEvals, evals}})
+    connect(menu, &QMenu::triggered, this,
+            [this, which = which, menu = menu](QAction*) { OnSymbolMenu(which, menu->Chosen()); });
   for (GameMenu m : kPopupMenus) {
     QMenu* menu = menus_[m];
     for (int16_t id : MenuItems(m)) {
@@ -127,11 +131,13 @@ void GameWindow::SetMenuTexts() {
   }
   if (auto* marks = static_cast<SymbolMenu*>(menus_[GameMenu::kMarks])) {
     for (auto [item, message] : {std::pair{1, 10}, {9, 28}})
-      if (QAction* a = marks->ItemAction(item)) a->setText(QString::fromStdString(GetMessageText(message)));
+      if (QAction* a = marks->ItemAction(item))
+        a->setText(QString::fromStdString(GetMessageText(message)));
   }
   if (auto* evals = static_cast<SymbolMenu*>(menus_[GameMenu::kEvals])) {
     for (auto [item, message] : {std::pair{1, 10}, {6, 31}, {10, 30}, {11, 29}, {13, 26}, {15, 27}})
-      if (QAction* a = evals->ItemAction(item)) a->setText(QString::fromStdString(GetMessageText(message)));
+      if (QAction* a = evals->ItemAction(item))
+        a->setText(QString::fromStdString(GetMessageText(message)));
   }
 }
 
@@ -140,7 +146,8 @@ void GameWindow::SyncMenuStates() {
   for (auto [id, action] : actions_) {
     bool enabled = IsMenuItemEnabled(id);
     if (IsRegisteredCommand(id) && !Registry().Has(id)) enabled = false;
-    if (std::ranges::find(kBookEditItems, id) != std::end(kBookEditItems) && !bookEdit) enabled = false;
+    if (std::ranges::find(kBookEditItems, id) != std::end(kBookEditItems) && !bookEdit)
+      enabled = false;
     action->setEnabled(enabled);
     const auto it = menu_.find(id);
     const bool checked = it != menu_.end() && it->second.checked;
@@ -166,8 +173,9 @@ void GameWindow::SetMenuEnabled(int item, bool enabled) {
 
 void GameWindow::SetBookEditItems(bool on) {
   if (QAction* a = MenuAction(kBookEditItem))
-    a->setText(QString::fromStdString(GetMessageText(on ? kBookEditOnMessage : kBookEditOffMessage) +
-                                      FindGameCommand(kBookEditItem)->literal));
+    a->setText(
+        QString::fromStdString(GetMessageText(on ? kBookEditOnMessage : kBookEditOffMessage) +
+                               FindGameCommand(kBookEditItem)->literal));
   for (int item : kBookEditItems) menu_[item].enabled = on;
   SyncMenuStates();
 }
@@ -189,8 +197,10 @@ void GameWindow::OpenMenu(GameMenu which, QPoint buttonPos) {
   const QSize size = menu->sizeHint();
   if (const QScreen* screen = this->screen()) {
     const QRect area = screen->availableGeometry();
-    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
-    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+    at.setX(
+        std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width())));
+    at.setY(
+        std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
   }
   menu->popup(at);
 }
@@ -203,7 +213,8 @@ void GameWindow::PrepareEngineMenu() {
     facts.handicapFlag = engine->Handicap.Record().Weak != 0;
   }
   facts.analysing = links_.playing && links_.playing->analysis;
-  facts.loadedEngines = links_.engines ? static_cast<int>(links_.engines->PlayingEngines().size()) : 0;
+  facts.loadedEngines =
+      links_.engines ? static_cast<int>(links_.engines->PlayingEngines().size()) : 0;
   if (engineMenuFacts) facts = engineMenuFacts();
   EngineMenuMark marks[7];
   for (const EngineMenuMark& m : EngineMenuMarks(facts, marks)) menu_[m.item].checked = m.checked;
@@ -259,34 +270,46 @@ void GameWindow::OnTouch(int cell, QPoint buttonPos) {
     case 8:
     case 10:
     case 44:
-    case 45: return OpenMenu(menu, buttonPos);
-    case 3: return OnMenuCommand(2);
-    case 11: return OnMenuCommand(23);
-    case 12: return RunKeyAction(kAnalysisSwitchKey, 0);
-    case 13: return OnMenuCommand(24);
-    case 14: return OnMenuCommand(52);
-    case 15: return OnMenuCommand(5);
+    case 45:
+      return OpenMenu(menu, buttonPos);
+    case 3:
+      return OnMenuCommand(2);
+    case 11:
+      return OnMenuCommand(23);
+    case 12:
+      return RunKeyAction(kAnalysisSwitchKey, 0);
+    case 13:
+      return OnMenuCommand(24);
+    case 14:
+      return OnMenuCommand(52);
+    case 15:
+      return OnMenuCommand(5);
     case 16:
       if (links_.showDatabase) links_.showDatabase();
       return;
     case 38:
       if (offers_) offers_->StartRatedGame();
       return;
-    case 39: return OnMenuCommand(20);
-    case 40: return OnMenuCommand(21);
+    case 39:
+      return OnMenuCommand(20);
+    case 40:
+      return OnMenuCommand(21);
     case 41:
     case 42:
       // The serious mode's own answers come with the rated-game subsystem.
       Registry().Run(kSeriousCellBase + cell);
       return;
-    case 47: return OnMenuCommand(72);
-    default: Beep();
+    case 47:
+      return OnMenuCommand(72);
+    default:
+      Beep();
   }
 }
 
 void GameWindow::SetTouchButtonBitmap(int button, int bitmap) {
   buttonBitmaps_[button] = bitmap;
-  if (BitmapManager* bitmaps = setup_.bitmaps) bitmaps->LoadTouchBitmaps(*mainTouchBox_, button, bitmap, 1, false);
+  if (BitmapManager* bitmaps = setup_.bitmaps)
+    bitmaps->LoadTouchBitmaps(*mainTouchBox_, button, bitmap, 1, false);
 }
 
 int GameWindow::TouchButtonBitmap(int button) const {
@@ -302,7 +325,8 @@ int GameWindow::TouchButtonBitmap(int button) const {
 void GameWindow::keyPressEvent(QKeyEvent* event) {
   const int code = ToKeyCode(event->key(), event->modifiers());
   const QString text = event->text();
-  const char ch = text.size() == 1 && text[0].unicode() < 128 ? static_cast<char>(text[0].unicode()) : 0;
+  const char ch =
+      text.size() == 1 && text[0].unicode() < 128 ? static_cast<char>(text[0].unicode()) : 0;
   if (KeyInput(code, ch)) return event->accept();
   const bool byGame = links_.game && code != 0 && links_.game->KeyInput(code) != 0;
   if (keyTrace && code != 0) keyTrace(code);
@@ -342,7 +366,8 @@ void GameWindow::RunKeyAction(int code, char ch) {
   if (searchState) state.searchState = static_cast<int16_t>(searchState());
   const KeyResult result = MapGameKey(code, ch, state);
   switch (result.action) {
-    case KeyAction::kCommand: return OnMenuCommand(result.command);
+    case KeyAction::kCommand:
+      return OnMenuCommand(result.command);
     case KeyAction::kTextBefore130:
       if (Cursor() && links_.app)
         RunAnnotationDialog(this, *Cursor(), 130, 0, *links_.app, [this] {
@@ -376,9 +401,11 @@ void GameWindow::RunKeyAction(int code, char ch) {
       if (links_.adjustLevel) links_.adjustLevel(result.action == KeyAction::kLevelUp ? 1 : -1);
       return;
     case KeyAction::kNextBest:
-      if (ChessEngine* e = links_.engines ? links_.engines->Engine() : nullptr) e->RequestNextBest();
+      if (ChessEngine* e = links_.engines ? links_.engines->Engine() : nullptr)
+        e->RequestNextBest();
       return;
-    default: return;
+    default:
+      return;
   }
 }
 
@@ -425,9 +452,12 @@ void GameWindow::RunWindowCommand(int id) {
   ChessEngine* engine = links_.engines ? links_.engines->Engine() : nullptr;
   const bool analysing = p && p->analysis;
   switch (id) {
-    case 2: return NewGameCommand();
-    case 3: return modes.ToggleEngineOpponent();
-    case 4: return modes.AnalysisCommand();
+    case 2:
+      return NewGameCommand();
+    case 3:
+      return modes.ToggleEngineOpponent();
+    case 4:
+      return modes.AnalysisCommand();
     case 5:
       if (p && p->moveListTutor) modes.ToggleMoveListTutor();
       Registry().Run(5);
@@ -437,7 +467,8 @@ void GameWindow::RunWindowCommand(int id) {
       if (Registry().Has(6)) Registry().Run(6);
       return;
     case 7:
-      if (modes.CheckDeviceMatch([this] { return deviceFacts ? deviceFacts() : DeviceMatchFacts{}; }))
+      if (modes.CheckDeviceMatch(
+              [this] { return deviceFacts ? deviceFacts() : DeviceMatchFacts{}; }))
         Registry().Run(7);
       return;
     case 16:
@@ -451,7 +482,8 @@ void GameWindow::RunWindowCommand(int id) {
     case 18:
       if (p) p->legalMoveMarks = !p->legalMoveMarks;
       return;
-    case 19: return ToggleClock();
+    case 19:
+      return ToggleClock();
     case 20:
       if (offers_) offers_->OfferDraw();
       return;
@@ -471,9 +503,13 @@ void GameWindow::RunWindowCommand(int id) {
       if (!analysing) Registry().Run(25);
       return;
     case 26:
-      if (Cursor() && app) RunAnnotationDialog(this, *Cursor(), 2, 0, *app, [game] { if (game) game->UpdateAll(); });
+      if (Cursor() && app)
+        RunAnnotationDialog(this, *Cursor(), 2, 0, *app, [game] {
+          if (game) game->UpdateAll();
+        });
       return;
-    case 29: return EditMedal();
+    case 29:
+      return EditMedal();
     case 31:
       if (!game) return;
       if (analysing)
@@ -499,7 +535,8 @@ void GameWindow::RunWindowCommand(int id) {
     case 43:
       if (Registry().Run(43)) modes.StartSparring();
       return;
-    case 46: return modes.ToggleSearchMode();
+    case 46:
+      return modes.ToggleSearchMode();
     case 50: {
       ModalDialogSYS_INFO dialog(this);
       dialog.exec();
@@ -514,18 +551,32 @@ void GameWindow::RunWindowCommand(int id) {
       if (links_.engines) links_.engines->ResetClocks(0);
       return;
     }
-    case 53: return modes.SetFriendLevel(GetMessageText(kFriendPromptMessage));
+    case 53:
+      return modes.SetFriendLevel(GetMessageText(kFriendPromptMessage));
     case 54:
       if (links_.engines && analysing) {
         links_.engines->NextEngine();
         if (game) game->RestartAnalysis();
       }
       return;
-    case 56: case 57: case 58: case 59: case 60: case 61: case 62: return ChangeBoardStyle(id - 56);
+    case 56:
+    case 57:
+    case 58:
+    case 59:
+    case 60:
+    case 61:
+    case 62:
+      return ChangeBoardStyle(id - 56);
     case 63:
       if (app) RunBoardColorsDialog(this, *app);
       return;
-    case 65: case 66: case 67: case 68: case 69: case 70: return ChangeBoardStyle(32 + id - 65);
+    case 65:
+    case 66:
+    case 67:
+    case 68:
+    case 69:
+    case 70:
+      return ChangeBoardStyle(32 + id - 65);
     case 71:
       if (app && p) RunOptionsDialog(this, *app, *p);
       return;
@@ -538,7 +589,8 @@ void GameWindow::RunWindowCommand(int id) {
     case 75:
       if (app && p) RunLogonDialog(this, *app, *p);
       return;
-    case 77: return modes.RunDemo();
+    case 77:
+      return modes.RunDemo();
     case 101:
       if (app) RunPrintOptions(this, *app);
       return;
@@ -548,8 +600,10 @@ void GameWindow::RunWindowCommand(int id) {
     case 78:
       if (board_) board_->ToggleFlip();
       return;
-    case 82: return modes.ToggleBookEdit();
-    case 94: return modes.ToggleMoveListTutor();
+    case 82:
+      return modes.ToggleBookEdit();
+    case 94:
+      return modes.ToggleMoveListTutor();
     case 105:
       if (links_.openHelp) links_.openHelp(0);
       return;
@@ -573,7 +627,8 @@ void GameWindow::OnSymbolMenu(GameMenu which, int item) {
   // The move before the cursor; at the start, the game's first move.
   if (cursor->LineEnd() == 0) return;
   const int ply = cursor->Ply() > 0 ? cursor->Ply() - 1 : 0;
-  const int symbol = which == GameMenu::kMarks ? MoveSymbolOfItem(item) : PositionSymbolOfItem(item);
+  const int symbol =
+      which == GameMenu::kMarks ? MoveSymbolOfItem(item) : PositionSymbolOfItem(item);
   if (symbol < 0) return;
   if (which == GameMenu::kMarks)
     cursor->SetMoveSymbol(ply, symbol);

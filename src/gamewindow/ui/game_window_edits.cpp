@@ -55,7 +55,8 @@ void GameWindow::ToggleDiagramMark() {
   AnnotationSet* set = cursor ? AnnotationsBeforeCursor(*cursor) : nullptr;
   if (!set) return;
   std::string text = set->GetTextAfter(0);
-  if (text.find(kDiagramChar) == std::string::npos && text.find(kOldDiagramChar) == std::string::npos) {
+  if (text.find(kDiagramChar) == std::string::npos &&
+      text.find(kOldDiagramChar) == std::string::npos) {
     text += ' ';
     text += kDiagramChar;
   } else {

@@ -97,9 +97,7 @@ class GameWindowModes final : public ModeHost {
   void SetDisplayUpdates(bool on) override { w_.SetDisplayUpdates(on); }
   int BoardStyle() const override { return w_.BoardStyle(); }
   void ChangeBoardStyle(int style) override { w_.ChangeBoardStyle(style); }
-  void Save3DSettings() override {
-    saved3D_ = d3::TheD3Settings();
-  }
+  void Save3DSettings() override { saved3D_ = d3::TheD3Settings(); }
   void Restore3DSettings() override {
     d3::TheD3Settings() = saved3D_;
     w_.Update3DSettings();
@@ -111,7 +109,8 @@ class GameWindowModes final : public ModeHost {
   bool RunTournamentClockDialog() override { return w_.Registry().Run(42); }
   bool AskNumber(std::string_view prompt, int& value, int low, int high) override {
     int16_t v = static_cast<int16_t>(value);
-    const bool ok = AskNumberShort(prompt, v, static_cast<int16_t>(low), static_cast<int16_t>(high), 2000);
+    const bool ok =
+        AskNumberShort(prompt, v, static_cast<int16_t>(low), static_cast<int16_t>(high), 2000);
     value = v;
     return ok;
   }
