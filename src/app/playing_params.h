@@ -65,6 +65,21 @@ class PlayingParams final : public Params {
   bool highPriority = false;
   bool searchDisplay = false;
   bool gameFlag = false;
+  // The game window's modes: engine plays and analysis exclude each other; book
+  // editing runs in analysis. The analysis byte is the shared record's.
+  bool enginePlays = true;
+  uint8_t& analysis = play_->analysisMode;
+  bool bookEdit = false;
+  bool searchMode = false;
+  bool demoRunning = false;
+  // Set while an engine-engine or engine-device match runs.
+  bool matchRunning = false;
+  bool matchBoard = false;
+  bool squareMarks = false;
+  bool legalMoveMarks = false;  // the flag of coach command 18
+  // The four level-type flags live in the shared record.
+  bool& sparring = play_->quizMode;
+  void ClearLevelModes() { play_->blitz = play_->quizMode = play_->tourn = play_->friendMode = false; }
 };
 
 }  // namespace zh

@@ -20,6 +20,8 @@
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
+#include "gamewindow/game_modes.h"
+#include "gamewindow/ui/game_window_modes.h"
 #include "gamewindow/tool_buttons.h"
 #include "gamewindow/work_window_metrics.h"
 #include "gamewindow/ui/panes.h"
@@ -45,6 +47,7 @@ GameWindow::GameWindow(QWidget* parent, const WorkWindowSetup& setup, const Game
   current = this;
   BuildMainTouchBox();
   BuildSeriousTouchBox();
+  BuildMenus();
   touchBox_ = mainTouchBox_;
   CreateBoard(links_.app ? links_.app->boardType : kDefault2DStyle);
   rightArea_ = new RightAreaWindow(this);
@@ -126,16 +129,6 @@ void GameWindow::BuildSeriousTouchBox() {
   seriousTouchBox_->hide();
 }
 
-int32_t GameWindow::OnMainTouch(std::intptr_t box) {
-  // The commands behind the buttons come with the game window's command dispatch;
-  // until then a touch only clears the highlight.
-  if (touchBusy_) return 0;
-  touchBusy_ = 1;
-  reinterpret_cast<TouchBox*>(box)->ClearHighlight();
-  touchBusy_ = 0;
-  return 0;
-}
-
 void GameWindow::RebuildTouchBox() {
   const bool wasCurrent = touchBox_ == mainTouchBox_;
   delete mainTouchBox_;
@@ -160,6 +153,7 @@ void GameWindow::ShowTitledToolbar() {
 }
 
 void GameWindow::ReloadTexts() {
+  SetMenuTexts();
   if (BitmapManager* bitmaps = setup_.bitmaps)
     for (const TouchCell& cell : MainTouchCells(ScreenClass()))
       if (cell.id != 0) bitmaps->LoadTouchBitmaps(*mainTouchBox_, cell.id, cell.bitmap, 1, false);

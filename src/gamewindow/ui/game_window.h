@@ -11,8 +11,13 @@
 #include <string>
 
 #include "app/shell_hooks.h"
+#include "gamewindow/command_rules.h"
+#include "gamewindow/command_table.h"
 #include "gamewindow/game_window_layout.h"
 #include "gamewindow/ui/tq_work_window.h"
+
+class QMenu;
+class QAction;
 
 namespace zh {
 
@@ -21,12 +26,17 @@ class PlayingParams;
 class PieceSets;
 class GameManager;
 class GameOffers;
+class GameCursor;
 class EngineManager;
 class BoardWindow;
 class RightAreaWindow;
 class BelowBoardWindow;
 class SeriousModeDisplay;
 class TouchBox;
+class CommandRegistry;
+class GameModes;
+class GameWindowModes;
+class SymbolMenu;
 
 // What the game window works with; null entries leave their part out.
 struct GameWindowLinks {
@@ -47,6 +57,20 @@ struct GameWindowLinks {
   std::function<void(bool)> gameDisplayUpdates;
   // The right click on the 2D board (the board colours dialog).
   std::function<void()> boardColorsRequest;
+  // The handlers of other subsystems' commands; null: the program's registry.
+  CommandRegistry* registry = nullptr;
+  // Shows the database window.
+  std::function<void()> showDatabase;
+  // Whether the clock is stopped (default: the engine manager's pause).
+  std::function<bool()> clockStopped;
+  // The engine manager's level step while analysing, and its next engine.
+  std::function<void(int)> adjustLevel;
+  // The help pages by help id, and the maker's web page.
+  std::function<void(int)> openHelp;
+  std::function<void()> openWebPage;
+  // The running rated games: of the rated-game manager, and of any.
+  std::function<bool()> ratedGame;
+  std::function<bool()> anyRatedGame;
 };
 
 class GameWindow : public TQWorkWindow, public GameWindowHost {
@@ -112,9 +136,46 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
 
   static GameWindow* Current();
 
+  // Commands: the dispatch of a command id, the key handler, the popup menus.
+  void OnMenuCommand(int id);
+  // True when the window took the key.
+  bool KeyInput(int keyCode, char ch = 0);
+  void OnSymbolMenu(GameMenu menu, int item);
+  // The handler of both touch boxes, for a touched cell over a button at `buttonPos`.
+  void OnTouch(int cell, QPoint buttonPos);
+  QMenu* PopupMenu(GameMenu menu) const;
+  QAction* MenuAction(int id) const;
+  // Where a popup opens over a button whose top-left corner is `buttonPos` (window
+  // coordinates), in screen coordinates.
+  QPoint PopupPosition(const QMenu& menu, QPoint buttonPos) const;
+  // Opens a popup above a button, moved onto the screen when needed.
+  void OpenMenu(GameMenu menu, QPoint buttonPos);
+  void SetBookEditItems(bool on);
+  void SetMenuEnabled(int item, bool enabled);
+  void SetTouchButtonBitmap(int button, int bitmap);
+  int TouchButtonBitmap(int button) const;
+  GameModes& Modes();
+  CommandRegistry& Registry() const;
+  // Game edits that the notation window's menu borrows.
+  void RemoveAnnotations(int kind);
+  void CutLine(int kind);
+  void ToggleDiagramMark();
+  void ChooseMoveColour();
+  // Command 29: the medal of the move before the cursor.
+  void EditMedal();
+  // The facts the commands read from objects of other subsystems (tests set them).
+  std::function<int()> searchState;  // the engine object's search-state word
+  std::function<EngineMenuFacts()> engineMenuFacts;
+  std::function<bool()> eloListHasFile;
+  std::function<DeviceMatchFacts()> deviceFacts;
+  std::function<void()> stopEngineTrace;
+  // Sees every key the window hands on to the game manager.
+  std::function<void(int keyCode)> keyTrace;
+
  protected:
   std::unique_ptr<CloseFacts> MakeCloseFacts() override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void PaletteChanged() override;
 
@@ -137,6 +198,16 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   int32_t OnEngineResigns(std::intptr_t);
   int32_t OnBoardRightClick(std::intptr_t);
   int32_t OnMainTouch(std::intptr_t);
+  void BuildMenus();
+  void SetMenuTexts();
+  void SyncMenuStates();
+  void PrepareEngineMenu();
+  void RunKeyAction(int keyCode, char ch);
+  void RunWindowCommand(int id);
+  void RunJobCommand(int id);
+  void ToggleClock();
+  void NewGameCommand();
+  GameCursor* Cursor() const;
 
   GameWindowLinks links_;
   RightAreaWindow* rightArea_ = nullptr;
@@ -147,6 +218,11 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   TouchBox* seriousTouchBox_ = nullptr;
   std::unique_ptr<GameOffers> offers_;
   std::map<int, MenuItemState> menu_;
+  std::map<GameMenu, QMenu*> menus_;
+  std::map<int, QAction*> actions_;
+  std::map<int, int> buttonBitmaps_;
+  std::unique_ptr<GameWindowModes> modeHost_;
+  std::unique_ptr<GameModes> modes_;
   GameWindowLayout layout_;
   std::string messageLine_;
   int pieceSetIndex_ = -1;

@@ -65,6 +65,7 @@ std::unique_ptr<WorkWindowFrame> MakeGameWindow(ZelkoApp& app, QWidget* frame) {
   links.game = app.Games();
   links.engines = EngineManager::Current();
   links.screenSize = app.Screen();
+  links.showDatabase = [&app] { app.ShowDBWindow(); };
   auto window = std::make_unique<ProgramGameWindow>(frame, setup, links);
   CurrentHooks().gameHost = window.get();
   return window;

@@ -1,0 +1,129 @@
+// The game window's mode switches over the window and the objects it links.
+#pragma once
+
+#include "app/app_params.h"
+#include "app/playing_params.h"
+#include "app/ui/small_dialogs.h"
+#include "app/ui/widgets/touch_box.h"
+#include "board/d3/d3_settings.h"
+#include "core/services.h"
+#include "engines/chess_engine.h"
+#include "engines/engine_manager.h"
+#include "engines/game/game_manager.h"
+#include "gamewindow/command_registry.h"
+#include "gamewindow/mode_host.h"
+#include "gamewindow/ui/game_window.h"
+#include "gamewindow/ui/panes.h"
+
+namespace zh {
+
+// The mode switches' view of the window and the objects it links.
+class GameWindowModes final : public ModeHost {
+ public:
+  GameWindowModes(GameWindow& window, const GameWindowLinks& links) : w_(window), links_(links) {}
+
+  ChessEngine* Engine() const { return links_.engines ? links_.engines->Engine() : nullptr; }
+
+  bool HasEngine() const override { return Engine() != nullptr; }
+  void SaveGameParams() override {
+    if (ChessEngine* e = Engine()) e->SaveGameParams(false);
+  }
+  void RestoreGameParams() override {
+    if (ChessEngine* e = Engine()) e->RestoreGameParams();
+  }
+  int SearchType() const override { return Engine() ? Engine()->Params.SearchType : 0; }
+  void SetSearchType(int type) override {
+    if (ChessEngine* e = Engine()) e->Params.SearchType = type;
+  }
+  void SetAnalysisWord(int16_t word) override { analysisWord = word; }
+  void SetNewSettingsFlag() override {}
+  void CancelSearch() override {
+    if (ChessEngine* e = Engine()) e->CancelSearch();
+  }
+  void SetLevel(int32_t level) override {
+    if (ChessEngine* e = Engine()) e->Params.SearchDepth = static_cast<int16_t>(level);
+  }
+  bool EngineToMove() const override { return links_.game && links_.game->IsEngineToMove(); }
+  std::string EditableTreePath() const override { return {}; }
+  void PauseClock() override {
+    if (links_.engines) links_.engines->PauseClock();
+  }
+  void ResumeClock() override {
+    if (links_.engines) links_.engines->ResumeClock();
+  }
+  void SelectEngine(int index) override {
+    if (links_.engines) links_.engines->SelectEngine(index);
+  }
+  void StartAnalysis() override {
+    if (links_.game) links_.game->RestartAnalysis();
+  }
+  void MarkBoardForRedraw() override {
+    if (links_.game) links_.game->RedrawBoard();
+  }
+  void UpdateViews() override {
+    if (links_.game) links_.game->UpdateViews(false);
+  }
+  void UpdateAll() override {
+    if (links_.game) links_.game->UpdateAll();
+  }
+  void NewGame() override {
+    if (links_.game) links_.game->NewGame();
+  }
+  void RunCompCompGame(int, std::string_view) override {}
+  bool HasTutorList() const override { return w_.RightArea().HasTutorList(); }
+  void ClearTutorList() override {}
+  void EvaluateLastMove() override {}
+  void StopTutor() override {}
+  std::string CoachEvent(int) override { return {}; }
+  void SetBlitzSounds(bool on) override { Coach().SetBlitzSounds(on); }
+  bool KeepClockInAnalysis() const override { return links_.app && links_.app->rightPanel; }
+  int PanelModeSetting() const override { return links_.app && links_.app->rightPanel ? 1 : 0; }
+  void SetSearchDisplay(bool bookEdit) override {
+    if (links_.app) links_.app->showSrchDispl = bookEdit ? links_.app->showSrchDisplTr : true;
+  }
+  void ToggleSearchDisplaySetting() override {
+    if (links_.app) links_.app->showSrchDispl = !links_.app->showSrchDispl;
+  }
+  void EnableItem(int item, bool enabled) override { w_.SetMenuEnabled(item, enabled); }
+  void SetBookEditItems(bool on) override { w_.SetBookEditItems(on); }
+  void SetPanelMode(int mode) override { w_.RightArea().SetPanelMode(mode); }
+  void RelayoutPanel() override { w_.Relayout(); }
+  void ShowMessageLine(std::string_view text) override { w_.ShowMessageLine(text); }
+  void ShowStatus(std::string_view text) override { Status().ShowStatus(text); }
+  void ShowLevelDescription() override {}
+  void ThawSearchDisplay() override { w_.ThawSearchDisplay(); }
+  void SetAnalysisButton(int bitmap) override { w_.SetTouchButtonBitmap(12, bitmap); }
+  void SetLevelButtons(bool) override {}
+  void SetDisplayUpdates(bool on) override { w_.SetDisplayUpdates(on); }
+  int BoardStyle() const override { return w_.BoardStyle(); }
+  void ChangeBoardStyle(int style) override { w_.ChangeBoardStyle(style); }
+  void Save3DSettings() override { saved3D_ = d3::TheD3Settings(); }
+  void Restore3DSettings() override {
+    d3::TheD3Settings() = saved3D_;
+    w_.Update3DSettings();
+  }
+  void ClearTouchHighlight() override { w_.MainTouchBox().ClearHighlight(); }
+  void ErrorBox(std::string_view text) override { zh::ErrorBox(text); }
+  bool OpenTree(int copy) override { return w_.Registry().Run(copy ? 83 : 81); }
+  bool RunBlitzClockDialog() override { return w_.Registry().Run(41); }
+  bool RunTournamentClockDialog() override { return w_.Registry().Run(42); }
+  bool AskNumber(std::string_view prompt, int& value, int low, int high) override {
+    int16_t v = static_cast<int16_t>(value);
+    const bool ok =
+        AskNumberShort(prompt, v, static_cast<int16_t>(low), static_cast<int16_t>(high), 2000);
+    value = v;
+    return ok;
+  }
+  void ReapplyPalette() override { w_.RestorePalette(); }
+  bool ClaimJob(std::string_view name) override { return App().BeginProcess(name); }
+  void ReleaseJob() override { App().EndProcess(); }
+
+  int16_t analysisWord = 1;
+
+ private:
+  GameWindow& w_;
+  const GameWindowLinks& links_;
+  d3::D3Settings saved3D_;
+};
+
+}  // namespace zh
