@@ -26,6 +26,8 @@ namespace zh {
 namespace {
 
 constexpr int kDrawResult = 1;
+// What GameManager::LoadGame answers for a loaded game.
+constexpr int kLoaded = 0;
 
 // Line i of a search answer: the evaluated lines, or the main line of a one-line answer.
 EvaluatedLine LineOf(EvaluatedVariation& result, int i) {
@@ -105,8 +107,11 @@ bool MateTrainingGenerator::MakePosition(Database& source, int number) {
   if (source.GetItemKind(number) != kGameItem) return false;
   GameHeader header;
   if (source.ReadHeader(number, header) != 0) return false;
-  if (header.GetResult() == kDrawResult) return false;
-  if (game_.LoadGame(&source, number, 0, false) != 0) {
+  if (header.GetResult() == kDrawResult) {
+    DumpText("DRAW: " + std::to_string(number));
+    return false;
+  }
+  if (game_.LoadGame(&source, number, 0, false) != kLoaded) {
     DumpText("LOAD FAILED: " + std::to_string(number));
     return false;
   }
@@ -115,7 +120,7 @@ bool MateTrainingGenerator::MakePosition(Database& source, int number) {
   game.body.RemoveAnnotations(-1, true);
   cursor.GoToPly(cursor.LineEnd());
   const GameMove* lastMove = cursor.LastMove();
-  if (lastMove == nullptr) return false;
+  if (lastMove == nullptr || lastMove->IsEmpty()) return false;
   const Move kept = Move::FromSquares(lastMove->from, lastMove->to,
                                       (lastMove->kind & kPromotion) ? lastMove->promotion : 0);
   cursor.Back(false);
@@ -172,7 +177,7 @@ bool MateTrainingGenerator::MakePosition(Database& source, int number) {
   }
   const Position end = cursor.GetPosition();
   const GameMove* mating = cursor.LastMove();
-  if (!end.IsCheckmate() || mating == nullptr) {
+  if (!end.IsCheckmate() || mating == nullptr || mating->IsEmpty()) {
     DumpText("NO MATE ON THE BOARD: " + std::to_string(number));
     return false;
   }
