@@ -89,7 +89,7 @@ int MateTrainingGenerator::Run(Database& source) {
   }
   const int count = source.GetCount();
   int32_t first = 1;
-  if (count > 0 && AskNumber(GetMessageTextPlain(msg::M_MATE_TRAINING_FIRST_GAME), first, 1, count)) {
+  if (count > 0 && AskNumber(GetMessageTextPlain(msg::M_ASK_START_GAME), first, 1, count)) {
     OpenFeedback(count - first + 1, false);
     for (int g = first; g <= count; ++g) {
       if (PollFeedback() || IsFeedbackStopped()) break;
