@@ -103,4 +103,16 @@ void EngineTutor::CheckAfterMove() {
   host_.SetShowingTutor(false);
 }
 
+void EngineTutor::ShowHint(HintHost& hints, const Position& position, const EvaluatedVariation& lines,
+                           const Move& opponentLast) {
+  host_.PauseClock();
+  hints.SetDisplayUpdates(false);
+  HintSession session(hints, remarks_, position, lines, opponentLast);
+  session.Analyse();
+  hints.RunHintDialog(session);
+  hints.SetDisplayUpdates(true);
+  host_.RedrawBoard();
+  host_.ResumeClock();
+}
+
 }  // namespace zh

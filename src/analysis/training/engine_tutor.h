@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/analysis_remarks.h"
+#include "analysis/training/hint_session.h"
 #include "analysis/training/tutor_choices.h"
 #include "core/rules/eval_value.h"
 #include "core/rules/variation.h"
@@ -87,6 +88,9 @@ class EngineTutor final : public Tutor {
   void RequestCheck() override { checkRequested = true; }
   void OnEvaluation() override;
   void CheckAfterMove() override;
+  // The finished hint query's `lines` for `position`: the hint dialog with the
+  // engine's clock paused and the display updates off.
+  void ShowHint(HintHost& hints, const Position& position, const EvaluatedVariation& lines, const Move& opponentLast);
 
   bool checkRequested = false;
   bool enabled = true;

@@ -11,6 +11,8 @@
 
 namespace zh {
 
+class HintSession;
+
 class HintHost {
  public:
   virtual ~HintHost() = default;
@@ -22,6 +24,10 @@ class HintHost {
   virtual void ShowMessage(int id) = 0;
   virtual void ShowSquareMarker(int square, int colour) = 0;
   virtual void ClearMarkers() = 0;
+  // The game window's display updates.
+  virtual void SetDisplayUpdates(bool on) = 0;
+  // Shows the hint dialog over `session` until it is closed.
+  virtual void RunHintDialog(HintSession& session) = 0;
 };
 
 class HintSession {

@@ -188,6 +188,8 @@ class RecordingHintHost final : public HintHost {
     log.push_back("square " + std::to_string(square) + " " + std::to_string(colour));
   }
   void ClearMarkers() override { log.push_back("clear"); }
+  void SetDisplayUpdates(bool on) override { log.push_back(on ? "updates on" : "updates off"); }
+  void RunHintDialog(HintSession& session) override { log.push_back("hint dialog " + session.Text()); }
 
   EvaluatedVariation answer;
   std::vector<std::string> log;
@@ -268,6 +270,21 @@ TEST(HintSessionTest, AnalyseNamesTheThreatenedPieceOrDescribesTheMove) {
     session.Analyse();
     EXPECT_EQ(remarks.said, c.said) << c.from << c.to << " " << c.queryValue;
   }
+}
+
+TEST(HintSessionTest, ShowHintPausesTheClockAroundTheDialog) {
+  RecordingTutorHost tutorHost;
+  RecordingHintHost host;
+  RecordingAnalysisRemarks remarks;
+  EngineTutor tutor(tutorHost, remarks);
+  const Position p = ParseFenForTest("4k3/8/8/8/8/8/8/4K2R w K - 0 1");
+  EvaluatedVariation lines;
+  lines.AddLine(HintLine("e1", "g1", 30));
+  tutor.ShowHint(host, p, lines, {});
+  EXPECT_EQ(tutorHost.log, (std::vector<std::string>{"pause", "redraw", "resume"}));
+  EXPECT_EQ(host.log.front(), "updates off");
+  EXPECT_EQ(host.log.back(), "updates on");
+  EXPECT_EQ(host.log[host.log.size() - 2], "hint dialog [event 26: e1g1]");
 }
 
 TEST(HintSessionTest, MarkButtons) {
