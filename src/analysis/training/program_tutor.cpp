@@ -55,7 +55,7 @@ bool ProgramTutor::ReplyQuery(const Position& position, EvaluatedVariation& line
 }
 
 bool ProgramTutor::TutorSetting() { return playing_.tutor; }
-bool ProgramTutor::FriendSetting() { return game_ != nullptr && game_->settings.friendMode; }
+bool ProgramTutor::FriendSetting() { return playing_.Play().friendMode; }
 void ProgramTutor::ToggleTutorSetting() { playing_.tutor = !playing_.tutor; }
 // The engine is to move while the tutor speaks: the user is the other side.
 int ProgramTutor::UserSide() { return game_ != nullptr && game_->IsBlackToMove() ? 0 : 1; }
