@@ -1,5 +1,7 @@
 #include "engines/tactics_quiz.h"
 
+#include <utility>
+
 namespace zh {
 namespace {
 
@@ -20,5 +22,20 @@ void SetQuizSteps(QuizSteps* steps) { InstalledSteps() = steps; }
 
 TacticsQuiz::TacticsQuiz() = default;
 TacticsQuiz::~TacticsQuiz() = default;
+
+namespace {
+Tutor*& InstalledTutorSlot() {
+  static Tutor* tutor = nullptr;
+  return tutor;
+}
+}  // namespace
+
+Tutor& InstalledTutor() {
+  static Tutor none;
+  Tutor* tutor = InstalledTutorSlot();
+  return tutor ? *tutor : none;
+}
+
+Tutor* SetTutor(Tutor* tutor) { return std::exchange(InstalledTutorSlot(), tutor); }
 
 }  // namespace zh

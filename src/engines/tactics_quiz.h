@@ -114,11 +114,24 @@ class TacticsQuiz {
   bool Waiting = false;
 };
 
-// Move hints of the training subsystem; the null form gives none.
+// The tutor of the training subsystem: armed by a user move while the engine plays, it
+// interrupts when the engine's evaluation jumps. The null form never speaks.
 class Tutor {
  public:
   virtual ~Tutor() = default;
   virtual bool IsOn() const { return false; }
+  // Arms the check after the user's move.
+  virtual void RequestCheck() {}
+  // The evaluation watch saw a large change of the engine's evaluation.
+  virtual void OnEvaluation() {}
+  // Interrupts now (the armed check, or a held engine move with the tutor flag).
+  virtual void CheckAfterMove() {}
 };
+
+// The installed tutor, or the null form when none is installed.
+Tutor& InstalledTutor();
+// Installs `tutor` (nullptr brings the null form back); answers the one before, or
+// nullptr when the null form was installed. The caller keeps ownership.
+Tutor* SetTutor(Tutor* tutor);
 
 }  // namespace zh

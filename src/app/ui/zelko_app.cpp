@@ -18,6 +18,7 @@
 
 #include "analysis/jobs/device_match_state.h"
 #include "analysis/quiz/tactics_steps.h"
+#include "analysis/training/program_tutor.h"
 #include "analysis/training/training_question.h"
 #include "books/book_manager.h"
 #include "books/loaded_books.h"
@@ -496,8 +497,12 @@ void ZelkoApp::CreateSystem() {
   InstallTrainingQuestions();
   // The media links of stored texts are read by the text library.
   InstallTextMediaReader();
-  Place("Tutor");
+  Create("Tutor", tutor_, [this]() -> std::unique_ptr<ProgramTutor> {
+    if (!engines_ || !playing_) return nullptr;
+    return std::make_unique<ProgramTutor>(*engines_, *playing_);
+  });
   Create("GameManager", gameManager_, [&] { return MakeGameManager(); });
+  if (tutor_) tutor_->AttachGame(gameManager_.get());
   if (engineHooks_ && gameManager_) engineHooks_->SetGameManager(gameManager_.get());
   // The tactics quiz plays its level on the game manager's game.
   if (gameManager_) InstallTacticsQuiz(gameManager_.get(), playing_.get());
@@ -715,7 +720,7 @@ void ZelkoApp::DeleteServices() {
   Unplace("PrintLayout");
   if (messageLog_) messageLog_->CloseAll();
   Delete("MessageLog", messageLog_);
-  Unplace("Tutor");
+  Delete("Tutor", tutor_);
   SetTheBitmapManager(nullptr);
   Delete("BitmapManager", bitmaps_);
   Delete("TextFormats1", textFormats1_);

@@ -51,6 +51,7 @@ class RatedGameManager;
 class ProgramRatedPlay;
 class RatedGameHooks;
 class TestSetRunner;
+class ProgramTutor;
 class TestSetView;
 class ShownDatabase;
 class GameManager;
@@ -290,6 +291,7 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   std::unique_ptr<ShownDatabase> testSetDatabase_;
   std::unique_ptr<TestSetView> testSetView_;
   std::unique_ptr<TestSetRunner> testSets_;
+  std::unique_ptr<ProgramTutor> tutor_;
   std::unique_ptr<EloRatingList> eloList_;
   // The devices, whose reports come through the inbox's device sink.
   int32_t deviceWindow_ = 0;

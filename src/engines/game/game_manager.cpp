@@ -407,6 +407,8 @@ void GameManager::AfterMove(int from, int to, int promotion) {
     }
     if (!ended) {
       if (settings.conference) Window().ResumeEngineOpponent(), Engine().SelectEngine(0);
+      // The tutor watches the engine's answer to the user's move.
+      if (settings.enginePlays && !settings.analysisMode) InstalledTutor().RequestCheck();
       if (!(settings.analysisMode && Window().IsAnalysisPaused())) Engine().StartEngineMove(*cursor_);
     }
     if (settings.moveListTutor && moveTutor_) {

@@ -8,6 +8,7 @@
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "engines/game/game_manager.h"
+#include "engines/tactics_quiz.h"
 
 namespace zh {
 
@@ -64,7 +65,10 @@ int32_t GameManager::OnEngineMove(std::intptr_t) {
     TakeBackByUser();
   } else if (holdEngineMove_) {
     StorePendingMove(move);
-    if (holdWithTutorCheck_) holdWithTutorCheck_ = 0;
+    if (holdWithTutorCheck_) {
+      holdWithTutorCheck_ = 0;
+      InstalledTutor().CheckAfterMove();
+    }
   } else {
     move.Complete(cursor_->GetPosition().board);
     addingMove_ = 1;

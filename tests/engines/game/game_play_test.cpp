@@ -11,6 +11,7 @@
 #include "database/game/move_tree.h"
 #include "engines/game/game_manager_fixture.h"
 #include "engines/game/piece_path.h"
+#include "engines/tactics_quiz.h"
 
 namespace zh::test {
 namespace {
@@ -77,6 +78,26 @@ TEST_F(GamePlayTest, AHeldEngineMoveWaitsAndTheClockSwitchesOnlyWhenItIsPlayed) 
   EXPECT_EQ(LastMove(), "e7e5");
   EXPECT_EQ(engine.Count("SwitchClock 2"), 1);
   EXPECT_EQ(game->EngineMoves(), 1);
+}
+
+// The tutor is armed by each user move against the engine and called when a held
+// engine move carries the tutor check.
+TEST_F(GamePlayTest, TheTutorIsArmedByUserMovesAndCalledOnAHeldMove) {
+  struct CountingTutor final : Tutor {
+    void RequestCheck() override { ++requests; }
+    void CheckAfterMove() override { ++checks; }
+    int requests = 0, checks = 0;
+  } tutor;
+  Tutor* before = SetTutor(&tutor);
+  PlayAgainstEngine(3);
+  EXPECT_EQ(tutor.requests, 2);
+  EXPECT_EQ(tutor.checks, 0);
+  game->SetHoldEngineMove(true);
+  engine.moves.push_back(MoveOf("b8c6"));
+  game->OnEngineMove();
+  EXPECT_EQ(tutor.checks, 1);
+  EXPECT_TRUE(game->IsMovePending());
+  SetTutor(before);
 }
 
 TEST_F(GamePlayTest, ARefusedEngineMoveStartsNoPondering) {

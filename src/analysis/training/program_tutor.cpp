@@ -1,0 +1,94 @@
+#include "analysis/training/program_tutor.h"
+
+#include "analysis/analysis_remarks.h"
+#include "app/playing_params.h"
+#include "database/game/game_cursor.h"
+#include "engines/chess_engine.h"
+#include "engines/engine_manager.h"
+#include "engines/engine_query.h"
+#include "engines/eval_watch.h"
+#include "engines/game/game_manager.h"
+
+namespace zh {
+namespace {
+
+constexpr int kReplyDepth = 5;
+constexpr int kReplyLines = 2;
+
+}  // namespace
+
+ProgramTutor::ProgramTutor(EngineManager& engines, PlayingParams& playing)
+    : engines_(engines), playing_(playing), tutor_(*this, InstalledAnalysisRemarks()) {
+  previous_ = SetTutor(&tutor_);
+}
+
+void ProgramTutor::AttachGame(GameManager* game) {
+  game_ = game;
+  if (EvalWatch* watch = EvalWatch::Current()) watch->BlunderLink = CallbackLink(this, &ProgramTutor::OnBlunder);
+}
+
+ProgramTutor::~ProgramTutor() {
+  if (EvalWatch* watch = EvalWatch::Current())
+    if (watch->BlunderLink == CallbackLink(this, &ProgramTutor::OnBlunder)) watch->BlunderLink.Clear();
+  SetTutor(previous_);
+}
+
+int32_t ProgramTutor::OnBlunder(void* self, std::intptr_t) {
+  static_cast<ProgramTutor*>(self)->tutor_.OnEvaluation();
+  return 0;
+}
+
+int ProgramTutor::ThinkingHundredths() { return engines_.Elapsed(); }
+bool ProgramTutor::EngineToMove() { return game_ != nullptr && game_->IsEngineToMove(); }
+void ProgramTutor::PauseClock() { engines_.PauseByUser(); }
+void ProgramTutor::ResumeClock() { engines_.ResumeByUser(); }
+void ProgramTutor::TakeBackClock() { engines_.TakeBackClock(); }
+
+bool ProgramTutor::MainLine(Variation& line, EvalValue& value) {
+  ChessEngine* engine = engines_.Engine();
+  return engine != nullptr && engine->GetMainLine(line) && engine->GetScore(value);
+}
+
+bool ProgramTutor::ReplyQuery(const Position& position, EvaluatedVariation& lines) {
+  EngineProbe probe;
+  return probe.ProbePosition(position, kReplyDepth, kReplyLines, lines);
+}
+
+bool ProgramTutor::TutorSetting() { return playing_.tutor; }
+bool ProgramTutor::FriendSetting() { return playing_.Play().friendMode; }
+void ProgramTutor::ToggleTutorSetting() { playing_.tutor = !playing_.tutor; }
+// The engine is to move while the tutor speaks: the user is the other side.
+int ProgramTutor::UserSide() { return game_ != nullptr && game_->IsBlackToMove() ? 0 : 1; }
+
+Position ProgramTutor::PositionBeforeUserMove() {
+  if (game_ == nullptr) return Position();
+  Position before = game_->Cursor().GetPosition();
+  const GameMove* last = game_->Cursor().LastMove();
+  if (last != nullptr && !last->IsEmpty()) before.UndoGameMove(*last);
+  return before;
+}
+
+Move ProgramTutor::UserMove() {
+  const GameMove* last = game_ != nullptr ? game_->Cursor().LastMove() : nullptr;
+  return last != nullptr && !last->IsEmpty() ? Move::FromGameMove(*last) : Move{};
+}
+
+bool ProgramTutor::DoPendingStep() {
+  if (game_ == nullptr || !game_->IsMovePending()) return false;
+  game_->PlayPendingEngineMove();
+  return true;
+}
+
+void ProgramTutor::TakeBackByUser() {
+  if (game_ != nullptr) game_->TakeBackByUser();
+}
+void ProgramTutor::ShowSquareMarker(int square, int colour) {
+  if (game_ != nullptr) game_->ShowSquareMarker(square, colour);
+}
+void ProgramTutor::ShowArrow(const Move& move, int colour) {
+  if (game_ != nullptr) game_->ShowArrow(move, colour);
+}
+
+bool ProgramTutor::RunTutorDialog(TutorSession&) { return false; }
+
+}  // namespace zh

@@ -1,0 +1,71 @@
+// The tutor of the running program: its host over the game manager, the engine
+// manager and the playing settings; it listens to the evaluation watch (its blunder
+// link) and is the installed tutor while it lives.
+#pragma once
+
+#include <memory>
+
+#include "analysis/training/engine_tutor.h"
+
+namespace zh {
+
+class EngineManager;
+class GameManager;
+class PlayingParams;
+
+class ProgramTutor final : public TutorHost {
+ public:
+  // Made at start-up before the game manager, which is attached when it exists.
+  ProgramTutor(EngineManager& engines, PlayingParams& playing);
+  void AttachGame(GameManager* game);
+  ~ProgramTutor() override;
+  ProgramTutor(const ProgramTutor&) = delete;
+  ProgramTutor& operator=(const ProgramTutor&) = delete;
+
+  EngineTutor& Tutor() { return tutor_; }
+  // The game manager's tutor mark: 1 while the engine thinks long after a user move,
+  // 0 when the tutor spoke.
+  int TutorMark() const { return tutorMark_; }
+  bool ShowingTutor() const { return showing_; }
+
+  int ThinkingHundredths() override;
+  bool EngineToMove() override;
+  void PauseClock() override;
+  void ResumeClock() override;
+  void TakeBackClock() override;
+  bool MainLine(Variation& line, EvalValue& value) override;
+  bool ReplyQuery(const Position& position, EvaluatedVariation& lines) override;
+  bool TutorSetting() override;
+  bool FriendSetting() override;
+  void ToggleTutorSetting() override;
+  int UserSide() override;
+  Position PositionBeforeUserMove() override;
+  Move UserMove() override;
+  void SetTutorMark(int mark) override { tutorMark_ = mark; }
+  void SetShowingTutor(bool showing) override { showing_ = showing; }
+  bool DoPendingStep() override;
+  // The game manager speaks its live comment on the engine's move itself.
+  bool LiveCommentatorOn() override { return false; }
+  void LiveCommentatorRemark() override {}
+  void ClearTakeBackMark() override {}
+  void TakeBackByUser() override;
+  void ShowSquareMarker(int square, int colour) override;
+  void ShowArrow(const Move& move, int colour) override;
+  void ReapplyPalette() override {}
+  void RedrawBoard() override {}
+  // The dialog comes with the game window; until then the tutor's words stay unshown.
+  bool RunTutorDialog(TutorSession& session) override;
+
+ private:
+  static int32_t OnBlunder(void* self, std::intptr_t argument);
+
+  GameManager* game_ = nullptr;
+  EngineManager& engines_;
+  PlayingParams& playing_;
+  EngineTutor tutor_;
+  zh::Tutor* previous_ = nullptr;
+  int tutorMark_ = 0;
+  bool showing_ = false;
+};
+
+}  // namespace zh

@@ -1,0 +1,244 @@
+// The mate-training generator over a small database of authored games, with the
+// stockfish bridge as its engine and stockfish itself as the referee of what it stores.
+#include "analysis/training/mate_training_generator.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../jobs/job_fixture.h"
+#include "analysis/training/training_question.h"
+#include "core/rules/board.h"
+#include "core/rules/fen.h"
+#include "core/rules/symbols.h"
+#include "database/database_manager.h"
+#include "database/file_database.h"
+#include "database/game/annotation_set.h"
+#include "database/game/game_cursor.h"
+#include "database/game/game_item.h"
+#include "database/game/move_tree.h"
+#include "database/game/training_payload.h"
+#include "support/test_fen.h"
+#include "support/uci_engine.h"
+
+namespace zh {
+namespace {
+
+struct AuthoredGame {
+  const char* fen;  // empty: the standard start
+  const char* moves;
+  ResultCode result;
+  bool stored;
+};
+
+// Mates in 1 to 3, quiet and checking solutions, a side that is mated whatever it
+// plays, a draw and a resignation without a forced mate.
+const std::vector<AuthoredGame> kGames = {
+    {"k7/8/1K6/8/8/8/8/2R5 w - - 0 1", "c1c2", kWhiteWon, true},
+    {"", "f2f3 e7e5 h2h3 b8c6 a2a3 d7d6 b2b3 c8e6 a3a4 a7a6 a1a2 a8b8", kBlackWon, true},
+    {"k7/8/2K5/8/8/8/8/1R6 w - - 0 1", "b1b2", kWhiteWon, true},
+    {"8/8/8/8/8/k7/8/3K1Q2 w - - 0 1", "f1f2", kWhiteWon, true},
+    // A mate in 4 that a search of depth 7 does not see: not stored.
+    {"8/8/8/8/8/k7/8/1K3Q2 w - - 0 1", "f1f2", kWhiteWon, false},
+    {"k7/P6p/1K6/8/8/8/8/2R5 b - - 0 1", "h7h6", kWhiteWon, true},
+    {"", "e2e4 e7e5", kDraw, false},
+    {"", "e2e4 e7e5 g1f3", kWhiteWon, false},
+};
+
+std::vector<std::string> Words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+class MateTrainingTest : public test::JobTest {
+ protected:
+  MateTrainingTest() {
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    databases = std::make_unique<DatabaseManager>();
+    // Stored questions read back as training questions.
+    InstallTrainingQuestions();
+  }
+  ~MateTrainingTest() override {
+    SetTrainingPayloadFactory({});
+    unsetenv("XDG_CONFIG_HOME");
+  }
+
+  bool StartBridge() {
+    if (!std::filesystem::exists(ZH_STOCKFISH)) return false;
+    if (AttachEngine(std::string(ZH_BRIDGE_FOLDER) + "/Stockfish Bridge.eng") == nullptr) return false;
+    manager->BindLinks(Engine());
+    return true;
+  }
+
+  // The source database holding the authored games.
+  std::unique_ptr<TQFileDatabase> MakeSource(const std::vector<AuthoredGame>& games) {
+    auto factory = DatabaseManager::DefaultFactory(DatabaseManager::kHeaderSet);
+    auto source = factory((folder / "source").string(), true);
+    for (const AuthoredGame& g : games) {
+      if (g.fen[0] != 0)
+        game.NewPosition(test::ParseFenForTest(g.fen), 1);
+      else
+        game.NewGame();
+      test::Enter(Cursor(), g.moves);
+      game.Game().header.SetResult(g.result);
+      EXPECT_EQ(source->AppendGame(game.Game()), 0);
+    }
+    return source;
+  }
+
+  int Run(Database& source) {
+    MateTrainingGenerator generator(game, *manager, *databases);
+    const int answer = generator.Run(source);
+    stored = generator.StoredCount();
+    return answer;
+  }
+
+  std::unique_ptr<TQFileDatabase> OpenOutput() {
+    auto factory = DatabaseManager::DefaultFactory(DatabaseManager::kHeaderSet);
+    return factory(MateTrainingGenerator::OutputPath().string(), false);
+  }
+
+  std::unique_ptr<DatabaseManager> databases;
+  int stored = 0;
+};
+
+// What stockfish says of the start of a stored game.
+struct Referee {
+  int mate = 0;             // go mate: the mate's length
+  int shorterAtDepth = 0;   // a shorter mate found at depth 20, 0 none
+};
+
+int LastMateScore(const std::vector<std::string>& lines) {
+  int mate = 0;
+  for (const std::string& line : lines) {
+    const std::vector<std::string> w = Words(line);
+    for (size_t i = 0; i + 2 < w.size(); ++i)
+      if (w[i] == "score" && w[i + 1] == "mate") mate = std::stoi(w[i + 2]);
+  }
+  return mate;
+}
+
+TEST_F(MateTrainingTest, StoredPositionsAreMatesCheckedByStockfish) {
+  test::UciEngine referee;
+  if (!StartBridge() || !referee.IsRunning()) GTEST_SKIP() << "stockfish or the bridge is missing";
+  auto source = MakeSource(kGames);
+  services.numberAnswers.push_back(1);
+  // The window's two links: the run clears them and gives them back.
+  int marker = 0;
+  const CallbackLink mainLine(&marker, [](void*, std::intptr_t) -> int32_t { return 1; });
+  const CallbackLink depth(&marker, [](void*, std::intptr_t) -> int32_t { return 2; });
+  Engine().MainLineLink = mainLine;
+  Engine().DepthLink = depth;
+  EXPECT_EQ(Run(*source), 1);
+  EXPECT_EQ(stored, 5);
+  const std::vector<std::string> dump = services.CallsStartingWith("Dump: ");
+  std::string all;
+  for (const std::string& line : dump) all += line + "\n";
+  EXPECT_NE(all.find("DRAW: 7"), std::string::npos) << all;
+  EXPECT_NE(all.find("NO MATE: 5"), std::string::npos) << all;
+  EXPECT_NE(all.find("NO MATE: 8"), std::string::npos) << all;
+  EXPECT_NE(all.find("UNLIKELY RESULT: 8 "), std::string::npos) << all;
+  EXPECT_NE(all.find("SIDE TO MOVE GETS MATED"), std::string::npos) << all;
+
+  auto output = OpenOutput();
+  ASSERT_NE(output, nullptr);
+  ASSERT_EQ(output->GetCount(), 5);
+  for (int n = 1; n <= output->GetCount(); ++n) {
+    TQGame stored;
+    ASSERT_EQ(output->ReadGame(n, stored, true), 0);
+    GameCursor cursor(&stored);
+    cursor.GoToPly(0);
+    const Position start = cursor.GetPosition();
+    const std::string fen = test::FenForTest(start);
+    std::vector<std::string> moves;
+    Position walk = start;
+    for (int ply = 0;; ++ply) {
+      const GameMove* move = cursor.GetMove(ply);
+      if (move == nullptr || move->IsEmpty()) break;
+      const std::string uci = test::UciMove(MoveCode::FromGameMove(*move));
+      referee.SetPosition(test::FenForTest(walk));
+      auto legal = referee.Perft(1);
+      ASSERT_TRUE(legal.has_value());
+      EXPECT_TRUE(legal->perMove.count(uci)) << uci << " in " << fen;
+      moves.push_back(uci);
+      walk.MakeMoveSquares(move->from, move->to, (move->kind & kPromotion) ? move->promotion : 0);
+    }
+    ASSERT_FALSE(moves.empty());
+    // The start: a mate in n, and no shorter one at depth 20.
+    referee.SetPosition(fen);
+    referee.Send("go mate 6");
+    const int mate = LastMateScore(*referee.ReadUntil("bestmove", std::chrono::seconds(60)));
+    ASSERT_GT(mate, 0) << fen;
+    referee.Send("go depth 20");
+    const int deep = LastMateScore(*referee.ReadUntil("bestmove", std::chrono::seconds(120)));
+    EXPECT_EQ(deep, mate) << fen;
+    EXPECT_EQ(static_cast<int>(moves.size()), 2 * mate - 1) << fen;
+    // The end: checkmate.
+    referee.SetPosition(fen, moves);
+    EXPECT_TRUE(referee.Perft(1)->perMove.empty()) << fen;
+    EXPECT_FALSE(referee.Checkers()->empty()) << fen;
+    // The annotator text from stockfish's answers.
+    referee.SetPosition(fen, {moves[0]});
+    const bool check = !referee.Checkers()->empty();
+    referee.SetPosition(fen, moves);
+    StartRecord end;
+    ParseFen(end, *referee.Fen());
+    const std::string square = moves.back().substr(2, 2);
+    const int code = end.start.position.board[(square[0] - 'a') * 8 + (square[1] - '1')];
+    const std::string expected = "M" + std::to_string(mate) + (check && mate > 1 ? "+" : "") + "." +
+                                 std::string(1, PieceLetter(code)) + "." + square;
+    EXPECT_EQ(stored.header.annotator.Name(), expected) << fen;
+    // The question on the solution.
+    GameMove* first = const_cast<GameMove*>(cursor.GetMove(0));
+    auto* holder = dynamic_cast<TrainingHolder*>(GetAnnotations(*first)->GetTraining());
+    ASSERT_NE(holder, nullptr);
+    MoveInputItem* item = holder->CurrentMoveInput();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetText(kQuestionGroup, 0, 0), "Find the mate in " + std::to_string(mate));
+    EXPECT_EQ(item->maxPoints, mate * 120 + 120);
+    EXPECT_EQ(item->BestValue(), check ? 3 * mate : 4 * mate);
+    EXPECT_EQ(item->GetText(kSecondHelpGroup, 0, 0), "The mating square is " + square);
+    // The defender's moves ask how to go on.
+    for (size_t ply = 1; ply < moves.size(); ply += 2) {
+      GameMove* defence = const_cast<GameMove*>(cursor.GetMove(static_cast<int>(ply)));
+      auto* q = dynamic_cast<TrainingHolder*>(GetAnnotations(*defence)->GetTraining());
+      ASSERT_NE(q, nullptr);
+      EXPECT_EQ(q->CurrentMoveInput()->GetText(kQuestionGroup, 0, 0), "How to continue?");
+    }
+  }
+  EXPECT_TRUE(Engine().MainLineLink == mainLine);
+  EXPECT_TRUE(Engine().DepthLink == depth);
+}
+
+TEST_F(MateTrainingTest, AppendsToTheOutputAndStopsCleanly) {
+  if (!StartBridge()) GTEST_SKIP() << "stockfish or the bridge is missing";
+  auto source = MakeSource({kGames[0], kGames[2]});
+  // Cancel at the first game number: nothing runs, nothing is made.
+  services.numberAnswers.push_back(std::nullopt);
+  EXPECT_EQ(Run(*source), 1);
+  EXPECT_FALSE(std::filesystem::exists(MateTrainingGenerator::OutputPath().string() + ".tqh") &&
+               OpenOutput()->GetCount() > 0);
+  // From game 2: only that one; then both, appended.
+  services.numberAnswers.push_back(2);
+  Run(*source);
+  EXPECT_EQ(OpenOutput()->GetCount(), 1);
+  services.numberAnswers.push_back(1);
+  Run(*source);
+  EXPECT_EQ(OpenOutput()->GetCount(), 3);
+  // A stop between games ends the run after the first.
+  services.numberAnswers.push_back(1);
+  services.stopAnswers = {false, true};
+  Run(*source);
+  EXPECT_EQ(OpenOutput()->GetCount(), 4);
+  EXPECT_FALSE(services.processRunning);
+}
+
+}  // namespace
+}  // namespace zh
