@@ -23,6 +23,13 @@ std::string RunCommand(const std::string& command) {
   return out;
 }
 
+std::string PgnExtractErrors(const std::string& pgnExtract, const std::string& file) {
+  const std::string log = file + ".log";
+  RunCommand(pgnExtract + " -s -l " + log + " " + file + " > /dev/null 2>&1");
+  std::ifstream errors(log);
+  return {std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>()};
+}
+
 namespace {
 
 constexpr const char* kWords[] = {

@@ -11,6 +11,9 @@ namespace zh::test {
 // The output of a shell command (stderr as the command line directs it).
 std::string RunCommand(const std::string& command);
 
+// pgn-extract's complaints about a PGN file ("" when it takes the file as it is).
+std::string PgnExtractErrors(const std::string& pgnExtract, const std::string& file);
+
 // Writes `count` random games in coordinate moves to `coordinatePath`, then makes
 // `pgnPath` from them with `pgn-extract -Wsan`. The games have nested variations (also
 // at a variation's first move), comments before the game, after moves and before a

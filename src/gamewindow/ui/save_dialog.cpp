@@ -32,13 +32,13 @@ constexpr std::array<int, 7> kEditLengths = {static_cast<int>(TQPlayer::kLastNam
                                              static_cast<int>(TQAnnotator::kNameLength),
                                              6};
 
-struct FieldSpec {
+struct NumberRow {
   int message;
   int minimum;
   int maximum;
 };
 // By box id 1..8 (the ECO box, 4, has a text field).
-constexpr std::array<FieldSpec, 8> kFields = {{{msg::M_SAVE_YEAR, 0, SaveDialogModel::kMaxYear},
+constexpr std::array<NumberRow, 8> kFields = {{{msg::M_SAVE_YEAR, 0, SaveDialogModel::kMaxYear},
                                                {msg::M_SAVE_MONTH, 1, 12},
                                                {msg::M_SAVE_DAY, 1, 31},
                                                {msg::M_SAVE_ECO, 0, 0},
@@ -120,8 +120,8 @@ void SaveDialog::BuildControls() {
 
   auto* numbers = new QGridLayout;
   for (int box = 1; box <= 8; ++box) {
-    const FieldSpec& spec = kFields[static_cast<size_t>(box - 1)];
-    auto* check = new QCheckBox(Text(spec.message), this);
+    const NumberRow& numberRow = kFields[static_cast<size_t>(box - 1)];
+    auto* check = new QCheckBox(Text(numberRow.message), this);
     boxes_[static_cast<size_t>(box - 1)] = check;
     Register(ControlKind::CheckBox, box, check);
     const int row = (box - 1) / 2, column = (box - 1) % 2 * 2;
@@ -132,7 +132,7 @@ void SaveDialog::BuildControls() {
       continue;
     }
     auto* field = new QSpinBox(this);
-    field->setRange(spec.minimum, spec.maximum);
+    field->setRange(numberRow.minimum, numberRow.maximum);
     fields_[static_cast<size_t>(box - 1)] = field;
     // Field ids run 1..7, skipping the ECO box.
     Register(ControlKind::NumberField, box < kEcoBox ? box : box - 1, field);

@@ -15,6 +15,7 @@
 #include "analysis/jobs/job_fixture.h"
 #include "database/game/move_tree.h"
 #include "database/pgn/pgn_writer.h"
+#include "support/pgn_corpus.h"
 #include "support/uci_engine.h"
 
 namespace zh {
@@ -29,23 +30,6 @@ std::vector<std::string> Split(const std::string& moves) {
   std::vector<std::string> list;
   for (std::string m; in >> m;) list.push_back(m);
   return list;
-}
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
-std::string PgnExtractErrors(const std::string& file) {
-  const std::string log = file + ".log";
-  RunCommand(std::string(ZH_PGN_EXTRACT) + " -s -l " + log + " " + file + " > /dev/null 2>&1");
-  std::ifstream errors(log);
-  return std::string((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
 }
 
 // Stockfish after "ucinewgame" at depth 16: the comparable score from white's view.
@@ -152,7 +136,7 @@ class JudgementReferenceTest : public test::JobTest {
     // The annotated game as PGN, and every move of every line legal where it stands.
     const std::string file = (folder / "judged.pgn").string();
     std::ofstream(file, std::ios::binary) << RenderPgnGame(game.Game());
-    EXPECT_EQ(PgnExtractErrors(file), "");
+    EXPECT_EQ(test::PgnExtractErrors(ZH_PGN_EXTRACT, file), "");
     int checked = 0;
     CheckLine(referee, {}, main, checked);
     EXPECT_GT(checked, static_cast<int>(played.size())) << "the analysis wrote lines\n" << dump;

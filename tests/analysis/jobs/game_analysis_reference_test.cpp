@@ -20,30 +20,13 @@
 #include "engines/book_manager.h"
 #include "support/eco_lines.h"
 #include "support/test_fen.h"
+#include "support/pgn_corpus.h"
 #include "support/uci_engine.h"
 
 namespace zh {
 namespace {
 
 constexpr const char* kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-    pclose(pipe);
-  }
-  return out;
-}
-
-// pgn-extract's complaints about a PGN file ("" when it takes it as it is).
-std::string PgnExtractErrors(const std::string& file) {
-  const std::string log = file + ".log";
-  RunCommand(std::string(ZH_PGN_EXTRACT) + " -s -l " + log + " " + file + " > /dev/null 2>&1");
-  std::ifstream errors(log);
-  return std::string((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::string> Split(const std::string& moves) {
   std::istringstream in(moves);
@@ -146,7 +129,7 @@ TEST_F(GameAnalysisReferenceTest, AResignedGameShowsTheWinnersMateCheckedByStock
   // The pass is written as a null move that pgn-extract reads.
   const std::string file = (folder / "resigned.pgn").string();
   std::ofstream(file, std::ios::binary) << RenderPgnGame(game.Game());
-  EXPECT_EQ(PgnExtractErrors(file), "");
+  EXPECT_EQ(test::PgnExtractErrors(ZH_PGN_EXTRACT, file), "");
 }
 
 // ---- reference games ----
@@ -198,7 +181,7 @@ std::string OtherMove(const std::vector<std::string>& moves, const std::string& 
 
 // The FENs of pgn-extract's --fencomments for each game of a file: one per ply.
 std::vector<std::vector<std::string>> FenLines(const std::string& file) {
-  const std::string out = RunCommand(std::string(ZH_PGN_EXTRACT) + " -s --fencomments " + file + " 2>/dev/null");
+  const std::string out = test::RunCommand(std::string(ZH_PGN_EXTRACT) + " -s --fencomments " + file + " 2>/dev/null");
   std::vector<std::vector<std::string>> games;
   size_t at = 0;
   while ((at = out.find_first_of("[{", at)) != std::string::npos) {
@@ -374,8 +357,8 @@ TEST_F(ReferenceDatabaseTest, TheNoveltyIsTheDeepestPlyAReferenceGameFollowsAsPg
   // The game with its reference lines is good PGN.
   const std::string exported = (folder / "exported.pgn").string();
   std::ofstream(exported, std::ios::binary) << RenderPgnGame(game.Game());
-  EXPECT_EQ(PgnExtractErrors(exported), "");
-  const std::string games = RunCommand(std::string(ZH_PGN_EXTRACT) + " -s " + exported + " 2>/dev/null");
+  EXPECT_EQ(test::PgnExtractErrors(ZH_PGN_EXTRACT, exported), "");
+  const std::string games = test::RunCommand(std::string(ZH_PGN_EXTRACT) + " -s " + exported + " 2>/dev/null");
   EXPECT_NE(games.find("$146"), std::string::npos) << "the novelty symbol";
 }
 
