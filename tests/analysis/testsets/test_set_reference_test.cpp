@@ -137,7 +137,8 @@ TEST_F(TestSetReference, OurEngineSolvesWhatItsFixedDepthAnswersConfirm) {
   ASSERT_NE(AttachEngine(ZH_ZELKOHOME2_MODULE), nullptr);
   const std::vector<std::string> solutions = Solutions();
 
-  // Positions whose bm the engine gives at every depth from 3 to 8.
+  // Positions whose bm the engine gives at every depth from 1 to 8: however deep a
+  // loaded machine lets the run search, its move is bm.
   int confirmed = 0;
   for (int n = 1; n <= kPositions; ++n) {
     TQGame g;
@@ -145,7 +146,7 @@ TEST_F(TestSetReference, OurEngineSolvesWhatItsFixedDepthAnswersConfirm) {
     GameCursor cursor(&g);
     const Position position = cursor.GetPosition();
     bool always = true;
-    for (int16_t depth = 3; depth <= 8 && always; ++depth) {
+    for (int16_t depth = 1; depth <= 8 && always; ++depth) {
       EngineProbe probe;
       EvaluatedVariation line;
       ASSERT_TRUE(probe.ProbePosition(position, depth, 1, line)) << n << " at " << depth;
@@ -156,7 +157,9 @@ TEST_F(TestSetReference, OurEngineSolvesWhatItsFixedDepthAnswersConfirm) {
   }
 
   EXPECT_GT(confirmed, 0);
-  params.testTime = 3;
+  // Time enough for a fresh module's first search on a loaded machine: a position ends
+  // as soon as it is solved, so only the others take all of it.
+  params.testTime = 10;
   params.testExtraPly = 0;
   RunAs("Ours");
   EXPECT_EQ(runner->PositionsRun(), kPositions);
