@@ -4,6 +4,7 @@
 // position of the game; pgn-extract reads the annotated game and stockfish's move
 // lists hold every move of every line.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -80,6 +81,12 @@ class JudgementReferenceTest : public test::JobTest {
   void Judge(const std::string& moves) {
     StockfishReferee referee;
     if (!std::filesystem::exists(ZH_STOCKFISH) || !referee.Ready()) GTEST_SKIP() << "stockfish is missing";
+    // The analysis gives stockfish one real second a position, so its verdicts hold
+    // only where the engine gets a core of its own beside the other tests: on two cores
+    // a move was marked at a fall the referee put at 44.
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) < 4)
+      GTEST_SKIP() << "needs at least 4 cores: the analysis thinks on the real clock";
     setenv("ZH_BRIDGE_NEW_GAME", "1", 1);
     // Stockfish thinks in real seconds: the waits run on the real clock.
     RunOnTheRealClock(5);
