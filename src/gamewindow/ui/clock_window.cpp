@@ -56,6 +56,8 @@ DigitalChessClockWindow::DigitalChessClockWindow(QWidget* parent) : ChessClockWi
     auto& digits = digits_[static_cast<size_t>(side)];
     digits = new Digits(this);
     digits->SetClickLink(CallbackLink::Bind<DigitalChessClockWindow, &DigitalChessClockWindow::OnDigitsClick>(this));
+    // Clicks on the digits are theirs alone: the clock's own clicks shift the time.
+    digits->setAttribute(Qt::WA_NoMousePropagation);
     auto& square = squares_[static_cast<size_t>(side)];
     square = new QWidget(this);
     FillBackground(*square, side == kWhite ? 15 : 0);
@@ -226,7 +228,6 @@ void BMPChessClockWindow::paintEvent(QPaintEvent*) {
   QImage frame = device_;
   {
     QPainter painter(&frame);
-    painter.setRenderHint(QPainter::Antialiasing);
     for (const ClockHand& hand : geometry_.hands) DrawHand(painter, hand);
   }
   QPainter painter(this);

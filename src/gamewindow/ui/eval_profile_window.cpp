@@ -72,7 +72,7 @@ void EvalProfileWindow::LoadFromGame(const MoveLine& line) { model_.LoadFromGame
 
 void EvalProfileWindow::RunMenuCommand(int command) {
   if (command == kHide) {
-    if (hide) hide();
+    if (hideProfile) hideProfile();
     return;
   }
   model_.Toggle(command);

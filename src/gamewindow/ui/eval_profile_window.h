@@ -54,7 +54,7 @@ class EvalProfileWindow : public QWidget, public EvalProfileView {
   // The game goes to a clicked ply; the profile is hidden (menu command 4); the time
   // table whose move times are drawn (the current engine's by default).
   std::function<void(int ply)> gotoPly;
-  std::function<void()> hide;
+  std::function<void()> hideProfile;
   std::function<const TimeControl*()> timeTable;
   bool autoRedraw = true;
 
