@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "database/game/annotation_set.h"
+#include "database/game/move_tree.h"
 #include "engines/time_control.h"
 #include "gamewindow/eval_profile_model.h"
 
@@ -199,6 +201,23 @@ TEST(ProfileModel, PictureAndClicks) {
   EXPECT_EQ(m.ClickedPly({400, 100}, ProfilePlyX(g, 12)), 12);
   m.clicksEnabled = false;
   EXPECT_EQ(m.ClickedPly({400, 100}, ProfilePlyX(g, 12)), -1);
+}
+
+TEST(ProfileModel, LoadsTheEvaluationsThatTheMovesCarry) {
+  MoveLine line;
+  for (int i = 0; i < 4; ++i) {
+    GameMove move = GameMove::FromSquares(12, 28);
+    if (i % 2 == 1) GetAnnotations(move)->SetEngineEval(EvalValue{kEvalCentipawns, static_cast<int16_t>(-40 * i), 9});
+    ASSERT_EQ(line.Append(move), 0);
+  }
+  EvalProfileModel m;
+  m.SetItem(0, Cp(77), 3);  // an old game's entry goes
+  m.LoadFromGame(line);
+  EXPECT_EQ(m.History().GetItem(0).kind, kEvalNone);
+  EXPECT_EQ(m.History().GetItem(1).value, -40);
+  EXPECT_EQ(m.History().GetItem(1).depth, 9);
+  EXPECT_EQ(m.History().GetItem(2).kind, kEvalNone);
+  EXPECT_EQ(m.History().GetItem(3).value, -120);
 }
 
 TEST(ProfileModel, ClockTimesOfAChosenPly) {

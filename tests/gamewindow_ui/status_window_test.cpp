@@ -53,6 +53,7 @@ TEST_F(StatusWindowTest, WithoutAnEngineTheProgramPictureFitsTheRoom) {
   status->resize(134, 70);
   EXPECT_EQ(status->PicturePosition(), (PanePoint{17, 12}));
   EXPECT_GT(InkOfPicture("status_program"), 50);
+  EXPECT_EQ(status->AddPictureColours(), 0);  // a true-colour picture has no table
   int dialogs = 0;
   status->rightClick = [&] { ++dialogs; };
   QTest::mouseClick(status, Qt::RightButton, {}, QPoint(3, 3));

@@ -6,6 +6,7 @@
 #include "app/gui_tables.h"
 #include "app/ui/resource_bundle.h"
 #include "app/ui/widgets/frames.h"
+#include "board/palette_table.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/ui/engine_logo_image.h"
@@ -61,6 +62,17 @@ void StatusWindow::UpdatePicture(const ChessEngine* shown, PaneSize available) {
 void StatusWindow::SetTimeControlText(const QString& text) {
   timeText_ = text;
   update();
+}
+
+int StatusWindow::AddPictureColours() const {
+  const QList<QRgb> table = picture_.colorTable();
+  int added = 0;
+  for (qsizetype i = 0; i < table.size() && i < 255; i += 10, ++added) {
+    const QRgb c = table[i];
+    AddPaletteColor(ColorRecord::Rgb(static_cast<uint16_t>(qRed(c) * 257), static_cast<uint16_t>(qGreen(c) * 257),
+                                     static_cast<uint16_t>(qBlue(c) * 257)));
+  }
+  return added;
 }
 
 void StatusWindow::resizeEvent(QResizeEvent*) {

@@ -26,6 +26,9 @@ class StatusWindow : public QWidget {
   // The engine's logo of the kind the room calls for, or program picture 13 or 14.
   void UpdatePicture(const ChessEngine* engine, PaneSize available);
   void SetTimeControlText(const QString& text);
+  // Every tenth colour of the picture's table below 255 joins the program's palette;
+  // the number added. A true-colour picture has no table and adds none.
+  int AddPictureColours() const;
   const QString& TimeControlText() const { return timeText_; }
   const QImage& Picture() const { return picture_; }
   // The program picture shown (13, 14), or 0 for an engine's logo.
