@@ -17,6 +17,9 @@ struct StatusWindowTest : EngineTest {
   StatusWindow* status = nullptr;
 
   StatusWindowTest() {
+    // A program run by an earlier test of this suite leaves its quit request behind,
+    // which would end every engine wait at once.
+    ApplicationFlags().quitRequested = 0;
     LoadBundle();
     status = new StatusWindow(&parent);
     status->engine = [] { return nullptr; };
