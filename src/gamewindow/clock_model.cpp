@@ -49,7 +49,9 @@ void SetCurrentChessClock(ChessClock* clock) {
   CurrentEngineViews().clock = clock;
 }
 
-ChessClock* CurrentChessClock() { return gCurrentClock; }
+ChessClock* CurrentChessClock() {
+  return gCurrentClock;
+}
 
 namespace {
 
@@ -96,13 +98,17 @@ DigitalClockLayout LayOutDigitalClock(PaneSize size) {
   const int m = H / 36;
   int d = 2;
   out.squaresShown = W >= 200 || 3 * H >= 125;
-  if (out.squaresShown) d = W / 50;
-  else b = 0;
+  if (out.squaresShown)
+    d = W / 50;
+  else
+    b = 0;
   const int f = W - 2 * b - 2 * d - 2 * m;
   int g = (f - 2 * d) / 2;
   int k = H - 2 * v;
-  if (g > 2.4 * k) g = static_cast<int>(2.4 * k);
-  else if (k > g * 5 / 12) k = g * 5 / 12;
+  if (g > 2.4 * k)
+    g = static_cast<int>(2.4 * k);
+  else if (k > g * 5 / 12)
+    k = g * 5 / 12;
   const int c = (f - 2 * (d + g)) / 2;
   const int y = (H - k) / 2;
   out.whiteDigits = {c + m + d + b, y, g, k};

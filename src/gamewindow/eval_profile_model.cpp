@@ -38,7 +38,8 @@ ProfileGeometry ProfileLayout(PaneSize window, ProfileRange range) {
 }
 
 int ProfileBarX(const ProfileGeometry& g, int ply) {
-  const double x = static_cast<double>(g.usableWidth) * (ply - g.range.first + 1) / (g.range.last - g.range.first);
+  const double x = static_cast<double>(g.usableWidth) * (ply - g.range.first + 1) /
+                   (g.range.last - g.range.first);
   return static_cast<int>(x + kProfileLeftMargin + 0.5);
 }
 
@@ -68,7 +69,9 @@ int ProfileEvalScale(const EvalHistory& history, ProfileRange range) {
   return std::min(std::max((2 * e + 100) / 100 * 100, 200), 1600);
 }
 
-int ProfileTimeScale(int32_t longestMove) { return std::max((longestMove + 50) / 50 * 50, 20); }
+int ProfileTimeScale(int32_t longestMove) {
+  return std::max((longestMove + 50) / 50 * 50, 20);
+}
 
 ProfileBar ProfileBarFor(int comparable, int scale, int usableHeight, uint32_t engineSide) {
   const int half = scale / 2;
@@ -89,7 +92,8 @@ int ProfileTimeY(const ProfileGeometry& g, int32_t moveTime, int timeScale) {
 }
 
 int ProfileLabelStep(ProfileRange range, int labelWidth, int usableWidth) {
-  const int a = static_cast<int>((range.last - range.first) * 0.5 * (labelWidth + 5) / std::max(usableWidth, 1));
+  const int a = static_cast<int>((range.last - range.first) * 0.5 * (labelWidth + 5) /
+                                 std::max(usableWidth, 1));
   if (a <= 2) return 2;
   if (a <= 4) return 5;
   return (a + 9) / 10 * 10;
@@ -100,7 +104,8 @@ std::vector<ProfileLabel> ProfileLabels(const ProfileGeometry& g, int labelWidth
   const ProfileRange r = g.range;
   const int step = ProfileLabelStep(r, labelWidth, g.usableWidth);
   for (int k = step + r.first / 2; k <= r.last / 2 - step; k += step)
-    labels.push_back({k, kProfileLeftMargin + g.usableWidth * (2 * k - r.first) / (r.last - r.first)});
+    labels.push_back(
+        {k, kProfileLeftMargin + g.usableWidth * (2 * k - r.first) / (r.last - r.first)});
   return labels;
 }
 
@@ -132,7 +137,8 @@ void EvalProfileModel::LoadFromGame(const MoveLine& line) {
   history_.Clear();
   for (int i = 0; i < line.Count() && i < EvalHistory::kPlies; ++i) {
     const GameMove* move = line.GetMove(i);
-    if (move == nullptr || move->annotations == nullptr || !move->annotations->HasEngineEval()) continue;
+    if (move == nullptr || move->annotations == nullptr || !move->annotations->HasEngineEval())
+      continue;
     const EvalValue score = move->annotations->GetEngineEval();
     history_.SetItem(i, score, score.extra);
   }
@@ -145,7 +151,8 @@ void EvalProfileModel::Toggle(int command) {
   if (!showEvaluations && !showTimes) showEvaluations = true;
 }
 
-ProfilePicture EvalProfileModel::Draw(PaneSize window, const TimeControl* times, int labelWidth) const {
+ProfilePicture EvalProfileModel::Draw(PaneSize window, const TimeControl* times,
+                                      int labelWidth) const {
   ProfilePicture pic;
   const ProfileGeometry g = ProfileLayout(window, Range());
   const ProfileRange r = g.range;
@@ -158,7 +165,8 @@ ProfilePicture EvalProfileModel::Draw(PaneSize window, const TimeControl* times,
     const int x = ProfileBarX(g, p);
     const EvalEntry& entry = history_.GetItem(p);
     if (p < EvalHistory::kPlies && entry.kind != kEvalNone && showEvaluations) {
-      const ProfileBar bar = ProfileBarFor(entry.Score().GetComparable(), pic.evalScale, g.usableHeight, engineSide_);
+      const ProfileBar bar =
+          ProfileBarFor(entry.Score().GetComparable(), pic.evalScale, g.usableHeight, engineSide_);
       const int w = g.pitch - 1;
       if (bar.height > 0)
         pic.bars.push_back({{x, g.middleY - bar.height, w, bar.height}, bar.colour});
@@ -168,11 +176,13 @@ ProfilePicture EvalProfileModel::Draw(PaneSize window, const TimeControl* times,
     if (times != nullptr && showTimes) {
       const PanePoint point{x + g.pitch - 2, ProfileTimeY(g, times->GetMoveTime(p), pic.timeScale)};
       PanePoint& previous = (p & 1) ? black : white;
-      pic.lines.push_back({previous, point, (p & 1) ? kProfileBlackTimeColour : kProfileWhiteTimeColour, penWidth});
+      pic.lines.push_back(
+          {previous, point, (p & 1) ? kProfileBlackTimeColour : kProfileWhiteTimeColour, penWidth});
       previous = point;
     }
   }
-  pic.lines.push_back({{kProfileLeftMargin, g.middleY}, {kProfileLeftMargin + g.usableWidth, g.middleY}, 0, 1});
+  pic.lines.push_back(
+      {{kProfileLeftMargin, g.middleY}, {kProfileLeftMargin + g.usableWidth, g.middleY}, 0, 1});
   pic.lines.push_back({{kProfileLeftMargin, 2}, {kProfileLeftMargin, g.usableHeight + 2}, 0, 1});
   for (const ProfileLabel& label : ProfileLabels(g, labelWidth)) {
     pic.lines.push_back({{label.x, g.middleY - 3}, {label.x, g.middleY + 3}, 0, 1});

@@ -20,12 +20,12 @@ inline constexpr int kProfileLeftMargin = 6;
 inline constexpr int kProfileMaxPlies = 600;
 inline constexpr int kProfileRedrawMs = 800;
 // Colour names of the picture.
-inline constexpr int kProfileClippedColour = 14;  // yellow
-inline constexpr int kProfileGoodColour = 2;      // green: good for the engine's opponent
-inline constexpr int kProfileBadColour = 12;      // light red
+inline constexpr int kProfileClippedColour = 14;   // yellow
+inline constexpr int kProfileGoodColour = 2;       // green: good for the engine's opponent
+inline constexpr int kProfileBadColour = 12;       // light red
 inline constexpr int kProfileWhiteTimeColour = 9;  // light blue
 inline constexpr int kProfileBlackTimeColour = 0;  // black
-inline constexpr int kProfileMarkerColour = 9;    // the marker goes with White's line
+inline constexpr int kProfileMarkerColour = 9;     // the marker goes with White's line
 
 struct ProfileRange {
   int first = 0;

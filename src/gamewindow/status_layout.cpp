@@ -4,9 +4,13 @@
 
 namespace zh {
 
-bool StatusRoomIsLarge(PaneSize available) { return available.width >= 200 && available.height >= 100; }
+bool StatusRoomIsLarge(PaneSize available) {
+  return available.width >= 200 && available.height >= 100;
+}
 
-int StatusLogoKind(PaneSize available) { return StatusRoomIsLarge(available) ? 2 : 1; }
+int StatusLogoKind(PaneSize available) {
+  return StatusRoomIsLarge(available) ? 2 : 1;
+}
 
 int StatusProgramPicture(PaneSize available) {
   return StatusRoomIsLarge(available) ? kStatusLargePicture : kStatusSmallPicture;

@@ -40,11 +40,13 @@ TEST(DigitalClock, FittingSizes) {
                                          {{120, 120}, {120, 40}},
                                          {{50, 10}, {100, 33}},
                                          {{420, 120}, {420, 120}}})
-    EXPECT_EQ(DigitalClockFittingSize(c.wanted), c.fitted) << c.wanted.width << "x" << c.wanted.height;
+    EXPECT_EQ(DigitalClockFittingSize(c.wanted), c.fitted)
+        << c.wanted.width << "x" << c.wanted.height;
 }
 
 TEST(DigitalClock, LayoutKeepsPartsApartAndInside) {
-  for (PaneSize size : {PaneSize{420, 120}, PaneSize{220, 40}, PaneSize{120, 40}, PaneSize{199, 41}, PaneSize{100, 42}}) {
+  for (PaneSize size : {PaneSize{420, 120}, PaneSize{220, 40}, PaneSize{120, 40}, PaneSize{199, 41},
+                        PaneSize{100, 42}}) {
     const DigitalClockLayout l = LayOutDigitalClock(size);
     const PaneRect window{0, 0, size.width, size.height};
     std::vector<PaneRect> parts{l.whiteDigits, l.blackDigits};
@@ -54,7 +56,8 @@ TEST(DigitalClock, LayoutKeepsPartsApartAndInside) {
       EXPECT_GE(parts[i].x, 0);
       EXPECT_LE(parts[i].Right(), window.Right()) << size.width << " part " << i;
       EXPECT_LE(parts[i].Bottom(), window.Bottom());
-      for (size_t j = i + 1; j < parts.size(); ++j) EXPECT_FALSE(parts[i].Overlaps(parts[j])) << i << " " << j;
+      for (size_t j = i + 1; j < parts.size(); ++j)
+        EXPECT_FALSE(parts[i].Overlaps(parts[j])) << i << " " << j;
     }
     // White's digits left of Black's, both at one height.
     EXPECT_LT(l.whiteDigits.x, l.blackDigits.x);
@@ -96,12 +99,12 @@ TEST(BitmapClock, HandAngles) {
   constexpr int32_t kMinute = 6000, kHour = 60 * kMinute;
   for (const Case& c : std::vector<Case>{
            {3 * kHour + 30 * kMinute, false, {105, 180}},  // 3:30:00 elapsed
-           {10 * kMinute, true, {355, 300}},                // 11:50 on the dial
+           {10 * kMinute, true, {355, 300}},               // 11:50 on the dial
            {0, false, {0, 0}},
            {12 * kHour, true, {0, 0}},
-           {14 * kHour + 15 * kMinute, false, {68, 90}},   // hours modulo 12; 67.5 rounds up
-           {45 * 100, false, {0, 5}},                       // 45 s: 4.5 degrees rounds up
-           {2 * kHour, true, {300, 0}},                     // 10:00 on the dial
+           {14 * kHour + 15 * kMinute, false, {68, 90}},  // hours modulo 12; 67.5 rounds up
+           {45 * 100, false, {0, 5}},                     // 45 s: 4.5 degrees rounds up
+           {2 * kHour, true, {300, 0}},                   // 10:00 on the dial
        })
     EXPECT_EQ(ClockHandAngles(c.time, c.remaining), c.angles) << c.time << " " << c.remaining;
 }
@@ -127,7 +130,8 @@ TEST(BitmapClock, GeometryAndTips) {
   struct Tip {
     int angle, x, y;
   };
-  for (const Tip& tip : std::vector<Tip>{{0, cx, cy - len}, {90, cx + len, cy}, {180, cx, cy + len}, {270, cx - len, cy}}) {
+  for (const Tip& tip : std::vector<Tip>{
+           {0, cx, cy - len}, {90, cx + len, cy}, {180, cx, cy + len}, {270, cx - len, cy}}) {
     hand.SetAngle(tip.angle);
     EXPECT_EQ(hand.tipX, tip.x) << tip.angle;
     EXPECT_EQ(hand.tipY, tip.y) << tip.angle;
@@ -150,15 +154,15 @@ TEST(BitmapClock, RedrawRuleComparesWithTheTimeLastDrawn) {
     bool redraw;
   };
   for (const Case& c : std::vector<Case>{
-           {up, 60500, false, false},    // 5 s later, counting up
-           {up, 60599, false, false},    // 5.99 s: no whole sixth second
-           {up, 60600, false, true},     // 6 s
-           {down, 59500, true, false},   // 5 s less, counting down
-           {down, 59400, true, true},    // 6 s less
-           {up, 60000, true, true},      // the mode changed
+           {up, 60500, false, false},   // 5 s later, counting up
+           {up, 60599, false, false},   // 5.99 s: no whole sixth second
+           {up, 60600, false, true},    // 6 s
+           {down, 59500, true, false},  // 5 s less, counting down
+           {down, 59400, true, true},   // 6 s less
+           {up, 60000, true, true},     // the mode changed
            {down, 60000, false, true},
-           {{}, 60000, false, true},     // nothing drawn yet
-           {down, -1, true, true},       // time over
+           {{}, 60000, false, true},  // nothing drawn yet
+           {down, -1, true, true},    // time over
            {down, 0, true, true},
            {{true, -1, true}, 100, true, true},  // back from time over
        })
@@ -206,7 +210,8 @@ TEST(ChessClock, GlobalsForwardToTheCurrentClockOrAnswerZero) {
     ClockDisplay().ShowCountdown(1, ClockView::kTimeOver);
     ClockDisplay().ShowCountUp(0, 301);
     ClockDisplay().MarkSide(ClockView::kNoClock);
-    EXPECT_EQ(clock.log, (std::vector<std::string>{"WR 100", "BE 200", "S 1", "BR -1", "WE 301", "S 3"}));
+    EXPECT_EQ(clock.log,
+              (std::vector<std::string>{"WR 100", "BE 200", "S 1", "BR -1", "WE 301", "S 3"}));
   }
   // A clock that goes away stops being current.
   EXPECT_EQ(CurrentChessClock(), nullptr);

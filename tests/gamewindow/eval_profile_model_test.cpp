@@ -10,7 +10,9 @@
 namespace zh {
 namespace {
 
-EvalValue Cp(int v) { return EvalValue{kEvalCentipawns, static_cast<int16_t>(v), 0}; }
+EvalValue Cp(int v) {
+  return EvalValue{kEvalCentipawns, static_cast<int16_t>(v), 0};
+}
 
 TEST(ProfileRange, ShownPlies) {
   struct Case {
@@ -20,7 +22,7 @@ TEST(ProfileRange, ShownPlies) {
     ProfileRange range;
   };
   for (const Case& c : std::vector<Case>{
-           {5, false, 0, {0, 40}},       // 20, raised to 40
+           {5, false, 0, {0, 40}},  // 20, raised to 40
            {0, false, 0, {0, 40}},
            {30, false, 0, {0, 40}},
            {40, false, 0, {0, 50}},
@@ -28,8 +30,8 @@ TEST(ProfileRange, ShownPlies) {
            {200, true, 100, {70, 130}},
            {200, true, 10, {0, 60}},
            {200, true, 195, {140, 200}},
-           {10, true, 5, {0, 10}},       // zoom on a short game
-           {0, true, 0, {0, 1}},         // first = last moves last on
+           {10, true, 5, {0, 10}},  // zoom on a short game
+           {0, true, 0, {0, 1}},    // first = last moves last on
            {45, true, 40, {0, 45}},
        })
     EXPECT_EQ(ProfileShownRange(c.plies, c.zoom, c.current), c.range)
@@ -41,8 +43,8 @@ TEST(ProfileGeometry, BarsClicksAndTheirInverse) {
   EXPECT_EQ(g.middleY, 50);
   EXPECT_EQ(g.usableWidth, 388);
   EXPECT_EQ(g.usableHeight, 96);
-  EXPECT_EQ(g.pitch, 11);  // trunc(9.7 + 0.5) + 1
-  EXPECT_EQ(ProfileBarX(g, 0), 16);   // 388 / 40 + 6 = 15.7, rounded
+  EXPECT_EQ(g.pitch, 11);            // trunc(9.7 + 0.5) + 1
+  EXPECT_EQ(ProfileBarX(g, 0), 16);  // 388 / 40 + 6 = 15.7, rounded
   EXPECT_EQ(ProfileBarX(g, 39), 394);
   // Left of the axis there is no ply.
   EXPECT_LT(ProfileClickPly(g, 5), 0);
@@ -77,16 +79,17 @@ TEST(ProfileBars, HeightAndColour) {
     ProfileBar bar;
   };
   for (const Case& c : std::vector<Case>{
-           {1000, 200, 0, {48, 14}},    // clipped: full half height, yellow
+           {1000, 200, 0, {48, 14}},  // clipped: full half height, yellow
            {-1000, 200, 1, {-48, 14}},
-           {100, 200, 0, {48, 14}},     // exactly the clip
-           {50, 200, 0, {24, 2}},       // good for White, engine plays White: green
-           {50, 200, 1, {24, 12}},      // engine plays Black: light red
+           {100, 200, 0, {48, 14}},  // exactly the clip
+           {50, 200, 0, {24, 2}},    // good for White, engine plays White: green
+           {50, 200, 1, {24, 12}},   // engine plays Black: light red
            {-50, 200, 1, {-24, 2}},
            {-50, 200, 0, {-24, 12}},
            {0, 200, 0, {0, 12}},
        }) {
-    const ProfileBar bar = ProfileBarFor(c.comparable, c.scale, 96, static_cast<uint32_t>(c.engineSide));
+    const ProfileBar bar =
+        ProfileBarFor(c.comparable, c.scale, 96, static_cast<uint32_t>(c.engineSide));
     EXPECT_EQ(bar.height, c.bar.height) << c.comparable << " side " << c.engineSide;
     EXPECT_EQ(bar.colour, c.bar.colour) << c.comparable << " side " << c.engineSide;
   }
@@ -207,7 +210,9 @@ TEST(ProfileModel, LoadsTheEvaluationsThatTheMovesCarry) {
   MoveLine line;
   for (int i = 0; i < 4; ++i) {
     GameMove move = GameMove::FromSquares(12, 28);
-    if (i % 2 == 1) GetAnnotations(move)->SetEngineEval(EvalValue{kEvalCentipawns, static_cast<int16_t>(-40 * i), 9});
+    if (i % 2 == 1)
+      GetAnnotations(move)->SetEngineEval(
+          EvalValue{kEvalCentipawns, static_cast<int16_t>(-40 * i), 9});
     ASSERT_EQ(line.Append(move), 0);
   }
   EvalProfileModel m;

@@ -18,7 +18,8 @@ TEST(StatusLayout, NeededSizeAroundThePicture) {
            {{100, 45}, {120, 200}, {120, 83}},  // height capped at picture + 38
            {{176, 80}, {300, 200}, {210, 118}},
        })
-    EXPECT_EQ(StatusNeededSize(c.picture, c.available), c.needed) << c.available.width << "x" << c.available.height;
+    EXPECT_EQ(StatusNeededSize(c.picture, c.available), c.needed)
+        << c.available.width << "x" << c.available.height;
 }
 
 TEST(StatusLayout, PictureKindByRoom) {
@@ -31,8 +32,10 @@ TEST(StatusLayout, PictureKindByRoom) {
                                          {{200, 99}, 1, 13},
                                          {{800, 600}, 2, 14},
                                          {{0, 0}, 1, 13}}) {
-    EXPECT_EQ(StatusLogoKind(c.available), c.logoKind) << c.available.width << "x" << c.available.height;
-    EXPECT_EQ(StatusProgramPicture(c.available), c.picture) << c.available.width << "x" << c.available.height;
+    EXPECT_EQ(StatusLogoKind(c.available), c.logoKind)
+        << c.available.width << "x" << c.available.height;
+    EXPECT_EQ(StatusProgramPicture(c.available), c.picture)
+        << c.available.width << "x" << c.available.height;
   }
   EXPECT_EQ(StatusPicturePosition({134, 63}, {100, 45}), (PanePoint{17, 9}));
 }

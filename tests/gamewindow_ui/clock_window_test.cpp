@@ -25,9 +25,13 @@ class MessageLine final : public GameWindowView {
 };
 
 // Whether a grabbed pixel has a numbered colour.
-bool Is(QRgb pixel, int colour) { return (pixel & 0xFFFFFFu) == (NamedQColor(colour).rgb() & 0xFFFFFFu); }
+bool Is(QRgb pixel, int colour) {
+  return (pixel & 0xFFFFFFu) == (NamedQColor(colour).rgb() & 0xFFFFFFu);
+}
 
-QColor TextColour(Digits& digits) { return digits.TextWindow().palette().color(QPalette::WindowText); }
+QColor TextColour(Digits& digits) {
+  return digits.TextWindow().palette().color(QPalette::WindowText);
+}
 
 struct ClockWindowTest : ::testing::Test {
   RecordingServices services;
@@ -88,7 +92,8 @@ TEST_F(ClockWindowTest, DigitalGrabShowsBothDigitFieldsAndTheSquares) {
   auto inkIn = [&](const PaneRect& r, const QColor& ink) {
     int n = 0;
     for (int y = r.y; y < r.Bottom(); ++y)
-      for (int x = r.x; x < r.Right(); ++x) n += (grab.pixel(x, y) & 0xFFFFFFu) == (ink.rgb() & 0xFFFFFFu);
+      for (int x = r.x; x < r.Right(); ++x)
+        n += (grab.pixel(x, y) & 0xFFFFFFu) == (ink.rgb() & 0xFFFFFFu);
     return n;
   };
   EXPECT_GT(inkIn(layout.whiteDigits, NamedQColor(14)), 20);
@@ -192,8 +197,9 @@ TEST_F(ClockWindowTest, LeftClicksShiftTheTimeTableAndRightClicksOpenTheDialog) 
   TimeControl table;
   const int32_t budget = table.BudgetAt(4);
   for (bool bitmap : {false, true}) {
-    ChessClockWindow* clock = bitmap ? static_cast<ChessClockWindow*>(&Make<BMPChessClockWindow>(QSize(400, 474)))
-                                     : &Make<DigitalChessClockWindow>(QSize(420, 120));
+    ChessClockWindow* clock =
+        bitmap ? static_cast<ChessClockWindow*>(&Make<BMPChessClockWindow>(QSize(400, 474)))
+               : &Make<DigitalChessClockWindow>(QSize(420, 120));
     clock->timeTable = [&] { return &table; };
     int dialogs = 0;
     clock->rightClick = [&] { ++dialogs; };

@@ -16,9 +16,13 @@
 namespace zh::test {
 namespace {
 
-bool Is(QRgb pixel, int colour) { return (pixel & 0xFFFFFFu) == (NamedQColor(colour).rgb() & 0xFFFFFFu); }
+bool Is(QRgb pixel, int colour) {
+  return (pixel & 0xFFFFFFu) == (NamedQColor(colour).rgb() & 0xFFFFFFu);
+}
 
-EvalValue Cp(int v) { return EvalValue{kEvalCentipawns, static_cast<int16_t>(v), 0}; }
+EvalValue Cp(int v) {
+  return EvalValue{kEvalCentipawns, static_cast<int16_t>(v), 0};
+}
 
 struct ProfileWindowTest : ::testing::Test {
   RecordingServices services;

@@ -25,13 +25,16 @@ TimeControl* CurrentEngineTimeTable() {
   return engine ? &engine->Clock : nullptr;
 }
 
-QRect ToQRect(const PaneRect& r) { return QRect(r.x, r.y, r.width, r.height); }
+QRect ToQRect(const PaneRect& r) {
+  return QRect(r.x, r.y, r.width, r.height);
+}
 
 }  // namespace
 
 // --- Both kinds ---
 
-ChessClockWindow::ChessClockWindow(QWidget* parent) : QWidget(parent), timeTable(CurrentEngineTimeTable) {}
+ChessClockWindow::ChessClockWindow(QWidget* parent)
+    : QWidget(parent), timeTable(CurrentEngineTimeTable) {}
 
 ChessClockWindow::~ChessClockWindow() = default;
 
@@ -55,7 +58,8 @@ DigitalChessClockWindow::DigitalChessClockWindow(QWidget* parent) : ChessClockWi
   for (int side : {kWhite, kBlack}) {
     auto& digits = digits_[static_cast<size_t>(side)];
     digits = new Digits(this);
-    digits->SetClickLink(CallbackLink::Bind<DigitalChessClockWindow, &DigitalChessClockWindow::OnDigitsClick>(this));
+    digits->SetClickLink(
+        CallbackLink::Bind<DigitalChessClockWindow, &DigitalChessClockWindow::OnDigitsClick>(this));
     // Clicks on the digits are theirs alone: the clock's own clicks shift the time.
     digits->setAttribute(Qt::WA_NoMousePropagation);
     auto& square = squares_[static_cast<size_t>(side)];
@@ -77,7 +81,8 @@ int32_t DigitalChessClockWindow::OnDigitsClick(std::intptr_t) {
 
 void DigitalChessClockWindow::Show(int side, int32_t time, bool remaining) {
   StoreTime(side, time, remaining);
-  digits_[static_cast<size_t>(side)]->SetTime(QString::fromStdString(DigitalClockText(time)), time <= 0);
+  digits_[static_cast<size_t>(side)]->SetTime(QString::fromStdString(DigitalClockText(time)),
+                                              time <= 0);
 }
 
 void DigitalChessClockWindow::SetRunningSide(int32_t side) {
@@ -167,7 +172,9 @@ void BMPChessClockWindow::SetRunningSide(int32_t side) {
   StoreSide(side);
   const int c = geometry_.leverBand;
   const int left = geometry_.leftLeverX, right = geometry_.rightLeverX;
-  auto at = [&](int lever, int x, int drop) { return PanePoint{x, c - levers_[static_cast<size_t>(lever)].height() + drop}; };
+  auto at = [&](int lever, int x, int drop) {
+    return PanePoint{x, c - levers_[static_cast<size_t>(lever)].height() + drop};
+  };
   if (side == kWhite) {
     leverAt_ = {at(0, left, 0), at(1, right, 0)};
     indicators_ = {kIndicatorRunning, kIndicatorIdle};
@@ -231,7 +238,8 @@ void BMPChessClockWindow::paintEvent(QPaintEvent*) {
     for (const ClockHand& hand : geometry_.hands) DrawHand(painter, hand);
   }
   QPainter painter(this);
-  const bool close = std::abs(width() - frame.width()) < 8 && std::abs(height() - frame.height()) < 8;
+  const bool close =
+      std::abs(width() - frame.width()) < 8 && std::abs(height() - frame.height()) < 8;
   if (close)
     painter.drawImage(0, 0, frame);
   else

@@ -47,7 +47,9 @@ class DigitalChessClockWindow : public ChessClockWindow {
   void SetWhiteElapsed(int32_t time) override { Show(kWhite, time, false); }
   void SetBlackElapsed(int32_t time) override { Show(kBlack, time, false); }
   void SetRunningSide(int32_t side) override;
-  PaneSize GetFittingSize(PaneSize wanted) const override { return DigitalClockFittingSize(wanted); }
+  PaneSize GetFittingSize(PaneSize wanted) const override {
+    return DigitalClockFittingSize(wanted);
+  }
 
   Digits& WhiteDigits() { return *digits_[0]; }
   Digits& BlackDigits() { return *digits_[1]; }

@@ -37,7 +37,9 @@ QFont LabelFont() {
 }  // namespace
 
 EvalProfileWindow::EvalProfileWindow(QWidget* parent)
-    : QWidget(parent), timeTable(CurrentEngineTimes), timer_(Timers().MakeTimer([this] { RedrawNow(); })) {
+    : QWidget(parent),
+      timeTable(CurrentEngineTimes),
+      timer_(Timers().MakeTimer([this] { RedrawNow(); })) {
   gProfile = this;
   CurrentEngineViews().profile = this;
 }
@@ -47,7 +49,9 @@ EvalProfileWindow::~EvalProfileWindow() {
   if (CurrentEngineViews().profile == this) CurrentEngineViews().profile = nullptr;
 }
 
-EvalProfileWindow* EvalProfileWindow::Current() { return gProfile; }
+EvalProfileWindow* EvalProfileWindow::Current() {
+  return gProfile;
+}
 
 void EvalProfileWindow::Clear() {
   model_.Clear();
@@ -68,7 +72,9 @@ void EvalProfileWindow::SelectPly(int ply, bool showClockTimes) {
   Refresh();
 }
 
-void EvalProfileWindow::LoadFromGame(const MoveLine& line) { model_.LoadFromGame(line); }
+void EvalProfileWindow::LoadFromGame(const MoveLine& line) {
+  model_.LoadFromGame(line);
+}
 
 void EvalProfileWindow::RunMenuCommand(int command) {
   if (command == kHide) {

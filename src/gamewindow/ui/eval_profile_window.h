@@ -31,7 +31,9 @@ class EvalProfileWindow : public QWidget, public EvalProfileView {
   void Clear() override;
   void SetEngineSide(uint32_t side) { model_.SetEngineSide(side); }
   void TruncateFrom(int ply);
-  bool SetItem(int ply, const EvalValue& score, int16_t depth) { return model_.SetItem(ply, score, depth); }
+  bool SetItem(int ply, const EvalValue& score, int16_t depth) {
+    return model_.SetItem(ply, score, depth);
+  }
   // Starts the redraw delay while shown.
   void Refresh();
   void SelectPly(int ply, bool showClockTimes);
@@ -59,7 +61,9 @@ class EvalProfileWindow : public QWidget, public EvalProfileView {
   bool autoRedraw = true;
 
   // EvalProfileView.
-  bool StoreScore(int ply, const EvalValue& score, int16_t depth) override { return SetItem(ply, score, depth); }
+  bool StoreScore(int ply, const EvalValue& score, int16_t depth) override {
+    return SetItem(ply, score, depth);
+  }
   void ShowPly(int ply, bool emphasised) override { SelectPly(ply, emphasised); }
   void Redraw() override { Refresh(); }
   bool AutoRedraw() const override { return autoRedraw; }

@@ -19,12 +19,16 @@ const ChessEngine* CurrentEngine() {
   return manager ? manager->Engine() : nullptr;
 }
 
-QImage ProgramImage(int id) { return ResourceBitmap(id).toImage(); }
+QImage ProgramImage(int id) {
+  return ResourceBitmap(id).toImage();
+}
 
 }  // namespace
 
 StatusWindow::StatusWindow(QWidget* parent)
-    : QWidget(parent), engine(CurrentEngine), frame_(std::make_unique<WindowFrame3DPal>(3, QRect())) {
+    : QWidget(parent),
+      engine(CurrentEngine),
+      frame_(std::make_unique<WindowFrame3DPal>(3, QRect())) {
   FillBackground(*this, 15);
   QFont font(QString::fromUtf8(DisplayFace("Times New Roman")));
   font.setPixelSize(12);
@@ -69,7 +73,8 @@ int StatusWindow::AddPictureColours() const {
   int added = 0;
   for (qsizetype i = 0; i < table.size() && i < 255; i += 10, ++added) {
     const QRgb c = table[i];
-    AddPaletteColor(ColorRecord::Rgb(static_cast<uint16_t>(qRed(c) * 257), static_cast<uint16_t>(qGreen(c) * 257),
+    AddPaletteColor(ColorRecord::Rgb(static_cast<uint16_t>(qRed(c) * 257),
+                                     static_cast<uint16_t>(qGreen(c) * 257),
                                      static_cast<uint16_t>(qBlue(c) * 257)));
   }
   return added;
