@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QTextStream>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -53,6 +54,33 @@ void DrawContent(QPainter& p, const QString& file, int w, int h) {
     const int spread = stem == "TELE" ? r / 4 : r;
     p.drawLine(cx, h - 2, cx - spread, 2);
     p.drawLine(cx, h - 2, cx + spread, 2);
+  } else if (stem.startsWith("CL") && w >= 300) {
+    // A two-dial chess clock face: dials centred at (98, 96) and (280, 96), on the
+    // clock window's light grey.
+    p.fillRect(QRect(0, 0, w, h), QColor(192, 192, 192));
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(92, 58, 34));
+    p.drawRoundedRect(QRect(0, 0, w, h), 14, 14);
+    const int radius = w / 7 + 12;
+    for (int cxDial : {98, 280}) {
+      p.setPen(QPen(QColor(40, 40, 40), 3));
+      p.setBrush(QColor(250, 248, 240));
+      p.drawEllipse(QPoint(cxDial, 96), radius, radius);
+      for (int tick = 0; tick < 12; ++tick) {
+        const double a = tick * 3.14159265358979 / 6;
+        const int inner = tick % 3 == 0 ? radius - 12 : radius - 7;
+        p.setPen(QPen(QColor(30, 30, 30), tick % 3 == 0 ? 3 : 1));
+        p.drawLine(QPointF(cxDial + inner * std::sin(a), 96 - inner * std::cos(a)),
+                   QPointF(cxDial + (radius - 3) * std::sin(a), 96 - (radius - 3) * std::cos(a)));
+      }
+    }
+  } else if (stem.startsWith("B1_") || stem.startsWith("B2_")) {
+    // The levers: 1 pressed down, 2 standing up.
+    const bool up = stem.startsWith("B2_");
+    p.fillRect(QRect(0, 0, w, h), QColor(192, 192, 192));
+    p.setPen(QPen(QColor(20, 20, 20), 1));
+    p.setBrush(up ? QColor(200, 40, 30) : QColor(120, 24, 18));
+    p.drawRect(QRect(w / 4, up ? 0 : h / 3, w / 2, up ? h - 1 : h * 2 / 3 - 1));
   } else if (w >= 40 && h >= 24) {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(std::max(8, std::min(h / 5, w / std::max<int>(static_cast<int>(stem.size()), 1))));
