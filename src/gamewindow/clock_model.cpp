@@ -127,10 +127,10 @@ std::array<int, 2> DigitalClockColours(int32_t side) {
   return {kClockWaitingColour, kClockWaitingColour};
 }
 
-std::string DigitalClockText(int32_t time) {
-  if (time < 1) return GetMessageText(kClockTimeOverText);
+std::string DigitalClockText(int32_t time, bool remaining) {
+  if (ClockTimeIsOver(time, remaining)) return GetMessageText(kClockTimeOverText);
   PackedTime packed;
-  packed.FromCentiseconds(time);
+  packed.FromCentiseconds(std::max<int32_t>(time, 0));
   return packed.ToText(false);
 }
 

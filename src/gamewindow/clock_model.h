@@ -1,8 +1,9 @@
 // The chess clock behind its two looks: both times, whether they are remaining or
 // elapsed times, and the running side; the current clock that the engine manager's
 // tick and the evaluation profile feed; and the geometry of the digital and the
-// bitmap clock as plain numbers. Times are hundredths of a second; a time of 0 or
-// less (the engine manager passes -1) means that the time is over.
+// bitmap clock as plain numbers. Times are hundredths of a second; a remaining time of
+// 0 or less and any negative time (the engine manager passes -1) mean that the time is
+// over.
 #pragma once
 
 #include <array>
@@ -84,8 +85,13 @@ DigitalClockLayout LayOutDigitalClock(PaneSize size);
 
 // The colours of White's and Black's digits for a running side.
 std::array<int, 2> DigitalClockColours(int32_t side);
-// The text of a time: its clock form from 1 hundredth on, else text 153.
-std::string DigitalClockText(int32_t time);
+// Whether a time is over: a remaining time at 0 or below, an elapsed time only below 0
+// (the side not to move in an untimed game shows 0 elapsed, which is no time over).
+constexpr bool ClockTimeIsOver(int32_t time, bool remaining) {
+  return remaining ? time <= 0 : time < 0;
+}
+// The text of a time: text 153 when it is over, else its clock form.
+std::string DigitalClockText(int32_t time, bool remaining = true);
 
 // --- The bitmap clock ---
 

@@ -87,6 +87,11 @@ TEST(DigitalClock, ColoursAndTexts) {
   EXPECT_EQ(DigitalClockText(-1), "Time over");
   EXPECT_EQ(DigitalClockText(0), "Time over");
   EXPECT_EQ(DigitalClockText(1), "0:00:00");
+  // Counting up, the idle side's 0 is a time like any other; only -1 is over.
+  EXPECT_EQ(DigitalClockText(0, false), "0:00:00");
+  EXPECT_EQ(DigitalClockText(-1, false), "Time over");
+  EXPECT_FALSE(ClockTimeIsOver(0, false));
+  EXPECT_TRUE(ClockTimeIsOver(0, true));
   EXPECT_EQ(DigitalClockText(((1 * 60 + 2) * 60 + 3) * 100 + 45), "1:02:03");
 }
 

@@ -176,7 +176,9 @@ TEST_F(ClockWindowTest, CopyStateBetweenKinds) {
   again.CopyStateFrom(bitmap);
   EXPECT_FALSE(again.IsRemainingMode());
   EXPECT_EQ(again.WhiteDigits().TextWindow().Text(), "0:01:30");
-  EXPECT_EQ(TextColour(again.BlackDigits()), NamedQColor(12));
+  // An elapsed 0 is no time over: it shows as a time, in the running side's colour.
+  EXPECT_EQ(again.BlackDigits().TextWindow().Text(), "0:00:00");
+  EXPECT_EQ(TextColour(again.BlackDigits()), NamedQColor(14));
   EXPECT_EQ(again.RunningSide(), 1);
 
   // The current clock is fed by the globals and the engine manager's view.

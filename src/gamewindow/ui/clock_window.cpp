@@ -81,8 +81,8 @@ int32_t DigitalChessClockWindow::OnDigitsClick(std::intptr_t) {
 
 void DigitalChessClockWindow::Show(int side, int32_t time, bool remaining) {
   StoreTime(side, time, remaining);
-  digits_[static_cast<size_t>(side)]->SetTime(QString::fromStdString(DigitalClockText(time)),
-                                              time <= 0);
+  digits_[static_cast<size_t>(side)]->SetTime(QString::fromStdString(DigitalClockText(time, remaining)),
+                                              ClockTimeIsOver(time, remaining));
 }
 
 void DigitalChessClockWindow::SetRunningSide(int32_t side) {
@@ -93,7 +93,7 @@ void DigitalChessClockWindow::SetRunningSide(int32_t side) {
     digits.SetColor(NamedQColor(colours_[static_cast<size_t>(s)]));
     // A time that is over keeps its own colour.
     const int32_t time = s == kWhite ? WhiteTime() : BlackTime();
-    if (time <= 0) digits.SetTime(digits.TextWindow().Text(), true);
+    if (ClockTimeIsOver(time, IsRemainingMode())) digits.SetTime(digits.TextWindow().Text(), true);
     digits.Redraw();
   }
 }
@@ -109,7 +109,8 @@ void DigitalChessClockWindow::resizeEvent(QResizeEvent*) {
     frames_[i]->SetRect(Inflate(ToQRect(squares[i]), kSquareFrame));
     // The time colour of an expired clock survives the digits' own resize.
     const int32_t time = i == 0 ? WhiteTime() : BlackTime();
-    if (time <= 0) digits_[i]->SetTime(digits_[i]->TextWindow().Text(), true);
+    if (ClockTimeIsOver(time, IsRemainingMode()))
+      digits_[i]->SetTime(digits_[i]->TextWindow().Text(), true);
   }
 }
 
@@ -162,7 +163,8 @@ void BMPChessClockWindow::Show(int side, int32_t time, bool remaining) {
   const HandAngles angles = ClockHandAngles(time, remaining);
   geometry_.hands[static_cast<size_t>(2 * side)].SetAngle(angles.hour);
   geometry_.hands[static_cast<size_t>(2 * side + 1)].SetAngle(angles.minute);
-  indicators_[static_cast<size_t>(side)] = time <= 0 ? kIndicatorOver : kIndicatorRunning;
+  indicators_[static_cast<size_t>(side)] =
+      ClockTimeIsOver(time, remaining) ? kIndicatorOver : kIndicatorRunning;
   indicators_[static_cast<size_t>(1 - side)] = kIndicatorIdle;
   DrawFace();
   update();
