@@ -89,7 +89,9 @@ NotaStep Show(const FullNota& nota, const NotaView& view, int row, int i) {
   step.top = view.top;
   step.firstColumn = view.firstColumn;
   if (row < view.top || row > view.top + view.visibleRows - 1) {
-    step.top = std::max<int64_t>(0, row - view.visibleRows / 2);
+    // In the middle of the page, as far as the rows reach, never above the first.
+    const int64_t count = static_cast<int64_t>(nota.Lines().size());
+    step.top = std::max<int64_t>(0, std::min<int64_t>(row - view.visibleRows / 2, count - view.visibleRows + 1));
     step.scrolled |= kNotaScrolledRows;
   }
   if (i == 0) {

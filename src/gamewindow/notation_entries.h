@@ -77,7 +77,10 @@ struct NotaStep {
   int scrolled = 0;
 };
 // The next and the previous move entry from the view's row and x, across rows, with
-// the top row and first column that show it.
+// the top row and first column that show it: a row out of view comes to the middle
+// of the page (as far as the rows reach); an x out of view moves the first column by
+// one step, 1 below 4 visible columns, else half of them; a row's first entry puts x
+// and the first column at 0.
 NotaStep NextEntry(const FullNota& nota, const NotaView& view);
 NotaStep PreviousEntry(const FullNota& nota, const NotaView& view);
 

@@ -269,7 +269,8 @@ TEST_F(NotationEntriesTest, CursorKeysSkipNonMovesAcrossRowsAndScroll) {
       if (e.ply >= 0 && IsMoveEntry(e) && e.x - 1 == at.right) seen.push_back(Bare(nota.EntryText(e)));
     if (step.scrolled & kNotaScrolledRows) {
       ++rowsScrolled;
-      EXPECT_EQ(step.top, std::max(0, step.row - 1)) << "the row stands in the middle";
+      const int count = static_cast<int>(nota.Lines().size());
+      EXPECT_EQ(step.top, std::max(0, std::min(step.row - 1, count - 2))) << "the row stands in the middle";
     }
     if (step.x == 0) {
       EXPECT_EQ(step.firstColumn, 0);

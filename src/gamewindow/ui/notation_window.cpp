@@ -231,6 +231,7 @@ int NotationWindow::DrawRow(QPainter& painter, int64_t row, QPoint at, int32_t f
   if (row >= GetRowCount()) return 1;
   painter_ = &painter;
   originX_ = at.x() - firstColumn * CharWidth();
+  rowTop_ = at.y();
   slot_ = 1;
   painter.setFont(SlotFont(1).font);
   painter.setPen(SlotFont(1).colour);
@@ -298,9 +299,10 @@ void NotationWindow::DrawText(int x, int y, std::string_view utf8) {
 
 void NotationWindow::DrawIcon(int x, int y, int icon) {
   if (!painter_) return;
+  (void)y;  // the layout centres icons in its own line height; here they centre in the row
   int w = 0, h = 0;
   IconSize(w, h);
-  const QRect box(originX_ + x + 1, y + 1, w - 2, h - 2);
+  const QRect box(originX_ + x + 1, rowTop_ + (RowHeight() - h) / 2 + 1, w - 2, h - 2);
   painter_->save();
   painter_->setPen(NamedQColor(0));
   painter_->drawRect(box);
@@ -364,7 +366,7 @@ std::unique_ptr<QMenu> NotationWindow::BuildMenu() {
   using namespace nota_menu;
   const NotationMenuRules rules = GetNotationMenuRules(*links_.cursor, ProcessRunning());
   if (!rules.opens) return nullptr;
-  auto menu = std::make_unique<QMenu>(this);
+  auto menu = std::make_unique<QMenu>();  // owned by the caller alone
   auto add = [&](QMenu& into, int item, const QString& text) {
     QAction* action = into.addAction(text);
     action->setData(item);

@@ -136,6 +136,7 @@ class NotationWindow final : public ListWindow,
   // While a row paints.
   QPainter* painter_ = nullptr;
   int originX_ = 0;
+  int rowTop_ = 0;
   int slot_ = 1;
 };
 
