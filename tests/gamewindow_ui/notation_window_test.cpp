@@ -15,6 +15,7 @@
 
 #include "app/app_params.h"
 #include "app/ui/small_widgets.h"
+#include "app/ui/widgets/frames.h"
 #include "board_ui/board_ui_support.h"
 #include "core/rules/notation.h"
 #include "database/game/annotation_set.h"
@@ -220,9 +221,11 @@ TEST_F(NotationWindowTest, GrabShowsTheMarkOnTheLastMovePlayed) {
   auto brightness = [&](QPoint centre) {
     const QRect cell = w.GetCellRect(w.TopRow() + centre.y() / w.RowHeight(), centre.x());
     const QPoint at = w.Rows()->mapTo(&w, QPoint(cell.left(), centre.y() - w.RowHeight() / 2));
+    const int scale = image.width() / w.width();  // 2 under QT_SCALE_FACTOR=2
     int64_t sum = 0, n = 0;
     for (int y = 1; y < w.RowHeight() - 1; ++y)
-      for (int x = 1; x < cell.width() - 1; ++x) sum += qGray(image.pixel(at.x() + x, at.y() + y)), ++n;
+      for (int x = 1; x < cell.width() - 1; ++x)
+        sum += qGray(image.pixel((at.x() + x) * scale, (at.y() + y) * scale)), ++n;
     return n ? static_cast<int>(sum / n) : -1;
   };
   // The variation's Nc3, not the main line's Nf3 of the same ply, is marked (dark).
@@ -417,6 +420,17 @@ TEST_F(NotationWindowTest, MaterialDisplayAndFontAreStored) {
   window->ChooseFont();
   EXPECT_EQ(app->fontNota.height, 16);
   EXPECT_EQ(app->fontNota.face, "DejaVu Sans");
+}
+
+TEST_F(NotationWindowTest, BackgroundFollowsTheWindowColoursSetting) {
+  app->winColors = true;
+  NotationWindow& w = Make(QSize(300, 200));
+  EXPECT_EQ(w.Background(), NamedQColor(21));
+  app->winColors = false;
+  app->Notify();
+  EXPECT_EQ(w.Background(), NamedQColor(8));
+  window.reset();
+  app->Notify();  // the window detached itself
 }
 
 }  // namespace

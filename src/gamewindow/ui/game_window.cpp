@@ -317,6 +317,11 @@ void GameWindow::Relayout() {
     rightArea_->SetFrameWidth(layout_.frameWidth);
     rightArea_->setGeometry(toQt(layout_.panel));
     rightArea_->setVisible(layout_.panelShown);
+    if (notation_) {
+      // The notation fills the panel inside its frame.
+      const int frame = rightArea_->FrameWidth();
+      notation_->setGeometry(rightArea_->rect().adjusted(frame, frame, -frame, -frame));
+    }
   }
   if (belowBoard_) {
     belowBoard_->SetFrameWidth(layout_.frameWidth);

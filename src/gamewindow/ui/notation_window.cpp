@@ -336,7 +336,7 @@ void NotationWindow::ToggleMaterialDisplay() {
     material_->show();
     RedrawMaterial();
   }
-  resizeEvent(nullptr);
+  update();
 }
 
 void NotationWindow::ChooseFont() {
