@@ -28,7 +28,6 @@ NotationWindow* current = nullptr;
 
 constexpr int kSystemColour = 21;
 constexpr int kPlainColour = 8;
-constexpr int kFontColour = 20;
 constexpr int kSlotFonts[6] = {3, 0, 1, 4, 2, 5};  // the list's row font of slots 1-6
 
 constexpr int kMsgSearchPosition = msg::M_NOTA_SEARCH_POSITION;
@@ -71,8 +70,9 @@ NotationWindow::NotationWindow(QWidget* parent, const NotationLinks& links, bool
       links_(links),
       nota_(*this, *links.cursor) {
   current = this;
-  // The layout shows fold marks and honours folded variation lists, so that what a
-  // click on a fold mark does is what the user sees.
+  // Labelled and indented variations, lines not justified. The layout shows fold
+  // marks and honours folded variation lists, so that what a click on a fold mark
+  // does is what the user sees.
   nota_.options.labelled = true;
   nota_.options.indented = true;
   nota_.options.justified = false;
@@ -104,10 +104,8 @@ void NotationWindow::MakeSlotFonts() {
 }
 
 void NotationWindow::SetListFont(const QFont& font) {
-  QFont coloured = font;
-  ListWindow::SetListFont(coloured);
+  ListWindow::SetListFont(font);
   MakeSlotFonts();
-  (void)kFontColour;  // the list's text colour stands for the system text colour
 }
 
 const RowFont& NotationWindow::SlotFont(int slot) const {

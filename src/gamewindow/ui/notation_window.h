@@ -46,7 +46,7 @@ class NotationWindow final : public ListWindow,
                              public NotationMetrics,
                              public NotationPainter {
  public:
-  // The list style, and with `flag` the style with a horizontal-bar-free title.
+  // The list style: cells, a title of its own rows; `flag` adds the first style bit.
   static constexpr int kStyle = 0x34;
   static constexpr int kFlagStyle = 0x74;
   static constexpr int kMaterialHeight = 18;
