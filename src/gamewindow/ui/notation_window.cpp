@@ -48,9 +48,9 @@ constexpr int kMsgFont = msg::M_NOTA_FONT;
 
 QString Text(int id) { return QString::fromStdString(GetMessageText(id)); }
 
-QFont FontOf(const FontSpec& spec) {
-  QFont font(QString::fromUtf8(DisplayFace(spec.face.empty() ? "Arial" : spec.face)));
-  font.setPixelSize(spec.height > 0 ? spec.height : 16);
+QFont FontOf(const FontSpec& stored) {
+  QFont font(QString::fromUtf8(DisplayFace(stored.face.empty() ? "Arial" : stored.face)));
+  font.setPixelSize(stored.height > 0 ? stored.height : 16);
   return font;
 }
 
