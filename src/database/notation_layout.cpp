@@ -465,6 +465,7 @@ int FullNota::Layout(bool fromStart) {
     x_ = static_cast<int16_t>(metrics_->TextWidth(2, "1234"));
   }
   context_ = NewContext("", "", "", 0);
+  if (fromStart && options.startEntry) AddEntry(kNotaGameLevel, context_, 0);
   if (fromStart && cursor_.Game()) {
     if (AnnotationSet* game = cursor_.Game()->body.GameAnnotations()) {
       x_ = spaceWidth_;
@@ -532,6 +533,7 @@ std::string FullNota::EntryText(const NotaEntry& entry) const {
   const uint32_t f = entry.flags;
   if (entry.ply == kNotaLineEnd || (f & (kNotaIconMask | kNotaDiagram | kNotaTextBefore | kNotaTextAfter)))
     return {};
+  if (entry.ply == kNotaGameLevel && f == 0) return {};  // the start entry
   const bool piece = f & (kNotaPieceBefore | kNotaPieceAfter);
   const NotaContext* context =
       !piece && entry.ref >= 0 && entry.ref < static_cast<int>(contexts_.size()) ? &contexts_[entry.ref] : nullptr;

@@ -123,6 +123,9 @@ struct NotaOptions {
   bool noIcons = false;
   bool resultAtEnd = true;
   bool colours = true;
+  // A zero-width entry of the game's start (ply kNotaGameLevel, no flags) leads the
+  // first line, so that an empty game still has an entry to click.
+  bool startEntry = false;
 };
 
 class FullNota {

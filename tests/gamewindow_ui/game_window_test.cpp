@@ -8,6 +8,8 @@
 #include "database/game/game_cursor.h"
 #include "database/game_test_util.h"
 #include "gamewindow/game_window_layout.h"
+#include "gamewindow/notation_entries.h"
+#include "gamewindow/ui/notation_window.h"
 #include "gamewindow/ui/panes.h"
 #include "gamewindow/ui/selectors.h"
 #include "gamewindow_ui/game_window_fixture.h"
@@ -329,6 +331,28 @@ TEST_F(GameWindowTest, TheGameManagerAsksThroughTheWindow) {
   }
   EXPECT_NE(DumpTree(game.Game()).find("c7c5"), std::string::npos) << DumpTree(game.Game());
   EXPECT_NE(DumpTree(game.Game()).find("e7e5"), std::string::npos);
+}
+
+TEST_F(GameWindowTest, TheNotationShowsTheGameAndAClickMovesIt) {
+  GameWindow& w = Make(QSize(1280, 1024));
+  NotationWindow* notation = w.Notation();
+  ASSERT_NE(notation, nullptr);
+  EXPECT_TRUE(notation->isVisible());
+  Enter(game.Cursor(), "e2e4 e7e5 g1f3");
+  game.UpdateAll();
+  std::vector<QPoint> moves;
+  const auto& lines = notation->Layout().Lines();
+  for (int r = 0; r < static_cast<int>(lines.size()); ++r)
+    for (size_t i = 0; i < lines[r].size() && lines[r][i].ply >= 0; ++i)
+      if (IsMoveEntry(lines[r][i]))
+        moves.emplace_back(((i ? lines[r][i - 1].x : 0) + lines[r][i].x) / 2, r * notation->RowHeight() + 2);
+  ASSERT_EQ(moves.size(), 3u);
+  QTest::mouseClick(notation->Rows(), Qt::LeftButton, {}, moves[0]);
+  EXPECT_EQ(game.Cursor().Ply(), 1);
+  QTest::keyClick(notation->Rows(), Qt::Key_Right);
+  EXPECT_EQ(game.Cursor().Ply(), 2);
+  w.DetachGame();
+  EXPECT_FALSE(notation->moveClick.IsSet());
 }
 
 TEST_F(GameWindowTest, PlaceBesidePanelAndTheResizedWindow) {

@@ -24,6 +24,7 @@
 #include "gamewindow/ui/game_window_modes.h"
 #include "gamewindow/tool_buttons.h"
 #include "gamewindow/work_window_metrics.h"
+#include "gamewindow/ui/notation_window.h"
 #include "gamewindow/ui/panes.h"
 #include "gamewindow/ui/selectors.h"
 #include "gamewindow/ui/titled_touch_box.h"
@@ -56,8 +57,19 @@ GameWindow::GameWindow(QWidget* parent, const WorkWindowSetup& setup, const Game
   belowBoard_->SetReplayBarWanted(replayBarWanted_ != 0);
   rightArea_->show();
   belowBoard_->show();
+  if (links_.app && links_.game) {
+    NotationLinks notation;
+    notation.cursor = &links_.game->Cursor();
+    notation.app = links_.app;
+    notation.pieces = links_.pieces;
+    notation.game = links_.game;
+    notation.window = this;
+    notation_ = new NotationWindow(rightArea_, notation);
+    notation_->show();
+  }
   Relayout();
   if (GameManager* game = links_.game) {
+    if (notation_) game->SetNotationWindow(notation_);
     game->promotionLink = CallbackLink::Bind<GameWindow, &GameWindow::OnPromotionLink>(this);
     game->ownerLink = CallbackLink::Bind<GameWindow, &GameWindow::OnMoveChoiceLink>(this);
     game->variationLink = CallbackLink::Bind<GameWindow, &GameWindow::OnVariationLink>(this);
@@ -89,6 +101,7 @@ void GameWindow::DetachGame() {
     game->ownerLink.Clear();
     game->variationLink.Clear();
     game->SetBoard(nullptr);
+    if (notation_) game->SetNotationWindow(nullptr);
   }
   links_.game = nullptr;
 }
@@ -304,6 +317,11 @@ void GameWindow::Relayout() {
     rightArea_->SetFrameWidth(layout_.frameWidth);
     rightArea_->setGeometry(toQt(layout_.panel));
     rightArea_->setVisible(layout_.panelShown);
+    if (notation_) {
+      // The notation fills the panel inside its frame.
+      const int frame = rightArea_->FrameWidth();
+      notation_->setGeometry(rightArea_->rect().adjusted(frame, frame, -frame, -frame));
+    }
   }
   if (belowBoard_) {
     belowBoard_->SetFrameWidth(layout_.frameWidth);

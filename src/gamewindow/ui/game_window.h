@@ -37,6 +37,7 @@ class CommandRegistry;
 class GameModes;
 class GameWindowModes;
 class SymbolMenu;
+class NotationWindow;
 
 // What the game window works with; null entries leave their part out.
 struct GameWindowLinks {
@@ -120,6 +121,7 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   QWidget* BoardWidget() const { return boardWidget_; }
   int PieceSetIndex() const { return pieceSetIndex_; }
   RightAreaWindow& RightArea() { return *rightArea_; }
+  NotationWindow* Notation() const { return notation_; }
   BelowBoardWindow& BelowBoard() { return *belowBoard_; }
   TouchBox& MainTouchBox() { return *mainTouchBox_; }
   TouchBox& SeriousTouchBox() { return *seriousTouchBox_; }
@@ -211,6 +213,7 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
 
   GameWindowLinks links_;
   RightAreaWindow* rightArea_ = nullptr;
+  NotationWindow* notation_ = nullptr;  // owned through the right area
   BelowBoardWindow* belowBoard_ = nullptr;
   QWidget* boardWidget_ = nullptr;  // owned through its parent
   BoardWindow* board_ = nullptr;
