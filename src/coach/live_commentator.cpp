@@ -46,6 +46,14 @@ class TimeBasedChoiceOff {
   bool before_;
 };
 
+// The pawn on the square is passed (not merely a pawn of a file that holds a passed one).
+bool IsPassedPawnOn(const Board& board, int square) {
+  PawnMap white, black, passed;
+  BuildPawnMaps(board, white, black);
+  PassedPawns(ColourOf(board.squares[square]) ? 1 : 0, white, black, passed);
+  return passed.Has(square);
+}
+
 int MaterialOf(const Position& position, int side) {
   return position.GetMaterialSum(side, false) + position.GetMaterialSum(side, true);
 }
@@ -260,7 +268,7 @@ bool LiveCommentator::PieceRules(const MoveFacts& m) {
       return true;
     }
   }
-  if (m.piece == kPawn && m.absScore < 400 && !m.capture && IsPassedPawn(board, to) && earlyGate(20, 60)) {
+  if (m.piece == kPawn && m.absScore < 400 && !m.capture && IsPassedPawnOn(board, to) && earlyGate(20, 60)) {
     chatter.SayGameEvent104or103(m.byEngine);
     return true;
   }
