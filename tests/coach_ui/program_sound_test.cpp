@@ -139,5 +139,25 @@ TEST(ProgramSound, StartsAndEndsWithoutAudioDevice) {
             1);
 }
 
+// The shell's coach calls reach the live commentator through the sound hooks.
+TEST(ProgramSound, TheShellsCoachCallsReachTheLiveCommentator) {
+  test::CoachTestApp();
+  SoundHooks sound;
+  ScopedHooks hooks(ShellHooks{.coach = &sound});
+  Coach().OnDrawDeclined();  // no commentator: nothing happens
+  {
+    LiveCommentator live;
+    Coach().OnDrawDeclined();
+    Coach().OnDrawDeclined();
+    EXPECT_EQ(live.drawOffers, 2);
+    // Without a coach nothing is said, and nothing fails.
+    Coach().SetStartCount(3);
+    Coach().RemarkIdle();
+    Coach().OnGameEnd(1);
+    EXPECT_EQ(live.greetingMade, 0);
+  }
+  EXPECT_EQ(LiveCommentator::Current(), nullptr);
+}
+
 }  // namespace
 }  // namespace zh
