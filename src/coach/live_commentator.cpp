@@ -28,7 +28,8 @@ LiveVoice& InstalledVoice() {
   return voice;
 }
 
-constexpr int kNoLimitScore = 0;
+// Without a score the limits of the piece and rook rules see 0.
+constexpr int kNoScore = 0;
 // Material of pieces and pawns above which castling and rook moves are worth a word.
 constexpr int kMiddlegameMaterial = 1800;
 constexpr int kOpeningLastPly = 31;
@@ -36,7 +37,8 @@ constexpr int kOpeningLastPly = 31;
 // Switches the coach's time-based choice off for a step and back when it ends.
 class TimeBasedChoiceOff {
  public:
-  explicit TimeBasedChoiceOff(Chatter& chatter) : chatter_(chatter), before_(chatter.SetTimeBasedChoice(false)) {}
+  explicit TimeBasedChoiceOff(Chatter& chatter)
+      : chatter_(chatter), before_(chatter.SetTimeBasedChoice(false)) {}
   ~TimeBasedChoiceOff() { chatter_.SetTimeBasedChoice(before_); }
   TimeBasedChoiceOff(const TimeBasedChoiceOff&) = delete;
   TimeBasedChoiceOff& operator=(const TimeBasedChoiceOff&) = delete;
@@ -60,7 +62,9 @@ int MaterialOf(const Position& position, int side) {
 
 }  // namespace
 
-void SetLiveVoice(LiveVoice voice) { InstalledVoice() = std::move(voice); }
+void SetLiveVoice(LiveVoice voice) {
+  InstalledVoice() = std::move(voice);
+}
 
 // What the rules know of the move just played.
 struct LiveCommentator::MoveFacts {
@@ -68,8 +72,8 @@ struct LiveCommentator::MoveFacts {
   const Position& position;
   const Move& previousMove;
   bool byEngine;
-  int piece;        // 1 king .. 6 pawn
-  int mover;        // 0 white, 1 black
+  int piece;  // 1 king .. 6 pawn
+  int mover;  // 0 white, 1 black
   bool capture;
   bool engineWhite;  // the engine holds white
   bool hasScore;
@@ -79,7 +83,8 @@ struct LiveCommentator::MoveFacts {
   int plies;
 };
 
-LiveCommentator::LiveCommentator(Links links) : links_(std::move(links)), previous_(CurrentCommentator()) {
+LiveCommentator::LiveCommentator(Links links)
+    : links_(std::move(links)), previous_(CurrentCommentator()) {
   CurrentCommentator() = this;
   StartGame();
 }
@@ -88,7 +93,9 @@ LiveCommentator::~LiveCommentator() {
   if (CurrentCommentator() == this) CurrentCommentator() = previous_;
 }
 
-LiveCommentator* LiveCommentator::Current() { return CurrentCommentator(); }
+LiveCommentator* LiveCommentator::Current() {
+  return CurrentCommentator();
+}
 
 Chatter* LiveCommentator::Voice() const {
   if (links_.chatter) return links_.chatter();
@@ -109,9 +116,13 @@ bool LiveCommentator::Gate(int percent) const {
   return Garrulous() || static_cast<int>(Random().Next() % 100) < percent;
 }
 
-int LiveCommentator::Plies() const { return game_ ? game_->Cursor().Ply() : 0; }
+int LiveCommentator::Plies() const {
+  return game_ ? game_->Cursor().Ply() : 0;
+}
 
-bool LiveCommentator::EngineToMove() const { return game_ && game_->IsEngineToMove(); }
+bool LiveCommentator::EngineToMove() const {
+  return game_ && game_->IsEngineToMove();
+}
 
 // ---- the game's frame
 
@@ -181,15 +192,16 @@ bool LiveCommentator::RemarkOnOpening(uint16_t eco) {
 
 // ---- the move comment
 
-void LiveCommentator::CommentOnMove(const Move& move, const Position& position, const Move& previousMove,
-                                    bool byEngine) {
+void LiveCommentator::CommentOnMove(const Move& move, const Position& position,
+                                    const Move& previousMove, bool byEngine) {
   Chatter* chatter = Voice();
   if (!CoachOn() || !chatter || !IsOnBoard(move.to)) return;
   const int code = position.board.squares[move.to];
   if (code == kEmpty) return;
   talkKind = kTalkMove;
   const int mover = position.IsBlackToMove() ? 0 : 1;
-  const int piece = move.piece != 0 && !(move.kind & kPromotion) ? TypeOf(move.piece) : TypeOf(code);
+  const int piece =
+      move.piece != 0 && !(move.kind & kPromotion) ? TypeOf(move.piece) : TypeOf(code);
   const bool capture = (move.kind & kCapture) != 0 || move.captured != 0;
   clockRemarkAllowed = 1;
   tickPlayed = 0;
@@ -198,10 +210,11 @@ void LiveCommentator::CommentOnMove(const Move& move, const Position& position, 
   const EngineEvaluation evaluation = links_.evaluation ? links_.evaluation() : EngineEvaluation{};
   const LiveSwitches switches = links_.switches ? links_.switches() : LiveSwitches{};
   const bool hasScore = evaluation.score.kind != kEvalNone && !switches.noEvaluation;
-  const int score = hasScore ? evaluation.score.GetComparable() : kNoLimitScore;
-  const MoveFacts m{move,    position, previousMove,         byEngine,      piece,
-                    mover,   capture,  byEngine != (mover == 1), hasScore, score,
-                    std::abs(score), evaluation.swing, Plies()};
+  const int score = hasScore ? evaluation.score.GetComparable() : kNoScore;
+  const MoveFacts m{move,     position, previousMove,    byEngine,
+                    piece,    mover,    capture,         byEngine != (mover == 1),
+                    hasScore, score,    std::abs(score), evaluation.swing,
+                    Plies()};
 
   bool spoke = ScoreRules(m) || CastlingRule(m) || PieceRules(m) || CaptureAndCheckRules(m);
   if (!spoke) {
@@ -225,7 +238,8 @@ bool LiveCommentator::ScoreRules(const MoveFacts& m) {
     }
     return false;
   }
-  if (m.plies > 12 && m.plies < 20 && !developmentRemarkMade && DevelopmentScore(m.position, m.mover) < 6) {
+  if (m.plies > 12 && m.plies < 20 && !developmentRemarkMade &&
+      DevelopmentScore(m.position, m.mover) < 6) {
     chatter.SayGameEvent88();
     developmentRemarkMade = 1;
     return true;
@@ -247,9 +261,11 @@ bool LiveCommentator::PieceRules(const MoveFacts& m) {
   const Board& board = m.position.board;
   const int to = m.move.to;
   // A remark worth making early in the game more often than later.
-  auto earlyGate = [&](int always, int early) { return Gate(always) || (m.plies < 60 && Gate(early)); };
-  if ((m.piece == kKnight || m.piece == kBishop || m.piece == kRook) && !m.capture && m.absScore < 400 &&
-      IsOutpost(to, m.mover, board) && earlyGate(30, 70)) {
+  auto earlyGate = [&](int always, int early) {
+    return Gate(always) || (m.plies < 60 && Gate(early));
+  };
+  if ((m.piece == kKnight || m.piece == kBishop || m.piece == kRook) && !m.capture &&
+      m.absScore < 400 && IsOutpost(to, m.mover, board) && earlyGate(30, 70)) {
     chatter.SayGameEvent82or83(m.byEngine);
     return true;
   }
@@ -268,7 +284,8 @@ bool LiveCommentator::PieceRules(const MoveFacts& m) {
       return true;
     }
   }
-  if (m.piece == kPawn && m.absScore < 400 && !m.capture && IsPassedPawnOn(board, to) && earlyGate(20, 60)) {
+  if (m.piece == kPawn && m.absScore < 400 && !m.capture && IsPassedPawnOn(board, to) &&
+      earlyGate(20, 60)) {
     chatter.SayGameEvent104or103(m.byEngine);
     return true;
   }
@@ -303,7 +320,8 @@ int LiveCommentator::AttackRules(const MoveFacts& m) {
   again.GetMoveTargets(to, targets);
   const int queen = kQueen | (opponent == 1 ? kBlackBit : 0);
   bool attacksQueen = false;
-  for (int i = 0; i < targets.count; ++i) attacksQueen |= board.squares[targets.squares[i]] == queen;
+  for (int i = 0; i < targets.count; ++i)
+    attacksQueen |= board.squares[targets.squares[i]] == queen;
   if (attacksQueen && m.piece != kQueen && Gate(60)) {
     chatter.SayGameEvent63or49(m.byEngine);
     return 1;
@@ -398,7 +416,8 @@ void LiveCommentator::ScoreRemark(const MoveFacts& m) {
 void LiveCommentator::EngineRemark(const MoveFacts& m) {
   Chatter& chatter = *Voice();
   // Every silent ending clears the remark, so that the last one is not shown again.
-  if (Gate(15) && m.plies > 20 && !onceRemarkMade && links_.engineRemarks && links_.engineRemarks()) {
+  if (Gate(15) && m.plies > 20 && !onceRemarkMade && links_.engineRemarks &&
+      links_.engineRemarks()) {
     chatter.SayGameEvent93or94(m.byEngine);
     onceRemarkMade = 1;
     return;
@@ -420,7 +439,8 @@ void LiveCommentator::RemarkOnClock(int32_t elapsed) {
       clockRemarkAllowed = 0;
       clockRemarkMade = 1;
       Deliver(false);
-    } else if (elapsed > 15 && switches.laterClockRemarks && elapsed > longestThinkRemarked && Gate(40)) {
+    } else if (elapsed > 15 && switches.laterClockRemarks && elapsed > longestThinkRemarked &&
+               Gate(40)) {
       longestThinkRemarked = elapsed;
       clockRemarkAllowed = 0;
       chatter->SayGameEvent80or60(engineToMove);
@@ -430,8 +450,9 @@ void LiveCommentator::RemarkOnClock(int32_t elapsed) {
   const AppParams* app = links_.app ? links_.app() : nullptr;
   const bool sound = app ? app->sound : true;
   if (!engineToMove && switches.laterClockRemarks && !tickPlayed && sound) {
-    SoundEffects* effects =
-        links_.effects ? links_.effects() : InstalledVoice().effects ? InstalledVoice().effects() : nullptr;
+    SoundEffects* effects = links_.effects             ? links_.effects()
+                            : InstalledVoice().effects ? InstalledVoice().effects()
+                                                       : nullptr;
     if (effects) effects->PlayTick();
     tickPlayed = 1;
   }
@@ -441,10 +462,18 @@ void LiveCommentator::RemarkOnTakeBack() {
   Chatter* chatter = Voice();
   if (!CoachOn() || !chatter) return;
   switch (takeBacks) {
-    case 0: chatter->SayGameEvent107(); break;
-    case 1: chatter->SayGameEvent108(); break;
-    case 2: chatter->SayGameEvent109(); break;
-    default: chatter->SayGameEvent110(); break;
+    case 0:
+      chatter->SayGameEvent107();
+      break;
+    case 1:
+      chatter->SayGameEvent108();
+      break;
+    case 2:
+      chatter->SayGameEvent109();
+      break;
+    default:
+      chatter->SayGameEvent110();
+      break;
   }
   ++takeBacks;
   Deliver(false);

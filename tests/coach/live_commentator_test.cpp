@@ -104,7 +104,8 @@ class LiveCommentatorTest : public ::testing::Test {
 
   LiveCommentatorTest() {
     names.talkFolder = scripts.talk.string();
-    chatter = std::make_unique<Chatter>(ChatterFolders{scripts.chat.string(), "English"}, names, &sound);
+    chatter =
+        std::make_unique<Chatter>(ChatterFolders{scripts.chat.string(), "English"}, names, &sound);
     LiveCommentator::Links links;
     links.chatter = [this] { return chatter.get(); };
     links.effects = [this] { return &effects; };
@@ -172,7 +173,8 @@ class LiveCommentatorTest : public ::testing::Test {
   }
   // The talk files of the events, so that the sink can play them.
   void WriteTalk(std::initializer_list<int> events) {
-    for (int n : events) test::WriteAll(scripts.talk / "Chatter" / (std::to_string(n) + ".wav"), "RIFF");
+    for (int n : events)
+      test::WriteAll(scripts.talk / "Chatter" / (std::to_string(n) + ".wav"), "RIFF");
   }
 
   test::RecordingServices services;
@@ -212,31 +214,39 @@ TEST_F(LiveCommentatorTest, AScriptedGameGivesItsEventsAndTalkKinds) {
   app.garrulous = true;
   game->NewGame();  // the second game since the commentator was made: the game count
   const std::vector<std::pair<std::string, EngineEvaluation>> plies = {
-      {"a2a3", {}},           {"a7a6", Eval(-50, -101)}, {"h2h3", {}},  {"h7h6", Eval(-50, -250)},
-      {"b2b3", {}},           {"b7b6", Eval(-50, -251)}, {"g2g3", {}},  {"g7g6", Eval(-50, 300)},
-      {"c2c3", {}},           {"c7c6", {{kEvalNone, 0, 0}, -101}},      {"f2f3", {}},
-      {"f7f6", {}},           {"a3a4", {}},              {"a6a5", {}},  {"h3h4", {}},
-      {"h6h5", {}},           {"e2e3", {}},              {"e7e6", {}},  {"d2d3", {}},
-      {"d7d6", {}},           {"g1e2", {}},              {"g8e7", {}},  {"b1d2", {}},
-      {"b8d7", {}},           {"a1a2", {}},              {"a8a7", Eval(-150)},
-      {"a2a3", Eval(60)},     {"a7a6", Eval(-30)},       {"e2f4", Eval(150)},
-      {"e7f5", Eval(-300)}};
+      {"a2a3", {}},        {"a7a6", Eval(-50, -101)},
+      {"h2h3", {}},        {"h7h6", Eval(-50, -250)},
+      {"b2b3", {}},        {"b7b6", Eval(-50, -251)},
+      {"g2g3", {}},        {"g7g6", Eval(-50, 300)},
+      {"c2c3", {}},        {"c7c6", {{kEvalNone, 0, 0}, -101}},
+      {"f2f3", {}},        {"f7f6", {}},
+      {"a3a4", {}},        {"a6a5", {}},
+      {"h3h4", {}},        {"h6h5", {}},
+      {"e2e3", {}},        {"e7e6", {}},
+      {"d2d3", {}},        {"d7d6", {}},
+      {"g1e2", {}},        {"g8e7", {}},
+      {"b1d2", {}},        {"b8d7", {}},
+      {"a1a2", {}},        {"a8a7", Eval(-150)},
+      {"a2a3", Eval(60)},  {"a7a6", Eval(-30)},
+      {"e2f4", Eval(150)}, {"e7f5", Eval(-300)}};
   for (size_t i = 0; i < plies.size(); ++i) {
     const int ply = static_cast<int>(i) + 1;
     evaluation = plies[i].second;
     engineFlag = ply >= 21;
     evals.Clear();
     if (ply == 29)  // rising for white: mean6 300, mean20 90
-      for (int p = 10; p <= 29; ++p) evals.SetItem(p, EvalValue{kEvalCentipawns, int16_t(p >= 24 ? 300 : 0), 0}, 10);
+      for (int p = 10; p <= 29; ++p)
+        evals.SetItem(p, EvalValue{kEvalCentipawns, int16_t(p >= 24 ? 300 : 0), 0}, 10);
     if (ply == 30)  // falling: mean6 -300, mean20 -90
-      for (int p = 11; p <= 30; ++p) evals.SetItem(p, EvalValue{kEvalCentipawns, int16_t(p >= 25 ? -300 : 0), 0}, 10);
+      for (int p = 11; p <= 30; ++p)
+        evals.SetItem(p, EvalValue{kEvalCentipawns, int16_t(p >= 25 ? -300 : 0), 0}, 10);
     Play(plies[i].first);
   }
   const std::vector<Shown> expected = {
-      {33, 3},  {44, 4},  {0, 16},  {69, 16}, {0, 16},  {69, 16}, {0, 16},  {70, 16}, {0, 16},  {0, 16},
-      {0, 16},  {0, 16},  {0, 16},  {0, 16},  {88, 16}, {0, 16},  {0, 16},  {0, 16},  {0, 16},  {0, 16},
-      {0, 16},  {0, 16},  {94, 16}, {0, 16},  {0, 16},  {0, 16},  {0, 16},  {72, 16}, {55, 16}, {0, 16},
-      {58, 16}, {78, 16}};
+      {33, 3}, {44, 4}, {0, 16}, {69, 16}, {0, 16},  {69, 16}, {0, 16},  {70, 16},
+      {0, 16}, {0, 16}, {0, 16}, {0, 16},  {0, 16},  {0, 16},  {88, 16}, {0, 16},
+      {0, 16}, {0, 16}, {0, 16}, {0, 16},  {0, 16},  {0, 16},  {94, 16}, {0, 16},
+      {0, 16}, {0, 16}, {0, 16}, {72, 16}, {55, 16}, {0, 16},  {58, 16}, {78, 16}};
   EXPECT_EQ(window.shown, expected);
 }
 
@@ -341,11 +351,13 @@ TEST_F(LiveCommentatorTest, TheFirstNewGameMakesNoCountAndLaterOnesCountOnwards)
   // The game manager's first game was the fixture's commentator's first new game.
   EXPECT_TRUE(window.shown.empty());
   for (int i = 0; i < 7; ++i) game->NewGame();  // games 2 to 8
-  EXPECT_EQ(window.shown, (std::vector<Shown>{{33, 3}, {33, 3}, {33, 3}, {33, 3}, {33, 3}, {34, 3}, {34, 3}}));
+  EXPECT_EQ(window.shown,
+            (std::vector<Shown>{{33, 3}, {33, 3}, {33, 3}, {33, 3}, {33, 3}, {34, 3}, {34, 3}}));
 }
 
 TEST_F(LiveCommentatorTest, TheGreetingFollowsTheStartCount) {
-  const std::pair<int, int> cases[] = {{0, 111}, {1, 111}, {2, 112}, {15, 112}, {16, 113}, {50, 113}, {51, 114}};
+  const std::pair<int, int> cases[] = {{0, 111},  {1, 111},  {2, 112}, {15, 112},
+                                       {16, 113}, {50, 113}, {51, 114}};
   for (const auto& [starts, event] : cases) {
     window.shown.clear();
     live->GreetByStartCount(starts);
@@ -362,9 +374,10 @@ TEST_F(LiveCommentatorTest, WithTheCoachOffOnlyTheOpeningIsSpoken) {
   app.garrulous = true;
   Start();
   Play("e2e4 e7e5 g1f3 b8c6 f1b5 a7a6");
-  const auto before = std::make_tuple(live->takeBacks, live->clockRemarkMade, live->onceRemarkMade,
-                                      live->developmentRemarkMade, live->clockRemarkAllowed, live->greetingMade,
-                                      live->tickPlayed, live->longestThinkRemarked, live->talkKind);
+  const auto before =
+      std::make_tuple(live->takeBacks, live->clockRemarkMade, live->onceRemarkMade,
+                      live->developmentRemarkMade, live->clockRemarkAllowed, live->greetingMade,
+                      live->tickPlayed, live->longestThinkRemarked, live->talkKind);
   const int16_t games = live->gamesStarted;
   live->GreetByStartCount(3);
   live->RemarkAtStart(1);
@@ -385,8 +398,9 @@ TEST_F(LiveCommentatorTest, WithTheCoachOffOnlyTheOpeningIsSpoken) {
   EXPECT_EQ(fs::path(sink.started[0]).filename(), "7.wav");
   EXPECT_TRUE(window.shown.empty());
   EXPECT_EQ(before, std::make_tuple(live->takeBacks, live->clockRemarkMade, live->onceRemarkMade,
-                                    live->developmentRemarkMade, live->clockRemarkAllowed, live->greetingMade,
-                                    live->tickPlayed, live->longestThinkRemarked, live->talkKind));
+                                    live->developmentRemarkMade, live->clockRemarkAllowed,
+                                    live->greetingMade, live->tickPlayed,
+                                    live->longestThinkRemarked, live->talkKind));
   EXPECT_EQ(live->drawOffers, 1);
   game->NewGame();
   EXPECT_EQ(live->gamesStarted, games + 1);
@@ -482,8 +496,8 @@ TEST_F(LiveCommentatorTest, ClockRemarksAndTheTick) {
   EXPECT_EQ(window.shown, (std::vector<Shown>{{79, 16}}));
   EXPECT_EQ(live->clockRemarkMade, 1);
   live->RemarkOnClock(30);  // nothing until the next move allows it
-  EXPECT_EQ(Ticks(), 1);  // never while the engine thinks
-  Play("f8e7");  // the user to move
+  EXPECT_EQ(Ticks(), 1);    // never while the engine thinks
+  Play("f8e7");             // the user to move
   window.shown.clear();
   random.draws = {0, 0};
   live->RemarkOnClock(15);  // not above 15 s
@@ -603,13 +617,15 @@ TEST_F(LiveCommentatorTest, MoveRemarksHoldInStockfishAndThePawnFacts) {
       if (!facts.count(event)) continue;
       const Position& after = game->Cursor().GetPosition();
       claims.push_back({event, after, move.from, move.to, after.IsBlackToMove() ? 0 : 1,
-                        "game " + std::to_string(g) + " ply " + std::to_string(ply + 1) + " " + SquareName(move.from) + SquareName(move.to) + " event " +
+                        "game " + std::to_string(g) + " ply " + std::to_string(ply + 1) + " " +
+                            SquareName(move.from) + SquareName(move.to) + " event " +
                             std::to_string(event) + " " + test::FenForTest(after)});
     }
   }
   // Every game is played to its end: its last move, or the game manager's result.
   EXPECT_EQ(unfinished, 0u);
-  for (int event : {61, 48, 63, 49, 103, 104, 82, 83, 84, 85}) EXPECT_TRUE(seen.count(event)) << event;
+  for (int event : {61, 48, 63, 49, 103, 104, 82, 83, 84, 85})
+    EXPECT_TRUE(seen.count(event)) << event;
 
   std::vector<std::string> pawnFens;
   for (const Claim& c : claims) pawnFens.push_back(test::FenForTest(c.after));
@@ -642,11 +658,13 @@ TEST_F(LiveCommentatorTest, MoveRemarksHoldInStockfishAndThePawnFacts) {
       }
       case 103:
       case 104:
-        EXPECT_TRUE(Fact(pawnFacts[k], "passed", c.mover).count(to)) << c.where << "\n" << pawnFacts[k];
+        EXPECT_TRUE(Fact(pawnFacts[k], "passed", c.mover).count(to)) << c.where << "\n"
+                                                                     << pawnFacts[k];
         break;
       case 82:
       case 83: {
-        EXPECT_TRUE(Fact(pawnFacts[k], "outpost", c.mover).count(to)) << c.where << "\n" << pawnFacts[k];
+        EXPECT_TRUE(Fact(pawnFacts[k], "outpost", c.mover).count(to)) << c.where << "\n"
+                                                                      << pawnFacts[k];
         // The guard: with only the kings and pawns left (no pins) and an enemy knight
         // on the square, a pawn of the mover can take it.
         Position probe = c.after;
@@ -660,12 +678,14 @@ TEST_F(LiveCommentatorTest, MoveRemarksHoldInStockfishAndThePawnFacts) {
         ASSERT_TRUE(perft) << c.where;
         bool guarded = false;
         for (const auto& [uci, count] : perft->perMove)
-          guarded |= uci.substr(2, 2) == to && TypeOf(probe.board.squares[SquareOf(uci.substr(0, 2))]) == kPawn;
+          guarded |= uci.substr(2, 2) == to &&
+                     TypeOf(probe.board.squares[SquareOf(uci.substr(0, 2))]) == kPawn;
         EXPECT_TRUE(guarded) << c.where;
         break;
       }
       default: {  // 84, 85: no pawn on ranks 2 to 7 of the rook's file
-        const std::string placement = test::FenForTest(c.after).substr(0, test::FenForTest(c.after).find(' '));
+        const std::string placement =
+            test::FenForTest(c.after).substr(0, test::FenForTest(c.after).find(' '));
         std::vector<std::string> rows;
         std::istringstream in(placement);
         for (std::string row; std::getline(in, row, '/');) rows.push_back(row);
@@ -676,7 +696,8 @@ TEST_F(LiveCommentatorTest, MoveRemarksHoldInStockfishAndThePawnFacts) {
               file += ch - '0';
               continue;
             }
-            EXPECT_FALSE(file == FileOf(c.to) && (ch == 'p' || ch == 'P')) << c.where << " rank " << rank;
+            EXPECT_FALSE(file == FileOf(c.to) && (ch == 'p' || ch == 'P'))
+                << c.where << " rank " << rank;
             ++file;
           }
         }

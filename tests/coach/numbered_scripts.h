@@ -56,7 +56,8 @@ struct NumberedScripts {
   explicit NumberedScripts(const std::map<int, std::string>& texts = {}, bool withCoach = true,
                            bool withTalk = true) {
     std::filesystem::create_directories(chat);
-    std::filesystem::copy_file(std::filesystem::path(ZH_SOURCE_DIR) / "data/Chatter/ChatDefs.inc", chat / "ChatDefs.inc");
+    std::filesystem::copy_file(std::filesystem::path(ZH_SOURCE_DIR) / "data/Chatter/ChatDefs.inc",
+                               chat / "ChatDefs.inc");
     const std::vector<std::string> names = ChatSymbolNames();
     std::string remarks, spoken;
     for (size_t n = 0; n < names.size(); ++n) {
