@@ -57,6 +57,8 @@ class EvalWatch {
   // The game's ply is the cursor's.
   void OnNewPly(int ply);
   const EvalValue& GetScoreBefore() const { return before_; }
+  // The score checked since the last new ply (kind none before one).
+  const EvalValue& GetLastScore() const { return last_; }
   // True when the move is a blunder.
   bool Check(const EvalValue& score, bool notify, int16_t depth);
   int32_t OnEngineInfo(std::intptr_t engine);

@@ -21,13 +21,15 @@
 #include "core/temp_dir.h"
 #include "database/eco_text.h"
 #include "support/recording_services.h"
+#include "coach/numbered_scripts.h"
 
 namespace zh {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kScripts[] = {"coach", "general", "game", "analysis"};
+using test::NumberedScripts;
+using test::WriteAll;
+using test::WriteScrambled;
 
 class FixedSettings final : public ChatterSettings {
  public:
@@ -44,65 +46,6 @@ class FixedSettings final : public ChatterSettings {
 class SameRandom final : public RandomService {
  public:
   uint32_t Next() override { return 0; }
-};
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-void WriteScrambled(const fs::path& path, std::string text) {
-  Descramble(text);
-  WriteAll(path, text);
-}
-
-// The event symbols in their order.
-std::vector<std::string> Symbols() {
-  std::ifstream in(fs::path(ZH_SOURCE_DIR) / "data/Chatter/ChatDefs.inc");
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  for (size_t open; (open = text.find("/*")) != std::string::npos;)
-    text.erase(open, text.find("*/", open) + 2 - open);
-  std::vector<std::string> names;
-  std::string word;
-  for (char c : text + " ") {
-    if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
-      word += c;
-      continue;
-    }
-    if (word.rfind("EV_", 0) == 0) names.push_back(word);
-    word.clear();
-  }
-  return names;
-}
-
-// A chat folder whose scripts say "event n" for every event n (or the text given),
-// and a talk folder whose talk of event n is the wave n.wav, with every opening the
-// wave 7.wav.
-struct NumberedScripts {
-  test::TempDir dir;
-  fs::path chat = dir.Path() / "Chatter";
-  fs::path talk = dir.Path() / "talk";
-
-  explicit NumberedScripts(const std::map<int, std::string>& texts = {}, bool withCoach = true,
-                           bool withTalk = true) {
-    fs::create_directories(chat);
-    fs::copy_file(fs::path(ZH_SOURCE_DIR) / "data/Chatter/ChatDefs.inc", chat / "ChatDefs.inc");
-    const std::vector<std::string> names = Symbols();
-    std::string remarks, spoken;
-    for (size_t n = 0; n < names.size(); ++n) {
-      auto own = texts.find(static_cast<int>(n));
-      remarks += names[n] + " { \"" +
-                 (own != texts.end() ? own->second : "event " + std::to_string(n)) + "\"; }\n";
-      spoken += names[n] + " { \"t\", " + std::to_string(n) + "; }\n";
-    }
-    for (const char* script : kScripts)
-      if (withCoach || std::string(script) != "coach")
-        WriteScrambled(chat / "English" / (std::string(script) + ".cht"), remarks);
-    if (withTalk) {
-      WriteScrambled(talk / "talk.cht", spoken);
-      WriteScrambled(talk / "ecosnd.cht", "A00 - E99 { \"all\", 7; }\n");
-    }
-  }
 };
 
 struct ChatterTest : ::testing::Test {

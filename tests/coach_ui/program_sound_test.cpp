@@ -18,8 +18,10 @@
 #include "app/ui/zelko_app.h"
 #include "analysis/analysis_remarks.h"
 #include "coach/chatter.h"
+#include "coach/live_commentator.h"
 #include "coach/ui/sound_hooks.h"
 #include "core/services.h"
+#include "engines/engine_views.h"
 #include "coach_ui/test_app.h"
 
 namespace zh {
@@ -66,6 +68,7 @@ TEST(ProgramSound, StartsAndEndsWithoutAudioDevice) {
   ScopedHooks hooks(ShellHooks{.coach = &sound});
   bool madeAtStart = false, soundOn = false, boardFound = false, musicFound = false;
   bool coachSpeaksForTheAnalysis = false;
+  bool commentatorReady = false;
   std::string credit, farewell;
   AppStartOptions options;
   options.screenSize = QSize(1024, 768);
@@ -95,6 +98,10 @@ TEST(ProgramSound, StartsAndEndsWithoutAudioDevice) {
       credit = Coach().CreditText();
       farewell = Coach().QuotedFarewell();
     }
+    // The live commentator is made with the game manager, hears the engine manager's
+    // clock and greeted the user by the start count.
+    if (LiveCommentator* live = LiveCommentator::Current())
+      commentatorReady = &EngineCoach() == live && live->greetingMade == 1;
     return app->Frame()->close() ? 0 : 1;
   };
   app = std::make_unique<ZelkoApp>(options);
@@ -116,6 +123,8 @@ TEST(ProgramSound, StartsAndEndsWithoutAudioDevice) {
   EXPECT_TRUE(boardFound);
   EXPECT_TRUE(musicFound);
   EXPECT_TRUE(coachSpeaksForTheAnalysis);
+  EXPECT_TRUE(commentatorReady);
+  EXPECT_EQ(LiveCommentator::Current(), nullptr);
   EXPECT_EQ(credit, "ZelkoHome");
   ASSERT_GT(farewell.size(), 2u);
   EXPECT_EQ(farewell.front(), '"');
@@ -128,6 +137,26 @@ TEST(ProgramSound, StartsAndEndsWithoutAudioDevice) {
   EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(),
                        "No audio output device: sounds and spoken moves are silent"),
             1);
+}
+
+// The shell's coach calls reach the live commentator through the sound hooks.
+TEST(ProgramSound, TheShellsCoachCallsReachTheLiveCommentator) {
+  test::CoachTestApp();
+  SoundHooks sound;
+  ScopedHooks hooks(ShellHooks{.coach = &sound});
+  Coach().OnDrawDeclined();  // no commentator: nothing happens
+  {
+    LiveCommentator live;
+    Coach().OnDrawDeclined();
+    Coach().OnDrawDeclined();
+    EXPECT_EQ(live.drawOffers, 2);
+    // Without a coach nothing is said, and nothing fails.
+    Coach().SetStartCount(3);
+    Coach().RemarkIdle();
+    Coach().OnGameEnd(1);
+    EXPECT_EQ(live.greetingMade, 0);
+  }
+  EXPECT_EQ(LiveCommentator::Current(), nullptr);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "analysis/training/training_question.h"
 #include "books/book_manager.h"
 #include "books/loaded_books.h"
+#include "coach/live_commentator.h"
 #include "app/analysis_params.h"
 #include "app/d3_settings_record.h"
 #include "app/app_params.h"
@@ -66,6 +67,8 @@
 #include "database/eco_table.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_query.h"
+#include "engines/engine_views.h"
+#include "engines/eval_watch.h"
 #include "engines/device_manager.h"
 #include "engines/game/game_manager.h"
 #include "engines/game/manager_engine_control.h"
@@ -556,10 +559,48 @@ std::unique_ptr<GameManager> ZelkoApp::MakeGameManager() {
     gameEngine_ = std::make_unique<ManagerEngineControl>(*engines_);
     links.engine = gameEngine_.get();
   }
+  liveCommentator_ = MakeLiveCommentator();
+  links.coach = liveCommentator_.get();
   auto game = std::make_unique<GameManager>(links);
   if (appParams_ && playing_) game->settings = GameSettingsFromShell(*appParams_, *playing_, play_);
   if (gameEngine_) gameEngine_->Attach(game.get());
+  liveCommentator_->AttachGame(game.get());
+  CurrentEngineViews().coach = liveCommentator_.get();
   return game;
+}
+
+// The commentator reads the general and playing settings, the evaluation watch and
+// the engine object of the engine manager.
+std::unique_ptr<LiveCommentator> ZelkoApp::MakeLiveCommentator() {
+  LiveCommentator::Links links;
+  links.app = [this]() -> const AppParams* { return appParams_.get(); };
+  links.switches = [this] {
+    LiveSwitches switches;
+    if (!playing_) return switches;
+    const PlaySettings& play = playing_->Play();
+    switches.gameRunning = !playing_->matchRunning && !playing_->demoRunning;
+    switches.laterClockRemarks = !play.blitz;
+    switches.endRemarksWithCoachOff = play.friendMode;
+    switches.noEvaluation = !playing_->recordEvals;
+    return switches;
+  };
+  links.evaluation = [this] {
+    EngineEvaluation evaluation;
+    const EvalWatch* watch = EvalWatch::Current();
+    if (!watch) return evaluation;
+    // The watch holds the engine's view; the commentator reads white's.
+    const bool engineBlack = gameManager_ && gameManager_->EngineSide() == 1;
+    evaluation.score = watch->GetLastScore();
+    evaluation.score.Negate(engineBlack);
+    evaluation.swing = engineBlack ? -watch->LastDifference() : watch->LastDifference();
+    return evaluation;
+  };
+  links.engineRemarks = [this] {
+    const ChessEngine* engine = engines_ ? engines_->Engine() : nullptr;
+    return engine && engine->RemarkArmed;
+  };
+  links.ratedGame = [] { return RatedGame().IsRunning(); };
+  return std::make_unique<LiveCommentator>(std::move(links));
 }
 
 void ZelkoApp::CreateGraphics() {
@@ -733,6 +774,8 @@ void ZelkoApp::DeleteServices() {
   if (gameWindow_) gameWindow_->DetachGame();
   Delete("GameManager", gameManager_);
   gameEngine_.reset();
+  if (CurrentEngineViews().coach == liveCommentator_.get()) CurrentEngineViews().coach = nullptr;
+  liveCommentator_.reset();
   Delete("TestSetRunner", testSets_);
   testSetView_.reset();
   testSetDatabase_.reset();

@@ -22,6 +22,7 @@
 namespace zh {
 
 class AppParams;
+class LiveCommentator;
 class PlayingParams;
 class AnalysisParams;
 class BlunderCheckParams;
@@ -246,6 +247,7 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   std::unique_ptr<WorkWindowFrame> MakeWorkWindow(const char* suffix);
   void Pump();
   std::unique_ptr<GameManager> MakeGameManager();
+  std::unique_ptr<LiveCommentator> MakeLiveCommentator();
   QSize ScreenSize() const;
   template <class T>
   void LoadRecord(T& record);
@@ -305,6 +307,8 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   std::unique_ptr<EngineManager> engines_;
   // The game manager's engine side, over the engine manager (gone before it).
   std::unique_ptr<ManagerEngineControl> gameEngine_;
+  // The coach's remarks on the game, made with the game manager and gone after it.
+  std::unique_ptr<LiveCommentator> liveCommentator_;
   std::unique_ptr<EngineHooks> engineHooks_;
   GameHooks* hooksBeforeEngines_ = nullptr;
   std::unique_ptr<EngineProbe> probe_;

@@ -6,6 +6,7 @@
 #include "app/locations.h"
 #include "coach/fluidsynth_player.h"
 #include "coach/game_annotator.h"
+#include "coach/live_commentator.h"
 #include "coach/ui/qt_audio_sink.h"
 #include "core/services.h"
 
@@ -38,9 +39,13 @@ const AppParams* RunningParams() {
 }  // namespace
 
 SoundHooks::SoundHooks(SinkFactory makeSink, MidiFactory makeMidi)
-    : makeSink_(std::move(makeSink)), makeMidi_(std::move(makeMidi)), chatterSettings_(RunningParams) {}
+    : makeSink_(std::move(makeSink)), makeMidi_(std::move(makeMidi)), chatterSettings_(RunningParams) {
+  // The live commentator speaks through this coach and ticks with these sounds.
+  SetLiveVoice({[this] { return chatter_.Get(); }, [this] { return effects_.get(); }});
+}
 
 SoundHooks::~SoundHooks() {
+  SetLiveVoice({});
   SoundHooks::DeleteChatter();
   DeleteMusicPlayer();
   DeleteSoundEffects();
@@ -190,6 +195,24 @@ std::string SoundHooks::GetText() {
 
 void SoundHooks::SpeakText(bool on) {
   if (Chatter* coach = chatter_.Get()) coach->SpeakText(on ? kTalkInterrupt : 0);
+}
+
+// ---- the live commentator ----
+
+void SoundHooks::OnGameEnd(int code) {
+  if (LiveCommentator* live = LiveCommentator::Current()) live->OnGameEnd(code);
+}
+
+void SoundHooks::SetStartCount(int32_t count) {
+  if (LiveCommentator* live = LiveCommentator::Current()) live->GreetByStartCount(count);
+}
+
+void SoundHooks::OnDrawDeclined() {
+  if (LiveCommentator* live = LiveCommentator::Current()) live->RemarkOnDrawOffer();
+}
+
+void SoundHooks::RemarkIdle() {
+  if (LiveCommentator* live = LiveCommentator::Current()) live->RemarkIdle();
 }
 
 }  // namespace zh

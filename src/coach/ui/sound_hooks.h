@@ -66,6 +66,12 @@ class SoundHooks : public CoachHooks {
   void OnDrawAccepted() override;
   void OnResignation() override;
   std::string GetText() override;
+  // The live commentator's calls from the shell: the game's end, the start count's
+  // greeting, a declined draw offer and the remark when no game runs.
+  void OnGameEnd(int code) override;
+  void SetStartCount(int32_t count) override;
+  void OnDrawDeclined() override;
+  void RemarkIdle() override;
   // Speaks the prepared talk, interrupting what is spoken when `on`.
   void SpeakText(bool on) override;
 
