@@ -14,6 +14,9 @@
 #include "app/ui/small_widgets.h"
 #include "app/ui/widgets/bmp_button.h"
 #include "app_ui/qt_app.h"
+#include "board/ui/board_window_2d.h"
+#include "board/ui/piece_sets.h"
+#include "board_ui/board_ui_support.h"
 #include "core/rules/movelist.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
@@ -248,6 +251,39 @@ TEST_F(SearchDisplayWindowTest, MinimumSizeAndNarrowWidths) {
   d.resize(400, 9 * row + 21);
   QApplication::processEvents();
   EXPECT_TRUE(profile->isVisible());
+}
+
+// The variation board shows the end of the main line and goes when the display
+// becomes too narrow for it.
+TEST_F(SearchDisplayWindowTest, VariationBoard) {
+  LoadBundle();
+  SetThePieceSets(&Cache());
+  playing.varBoard = true;
+  SrchDisplWindow& d = Make();
+  d.resize(400, 500);
+  ASSERT_NE(d.VariationBoard(), nullptr);
+  EXPECT_EQ(d.VariationBoard()->inputEnabled, 0);
+  const QRect board = d.VariationBoard()->geometry();
+  EXPECT_FALSE(board.intersects(d.FixedText().geometry()));
+  EXPECT_LT(board.width(), 0.6 * 400);
+  Move e4 = M(Sq('e', 2), Sq('e', 4), "e4");
+  e4.CompleteFrom(Position().board);
+  engine.line = Variation();
+  engine.line->Append(e4);
+  engine.stats = SearchStats{1, -1, 0};
+  d.MainLineFrom(engine);
+  EXPECT_EQ(d.VariationBoard()->board[Sq('e', 4)], 6);
+  EXPECT_EQ(d.VariationBoard()->board[Sq('e', 2)], 0);
+  // Too narrow: the board is deleted; the menu command brings it back.
+  d.resize(150, 500);
+  EXPECT_EQ(d.VariationBoard(), nullptr);
+  d.resize(400, 500);
+  d.RunMenuRight(13);
+  EXPECT_NE(d.VariationBoard(), nullptr);
+  d.RunMenuRight(13);
+  EXPECT_EQ(d.VariationBoard(), nullptr);
+  display.reset();
+  SetThePieceSets(nullptr);
 }
 
 // ZelkoHome2 analyses the initial position through the engine host.

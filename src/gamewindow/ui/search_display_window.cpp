@@ -361,6 +361,7 @@ void SrchDisplWindow::ToggleVariationBoard() {
   if (!set) return;
   board_ = new BoardWindow2D(this, set, links_.gameBoard != nullptr ? links_.gameBoard->IsFlipped() : 0, 0, 3);
   board_->inputEnabled = 0;
+  board_->animationSpeed = 0;
   if (links_.games != nullptr) board_->SetBoard(links_.games->Cursor().GetPosition().board, true);
   LayOut();
 }
