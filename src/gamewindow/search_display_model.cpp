@@ -7,6 +7,7 @@
 #include "core/rules/notation.h"
 #include "core/services.h"
 #include "core/toolbox/code_pages.h"
+#include "core/toolbox/packed_time.h"
 #include "database/game/game_cursor.h"
 #include "engines/game/game_manager.h"
 
@@ -207,10 +208,9 @@ void SearchDisplayModel::OnSearchStart(SearchReports& engine) {
 
 void SearchDisplayModel::ShowThinkingTime(int32_t hundredths) {
   if (!timeLineFree_) return;
-  const int32_t s = std::max(hundredths, 0) / 100;
-  char text[32];
-  std::snprintf(text, sizeof text, "%d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
-  texts_.hash = text;
+  PackedTime time;
+  time.FromCentiseconds(std::max(hundredths, 0));
+  texts_.hash = time.ToText(false);
   texts_.hashColour = kColourBlack;
 }
 

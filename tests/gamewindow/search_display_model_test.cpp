@@ -123,6 +123,22 @@ TEST_F(SearchDisplayModelTest, HiddenDisplayIgnoresReportsButCountsTheStart) {
   EXPECT_EQ(model.Texts().node, "2000kN/s");
 }
 
+// The thinking time fills the hash line until the engine reports its hash usage.
+TEST_F(SearchDisplayModelTest, ThinkingTimeGivesWayToTheHashUsage) {
+  model.OnSearchStart(engine);
+  model.ShowThinkingTime(366'100);
+  EXPECT_EQ(model.Texts().hash, "1:01:01");
+  engine.hash = 40;
+  engine.stats = SearchStats{1, -1, 0};
+  engine.line = Line({M(Sq('e', 2), Sq('e', 4), "e4")});
+  model.OnMainLine(engine);
+  model.ShowThinkingTime(500);
+  EXPECT_EQ(model.Texts().hash, "40%");
+  model.OnSearchStart(engine);
+  model.ShowThinkingTime(500);
+  EXPECT_EQ(model.Texts().hash, "0:00:05");
+}
+
 TEST(SearchDisplayLamp, KindsMapOntoLampStates) {
   EXPECT_EQ(SearchDisplayModel::LampState(-1), 1);
   EXPECT_EQ(SearchDisplayModel::LampState(0), 3);
