@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "core/rules/symbols.h"
+
 namespace zh {
 
 namespace {
@@ -56,6 +58,11 @@ DisplayText EvalValue::ToSymbolText() const {
 int EvalValue::GetSymbolCode() const {
   static constexpr int kCodes[7] = {19, 17, 15, 11, 14, 16, 18};
   return kind == kEvalCentipawns ? kCodes[Band() + 3] : 0;
+}
+
+DisplayText EvalValue::GetAssessmentSymbol() const {
+  if (kind == kEvalMate) return DisplayText(value < 0 ? "-+" : "+-");
+  return SymbolText(GetSymbolCode());
 }
 
 int EvalValue::GetAssessmentLevel() const {

@@ -24,6 +24,9 @@ struct EvalValue {
   DisplayText ToSymbolText() const;
   // Annotation symbol index of the assessment; 0 unless centipawns.
   int GetSymbolCode() const;
+  // The assessment sign shown before a score: the symbol of GetSymbolCode, "+-" or
+  // "-+" for a mate; empty for a plain number or none.
+  DisplayText GetAssessmentSymbol() const;
   // 1..3 white better (decreasing), 4 equal, 8..6 black better; 0 unless centipawns.
   int GetAssessmentLevel() const;
   int16_t GetComparable() const;

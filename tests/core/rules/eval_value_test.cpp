@@ -28,7 +28,13 @@ TEST(EvalValue, AssessmentThresholds) {
     EXPECT_EQ(Cp(c.cp).ToSymbolText(), DisplayText(c.symbol)) << c.cp;
     EXPECT_EQ(Cp(c.cp).GetSymbolCode(), c.code) << c.cp;
     EXPECT_EQ(Cp(c.cp).GetAssessmentLevel(), c.level) << c.cp;
+    // The sign before a score comes from the symbol table by the same code.
+    EXPECT_EQ(Cp(c.cp).GetAssessmentSymbol(), DisplayText(c.symbol)) << c.cp;
   }
+  EXPECT_EQ(Mate(3).GetAssessmentSymbol(), DisplayText("+-"));
+  EXPECT_EQ(Mate(-3).GetAssessmentSymbol(), DisplayText("-+"));
+  EXPECT_TRUE(EvalValue({kEvalNone}).GetAssessmentSymbol().empty());
+  EXPECT_TRUE(EvalValue({kEvalNumber, 5, 0}).GetAssessmentSymbol().empty());
   EXPECT_EQ(Mate(3).ToSymbolText(), DisplayText("+-"));
   EXPECT_EQ(Mate(0).ToSymbolText(), DisplayText("#"));
   EXPECT_EQ(Mate(3).GetSymbolCode(), 0);

@@ -1,0 +1,365 @@
+// The search display off screen: the parts it shows for a stream of reports, its
+// buttons and choices, its minimum size, and ZelkoHome2 analysing through it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QTest>
+#include <filesystem>
+
+#include "app/app_params.h"
+#include "app/playing_params.h"
+#include "app/temp_folder.h"
+#include "app/ui/small_widgets.h"
+#include "app/ui/widgets/bmp_button.h"
+#include "app_ui/qt_app.h"
+#include "board/ui/board_window_2d.h"
+#include "board/ui/piece_sets.h"
+#include "board_ui/board_ui_support.h"
+#include "core/rules/movelist.h"
+#include "database/game/game_cursor.h"
+#include "database/game/game_item.h"
+#include "engines/engine_fixture.h"
+#include "engines/engine_manager.h"
+#include "gamewindow/fake_search_reports.h"
+#include "gamewindow/ui/search_display_window.h"
+#include "support/recording_services.h"
+
+namespace zh::test {
+namespace {
+
+Move M(int from, int to, const char* text) {
+  Move m = Move::FromSquares(from, to);
+  m.text = text;
+  return m;
+}
+constexpr int Sq(char file, int rank) { return (file - 'a') * 8 + rank - 1; }
+
+struct SearchDisplayWindowTest : ::testing::Test {
+  SearchDisplayWindowTest() {
+    TestApp();
+    services.texts[60] = "Engine idle";
+    services.texts[165] = "Book move";
+    services.texts[166] = "depth";
+    services.texts[663] = "Node display";
+    services.texts[664] = "Nodes";
+    services.texts[665] = "Nodes per second";
+    services.ticks = 50'000;
+    SearchFlags() = {};
+    app = std::make_unique<AppParams>(environment);
+    app->nodesPerSec = false;
+  }
+  ~SearchDisplayWindowTest() override { SearchFlags() = {}; }
+
+  SrchDisplWindow& Make(SrchDisplWindow::Links links = {}) {
+    links.app = app.get();
+    links.playing = &playing;
+    display = std::make_unique<SrchDisplWindow>(nullptr, links);
+    display->resize(420, 300);
+    display->show();
+    return *display;
+  }
+
+  RecordingServices services;
+  ShellEnvironment environment;
+  std::unique_ptr<AppParams> app;
+  PlayingParams playing;
+  std::unique_ptr<SrchDisplWindow> display;
+  FakeReports engine;
+};
+
+TEST_F(SearchDisplayWindowTest, ReportsReachTheParts) {
+  SrchDisplWindow& d = Make();
+  EXPECT_EQ(SrchDisplWindow::Current(), &d);
+  d.SearchStartFrom(engine);
+  EXPECT_EQ(d.NameLine().Text(), "ZelkoHome2");
+  EXPECT_EQ(d.Lamp().State(), 1);
+  engine.stats = SearchStats{12, 30, 45'000};
+  engine.hasCurrent = true, engine.current = M(Sq('g', 1), Sq('f', 3), "Nf3"), engine.number = 3, engine.total = 20;
+  d.InfoFrom(engine);
+  EXPECT_EQ(d.DepthLine().Text(), "depth=12/30");
+  EXPECT_EQ(d.CurrentMoveLine().Text(), "Nf3 (3/20)");
+  engine.line = Variation();
+  engine.line->Append(M(Sq('e', 2), Sq('e', 4), "e4"));
+  engine.hash = 95;
+  d.MainLineFrom(engine);
+  EXPECT_EQ(d.HashLine().Text(), "100%");
+  EXPECT_TRUE(d.FixedText().isVisible());
+  EXPECT_TRUE(d.FixedText().text().startsWith("e4 \n=  (0.25)"));
+  engine.nodes = 45'000;
+  d.NodesFrom(engine);
+  EXPECT_EQ(d.NodeLine().Text(), "45kN");
+  engine.book = true;
+  d.InfoFrom(engine);
+  EXPECT_EQ(d.NameLine().Text(), "Main.zbk");
+  EXPECT_EQ(d.DepthLine().Text(), "Book move");
+  EXPECT_TRUE(d.BookList().isVisible());
+  EXPECT_FALSE(d.FixedText().isVisible());
+  engine.book = false;
+  SrchDisplWindow::FreezeSearchDisplay(0);
+  d.MainLineFrom(engine);
+  ASSERT_EQ(d.ScrollList().Count(), 1);
+  EXPECT_EQ(d.ScrollList().GetEntry(0), "---");
+  SrchDisplWindow::ThawSearchDisplay();
+  // The lamp values of the engine views.
+  for (auto [kind, state] : {std::pair{-1, 1}, {0, 3}, {1, 4}, {2, 2}}) {
+    SearchDisplay().SetLamp(kind);
+    EXPECT_EQ(d.Lamp().State(), state) << kind;
+  }
+}
+
+TEST_F(SearchDisplayWindowTest, ScrollRowsShowFigurinesAsUnicode) {
+  playing.scrollInfo = true;
+  playing.nLines = 1;  // the clipboard takes the scroll list's rows
+  SrchDisplWindow& d = Make();
+  d.SearchStartFrom(engine);
+  engine.stats = SearchStats{3, -1, 0};
+  engine.line = Variation();
+  engine.line->Append(M(Sq('g', 1), Sq('f', 3), "\xA4" "f3"));
+  d.MainLineFrom(engine);
+  ASSERT_TRUE(d.ScrollList().isVisible());
+  ASSERT_EQ(d.ScrollList().Count(), 1);
+  EXPECT_EQ(QString::fromStdString(d.ScrollList().GetEntry(0)), QString::fromUtf8("=  (0.25) \u2658f3   00:00:00"));
+  // The clipboard takes letters for the figurines and ends its lines in CR LF.
+  d.CopyToClipboard();
+  const QString copied = QApplication::clipboard()->text();
+  EXPECT_TRUE(copied.contains("=  (0.25) Nf3   00:00:00\r\n")) << copied.toStdString();
+  EXPECT_TRUE(copied.contains("\r\n(Doe, Mytown ")) << copied.toStdString();
+}
+
+TEST_F(SearchDisplayWindowTest, ButtonsAndChoices) {
+  std::vector<int> levels;
+  std::vector<int> asked;
+  int answer = 0;
+  SrchDisplWindow::Links links;
+  links.adjustLevel = [&](int d) { levels.push_back(d); };
+  links.askChoice = [&](const std::string& title, const std::string&, const std::string& second, int initial) {
+    EXPECT_EQ(title, "Node display");
+    EXPECT_EQ(second, "Nodes per second");
+    asked.push_back(initial);
+    return answer;
+  };
+  SrchDisplWindow& d = Make(links);
+  d.resize(600, 300);
+  d.ShowLevelButtons(true);
+  ASSERT_TRUE(d.LevelUpButton().isVisible());
+  QTest::mouseClick(&d.LevelUpButton(), Qt::LeftButton);
+  QTest::mouseClick(&d.LevelDownButton(), Qt::LeftButton);
+  EXPECT_EQ(levels, (std::vector<int>{1, -1}));
+
+  // Node display: Cancel changes nothing, a choice sets "NodesPerSec".
+  QTest::mouseClick(&d.NodeLine(), Qt::LeftButton);
+  EXPECT_FALSE(app->nodesPerSec);
+  answer = 2;
+  d.ChooseNodeDisplay();
+  EXPECT_TRUE(app->nodesPerSec);
+  answer = 1;
+  d.ChooseNodeDisplay();
+  EXPECT_FALSE(app->nodesPerSec);
+  EXPECT_EQ(asked, (std::vector<int>{1, 1, 2}));
+
+  // Stop: acts when not frozen and enabled, or when stop is allowed while frozen;
+  // the stop link is called in every case.
+  int stops = 0;
+  struct Counter {
+    int* n;
+    int32_t Count(std::intptr_t) { return ++*n, 0; }
+  } counter{&stops};
+  d.SetStopLink(CallbackLink::Bind<Counter, &Counter::Count>(&counter));
+  struct Case {
+    bool frozen;
+    int allowStop;
+    bool enabled;
+    bool acts;
+  } cases[] = {{false, 1, true, true}, {false, 1, false, true}, {true, 0, true, false}, {true, 1, false, true}};
+  for (const Case& c : cases) {
+    SrchDisplWindow::ThawSearchDisplay();
+    if (c.frozen) SrchDisplWindow::FreezeSearchDisplay(c.allowStop);
+    d.SetStopEnabled(c.enabled);
+    d.SetNameText("running");
+    const int before = stops;
+    QTest::mouseClick(&d.StopButton(), Qt::LeftButton);
+    EXPECT_EQ(d.NameLine().Text() == "Engine idle", c.acts) << c.frozen << c.enabled;
+    EXPECT_EQ(stops, before + 1);
+  }
+  // A not-frozen, disabled stop with stop-while-frozen cleared does nothing.
+  SrchDisplWindow::FreezeSearchDisplay(0);
+  SearchFlags().frozen = false;
+  d.SetStopEnabled(false);
+  d.SetNameText("running");
+  d.PressStop();
+  EXPECT_EQ(d.NameLine().Text(), "running");
+}
+
+TEST_F(SearchDisplayWindowTest, LineCountCommandsStayWithinRange) {
+  EngineManager manager(0, nullptr, 8ull << 20);
+  ChessEngine chess;
+  manager.SetEngine(&chess);
+  SrchDisplWindow::Links links;
+  links.engines = &manager;
+  SrchDisplWindow& d = Make(links);
+  playing.nLines = 63;
+  d.RunMenuRight(4);
+  d.RunMenuRight(4);
+  EXPECT_EQ(playing.nLines, 64);
+  EXPECT_EQ(chess.NumberOfMainlines, 64);
+  playing.nLines = 2;
+  SearchFlags().analysisHalted = true;
+  d.RunMenuRight(5);
+  d.RunMenuRight(5);
+  EXPECT_EQ(playing.nLines, 1);
+  EXPECT_EQ(chess.NumberOfMainlines, 1);
+  EXPECT_FALSE(SearchFlags().analysisHalted);
+  // Without an engine object nothing changes.
+  manager.SetEngine(nullptr);
+  d.RunMenuRight(4);
+  EXPECT_EQ(playing.nLines, 1);
+  display.reset();
+  manager.ReleaseAll();
+}
+
+TEST_F(SearchDisplayWindowTest, MinimumSizeAndNarrowWidths) {
+  SrchDisplWindow& d = Make();
+  const QSize minimum = d.GetMinimumSize();
+  const QFontMetrics bold(d.NameLine().font());
+  const QFontMetrics m(d.font());
+  EXPECT_EQ(minimum.width(), bold.horizontalAdvance("This is a long name_") + 8);
+  EXPECT_EQ(minimum.height(), 5 * (m.height() + m.leading() + 7) + 24);
+  EXPECT_EQ(d.ClampToMinimumSize(QSize(10, 10)), minimum);
+  for (int w = 120; w <= 800; w += 40) {
+    d.resize(w, 300);
+    QApplication::processEvents();
+    std::vector<QWidget*> shown;
+    for (QWidget* part : {static_cast<QWidget*>(&d.NameLine()), static_cast<QWidget*>(&d.EvaluationLine()),
+                          static_cast<QWidget*>(&d.Lamp()), static_cast<QWidget*>(&d.StopButton()),
+                          static_cast<QWidget*>(&d.CurrentMoveLine()), static_cast<QWidget*>(&d.DepthLine()),
+                          static_cast<QWidget*>(&d.HashLine()), static_cast<QWidget*>(&d.NodeLine()),
+                          static_cast<QWidget*>(&d.FixedText())})
+      if (part->isVisible()) shown.push_back(part);
+    for (size_t i = 0; i < shown.size(); ++i)
+      for (size_t j = i + 1; j < shown.size(); ++j)
+        EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry())) << w << " " << i << " " << j;
+  }
+  // The profile band shows only above 9 rows + 20.
+  auto* profile = new QWidget;
+  d.SetProfileWidget(profile);
+  const int row = m.height() + m.leading() + 7;
+  d.resize(400, 9 * row + 20);
+  QApplication::processEvents();
+  EXPECT_FALSE(profile->isVisible());
+  d.resize(400, 9 * row + 21);
+  QApplication::processEvents();
+  EXPECT_TRUE(profile->isVisible());
+}
+
+// The variation board shows the end of the main line and goes when the display
+// becomes too narrow for it.
+TEST_F(SearchDisplayWindowTest, VariationBoard) {
+  LoadBundle();
+  SetThePieceSets(&Cache());
+  playing.varBoard = true;
+  SrchDisplWindow& d = Make();
+  d.resize(400, 500);
+  ASSERT_NE(d.VariationBoard(), nullptr);
+  EXPECT_EQ(d.VariationBoard()->inputEnabled, 0);
+  const QRect board = d.VariationBoard()->geometry();
+  EXPECT_FALSE(board.intersects(d.FixedText().geometry()));
+  EXPECT_LT(board.width(), 0.6 * 400);
+  Move e4 = M(Sq('e', 2), Sq('e', 4), "e4");
+  e4.CompleteFrom(Position().board);
+  engine.line = Variation();
+  engine.line->Append(e4);
+  engine.stats = SearchStats{1, -1, 0};
+  d.MainLineFrom(engine);
+  EXPECT_EQ(d.VariationBoard()->board[Sq('e', 4)], 6);
+  EXPECT_EQ(d.VariationBoard()->board[Sq('e', 2)], 0);
+  // Too narrow: the board is deleted; the menu command brings it back.
+  d.resize(150, 500);
+  EXPECT_EQ(d.VariationBoard(), nullptr);
+  d.resize(400, 500);
+  d.RunMenuRight(13);
+  EXPECT_NE(d.VariationBoard(), nullptr);
+  d.RunMenuRight(13);
+  EXPECT_EQ(d.VariationBoard(), nullptr);
+  display.reset();
+  SetThePieceSets(nullptr);
+}
+
+// ZelkoHome2 analyses the initial position through the engine host.
+class SearchDisplayEngineTest : public EngineTest {
+ protected:
+  SearchDisplayEngineTest() {
+    TestApp();
+    // A program started and closed by an earlier test leaves its quit request behind.
+    ApplicationFlags().quitRequested = false;
+  }
+  ~SearchDisplayEngineTest() override { manager.ReleaseAll(); }
+  ShellEnvironment environment;
+  PlayingParams playing;
+  EngineManager manager{token};
+  TempFolder folder;
+};
+
+TEST_F(SearchDisplayEngineTest, ZelkoHome2AnalysesTheInitialPosition) {
+  RunOnTheRealClock(5);
+  AppParams app(environment);
+  app.nodesPerSec = false;
+  manager.SetEnginesFolder(std::filesystem::path(ZH_ZELKOHOME2_MODULE).parent_path().string());
+  manager.LoadDefaultEngine();
+  ChessEngine* engine = manager.Engine();
+  ASSERT_NE(engine, nullptr);
+  ASSERT_NE(engine->Slots[1], nullptr);
+  ASSERT_TRUE(WaitFor([&] { return engine->Slots[1]->StartResultReceived(); }));
+  engine->SetSearchParams(SearchParams{30, 99, kLevelInfinite, 1, kNoSlot, 0, 0, 1});
+
+  SrchDisplWindow::Links links;
+  links.app = &app;
+  links.playing = &playing;
+  links.engines = &manager;
+  SrchDisplWindow display(nullptr, links);
+  display.resize(420, 300);
+  display.show();
+  TQGame game;
+  GameCursor cursor(&game);
+  manager.StartEngineMove(cursor);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto ready = [&] {
+    const QString fixed = display.FixedText().text();
+    return fixed.contains("kN") && display.NodeLine().Text().endsWith("kN") &&
+           display.DepthLine().Text().startsWith("depth=") && display.DepthLine().Text() != "depth=1";
+  };
+  while (!ready() && std::chrono::steady_clock::now() < deadline) {
+    services.waitScript(5);
+    QApplication::processEvents();
+  }
+  manager.StopEngine();
+  ASSERT_TRUE(ready()) << display.FixedText().text().toStdString() << " | " << display.NodeLine().Text().toStdString();
+  // The first move of the shown line is legal in the initial position.
+  const Variation& line = display.Model().BoardLine();
+  ASSERT_GT(line.Count(), 0);
+  MoveList legal;
+  legal.GenerateLegal(Position());
+  EXPECT_TRUE(legal.Contains(line.Moves()[0]));
+  const int depth = display.DepthLine().Text().section('=', 1).section('/', 0, 0).toInt();
+  EXPECT_GT(depth, 1);
+  const QImage grab = display.grab().toImage();
+  const std::string path = folder.path() + "/search_display.png";
+  ASSERT_TRUE(grab.save(QString::fromStdString(path)));
+  const QImage saved(QString::fromStdString(path));
+  const QRect main = display.FixedText().geometry();
+  const QRgb background = saved.pixel(main.right() - 1, main.bottom() - 1);
+  int rows = 0;
+  for (int y = main.top(); y < main.bottom(); ++y) {
+    for (int x = main.left(); x < main.right(); ++x)
+      if (saved.pixel(x, y) != background) {
+        ++rows;
+        break;
+      }
+  }
+  EXPECT_GT(rows, 5);
+}
+
+}  // namespace
+}  // namespace zh::test
