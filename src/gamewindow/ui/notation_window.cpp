@@ -44,7 +44,7 @@ constexpr int kMsgEvalSymbols = msg::M_NOTA_EVAL_SYMBOLS;
 constexpr int kMsgMoveColour = msg::M_ENGINE_SELECT_COLOUR;
 constexpr int kMsgDiagramMark = msg::M_SEE_DIAGRAM;
 constexpr int kMsgMaterial = msg::M_MEDAL_10;
-constexpr int kMsgFont = msg::M_NOTA_FONT;
+constexpr int kMsgFont = msg::M_CHOOSE_FONT;
 
 QString Text(int id) { return QString::fromStdString(GetMessageText(id)); }
 
