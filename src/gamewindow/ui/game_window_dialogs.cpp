@@ -218,8 +218,10 @@ void GameWindow::RunDeviceMatch() {
   bool saveGames = false;
   std::string engineName = links_.app ? links_.app->autoplayerFirstName : std::string();
   std::string opponent = links_.app ? links_.app->autoplayerSecondName : std::string();
-  if (!RunAutoplayerDialog(this, openings, listPosition, number, saveGames, engineName, opponent, links_.app))
+  if (!RunAutoplayerDialog(this, openings, listPosition, number, saveGames, engineName, opponent, links_.app)) {
+    if (PlayingParams* p = links_.playing) p->matchRunning = p->matchBoard = false;
     return;
+  }
   if (mainTouchBox_) mainTouchBox_->ClearHighlight();
   const int firstGame = openings ? listPosition + 1 : std::max(1, static_cast<int>(number));
   links_.game->RunDeviceMatch(openings != nullptr, openings, firstGame, false, true, opponent, {});
