@@ -1,18 +1,22 @@
 // The game window's dialog commands without registered handlers: each opens the
 // engines', devices', language or printer dialog itself, and what OK and Cancel do.
 #include <QDialog>
+#include <QPrinter>
 #include <QSpinBox>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "app/message_file.h"
+#include "app/ui/print_commands.h"
 #include "app/temp_folder.h"
 #include "engines/book_manager.h"
 #include "engines/chess_engine.h"
 #include "engines/device_manager.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_views.h"
+#include "database/game/game_cursor.h"
+#include "database/game_test_util.h"
 #include "engines/ui/clock_dialogs.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/game_modes.h"
@@ -164,6 +168,24 @@ TEST_F(DialogCommandsTest, HelpWithoutItsPagesSaysSo) {
     EXPECT_TRUE(std::filesystem::is_regular_file(std::string(test_paths::Get(test_paths::kSourceDir)) +
                                                  "/data/help/" + language + "/index.html"))
         << language;
+}
+
+TEST_F(DialogCommandsTest, PrintCommandsPrintTheGame) {
+  TempFolder folder;
+  const std::string pdf = folder.path() + "/game.pdf";
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(QString::fromStdString(pdf));
+  PrintService print(*app, PrintingPieceSets(*links.pieces), std::move(printer));
+  links.print = &print;
+  GameWindow& w = Make({1280, 1024});
+  Enter(game.Cursor(), "e2e4 e7e5 g1f3");
+  // The print dialog of command 100 comes first; cancelled, nothing is printed.
+  EXPECT_EQ(DialogOf(w, 100), "QPrintDialog");
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  w.OnMenuCommand(98);
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_GT(std::filesystem::file_size(pdf), 0u);
 }
 
 TEST_F(DialogCommandsTest, TutorAndTreeReachTheirObjects) {
