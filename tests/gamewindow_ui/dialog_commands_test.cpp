@@ -8,15 +8,15 @@
 #include <memory>
 
 #include "app/message_file.h"
-#include "app/ui/print_commands.h"
 #include "app/temp_folder.h"
+#include "app/ui/print_commands.h"
+#include "database/game/game_cursor.h"
+#include "database/game_test_util.h"
 #include "engines/book_manager.h"
 #include "engines/chess_engine.h"
 #include "engines/device_manager.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_views.h"
-#include "database/game/game_cursor.h"
-#include "database/game_test_util.h"
 #include "engines/ui/clock_dialogs.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/game_modes.h"
@@ -65,7 +65,8 @@ struct DialogCommandsTest : GameWindowFixture {
   }
   int ErrorBoxes(const std::string& text) const {
     int n = 0;
-    for (const std::string& c : services.CallsStartingWith("ErrorBox: ")) n += c == "ErrorBox: " + text;
+    for (const std::string& c : services.CallsStartingWith("ErrorBox: "))
+      n += c == "ErrorBox: " + text;
     return n;
   }
 };
@@ -89,10 +90,11 @@ TEST_F(DialogCommandsTest, EachDialogCommandOpensItsDialog) {
     return f;
   };
   const std::pair<int, const char*> rows[] = {
-      {6, "zh::ModalDialogCOMP_COMP"},  {7, "zh::ModalDialogCOMP_DEV"},
-      {39, "zh::ModalDialogENG_LOAD"},  {40, "zh::ModalDialogCOMP_OPT"},
+      {6, "zh::ModalDialogCOMP_COMP"},    {7, "zh::ModalDialogCOMP_DEV"},
+      {39, "zh::ModalDialogENG_LOAD"},    {40, "zh::ModalDialogCOMP_OPT"},
       {41, "zh::ModalDialogBLITZ_CLOCK"}, {42, "zh::ModalDialogTOURN_CLOCK"},
-      {76, "zh::ModalDialogLANG"},      {104, "zh::ModalDialogDEV_LOAD"},
+      {45, "zh::ModalDialogMATE_OPT"},    {76, "zh::ModalDialogLANG"},
+      {104, "zh::ModalDialogDEV_LOAD"},
   };
   for (auto [id, dialog] : rows) {
     EXPECT_EQ(DialogOf(w, id), dialog) << id;
@@ -165,8 +167,9 @@ TEST_F(DialogCommandsTest, HelpWithoutItsPagesSaysSo) {
   EXPECT_EQ(ErrorBoxes("no help"), 1);
   // The program's own pages hold the contents page.
   for (const char* language : {"ZK_E", "ZK_D"})
-    EXPECT_TRUE(std::filesystem::is_regular_file(std::string(test_paths::Get(test_paths::kSourceDir)) +
-                                                 "/data/help/" + language + "/index.html"))
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(std::string(test_paths::Get(test_paths::kSourceDir)) +
+                                         "/data/help/" + language + "/index.html"))
         << language;
 }
 

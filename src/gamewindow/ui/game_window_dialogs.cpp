@@ -100,7 +100,8 @@ void GameWindow::RunEngineOptions() {
   ChessEngine* engine = Engine();
   if (!engine) return;
   EngineManager& engines = *links_.engines;
-  if (!RunComputerOptions(this, *engine, engines.Table(), &engines.Pool(), &engines.Books(), {}, true))
+  if (!RunComputerOptions(this, *engine, engines.Table(), &engines.Pool(), &engines.Books(), {},
+                          true))
     return;
   AfterEngineChange();
 }
@@ -161,7 +162,8 @@ void GameWindow::RunMateSearch() {
   GameModes& modes = Modes();
   if (links_.playing && links_.playing->analysis) modes.ToggleEngineOpponent();
   EngineManager& engines = *links_.engines;
-  if (!RunMateOptions(this, *engine, engines.Table(), engines.Window(), engines.EnginesFolder())) return;
+  if (!RunMateOptions(this, *engine, engines.Table(), engines.Window(), engines.EnginesFolder()))
+    return;
   modes.EndAnalysisAndBookEdit();
   modes.ClearLevelModes();
   modeHost_->SetBlitzSounds(false);
@@ -208,7 +210,8 @@ DeviceMatchFacts GameWindow::CurrentDeviceFacts() {
 }
 
 void GameWindow::RunDeviceMatch() {
-  if (!Modes().CheckDeviceMatch([this] { return deviceFacts ? deviceFacts() : CurrentDeviceFacts(); }))
+  if (!Modes().CheckDeviceMatch(
+          [this] { return deviceFacts ? deviceFacts() : CurrentDeviceFacts(); }))
     return;
   if (!links_.game) return;
   // The games' openings come from a database when one is chosen.
@@ -218,7 +221,8 @@ void GameWindow::RunDeviceMatch() {
   bool saveGames = false;
   std::string engineName = links_.app ? links_.app->autoplayerFirstName : std::string();
   std::string opponent = links_.app ? links_.app->autoplayerSecondName : std::string();
-  if (!RunAutoplayerDialog(this, openings, listPosition, number, saveGames, engineName, opponent, links_.app)) {
+  if (!RunAutoplayerDialog(this, openings, listPosition, number, saveGames, engineName, opponent,
+                           links_.app)) {
     if (PlayingParams* p = links_.playing) p->matchRunning = p->matchBoard = false;
     return;
   }
@@ -240,7 +244,8 @@ void GameWindow::LoadDevices() {
 void GameWindow::ChooseLanguage() {
   if (!links_.app || !links_.texts) return;
   LanguageState state{CurrentHelpFolder(*links_.app)};
-  if (RunLanguageDialog(this, *links_.app, *links_.texts, state)) ResourceDialog::SetHelpFolder(state.helpFolder);
+  if (RunLanguageDialog(this, *links_.app, *links_.texts, state))
+    ResourceDialog::SetHelpFolder(state.helpFolder);
 }
 
 void GameWindow::RunPrintCommand(int id) {

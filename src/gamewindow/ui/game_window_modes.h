@@ -7,9 +7,9 @@
 #include "app/ui/widgets/touch_box.h"
 #include "board/d3/d3_settings.h"
 #include "core/services.h"
+#include "engines/book_manager.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
-#include "engines/book_manager.h"
 #include "engines/game/game_manager.h"
 #include "engines/game/game_views.h"
 #include "gamewindow/command_registry.h"
@@ -79,9 +79,12 @@ class GameWindowModes final : public ModeHost {
   }
   // Engine object 0 against itself, the games kept in no database.
   void RunCompCompGame(int games, std::string_view name) override {
-    if (links_.game) links_.game->RunCompCompGame(0, 0, games, false, 0, false, 1, std::string(name));
+    if (links_.game)
+      links_.game->RunCompCompGame(0, 0, games, false, 0, false, 1, std::string(name));
   }
-  bool HasTutorList() const override { return TutorList() != nullptr || w_.RightArea().HasTutorList(); }
+  bool HasTutorList() const override {
+    return TutorList() != nullptr || w_.RightArea().HasTutorList();
+  }
   void ClearTutorList() override {
     if (MoveTutorView* list = TutorList()) list->Clear();
   }
@@ -144,7 +147,9 @@ class GameWindowModes final : public ModeHost {
     return registry.Has(command) ? registry.Run(command) : w_.RunClockDialog(command == 42);
   }
   // The game manager's move-list tutor panel.
-  MoveTutorView* TutorList() const { return links_.game ? links_.game->MoveTutorWindow() : nullptr; }
+  MoveTutorView* TutorList() const {
+    return links_.game ? links_.game->MoveTutorWindow() : nullptr;
+  }
 
   GameWindow& w_;
   const GameWindowLinks& links_;
