@@ -407,6 +407,16 @@ bool EngineManager::AdjustLineCount(int delta) {
   return true;
 }
 
+bool EngineManager::AdjustLevel(int delta) {
+  if (engine_ == nullptr) return false;
+  const int level = engine_->Params.SearchDepth + delta;
+  if (level < 1 || level > kMaxLevel) return false;
+  engine_->Params.SearchDepth = static_cast<int16_t>(level);
+  engine_->Stale = true;
+  if (engine_->Searching) engine_->StartSearch();
+  return true;
+}
+
 std::vector<EngineInstance*> EngineManager::PlayingEngines() const {
   std::vector<EngineInstance*> list;
   table_->ListPlayingEngines(list);

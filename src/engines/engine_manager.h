@@ -32,6 +32,7 @@ class EngineManager final : public EngineManagerNotice {
   static constexpr int32_t kTickMs = 1000;
   static constexpr int32_t kCountUpBudget = 0x7FFFFFFF;
   static constexpr int16_t kMaxLines = 126;
+  static constexpr int16_t kMaxLevel = 99;
   // A move that has run longer than this (hundredths) is told to the commentator.
   static constexpr int32_t kCommentAfter = 1200;
 
@@ -96,6 +97,9 @@ class EngineManager final : public EngineManagerNotice {
 
   // The number of main lines plus `delta`, accepted from 1 to 126.
   bool AdjustLineCount(int delta);
+  // The engine object's level, its search depth, plus `delta`, accepted from 1 to
+  // kMaxLevel; a running search starts again on the new level.
+  bool AdjustLevel(int delta);
   // The table's playing engines (not endgame-table engines).
   std::vector<EngineInstance*> PlayingEngines() const;
   bool SelectEngine(int index);

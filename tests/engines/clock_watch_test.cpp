@@ -154,6 +154,25 @@ TEST_F(ClockTest, LineCountStaysWithinLimits) {
   EXPECT_EQ(engine->NumberOfMainlines, 126);
 }
 
+TEST_F(ClockTest, LevelStepsWithinLimits) {
+  engine->Params.SearchDepth = 2;
+  engine->Stale = false;
+  EXPECT_TRUE(manager.AdjustLevel(+1));
+  EXPECT_EQ(engine->Params.SearchDepth, 3);
+  EXPECT_TRUE(engine->Stale);
+  EXPECT_TRUE(manager.AdjustLevel(-1));
+  EXPECT_TRUE(manager.AdjustLevel(-1));
+  EXPECT_EQ(engine->Params.SearchDepth, 1);
+  EXPECT_FALSE(manager.AdjustLevel(-1));
+  EXPECT_EQ(engine->Params.SearchDepth, 1);
+  engine->Params.SearchDepth = EngineManager::kMaxLevel;
+  EXPECT_FALSE(manager.AdjustLevel(+1));
+  EXPECT_EQ(engine->Params.SearchDepth, EngineManager::kMaxLevel);
+  // Without an engine object nothing changes.
+  manager.SetEngine(nullptr);
+  EXPECT_FALSE(manager.AdjustLevel(+1));
+}
+
 // ---- evaluation watch and history ----
 
 TEST_F(ClockTest, EvaluationWatchLamps) {

@@ -188,6 +188,10 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   // The engine test sets; null before the system stage.
   TestSetRunner* TestSets() { return testSets_.get(); }
   TournamentController* Tournament() { return tournament_.get(); }
+  // The loaded devices (null before the devices stage), the message texts and the tutor.
+  DeviceManager* Devices() { return devices_.get(); }
+  ShellTexts* Texts() { return texts_.get(); }
+  ProgramTutor* Tutor() { return tutor_.get(); }
   // The 3D view settings that every 3D board shares.
   D3SettingsRecord* D3Settings() { return d3Settings_.get(); }
   int ColourCount() const { return colourCount_; }

@@ -67,6 +67,7 @@ class GameManager {
   void SetTreeNotationWindow(NotationView* window);
   void SetBookListWindow(BookListView* window);
   void SetMoveTutorWindow(MoveTutorView* window) { moveTutor_ = window; }
+  MoveTutorView* MoveTutorWindow() const { return moveTutor_; }
 
   TQGame& Game() { return *game_; }
   GameCursor& Cursor() { return *cursor_; }

@@ -8,6 +8,7 @@
 #include "app/playing_params.h"
 #include "app/ui/delayed_call.h"
 #include "app/ui/game_commands.h"
+#include "app/ui/print_commands.h"
 #include "app/ui/small_widgets.h"
 #include "app/ui/widgets/bitmap_manager.h"
 #include "app/ui/widgets/touch_box.h"

@@ -38,6 +38,10 @@ class GameModes;
 class GameWindowModes;
 class SymbolMenu;
 class NotationWindow;
+class ChessEngine;
+class DeviceManager;
+class ShellTexts;
+class PrintService;
 
 // What the game window works with; null entries leave their part out.
 struct GameWindowLinks {
@@ -72,6 +76,15 @@ struct GameWindowLinks {
   // The running rated games: of the rated-game manager, and of any.
   std::function<bool()> ratedGame;
   std::function<bool()> anyRatedGame;
+  // The loaded devices (command 104 and the device match); null while there are none.
+  std::function<DeviceManager*()> devices;
+  // The message texts that the language dialog (command 76) reads again.
+  ShellTexts* texts = nullptr;
+  // The tutor's switch, which follows the tutor byte (command 16).
+  std::function<void(bool)> tutorEnabled;
+  // The printer of commands 98-100; null: the window makes one for the system's
+  // printer when first asked.
+  PrintService* print = nullptr;
 };
 
 class GameWindow : public TQWorkWindow, public GameWindowHost {
@@ -173,6 +186,12 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   std::function<void()> stopEngineTrace;
   // Sees every key the window hands on to the game manager.
   std::function<void(int keyCode)> keyTrace;
+  // Commands 41 and 42: the blitz or the tournament clock of the engine object; true
+  // on OK (then the clock level is set).
+  bool RunClockDialog(bool tournament);
+  // What the device match checks, from the devices, the engine object and its book.
+  DeviceMatchFacts CurrentDeviceFacts();
+  ChessEngine* Engine() const;
 
  protected:
   std::unique_ptr<CloseFacts> MakeCloseFacts() override;
@@ -210,8 +229,23 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void ToggleClock();
   void NewGameCommand();
   GameCursor* Cursor() const;
+  // The dialog commands (game_window_dialogs.cpp).
+  void RunEngineMatch();
+  void RunDeviceMatch();
+  void LoadEngine();
+  void RunEngineOptions();
+  void RunEngineParameters();
+  void RunMateSearch();
+  void ChooseLanguage();
+  void RunPrintCommand(int id);
+  void LoadDevices();
+  void OpenHelp();
+  void AfterEngineChange();
+  bool GameHasMoves() const;
 
   GameWindowLinks links_;
+  std::unique_ptr<PrintService> ownPrint_;
+  std::string factsEngineName_;
   RightAreaWindow* rightArea_ = nullptr;
   NotationWindow* notation_ = nullptr;  // owned through the right area
   BelowBoardWindow* belowBoard_ = nullptr;

@@ -398,7 +398,10 @@ void GameWindow::RunKeyAction(int code, char ch) {
       return;
     case KeyAction::kLevelUp:
     case KeyAction::kLevelDown:
-      if (links_.adjustLevel) links_.adjustLevel(result.action == KeyAction::kLevelUp ? 1 : -1);
+      if (links_.adjustLevel)
+        links_.adjustLevel(result.action == KeyAction::kLevelUp ? 1 : -1);
+      else if (links_.engines)
+        links_.engines->AdjustLevel(result.action == KeyAction::kLevelUp ? 1 : -1);
       return;
     case KeyAction::kNextBest:
       if (ChessEngine* e = links_.engines ? links_.engines->Engine() : nullptr)
@@ -463,16 +466,13 @@ void GameWindow::RunWindowCommand(int id) {
       Registry().Run(5);
       return;
     case 6:
-      modes.PrepareMatch(false);
-      if (Registry().Has(6)) Registry().Run(6);
-      return;
+      return RunEngineMatch();
     case 7:
-      if (modes.CheckDeviceMatch(
-              [this] { return deviceFacts ? deviceFacts() : DeviceMatchFacts{}; }))
-        Registry().Run(7);
-      return;
+      return RunDeviceMatch();
     case 16:
-      if (p) p->tutor = !p->tutor;
+      if (!p) return;
+      p->tutor = !p->tutor;
+      if (links_.tutorEnabled) links_.tutorEnabled(p->tutor);
       return;
     case 17:
       if (!p) return;
@@ -532,6 +532,18 @@ void GameWindow::RunWindowCommand(int id) {
     case 38:
       if (engine && p) RunLevelsDialog(this, *engine, *p, links_.engines, game);
       return;
+    case 39:
+      return LoadEngine();
+    case 40:
+      return RunEngineOptions();
+    case 41:
+    case 42:
+      RunClockDialog(id == 42);
+      return;
+    case 44:
+      return RunEngineParameters();
+    case 45:
+      return RunMateSearch();
     case 43:
       if (Registry().Run(43)) modes.StartSparring();
       return;
@@ -589,11 +601,19 @@ void GameWindow::RunWindowCommand(int id) {
     case 75:
       if (app && p) RunLogonDialog(this, *app, *p);
       return;
+    case 76:
+      return ChooseLanguage();
     case 77:
       return modes.RunDemo();
+    case 98:
+    case 99:
+    case 100:
+      return RunPrintCommand(id);
     case 101:
       if (app) RunPrintOptions(this, *app);
       return;
+    case 104:
+      return LoadDevices();
     case 103:
       if (game) game->AutoReplay();
       return;
@@ -605,8 +625,7 @@ void GameWindow::RunWindowCommand(int id) {
     case 94:
       return modes.ToggleMoveListTutor();
     case 105:
-      if (links_.openHelp) links_.openHelp(0);
-      return;
+      return OpenHelp();
     case 106:
       if (links_.openWebPage)
         links_.openWebPage();
@@ -614,9 +633,6 @@ void GameWindow::RunWindowCommand(int id) {
         QDesktopServices::openUrl(QUrl(QStringLiteral(ZH_WEB_PAGE)));
       return;
     default:
-      // Dialogs of other parts that start-up registers (39-42, 44, 45, 52, 76, 98-101,
-      // 103, 104): their handler runs when there is one.
-      if (Registry().Has(id)) Registry().Run(id);
       return;
   }
 }

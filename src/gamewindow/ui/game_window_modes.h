@@ -7,9 +7,11 @@
 #include "app/ui/widgets/touch_box.h"
 #include "board/d3/d3_settings.h"
 #include "core/services.h"
+#include "engines/book_manager.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
+#include "engines/game/game_views.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/mode_host.h"
 #include "gamewindow/ui/game_window.h"
@@ -36,7 +38,9 @@ class GameWindowModes final : public ModeHost {
     if (ChessEngine* e = Engine()) e->Params.SearchType = type;
   }
   void SetAnalysisWord(int16_t word) override { analysisWord = word; }
-  void SetNewSettingsFlag() override {}
+  void SetNewSettingsFlag() override {
+    if (ChessEngine* e = Engine()) e->Stale = true;
+  }
   void CancelSearch() override {
     if (ChessEngine* e = Engine()) e->CancelSearch();
   }
@@ -44,7 +48,11 @@ class GameWindowModes final : public ModeHost {
     if (ChessEngine* e = Engine()) e->Params.SearchDepth = static_cast<int16_t>(level);
   }
   bool EngineToMove() const override { return links_.game && links_.game->IsEngineToMove(); }
-  std::string EditableTreePath() const override { return {}; }
+  // The engine's book when it is an opening tree.
+  std::string EditableTreePath() const override {
+    const ChessEngine* e = Engine();
+    return e && e->Book && e->Book->IsPositionTree() ? e->Book->FileName() : std::string();
+  }
   void PauseClock() override {
     if (links_.engines) links_.engines->PauseClock();
   }
@@ -69,11 +77,23 @@ class GameWindowModes final : public ModeHost {
   void NewGame() override {
     if (links_.game) links_.game->NewGame();
   }
-  void RunCompCompGame(int, std::string_view) override {}
-  bool HasTutorList() const override { return w_.RightArea().HasTutorList(); }
-  void ClearTutorList() override {}
-  void EvaluateLastMove() override {}
-  void StopTutor() override {}
+  // Engine object 0 against itself, the games kept in no database.
+  void RunCompCompGame(int games, std::string_view name) override {
+    if (links_.game)
+      links_.game->RunCompCompGame(0, 0, games, false, 0, false, 1, std::string(name));
+  }
+  bool HasTutorList() const override {
+    return TutorList() != nullptr || w_.RightArea().HasTutorList();
+  }
+  void ClearTutorList() override {
+    if (MoveTutorView* list = TutorList()) list->Clear();
+  }
+  void EvaluateLastMove() override {
+    if (MoveTutorView* list = TutorList()) list->ScheduleAnalysis();
+  }
+  void StopTutor() override {
+    if (MoveTutorView* list = TutorList()) list->StopAnalysis();
+  }
   std::string CoachEvent(int) override { return {}; }
   void SetBlitzSounds(bool on) override { Coach().SetBlitzSounds(on); }
   bool KeepClockInAnalysis() const override { return links_.app && links_.app->rightPanel; }
@@ -105,8 +125,9 @@ class GameWindowModes final : public ModeHost {
   void ClearTouchHighlight() override { w_.MainTouchBox().ClearHighlight(); }
   void ErrorBox(std::string_view text) override { zh::ErrorBox(text); }
   bool OpenTree(int copy) override { return w_.Registry().Run(copy ? 83 : 81); }
-  bool RunBlitzClockDialog() override { return w_.Registry().Run(41); }
-  bool RunTournamentClockDialog() override { return w_.Registry().Run(42); }
+  // A handler registered for the command stands in for the window's dialog.
+  bool RunBlitzClockDialog() override { return RunClock(41); }
+  bool RunTournamentClockDialog() override { return RunClock(42); }
   bool AskNumber(std::string_view prompt, int& value, int low, int high) override {
     int16_t v = static_cast<int16_t>(value);
     const bool ok =
@@ -121,6 +142,15 @@ class GameWindowModes final : public ModeHost {
   int16_t analysisWord = 1;
 
  private:
+  bool RunClock(int command) {
+    const CommandRegistry& registry = w_.Registry();
+    return registry.Has(command) ? registry.Run(command) : w_.RunClockDialog(command == 42);
+  }
+  // The game manager's move-list tutor panel.
+  MoveTutorView* TutorList() const {
+    return links_.game ? links_.game->MoveTutorWindow() : nullptr;
+  }
+
   GameWindow& w_;
   const GameWindowLinks& links_;
   d3::D3Settings saved3D_;

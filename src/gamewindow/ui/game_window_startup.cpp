@@ -2,9 +2,12 @@
 
 #include "app/app_params.h"
 #include "app/gui_tables.h"
+#include "analysis/training/program_tutor.h"
 #include "app/ui/zelko_app.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
+#include "engines/ui/engine_dialog_links.h"
+#include "engines/ui/engine_load_dialog.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow/work_window_shell.h"
@@ -66,14 +69,32 @@ std::unique_ptr<WorkWindowFrame> MakeGameWindow(ZelkoApp& app, QWidget* frame) {
   links.engines = EngineManager::Current();
   links.screenSize = app.Screen();
   links.showDatabase = [&app] { app.ShowDBWindow(); };
+  links.devices = [&app] { return app.Devices(); };
+  links.texts = app.Texts();
+  links.tutorEnabled = [&app](bool on) {
+    if (ProgramTutor* tutor = app.Tutor()) tutor->Tutor().enabled = on;
+  };
+  links.openWebPage = [&app] { app.OpenHomePage(); };
   auto window = std::make_unique<ProgramGameWindow>(frame, setup, links);
   CurrentHooks().gameHost = window.get();
   return window;
 }
 
+// The engine load dialog that the computer options and the mate options open.
+bool LoadEngines(QWidget* parent, ChessEngine* engine, bool attach) {
+  EngineManager* engines = EngineManager::Current();
+  if (!engines) return false;
+  ModalDialogENG_LOAD dialog(parent, engines->Table(), engines->EnginesFolder());
+  dialog.FillLists(engine ? &engine->Params : nullptr);
+  if (!dialog.Run()) return false;
+  dialog.Apply(engine, attach, engines->Window(), &engines->Pool());
+  return true;
+}
+
 }  // namespace
 
 void InstallGameWindowFactories() {
+  if (!InstalledEngineDialogLinks().loadEngines) InstalledEngineDialogLinks().loadEngines = LoadEngines;
   static AppWorkWindowShell shell;
   SetWorkWindowShell(&shell);
   ZelkoApp::SetGameWindowFactory(MakeGameWindow);

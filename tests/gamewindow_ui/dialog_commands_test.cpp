@@ -1,0 +1,223 @@
+// The game window's dialog commands without registered handlers: each opens the
+// engines', devices', language or printer dialog itself, and what OK and Cancel do.
+#include <QDialog>
+#include <QPrinter>
+#include <QSpinBox>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/message_file.h"
+#include "app/temp_folder.h"
+#include "app/ui/print_commands.h"
+#include "database/game/game_cursor.h"
+#include "database/game_test_util.h"
+#include "engines/book_manager.h"
+#include "engines/chess_engine.h"
+#include "engines/device_manager.h"
+#include "engines/engine_manager.h"
+#include "engines/game/game_views.h"
+#include "engines/ui/clock_dialogs.h"
+#include "gamewindow/command_registry.h"
+#include "gamewindow/game_modes.h"
+#include "gamewindow_ui/game_window_fixture.h"
+#include "support/test_paths.h"
+
+namespace zh::test {
+namespace {
+
+// Records what the window asks of the move-list tutor panel.
+struct RecordingTutorList final : MoveTutorView {
+  std::vector<std::string> calls;
+  void StopAnalysis() override { calls.push_back("stop"); }
+  void ScheduleAnalysis() override { calls.push_back("evaluate"); }
+  void Clear() override { calls.push_back("clear"); }
+};
+
+// An opening tree attached to the engine object.
+struct TreeBook final : BookManager {
+  std::string FileName() const override { return "/books/main.ctg"; }
+  bool IsPositionTree() const override { return true; }
+};
+
+struct DialogCommandsTest : GameWindowFixture {
+  CommandRegistry registry;  // stays empty: the window answers every command
+  EngineManager engines{0, nullptr, 1 << 20};
+  ChessEngine* engine = nullptr;
+
+  DialogCommandsTest() {
+    engine = engines.Pool().GetSession(engines.Pool().CreateSession());
+    engines.SetEngine(engine);
+    links.engines = &engines;
+    links.registry = &registry;
+  }
+  ~DialogCommandsTest() override { window.reset(); }
+
+  // The class of the modal dialog that the command opens; the dialog is cancelled.
+  std::string DialogOf(GameWindow& w, int id) {
+    std::string shown;
+    OnNextModal([&](QWidget& modal) {
+      shown = modal.metaObject()->className();
+      if (auto* dialog = qobject_cast<QDialog*>(&modal)) dialog->reject();
+    });
+    w.OnMenuCommand(id);
+    return shown;
+  }
+  int ErrorBoxes(const std::string& text) const {
+    int n = 0;
+    for (const std::string& c : services.CallsStartingWith("ErrorBox: "))
+      n += c == "ErrorBox: " + text;
+    return n;
+  }
+};
+
+TEST_F(DialogCommandsTest, EachDialogCommandOpensItsDialog) {
+  ShellTexts texts(test_paths::Get(test_paths::kDataDir), 0);
+  links.texts = &texts;
+  TempFolder folder;
+  DeviceManager::Links deviceLinks;
+  deviceLinks.devicesFolder = folder.path();
+  deviceLinks.settingsFile = std::filesystem::path(folder.path()) / "Z5.ini";
+  DeviceManager devices(deviceLinks);
+  links.devices = [&] { return &devices; };
+  GameWindow& w = Make({1280, 1024});
+  // The device match past its checks reaches its set-up dialog.
+  w.deviceFacts = [] {
+    DeviceMatchFacts f;
+    f.deviceLoaded = f.autoplayerFunctions = f.treeWritable = true;
+    f.treeSize = 1 << 20;
+    f.hashSize = 1 << 16;
+    return f;
+  };
+  const std::pair<int, const char*> rows[] = {
+      {6, "zh::ModalDialogCOMP_COMP"},    {7, "zh::ModalDialogCOMP_DEV"},
+      {39, "zh::ModalDialogENG_LOAD"},    {40, "zh::ModalDialogCOMP_OPT"},
+      {41, "zh::ModalDialogBLITZ_CLOCK"}, {42, "zh::ModalDialogTOURN_CLOCK"},
+      {45, "zh::ModalDialogMATE_OPT"},    {76, "zh::ModalDialogLANG"},
+      {104, "zh::ModalDialogDEV_LOAD"},
+  };
+  for (auto [id, dialog] : rows) {
+    EXPECT_EQ(DialogOf(w, id), dialog) << id;
+    // A cancelled match leaves no match running.
+    EXPECT_FALSE(playing.matchRunning) << id;
+  }
+}
+
+TEST_F(DialogCommandsTest, ClockDialogsSetTheLevelOnOkOnly) {
+  GameWindow& w = Make({1280, 1024});
+  playing.analysis = 1;
+  playing.enginePlays = false;
+  const TimePeriod before = engine->BlitzControl[0];
+  EXPECT_EQ(DialogOf(w, 41), "zh::ModalDialogBLITZ_CLOCK");
+  EXPECT_EQ(engine->BlitzControl[0].Time, before.Time);
+  EXPECT_FALSE(playing.Play().blitz);
+  EXPECT_EQ(playing.analysis, 1);
+
+  playing.Play().friendMode = true;
+  OnNextModal([](QWidget& modal) {
+    auto& dialog = static_cast<ModalDialogBLITZ_CLOCK&>(modal);
+    dialog.Field(0)->setValue(dialog.Field(0)->value() + 3);
+    dialog.accept();
+  });
+  QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(engine->BlitzControl[0].Time, before.Time + 3 * 6000);
+  EXPECT_TRUE(playing.Play().blitz);
+  EXPECT_FALSE(playing.Play().friendMode);  // one level mode at a time
+  EXPECT_EQ(playing.analysis, 0);           // the clock level ends analysis
+  EXPECT_TRUE(engine->Stale);
+
+  OnNextModal([](QWidget& modal) { static_cast<QDialog&>(modal).accept(); });
+  QTest::keyClick(&w, Qt::Key_T, Qt::ControlModifier);
+  EXPECT_TRUE(playing.Play().tourn);
+  EXPECT_FALSE(playing.Play().blitz);
+}
+
+TEST_F(DialogCommandsTest, PlusAndMinusStepTheEngineLevelWhileAnalysing) {
+  GameWindow& w = Make({1280, 1024});
+  engine->Params.SearchDepth = 5;
+  QTest::keyClicks(&w, "+");
+  EXPECT_EQ(engine->Params.SearchDepth, 5);
+  playing.analysis = 1;
+  QTest::keyClicks(&w, "++-");
+  EXPECT_EQ(engine->Params.SearchDepth, 6);
+}
+
+TEST_F(DialogCommandsTest, DeviceMatchAndDevicesWithoutDevices) {
+  GameWindow& w = Make({1280, 1024});
+  // Without a loaded device the facts of the program stop the match at once.
+  w.OnMenuCommand(7);
+  EXPECT_EQ(ErrorBoxes("No Device loaded."), 1);
+  EXPECT_FALSE(playing.matchRunning);
+  EXPECT_FALSE(w.CurrentDeviceFacts().deviceLoaded);
+  // Without the device list the load command says so.
+  w.OnMenuCommand(104);
+  EXPECT_EQ(services.CallsStartingWith("ErrorBox: ").size(), 2u);
+}
+
+TEST_F(DialogCommandsTest, HelpWithoutItsPagesSaysSo) {
+  TempFolder empty;
+  environment.locations.dataFolder = empty.path();
+  app = std::make_unique<AppParams>(environment);
+  app->boardColors = BoardColors(1);
+  app->boardColors.texture = 0;
+  links.app = app.get();
+  services.texts[2210] = "no help";
+  GameWindow& w = Make({1280, 1024});
+  w.OnMenuCommand(105);
+  EXPECT_EQ(ErrorBoxes("no help"), 1);
+  // The program's own pages hold the contents page.
+  for (const char* language : {"ZK_E", "ZK_D"})
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(std::string(test_paths::Get(test_paths::kSourceDir)) +
+                                         "/data/help/" + language + "/index.html"))
+        << language;
+}
+
+TEST_F(DialogCommandsTest, PrintCommandsPrintTheGame) {
+  TempFolder folder;
+  const std::string pdf = folder.path() + "/game.pdf";
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(QString::fromStdString(pdf));
+  PrintService print(*app, PrintingPieceSets(*links.pieces), std::move(printer));
+  links.print = &print;
+  GameWindow& w = Make({1280, 1024});
+  Enter(game.Cursor(), "e2e4 e7e5 g1f3");
+  // The print dialog of command 100 comes first; cancelled, nothing is printed.
+  EXPECT_EQ(DialogOf(w, 100), "QPrintDialog");
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  w.OnMenuCommand(98);
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_GT(std::filesystem::file_size(pdf), 0u);
+}
+
+TEST_F(DialogCommandsTest, TutorAndTreeReachTheirObjects) {
+  RecordingTutorList list;
+  game.SetMoveTutorWindow(&list);
+  std::vector<bool> tutor;
+  links.tutorEnabled = [&](bool on) { tutor.push_back(on); };
+  GameWindow& w = Make({1280, 1024});
+
+  playing.tutor = true;
+  QTest::keyClick(&w, Qt::Key_T, Qt::AltModifier);
+  EXPECT_EQ(tutor, std::vector<bool>{false});
+
+  QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  ASSERT_TRUE(playing.moveListTutor);
+  EXPECT_EQ(list.calls, (std::vector<std::string>{"clear", "evaluate"}));
+  QTest::keyClick(&w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(list.calls.back(), "stop");
+
+  // Book editing starts on the engine's opening tree and names it.
+  TreeBook tree;
+  engine->Book = &tree;
+  QTest::keyClick(&w, Qt::Key_F11);
+  EXPECT_TRUE(playing.bookEdit);
+  EXPECT_EQ(services.CallsStartingWith("Status: /books/main.ctg").size(), 1u);
+  QTest::keyClick(&w, Qt::Key_F11);
+  EXPECT_FALSE(playing.bookEdit);
+  engine->Book = nullptr;
+}
+
+}  // namespace
+}  // namespace zh::test
