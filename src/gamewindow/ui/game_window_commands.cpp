@@ -595,7 +595,7 @@ void GameWindow::RunWindowCommand(int id) {
       if (app) RunPrintOptions(this, *app);
       return;
     case 103:
-      if (game) game->AutoReplay();
+      RunAutoReplay();
       return;
     case 78:
       if (board_) board_->ToggleFlip();
