@@ -86,7 +86,7 @@ PanelLayout LayOutPanel(const PanelLayoutInput& in) {
     if (split == -1) {
       split = top + kNotationMinHeight;
       if (searchShown) split = std::max(split, top + (h - top) / 2);
-      else if (h - top >= kNotationMinHeight) split = h;
+      else if (!in.showSearchDisplay && h - top >= kNotationMinHeight) split = h;
     }
     out.notationSplit = split;
     notationHeight = std::min(h - top - kPanelGap - reserve, std::max(split - top, kNotationMinHeight));

@@ -1,6 +1,7 @@
 #include "gamewindow/ui/message_window.h"
 
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QResizeEvent>
 
 #include "gamewindow/ui/centered_text.h"
@@ -76,6 +77,8 @@ QSize MessageWindow::GetMinimumSize(QSize size) {
   const PaneSize least = MessageMinimumSize({size.width(), size.height()});
   return {least.width, least.height};
 }
+
+void MessageWindow::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
 void MessageWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

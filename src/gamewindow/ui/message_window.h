@@ -50,6 +50,8 @@ class MessageWindow final : public QWidget, public MessageLineView {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Clicks on the line stay here: the area's own right click is the layout dialog's.
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   int32_t OnLineClick(std::intptr_t);
