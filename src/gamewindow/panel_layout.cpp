@@ -13,8 +13,8 @@ PaneSize Clamped(PaneSize size, int width, int height) {
   return {std::clamp(size.width, 0, std::max(width, 0)), std::clamp(size.height, 0, std::max(height, 0))};
 }
 
-PanelPart Part(int x, int y, int width, int height, bool visible) {
-  PanelPart part;
+PanelSlot Slot(int x, int y, int width, int height, bool visible) {
+  PanelSlot part;
   part.rect = {x, y, std::max(width, 0), std::max(height, 0)};
   part.visible = visible && width > 0 && height > 0;
   return part;
@@ -69,8 +69,8 @@ PanelLayout LayOutPanel(const PanelLayoutInput& in) {
   out.clockLimit = std::min(wide, out.clockSplit) < kClockMinLimit ? kClockMinLimit : std::min(wide, out.clockSplit);
   const ClockBand band = LayOutClockBand(in, m, out.clockLimit);
   out.statusBeside = band.statusBeside;
-  out.clock = Part(0, 0, band.clock.width, band.clock.height, in.showClock);
-  out.status = Part(w - band.status.width, 0, band.status.width, band.status.height, band.statusBeside);
+  out.clock = Slot(0, 0, band.clock.width, band.clock.height, in.showClock);
+  out.status = Slot(w - band.status.width, 0, band.status.width, band.status.height, band.statusBeside);
   const int tallest = std::max(in.showClock ? band.clock.height : 0, band.statusBeside ? band.status.height : 0);
   out.topBand = tallest > 0 ? tallest + kPanelGap : 0;
   const int top = out.topBand;
@@ -95,25 +95,25 @@ PanelLayout LayOutPanel(const PanelLayoutInput& in) {
   } else {
     out.notationSplit = in.notationSplit;
   }
-  out.notation = Part(0, top, w, notationHeight, notationArea);
+  out.notation = Slot(0, top, w, notationHeight, notationArea);
 
   // The lower area.
   const int lower = std::max(h - next, 0);
   if (in.ratedMode) {
-    out.rated = Part(0, next, w, std::min(lower, kRatedMaxHeight), !in.ratedHidden);
+    out.rated = Slot(0, next, w, std::min(lower, kRatedMaxHeight), !in.ratedHidden);
   } else if (in.showSearchDisplay) {
-    out.search = Part(0, next, w, lower, lower >= reserve);
+    out.search = Slot(0, next, w, lower, lower >= reserve);
   }
 
   // The splitters and the pane modes.
-  out.clockSplitter = Part(0, std::max(top - kPanelGap, 0), w, kPanelGap, out.clock.visible);
-  out.notationSplitter = Part(0, top + notationHeight, w, kPanelGap, out.notation.visible);
+  out.clockSplitter = Slot(0, std::max(top - kPanelGap, 0), w, kPanelGap, out.clock.visible);
+  out.notationSplitter = Slot(0, top + notationHeight, w, kPanelGap, out.notation.visible);
   if (!out.notation.visible) {
     out.notationPane = NotationPane::kNone;
   } else if (in.bookEditing) {
     out.notationPane = NotationPane::kTree;
     if (!in.showSearchDisplay) {
-      out.notation = Part(0, top, w, h - top, true);
+      out.notation = Slot(0, top, w, h - top, true);
       out.notationSplitter.visible = false;
     }
   } else if (in.moveTutor) {

@@ -56,20 +56,20 @@ struct PanelLayoutInput {
   const PanelMeasures* measures = nullptr;  // null: the defaults
 };
 
-struct PanelPart {
+struct PanelSlot {
   PaneRect rect;
   bool visible = false;
-  bool operator==(const PanelPart&) const = default;
+  bool operator==(const PanelSlot&) const = default;
 };
 
 struct PanelLayout {
-  PanelPart clock;
-  PanelPart status;
-  PanelPart notation;  // the pane that `notationPane` names
-  PanelPart search;
-  PanelPart rated;
-  PanelPart clockSplitter;
-  PanelPart notationSplitter;
+  PanelSlot clock;
+  PanelSlot status;
+  PanelSlot notation;  // the pane that `notationPane` names
+  PanelSlot search;
+  PanelSlot rated;
+  PanelSlot clockSplitter;
+  PanelSlot notationSplitter;
   NotationPane notationPane = NotationPane::kNone;
   bool statusBeside = false;
   bool clockDigital = true;  // the kind of clock the layout wants

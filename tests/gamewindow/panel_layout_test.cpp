@@ -188,7 +188,7 @@ TEST(PanelLayout, NoNegativeRectangleForAnySplit) {
           in.clockSplit = split;
           in.notationSplit = h - split - 1;
           const PanelLayout l = LayOutPanel(in);
-          for (const PanelPart* p : {&l.clock, &l.status, &l.notation, &l.search, &l.rated, &l.clockSplitter,
+          for (const PanelSlot* p : {&l.clock, &l.status, &l.notation, &l.search, &l.rated, &l.clockSplitter,
                                      &l.notationSplitter}) {
             ASSERT_GE(p->rect.x, 0) << w << "x" << h << " flags " << flags << " split " << split;
             ASSERT_GE(p->rect.y, 0);
@@ -198,7 +198,7 @@ TEST(PanelLayout, NoNegativeRectangleForAnySplit) {
               ASSERT_LE(p->rect.Right(), w);
             }
           }
-          for (const PanelPart* p : {&l.notation, &l.search, &l.rated})
+          for (const PanelSlot* p : {&l.notation, &l.search, &l.rated})
             if (p->visible && h >= 400) {
               ASSERT_LE(p->rect.Bottom(), h) << w << "x" << h << " flags " << flags;
             }

@@ -240,10 +240,10 @@ TEST_F(PanelTest, EmptyPanesStandInForMissingParts) {
   ASSERT_TRUE(l.clock.visible && l.notation.visible && l.search.visible);
   const int b = panel.PaneBorder();
   EXPECT_EQ(b, panel.FrameWidth() + 3);
-  auto inner = [b](const PanelPart& p) { return QRect(p.rect.x, p.rect.y, p.rect.width, p.rect.height).adjusted(b, b, -b, -b); };
+  auto inner = [b](const PanelSlot& p) { return QRect(p.rect.x, p.rect.y, p.rect.width, p.rect.height).adjusted(b, b, -b, -b); };
   EXPECT_EQ(panel.Clock()->geometry(), inner(l.clock));
-  EXPECT_EQ(panel.Part(RightAreaWindow::kNotationPane)->geometry(), inner(l.notation));
-  EXPECT_EQ(panel.Part(RightAreaWindow::kSearchPane)->geometry(), inner(l.search));
+  EXPECT_EQ(panel.PaneWindow(RightAreaWindow::kNotationPane)->geometry(), inner(l.notation));
+  EXPECT_EQ(panel.PaneWindow(RightAreaWindow::kSearchPane)->geometry(), inner(l.search));
   // A supplied window takes the empty pane's place.
   auto* status = new QWidget;
   panel.SetStatusWindow(status);
@@ -327,8 +327,8 @@ TEST_F(PanelTest, PaneModesSwitchTheNotationPane) {
   ASSERT_TRUE(panel.HasTutorList());
   EXPECT_EQ(panel.TutorList(), tutorMade);
   EXPECT_TRUE(tutorMade->isVisible());
-  EXPECT_FALSE(panel.Part(RightAreaWindow::kNotationPane)->isVisible());
-  EXPECT_FALSE(panel.Part(RightAreaWindow::kSearchPane)->isVisible());
+  EXPECT_FALSE(panel.PaneWindow(RightAreaWindow::kNotationPane)->isVisible());
+  EXPECT_FALSE(panel.PaneWindow(RightAreaWindow::kSearchPane)->isVisible());
   game.settings.moveListTutor = false;
   game.settings.bookEdit = 1;
   panel.Relayout();
@@ -339,7 +339,7 @@ TEST_F(PanelTest, PaneModesSwitchTheNotationPane) {
   panel.Relayout();
   EXPECT_EQ(panel.TreePane(), nullptr);
   EXPECT_FALSE(panel.HasTutorList());
-  EXPECT_TRUE(panel.Part(RightAreaWindow::kNotationPane)->isVisible());
+  EXPECT_TRUE(panel.PaneWindow(RightAreaWindow::kNotationPane)->isVisible());
   RegisterPanelPaneFactory(PanelPaneKind::kTutor, nullptr);
 }
 
@@ -350,7 +350,7 @@ TEST_F(PanelTest, RatedModeGivesTheRatedDisplayAtMost130) {
   RightAreaWindow& panel = w.RightArea();
   rated = true;
   panel.Relayout();
-  EXPECT_FALSE(panel.Part(RightAreaWindow::kSearchPane)->isVisible());
+  EXPECT_FALSE(panel.PaneWindow(RightAreaWindow::kSearchPane)->isVisible());
   ASSERT_TRUE(panel.GetSeriousModeDisplay()->isVisible());
   EXPECT_LE(panel.GetSeriousModeDisplay()->height(), 130);
 }

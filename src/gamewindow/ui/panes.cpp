@@ -90,7 +90,7 @@ RightAreaWindow::~RightAreaWindow() = default;
 
 bool RightAreaWindow::IsUsableSize(QSize size) { return RightAreaSizeUsable({size.width(), size.height()}); }
 
-void RightAreaWindow::SetPart(Pane pane, QWidget* window) {
+void RightAreaWindow::SetPaneWindow(Pane pane, QWidget* window) {
   QWidget* old = parts_[pane];
   if (window == old) return;
   if (!window) {
@@ -110,7 +110,7 @@ void RightAreaWindow::SetClockFactory(ClockFactory factory) {
   if (!clockFactory_) return;
   // The empty pane gives way to a clock of the wanted kind.
   QWidget* clock = clockFactory_(this, clockDigital_, nullptr);
-  if (clock) SetPart(kClockPane, clock);
+  if (clock) SetPaneWindow(kClockPane, clock);
 }
 
 void RightAreaWindow::PlaceClock(bool digital) {
@@ -144,7 +144,7 @@ void RightAreaWindow::OnNotationSplit(int position) {
   Relayout();
 }
 
-void RightAreaWindow::Place(QWidget* window, const PanelPart& part) {
+void RightAreaWindow::Place(QWidget* window, const PanelSlot& part) {
   if (!window) return;
   if (!part.visible) {
     window->hide();
@@ -199,7 +199,7 @@ void RightAreaWindow::Relayout() {
     delete tree_, tree_ = nullptr;
     delete tutor_, tutor_ = nullptr;
   }
-  const PanelPart hidden;
+  const PanelSlot hidden;
   Place(parts_[kNotationPane], pane == NotationPane::kNotation ? layout_.notation : hidden);
   Place(tree_, pane == NotationPane::kTree ? layout_.notation : hidden);
   Place(tutor_, pane == NotationPane::kTutor ? layout_.notation : hidden);

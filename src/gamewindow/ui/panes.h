@@ -2,7 +2,7 @@
 // and the status window, the notation (or the tree pane or the move tutor list) and
 // the search display (or the rated-game display) with two splitters between them;
 // the below-board area holds the replay bar, the message window and the animation.
-// Parts that other windows supply come in through setters; until they do, an empty
+// Windows that others supply come in through setters; until they do, an empty
 // framed pane stands in their place.
 #pragma once
 
@@ -86,10 +86,10 @@ class RightAreaWindow : public FramedPane {
 
   // The parts; each replaces the empty pane (or the part) in its place.
   void SetClockFactory(ClockFactory factory);
-  void SetStatusWindow(QWidget* window) { SetPart(kStatusPane, window); }
-  void SetNotationWindow(QWidget* window) { SetPart(kNotationPane, window); }
-  void SetSearchDisplay(QWidget* window) { SetPart(kSearchPane, window); }
-  QWidget* Part(Pane pane) const { return parts_[pane]; }
+  void SetStatusWindow(QWidget* window) { SetPaneWindow(kStatusPane, window); }
+  void SetNotationWindow(QWidget* window) { SetPaneWindow(kNotationPane, window); }
+  void SetSearchDisplay(QWidget* window) { SetPaneWindow(kSearchPane, window); }
+  QWidget* PaneWindow(Pane pane) const { return parts_[pane]; }
   QWidget* Clock() const { return parts_[kClockPane]; }
   bool ClockDigital() const { return clockDigital_; }
   QWidget* TreePane() const { return tree_; }
@@ -114,9 +114,9 @@ class RightAreaWindow : public FramedPane {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void SetPart(Pane pane, QWidget* window);
+  void SetPaneWindow(Pane pane, QWidget* window);
   void PlaceClock(bool digital);
-  void Place(QWidget* window, const PanelPart& part);
+  void Place(QWidget* window, const PanelSlot& part);
   void OnClockSplit(int position);
   void OnNotationSplit(int position);
 
