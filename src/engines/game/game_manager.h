@@ -151,6 +151,9 @@ class GameManager {
   void GotoEnd();
   void GotoVariationStart();
   void AutoReplay();
+  // The replay loop's wait in steps of 50 ms; -1 ends the loop.
+  void SetReplayDelay(int16_t delay) { replayDelay_ = delay; }
+  int16_t ReplayDelay() const { return replayDelay_; }
   void DeleteVariation();
   void PromoteVariation();
   void AttachToLastMove(const std::string& text);

@@ -12,6 +12,7 @@
 #include "app/ui/small_widgets.h"
 #include "app/ui/widgets/bitmap_manager.h"
 #include "app/ui/widgets/touch_box.h"
+#include "app/ui/zelko_app.h"
 #include "board/d3/d3_settings.h"
 #include "board/ui/board_window_2d.h"
 #include "board/ui/d3/d3_board_win.h"
@@ -25,8 +26,11 @@
 #include "gamewindow/ui/game_window_modes.h"
 #include "gamewindow/tool_buttons.h"
 #include "gamewindow/work_window_metrics.h"
+#include "gamewindow/ui/centered_text.h"
+#include "gamewindow/ui/message_window.h"
 #include "gamewindow/ui/notation_window.h"
 #include "gamewindow/ui/panes.h"
+#include "gamewindow/ui/replay_dialog.h"
 #include "gamewindow/ui/selectors.h"
 #include "gamewindow/ui/titled_touch_box.h"
 
@@ -52,8 +56,24 @@ GameWindow::GameWindow(QWidget* parent, const WorkWindowSetup& setup, const Game
   BuildMenus();
   touchBox_ = mainTouchBox_;
   CreateBoard(links_.app ? links_.app->boardType : kDefault2DStyle);
-  rightArea_ = new RightAreaWindow(this);
-  belowBoard_ = new BelowBoardWindow(this);
+  rightArea_ = new RightAreaWindow(this, links_.app);
+  rightArea_->SetModeSource([this] {
+    PanelModes modes;
+    if (links_.ratedGame) modes.rated = links_.ratedGame();
+    if (GameManager* game = links_.game) {
+      modes.bookEditing = game->settings.bookEdit != 0;
+      modes.moveTutor = game->settings.moveListTutor;
+    }
+    return modes;
+  });
+  belowBoard_ = new BelowBoardWindow(this, links_.game, ScreenClass());
+  belowBoard_->SetGap(Spacing());
+  if (links_.app) belowBoard_->Messages().SetFontFace(QString::fromStdString(links_.app->timesFontName));
+  // A right click on either pane opens the layout dialog, one on the message line the
+  // general options.
+  rightArea_->SetRightClickLink([this] { OnMenuCommand(73); });
+  belowBoard_->SetRightClickLink([this] { OnMenuCommand(73); });
+  belowBoard_->SetOptionsRequest([this] { OnMenuCommand(71); });
   rightArea_->SetPanelMode(panelMode_);
   belowBoard_->SetReplayBarWanted(replayBarWanted_ != 0);
   rightArea_->show();
@@ -66,7 +86,7 @@ GameWindow::GameWindow(QWidget* parent, const WorkWindowSetup& setup, const Game
     notation.game = links_.game;
     notation.window = this;
     notation_ = new NotationWindow(rightArea_, notation);
-    notation_->show();
+    rightArea_->SetNotationWindow(notation_);
   }
   Relayout();
   if (GameManager* game = links_.game) {
@@ -318,19 +338,57 @@ void GameWindow::Relayout() {
     rightArea_->SetFrameWidth(layout_.frameWidth);
     rightArea_->setGeometry(toQt(layout_.panel));
     rightArea_->setVisible(layout_.panelShown);
-    if (notation_) {
-      // The notation fills the panel inside its frame.
-      const int frame = rightArea_->FrameWidth();
-      notation_->setGeometry(rightArea_->rect().adjusted(frame, frame, -frame, -frame));
-    }
+    rightArea_->Relayout();
   }
   if (belowBoard_) {
     belowBoard_->SetFrameWidth(layout_.frameWidth);
     belowBoard_->setGeometry(toQt(layout_.belowBoard));
     belowBoard_->setVisible(layout_.belowBoardShown);
+    belowBoard_->SetGap(Spacing());
+    belowBoard_->Relayout();
   }
   for (int item = kFirst2DStyleItem; item <= kLast2DStyleItem; ++item)
     menu_[item].enabled = StyleItemEnabled(item, ScreenClass());
+}
+
+void GameWindow::ShowMessageLine(std::string_view text) { zh::ShowMessageLine(text); }
+
+std::string GameWindow::MessageLine() const {
+  return belowBoard_ ? belowBoard_->Messages().Line().Text().toStdString() : std::string();
+}
+
+void GameWindow::ResetRightAreaLayout() {
+  if (rightArea_) rightArea_->ResetSplits();
+}
+
+void GameWindow::RelayoutRightArea() {
+  if (rightArea_) rightArea_->Relayout();
+}
+
+void GameWindow::RelayoutBelowBoard() {
+  if (belowBoard_) belowBoard_->Relayout();
+}
+
+void GameWindow::OpenAnimation() {
+  if (belowBoard_) belowBoard_->OpenAnimation();
+}
+
+void GameWindow::CloseAnimation() {
+  if (belowBoard_) belowBoard_->CloseAnimation();
+}
+
+bool GameWindow::RunAutoReplay() {
+  GameManager* game = links_.game;
+  if (!game) return false;
+  AutoReplayHooks hooks;
+  hooks.endTutor = [this, game] {
+    if (game->settings.moveListTutor) Modes().ToggleMoveListTutor();
+  };
+  hooks.setStopLink = [](CallbackLink link) {
+    if (ZelkoApp* app = ZelkoApp::Instance()) app->Jobs().SetStopLink(link);
+  };
+  hooks.place = [this](QSize size) { return PlaceBesidePanel(size); };
+  return zh::RunAutoReplay(this, *game, links_.app, hooks);
 }
 
 void GameWindow::resizeEvent(QResizeEvent* event) {

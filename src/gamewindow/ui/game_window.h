@@ -111,6 +111,11 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void Update3DSettings();
   void RebuildTouchBox();
   void Relayout();
+  // The animation under the board while the game manager plays one.
+  void OpenAnimation();
+  void CloseAnimation();
+  // Command 103: the automatic replay; false when another long job runs.
+  bool RunAutoReplay();
 
   // The work window's slots.
   bool QueryClose() override;
@@ -119,7 +124,10 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void ShowMainToolbar() override;
 
   // Shell hooks.
-  void ShowMessageLine(std::string_view text) override { messageLine_.assign(text); }
+  void ShowMessageLine(std::string_view text) override;
+  void ResetRightAreaLayout() override;
+  void RelayoutRightArea() override;
+  void RelayoutBelowBoard() override;
   bool IsBookEditing() const override { return bookEditBusy_ != 0; }
   void RelayoutGameWindow() override { Relayout(); }
   void Repaint() override { update(); }
@@ -142,7 +150,8 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   const GameWindowLayout& Layout() const { return layout_; }
   bool DisplayUpdates() const { return displayUpdates_ != 0; }
   bool PaletteDirty() const { return paletteDirty_ != 0; }
-  const std::string& MessageLine() const { return messageLine_; }
+  // The text of the message line below the board.
+  std::string MessageLine() const;
   bool IsMenuItemChecked(int item) const;
   bool IsMenuItemEnabled(int item) const;
   void SetBookEditBusy(bool busy) { bookEditBusy_ = busy; }
@@ -261,7 +270,6 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   std::unique_ptr<GameWindowModes> modeHost_;
   std::unique_ptr<GameModes> modes_;
   GameWindowLayout layout_;
-  std::string messageLine_;
   int pieceSetIndex_ = -1;
   uint8_t replayBarWanted_ = 1;
   uint8_t panelMode_ = 0;

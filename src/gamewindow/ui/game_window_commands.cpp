@@ -615,7 +615,7 @@ void GameWindow::RunWindowCommand(int id) {
     case 104:
       return LoadDevices();
     case 103:
-      if (game) game->AutoReplay();
+      RunAutoReplay();
       return;
     case 78:
       if (board_) board_->ToggleFlip();
