@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -84,15 +85,20 @@ class ProgramTutorTest : public test::JobTest {
     return Drain([&] { return Engine().Searching && !Engine().AwaitingStart; });
   }
 
-  // Stopped, the engine answers, and its move is played.
+  // Stopped, the engine answers, and its move is played. The slow mover loses a stop
+  // that comes before its search has begun: the stop is repeated.
   bool EngineAnswers() {
-    Engine().StopSearch();
-    const bool answered = Drain([&] { return played->Cursor().Ply() == 2; });
-    if (!answered)
-      ADD_FAILURE() << "ply " << played->Cursor().Ply() << " searching " << Engine().Searching << " stale "
-                    << Engine().Stale << " cancelled " << Engine().Cancelled << " calls "
-                    << services.calls.size() << " " << (services.calls.empty() ? "" : services.calls.back());
-    return answered;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+      Engine().StopSearch();
+      const auto retry = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+      while (std::chrono::steady_clock::now() < retry) {
+        inbox.Drain();
+        if (played->Cursor().Ply() == 2) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    return false;
   }
 
   // The watch sees the evaluation jump when the engine has thought `hundredths`.
@@ -114,12 +120,23 @@ class ProgramTutorTest : public test::JobTest {
     block.line_score_types[0] = 1;
     block.depth = 8;
     block.flags = 0x2 | 0x1000u | 0x100000u;
-    Inject(eng::kReportMainLine, slow->Id(), &block, sizeof block);
-    return Drain([&] {
-      Variation line;
-      EvalValue value;
-      return Engine().GetMainLine(line) && line.Count() > 0 && Engine().GetScore(value) && value.value != 0;
-    });
+    // A report that comes while the end of a cancelled search (the ponder search of
+    // the last game) is awaited counts for nothing: it is sent again.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+      Inject(eng::kReportMainLine, slow->Id(), &block, sizeof block);
+      const auto retry = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+      while (std::chrono::steady_clock::now() < retry) {
+        inbox.Drain();
+        Variation line;
+        EvalValue value;
+        if (Engine().GetMainLine(line) && line.Count() > 0 && line.At(0).from == Square("d7") &&
+            line.At(0).to == Square("d5") && Engine().GetScore(value) && std::abs(value.value) == std::abs(score))
+          return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    return false;
   }
 
   struct Step {
