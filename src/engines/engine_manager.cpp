@@ -281,8 +281,10 @@ void EngineManager::TakeBackClock() {
     budget_ = BudgetFor(ply_);
     totalA_ -= c;
   }
-  // The taken-back move's time runs on.
-  startTick_ = pauseTick_ = Now() - static_cast<uint32_t>(10 * c);
+  // The taken-back move's time runs on, also from a paused clock (a take-back pauses
+  // it): paused, the clock stands at that time.
+  pauseTick_ = Now();
+  startTick_ = pauseTick_ - static_cast<uint32_t>(10 * c);
   engineThinking_ = false;
   Tick();
   MarkSide();

@@ -40,6 +40,7 @@
 #include "database/game/game_item.h"
 #include "dbwindow/search_mask.h"
 #include "engines/engine_manager.h"
+#include "engines/eval_watch.h"
 #include "engines/game/game_manager.h"
 #include "app/message_file.h"
 #include "engines/tournament/tournament_controller.h"
@@ -530,6 +531,23 @@ TEST_F(ZelkoAppTest, TheGameManagerPlaysAgainstTheEngineManagerWithTheShellsSett
   EXPECT_TRUE(settings.conference);
   EXPECT_TRUE(settings.recordEvals);  // a default of the "Playing" group, not of the game
   EXPECT_EQ(settings.enginePlays, 1);
+}
+
+// The evaluation watch lives beside the engine manager and reaches the tutor.
+TEST_F(ZelkoAppTest, TheEvaluationWatchLivesWithTheEngineManagerAndCallsTheTutor) {
+  bool watching = false, linked = false;
+  options.runEventLoop = [&] {
+    EvalWatch* watch = EvalWatch::Current();
+    watching = watch != nullptr && EngineManager::Current() != nullptr;
+    linked = watching && watch->BlunderLink.IsSet();
+    // The tutor hears the watch: with no user move before, it stays silent.
+    if (linked) watch->BlunderLink.Call(0);
+    return app->Frame()->close() ? 0 : 1;
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(watching);
+  EXPECT_TRUE(linked);
+  EXPECT_EQ(EvalWatch::Current(), nullptr);
 }
 
 TEST_F(ZelkoAppTest, FailuresInTheLoopBeforeLoadingAndWhileDeleting) {

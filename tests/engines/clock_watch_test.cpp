@@ -100,6 +100,17 @@ TEST_F(ClockTest, PauseResumeOverrunTakeBackAndCountUp) {
   EXPECT_EQ(manager.Ply(), 3);
   EXPECT_EQ(manager.Elapsed(), 700);
   EXPECT_EQ(manager.TotalA(), totalA - 700);
+  // From a paused clock (a take-back pauses it) the time stands there until the clock
+  // goes on.
+  manager.SwitchClock(4);
+  manager.PauseClock();
+  manager.TakeBackClock();
+  EXPECT_EQ(manager.Elapsed(), 700);
+  timers.Advance(1000);
+  EXPECT_EQ(manager.Elapsed(), 700);
+  manager.ResumeClock();
+  timers.Advance(1000);
+  EXPECT_EQ(manager.Elapsed(), 800);
 
   // Count-up levels add the totals; a take-back gives the time back to the total.
   engine->Params.SearchType = kLevelAverageTime;

@@ -1,5 +1,6 @@
 #include "analysis/training/mate_training_generator.h"
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 
@@ -64,6 +65,8 @@ void Attach(GameCursor& cursor, int ply, std::unique_ptr<MoveInputItem> item) {
 std::string Names(const TQGame& game) { return game.header.white.FullName() + "-" + game.header.black.FullName(); }
 
 }  // namespace
+
+int MateTrainingGenerator::LineDepth(int n, int h) { return std::max({kProbeDepth - 1 - h, 2 * n - 1 - h, 1}); }
 
 MateTrainingGenerator::MateTrainingGenerator(GameManager& game, EngineManager& engines, DatabaseManager& databases)
     : game_(game), engines_(engines), databases_(databases) {
@@ -163,8 +166,10 @@ bool MateTrainingGenerator::MakePosition(Database& source, int number) {
   DumpText("MATE in " + std::to_string(n) + " " + solution.ToLongText() + " " + std::to_string(givesCheck ? 1 : 0));
 
   // The mating line, all its 2n - 1 plies: the last search's line 0 brings the mate.
+  // Each search reaches at least to the mate: 6 - h plies leave the mating move of a
+  // mate in 4 beyond the horizon of every attacking move.
   for (int h = 0; h < 2 * n - 1; ++h) {
-    if (!Search(6 - h, kLineLines, result)) break;
+    if (!Search(LineDepth(n, h), kLineLines, result)) break;
     EvaluatedVariation lines = AsLines(result);
     const EvaluatedLine& best = lines.LineAt(0);
     if (best.line.Count() == 0) break;

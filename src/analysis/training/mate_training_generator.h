@@ -41,6 +41,10 @@ class MateTrainingGenerator {
 
   int StoredCount() const { return stored_; }
 
+  // The depth of the search for ply h of the mating line of a mate in n: the plies
+  // left to the mate, never below 6 - h, at least 1.
+  static int LineDepth(int n, int h);
+
  private:
   // Game `number` of `source`; true when it was stored.
   bool MakePosition(Database& source, int number);

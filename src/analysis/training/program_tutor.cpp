@@ -89,6 +89,6 @@ void ProgramTutor::ShowArrow(const Move& move, int colour) {
   if (game_ != nullptr) game_->ShowArrow(move, colour);
 }
 
-bool ProgramTutor::RunTutorDialog(TutorSession&) { return false; }
+bool ProgramTutor::RunTutorDialog(TutorSession& session) { return dialog_ ? dialog_(session) : false; }
 
 }  // namespace zh

@@ -3,6 +3,7 @@
 // link) and is the installed tutor while it lives.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "analysis/training/engine_tutor.h"
@@ -53,8 +54,10 @@ class ProgramTutor final : public TutorHost {
   void ShowArrow(const Move& move, int colour) override;
   void ReapplyPalette() override {}
   void RedrawBoard() override {}
-  // The dialog comes with the game window; until then the tutor's words stay unshown.
+  // Runs the dialog installed by the game window (none: the tutor's words stay
+  // unshown); it answers whether the user changed the check box.
   bool RunTutorDialog(TutorSession& session) override;
+  void SetDialog(std::function<bool(TutorSession&)> dialog) { dialog_ = std::move(dialog); }
 
  private:
   static int32_t OnBlunder(void* self, std::intptr_t argument);
@@ -64,6 +67,7 @@ class ProgramTutor final : public TutorHost {
   PlayingParams& playing_;
   EngineTutor tutor_;
   zh::Tutor* previous_ = nullptr;
+  std::function<bool(TutorSession&)> dialog_;
   int tutorMark_ = 0;
   bool showing_ = false;
 };

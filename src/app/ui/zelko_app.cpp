@@ -463,6 +463,9 @@ void ZelkoApp::CreateEngineManager() {
                                            static_cast<uint64_t>(PhysicalMemoryKb()));
   });
   if (options_.enginesFolder) engines_->SetEnginesFolder(*options_.enginesFolder);
+  // The evaluation watch listens to the manager's engine scores; the tutor made with
+  // the game manager takes its blunder link.
+  evalWatch_ = std::make_unique<EvalWatch>();
   hooksBeforeEngines_ = CurrentHooks().game;
   engineHooks_ = std::make_unique<EngineHooks>(engines_->Table(), engines_.get(), &Game());
   CurrentHooks().game = engineHooks_.get();
@@ -486,6 +489,7 @@ void ZelkoApp::DeleteEngineManager() {
   if (!engines_) return;
   if (CurrentHooks().game == engineHooks_.get()) CurrentHooks().game = hooksBeforeEngines_;
   SetQuitHandler(nullptr);
+  evalWatch_.reset();
   Delete("EngineManager", engines_);
   engineHooks_.reset();
 }

@@ -42,6 +42,7 @@ class EngineManager;
 class DeviceManager;
 class DeviceMatchState;
 class EngineProbe;
+class EvalWatch;
 class EngineHooks;
 class GameHooks;
 class TextFormats;
@@ -309,6 +310,8 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   // The engine side: the manager, its hooks over the hooks installed before, the probe.
   int32_t engineWindow_ = 0;
   std::unique_ptr<EngineManager> engines_;
+  // Watches the engine manager's scores for the tutor; made and gone with the manager.
+  std::unique_ptr<EvalWatch> evalWatch_;
   // The game manager's engine side, over the engine manager (gone before it).
   std::unique_ptr<ManagerEngineControl> gameEngine_;
   // The coach's remarks on the game, made with the game manager and gone after it.

@@ -106,6 +106,9 @@ class GameManager {
   void DisableBoardInput();
   bool IsBlackToMove() const;
   bool IsEngineInGame() const { return enginePlaysSide_ != 0; }
+  // The engine's clock keeps the time of the user's ply when the engine starts its
+  // move: in engine-plays mode, outside rated games.
+  bool RecordsPlyTime() const { return settings.enginePlays && !tournament_->IsRatedGame(); }
   bool IsEngineToMove() const;
   void AssignEngineSide(int side);
   void StopTournamentGame(bool flag);

@@ -65,7 +65,10 @@ void GameManager::NewPosition(const Position& position, int firstMove) {
   Engine().ResetClocks();
   AutosaveGame(false, false);
   cursor_->ClearGame();
+  // A new game's header: a game record (a default header is of no kind, and would
+  // keep no result) without a result yet.
   game_->header = GameHeader();
+  game_->header.record = HeaderRecord::Game();
   game_->header.white = TQPlayer::FromText(GetMessageText(msg::M_GAME_NEW_POSITION));
   game_->body.SetSetUpStart(position, firstMove == 0 ? 1 : firstMove);
   cursor_->ToStartPosition();

@@ -10,6 +10,7 @@ namespace {
 
 int32_t EngineMoved(void* game, std::intptr_t engine) { return static_cast<GameManager*>(game)->OnEngineMove(engine); }
 int32_t TimeOver(void* game, std::intptr_t) { return static_cast<GameManager*>(game)->OnTimeOver(); }
+int32_t RecordsTime(void* game, std::intptr_t) { return static_cast<GameManager*>(game)->RecordsPlyTime() ? 1 : 0; }
 int32_t HostGone(void* game, std::intptr_t) {
   static_cast<GameManager*>(game)->OnEngineEnded();
   return 0;
@@ -24,12 +25,14 @@ void ManagerEngineControl::Attach(GameManager* game) {
     manager_.ClientLink.Clear();
     manager_.TimeOverLink.Clear();
     manager_.HostGoneLink.Clear();
+    manager_.RecordTimeLink.Clear();
   }
   game_ = game;
   if (!game_) return;
   manager_.ClientLink = CallbackLink(game_, &EngineMoved);
   manager_.TimeOverLink = CallbackLink(game_, &TimeOver);
   manager_.HostGoneLink = CallbackLink(game_, &HostGone);
+  manager_.RecordTimeLink = CallbackLink(game_, &RecordsTime);
 }
 
 bool ManagerEngineControl::HasEngine() const { return manager_.Engine() != nullptr; }

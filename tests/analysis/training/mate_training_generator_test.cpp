@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -36,15 +37,16 @@ struct AuthoredGame {
   bool stored;
 };
 
-// Mates in 1 to 3, quiet and checking solutions, a side that is mated whatever it
+// Mates in 1 to 4, quiet and checking solutions, a side that is mated whatever it
 // plays, a draw and a resignation without a forced mate.
 const std::vector<AuthoredGame> kGames = {
     {"k7/8/1K6/8/8/8/8/2R5 w - - 0 1", "c1c2", kWhiteWon, true},
     {"", "f2f3 e7e5 h2h3 b8c6 a2a3 d7d6 b2b3 c8e6 a3a4 a7a6 a1a2 a8b8", kBlackWon, true},
     {"k7/8/2K5/8/8/8/8/1R6 w - - 0 1", "b1b2", kWhiteWon, true},
     {"8/8/8/8/8/k7/8/3K1Q2 w - - 0 1", "f1f2", kWhiteWon, true},
-    // A mate in 4 that a search of depth 7 does not see: not stored.
-    {"8/8/8/8/8/k7/8/1K3Q2 w - - 0 1", "f1f2", kWhiteWon, false},
+    // A quiet mate in 4 with a single solution, Qf4: the mating move lies on the
+    // horizon of every attacking move's search.
+    {"8/8/8/8/8/k7/8/1K3Q2 w - - 0 1", "f1f2", kWhiteWon, true},
     {"k7/P6p/1K6/8/8/8/8/2R5 b - - 0 1", "h7h6", kWhiteWon, true},
     {"", "e2e4 e7e5", kDraw, false},
     {"", "e2e4 e7e5 g1f3", kWhiteWon, false},
@@ -68,10 +70,16 @@ class MateTrainingTest : public test::JobTest {
   ~MateTrainingTest() override {
     SetTrainingPayloadFactory({});
     unsetenv("XDG_CONFIG_HOME");
+    unsetenv("ZH_BRIDGE_MATE_WITHIN_DEPTH");
+    unsetenv("ZH_BRIDGE_NEW_GAME");
   }
 
   bool StartBridge() {
     if (!std::filesystem::exists(ZH_STOCKFISH)) return false;
+    // Stockfish stands in for an engine whose search of depth d sees every mate within
+    // d plies; each search depends only on its position.
+    setenv("ZH_BRIDGE_MATE_WITHIN_DEPTH", "1", 1);
+    setenv("ZH_BRIDGE_NEW_GAME", "1", 1);
     if (AttachEngine(std::string(ZH_BRIDGE_FOLDER) + "/Stockfish Bridge.eng") == nullptr) return false;
     manager->BindLinks(Engine());
     return true;
@@ -137,19 +145,19 @@ TEST_F(MateTrainingTest, StoredPositionsAreMatesCheckedByStockfish) {
   Engine().MainLineLink = mainLine;
   Engine().DepthLink = depth;
   EXPECT_EQ(Run(*source), 1);
-  EXPECT_EQ(stored, 5);
+  EXPECT_EQ(stored, 6);
   const std::vector<std::string> dump = services.CallsStartingWith("Dump: ");
   std::string all;
   for (const std::string& line : dump) all += line + "\n";
   EXPECT_NE(all.find("DRAW: 7"), std::string::npos) << all;
-  EXPECT_NE(all.find("NO MATE: 5"), std::string::npos) << all;
   EXPECT_NE(all.find("NO MATE: 8"), std::string::npos) << all;
   EXPECT_NE(all.find("UNLIKELY RESULT: 8 "), std::string::npos) << all;
   EXPECT_NE(all.find("SIDE TO MOVE GETS MATED"), std::string::npos) << all;
 
   auto output = OpenOutput();
   ASSERT_NE(output, nullptr);
-  ASSERT_EQ(output->GetCount(), 5);
+  ASSERT_EQ(output->GetCount(), 6);
+  std::vector<int> lengths;
   for (int n = 1; n <= output->GetCount(); ++n) {
     TQGame stored;
     ASSERT_EQ(output->ReadGame(n, stored, true), 0);
@@ -171,15 +179,18 @@ TEST_F(MateTrainingTest, StoredPositionsAreMatesCheckedByStockfish) {
       walk.MakeMoveSquares(move->from, move->to, (move->kind & kPromotion) ? move->promotion : 0);
     }
     ASSERT_FALSE(moves.empty());
-    // The start: a mate in n, and no shorter one at depth 20.
+    // The start: stockfish's mate search for n moves finds a mate in n, and its search
+    // of depth 20 no shorter one (it may miss a quiet mate at that depth).
+    ASSERT_EQ(moves.size() % 2, 1u) << fen;
+    const int mate = static_cast<int>(moves.size() + 1) / 2;
+    lengths.push_back(mate);
+    referee.Send("ucinewgame");
     referee.SetPosition(fen);
-    referee.Send("go mate 6");
-    const int mate = LastMateScore(*referee.ReadUntil("bestmove", std::chrono::seconds(60)));
-    ASSERT_GT(mate, 0) << fen;
+    referee.Send("go mate " + std::to_string(mate));
+    EXPECT_EQ(LastMateScore(*referee.ReadUntil("bestmove", std::chrono::seconds(60))), mate) << fen;
     referee.Send("go depth 20");
     const int deep = LastMateScore(*referee.ReadUntil("bestmove", std::chrono::seconds(120)));
-    EXPECT_EQ(deep, mate) << fen;
-    EXPECT_EQ(static_cast<int>(moves.size()), 2 * mate - 1) << fen;
+    EXPECT_FALSE(deep > 0 && deep < mate) << fen << " mate " << deep;
     // The end: checkmate.
     referee.SetPosition(fen, moves);
     EXPECT_TRUE(referee.Perft(1)->perMove.empty()) << fen;
@@ -213,6 +224,9 @@ TEST_F(MateTrainingTest, StoredPositionsAreMatesCheckedByStockfish) {
       EXPECT_EQ(q->CurrentMoveInput()->GetText(kQuestionGroup, 0, 0), "How to continue?");
     }
   }
+  // Two mates in 1, two in 2, one in 3 and one in 4.
+  std::sort(lengths.begin(), lengths.end());
+  EXPECT_EQ(lengths, (std::vector<int>{1, 1, 2, 2, 3, 4}));
   EXPECT_TRUE(Engine().MainLineLink == mainLine);
   EXPECT_TRUE(Engine().DepthLink == depth);
 }

@@ -4,7 +4,10 @@
 // depth 344; Eng9 returns at "bestmove". Stop (258) sends "stop", a ponder hit (265)
 // "ponderhit". Every line stockfish writes goes to the file named by ZH_BRIDGE_LOG.
 // With ZH_BRIDGE_NEW_GAME set, every search begins with "ucinewgame", so that its
-// result depends only on the position and the level.
+// result depends only on the position and the level. With ZH_BRIDGE_MATE_WITHIN_DEPTH
+// set, a search of depth d sees every mate within d plies, as a full-width search of
+// that depth does: stockfish's nominal depth prunes, and a quiet mate in 4 may need
+// its depth 23, or 30 with five lines.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -274,7 +277,13 @@ ZH_EXPORT int32_t Eng9(const PositionBlock* position) noexcept {
       break;
     }
     case 2:
-      go += " depth " + std::to_string(b.depth);
+      if (std::getenv("ZH_BRIDGE_MATE_WITHIN_DEPTH") != nullptr)
+        // Ends at the first mate within (d + 1) / 2 moves, else at a depth well beyond d
+        // or three million nodes, whichever comes first.
+        go += " mate " + std::to_string((std::max<int>(b.depth, 1) + 1) / 2) + " depth " +
+              std::to_string(2 * std::max<int>(b.depth, 1) + 24) + " nodes 3000000";
+      else
+        go += " depth " + std::to_string(b.depth);
       break;
     case 3:
     case 5:

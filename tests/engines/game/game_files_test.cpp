@@ -113,6 +113,29 @@ TEST_F(FilesTest, ANewPositionNumbersFromOneWhenGivenZero) {
   }
 }
 
+// A game from a set-up position is stored without a result, as a new game is.
+TEST_F(FilesTest, ANewPositionHasNoResultInTheStoredHeader) {
+  fs::create_directories(folder);
+  auto stored = DatabaseManager::DefaultFactory(DatabaseManager::kHeaderSet)((folder / "new").string(), true);
+  ASSERT_NE(stored, nullptr);
+  const Position start = ParseFenForTest("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+  game->NewGame();
+  ASSERT_EQ(stored->AppendGame(game->Game()), 0);
+  game->NewPosition(start, 1);
+  EXPECT_TRUE(game->Game().header.IsGame());
+  EXPECT_EQ(game->Game().ItemKind(), kSetUpGameItem);
+  EXPECT_EQ(game->Game().header.GetResult(), kNoResult);
+  ASSERT_EQ(stored->AppendGame(game->Game()), 0);
+  for (int n : {1, 2}) {
+    GameHeader header;
+    ASSERT_EQ(stored->ReadHeader(n, header), 0);
+    EXPECT_EQ(header.GetResult(), kNoResult) << n;
+    TQGame read;
+    ASSERT_EQ(stored->ReadGame(n, read, true), 0);
+    EXPECT_EQ(read.header.GetResult(), kNoResult) << n;
+  }
+}
+
 TEST_F(FilesTest, LoadingKeepsTheCurrentGameWhenRefusedOrWhenTheReadFails) {
   // A game to load: five engine moves, autosaved by the next new game.
   PlayAgainstEngine(5);
