@@ -12,6 +12,7 @@
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/game/training_payload.h"
+#include "engines/eval_watch.h"
 #include "engines/tactics_quiz.h"
 
 namespace zh {
@@ -386,6 +387,7 @@ void GameManager::AfterMove(int from, int to, int promotion) {
   }
   const int ended = CheckGameEnd(!TournamentRunning(), true);
   Window().SetSearchDisplayStyle(false);
+  UpdateEvalWatch();
   RedrawBoardWithMarks();
   if (tree_) tree_->Update(false), tree_->Refresh();
   if (!settings.enginePlays) RefreshBookMoves(true);
@@ -450,12 +452,22 @@ void GameManager::UpdateViews(bool full) {
   if (full) gameModified = 1;
   movePending_ = 0, holdEngineMove_ = 0;
   RestartAnalysis();
+  UpdateEvalWatch();
   if (moveTutor_) {
     moveTutor_->Clear();
     if (!full && settings.moveListTutor) moveTutor_->StopAnalysis(), moveTutor_->ScheduleAnalysis();
   }
   RebuildLegalMoves();
   Window().ShowEvalPly(cursor_->Ply(), !full && !(settings.analClock && settings.analysisMode));
+}
+
+void GameManager::UpdateEvalWatch() {
+  if (EvalWatch* watch = EvalWatch::Current()) watch->OnNewPly(cursor_->Ply());
+}
+
+void GameManager::ResetEvalWatch() {
+  if (EvalWatch* watch = EvalWatch::Current()) watch->Reset();
+  Window().ResetEvalWatch();
 }
 
 void GameManager::RestartAnalysis() {

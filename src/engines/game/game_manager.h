@@ -99,6 +99,9 @@ class GameManager {
   // Views and state.
   void UpdateViews(bool full);
   void RestartAnalysis();
+  // The evaluation watch follows the cursor's ply; a new or loaded game resets it.
+  void UpdateEvalWatch();
+  void ResetEvalWatch();
   int RefreshBookMoves(bool force);
   void RedrawBoardWithMarks();
   void RebuildLegalMoves();

@@ -50,7 +50,7 @@ void GameManager::FinishNewGame() {
     Window().SwitchBookEditOff();
   }
   if (!settings.enginePlays) Window().SwitchEnginePlayOn();
-  Window().ResetEvalWatch();
+  ResetEvalWatch();
   if (!settings.analysisMode) RefreshBookMoves(false);
   engineMoving_ = 0;
 }
@@ -82,7 +82,7 @@ void GameManager::NewPosition(const Position& position, int firstMove) {
   engineMoves_ = 0;
   clockKeptTakeBack_ = 0;
   adjudicationAnswered_ = 0;
-  Window().ResetEvalWatch();
+  ResetEvalWatch();
   if (moveTutor_) UpdateViews(false);
 }
 
@@ -116,7 +116,7 @@ int GameManager::LoadGame(Database* database, int number, int ply, bool showTrai
   resultCode_ = game_->header.GetResult();
   UpdateViews(true);
   if (!settings.analysisMode && settings.checkBook) RefreshBookMoves(false);
-  Window().ResetEvalWatch();
+  ResetEvalWatch();
   engineMoves_ = 0;
   engineSideAssigned_ = 0;
   enginePlaysSide_ = 0;
@@ -251,7 +251,7 @@ int GameManager::MergeGames(Database* database, GameCursor& target, const std::v
   if (tree_) tree_->Update(true);
   EndProcess();
   engineMoves_ = 0;
-  Window().ResetEvalWatch();
+  ResetEvalWatch();
   Window().ShowMessageLine({});
   return answer;
 }

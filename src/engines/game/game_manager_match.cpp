@@ -106,7 +106,7 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
     bool returnGame = false;
     if (games > 1) {
       runner.ResetTimeTables();
-      Window().ResetEvalWatch();
+      ResetEvalWatch();
       runner.SetNewGame();
       if (i % 2 == 0 || !alternate || sameEngine || (!sameBooks && !tournament) || bookExit[0] < 0 ||
           bookExit[1] < 0) {
@@ -277,7 +277,7 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
         cursor_->DeleteRemainder();
         engineSide_ = IsBlackToMove() ? 0 : 1;
         runner.ResetTimeTables();
-        Window().ResetEvalWatch();
+        ResetEvalWatch();
       }
       Window().ShowMessageLine(GetMessageText(msg::M_DEVMATCH_SETUP) + " " + std::to_string(k));
       setup.SetUpOnDevice(*this);

@@ -242,6 +242,7 @@ int32_t GameManager::OnNotationClick(std::intptr_t) {
 }
 
 void GameManager::OnTimer() {
+  UpdateEvalWatch();
   RebuildLegalMoves();
   if (!notationBusy_) {
     if (settings.analysisMode || !settings.checkBook) {
