@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/message_ids.h"
 #include "core/rules/notation.h"
 #include "core/services.h"
 #include "core/toolbox/code_pages.h"
@@ -366,11 +367,11 @@ std::vector<MenuItem> MenuRightItems(const MenuRightState& s) {
 
 std::vector<MenuItem> EngineMenuItems(const EngineMenuState& s) {
   std::vector<MenuItem> items;
-  if (s.analysisMode) items.push_back({1, s.searching ? std::string("Stop") : GetMessageText(523), false});
-  items.push_back({4, GetMessageText(253) + "...\t" + s.f5Label, false});
-  items.push_back({5, GetMessageText(249) + "...\tF4", false});
-  items.push_back({2, GetMessageText(251) + "...\tF3", false});
-  items.push_back({3, GetMessageText(634) + "...\tCtrlShift-P", false});
+  if (s.analysisMode) items.push_back({1, s.searching ? std::string("Stop") : GetMessageText(msg::M_SEARCH_START_ANALYSIS), false});
+  items.push_back({4, GetMessageText(msg::M_GW_LOAD_BOOK) + "...\t" + s.f5Label, false});
+  items.push_back({5, GetMessageText(msg::M_GW_BOOK_OPTIONS) + "...\tF4", false});
+  items.push_back({2, GetMessageText(msg::M_ENGINE_LOAD_CAPTION) + "...\tF3", false});
+  items.push_back({3, GetMessageText(msg::M_ENGINE_SELECT_PARAMETERS) + "...\tCtrlShift-P", false});
   if (s.analysisMode && s.instances.size() > 1) {
     items.push_back({});
     for (size_t i = 0; i < s.instances.size(); ++i)
