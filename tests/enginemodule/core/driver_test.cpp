@@ -288,22 +288,25 @@ TEST(Reports, ZeroClockMovesAfterTheFirstIteration) {
 
 // The clock runs from the request's arrival: time spent before the search (the import,
 // the table clear, a late thread) is paid from the same budget. Here the setup seems
-// to take 150 ms of a one-second clock (hard limit 100 ms): no iteration starts, and
-// the answer is the first legal move.
+// to take 150 ms of a one-second clock (hard limit 100 ms): the first iteration runs,
+// no second one begins, and the answer is the first iteration's line.
 TEST(Reports, TimeBeforeTheSearchCountsAgainstTheBudget) {
   RecordingDriver d;
   int64_t tick = 0;
-  d.control.now = [&] { return tick; };
+  d.control.now = [&] { return tick++; };  // every look at the clock costs a millisecond
   d.on_post = [&](int32_t code) {
     if (code == eng::kReportSearchStarted) tick += 150;
   };
   eng::PositionBlock block = BlockOf("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 1, 0);
   block.clock_seconds = 1;
   d.Run(block);
-  for (const Recorded& r : d.reports) EXPECT_NE(r.code, eng::kReportDepth);
+  int depths = 0;
+  for (const Recorded& r : d.reports) depths += r.code == eng::kReportDepth;
+  EXPECT_EQ(depths, 1);
   ASSERT_NE(d.LastMainLine(), nullptr);
   const auto line = d.LastMainLine()->as<eng::MainLineBlock>();
-  EXPECT_EQ(line.line_length, 1);
+  EXPECT_GE(line.line_length, 1);
+  EXPECT_EQ(line.score_type, 1);  // a searched line, not the bare first move
   EXPECT_TRUE(d.control.time_flags.load() & kTimeUp);
 }
 

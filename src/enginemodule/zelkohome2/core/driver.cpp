@@ -186,7 +186,7 @@ void Driver::Drive() {
   Position& p = engine_.position();
   if (p.IsSquareAttacked(p.king_square(p.side() ^ 1), p.side())) engine_.RemoveAllRootMoves();
   root_moves_.store(engine_.root_count());
-  if (engine_.root_count() == 0 || Stopped() || search_.HardLimitPassed()) return;
+  if (engine_.root_count() == 0 || Stopped()) return;
   runs_ = 0;
   for (;;) {
     const bool prepared = runs_ == 0 || PrepareRestart();
@@ -200,6 +200,9 @@ void Driver::Drive() {
       else search_.RootSingle(depth);
       if (lines_wanted_ > 1 && depth < kMultiLineReportDepth) PostLines();
       if (Stopped() || (control_.time_flags.load() & kTimeUp)) break;
+      // Past the hard limit no further iteration begins (the first one always runs:
+      // an unsearched move is worse than a few milliseconds).
+      if (search_.HardLimitPassed()) break;
       if (lines_wanted_ > 1 ? (lowest_ > kMateBound && highest_ > kMateBound) ||
                                   (lowest_ < -kMateBound && highest_ < -kMateBound)
                             : search_.root_score() > kMateBound || search_.root_score() < -kMateBound)
