@@ -7,12 +7,17 @@
 //
 //   zh_match --engine <ZelkoHome2.eng> --opponent <command> --protocol uci|xboard
 //            [--games N] [--first N] [--time S] [--inc S] [--openings FILE] [--pgn FILE]
-//            [--hash KB] [--sprt elo0,elo1[,alpha,beta]]
+//            [--hash KB] [--sprt elo0,elo1[,alpha,beta]] [--timelog FILE]
 //   zh_match --engine <ZelkoHome2.eng> --engine2 <other module file> ...
 //
 // With --engine2 the opponent is a second module loaded the same way (a copy of the
 // module under another file name is a module of its own), so that two builds of
 // ZelkoHome2 can play each other; the PGN names it by its file name.
+//
+// With --timelog every move of ZelkoHome2 gets a line: game, ply, its clock in ms, the
+// whole seconds that the request tells it, and the milliseconds from posting the
+// request to the report that its search has started and to the report that it is done
+// (the time that its clock is charged).
 //
 // With --sprt the match is a sequential test: after each game the log-likelihood
 // ratio is printed, and the match ends as soon as it crosses a bound (--games is then
@@ -115,7 +120,8 @@ class HostPlayer {
   // The engine's move for the game so far, given its clock; empty when none. As the
   // program does, a game of 512 plies or more goes as the bare current position.
   std::string Move(const std::vector<MoveCode>& moves, const Position& current, int64_t own_ms, int64_t inc_ms) {
-    comment_.clear();  // a move without a main-line report carries only its time
+    comment_.clear();
+    started_ms_ = -1;  // a move without a main-line report carries only its time
     eng::PositionBlock block{};
     block.header.size = sizeof block;
     block.header.engine_id = slot_.engine_id;
@@ -136,11 +142,13 @@ class HostPlayer {
     block.increment_seconds = static_cast<int32_t>(inc_ms / 1000);
     block.moves_to_go = 0x7FFF;
     block.ponder = 1;
+    const int64_t posted = NowMs();
     if (!enginehost::PostRequest(thread_, eng::kRequestSearch, slot_.engine_id, reinterpret_cast<intptr_t>(&block)))
       return {};
     std::string best;
     enginehost::Report r;
     while (Wait(r, 600000)) {
+      if (r.code == eng::kReportSearchStarted && started_ms_ < 0) started_ms_ = NowMs() - posted;
       if (r.code == eng::kReportMainLine) {
         const auto* b = r.as<eng::MainLineBlock>();
         char text[48];
@@ -158,6 +166,8 @@ class HostPlayer {
   }
   // Score (centipawns, or # and moves to mate) and depth of the last main line.
   const std::string& comment() const { return comment_; }
+  // Milliseconds from the last request to the report that its search had started.
+  int64_t started_ms() const { return started_ms_; }
 
   void Exit() {
     enginehost::PostRequest(thread_, eng::kRequestExit, slot_.engine_id, 0);
@@ -190,6 +200,7 @@ class HostPlayer {
   std::mutex mutex_;
   std::condition_variable cv_;
   std::string comment_;
+  int64_t started_ms_ = -1;
 };
 
 // An outside engine on two pipes.
@@ -393,7 +404,7 @@ struct Result {
 };
 
 struct Options {
-  std::string engine, engine2, opponent, protocol = "xboard", openings, pgn = "match.pgn";
+  std::string engine, engine2, opponent, protocol = "xboard", openings, pgn = "match.pgn", timelog;
   int games = 2, hash_kb = 16384;
   int first = 0;  // number of the first game, so that runs side by side share the openings
   double time_s = 5, inc_s = 0.1;
@@ -402,7 +413,8 @@ struct Options {
 };
 
 Result PlayGame(HostPlayer& zelko, Opponent* opponent, HostPlayer* second, const Options& o, const std::vector<std::string>& opening,
-                bool zelko_white, std::vector<std::string>& played, std::vector<std::string>& notes) {
+                bool zelko_white, std::vector<std::string>& played, std::vector<std::string>& notes, int game,
+                std::ostream* timelog) {
   Position position;
   std::vector<MoveCode> codes;
   std::vector<Position> since_irreversible{position};
@@ -449,6 +461,10 @@ Result PlayGame(HostPlayer& zelko, Opponent* opponent, HostPlayer* second, const
     std::string text = zelko_to_move ? zelko.Move(codes, position, clocks[side], inc)
                        : second      ? second->Move(codes, position, clocks[side], inc)
                                      : opponent->Move(played, clocks[side], clocks[side ^ 1], side == 0, clocks[side] + 5000);
+    if (zelko_to_move && timelog)
+      *timelog << game << ' ' << codes.size() + 1 << ' ' << clocks[side] << ' ' << std::max<int64_t>(clocks[side], 0) / 1000
+               << ' ' << zelko.started_ms() << ' ' << NowMs() - start << '\n'
+               << std::flush;
     clocks[side] -= NowMs() - start;
     if (clocks[side] < 0) {
       (zelko_to_move ? r.zelko_lost_on_time : r.opponent_lost_on_time) = true;
@@ -537,13 +553,23 @@ int Run(const Options& o) {
   int restarts = 0;           // in a row, on the same game
   int opponent_restarts = 0;  // over the whole match
   std::ofstream pgn(o.pgn);
+  std::ofstream timelog;
+  if (!o.timelog.empty()) {
+    timelog.open(o.timelog);
+    if (!timelog) {
+      std::cerr << "cannot write " << o.timelog << "\n";
+      return 2;
+    }
+    timelog << "# game ply clock_ms clock_seconds started_ms answer_ms\n";
+  }
   int wins = 0, draws = 0, losses = 0, own_time = 0, own_illegal = 0, other_time = 0, other_illegal = 0;
   SprtDecision decision = SprtDecision::kContinue;
   for (int g = o.first; g < o.first + o.games; ++g) {
     const auto& opening = openings[static_cast<size_t>(g / 2) % openings.size()];
     const bool zelko_white = g % 2 == 0;
     std::vector<std::string> moves, notes;
-    const Result r = PlayGame(zelko, opponent.get(), second.get(), o, opening, zelko_white, moves, notes);
+    const Result r = PlayGame(zelko, opponent.get(), second.get(), o, opening, zelko_white, moves, notes, g + 1,
+                              timelog.is_open() ? &timelog : nullptr);
     if (r.opponent_ended) {
       // A dead outside engine would answer every later game with nothing: start it
       // again and replay the game; give up when it dies again and again on one game
@@ -622,6 +648,7 @@ int main(int argc, char** argv) {
     else if (key == "--pgn") o.pgn = value;
     else if (key == "--hash") o.hash_kb = std::atoi(value.c_str());
     else if (key == "--first") o.first = std::atoi(value.c_str());
+    else if (key == "--timelog") o.timelog = value;
     else if (key == "--sprt") {
       if (!zh::match::ParseSprt(value.c_str(), o.sprt_bounds)) {
         std::cerr << "--sprt wants elo0,elo1[,alpha,beta] with elo0 < elo1\n";
@@ -637,7 +664,7 @@ int main(int argc, char** argv) {
   if (o.engine.empty() || (o.opponent.empty() && o.engine2.empty())) {
     std::cerr << "usage: zh_match --engine FILE (--opponent COMMAND [--protocol uci|xboard] | --engine2 FILE) [--games N]"
                  " [--first N] [--time S] [--inc S] [--openings FILE] [--pgn FILE] [--hash KB]"
-                 " [--sprt elo0,elo1[,alpha,beta]]\n";
+                 " [--sprt elo0,elo1[,alpha,beta]] [--timelog FILE]\n";
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);

@@ -50,6 +50,36 @@ TEST(TimeBudget, ClockFieldsGiveTargetMaximumDepthAndFlags) {
   }
 }
 
+// A running clock is told in whole seconds. Whatever is really left (at least those
+// seconds, less than one more), the hard limit, with room for the hand-over of the
+// request and the answer, stays below it; without a running clock there is none.
+TEST(TimeBudget, HardLimitStaysBelowTheClockLeft) {
+  constexpr int64_t kHandOverMs = 100;  // measured: under 15 ms from request to search
+  struct ClockCase {
+    int64_t left_ms;
+    int a, m;
+  };
+  constexpr ClockCase kClocks[] = {
+      {300, 0, 0x7FFF}, {500, 0, 0x7FFF}, {999, 0, 0x7FFF}, {1000, 0, 0x7FFF}, {1500, 0, 0x7FFF},
+      {2000, 0, 0x7FFF}, {2999, 0, 0x7FFF}, {5000, 0, 0x7FFF}, {10000, 0, 0x7FFF}, {300000, 0, 0x7FFF},
+      {1000, 0, 1}, {2000, 0, 1}, {10000, 0, 1}, {1500, 1, 40}, {60000, 2, 40}, {4000, 0, 3}};
+  for (const ClockCase& c : kClocks) {
+    eng::PositionBlock block = BlockOf("8/8/8/8/8/8/8/K6k w - - 0 1", 1, 0);
+    block.clock_seconds = static_cast<int32_t>(c.left_ms / 1000);
+    block.increment_seconds = c.a;
+    block.moves_to_go = static_cast<int16_t>(c.m);
+    const TimeBudget b = AllocateTime(block);
+    SCOPED_TRACE(testing::Message() << "left " << c.left_ms << " ms, A " << c.a << " M " << c.m);
+    EXPECT_GE(b.hard_ms, std::max(b.max_ms, kHardFloorMs));
+    EXPECT_LT(b.hard_ms + kHandOverMs, c.left_ms);
+  }
+  for (int mode : {2, 3, 4}) EXPECT_EQ(AllocateTime(BlockOf("8/8/8/8/8/8/8/K6k w - - 0 1", mode, 3)).hard_ms, 0);
+  eng::PositionBlock pondering = BlockOf("8/8/8/8/8/8/8/K6k w - - 0 1", 1, 0);
+  pondering.clock_seconds = 30;
+  pondering.ponder = 2;
+  EXPECT_EQ(AllocateTime(pondering).hard_ms, 0);
+}
+
 TEST(Scores, ContemptAndReportedValues) {
   EXPECT_EQ(ContemptUnits(15), 40);
   EXPECT_EQ(ContemptUnits(0), 0);
@@ -254,6 +284,30 @@ TEST(Reports, ZeroClockMovesAfterTheFirstIteration) {
   for (const Recorded& r : d.reports) depths += r.code == eng::kReportDepth;
   EXPECT_EQ(depths, 1);
   EXPECT_NE(d.LastMainLine(), nullptr);
+}
+
+// The clock runs from the request's arrival: time spent before the search (the import,
+// the table clear, a late thread) is paid from the same budget. Here the setup seems
+// to take 150 ms of a one-second clock (hard limit 100 ms): the first iteration runs,
+// no second one begins, and the answer is the first iteration's line.
+TEST(Reports, TimeBeforeTheSearchCountsAgainstTheBudget) {
+  RecordingDriver d;
+  int64_t tick = 0;
+  d.control.now = [&] { return tick++; };  // every look at the clock costs a millisecond
+  d.on_post = [&](int32_t code) {
+    if (code == eng::kReportSearchStarted) tick += 150;
+  };
+  eng::PositionBlock block = BlockOf("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 1, 0);
+  block.clock_seconds = 1;
+  d.Run(block);
+  int depths = 0;
+  for (const Recorded& r : d.reports) depths += r.code == eng::kReportDepth;
+  EXPECT_EQ(depths, 1);
+  ASSERT_NE(d.LastMainLine(), nullptr);
+  const auto line = d.LastMainLine()->as<eng::MainLineBlock>();
+  EXPECT_GE(line.line_length, 1);
+  EXPECT_EQ(line.score_type, 1);  // a searched line, not the bare first move
+  EXPECT_TRUE(d.control.time_flags.load() & kTimeUp);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Root preparation, the checking-move generator, the transposition table and the
 // search's own behaviour.
+#include <memory>
 #include <set>
 
 #include "enginemodule/zelkohome2/core/checks.h"
@@ -317,6 +318,28 @@ struct DeepSearch {
 // Extended without end, the lines of this position run to the last ply record and end
 // there; with extensions stopping at twice the iteration depth the same iterations
 // finish quickly and stay far above it.
+// The hard limit of a running clock holds in the first iteration too, where the
+// ordinary time checks do not look. A first iteration is rarely long, so a long one is
+// stood in for by a six-ply search under the first iteration's number: without the
+// hard limit it runs to its end past the maximum time; 50 ms (50,000 nodes on this
+// clock) end it.
+TEST(SearchRuns, HardLimitEndsTheFirstIteration) {
+  auto run = [](int64_t hard_ms) {
+    auto s = std::make_unique<DeepSearch>("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 2, 10'000);
+    s->control.hard_ms = hard_ms;
+    s->control.depth = 1;
+    s->search.StartIteration();
+    const bool done = s->search.RootSingle(6);
+    return std::make_pair(done, s->engine.node_count());
+  };
+  const auto [free_done, free_nodes] = run(0);
+  ASSERT_TRUE(free_done);
+  ASSERT_GT(free_nodes, 200'000u);
+  const auto [done, nodes] = run(50);
+  EXPECT_FALSE(done);
+  EXPECT_LT(nodes, 60'000u);
+}
+
 TEST(SearchRuns, ExtendedLinesEndAtTheLastPly) {
   DeepSearch unbounded(kExtendingPosition, 100, 1'000'000);
   EXPECT_EQ(unbounded.Run(6), kMaxPly);

@@ -63,6 +63,10 @@ TimeBudget AllocateTime(const eng::PositionBlock& block) {
   b.max_ms = std::max({b.max_ms, floor, b.target_ms});
   if (mode != 1 && mode != 2 && mode != 3) b.target_ms = b.max_ms = 500;
   b.pondering = block.ponder == 2;
+  // A clock that runs: the maximum holds at every depth. The clock fields carry whole
+  // seconds, so the maximum (at most 8 % of them in sudden death) keeps far below
+  // what is really left.
+  if (mode == 1 && !b.pondering) b.hard_ms = std::max(b.max_ms, kHardFloorMs);
   if (b.pondering) b.time_flags = 0;
   else if (mode == 2 || mode == 4) b.time_flags = kTimeNoLimit;
   else if (mode == 3) b.time_flags = kTimeMateSearch;
@@ -94,6 +98,9 @@ eng::ReportMove ConvertMove(CoreMove m) {
 }
 
 void Driver::Run(const eng::PositionBlock& block, const EngineParameters& parameters, const ReportBlocks& reports) {
+  // The clock runs from the request's arrival: the import, the table clear and the
+  // root preparation are paid from the same budget as the search.
+  control_.start_ms.store(control_.now());
   // A stop that came with the request, before the search got here, is kept: it ends
   // this search. The stop bit is cleared when the search is over.
   control_.state.fetch_and(kStateStop);
@@ -111,6 +118,7 @@ void Driver::Run(const eng::PositionBlock& block, const EngineParameters& parame
   control_.time_flags.store(budget_.time_flags);
   control_.target_ms.store(budget_.target_ms);
   control_.max_ms = budget_.max_ms;
+  control_.hard_ms.store(budget_.hard_ms);
 
   runs_ = 0;
   restart_ = false;
@@ -125,7 +133,6 @@ void Driver::Run(const eng::PositionBlock& block, const EngineParameters& parame
   search_.set_listener(this);
 
   if (reports_.main_line) reports_.post(eng::kReportSearchStarted, reports_.main_line);
-  control_.start_ms.store(control_.now());
   if (!Stopped() && budget_.mode != 3) Drive();
   if (budget_.mode != 3) PostAnswer();
   if (!Stopped()) PostNodes(true);
@@ -172,7 +179,6 @@ void Driver::PostAnswer() {
 }
 
 void Driver::Drive() {
-  control_.start_ms.store(control_.now());
   engine_.position().reset_nodes();
   search_.PrepareRun(parameters_.selectivity, parameters_.aggressiveness, [this] { return Stopped(); });
   prepared_ = true;
@@ -194,6 +200,9 @@ void Driver::Drive() {
       else search_.RootSingle(depth);
       if (lines_wanted_ > 1 && depth < kMultiLineReportDepth) PostLines();
       if (Stopped() || (control_.time_flags.load() & kTimeUp)) break;
+      // Past the hard limit no further iteration begins (the first one always runs:
+      // an unsearched move is worse than a few milliseconds).
+      if (search_.HardLimitPassed()) break;
       if (lines_wanted_ > 1 ? (lowest_ > kMateBound && highest_ > kMateBound) ||
                                   (lowest_ < -kMateBound && highest_ < -kMateBound)
                             : search_.root_score() > kMateBound || search_.root_score() < -kMateBound)

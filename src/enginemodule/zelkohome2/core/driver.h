@@ -17,11 +17,18 @@ constexpr int kMaxDepth = 47;
 struct TimeBudget {
   int64_t target_ms = 500;
   int64_t max_ms = 500;
+  // The limit that holds at every depth (0: none): the maximum of a timed search,
+  // never below kHardFloorMs.
+  int64_t hard_ms = 0;
   int depth = kMaxDepth;
   uint8_t time_flags = 0;
   bool pondering = false;
   int mode = 4;
 };
+
+// The least hard limit: a clock of less than one second still lets the first iteration
+// of nearly every position end.
+constexpr int64_t kHardFloorMs = 50;
 
 TimeBudget AllocateTime(const eng::PositionBlock& block);
 

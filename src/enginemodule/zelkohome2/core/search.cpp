@@ -121,6 +121,13 @@ bool Search::TimeCheck(int64_t limit) {
   return true;
 }
 
+bool Search::HardLimitPassed() {
+  const int64_t hard = control_.hard_ms.load(std::memory_order_relaxed);
+  if (hard <= 0 || (control_.state.load() & kStatePondering) || control_.Elapsed() <= hard) return false;
+  control_.time_flags.fetch_or(static_cast<uint8_t>(kTimeUsedPondering | kTimeUp));
+  return true;
+}
+
 bool Search::Stopped() {
   if (aborted_) return true;
   if ((control_.state.load(std::memory_order_relaxed) & kStateStop) ||
@@ -128,7 +135,7 @@ bool Search::Stopped() {
     aborted_ = true;
   if (--countdown_ <= 0) {
     countdown_ = kTimeCountdown;
-    if (TimeCheck(control_.max_ms)) aborted_ = true;
+    if (TimeCheck(control_.max_ms) || HardLimitPassed()) aborted_ = true;
   }
   return aborted_;
 }

@@ -52,6 +52,9 @@ struct SearchControl {
   std::atomic<int64_t> start_ms{0};
   std::atomic<int64_t> target_ms{500};
   std::atomic<int64_t> max_ms{500};
+  // Past this many milliseconds a timed search ends at whatever depth it has reached,
+  // the first iteration included; 0: no such limit.
+  std::atomic<int64_t> hard_ms{0};
   std::function<int64_t()> now = SteadyMilliseconds;
   int64_t Elapsed() const { return now() - start_ms.load(); }
 };
@@ -89,6 +92,8 @@ class Search {
 
   // The time check: true when the search must stop.
   bool TimeCheck(int64_t limit_ms);
+  // The hard limit, at any depth: true (and the time is up) once it has passed.
+  bool HardLimitPassed();
 
   int32_t root_score() const { return root_score_; }
   int32_t root_start() const { return root_start_; }
