@@ -123,13 +123,15 @@ ChessClockWindow* GameWindow::ClockWindow() const {
 QWidget* GameWindow::MakeClock(QWidget* parent, bool digital, QWidget* previous) {
   ChessClockWindow* clock = digital ? static_cast<ChessClockWindow*>(new DigitalChessClockWindow(parent))
                                     : new BMPChessClockWindow(parent);
+  // A clock of the other kind goes on where the old one stood, running side
+  // included; a first clock shows both times over and no side running.
   if (auto* old = dynamic_cast<ChessClock*>(previous)) {
     clock->CopyStateFrom(*old);
   } else {
     clock->SetWhiteRemaining(ClockView::kTimeOver);
     clock->SetBlackRemaining(ClockView::kTimeOver);
+    clock->SetRunningSide(ChessClock::kNoSide);
   }
-  clock->SetRunningSide(ChessClock::kNoSide);
   clock->rightClick = [this] { OnMenuCommand(38); };
   SetCurrentChessClock(clock);
   return clock;
