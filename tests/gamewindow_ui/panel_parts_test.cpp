@@ -65,7 +65,7 @@ struct PanelPartsTest : GameWindowFixture {
   PanelPartsTest() {
     SearchFlags() = {};
     links.registry = &registry;
-    for (int id : {38, 39, 44, 79, 81}) registry.Register(id, [this, id] { return ran.push_back(id), true; });
+    for (int id : {38, 39, 44, 75, 79, 81}) registry.Register(id, [this, id] { return ran.push_back(id), true; });
     links.adjustLevel = [this](int delta) { levels.push_back(delta); };
   }
   ~PanelPartsTest() override { SearchFlags() = {}; }
@@ -112,6 +112,9 @@ TEST_F(PanelPartsTest, ThePanelHoldsTheRealPartsAndInstallsThem) {
   // Its right button opens the clock and level dialog.
   QTest::mouseClick(bitmap, Qt::RightButton);
   EXPECT_EQ(ran, std::vector<int>{38});
+  // The status window's opens the start-up dialog.
+  QTest::mouseClick(w.Status(), Qt::RightButton);
+  EXPECT_EQ(ran, (std::vector<int>{38, 75}));
 }
 
 TEST_F(PanelPartsTest, ThePanelLaysOutOverThePartsOwnSizes) {
@@ -186,6 +189,10 @@ TEST_F(PanelPartsEngineTest, ModeSwitchesReachTheLevelButtonsAndTheLevelText) {
   w.Modes().ResumeEngineOpponent();
   EXPECT_FALSE(d.LevelUpButton().isVisible());
   EXPECT_FALSE(d.LevelDownButton().isVisible());
+  // The engine's name (none without a loaded engine) reaches the search display.
+  d.SetNameText("stale");
+  w.View().ShowEngineName();
+  EXPECT_EQ(d.NameLine().Text().toStdString(), engine->GetPlayerEngineName());
 }
 
 TEST_F(PanelPartsTest, TheViewReachesTheParts) {

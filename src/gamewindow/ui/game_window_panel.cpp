@@ -144,7 +144,8 @@ void GameWindow::MakePanelParts() {
   measures_ = std::make_unique<PanelPartMeasures>(*this);
 
   status_ = new StatusWindow(rightArea_);
-  status_->rightClick = [this] { OnMenuCommand(38); };
+  // Its right button: the start-up dialog.
+  status_->rightClick = [this] { OnMenuCommand(75); };
   rightArea_->SetStatusWindow(status_);
 
   SrchDisplWindow::Links search;
