@@ -134,7 +134,7 @@ TEST_F(PanelPartsTest, ThePanelLaysOutOverThePartsOwnSizes) {
     EXPECT_EQ(panel.Clock()->size(), QSize(l.clock.rect.width - b2, l.clock.rect.height - b2)) << digital;
     // The status window beside it gets the size it needs.
     ASSERT_TRUE(l.status.visible) << digital;
-    const PaneSize need = w.Status()->GetNeededSize({l.status.rect.width - b2, panel.height()});
+    const PaneSize need = w.Status()->GetNeededSize({l.status.rect.width - b2, l.clockLimit - b2});
     EXPECT_EQ(l.status.rect.width, need.width + b2) << digital;
     EXPECT_EQ(l.status.rect.height, need.height + b2) << digital;
     // The search display is not squeezed below its minimum.

@@ -54,12 +54,11 @@ class PanelPartMeasures final : public PanelMeasures {
     const PaneSize inner = clock->GetFittingSize({std::max(width - b2, 0), std::max(heightLimit - b2, 0)});
     return {inner.width + b2, inner.height + b2};
   }
-  PaneSize StatusNeededSize(int width) const override {
+  PaneSize StatusNeededSize(int width, int heightLimit) const override {
     StatusWindow* status = w_.Status();
-    if (!status) return PanelMeasures::StatusNeededSize(width);
+    if (!status) return PanelMeasures::StatusNeededSize(width, heightLimit);
     const int b2 = 2 * Border();
-    // The window gets the band's height limit at most; the picture decides.
-    const PaneSize need = status->GetNeededSize({std::max(width - b2, 0), Panel().height()});
+    const PaneSize need = status->GetNeededSize({std::max(width - b2, 0), std::max(heightLimit - b2, 0)});
     return {need.width + b2, need.height + b2};
   }
   int SearchDisplayMinimum(int width) const override {
