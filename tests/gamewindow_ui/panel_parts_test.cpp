@@ -57,6 +57,11 @@ Move M(int from, int to, const char* text) {
 }
 constexpr int Sq(char file, int rank) { return (file - 'a') * 8 + rank - 1; }
 
+struct StopTarget {
+  int calls = 0;
+  int32_t OnStop(std::intptr_t) { return ++calls, 0; }
+};
+
 struct PanelPartsTest : GameWindowFixture {
   CommandRegistry registry;
   std::vector<int> ran;
@@ -162,6 +167,12 @@ TEST_F(PanelPartsTest, TheSearchDisplaysLinksReachTheWindow) {
   d.PressLevel(1);
   d.PressLevel(-1);
   EXPECT_EQ(levels, (std::vector<int>{1, -1}));
+  // The shell's stop link (the mate solver's) is the stop button's.
+  StopTarget target;
+  w.SetSearchStopLink(CallbackLink::Bind<StopTarget, &StopTarget::OnStop>(&target));
+  d.PressStop();
+  EXPECT_EQ(target.calls, 1);
+  EXPECT_EQ(w.SearchStopLink().IsSet(), true);
 }
 
 // With an engine object the mode switches reach the search display's level buttons
