@@ -36,7 +36,7 @@ ClockBand LayOutClockBand(const PanelLayoutInput& in, const PanelMeasures& m, in
   band.clock = m.ClockFittingSize(clockWidth, limit);
   if (band.statusBeside) {
     const int room = w - clockWidth - kPanelGap;
-    const PaneSize need = m.StatusNeededSize(room);
+    const PaneSize need = m.StatusNeededSize(room, limit);
     if (need.width > room || need.height > limit || need.width <= 0 || need.height <= 0) {
       band.statusBeside = false;
     } else {

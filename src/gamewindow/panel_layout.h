@@ -26,9 +26,10 @@ class PanelMeasures {
   virtual ~PanelMeasures() = default;
   // The clock's size within `width` and a height limit.
   virtual PaneSize ClockFittingSize(int width, int heightLimit) const { return {width, heightLimit}; }
-  // The size the status window needs when it is given `width`.
-  virtual PaneSize StatusNeededSize(int width) const {
-    (void)width;
+  // The size the status window needs when it is given `width` and the clock band's
+  // height limit.
+  virtual PaneSize StatusNeededSize(int width, int heightLimit) const {
+    (void)width, (void)heightLimit;
     return {120, 60};
   }
   // The least height of the search display at `width`.

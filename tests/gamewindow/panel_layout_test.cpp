@@ -18,7 +18,7 @@ struct TestMeasures : PanelMeasures {
   PaneSize ClockFittingSize(int width, int limit) const override {
     return {width, std::min(clockHeight >= 0 ? clockHeight : width / 3, limit)};
   }
-  PaneSize StatusNeededSize(int) const override { return status; }
+  PaneSize StatusNeededSize(int, int) const override { return status; }
   int SearchDisplayMinimum(int) const override { return searchMin; }
 };
 

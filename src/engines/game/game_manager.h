@@ -63,6 +63,8 @@ class GameManager {
 
   // Binding.
   void SetBoard(BoardWindow* board);
+  // The game window's view; null: the null form.
+  void SetWindow(GameWindowView* window) { window_ = window ? window : &nullWindow_; }
   void SetNotationWindow(NotationView* window);
   void SetTreeNotationWindow(NotationView* window);
   void SetBookListWindow(BookListView* window);

@@ -21,8 +21,10 @@
 #include "database/game/game_cursor.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
+#include "engines/engine_views.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/game_modes.h"
+#include "gamewindow/panel_layout.h"
 #include "gamewindow/ui/game_window_modes.h"
 #include "gamewindow/tool_buttons.h"
 #include "gamewindow/work_window_metrics.h"
@@ -88,6 +90,7 @@ GameWindow::GameWindow(QWidget* parent, const WorkWindowSetup& setup, const Game
     notation_ = new NotationWindow(rightArea_, notation);
     rightArea_->SetNotationWindow(notation_);
   }
+  MakePanelParts();
   Relayout();
   if (GameManager* game = links_.game) {
     if (notation_) game->SetNotationWindow(notation_);
@@ -108,6 +111,7 @@ GameWindow::GameWindow(QWidget* parent, const WorkWindowSetup& setup, const Game
 
 GameWindow::~GameWindow() {
   DetachGame();
+  if (CurrentEngineViews().gameWindow == view_.get()) CurrentEngineViews().gameWindow = nullptr;
   if (ChessEngine* engine = links_.engines ? links_.engines->Engine() : nullptr) {
     engine->DrawOfferLink.Clear();
     engine->ResignLink.Clear();
@@ -117,7 +121,9 @@ GameWindow::~GameWindow() {
 
 void GameWindow::DetachGame() {
   offers_.reset();
+  DropPanelParts();
   if (GameManager* game = links_.game) {
+    game->SetWindow(nullptr);
     game->promotionLink.Clear();
     game->ownerLink.Clear();
     game->variationLink.Clear();

@@ -42,6 +42,13 @@ class ChessEngine;
 class DeviceManager;
 class ShellTexts;
 class PrintService;
+class ChessClockWindow;
+class StatusWindow;
+class SrchDisplWindow;
+class EvalProfileWindow;
+class PanelMeasures;
+class GameWindowView;
+class ScopedEngineViews;
 
 // What the game window works with; null entries leave their part out.
 struct GameWindowLinks {
@@ -135,6 +142,22 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   std::pair<int, int> BoardSize() const override;
   void RestorePalette() override;
   void DetachGame() override;
+  void FreezeSearchDisplay(bool stopActs) override;
+  void ThawSearchDisplay() override;
+  void RelayoutSearchDisplay() override;
+  void SetSearchStopLink(CallbackLink link) override;
+
+  // The parts of the right-hand panel (game_window_panel.cpp); null until made.
+  ChessClockWindow* ClockWindow() const;
+  StatusWindow* Status() const { return status_; }
+  SrchDisplWindow* SearchDisplay() const { return search_; }
+  EvalProfileWindow* Profile() const { return profile_; }
+  // The window as engine control and the game manager see it.
+  GameWindowView& View() { return *view_; }
+  // The playing engine's name into the search display and the status window.
+  void ShowEngineName();
+  // The engine's level description into the status window.
+  void ShowLevelDescription();
 
   // State.
   int BoardStyle() const { return boardStyle_; }
@@ -251,6 +274,10 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void OpenHelp();
   void AfterEngineChange();
   bool GameHasMoves() const;
+  // The clock, status window, search display and profile of the panel, and the view.
+  void MakePanelParts();
+  void DropPanelParts();
+  QWidget* MakeClock(QWidget* parent, bool digital, QWidget* previous);
 
   GameWindowLinks links_;
   std::unique_ptr<PrintService> ownPrint_;
@@ -258,6 +285,12 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   RightAreaWindow* rightArea_ = nullptr;
   NotationWindow* notation_ = nullptr;  // owned through the right area
   BelowBoardWindow* belowBoard_ = nullptr;
+  StatusWindow* status_ = nullptr;        // owned through the right area
+  SrchDisplWindow* search_ = nullptr;     // owned through the right area
+  EvalProfileWindow* profile_ = nullptr;  // owned through the search display
+  std::unique_ptr<PanelMeasures> measures_;
+  std::unique_ptr<GameWindowView> view_;
+  std::unique_ptr<ScopedEngineViews> installedViews_;
   QWidget* boardWidget_ = nullptr;  // owned through its parent
   BoardWindow* board_ = nullptr;
   TouchBox* mainTouchBox_ = nullptr;

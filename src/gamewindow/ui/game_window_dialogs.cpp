@@ -78,6 +78,7 @@ void GameWindow::AfterEngineChange() {
     game->UpdateViews(false);
   else if (!GameHasMoves())
     game->AssignEngineSide(1);
+  ShowEngineName();
   Relayout();
 }
 

@@ -16,6 +16,7 @@
 #include "gamewindow/mode_host.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow/ui/panes.h"
+#include "gamewindow/ui/search_display_window.h"
 
 namespace zh {
 
@@ -110,10 +111,12 @@ class GameWindowModes final : public ModeHost {
   void RelayoutPanel() override { w_.Relayout(); }
   void ShowMessageLine(std::string_view text) override { w_.ShowMessageLine(text); }
   void ShowStatus(std::string_view text) override { Status().ShowStatus(text); }
-  void ShowLevelDescription() override {}
+  void ShowLevelDescription() override { w_.ShowLevelDescription(); }
   void ThawSearchDisplay() override { w_.ThawSearchDisplay(); }
   void SetAnalysisButton(int bitmap) override { w_.SetTouchButtonBitmap(12, bitmap); }
-  void SetLevelButtons(bool) override {}
+  void SetLevelButtons(bool on) override {
+    if (SrchDisplWindow* search = w_.SearchDisplay()) search->ShowLevelButtons(on);
+  }
   void SetDisplayUpdates(bool on) override { w_.SetDisplayUpdates(on); }
   int BoardStyle() const override { return w_.BoardStyle(); }
   void ChangeBoardStyle(int style) override { w_.ChangeBoardStyle(style); }

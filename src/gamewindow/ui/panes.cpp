@@ -105,6 +105,13 @@ void RightAreaWindow::SetPaneWindow(Pane pane, QWidget* window) {
   Relayout();
 }
 
+QWidget* RightAreaWindow::TakePaneWindow(Pane pane) {
+  QWidget* old = parts_[pane];
+  parts_[pane] = nullptr;
+  empty_[pane] = true;
+  return old;
+}
+
 void RightAreaWindow::SetClockFactory(ClockFactory factory) {
   clockFactory_ = std::move(factory);
   if (!clockFactory_) return;

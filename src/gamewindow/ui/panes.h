@@ -90,6 +90,8 @@ class RightAreaWindow : public FramedPane {
   void SetNotationWindow(QWidget* window) { SetPaneWindow(kNotationPane, window); }
   void SetSearchDisplay(QWidget* window) { SetPaneWindow(kSearchPane, window); }
   QWidget* PaneWindow(Pane pane) const { return parts_[pane]; }
+  // Hands a part back to the caller; its place stays empty until a setter fills it.
+  QWidget* TakePaneWindow(Pane pane);
   QWidget* Clock() const { return parts_[kClockPane]; }
   bool ClockDigital() const { return clockDigital_; }
   QWidget* TreePane() const { return tree_; }

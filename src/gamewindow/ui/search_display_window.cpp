@@ -359,7 +359,8 @@ void SrchDisplWindow::ToggleVariationBoard() {
   PieceSets* sets = ThePieceSets();
   SharedPieceSet set = sets != nullptr ? sets->GetDisplaySet(kPieceSet) : SharedPieceSet{};
   if (!set) return;
-  board_ = new BoardWindow2D(this, set, links_.gameBoard != nullptr ? links_.gameBoard->IsFlipped() : 0, 0, 3);
+  BoardWindow* gameBoard = links_.gameBoard ? links_.gameBoard() : nullptr;
+  board_ = new BoardWindow2D(this, set, gameBoard != nullptr ? gameBoard->IsFlipped() : 0, 0, 3);
   board_->inputEnabled = 0;
   board_->animationSpeed = 0;
   if (links_.games != nullptr) board_->SetBoard(links_.games->Cursor().GetPosition().board, true);

@@ -85,7 +85,7 @@ class SrchDisplWindow final : public QWidget, public Observer, public SearchView
     GameManager* games = nullptr;
     EngineManager* engines = nullptr;
     // The game window's board (its flip state for the variation board).
-    BoardWindow* gameBoard = nullptr;
+    std::function<BoardWindow*()> gameBoard;
     // Engine level +1 or -1.
     std::function<void(int)> adjustLevel;
     // A long job holds the program (the engine menu stays shut).
