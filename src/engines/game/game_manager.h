@@ -112,8 +112,11 @@ class GameManager {
   bool IsBlackToMove() const;
   bool IsEngineInGame() const { return enginePlaysSide_ != 0; }
   // The engine's clock keeps the time of the user's ply when the engine starts its
-  // move: in engine-plays mode, outside rated games.
-  bool RecordsPlyTime() const { return settings.enginePlays && !tournament_->IsRatedGame(); }
+  // move: in engine-plays mode, outside rated games. In an engine match no user moves:
+  // each engine object records its own think times, which must not be overwritten.
+  bool RecordsPlyTime() const {
+    return settings.enginePlays && !tournament_->IsRatedGame() && !tournament_->IsRunning();
+  }
   bool IsEngineToMove() const;
   void AssignEngineSide(int side);
   void StopTournamentGame(bool flag);
