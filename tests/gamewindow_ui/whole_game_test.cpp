@@ -49,6 +49,8 @@ struct WholeGameTest : EngineTest {
   DigitalChessClockWindow* clock = nullptr;
   BoardWindow2D* board = nullptr;
   std::mt19937 random;
+  // The least the fake clock moves on in a pass of a wait.
+  uint64_t fakeStepMs = 0;
 
   WholeGameTest() {
     // A program run by an earlier test of this suite leaves its quit request behind.
@@ -125,9 +127,9 @@ struct WholeGameTest : EngineTest {
       std::this_thread::sleep_for(1ms);
       inbox.Drain();
       QCoreApplication::processEvents();
-      timers.Advance(static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                               std::chrono::steady_clock::now() - start)
-                                               .count()));
+      const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - start);
+      timers.Advance(std::max<uint64_t>(fakeStepMs, static_cast<uint64_t>(took.count())));
     }
     return true;
   }
@@ -241,7 +243,11 @@ TEST_F(WholeGameTest, TheUsersFlagFallsInAOneMinuteBlitz) {
   random.seed(1);
   std::vector<std::string> played;
   ASSERT_TRUE(UserMove(played));
-  ASSERT_TRUE(WaitReal([&] { return game->Cursor().Ply() == 2; }));
+  // The engine is told to move now (the touch box's button), as a user would.
+  WaitReal([] { return false; }, 1s);
+  window->OnMenuCommand(23);
+  ASSERT_TRUE(WaitReal([&] { return game->Cursor().Ply() == 2; }, 20s))
+      << "ply " << game->Cursor().Ply();
   // The user thinks on: the fake clock runs past White's minute.
   for (int second = 0; second < 62 && game->ResultCode() == kNoResult; ++second)
     timers.Advance(1000);
