@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "app/message_ids.h"
@@ -20,6 +21,7 @@
 #include "engines/time_control.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/clock_window.h"
+#include "gamewindow/ui/notation_window.h"
 #include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/play_support.h"
 
@@ -166,6 +168,21 @@ struct WholeGameTest : EngineTest {
 
   void PlayToTheEnd(uint32_t seed, const std::string& grabs);
 
+  // The plies that the notation window shows entries of (0 for the first move).
+  static std::set<int> NotationPlies() {
+    std::set<int> plies;
+    if (NotationWindow* notation = NotationWindow::Current())
+      for (const auto& line : notation->Layout().Lines())
+        for (const NotaEntry& entry : line)
+          if (entry.ply >= 0 && entry.ply != kNotaGameLevel) plies.insert(entry.ply);
+    return plies;
+  }
+  static std::set<int> FirstPlies(int count) {
+    std::set<int> plies;
+    for (int ply = 0; ply < count; ++ply) plies.insert(ply);
+    return plies;
+  }
+
   std::vector<std::string> EndTexts() const {
     std::vector<std::string> found;
     for (int id : {msg::M_GAME_MATE, msg::M_GAME_STALEMATE, msg::M_GAME_NO_MATERIAL,
@@ -210,6 +227,10 @@ void WholeGameTest::PlayToTheEnd(uint32_t seed, const std::string& grabs) {
     ASSERT_LE(now.size(), played.size() + 1);
     ASSERT_TRUE(std::equal(played.begin(), played.end(), now.begin())) << "seed " << seed;
     played = now;
+    // One entry per move; the result after the last one is filed at the line's end.
+    std::set<int> shown = NotationPlies();
+    shown.erase(game->Cursor().Ply());
+    EXPECT_EQ(shown, FirstPlies(game->Cursor().Ply())) << "seed " << seed;
     if (!middleGrabbed && game->Cursor().Ply() >= 20) {
       middleGrabbed = true;
       EXPECT_GE(SquaresInColour(grabs + "_middle"), 60);
