@@ -1,6 +1,11 @@
 #include "gamewindow/ui/game_window.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QResizeEvent>
+#include <QSaveFile>
+#include <QTimer>
 
 #include "app/app_params.h"
 #include "app/game_offers.h"
@@ -355,6 +360,46 @@ void GameWindow::Relayout() {
   }
   for (int item = kFirst2DStyleItem; item <= kLast2DStyleItem; ++item)
     menu_[item].enabled = StyleItemEnabled(item, ScreenClass());
+  // The children reach their screen places once the layout is applied.
+  if (qEnvironmentVariableIsSet("ZH_LAYOUT_JSON")) QTimer::singleShot(0, this, [this] { WritePartRectangles(); });
+}
+
+void GameWindow::WritePartRectangles() const {
+  const QString path = qEnvironmentVariable("ZH_LAYOUT_JSON");
+  if (path.isEmpty() || !isVisible()) return;
+  QJsonObject parts;
+  auto add = [&parts](const char* name, const QWidget* w) {
+    if (!w || !w->isVisible()) return;
+    const QPoint at = w->mapToGlobal(QPoint(0, 0));
+    parts[name] = QJsonArray{at.x(), at.y(), w->width(), w->height()};
+  };
+  if (auto* board = dynamic_cast<BoardWindow2D*>(boardWidget_)) {
+    // The 64 squares, a1 where the flip puts it, and the square colours.
+    QRect squares;
+    for (int square = 0; square < 64; ++square)
+      squares |= QRect(board->SquareOrigin(square), QSize(board->SquareSize(), board->SquareSize()));
+    const QPoint at = board->mapToGlobal(squares.topLeft());
+    parts["board"] = QJsonArray{at.x(), at.y(), squares.width(), squares.height()};
+    parts["flipped"] = board->IsFlipped() != 0;
+    if (links_.app && !links_.app->boardColors.texture) {
+      auto hex = [](const ColorRecord& c) { return QColor::fromRgba64(c.red, c.green, c.blue).name(); };
+      parts["lightSquares"] = hex(links_.app->boardColors.lightSquares);
+      parts["darkSquares"] = hex(links_.app->boardColors.darkSquares);
+    }
+  } else {
+    add("board3D", boardWidget_);
+  }
+  if (rightArea_) {
+    add("clock", rightArea_->Clock());
+    add("notation", rightArea_->PaneWindow(RightAreaWindow::kNotationPane));
+    add("search", rightArea_->PaneWindow(RightAreaWindow::kSearchPane));
+    add("status", rightArea_->PaneWindow(RightAreaWindow::kStatusPane));
+  }
+  if (belowBoard_) add("messageLine", &belowBoard_->Messages());
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.write(QJsonDocument(parts).toJson());
+  file.commit();
 }
 
 void GameWindow::ShowMessageLine(std::string_view text) { zh::ShowMessageLine(text); }
@@ -405,6 +450,7 @@ void GameWindow::resizeEvent(QResizeEvent* event) {
 void GameWindow::showEvent(QShowEvent* event) {
   TQWorkWindow::showEvent(event);
   setFocus();
+  if (qEnvironmentVariableIsSet("ZH_LAYOUT_JSON")) QTimer::singleShot(0, this, [this] { WritePartRectangles(); });
 }
 
 bool GameWindow::IsMenuItemChecked(int item) const {

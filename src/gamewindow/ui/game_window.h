@@ -255,6 +255,9 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void SetMenuTexts();
   void SyncMenuStates();
   void PrepareEngineMenu();
+  // With ZH_LAYOUT_JSON naming a file, the screen rectangles of the window's parts
+  // go there after every layout, for checks of screenshots.
+  void WritePartRectangles() const;
   void RunKeyAction(int keyCode, char ch);
   void RunWindowCommand(int id);
   void RunJobCommand(int id);

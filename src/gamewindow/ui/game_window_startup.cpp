@@ -8,6 +8,8 @@
 #include "engines/engine_manager.h"
 #include "engines/ui/engine_dialog_links.h"
 #include "engines/ui/engine_load_dialog.h"
+#include "gamewindow/command_registry.h"
+#include "gamewindow/save_command.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow/work_window_shell.h"
@@ -75,6 +77,8 @@ std::unique_ptr<WorkWindowFrame> MakeGameWindow(ZelkoApp& app, QWidget* frame) {
     if (ProgramTutor* tutor = app.Tutor()) tutor->Tutor().enabled = on;
   };
   links.openWebPage = [&app] { app.OpenHomePage(); };
+  // Saving goes into the current database until the database window takes it over.
+  if (app.App() && app.Games()) RegisterSaveCommand(CommandRegistry::Program(), *app.App(), *app.Games());
   auto window = std::make_unique<ProgramGameWindow>(frame, setup, links);
   CurrentHooks().gameHost = window.get();
   return window;

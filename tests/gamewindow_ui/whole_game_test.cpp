@@ -1,0 +1,294 @@
+// Whole games in the game window: the real engine host with ZelkoHome2, the engine
+// manager, the game manager and the window, the clock tick and the game manager's
+// timer on fake timers. The user's moves are seeded random legal moves dragged with
+// the mouse; the engine answers from real searches.
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "app/message_ids.h"
+#include "app/ui/widgets/frames.h"
+#include "core/rules/movelist.h"
+#include "engines/chess_engine.h"
+#include "engines/engine_fixture.h"
+#include "engines/engine_manager.h"
+#include "engines/engine_pool.h"
+#include "engines/game/manager_engine_control.h"
+#include "engines/search_params.h"
+#include "engines/time_control.h"
+#include "gamewindow/ui/centered_text.h"
+#include "gamewindow/ui/clock_window.h"
+#include "gamewindow/ui/notation_window.h"
+#include "gamewindow_ui/game_window_fixture.h"
+#include "gamewindow_ui/play_support.h"
+
+namespace zh::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+QRgb Rgb(const ColorRecord& c) {
+  return QColor::fromRgba64(c.red, c.green, c.blue).rgb();
+}
+
+struct WholeGameTest : EngineTest {
+  FakeTimers timers{services.ticks};
+  ShellEnvironment environment;
+  std::unique_ptr<AppParams> app;
+  PlayingParams playing;
+  std::unique_ptr<BitmapManager> bitmaps;
+  d3::D3Settings d3settings;
+  RecordingShell shell;
+  std::unique_ptr<EngineManager> manager;
+  ChessEngine* engine = nullptr;
+  std::unique_ptr<ManagerEngineControl> control;
+  std::unique_ptr<GameManager> game;
+  QWidget frame;
+  std::unique_ptr<GameWindow> window;
+  DigitalChessClockWindow* clock = nullptr;
+  BoardWindow2D* board = nullptr;
+  std::mt19937 random;
+  // The least the fake clock moves on in a pass of a wait.
+  uint64_t fakeStepMs = 0;
+
+  WholeGameTest() {
+    // A program run by an earlier test of this suite leaves its quit request behind.
+    ApplicationFlags().quitRequested = 0;
+    LoadBundle();
+    ResetPaletteTable();
+    TQWorkWindow::ResetWindowCount();
+    d3::SetTheD3Settings(&d3settings);
+    d3::D3BoardWin::SetScreenSize(QSize(1280, 1024));
+    app = std::make_unique<AppParams>(environment);
+    app->boardColors = BoardColors(1);
+    app->boardColors.texture = 0;
+    bitmaps = std::make_unique<BitmapManager>(65536, ZH_OUTPUT_DIR);
+  }
+  ~WholeGameTest() override {
+    window.reset();
+    if (control) control->Attach(nullptr);
+    game.reset();
+    SetCurrentChessClock(nullptr);
+    d3::SetTheD3Settings(nullptr);
+    ResetPaletteTable();
+  }
+
+  // The engine plays ZelkoHome2; the window holds the board, a clock stands beside it.
+  void SetUpGame() {
+    manager = std::make_unique<EngineManager>(token);
+    engine = manager->Pool().GetSession(manager->Pool().CreateSession());
+    ASSERT_NE(engine, nullptr);
+    EngineInstance* instance = Load(ZH_ZELKOHOME2_MODULE);
+    ASSERT_NE(instance, nullptr);
+    engine->AttachEngine(instance);
+    manager->SetEngine(engine);
+    manager->BindLinks(*engine);
+    engine->Params.BookOn = 0;
+    control = std::make_unique<ManagerEngineControl>(*manager);
+    GameManager::Links gameLinks;
+    gameLinks.engine = control.get();
+    game = std::make_unique<GameManager>(gameLinks);
+    control->Attach(game.get());
+    game->settings.enginePlays = 1;
+
+    GameWindowLinks links;
+    links.app = app.get();
+    links.playing = &playing;
+    links.pieces = &Cache();
+    links.game = game.get();
+    links.engines = manager.get();
+    frame.resize(1600, 1024);
+    WorkWindowSetup setup;
+    setup.screenClass = 2;
+    setup.colourCount = 1 << 24;
+    setup.settingsFrameWidth = app->frameThick;
+    setup.bitmaps = bitmaps.get();
+    setup.shell = &shell;
+    window = std::make_unique<GameWindow>(&frame, setup, links);
+    window->setGeometry(0, 0, 1280, 1024);
+    clock = new DigitalChessClockWindow(&frame);
+    clock->setGeometry(1290, 10, 300, 100);
+    SetCurrentChessClock(clock);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    board = dynamic_cast<BoardWindow2D*>(window->BoardWidget());
+    ASSERT_NE(board, nullptr);
+    game->NewGame();
+  }
+
+  // Waits in real time for the engine, passing its reports on; the fake clock moves
+  // on by the time the wait took.
+  bool WaitReal(const std::function<bool()>& condition, std::chrono::seconds bound = 60s) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      const auto start = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(1ms);
+      inbox.Drain();
+      QCoreApplication::processEvents();
+      const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - start);
+      timers.Advance(std::max<uint64_t>(fakeStepMs, static_cast<uint64_t>(took.count())));
+    }
+    return true;
+  }
+
+  // One random legal move of the user dragged on the board; false when none is left.
+  bool UserMove(std::vector<std::string>& played) {
+    MoveList legal;
+    legal.GenerateLegal(game->Cursor().GetPosition());
+    if (legal.Count() == 0) return false;
+    const MoveCode move = legal.At(static_cast<int>(random() % legal.Count()));
+    int asked = 0;
+    if (move.kind & kPromotion) AnswerPromotion(move.promotion, &asked);
+    DragMove(*board, move.from, move.to);
+    if (move.kind & kPromotion) {
+      EXPECT_EQ(asked, 1);
+    }
+    played.push_back(UciMove(move));
+    return true;
+  }
+
+  // The board's square colours at the squares' corners: how many of the 64 show the
+  // colour of their square (the last move's marks may cover a few).
+  int SquaresInColour(const std::string& name) {
+    const QImage grab = Grab(*window, name);
+    const QRgb light = Rgb(app->boardColors.lightSquares), dark = Rgb(app->boardColors.darkSquares);
+    int right = 0;
+    for (int square = 0; square < 64; ++square) {
+      const QPoint p = board->pos() + board->SquareOrigin(square) + QPoint(2, 2);
+      const bool isDark = ((square / 8) + (square % 8)) % 2 == 0;
+      right += grab.pixel(p) == (isDark ? dark : light);
+    }
+    return right;
+  }
+
+  void PlayToTheEnd(uint32_t seed, const std::string& grabs);
+
+  // The plies that the notation window shows entries of (0 for the first move).
+  static std::set<int> NotationPlies() {
+    std::set<int> plies;
+    if (NotationWindow* notation = NotationWindow::Current())
+      for (const auto& line : notation->Layout().Lines())
+        for (const NotaEntry& entry : line)
+          if (entry.ply >= 0 && entry.ply != kNotaGameLevel) plies.insert(entry.ply);
+    return plies;
+  }
+  static std::set<int> FirstPlies(int count) {
+    std::set<int> plies;
+    for (int ply = 0; ply < count; ++ply) plies.insert(ply);
+    return plies;
+  }
+
+  std::vector<std::string> EndTexts() const {
+    std::vector<std::string> found;
+    for (int id : {msg::M_GAME_MATE, msg::M_GAME_STALEMATE, msg::M_GAME_NO_MATERIAL,
+                   msg::M_GAME_REPETITION, msg::M_GAME_FIFTY_MOVES, msg::M_GAME_PLY_LIMIT})
+      for (const std::string& call : services.CallsStartingWith("WarningBox: "))
+        if (call.find(services.texts.at(id)) != std::string::npos) found.push_back(call);
+    return found;
+  }
+};
+
+// Plays one game to its end; grabs at the start, after 20 plies and at the end when
+// `grabs` names them. The game's moves are compared after every ply.
+void WholeGameTest::PlayToTheEnd(uint32_t seed, const std::string& grabs) {
+  game->NewGame();
+  random.seed(seed);
+  if (!grabs.empty()) {
+    EXPECT_GE(SquaresInColour(grabs + "_start"), 64);
+  }
+  services.calls.clear();
+  std::vector<std::string> played;
+  bool middleGrabbed = grabs.empty();
+  while (game->ResultCode() == kNoResult) {
+    const int ply = game->Cursor().Ply();
+    ASSERT_LT(ply, 600) << "seed " << seed;
+    // The user's turn: a fake tick raises White's elapsed time, Black's stands.
+    if (ply > 0) {
+      const int32_t white = clock->WhiteTime(), black = clock->BlackTime();
+      timers.Advance(1000);
+      EXPECT_GT(clock->WhiteTime(), white) << "ply " << ply;
+      EXPECT_EQ(clock->BlackTime(), black) << "ply " << ply;
+    }
+    ASSERT_TRUE(UserMove(played));
+    ASSERT_GE(game->Cursor().Ply(), ply + 1) << played.back();
+    EXPECT_EQ(UciMoves(game->Game()), played) << "seed " << seed;
+    if (game->ResultCode() != kNoResult) break;
+    ASSERT_TRUE(WaitReal([&] {
+      return game->Cursor().Ply() == ply + 2 || game->ResultCode() != kNoResult;
+    })) << "the engine did not answer at ply "
+        << ply + 1 << " of seed " << seed;
+    const std::vector<std::string> now = UciMoves(game->Game());
+    ASSERT_EQ(now.size(), static_cast<size_t>(game->Cursor().Ply()));
+    ASSERT_LE(now.size(), played.size() + 1);
+    ASSERT_TRUE(std::equal(played.begin(), played.end(), now.begin())) << "seed " << seed;
+    played = now;
+    // One entry per move; the result after the last one is filed at the line's end.
+    std::set<int> shown = NotationPlies();
+    shown.erase(game->Cursor().Ply());
+    EXPECT_EQ(shown, FirstPlies(game->Cursor().Ply())) << "seed " << seed;
+    if (!middleGrabbed && game->Cursor().Ply() >= 20) {
+      middleGrabbed = true;
+      EXPECT_GE(SquaresInColour(grabs + "_middle"), 60);
+    }
+  }
+  EXPECT_EQ(EndTexts().size(), 1u) << "seed " << seed << " result " << game->ResultCode();
+  if (!grabs.empty()) {
+    EXPECT_GE(SquaresInColour(grabs + "_end"), 60);
+  }
+}
+
+TEST_F(WholeGameTest, FixedDepthGamesRunToTheirEndAndEveryTickCountsForTheSideToMove) {
+  SetUpGame();
+  if (HasFatalFailure()) return;
+  engine->Params.SearchType = kLevelFixedDepth;
+  engine->Params.SearchDepth = 3;
+  manager->TimeControlChanged();
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    PlayToTheEnd(seed, seed == 1 ? "whole_game" : "");
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(WholeGameTest, TheUsersFlagFallsInAOneMinuteBlitz) {
+  SetUpGame();
+  if (HasFatalFailure()) return;
+  const TimePeriod oneMinute[2] = {{6000, 0, 1000, 3}, {0, 0, 0, 0}};
+  engine->SetTimeControl(oneMinute, kBlitzControl);
+  manager->ResetClocks(0);
+  random.seed(1);
+  std::vector<std::string> played;
+  ASSERT_TRUE(UserMove(played));
+  // The engine is told to move now (the touch box's button), as a user would.
+  WaitReal([] { return false; }, 1s);
+  window->OnMenuCommand(23);
+  ASSERT_TRUE(WaitReal([&] { return game->Cursor().Ply() == 2; }, 20s))
+      << "ply " << game->Cursor().Ply();
+  // The user thinks on: the fake clock runs past White's minute.
+  for (int second = 0; second < 62 && game->ResultCode() == kNoResult; ++second)
+    timers.Advance(1000);
+  EXPECT_EQ(game->ResultCode(), kBlackWon);
+  EXPECT_EQ(clock->WhiteTime(), ClockView::kTimeOver);
+  EXPECT_EQ(
+      services.CallsStartingWith("WarningBox: " + services.texts.at(msg::M_GAME_TIME_OVER)).size(),
+      1u);
+  EXPECT_EQ(clock->WhiteDigits().TextWindow().Text(),
+            QString::fromStdString(services.texts.at(153)));
+  // Text 153 in light red where White's digits stand.
+  const QImage grab = Grab(*clock, "whole_game_time_over");
+  const QRect digits = clock->WhiteDigits().geometry();
+  const QRgb lightRed = NamedQColor(12).rgb() & 0xFFFFFFu;
+  int red = 0;
+  for (int y = digits.top(); y <= digits.bottom(); ++y)
+    for (int x = digits.left(); x <= digits.right(); ++x)
+      red += (grab.pixel(x, y) & 0xFFFFFFu) == lightRed;
+  EXPECT_GT(red, 20);
+}
+
+}  // namespace
+}  // namespace zh::test

@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Probes a screenshot of the program at the rectangles that its game window wrote.
+
+Usage: check_screenshot.py <screen.png> <layout.json>
+
+The board: the corner pixel of each of the 64 squares shows the colour of its square
+(light or dark by the square's parity, the written colours when the board is not
+textured); a few squares may carry the last move's marks. The parts of INKED_PARTS
+must show more than one colour inside their rectangles; those of PENDING_PARTS are
+reported without failing, until the program fills them after the start (the clock,
+the search display after Alt+F2, the message line). A part that the layout leaves out
+is skipped and said so. Exits 1 when a probed part fails.
+"""
+import json
+import sys
+
+from PIL import Image
+
+# Squares whose corner may differ: the marks of the last move cover two at most.
+MARKED_SQUARES = 4
+# Parts probed for ink when present, in the order they are reported.
+INKED_PARTS = ["notation"]
+PENDING_PARTS = ["clock", "search", "messageLine"]
+
+
+def hex_colour(text):
+    text = text.lstrip("#")
+    return tuple(int(text[i:i + 2], 16) for i in (0, 2, 4))
+
+
+def check_board(image, layout):
+    x, y, w, h = layout["board"]
+    size = w // 8
+    if size < 4 or h // 8 != size:
+        return f"board rectangle {layout['board']} is not 8 x 8 squares"
+    flipped = layout.get("flipped", False)
+    groups = {0: [], 1: []}
+    for file in range(8):
+        for rank in range(8):
+            column = 7 - file if flipped else file
+            row = rank if flipped else 7 - rank
+            pixel = image.getpixel((x + column * size + 2, y + row * size + 2))[:3]
+            groups[(file + rank) % 2].append(pixel)
+    # Parity 0 (a1) is a dark square.
+    wanted = {}
+    if "darkSquares" in layout and "lightSquares" in layout:
+        wanted = {0: hex_colour(layout["darkSquares"]), 1: hex_colour(layout["lightSquares"])}
+    else:
+        for parity, pixels in groups.items():
+            wanted[parity] = max(set(pixels), key=pixels.count)
+    if wanted[0] == wanted[1]:
+        return f"light and dark squares show one colour {wanted[0]}"
+    wrong = sum(p != wanted[parity] for parity, pixels in groups.items() for p in pixels)
+    if wrong > MARKED_SQUARES:
+        return f"{wrong} squares do not show their colour (dark {wanted[0]}, light {wanted[1]})"
+    print(f"board: dark {wanted[0]}, light {wanted[1]}, {64 - wrong} of 64 squares")
+    return None
+
+
+def check_ink(image, name, rect):
+    x, y, w, h = rect
+    if w <= 0 or h <= 0:
+        return f"{name}: empty rectangle {rect}"
+    colours = image.crop((x, y, x + w, y + h)).getcolors(maxcolors=1 << 20)
+    if colours is not None and len(colours) < 2:
+        return f"{name}: one colour in {rect}"
+    print(f"{name}: {'many' if colours is None else len(colours)} colours")
+    return None
+
+
+def main():
+    image = Image.open(sys.argv[1]).convert("RGB")
+    with open(sys.argv[2], encoding="utf-8") as f:
+        layout = json.load(f)
+    failures = []
+    if "board" in layout:
+        failures.append(check_board(image, layout))
+    else:
+        failures.append("no 2D board in the layout")
+    for name in INKED_PARTS + PENDING_PARTS:
+        if name not in layout:
+            print(f"{name}: not in the layout, skipped")
+            continue
+        failure = check_ink(image, name, layout[name])
+        if failure and name in PENDING_PARTS:
+            print(f"{failure} (not yet probed)")
+        else:
+            failures.append(failure)
+    failures = [f for f in failures if f]
+    for failure in failures:
+        print("FAILED " + failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The program on a virtual screen of 1600x1000: started on a fresh settings folder
+# whose autosave database holds a saved game (reloaded at start), the analysis
+# switched on with Alt+F2, the screen taken with ImageMagick's import and the parts
+# that the game window names in its layout file probed by check_screenshot.py.
+#
+# usage: xvfb_game.sh [program] [seed tool] [artifact folder]
+#   program        the program to start; default: scripts/run (builds and starts it)
+#   seed tool      zh_seed_autosave of a test build; default: build/test/bin
+#   artifact folder where the screenshot and the layout file stay; default:
+#                  build/artifacts (CI keeps that folder)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+program=${1:-$root/scripts/run}
+seed=${2:-$root/build/test/bin/zh_seed_autosave}
+artifacts=${3:-$root/build/artifacts}
+
+# The system interpreter, whose Pillow scripts/setup installs, whatever else PATH offers.
+python=/usr/bin/python3
+[[ -x "$python" ]] || python=python3
+for tool in xvfb-run xdotool import "$python"; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "xvfb_game: $tool is missing (scripts/setup installs it)" >&2
+    exit 1
+  fi
+done
+if [[ ! -x "$seed" ]]; then
+  echo "xvfb_game: no seed tool at $seed (build the target zh_seed_autosave)" >&2
+  exit 1
+fi
+
+mkdir -p "$artifacts"
+config=$(mktemp -d)
+trap 'rm -rf "$config"' EXIT
+folder="$config/zelkohome"
+mkdir -p "$folder/CompBase"
+"$seed" "$folder/CompBase/AutoSave" "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7"
+# A user who has started the program before and asked for no logon; the game left
+# at the last exit comes back at start.
+printf '[General]\nLife=5\nDoLogon=0\n[Playing]\nSavedOnExit=1\n' >"$folder/Z5.ini"
+
+screen="$artifacts/xvfb_game.png"
+layout="$artifacts/xvfb_game.json"
+rm -f "$screen" "$layout"
+export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$layout" PROGRAM="$program" SCREEN_FILE="$screen"
+unset QT_QPA_PLATFORM
+# Inside the virtual display: start the program, wait for its game window's layout,
+# press Alt+F2 in the game window, let the analysis run and take the screen.
+xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+  set -u
+  "$PROGRAM" >"$XDG_CONFIG_HOME/program.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 900); do
+    [[ -s "$ZH_LAYOUT_JSON" ]] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  status=0
+  if [[ -s "$ZH_LAYOUT_JSON" ]]; then
+    sleep 2
+    xdotool key --clearmodifiers alt+F2
+    sleep 4
+  else
+    echo "xvfb_game: the game window wrote no layout; the screen shows why" >&2
+    cat "$XDG_CONFIG_HOME/program.log" >&2
+    status=1
+  fi
+  import -window root "$SCREEN_FILE"
+  # A program that does not end on the request (a modal box) is ended.
+  kill "$pid" 2>/dev/null
+  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -9 "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  exit $status
+' || { echo "xvfb_game: failed; the screen is in $screen" >&2; exit 1; }
+"$python" "$root/tests/gui/check_screenshot.py" "$screen" "$layout"
+echo "xvfb_game: screenshot kept in $screen"
