@@ -44,6 +44,9 @@ layout="$artifacts/xvfb_game.json"
 rm -f "$screen" "$layout"
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$layout" PROGRAM="$program" SCREEN_FILE="$screen"
 unset QT_QPA_PLATFORM
+# The X keyboard library hands strndup a length past its NUL-ended string; the strict
+# string checks of the sanitizer build take that for an overflow in our start-up.
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
 # Inside the virtual display: start the program, wait for its game window's layout,
 # press Alt+F2 in the game window, let the analysis run and take the screen.
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
