@@ -1,13 +1,38 @@
 #include "app/shell_hooks.h"
 
+#include <string>
+
 #include "core/rules/move.h"
+#include "core/rules/notation.h"
 
 namespace zh {
 namespace {
 
+// The notation globals of the core: the formatter's piece table, signs and mode, and
+// the letters of plain move texts.
 class CoreNotation final : public NotationSink {
  public:
-  void SetPieceTable(std::string_view eight) override { SetMovePieceLetters(eight); }
+  void SetPieceTable(std::string_view eight) override {
+    NotationSettings settings = GetNotationSettings();
+    for (size_t i = 0; i < settings.pieceLetters.size() && i < eight.size(); ++i)
+      settings.pieceLetters[i] = static_cast<uint8_t>(eight[i]);
+    SetNotationSettings(settings);
+  }
+  void SetLetterConversion(std::string_view letters) override {
+    if (letters.size() >= 6) SetMovePieceLetters("X" + std::string(letters.substr(0, 6)) + "Y");
+  }
+  void SetSigns(char separator, char capture, char check) override {
+    NotationSettings settings = GetNotationSettings();
+    settings.numberSuffix = static_cast<uint8_t>(separator);
+    settings.captureChar = static_cast<uint8_t>(capture);
+    settings.checkChar = static_cast<uint8_t>(check);
+    SetNotationSettings(settings);
+  }
+  void SetNotationType(int type) override {
+    NotationSettings settings = GetNotationSettings();
+    settings.mode = static_cast<uint8_t>(type);
+    SetNotationSettings(settings);
+  }
 };
 
 struct NullHooks {

@@ -4,6 +4,7 @@
 
 #include "app/app_params.h"
 #include "core/rules/move.h"
+#include "core/rules/notation.h"
 
 namespace zh {
 namespace {
@@ -28,11 +29,26 @@ TEST(ShellHooks, PieceLettersReachTheCoreMoveTexts) {
   knight.piece = 3;
   knight.complete = 1;
   const std::string english = knight.ToLongText();
-  Notation().SetPieceTable("XKDSLTBY");
+  Notation().SetLetterConversion("KDSLTB");
   const std::string german = knight.ToLongText();
-  Notation().SetPieceTable("XKQNBRPY");
+  Notation().SetLetterConversion("KQNBRP");
   EXPECT_EQ(english.substr(0, 6), "Ng1-f3");
   EXPECT_EQ(german.substr(0, 6), "Sg1-f3");
+}
+
+// The settings' letters, signs and mode fill the formatter's globals: before, the
+// engine lines and the notation kept the start-up figurine codes 202-207.
+TEST(ShellHooks, NotationSettingsReachTheFormatter) {
+  ScopedNotationSettings keep(GetNotationSettings());
+  Notation().SetPieceTable("XKDSLTBY");
+  Notation().SetSigns('-', ':', '#');
+  Notation().SetNotationType(kLongForm);
+  const NotationSettings& s = GetNotationSettings();
+  EXPECT_EQ(s.pieceLetters, (std::array<uint8_t, 8>{'X', 'K', 'D', 'S', 'L', 'T', 'B', 'Y'}));
+  EXPECT_EQ(s.numberSuffix, '-');
+  EXPECT_EQ(s.captureChar, ':');
+  EXPECT_EQ(s.checkChar, '#');
+  EXPECT_EQ(s.mode, kLongForm);
 }
 
 TEST(ShellEnvironment, ProcessorNameFromCpuinfo) {
