@@ -19,8 +19,8 @@ from PIL import Image
 # Squares whose corner may differ: the marks of the last move cover two at most.
 MARKED_SQUARES = 4
 # Parts probed for ink when present, in the order they are reported.
-INKED_PARTS = ["notation"]
-PENDING_PARTS = ["clock", "search", "messageLine"]
+INKED_PARTS = ["notation", "clock", "search"]
+PENDING_PARTS = ["messageLine"]
 
 
 def hex_colour(text):

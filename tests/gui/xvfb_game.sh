@@ -61,6 +61,24 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   status=0
   if [[ -s "$ZH_LAYOUT_JSON" ]]; then
     sleep 2
+    # The user plays e2-e4 with the mouse; the engine answers and thinks on, so the
+    # clock, the notation and the search display have something to show.
+    python3 - "$ZH_LAYOUT_JSON" >"$XDG_CONFIG_HOME/drag" <<"PY"
+import json, sys
+d = json.load(open(sys.argv[1]))
+x, y, w, h = d["board"][:4]
+flipped = d.get("flipped", False)
+def centre(f, r):
+    col, row = (7 - f, r) if flipped else (f, 7 - r)
+    return int(x + (col + 0.5) * w / 8), int(y + (row + 0.5) * h / 8)
+print(*centre(4, 1), *centre(4, 3))
+PY
+    read -r fx fy tx ty <"$XDG_CONFIG_HOME/drag"
+    window=$(xdotool search --onlyvisible --pid "$pid" | head -1)
+    [[ -n "$window" ]] && xdotool windowfocus --sync "$window"
+    xdotool mousemove "$fx" "$fy" mousedown 1 sleep 0.3 mousemove "$tx" "$(( (fy + ty) / 2 ))" \
+      sleep 0.2 mousemove "$tx" "$ty" sleep 0.2 mouseup 1
+    sleep 6
     xdotool key --clearmodifiers alt+F2
     sleep 4
   else
