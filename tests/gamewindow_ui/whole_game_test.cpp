@@ -16,12 +16,15 @@
 #include "engines/engine_fixture.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
+#include "engines/eval_watch.h"
 #include "engines/game/manager_engine_control.h"
 #include "engines/search_params.h"
 #include "engines/time_control.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/clock_window.h"
+#include "gamewindow/ui/eval_profile_window.h"
 #include "gamewindow/ui/notation_window.h"
+#include "gamewindow/ui/search_display_window.h"
 #include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/play_support.h"
 
@@ -43,6 +46,8 @@ struct WholeGameTest : EngineTest {
   d3::D3Settings d3settings;
   RecordingShell shell;
   std::unique_ptr<EngineManager> manager;
+  // The evaluation watch feeds the profile from the engine's reports, as in the program.
+  std::unique_ptr<EvalWatch> watch;
   ChessEngine* engine = nullptr;
   std::unique_ptr<ManagerEngineControl> control;
   std::unique_ptr<GameManager> game;
@@ -71,6 +76,7 @@ struct WholeGameTest : EngineTest {
     window.reset();
     if (control) control->Attach(nullptr);
     game.reset();
+    watch.reset();
     SetCurrentChessClock(nullptr);
     d3::SetTheD3Settings(nullptr);
     ResetPaletteTable();
@@ -79,6 +85,7 @@ struct WholeGameTest : EngineTest {
   // The engine plays ZelkoHome2; the window holds the board, a clock stands beside it.
   void SetUpGame() {
     manager = std::make_unique<EngineManager>(token);
+    watch = std::make_unique<EvalWatch>();
     engine = manager->Pool().GetSession(manager->Pool().CreateSession());
     ASSERT_NE(engine, nullptr);
     EngineInstance* instance = Load(ZH_ZELKOHOME2_MODULE);
@@ -168,6 +175,42 @@ struct WholeGameTest : EngineTest {
 
   void PlayToTheEnd(uint32_t seed, const std::string& grabs);
 
+  QRect PartRect(QWidget* part) const {
+    EXPECT_NE(part, nullptr);
+    return part ? QRect(part->mapTo(window.get(), QPoint(0, 0)), part->size()) : QRect();
+  }
+  static int ColoursIn(const QImage& image, const QRect& rect) {
+    std::set<QRgb> colours;
+    const QRect inside = rect.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+      for (int x = inside.left(); x <= inside.right(); ++x) colours.insert(image.pixel(x, y));
+    return static_cast<int>(colours.size());
+  }
+
+  // After an engine move from `searched` (the position at `ply`): the search display
+  // shows a depth and a main line starting with a legal move, and the profile holds
+  // the engine's evaluation of that ply.
+  void CheckEngineTurn(const Position& searched, int ply) {
+    SrchDisplWindow* display = window->SearchDisplay();
+    ASSERT_NE(display, nullptr);
+    const std::string& depth = display->Model().Texts().depth;
+    const size_t equals = depth.find('=');
+    ASSERT_NE(equals, std::string::npos) << "ply " << ply << ": " << depth;
+    EXPECT_GT(std::atoi(depth.c_str() + equals + 1), 0) << "ply " << ply << ": " << depth;
+    Variation line = display->Model().BoardLine();
+    ASSERT_GT(line.Count(), 0) << "ply " << ply;
+    const Move first = line.At(0);
+    MoveList legal;
+    legal.GenerateLegal(searched);
+    bool found = false;
+    for (int i = 0; i < legal.Count(); ++i)
+      found = found || (legal.At(i).from == first.from && legal.At(i).to == first.to);
+    EXPECT_TRUE(found) << "ply " << ply;
+    EvalProfileWindow* profile = window->Profile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_GT(profile->Model().History().GetDepth(ply), 0) << "ply " << ply;
+  }
+
   // The plies that the notation window shows entries of (0 for the first move).
   static std::set<int> NotationPlies() {
     std::set<int> plies;
@@ -198,8 +241,12 @@ struct WholeGameTest : EngineTest {
 void WholeGameTest::PlayToTheEnd(uint32_t seed, const std::string& grabs) {
   game->NewGame();
   random.seed(seed);
+  int panelStart[2] = {0, 0};
   if (!grabs.empty()) {
     EXPECT_GE(SquaresInColour(grabs + "_start"), 64);
+    const QImage start = window->grab().toImage();
+    panelStart[0] = ColoursIn(start, PartRect(window->Notation()));
+    panelStart[1] = ColoursIn(start, PartRect(window->SearchDisplay()));
   }
   services.calls.clear();
   std::vector<std::string> played;
@@ -218,6 +265,7 @@ void WholeGameTest::PlayToTheEnd(uint32_t seed, const std::string& grabs) {
     ASSERT_GE(game->Cursor().Ply(), ply + 1) << played.back();
     EXPECT_EQ(UciMoves(game->Game()), played) << "seed " << seed;
     if (game->ResultCode() != kNoResult) break;
+    const Position searched = game->Cursor().GetPosition();
     ASSERT_TRUE(WaitReal([&] {
       return game->Cursor().Ply() == ply + 2 || game->ResultCode() != kNoResult;
     })) << "the engine did not answer at ply "
@@ -227,6 +275,7 @@ void WholeGameTest::PlayToTheEnd(uint32_t seed, const std::string& grabs) {
     ASSERT_LE(now.size(), played.size() + 1);
     ASSERT_TRUE(std::equal(played.begin(), played.end(), now.begin())) << "seed " << seed;
     played = now;
+    if (game->Cursor().Ply() == ply + 2) CheckEngineTurn(searched, ply + 1);
     // One entry per move; the result after the last one is filed at the line's end.
     std::set<int> shown = NotationPlies();
     shown.erase(game->Cursor().Ply());
@@ -239,6 +288,12 @@ void WholeGameTest::PlayToTheEnd(uint32_t seed, const std::string& grabs) {
   EXPECT_EQ(EndTexts().size(), 1u) << "seed " << seed << " result " << game->ResultCode();
   if (!grabs.empty()) {
     EXPECT_GE(SquaresInColour(grabs + "_end"), 60);
+    // The panel's clock digits carry ink; the notation rows and the search rows hold
+    // more colours than the empty panes of the start.
+    const QImage grab = Grab(*window, grabs + "_panel");
+    EXPECT_GT(ColoursIn(grab, PartRect(window->ClockWindow())), 2);
+    EXPECT_GT(ColoursIn(grab, PartRect(window->Notation())), panelStart[0]);
+    EXPECT_GT(ColoursIn(grab, PartRect(window->SearchDisplay())), panelStart[1]);
   }
 }
 
