@@ -76,18 +76,24 @@ class StockfishReferee {
 
 class JudgementReferenceTest : public test::JobTest {
  protected:
-  void TearDown() override { unsetenv("ZH_BRIDGE_NEW_GAME"); }
+  void TearDown() override {
+    unsetenv("ZH_BRIDGE_NEW_GAME");
+    unsetenv("ZH_BRIDGE_NODES_PER_SECOND");
+  }
 
   void Judge(const std::string& moves) {
     StockfishReferee referee;
     if (!std::filesystem::exists(ZH_STOCKFISH) || !referee.Ready()) GTEST_SKIP() << "stockfish is missing";
-    // The analysis gives stockfish one real second a position, so its verdicts hold
-    // only where the engine gets a core of its own beside the other tests: on two cores
-    // a move was marked at a fall the referee put at 44.
+    // Stockfish thinks about a second a position for the analysis and the referee
+    // searches each position to depth 16: on fewer than four cores the three games
+    // would hold up the rest of the suite for a quarter of an hour.
     cpu_set_t cores;
     if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) < 4)
       GTEST_SKIP() << "needs at least 4 cores: the analysis thinks on the real clock";
     setenv("ZH_BRIDGE_NEW_GAME", "1", 1);
+    // A second of stockfish's thought as a node count: its verdicts do not drift with
+    // the load of the machine.
+    setenv("ZH_BRIDGE_NODES_PER_SECOND", "1000000", 1);
     // Stockfish thinks in real seconds: the waits run on the real clock.
     RunOnTheRealClock(5);
     ASSERT_NE(AttachEngine(std::string(ZH_BRIDGE_FOLDER) + "/Stockfish Bridge.eng"), nullptr);

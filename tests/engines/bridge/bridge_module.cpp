@@ -7,7 +7,8 @@
 // result depends only on the position and the level. With ZH_BRIDGE_MATE_WITHIN_DEPTH
 // set, a search of depth d sees every mate within d plies, as a full-width search of
 // that depth does: stockfish's nominal depth prunes, and a quiet mate in 4 may need
-// its depth 23, or 30 with five lines.
+// its depth 23, or 30 with five lines. ZH_BRIDGE_NODES_PER_SECOND gives a search
+// by time a node count of that many nodes a second instead of a time.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -297,8 +298,15 @@ ZH_EXPORT int32_t Eng9(const PositionBlock* position) noexcept {
 #endif
       break;
     default:
-      go += b.clock_seconds > 0 && b.depth == 0x7FFF ? " movetime " + std::to_string(b.clock_seconds * 1000)
-                                                       : std::string(" infinite");
+      if (b.clock_seconds > 0 && b.depth == 0x7FFF) {
+        // ZH_BRIDGE_NODES_PER_SECOND turns the seconds into a node count: the answer
+        // then depends on the position alone, however loaded the machine is.
+        const char* rate = std::getenv("ZH_BRIDGE_NODES_PER_SECOND");
+        go += rate != nullptr ? " nodes " + std::to_string(std::atoll(rate) * b.clock_seconds)
+                              : " movetime " + std::to_string(b.clock_seconds * 1000);
+      } else {
+        go += " infinite";
+      }
       break;
   }
   // A new search starts with no lines; the header is the host's.
