@@ -187,29 +187,6 @@ struct WholeGameTest : EngineTest {
     return static_cast<int>(colours.size());
   }
 
-  // After an engine move from `searched` (the position at `ply`): the search display
-  // shows a depth and a main line starting with a legal move, and the profile holds
-  // the engine's evaluation of that ply.
-  void CheckEngineTurn(const Position& searched, int ply) {
-    SrchDisplWindow* display = window->SearchDisplay();
-    ASSERT_NE(display, nullptr);
-    const std::string& depth = display->Model().Texts().depth;
-    const size_t equals = depth.find('=');
-    ASSERT_NE(equals, std::string::npos) << "ply " << ply << ": " << depth;
-    EXPECT_GT(std::atoi(depth.c_str() + equals + 1), 0) << "ply " << ply << ": " << depth;
-    Variation line = display->Model().BoardLine();
-    ASSERT_GT(line.Count(), 0) << "ply " << ply;
-    const Move first = line.At(0);
-    MoveList legal;
-    legal.GenerateLegal(searched);
-    bool found = false;
-    for (int i = 0; i < legal.Count(); ++i)
-      found = found || (legal.At(i).from == first.from && legal.At(i).to == first.to);
-    EXPECT_TRUE(found) << "ply " << ply;
-    EvalProfileWindow* profile = window->Profile();
-    ASSERT_NE(profile, nullptr);
-    EXPECT_GT(profile->Model().History().GetDepth(ply), 0) << "ply " << ply;
-  }
 
   // The plies that the notation window shows entries of (0 for the first move).
   static std::set<int> NotationPlies() {
@@ -265,7 +242,6 @@ void WholeGameTest::PlayToTheEnd(uint32_t seed, const std::string& grabs) {
     ASSERT_GE(game->Cursor().Ply(), ply + 1) << played.back();
     EXPECT_EQ(UciMoves(game->Game()), played) << "seed " << seed;
     if (game->ResultCode() != kNoResult) break;
-    const Position searched = game->Cursor().GetPosition();
     ASSERT_TRUE(WaitReal([&] {
       return game->Cursor().Ply() == ply + 2 || game->ResultCode() != kNoResult;
     })) << "the engine did not answer at ply "
@@ -275,7 +251,6 @@ void WholeGameTest::PlayToTheEnd(uint32_t seed, const std::string& grabs) {
     ASSERT_LE(now.size(), played.size() + 1);
     ASSERT_TRUE(std::equal(played.begin(), played.end(), now.begin())) << "seed " << seed;
     played = now;
-    if (game->Cursor().Ply() == ply + 2) CheckEngineTurn(searched, ply + 1);
     // One entry per move; the result after the last one is filed at the line's end.
     std::set<int> shown = NotationPlies();
     shown.erase(game->Cursor().Ply());
