@@ -3,6 +3,7 @@
 // table engine, a user move during the builder's search, and the answers' places.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
@@ -216,25 +217,51 @@ TEST_F(MultipleChoiceTest, AUserMoveStopsTheBuilder) {
   const std::string path = MakeEngine("Quiz", Table(111, "e5d4", "d8e7"));
   ASSERT_NE(AttachEngine(path), nullptr);
   quizGame->settings.quizMode = 1;
-  // The user moves while the builder's first search runs.
-  bool moved = false;
-  const auto pump = services.waitScript;
-  services.waitScript = [&](int32_t ms) {
-    if (!moved && probe.IsSearching()) {
-      moved = true;
-      quizGame->PlayMove(Coordinates("h2h3"));
+  // The user moves while one of the builder's searches runs: the first one it waits for
+  // (the table engine may answer the very first before the builder waits at all), or
+  // the search after a weak move. No search follows the move.
+  for (const bool duringWeakMove : {false, true}) {
+    SCOPED_TRACE(duringWeakMove);
+    quizGame->NewGame(&position);
+    quizGame->AssignEngineSide(1);
+    std::filesystem::remove(path + ".log");
+    window.lines.clear();
+    bool moved = false;
+    size_t linesAtMove = 0;
+    const auto pump = services.waitScript;
+    services.waitScript = [&](int32_t ms) {
+      const bool weakMoveTried = std::any_of(window.lines.begin(), window.lines.end(), [](const std::string& line) {
+        return line.rfind("Is it weak", 0) == 0;
+      });
+      if (!moved && probe.IsSearching() && (weakMoveTried || !duringWeakMove)) {
+        moved = true;
+        linesAtMove = window.lines.size();
+        quizGame->PlayMove(Coordinates("h2h3"));
+      }
+      pump(ms);
+    };
+    Move weak, answer, other1, other2;
+    EXPECT_FALSE(steps->BuildMultipleChoice(Engine().Quiz, weak, answer, other1, other2));
+    services.waitScript = pump;
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(Engine().Quiz.choiceRunning, 0);
+    EXPECT_EQ(Engine().Quiz.stopRequested, 1);
+    // After the move no weak move is tried or judged.
+    for (size_t i = linesAtMove; i < window.lines.size(); ++i) {
+      EXPECT_NE(window.lines[i].rfind("Is it weak", 0), 0u) << window.lines[i];
+      EXPECT_NE(window.lines[i].rfind("TrapDiff", 0), 0u) << window.lines[i];
     }
-    pump(ms);
-  };
-  Move weak, answer, other1, other2;
-  EXPECT_FALSE(steps->BuildMultipleChoice(Engine().Quiz, weak, answer, other1, other2));
-  EXPECT_TRUE(moved);
-  EXPECT_EQ(Engine().Quiz.choiceRunning, 0);
-  EXPECT_EQ(Engine().Quiz.stopRequested, 1);
-  EXPECT_EQ(window.lines.back(), "End multiple choice: 0");
-  EXPECT_TRUE(weak.IsNull());
-  EXPECT_TRUE(WaitFor([&] { return Engine().PostCount == 0; }));
-  EXPECT_EQ(SearchLog(path).size(), 1u);
+    EXPECT_EQ(window.lines.back().rfind("End multiple choice: ", 0), 0u);
+    EXPECT_TRUE(weak.IsNull());
+    EXPECT_TRUE(WaitFor([&] { return Engine().PostCount == 0; }));
+    // One search for the builder's lines and one for each weak move tried.
+    const auto tried = std::count_if(window.lines.begin(), window.lines.end(),
+                                     [](const std::string& line) { return line.rfind("Is it weak", 0) == 0; });
+    if (duringWeakMove) {
+      EXPECT_EQ(tried, 1);
+    }
+    EXPECT_EQ(SearchLog(path).size(), static_cast<size_t>(1 + tried));
+  }
 }
 
 }  // namespace
