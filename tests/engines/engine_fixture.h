@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -91,14 +92,18 @@ class EngineTest : public ::testing::Test {
   }
 
   // From here on a wait pass sleeps at most `sliceMs` (all of its bound with 0) and the
-  // clock moves on by the real time the pass took, as in the program.
-  void RunOnTheRealClock(int32_t sliceMs = 0) {
-    services.waitScript = [this, sliceMs](int32_t maxMs) {
+  // clock moves on by the real time the pass took, as in the program; with a `slowdown`
+  // above 1 it moves that many times slower than the real time.
+  void RunOnTheRealClock(int32_t sliceMs = 0, int32_t slowdown = 1) {
+    auto realMs = std::make_shared<uint64_t>(0);
+    const uint64_t base = services.ticks;
+    services.waitScript = [this, sliceMs, slowdown, realMs, base](int32_t maxMs) {
       const auto start = std::chrono::steady_clock::now();
       if (maxMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(sliceMs > 0 ? std::min(maxMs, sliceMs) : maxMs));
       inbox.Drain();
-      services.ticks += static_cast<uint64_t>(
+      *realMs += static_cast<uint64_t>(
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+      services.ticks = std::max(services.ticks, base + *realMs / static_cast<uint64_t>(std::max(slowdown, 1)));
     };
   }
 

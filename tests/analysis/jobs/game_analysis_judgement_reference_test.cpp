@@ -94,8 +94,11 @@ class JudgementReferenceTest : public test::JobTest {
     // A second of stockfish's thought as a node count: its verdicts do not drift with
     // the load of the machine.
     setenv("ZH_BRIDGE_NODES_PER_SECOND", "1000000", 1);
-    // Stockfish thinks in real seconds: the waits run on the real clock.
-    RunOnTheRealClock(5);
+    // The waits run on the real clock, ten times slowed down: the analysis stops a
+    // search that runs past its time by several seconds, and a node count that takes
+    // a second on a quiet machine can take that long on a loaded one. A search cut
+    // short would give a verdict of the load, not of the position.
+    RunOnTheRealClock(5, 10);
     ASSERT_NE(AttachEngine(std::string(ZH_BRIDGE_FOLDER) + "/Stockfish Bridge.eng"), nullptr);
     manager->BindLinks(Engine());
 
@@ -182,9 +185,6 @@ TEST_F(JudgementReferenceTest, QueensGambitWithTwoHungPieces) {
 
 // White hangs the a6 bishop to the b-pawn, black the g5 bishop to the c1 bishop.
 TEST_F(JudgementReferenceTest, PhilidorWithTwoHungPieces) {
-  // In a full run the analysis marks ply 15 (Black's Nf6) at a fall stockfish's depth 16
-  // puts at 44; alone it passes. Until that is understood the game is left out.
-  GTEST_SKIP() << "ply 15's mark differs between a full run and a run alone";
   Judge("e2e4 e7e5 g1f3 d7d6 d2d4 b8d7 f1c4 c7c6 e1g1 f8e7 c4a6 b7a6 b1c3 e7g5 c1g5 g8f6 g5d2 e8g8 a2a3 a6a5");
 }
 
