@@ -118,6 +118,11 @@ void GameAnnotator::BuildPositions() {
     move.annotations = nullptr;
     move.variations = nullptr;
     move.Complete(position);
+    // A null move (from = to), or one off the board, only passes the turn: no piece moves.
+    if (move.IsNull() || !IsOnBoard(move.from) || !IsOnBoard(move.to)) {
+      position.DoGameMove(move);
+      continue;
+    }
     const uint8_t id = ids[move.from];
     const int side = SideOfCode(id);
     if (id & 15) AddEvent(side, id & 15, std::make_unique<RealMoveEvent>(ply, move.from, move.to, move.piece));

@@ -324,6 +324,33 @@ TEST(GameAnnotatorEvents, PieceSlotsFollowThePiecesThroughCapturesAndCastling) {
   EXPECT_NE(pawns[1]->Describe().find("GetsCaptured ply 2"), std::string::npos);
 }
 
+// A null move (from = to, here on a1) or a move off the board moves no piece: the a1
+// rook keeps its slot and no move of it is noted.
+TEST(GameAnnotatorEvents, AMoveWithoutAPieceLeavesThePiecesWhereTheyAre) {
+  for (const MoveCode none : {MoveCode{0, 0, 0, 0}, MoveCode{64, 65, 0, 0}}) {
+    test::CoachGame source;
+    Position position = source.start;
+    for (const char* text : {"e2e4", "", "g1f3"}) {
+      MoveCode code = none;
+      if (*text) {
+        ASSERT_TRUE(test::FindUciMove(position, text, code));
+      }
+      source.moves.push_back(code);
+      GameMove move = GameMove::FromSquares(code.from, code.to, 0);
+      move.Complete(position);
+      position.DoGameMove(move);
+    }
+    auto game = test::MakeGame(source);
+    EvalHistory evals;
+    GameAnnotator annotator(*game, evals, 2, true, nullptr);
+    ASSERT_EQ(annotator.Plies(), 3);
+    EXPECT_EQ(annotator.SlotAt(3, Sq('a', 1)), kRookASlot) << int{none.from};
+    EXPECT_TRUE(annotator.Events(0, kRookASlot).empty());
+    EXPECT_TRUE(annotator.Events(1, kRookASlot).empty());
+    EXPECT_EQ(annotator.SlotAt(3, Sq('f', 3)), kKnightSlot);
+  }
+}
+
 TEST(GameAnnotatorEvents, AFullGameAndAFullSlotStayInsideTheirTables) {
   auto game = ShuffleGame(640);
   EvalHistory evals;
