@@ -351,6 +351,18 @@ TEST(GameAnnotatorEvents, AMoveWithoutAPieceLeavesThePiecesWhereTheyAre) {
   }
 }
 
+// A threat whose squares lie off the board is no threat: nothing is marked or noted.
+TEST(GameAnnotatorNotes, AThreatOffTheBoardIsIgnored) {
+  auto game = GameOf(Split("e2e4 e7e5 g1f3 b8c6"));
+  EvalHistory evals;
+  GameAnnotator annotator(*game, evals, 2, true, nullptr);
+  for (const Move& threat : {MoveOf(Sq('f', 3), 100), MoveOf(100, Sq('e', 5)), MoveOf(64, 64)}) {
+    annotator.MarkThreat(2, threat, 150);
+    EXPECT_EQ(annotator.Mark(2).flags, 0);
+    EXPECT_EQ(annotator.Events(0, kKnightSlot).size(), 1u);
+  }
+}
+
 TEST(GameAnnotatorEvents, AFullGameAndAFullSlotStayInsideTheirTables) {
   auto game = ShuffleGame(640);
   EvalHistory evals;
