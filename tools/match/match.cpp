@@ -46,6 +46,7 @@
 #include "core/rules/movelist.h"
 #include "core/rules/position.h"
 #include "enginemodule/host/engine_host.h"
+#include "report_move.h"
 #include "sprt.h"
 
 namespace zh::match {
@@ -155,9 +156,11 @@ class HostPlayer {
         std::snprintf(text, sizeof text, "%s%d/%d", b->score_type == 2 ? "#" : "", b->score_value, b->depth);
         comment_ = text;
         if (b->line_length > 0) {
+          // A move that cannot be read stays unreadable: the game counts it illegal.
           const eng::ReportMove& m = b->line[0];
-          best = SquareName(m.from) + SquareName(m.to);
-          if (m.promotion) best += " qnbr"[m.promotion - 1];
+          best = ReportMoveText(m);
+          if (best.empty())
+            best = "unreadable " + std::to_string(m.from) + "-" + std::to_string(m.to) + "=" + std::to_string(m.promotion);
         }
       }
       if (r.code == eng::kReportSearchDone) break;
