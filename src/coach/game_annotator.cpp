@@ -307,7 +307,7 @@ void GameAnnotator::MarkCheck(int ply) {
 }
 
 void GameAnnotator::MarkThreat(int ply, const Move& threat, int value) {
-  if (ply < 0 || ply >= plies_ || !IsOnBoard(threat.from) || !IsOnBoard(threat.to)) return;
+  if (ply < 0 || ply >= plies_ || !IsOnBoard(threat.from) || !IsOnBoard(threat.to) || threat.from == threat.to) return;
   const int after = ply + 1;
   const int slot = SlotAt(after, threat.from);
   const uint8_t piece = PositionAt(after).board[threat.from];

@@ -351,15 +351,18 @@ TEST(GameAnnotatorEvents, AMoveWithoutAPieceLeavesThePiecesWhereTheyAre) {
   }
 }
 
-// A threat whose squares lie off the board is no threat: nothing is marked or noted.
-TEST(GameAnnotatorNotes, AThreatOffTheBoardIsIgnored) {
+// A threat whose squares lie off the board, or a null move (an answer without a line
+// reads as a1-a1), is no threat: nothing is marked or noted.
+TEST(GameAnnotatorNotes, AThreatOffTheBoardOrWithoutAMoveIsIgnored) {
   auto game = GameOf(Split("e2e4 e7e5 g1f3 b8c6"));
   EvalHistory evals;
   GameAnnotator annotator(*game, evals, 2, true, nullptr);
-  for (const Move& threat : {MoveOf(Sq('f', 3), 100), MoveOf(100, Sq('e', 5)), MoveOf(64, 64)}) {
+  for (const Move& threat : {MoveOf(Sq('f', 3), 100), MoveOf(100, Sq('e', 5)), MoveOf(64, 64),
+                             MoveOf(Sq('a', 1), Sq('a', 1))}) {
     annotator.MarkThreat(2, threat, 150);
-    EXPECT_EQ(annotator.Mark(2).flags, 0);
+    EXPECT_EQ(annotator.Mark(2).flags, 0) << int{threat.from};
     EXPECT_EQ(annotator.Events(0, kKnightSlot).size(), 1u);
+    EXPECT_TRUE(annotator.Events(0, kRookASlot).empty());
   }
 }
 
