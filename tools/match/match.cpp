@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <iostream>
@@ -524,6 +525,11 @@ int Run(const Options& o) {
   std::vector<std::vector<std::string>> openings;
   if (!o.openings.empty()) {
     std::ifstream in(o.openings);
+    std::error_code error;
+    if (!in || std::filesystem::is_directory(o.openings, error)) {
+      std::cerr << "cannot read " << o.openings << "\n";
+      return 2;
+    }
     std::string line;
     while (std::getline(in, line)) {
       if (line.empty() || line[0] == '#') continue;
@@ -534,6 +540,11 @@ int Run(const Options& o) {
     }
   }
   if (openings.empty()) openings.push_back({});
+  std::ofstream pgn(o.pgn);
+  if (!pgn) {
+    std::cerr << "cannot write " << o.pgn << "\n";
+    return 2;
+  }
   HostPlayer zelko(o.engine, o.hash_kb);
   if (!zelko.ok()) {
     std::cerr << "cannot start " << o.engine << "\n";
@@ -555,7 +566,6 @@ int Run(const Options& o) {
   std::unique_ptr<Opponent> opponent = second ? nullptr : start_opponent();
   int restarts = 0;           // in a row, on the same game
   int opponent_restarts = 0;  // over the whole match
-  std::ofstream pgn(o.pgn);
   std::ofstream timelog;
   if (!o.timelog.empty()) {
     timelog.open(o.timelog);
