@@ -314,7 +314,9 @@ void GameAnnotator::MarkThreat(int ply, const Move& threat, int value) {
   const int side = piece != kEmpty && ColourOf(piece) ? 1 : piece != kEmpty ? 0 : SideOf(ply);
   PlyMark& mark = Mark(ply);
   mark.flags = static_cast<int16_t>((mark.flags & (kForcingMark | kCheckMark)) | kThreatMark | (slot << 3));
-  mark.threatValue = static_cast<int16_t>(std::clamp(value, -32767, 32767));
+  // The events keep the value as the mark does: clamped to 16 bits, not wrapped.
+  value = std::clamp(value, -32767, 32767);
+  mark.threatValue = static_cast<int16_t>(value);
   mark.threatSquare = static_cast<uint8_t>(threat.to);
   if (slot == kNoPieceSlot) return;
   const Board& board = PositionAt(after).board;

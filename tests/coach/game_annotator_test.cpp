@@ -270,6 +270,10 @@ TEST(GameAnnotatorNotes, MarksFollowTheAnalysisAndStayInsideTheGame) {
   ASSERT_NE(bishop[1]->AsThreatensMoveEvent(), nullptr);
   EXPECT_EQ(bishop[1]->AsMoveEvent()->to, Sq('c', 6));
   EXPECT_EQ(bishop[0]->AsRealMoveEvent()->from, Sq('f', 1));
+  // A value past 16 bits (a lost mate turned into a won one) is clamped, not wrapped.
+  annotator.MarkThreat(4, MoveOf(Sq('b', 5), Sq('c', 6)), 39980);
+  EXPECT_EQ(annotator.Mark(4).threatValue, 32767);
+  EXPECT_EQ(bishop.back()->ThreatValue(), 32767);
   annotator.ClearMark(4);
   EXPECT_EQ(annotator.Mark(4).flags, 0);
   // Plies outside the game are ignored.
