@@ -118,6 +118,11 @@ void GameAnnotator::BuildPositions() {
     move.annotations = nullptr;
     move.variations = nullptr;
     move.Complete(position);
+    // A null move (from = to), or one off the board, only passes the turn: no piece moves.
+    if (move.IsNull() || !IsOnBoard(move.from) || !IsOnBoard(move.to)) {
+      position.DoGameMove(move);
+      continue;
+    }
     const uint8_t id = ids[move.from];
     const int side = SideOfCode(id);
     if (id & 15) AddEvent(side, id & 15, std::make_unique<RealMoveEvent>(ply, move.from, move.to, move.piece));
@@ -302,14 +307,16 @@ void GameAnnotator::MarkCheck(int ply) {
 }
 
 void GameAnnotator::MarkThreat(int ply, const Move& threat, int value) {
-  if (ply < 0 || ply >= plies_ || threat.from < 0 || threat.to < 0) return;
+  if (ply < 0 || ply >= plies_ || !IsOnBoard(threat.from) || !IsOnBoard(threat.to) || threat.from == threat.to) return;
   const int after = ply + 1;
   const int slot = SlotAt(after, threat.from);
   const uint8_t piece = PositionAt(after).board[threat.from];
   const int side = piece != kEmpty && ColourOf(piece) ? 1 : piece != kEmpty ? 0 : SideOf(ply);
   PlyMark& mark = Mark(ply);
   mark.flags = static_cast<int16_t>((mark.flags & (kForcingMark | kCheckMark)) | kThreatMark | (slot << 3));
-  mark.threatValue = static_cast<int16_t>(std::clamp(value, -32767, 32767));
+  // The events keep the value as the mark does: clamped to 16 bits, not wrapped.
+  value = std::clamp(value, -32767, 32767);
+  mark.threatValue = static_cast<int16_t>(value);
   mark.threatSquare = static_cast<uint8_t>(threat.to);
   if (slot == kNoPieceSlot) return;
   const Board& board = PositionAt(after).board;

@@ -284,7 +284,7 @@ void EngineManager::TakeBackClock() {
   // The taken-back move's time runs on, also from a paused clock (a take-back pauses
   // it): paused, the clock stands at that time.
   pauseTick_ = Now();
-  startTick_ = pauseTick_ - static_cast<uint32_t>(10 * c);
+  startTick_ = pauseTick_ - static_cast<uint32_t>(c) * 10u;  // ticks wrap; the product must too
   engineThinking_ = false;
   Tick();
   MarkSide();

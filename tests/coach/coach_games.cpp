@@ -81,6 +81,22 @@ std::vector<Position> DistinctPositions(const std::vector<CoachGame>& games) {
   return positions;
 }
 
+std::set<std::string> PawnFactSquares(const std::string& facts, const std::string& name, int side) {
+  std::istringstream in(facts);
+  for (std::string field; in >> field;) {
+    if (field.rfind(name + "=", 0) != 0) continue;
+    const std::string value = field.substr(name.size() + 1);
+    const size_t slash = value.find('/');
+    const std::string part = side == 0 ? value.substr(0, slash) : value.substr(slash + 1);
+    std::set<std::string> squares;
+    std::istringstream list(part);
+    for (std::string s; std::getline(list, s, ',');)
+      if (s != "-") squares.insert(s);
+    return squares;
+  }
+  return {};
+}
+
 std::vector<std::string> RunCoachScript(const std::string& script,
                                         const std::vector<std::string>& input) {
   char inputPath[] = "/tmp/zh_coach_XXXXXX";

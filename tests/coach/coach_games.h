@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ std::vector<CoachGame> EcoGames();
 std::vector<CoachGame> RandomCoachGames(size_t count);
 // The distinct positions of every ply of the games, the start and the end included.
 std::vector<Position> DistinctPositions(const std::vector<CoachGame>& games);
+// The squares ("e4") of one side (0 white) in a field of a pawn_facts.py line
+// ("passed=W/B", squares comma-separated, "-" none); empty when the field is missing.
+std::set<std::string> PawnFactSquares(const std::string& facts, const std::string& name, int side);
 // The output lines of tests/coach/<script> fed with one line per input.
 std::vector<std::string> RunCoachScript(const std::string& script,
                                         const std::vector<std::string>& input);

@@ -47,20 +47,6 @@ std::string Comment(TQGame& game, int ply, bool after) {
   return after ? move->annotations->GetTextAfter(kAllLanguages) : move->annotations->GetTextBefore(kAllLanguages);
 }
 
-// One field ("passed", "isolated", "backward") of pawn_facts.py for a side.
-std::set<std::string> Fact(const std::string& line, const std::string& name, int side) {
-  const size_t at = line.find(name + "=");
-  std::string value = line.substr(at + name.size() + 1);
-  value = value.substr(0, value.find(' '));
-  const size_t slash = value.find('/');
-  value = side == 0 ? value.substr(0, slash) : value.substr(slash + 1);
-  std::set<std::string> squares;
-  std::istringstream in(value);
-  for (std::string square; std::getline(in, square, ',');)
-    if (square != "-") squares.insert(square);
-  return squares;
-}
-
 std::string FenWithMover(const Position& position, int side) {
   Position copy = position;
   copy.side = static_cast<uint32_t>(side);
@@ -165,7 +151,7 @@ TEST(GameAnnotatorGames, PawnRemarksAgreeWithPawnFactsAndStockfish) {
   const auto passedFacts = test::RunCoachScript("pawn_facts.py", passedFens);
   ASSERT_EQ(passedFacts.size(), passedFens.size());
   for (size_t i = 0; i < passedFens.size(); ++i) {
-    const auto passed = Fact(passedFacts[i], "passed", passedClaims[i].second == "B" ? 1 : 0);
+    const auto passed = test::PawnFactSquares(passedFacts[i], "passed", passedClaims[i].second == "B" ? 1 : 0);
     EXPECT_TRUE(passed.count(passedClaims[i].first)) << passedFens[i] << " " << passedClaims[i].first;
   }
   // The pressure remarks' isolated and backward words agree with the textbook.
@@ -174,8 +160,8 @@ TEST(GameAnnotatorGames, PawnRemarksAgreeWithPawnFactsAndStockfish) {
   for (size_t i = 0; i < pressureFens.size(); ++i) {
     const auto& [p, owner] = pressureClaims[i];
     const std::string square = SquareName(p.context.square);
-    const bool isolated = Fact(pressureFacts[i], "isolated", owner).count(square) != 0;
-    const bool backward = Fact(pressureFacts[i], "backward", owner).count(square) != 0;
+    const bool isolated = test::PawnFactSquares(pressureFacts[i], "isolated", owner).count(square) != 0;
+    const bool backward = test::PawnFactSquares(pressureFacts[i], "backward", owner).count(square) != 0;
     if (p.code == 189 || p.code == 192) {
       EXPECT_TRUE(isolated) << pressureFens[i] << " " << square;
     } else if (p.code == 190 || p.code == 193) {

@@ -270,6 +270,10 @@ TEST(GameAnnotatorNotes, MarksFollowTheAnalysisAndStayInsideTheGame) {
   ASSERT_NE(bishop[1]->AsThreatensMoveEvent(), nullptr);
   EXPECT_EQ(bishop[1]->AsMoveEvent()->to, Sq('c', 6));
   EXPECT_EQ(bishop[0]->AsRealMoveEvent()->from, Sq('f', 1));
+  // A value past 16 bits (a lost mate turned into a won one) is clamped, not wrapped.
+  annotator.MarkThreat(4, MoveOf(Sq('b', 5), Sq('c', 6)), 39980);
+  EXPECT_EQ(annotator.Mark(4).threatValue, 32767);
+  EXPECT_EQ(bishop.back()->ThreatValue(), 32767);
   annotator.ClearMark(4);
   EXPECT_EQ(annotator.Mark(4).flags, 0);
   // Plies outside the game are ignored.
@@ -322,6 +326,48 @@ TEST(GameAnnotatorEvents, PieceSlotsFollowThePiecesThroughCapturesAndCastling) {
   EXPECT_FALSE(pawns[1]->IsThreat());
   EXPECT_EQ(annotator.Events(1, kQueenSlot).size(), 2u);
   EXPECT_NE(pawns[1]->Describe().find("GetsCaptured ply 2"), std::string::npos);
+}
+
+// A null move (from = to, here on a1) or a move off the board moves no piece: the a1
+// rook keeps its slot and no move of it is noted.
+TEST(GameAnnotatorEvents, AMoveWithoutAPieceLeavesThePiecesWhereTheyAre) {
+  for (const MoveCode none : {MoveCode{0, 0, 0, 0}, MoveCode{64, 65, 0, 0}}) {
+    test::CoachGame source;
+    Position position = source.start;
+    for (const char* text : {"e2e4", "", "g1f3"}) {
+      MoveCode code = none;
+      if (*text) {
+        ASSERT_TRUE(test::FindUciMove(position, text, code));
+      }
+      source.moves.push_back(code);
+      GameMove move = GameMove::FromSquares(code.from, code.to, 0);
+      move.Complete(position);
+      position.DoGameMove(move);
+    }
+    auto game = test::MakeGame(source);
+    EvalHistory evals;
+    GameAnnotator annotator(*game, evals, 2, true, nullptr);
+    ASSERT_EQ(annotator.Plies(), 3);
+    EXPECT_EQ(annotator.SlotAt(3, Sq('a', 1)), kRookASlot) << int{none.from};
+    EXPECT_TRUE(annotator.Events(0, kRookASlot).empty());
+    EXPECT_TRUE(annotator.Events(1, kRookASlot).empty());
+    EXPECT_EQ(annotator.SlotAt(3, Sq('f', 3)), kKnightSlot);
+  }
+}
+
+// A threat whose squares lie off the board, or a null move (an answer without a line
+// reads as a1-a1), is no threat: nothing is marked or noted.
+TEST(GameAnnotatorNotes, AThreatOffTheBoardOrWithoutAMoveIsIgnored) {
+  auto game = GameOf(Split("e2e4 e7e5 g1f3 b8c6"));
+  EvalHistory evals;
+  GameAnnotator annotator(*game, evals, 2, true, nullptr);
+  for (const Move& threat : {MoveOf(Sq('f', 3), 100), MoveOf(100, Sq('e', 5)), MoveOf(64, 64),
+                             MoveOf(Sq('a', 1), Sq('a', 1))}) {
+    annotator.MarkThreat(2, threat, 150);
+    EXPECT_EQ(annotator.Mark(2).flags, 0) << int{threat.from};
+    EXPECT_EQ(annotator.Events(0, kKnightSlot).size(), 1u);
+    EXPECT_TRUE(annotator.Events(0, kRookASlot).empty());
+  }
 }
 
 TEST(GameAnnotatorEvents, AFullGameAndAFullSlotStayInsideTheirTables) {

@@ -564,19 +564,6 @@ std::string FenWithMover(const Position& position, int side) {
   return test::FenForTest(copy);
 }
 
-// The squares of one side in a field of pawn_facts.py ("passed=W/B").
-std::set<std::string> Fact(const std::string& line, const std::string& name, int side) {
-  const size_t at = line.find(name + "=");
-  std::string value = line.substr(at + name.size() + 1);
-  value = value.substr(0, value.find(' '));
-  const size_t slash = value.find('/');
-  value = side == 0 ? value.substr(0, slash) : value.substr(slash + 1);
-  std::set<std::string> squares;
-  std::istringstream in(value);
-  for (std::string square; std::getline(in, square, ',');) squares.insert(square);
-  return squares;
-}
-
 struct Claim {
   int event;
   Position after;
@@ -658,12 +645,12 @@ TEST_F(LiveCommentatorTest, MoveRemarksHoldInStockfishAndThePawnFacts) {
       }
       case 103:
       case 104:
-        EXPECT_TRUE(Fact(pawnFacts[k], "passed", c.mover).count(to)) << c.where << "\n"
+        EXPECT_TRUE(test::PawnFactSquares(pawnFacts[k], "passed", c.mover).count(to)) << c.where << "\n"
                                                                      << pawnFacts[k];
         break;
       case 82:
       case 83: {
-        EXPECT_TRUE(Fact(pawnFacts[k], "outpost", c.mover).count(to)) << c.where << "\n"
+        EXPECT_TRUE(test::PawnFactSquares(pawnFacts[k], "outpost", c.mover).count(to)) << c.where << "\n"
                                                                       << pawnFacts[k];
         // The guard: with only the kings and pawns left (no pins) and an enemy knight
         // on the square, a pawn of the mover can take it.

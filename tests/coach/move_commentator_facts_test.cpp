@@ -78,23 +78,6 @@ struct PawnClaim {
   std::vector<int> squares[2];
 };
 
-// "passed=W/B" and the like: the squares of a category for a side.
-std::set<std::string> FactSquares(const std::string& facts, const std::string& name, int side) {
-  std::istringstream in(facts);
-  for (std::string field; in >> field;) {
-    if (field.rfind(name + "=", 0) != 0) continue;
-    const std::string value = field.substr(name.size() + 1);
-    const size_t slash = value.find('/');
-    const std::string part = side == 0 ? value.substr(0, slash) : value.substr(slash + 1);
-    std::set<std::string> squares;
-    std::istringstream list(part);
-    for (std::string s; std::getline(list, s, ',');)
-      if (s != "-") squares.insert(s);
-    return squares;
-  }
-  return {};
-}
-
 struct CommentaryFacts : test::CommentatorFixture {
   Stockfish stockfish;
   std::map<CommentRule, int> spoken;
@@ -213,8 +196,8 @@ struct CommentaryFacts : test::CommentatorFixture {
     for (size_t i = 0; i < pawnClaims.size(); ++i) {
       const PawnClaim& c = pawnClaims[i];
       for (int side = 0; side < 2; ++side) {
-        const auto was = FactSquares(facts[2 * i], kNames[c.category], side);
-        const auto now = FactSquares(facts[2 * i + 1], kNames[c.category], side);
+        const auto was = test::PawnFactSquares(facts[2 * i], kNames[c.category], side);
+        const auto now = test::PawnFactSquares(facts[2 * i + 1], kNames[c.category], side);
         for (const int s : c.squares[side]) {
           EXPECT_TRUE(now.count(Square(s))) << c.where << " " << Square(s);
           EXPECT_FALSE(was.count(Square(s))) << c.where << " " << Square(s);

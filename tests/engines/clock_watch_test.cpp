@@ -165,6 +165,19 @@ TEST_F(ClockTest, LineCountStaysWithinLimits) {
   EXPECT_EQ(engine->NumberOfMainlines, 126);
 }
 
+// A taken-back move that ran for a month (in hundredths, past a tenth of the int32
+// range) still runs on from its time.
+TEST_F(ClockTest, TakingBackAMonthLongMoveKeepsItsTime) {
+  constexpr int32_t kMonth = 30 * 24 * 3600 * 100;
+  manager.SwitchClock(2);
+  manager.PauseClock();
+  engine->Clock.RecordMoveTime(kMonth, 0);
+  engine->Clock.RecordMoveTime(kMonth + 500, 1);
+  manager.TakeBackClock();
+  EXPECT_EQ(manager.Ply(), 1);
+  EXPECT_EQ(manager.Elapsed(), kMonth + 500);
+}
+
 TEST_F(ClockTest, LevelStepsWithinLimits) {
   engine->Params.SearchDepth = 2;
   engine->Stale = false;

@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <iostream>
@@ -46,6 +47,7 @@
 #include "core/rules/movelist.h"
 #include "core/rules/position.h"
 #include "enginemodule/host/engine_host.h"
+#include "report_move.h"
 #include "sprt.h"
 
 namespace zh::match {
@@ -155,9 +157,11 @@ class HostPlayer {
         std::snprintf(text, sizeof text, "%s%d/%d", b->score_type == 2 ? "#" : "", b->score_value, b->depth);
         comment_ = text;
         if (b->line_length > 0) {
+          // A move that cannot be read stays unreadable: the game counts it illegal.
           const eng::ReportMove& m = b->line[0];
-          best = SquareName(m.from) + SquareName(m.to);
-          if (m.promotion) best += " qnbr"[m.promotion - 1];
+          best = ReportMoveText(m);
+          if (best.empty())
+            best = "unreadable " + std::to_string(m.from) + "-" + std::to_string(m.to) + "=" + std::to_string(m.promotion);
         }
       }
       if (r.code == eng::kReportSearchDone) break;
@@ -521,6 +525,11 @@ int Run(const Options& o) {
   std::vector<std::vector<std::string>> openings;
   if (!o.openings.empty()) {
     std::ifstream in(o.openings);
+    std::error_code error;
+    if (!in || std::filesystem::is_directory(o.openings, error)) {
+      std::cerr << "cannot read " << o.openings << "\n";
+      return 2;
+    }
     std::string line;
     while (std::getline(in, line)) {
       if (line.empty() || line[0] == '#') continue;
@@ -531,6 +540,11 @@ int Run(const Options& o) {
     }
   }
   if (openings.empty()) openings.push_back({});
+  std::ofstream pgn(o.pgn);
+  if (!pgn) {
+    std::cerr << "cannot write " << o.pgn << "\n";
+    return 2;
+  }
   HostPlayer zelko(o.engine, o.hash_kb);
   if (!zelko.ok()) {
     std::cerr << "cannot start " << o.engine << "\n";
@@ -552,7 +566,6 @@ int Run(const Options& o) {
   std::unique_ptr<Opponent> opponent = second ? nullptr : start_opponent();
   int restarts = 0;           // in a row, on the same game
   int opponent_restarts = 0;  // over the whole match
-  std::ofstream pgn(o.pgn);
   std::ofstream timelog;
   if (!o.timelog.empty()) {
     timelog.open(o.timelog);

@@ -66,7 +66,10 @@ std::string Names(const TQGame& game) { return game.header.white.FullName() + "-
 
 }  // namespace
 
-int MateTrainingGenerator::LineDepth(int n, int h) { return std::max({kProbeDepth - 1 - h, 2 * n - 1 - h, 1}); }
+int MateTrainingGenerator::LineDepth(int n, int h) {
+  // The mate's length is the engine's word: a search is never asked deeper than a level.
+  return std::clamp(std::max(kProbeDepth - 1 - h, 2 * n - 1 - h), 1, int{EngineManager::kMaxLevel});
+}
 
 MateTrainingGenerator::MateTrainingGenerator(GameManager& game, EngineManager& engines, DatabaseManager& databases)
     : game_(game), engines_(engines), databases_(databases) {

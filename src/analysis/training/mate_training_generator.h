@@ -42,7 +42,7 @@ class MateTrainingGenerator {
   int StoredCount() const { return stored_; }
 
   // The depth of the search for ply h of the mating line of a mate in n: the plies
-  // left to the mate, never below 6 - h, at least 1.
+  // left to the mate, never below 6 - h, at least 1 and at most the deepest level.
   static int LineDepth(int n, int h);
 
  private:

@@ -462,7 +462,10 @@ void GameManager::UpdateViews(bool full) {
 }
 
 void GameManager::UpdateEvalWatch() {
-  if (EvalWatch* watch = EvalWatch::Current()) watch->OnNewPly(cursor_->Ply());
+  // Only a ply the watch is not at yet is new to it: a repeated call (a view update, the
+  // notation timer) would drop the running ply's blunder check.
+  EvalWatch* watch = EvalWatch::Current();
+  if (watch && watch->CurrentPly() != cursor_->Ply()) watch->OnNewPly(cursor_->Ply());
 }
 
 void GameManager::ResetEvalWatch() {

@@ -254,5 +254,16 @@ TEST_F(MateTrainingTest, AppendsToTheOutputAndStopsCleanly) {
   EXPECT_FALSE(services.processRunning);
 }
 
+// Each search of the mating line reaches the mate, at least 6 - h plies deep; a mate
+// length no engine could have seen at the probe depth asks for no search beyond a level.
+TEST(MateTrainingLineDepth, ReachesTheMateWithinTheLevels) {
+  struct Case {
+    int n, h, depth;
+  };
+  for (const Case c : {Case{1, 0, 6}, Case{4, 0, 7}, Case{4, 6, 1}, Case{2, 2, 4}, Case{60, 0, 99},
+                       Case{20000, 0, 99}, Case{20000, 39998, 1}, Case{-5, 10, 1}})
+    EXPECT_EQ(MateTrainingGenerator::LineDepth(c.n, c.h), c.depth) << c.n << " " << c.h;
+}
+
 }  // namespace
 }  // namespace zh

@@ -1,5 +1,6 @@
 // Time budget, parameters and score conversion, and the order and form of the
 // reports of the search driver.
+#include <algorithm>
 #include <set>
 
 #include "search_support.h"
@@ -280,9 +281,7 @@ TEST(Reports, ZeroClockMovesAfterTheFirstIteration) {
   eng::PositionBlock block = BlockOf("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 1, 0);
   block.clock_seconds = 0;
   d.Run(block);
-  int depths = 0;
-  for (const Recorded& r : d.reports) depths += r.code == eng::kReportDepth;
-  EXPECT_EQ(depths, 1);
+  EXPECT_EQ(std::ranges::count(Codes(d), eng::kReportDepth), 1);
   EXPECT_NE(d.LastMainLine(), nullptr);
 }
 
@@ -300,9 +299,7 @@ TEST(Reports, TimeBeforeTheSearchCountsAgainstTheBudget) {
   eng::PositionBlock block = BlockOf("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 1, 0);
   block.clock_seconds = 1;
   d.Run(block);
-  int depths = 0;
-  for (const Recorded& r : d.reports) depths += r.code == eng::kReportDepth;
-  EXPECT_EQ(depths, 1);
+  EXPECT_EQ(std::ranges::count(Codes(d), eng::kReportDepth), 1);
   ASSERT_NE(d.LastMainLine(), nullptr);
   const auto line = d.LastMainLine()->as<eng::MainLineBlock>();
   EXPECT_GE(line.line_length, 1);

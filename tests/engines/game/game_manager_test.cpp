@@ -10,6 +10,7 @@
 #include "board/board_window.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_item.h"
+#include "engines/eval_watch.h"
 #include "engines/game/game_manager_fixture.h"
 #include "support/fake_board.h"
 #include "support/fake_timers.h"
@@ -214,6 +215,24 @@ TEST_F(GameManagerTest, KeysAreCollectedButNothingPlaysWhileTheEngineIsToMove) {
   EXPECT_EQ(game->Cursor().Ply(), 1);
   EXPECT_EQ(game->Keyboard().Squares(), "E5E7");
   EXPECT_EQ(window.lines.back(), "Move: E5E7");
+}
+
+// ---- The evaluation watch
+
+// The watch learns of a new ply once: a later view update or notation timer at the
+// same ply leaves the ply's "before" score and its blunder check alone.
+TEST_F(GameManagerTest, TheEvaluationWatchStepsOncePerPly) {
+  Start("", "e2e4");
+  EvalWatch watch;
+  game->UpdateViews(false);
+  ASSERT_EQ(watch.CurrentPly(), 1);
+  watch.Check(EvalValue{kEvalCentipawns, 100, 0}, false, 5);
+  board.Drag(SquareOf("e7"), SquareOf("e5"));
+  ASSERT_EQ(watch.CurrentPly(), 2);
+  game->UpdateViews(false);
+  timers.Advance(1000);
+  EXPECT_EQ(watch.GetScoreBefore().value, 100);
+  EXPECT_TRUE(watch.Check(EvalValue{kEvalCentipawns, 200, 0}, false, 5));
 }
 
 }  // namespace
