@@ -326,7 +326,8 @@ bool GameAnalysis::TestRefutation() {
   const bool answered = QueryPosition(query, after, 1, seconds, 0);
   const EvalValue asked = query.GetLine(0).value;
   bool reported = false;
-  if (answered && asked.kind != kEvalNone && !Stopped()) {
+  // An engine may answer a score without a line: there is then no reply to judge.
+  if (answered && asked.kind != kEvalNone && query.GetLine(0).line.Count() > 0 && !Stopped()) {
     Move reply = query.GetLine(0).line.Moves()[0];
     reply.CompleteFrom(after.board);
     const bool opponentBlack = Mover() == 0;
