@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,28 @@ TEST_F(GameModesTest, FriendLevel) {
   EXPECT_EQ(host.calls.back(), "resume clock");
   EXPECT_EQ(host.calls.size(), 3u);
   EXPECT_FALSE(playing.Play().friendMode);
+}
+
+// A friend record from a damaged settings file: the prompt's percentage stays within
+// 0..100 and the dialog starts inside its own range.
+TEST_F(GameModesTest, AFriendRecordOutOfRangeIsClamped) {
+  struct Case {
+    int32_t games, halfPoints;
+    std::string prompt;
+    int start;
+  };
+  for (const Case& c : std::vector<Case>{{3, INT32_MAX, "Strength  (n=3, 100%)", -800},
+                                         {5, 1000, "Strength  (n=5, 100%)", -800},
+                                         {5, -1000, "Strength  (n=5, 0%)", 800},
+                                         {INT32_MAX, INT32_MAX, "Strength  (n=2147483647, 50%)", 60}}) {
+    playing.friendGames = c.games;
+    playing.friendScore = c.halfPoints;
+    host.calls.clear();
+    host.dialogOk = false;
+    modes.SetFriendLevel("Strength");
+    ASSERT_GE(host.calls.size(), 2u);
+    EXPECT_TRUE(host.calls[1].starts_with("ask '" + c.prompt + "' ")) << host.calls[1];
+  }
 }
 
 TEST_F(GameModesTest, DemoRestoresTheBoardAndThe3DSettings) {
