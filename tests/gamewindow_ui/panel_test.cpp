@@ -422,6 +422,24 @@ TEST_F(AutoReplayTest, TheSliderSetsTheDelayWhileTheReplayRuns) {
   EXPECT_EQ(app->replaySpeed, 0);
 }
 
+// A replay speed from a damaged settings file: the replay waits what the slider shows.
+TEST_F(AutoReplayTest, AStoredSpeedOutOfRangeIsClamped) {
+  struct Case {
+    int16_t stored;
+    int slider;
+  };
+  GameCursor& cursor = Game5();
+  for (const Case& c : {Case{-5, 99}, Case{30000, 0}}) {
+    app->replaySpeed = c.stored;
+    services.ticks = 0;
+    waits = 0;
+    onFirstWait = [&] { EXPECT_EQ(ModelessDialogAUTOREPLAY::Current()->Slider().value(), c.slider); };
+    EXPECT_TRUE(window->RunAutoReplay());
+    EXPECT_EQ(cursor.Ply(), 5) << c.stored;
+    EXPECT_EQ(services.ticks, 5u * 50 * static_cast<uint64_t>(99 - c.slider)) << c.stored;  // a wait after each move
+  }
+}
+
 TEST_F(AutoReplayTest, ClosingTheDialogStopsTheReplay) {
   GameCursor& cursor = Game5();
   app->replaySpeed = 10;
