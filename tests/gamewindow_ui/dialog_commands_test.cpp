@@ -154,6 +154,22 @@ TEST_F(DialogCommandsTest, DeviceMatchAndDevicesWithoutDevices) {
   EXPECT_EQ(services.CallsStartingWith("ErrorBox: ").size(), 2u);
 }
 
+// A window without a game has no match to run: the facts pass, no flag stays set.
+TEST_F(DialogCommandsTest, DeviceMatchWithoutAGameLeavesNoMatchRunning) {
+  links.game = nullptr;
+  GameWindow& w = Make({1280, 1024});
+  w.deviceFacts = [] {
+    DeviceMatchFacts f;
+    f.deviceLoaded = f.autoplayerFunctions = f.treeWritable = true;
+    f.treeSize = 1 << 20;
+    f.hashSize = 1 << 16;
+    return f;
+  };
+  w.OnMenuCommand(7);
+  EXPECT_FALSE(playing.matchRunning);
+  EXPECT_FALSE(playing.matchBoard);
+}
+
 TEST_F(DialogCommandsTest, HelpWithoutItsPagesSaysSo) {
   TempFolder empty;
   environment.locations.dataFolder = empty.path();

@@ -211,10 +211,11 @@ DeviceMatchFacts GameWindow::CurrentDeviceFacts() {
 }
 
 void GameWindow::RunDeviceMatch() {
+  // Without a game there is no match: the checks would set the match flags for none.
+  if (!links_.game) return;
   if (!Modes().CheckDeviceMatch(
           [this] { return deviceFacts ? deviceFacts() : CurrentDeviceFacts(); }))
     return;
-  if (!links_.game) return;
   // The games' openings come from a database when one is chosen.
   Database* openings = nullptr;
   int listPosition = 0;
