@@ -29,13 +29,6 @@
 namespace zh::test {
 namespace {
 
-Move M(int from, int to, const char* text) {
-  Move m = Move::FromSquares(from, to);
-  m.text = text;
-  return m;
-}
-constexpr int Sq(char file, int rank) { return (file - 'a') * 8 + rank - 1; }
-
 struct SearchDisplayWindowTest : ::testing::Test {
   SearchDisplayWindowTest() {
     TestApp();

@@ -382,29 +382,23 @@ void SrchDisplWindow::ShowLineOnBoard(const Variation& line) {
 
 // ---- report handlers ----
 
-int32_t SrchDisplWindow::OnInfo(std::intptr_t engine) {
+int32_t SrchDisplWindow::FromEngine(std::intptr_t engine, void (SrchDisplWindow::*handle)(SearchReports&)) {
   ChessEngineReports reports(*reinterpret_cast<ChessEngine*>(engine), links_.games);
-  InfoFrom(reports);
+  (this->*handle)(reports);
   return 0;
 }
 
+int32_t SrchDisplWindow::OnInfo(std::intptr_t engine) { return FromEngine(engine, &SrchDisplWindow::InfoFrom); }
+
 int32_t SrchDisplWindow::OnSearchStarted(std::intptr_t engine) {
-  ChessEngineReports reports(*reinterpret_cast<ChessEngine*>(engine), links_.games);
-  SearchStartFrom(reports);
-  return 0;
+  return FromEngine(engine, &SrchDisplWindow::SearchStartFrom);
 }
 
 int32_t SrchDisplWindow::OnMainLine(std::intptr_t engine) {
-  ChessEngineReports reports(*reinterpret_cast<ChessEngine*>(engine), links_.games);
-  MainLineFrom(reports);
-  return 0;
+  return FromEngine(engine, &SrchDisplWindow::MainLineFrom);
 }
 
-int32_t SrchDisplWindow::OnNodes(std::intptr_t engine) {
-  ChessEngineReports reports(*reinterpret_cast<ChessEngine*>(engine), links_.games);
-  NodesFrom(reports);
-  return 0;
-}
+int32_t SrchDisplWindow::OnNodes(std::intptr_t engine) { return FromEngine(engine, &SrchDisplWindow::NodesFrom); }
 
 void SrchDisplWindow::InfoFrom(SearchReports& engine) {
   model_->visible = isVisible();

@@ -191,6 +191,8 @@ class SrchDisplWindow final : public QWidget, public Observer, public SearchView
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Hands the reports of the engine object a link passes to one of the handlers above.
+  int32_t FromEngine(std::intptr_t engine, void (SrchDisplWindow::*handle)(SearchReports&));
   class ListRows;
 
   void Sync();
