@@ -30,6 +30,39 @@ std::string PgnExtractErrors(const std::string& pgnExtract, const std::string& f
   return {std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>()};
 }
 
+std::vector<std::vector<std::string>> PgnExtractMovetexts(const std::string& pgnExtract,
+                                                          const std::string& options, const std::string& file) {
+  std::vector<std::vector<std::string>> games;
+  std::istringstream out(RunCommand(pgnExtract + " " + options + " -s " + file + " 2>/dev/null"));
+  std::string line;
+  while (std::getline(out, line)) {
+    if (line.rfind("[Event ", 0) == 0) games.emplace_back();
+    if (line.empty() || line[0] == '[' || games.empty()) continue;
+    std::string spaced;
+    for (char c : line) spaced += c == '(' || c == ')' ? std::string(" ") + c + " " : std::string(1, c);
+    std::istringstream tokens(spaced);
+    std::string token;
+    while (tokens >> token) {
+      if (token.find_first_not_of("0123456789.") == std::string::npos || token == "*" || token == "1-0" ||
+          token == "0-1" || token == "1/2-1/2")
+        continue;
+      std::string bare;
+      for (char c : token)
+        if (c != '+' && c != '#' && c != '=') bare += c;
+      games.back().push_back(bare);
+    }
+  }
+  return games;
+}
+
+std::string BareSan(const std::string& text) {
+  std::string out;
+  const size_t dot = text.find_last_of('.');
+  for (char c : text.substr(dot == std::string::npos ? 0 : dot + 1))
+    if (c != ' ' && c != '+' && c != '#' && c != '=') out += c == '0' ? 'O' : c;
+  return out;
+}
+
 namespace {
 
 constexpr const char* kWords[] = {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zh::test {
 
@@ -33,5 +34,15 @@ bool WriteTagRoster(const std::string& path);
 // collapsed, adjacent comments merged and each run of glyphs sorted.
 std::string NormalisedPgn(const std::string& pgnExtract, const std::string& rosterPath,
                           const std::string& pgnPath);
+
+// The tokens of each game's movetext as pgn-extract writes the file with `options`
+// (-Wsan, -Wlalg, ...): moves and parentheses, without move numbers, results, check
+// and promotion signs.
+std::vector<std::vector<std::string>> PgnExtractMovetexts(const std::string& pgnExtract,
+                                                          const std::string& options, const std::string& file);
+
+// A move text of ours as such a token: no blanks, move number, check or promotion
+// sign; castling with O.
+std::string BareSan(const std::string& text);
 
 }  // namespace zh::test
