@@ -30,6 +30,7 @@
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow/ui/status_window.h"
 #include "gamewindow_ui/game_window_fixture.h"
+#include "gamewindow_ui/start_up_support.h"
 
 namespace zh::test {
 namespace {
@@ -329,39 +330,11 @@ TEST_F(PanelPartsTest, TheWholeWindowGrabHoldsAtScaleTwo) {
   EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
-// The user's settings folder in a temporary folder for the test's lifetime.
-struct ConfigFolder {
-  TempFolder folder;
-  std::string old;
-  bool had = false;
-  ConfigFolder() {
-    const char* value = std::getenv("XDG_CONFIG_HOME");
-    had = value != nullptr;
-    old = value ? value : "";
-    setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
-  }
-  ~ConfigFolder() {
-    if (had)
-      setenv("XDG_CONFIG_HOME", old.c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
-  }
-};
-
 TEST(GameWindowStartUp, ThePanelsPartsAreMadeAndInstalledAsTheEngineViews) {
   ConfigFolder config;
   RecordingServices services;
   InstallGameWindowFactories();
-  AppStartOptions options;
-  options.screenSize = QSize(1280, 1024);
-  options.colourCount = 0;
-  options.physicalMemoryKb = 524288;
-  options.defaultBook.emplace();  // no default opening book
-  options.enginesFolder = config.folder / "Engines";
-  options.boxes = &services;
-  options.clock = &services;
-  options.pump = [&] { services.ticks += 100; };
-  options.logon = [] { return false; };
+  AppStartOptions options = StartOptions(config, services, QSize(1280, 1024));
   std::unique_ptr<ZelkoApp> app;
   bool checked = false;
   options.runEventLoop = [&] {
