@@ -27,24 +27,11 @@ void CheckFile(const std::string& file, size_t games) {
   NotationSettings english;
   english.SetEnglishLetters();
   ScopedNotationSettings guard(english);
-  const auto coordinates = test::PgnExtractMovetexts(ZH_PGN_EXTRACT, "-Wlalg", file);
-  const auto san = test::PgnExtractMovetexts(ZH_PGN_EXTRACT, "-Wsan", file);
-  ASSERT_EQ(coordinates.size(), games);
-  ASSERT_EQ(san.size(), games);
   WideMetrics metrics;
-  int failures = 0;
-  for (size_t g = 0; g < games && failures < 5; ++g) {
-    std::string moves, lowered;
-    std::vector<std::string> expected;
-    for (const std::string& t : coordinates[g]) {
-      for (char c : t) lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      lowered += ' ';
-    }
-    for (const std::string& t : san[g])
-      if (t != "(" && t != ")") expected.push_back(t);
+  test::CompareMovesWithPgnExtract(ZH_PGN_EXTRACT, file, games, [&metrics](const std::string& moves) {
     TQGame game;
     GameCursor cursor(&game);
-    test::Enter(cursor, lowered);
+    test::Enter(cursor, moves);
     FullNota nota(metrics, cursor);
     nota.lineWidth = 300;
     nota.Layout(true);
@@ -53,18 +40,8 @@ void CheckFile(const std::string& file, size_t games) {
       for (const NotaEntry& e : line)
         if (e.ply != kNotaLineEnd && (e.flags & ~(kNotaSlot2 | kNotaSlot5 | kNotaMoveNumber)) == 0)
           laid.push_back(test::BareSan(nota.EntryText(e)));
-    // Our text may qualify a piece move by a rival that is pinned; pgn-extract does not.
-    for (size_t i = 0; i < laid.size() && i < expected.size(); ++i)
-      for (size_t n = 1; n <= 2 && laid[i] != expected[i]; ++n)
-        if (laid[i].size() > n + 2 && std::string(laid[i]).erase(1, n) == expected[i]) laid[i] = expected[i];
-    if (laid != expected) {
-      ++failures;
-      std::string a, b;
-      for (const auto& s : laid) a += s + " ";
-      for (const auto& s : expected) b += s + " ";
-      ADD_FAILURE() << "game " << g << "\nours:   " << a << "\ntheirs: " << b;
-    }
-  }
+    return laid;
+  });
 }
 
 TEST(NotationLayoutPgn, EcoLinesGiveTheSanOfPgnExtract) { CheckFile(kEcoFile, 2014); }

@@ -127,37 +127,13 @@ struct NotationWindowTest : ::testing::Test {
 // ---- the moves against pgn-extract
 
 void CheckFile(NotationWindowTest& t, const std::string& file, size_t games) {
-  const auto coordinates = PgnExtractMovetexts(ZH_PGN_EXTRACT, "-Wlalg", file);
-  const auto san = PgnExtractMovetexts(ZH_PGN_EXTRACT, "-Wsan", file);
-  ASSERT_EQ(coordinates.size(), games);
-  ASSERT_EQ(san.size(), games);
   t.Make(QSize(300, 400));
-  int failures = 0;
-  for (size_t g = 0; g < games && failures < 5; ++g) {
-    std::string lowered;
-    for (const std::string& token : coordinates[g]) {
-      for (char c : token) lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      lowered += ' ';
-    }
+  CompareMovesWithPgnExtract(ZH_PGN_EXTRACT, file, games, [&t](const std::string& moves) {
     t.cursor.ClearGame();
-    Enter(t.cursor, lowered);
+    Enter(t.cursor, moves);
     t.window->Reformat(true);
-    std::vector<std::string> laid = t.MoveEntries();
-    std::vector<std::string> expected;
-    for (const std::string& token : san[g])
-      if (token != "(" && token != ")") expected.push_back(token);
-    // Our text may qualify a piece move by a rival that is pinned; pgn-extract does not.
-    for (size_t i = 0; i < laid.size() && i < expected.size(); ++i)
-      for (size_t n = 1; n <= 2 && laid[i] != expected[i]; ++n)
-        if (laid[i].size() > n + 2 && std::string(laid[i]).erase(1, n) == expected[i]) laid[i] = expected[i];
-    if (laid != expected) {
-      ++failures;
-      std::string a, b;
-      for (const auto& s : laid) a += s + " ";
-      for (const auto& s : expected) b += s + " ";
-      ADD_FAILURE() << "game " << g << "\nours:   " << a << "\ntheirs: " << b;
-    }
-  }
+    return t.MoveEntries();
+  });
 }
 
 TEST_F(NotationWindowTest, MoveEntriesOfEcoLinesAreTheSanOfPgnExtract) { CheckFile(*this, kEcoFile, 2014); }

@@ -1,6 +1,9 @@
 #include "support/pgn_corpus.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -61,6 +64,36 @@ std::string BareSan(const std::string& text) {
   for (char c : text.substr(dot == std::string::npos ? 0 : dot + 1))
     if (c != ' ' && c != '+' && c != '#' && c != '=') out += c == '0' ? 'O' : c;
   return out;
+}
+
+void CompareMovesWithPgnExtract(const std::string& pgnExtract, const std::string& file, size_t games,
+                                const std::function<std::vector<std::string>(const std::string&)>& layOut) {
+  const auto coordinates = PgnExtractMovetexts(pgnExtract, "-Wlalg", file);
+  const auto san = PgnExtractMovetexts(pgnExtract, "-Wsan", file);
+  ASSERT_EQ(coordinates.size(), games);
+  ASSERT_EQ(san.size(), games);
+  int failures = 0;
+  for (size_t g = 0; g < games && failures < 5; ++g) {
+    std::string lowered;
+    for (const std::string& token : coordinates[g]) {
+      for (char c : token) lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      lowered += ' ';
+    }
+    std::vector<std::string> laid = layOut(lowered);
+    std::vector<std::string> expected;
+    for (const std::string& token : san[g])
+      if (token != "(" && token != ")") expected.push_back(token);
+    for (size_t i = 0; i < laid.size() && i < expected.size(); ++i)
+      for (size_t n = 1; n <= 2 && laid[i] != expected[i]; ++n)
+        if (laid[i].size() > n + 2 && std::string(laid[i]).erase(1, n) == expected[i]) laid[i] = expected[i];
+    if (laid != expected) {
+      ++failures;
+      std::string a, b;
+      for (const auto& s : laid) a += s + " ";
+      for (const auto& s : expected) b += s + " ";
+      ADD_FAILURE() << file << " game " << g << "\nours:   " << a << "\ntheirs: " << b;
+    }
+  }
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,13 @@ std::vector<std::vector<std::string>> PgnExtractMovetexts(const std::string& pgn
 // A move text of ours as such a token: no blanks, move number, check or promotion
 // sign; castling with O.
 std::string BareSan(const std::string& text);
+
+// Lays out each of the `games` games of `file` with `layOut` (given the game's moves in
+// lower-case coordinates, variations in parentheses; answering its move entries as
+// BareSan tokens in reading order) and compares them with pgn-extract's SAN; the first
+// five games that differ are reported as failures. A piece move that our text
+// qualifies by a pinned rival counts as pgn-extract's.
+void CompareMovesWithPgnExtract(const std::string& pgnExtract, const std::string& file, size_t games,
+                                const std::function<std::vector<std::string>(const std::string&)>& layOut);
 
 }  // namespace zh::test
