@@ -34,6 +34,15 @@ struct RecordingTutorList final : MoveTutorView {
   void Clear() override { calls.push_back("clear"); }
 };
 
+// Facts that pass every check of the device match.
+DeviceMatchFacts ReadyDeviceFacts() {
+  DeviceMatchFacts f;
+  f.deviceLoaded = f.autoplayerFunctions = f.treeWritable = true;
+  f.treeSize = 1 << 20;
+  f.hashSize = 1 << 16;
+  return f;
+}
+
 // An opening tree attached to the engine object.
 struct TreeBook final : BookManager {
   std::string FileName() const override { return "/books/main.ctg"; }
@@ -82,13 +91,7 @@ TEST_F(DialogCommandsTest, EachDialogCommandOpensItsDialog) {
   links.devices = [&] { return &devices; };
   GameWindow& w = Make({1280, 1024});
   // The device match past its checks reaches its set-up dialog.
-  w.deviceFacts = [] {
-    DeviceMatchFacts f;
-    f.deviceLoaded = f.autoplayerFunctions = f.treeWritable = true;
-    f.treeSize = 1 << 20;
-    f.hashSize = 1 << 16;
-    return f;
-  };
+  w.deviceFacts = ReadyDeviceFacts;
   const std::pair<int, const char*> rows[] = {
       {6, "zh::ModalDialogCOMP_COMP"},    {7, "zh::ModalDialogCOMP_DEV"},
       {39, "zh::ModalDialogENG_LOAD"},    {40, "zh::ModalDialogCOMP_OPT"},
@@ -158,13 +161,7 @@ TEST_F(DialogCommandsTest, DeviceMatchAndDevicesWithoutDevices) {
 TEST_F(DialogCommandsTest, DeviceMatchWithoutAGameLeavesNoMatchRunning) {
   links.game = nullptr;
   GameWindow& w = Make({1280, 1024});
-  w.deviceFacts = [] {
-    DeviceMatchFacts f;
-    f.deviceLoaded = f.autoplayerFunctions = f.treeWritable = true;
-    f.treeSize = 1 << 20;
-    f.hashSize = 1 << 16;
-    return f;
-  };
+  w.deviceFacts = ReadyDeviceFacts;
   w.OnMenuCommand(7);
   EXPECT_FALSE(playing.matchRunning);
   EXPECT_FALSE(playing.matchBoard);
