@@ -3,7 +3,6 @@
 // out with, the window as engine control and the game manager see it, a grab of the
 // whole window with every part showing, and the program's start-up making them all.
 #include <QPointer>
-#include <QProcess>
 #include <QScreen>
 
 #include "app/shell_hooks.h"
@@ -35,7 +34,6 @@
 namespace zh::test {
 namespace {
 
-int Scale() { return qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariableIntValue("QT_SCALE_FACTOR") : 1; }
 
 QRect InWindow(const QWidget& part, const QWidget& window) {
   return QRect(part.mapTo(&window, QPoint(0, 0)), part.size());
@@ -318,16 +316,7 @@ TEST_F(PanelPartsTest, AGrabOfTheWholeWindowShowsEveryPart) {
 // Started again at twice the scale, the grab finds every part.
 TEST_F(PanelPartsTest, TheWholeWindowGrabHoldsAtScaleTwo) {
   if (Scale() != 1) GTEST_SKIP() << "already scaled";
-  QProcess run;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_SCALE_FACTOR", "2");
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  run.setProcessEnvironment(env);
-  run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PanelPartsTest.AGrabOfTheWholeWindowShowsEveryPart"});
-  ASSERT_TRUE(run.waitForFinished(120000));
-  const QByteArray out = run.readAllStandardOutput();
-  EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
-  EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+  ExpectPassAtScaleTwo("PanelPartsTest.AGrabOfTheWholeWindowShowsEveryPart");
 }
 
 TEST(GameWindowStartUp, ThePanelsPartsAreMadeAndInstalledAsTheEngineViews) {
