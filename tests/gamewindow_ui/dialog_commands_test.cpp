@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/message_file.h"
+#include "app/message_ids.h"
 #include "app/temp_folder.h"
 #include "app/ui/print_commands.h"
 #include "database/game/game_cursor.h"
@@ -202,6 +203,38 @@ TEST_F(DialogCommandsTest, PrintCommandsPrintTheGame) {
   w.OnMenuCommand(98);
   ASSERT_TRUE(std::filesystem::exists(pdf));
   EXPECT_GT(std::filesystem::file_size(pdf), 0u);
+}
+
+// Without a printer the print commands say so instead of doing nothing.
+TEST_F(DialogCommandsTest, PrintCommandsWithoutAPrinterSaySo) {
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer->setOutputFormat(QPrinter::NativeFormat);
+  printer->setPrinterName(QString());
+  if (!printer->printerName().isEmpty()) GTEST_SKIP() << "a printer is installed";
+  PrintService print(*app, PrintingPieceSets(*links.pieces), std::move(printer));
+  links.print = &print;
+  GameWindow& w = Make({1280, 1024});
+  Enter(game.Cursor(), "e2e4 e7e5 g1f3");
+  for (int id : {98, 99}) {
+    services.calls.clear();
+    // A dialog (the diagram's size) would be cancelled: nothing is asked without a printer.
+    bool asked = false;
+    std::function<void(int)> cancel = [&](int rounds) {
+      QTimer::singleShot(5, [&, rounds] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+          asked = true;
+          static_cast<QDialog*>(modal)->reject();
+        } else if (rounds > 0) {
+          cancel(rounds - 1);
+        }
+      });
+    };
+    cancel(20);
+    w.OnMenuCommand(id);
+    QTest::qWait(200);
+    EXPECT_EQ(ErrorBoxes(GetMessageText(msg::M_GW_NO_PRINTER)), 1) << id;
+    EXPECT_FALSE(asked) << id;
+  }
 }
 
 TEST_F(DialogCommandsTest, TutorAndTreeReachTheirObjects) {
