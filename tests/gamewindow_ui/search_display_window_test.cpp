@@ -102,6 +102,23 @@ TEST_F(SearchDisplayWindowTest, ReportsReachTheParts) {
   }
 }
 
+// Displays may close in any order: the current one is always a live one, or none.
+TEST_F(SearchDisplayWindowTest, TheCurrentDisplayOutlivesAnyClosingOrder) {
+  auto first = std::make_unique<SrchDisplWindow>(nullptr, SrchDisplWindow::Links{});
+  auto second = std::make_unique<SrchDisplWindow>(nullptr, SrchDisplWindow::Links{});
+  auto third = std::make_unique<SrchDisplWindow>(nullptr, SrchDisplWindow::Links{});
+  EXPECT_EQ(SrchDisplWindow::Current(), third.get());
+  second.reset();  // out of the middle
+  third.reset();
+  EXPECT_EQ(SrchDisplWindow::Current(), first.get());
+  auto fourth = std::make_unique<SrchDisplWindow>(nullptr, SrchDisplWindow::Links{});
+  first.reset();  // the one below the current one
+  EXPECT_EQ(SrchDisplWindow::Current(), fourth.get());
+  fourth.reset();
+  EXPECT_EQ(SrchDisplWindow::Current(), nullptr);
+  SrchDisplWindow::SetSearchLamp(1);  // with none, nothing happens
+}
+
 TEST_F(SearchDisplayWindowTest, ScrollRowsShowFigurinesAsUnicode) {
   playing.scrollInfo = true;
   playing.nLines = 1;  // the clipboard takes the scroll list's rows

@@ -185,7 +185,17 @@ SrchDisplWindow::~SrchDisplWindow() {
     links_.engines->SetSearchStartedLink({});
     links_.engines->SetNodesLink({});
   }
-  if (g_display == this) g_display = previous_;
+  // Out of the chain of displays, wherever it stands in it: the one made after this
+  // one now falls back to the one before.
+  if (g_display == this) {
+    g_display = previous_;
+  } else {
+    for (SrchDisplWindow* later = g_display; later != nullptr; later = later->previous_)
+      if (later->previous_ == this) {
+        later->previous_ = previous_;
+        break;
+      }
+  }
 }
 
 SrchDisplWindow* SrchDisplWindow::Current() { return g_display; }
