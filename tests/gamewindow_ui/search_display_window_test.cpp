@@ -22,6 +22,7 @@
 #include "database/game/game_item.h"
 #include "engines/engine_fixture.h"
 #include "engines/engine_manager.h"
+#include "engines/engine_views.h"
 #include "gamewindow/fake_search_reports.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "support/recording_services.h"
@@ -104,18 +105,24 @@ TEST_F(SearchDisplayWindowTest, ReportsReachTheParts) {
 
 // Displays may close in any order: the current one is always a live one, or none.
 TEST_F(SearchDisplayWindowTest, TheCurrentDisplayOutlivesAnyClosingOrder) {
+  // The engine views' search display is the current one throughout.
+  auto current = [] {
+    EXPECT_EQ(CurrentEngineViews().search, static_cast<SearchView*>(SrchDisplWindow::Current()));
+    return SrchDisplWindow::Current();
+  };
   auto first = std::make_unique<SrchDisplWindow>(nullptr, SrchDisplWindow::Links{});
   auto second = std::make_unique<SrchDisplWindow>(nullptr, SrchDisplWindow::Links{});
   auto third = std::make_unique<SrchDisplWindow>(nullptr, SrchDisplWindow::Links{});
-  EXPECT_EQ(SrchDisplWindow::Current(), third.get());
+  EXPECT_EQ(current(), third.get());
   second.reset();  // out of the middle
+  EXPECT_EQ(current(), third.get());
   third.reset();
-  EXPECT_EQ(SrchDisplWindow::Current(), first.get());
+  EXPECT_EQ(current(), first.get());
   auto fourth = std::make_unique<SrchDisplWindow>(nullptr, SrchDisplWindow::Links{});
   first.reset();  // the one below the current one
-  EXPECT_EQ(SrchDisplWindow::Current(), fourth.get());
+  EXPECT_EQ(current(), fourth.get());
   fourth.reset();
-  EXPECT_EQ(SrchDisplWindow::Current(), nullptr);
+  EXPECT_EQ(current(), nullptr);
   SrchDisplWindow::SetSearchLamp(1);  // with none, nothing happens
 }
 

@@ -170,13 +170,11 @@ SrchDisplWindow::SrchDisplWindow(QWidget* parent, const Links& links)
   if (links_.app != nullptr) links_.app->Attach(this);
   ReadSettings();
   ApplyColors();
-  views_.search = this;
-  installed_ = std::make_unique<ScopedEngineViews>(views_);
+  CurrentEngineViews().search = this;
   Sync();
 }
 
 SrchDisplWindow::~SrchDisplWindow() {
-  installed_.reset();
   if (links_.app != nullptr) links_.app->Detach(this);
   if (links_.games != nullptr) links_.games->SetBookListWindow(nullptr);
   if (links_.engines != nullptr) {
@@ -196,6 +194,7 @@ SrchDisplWindow::~SrchDisplWindow() {
         break;
       }
   }
+  if (CurrentEngineViews().search == this) CurrentEngineViews().search = g_display;
 }
 
 SrchDisplWindow* SrchDisplWindow::Current() { return g_display; }

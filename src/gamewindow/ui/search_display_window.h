@@ -236,9 +236,9 @@ class SrchDisplWindow final : public QWidget, public Observer, public SearchView
   bool stopEnabled_ = true;
   bool levelButtonsWanted_ = false;
   CallbackLink stopLink_;
+  // The display current before this one; the engine views' search display follows
+  // the current display.
   SrchDisplWindow* previous_ = nullptr;
-  EngineViews views_{};
-  std::unique_ptr<ScopedEngineViews> installed_;
 };
 
 }  // namespace zh
