@@ -218,9 +218,11 @@ TEST_F(DialogCommandsTest, PrintCommandsWithoutAPrinterSaySo) {
   for (int id : {98, 99}) {
     services.calls.clear();
     // A dialog (the diagram's size) would be cancelled: nothing is asked without a printer.
+    // The watch's timers go with `watch` at the end of the round.
+    QObject watch;
     bool asked = false;
     std::function<void(int)> cancel = [&](int rounds) {
-      QTimer::singleShot(5, [&, rounds] {
+      QTimer::singleShot(5, &watch, [&, rounds] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
           asked = true;
           static_cast<QDialog*>(modal)->reject();
