@@ -117,6 +117,19 @@ struct PanelTest : GameWindowFixture {
   void Click(ReplayButton b) { QTest::mouseClick(&Bar().Button(b), Qt::LeftButton); }
 };
 
+// A window that let go of its game (the game manager goes first at the program's end)
+// drives it no more from its replay bar.
+TEST_F(PanelTest, TheReplayBarLetsGoOfTheGameWithTheWindow) {
+  GameWindow& w = Make({1280, 1024});
+  GameCursor& cursor = game.Cursor();
+  Enter(cursor, "e2e4 e7e5 g1f3 b8c6");
+  w.DetachGame();
+  for (ReplayButton b : {kReplayToStart, kReplayBack, kReplayTakeBack, kReplayForward, kReplayToEnd}) {
+    Click(b);
+    EXPECT_EQ(cursor.Ply(), 4) << b;
+  }
+}
+
 TEST_F(PanelTest, TheMessageLineOfTheWindowReachesTheMessageWindow) {
   GameWindow& w = Make({1280, 1024});
   ASSERT_TRUE(w.BelowBoard().Messages().isVisible());
