@@ -1,5 +1,6 @@
 #include "gamewindow/command_rules.h"
 
+#include <algorithm>
 #include <array>
 
 namespace zh {
@@ -64,8 +65,11 @@ std::string_view DeviceMatchError(const DeviceMatchFacts& f) {
 
 std::string FriendLevelPrompt(std::string_view message, int32_t games, int32_t halfPoints) {
   std::string text(message);
-  if (games > 0)
-    text += "  (n=" + std::to_string(games) + ", " + std::to_string(halfPoints * 50 / games) + "%)";
+  if (games > 0) {
+    // The record comes from the settings file: the percentage is kept within 0..100.
+    const int64_t percent = std::clamp<int64_t>(int64_t{halfPoints} * 50 / games, 0, 100);
+    text += "  (n=" + std::to_string(games) + ", " + std::to_string(percent) + "%)";
+  }
   return text;
 }
 

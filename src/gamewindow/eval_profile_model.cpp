@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "database/game/annotation_set.h"
@@ -70,7 +71,11 @@ int ProfileEvalScale(const EvalHistory& history, ProfileRange range) {
 }
 
 int ProfileTimeScale(int32_t longestMove) {
-  return std::max((longestMove + 50) / 50 * 50, 20);
+  // Rounded up to 50 hundredths, but never beyond what an int holds: the time table
+  // saturates its sums.
+  constexpr int64_t kLargest = INT32_MAX / 50 * 50;
+  const int64_t scale = std::min((int64_t{longestMove} + 50) / 50 * 50, kLargest);
+  return static_cast<int>(std::max<int64_t>(scale, 20));
 }
 
 ProfileBar ProfileBarFor(int comparable, int scale, int usableHeight, uint32_t engineSide) {

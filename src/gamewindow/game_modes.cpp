@@ -1,8 +1,17 @@
 #include "gamewindow/game_modes.h"
 
+#include <algorithm>
+
 #include "app/playing_params.h"
 
 namespace zh {
+
+namespace {
+
+// The friend level the dialog offers, either way.
+constexpr int kFriendLevelLimit = 800;
+
+}  // namespace
 
 void GameModes::SetItems(std::initializer_list<int> items, bool enabled) {
   for (int item : items) host_.EnableItem(item, enabled);
@@ -171,9 +180,10 @@ void GameModes::ToggleMoveListTutor() {
 
 void GameModes::SetFriendLevel(std::string_view message) {
   host_.PauseClock();
-  int value = -playing_.GetFriendLevel();
+  // The level comes from the settings file's record: the dialog starts inside its range.
+  int value = -std::clamp(playing_.GetFriendLevel(), -kFriendLevelLimit, kFriendLevelLimit);
   const std::string prompt = FriendLevelPrompt(message, playing_.friendGames, playing_.friendScore);
-  if (!host_.AskNumber(prompt, value, -800, 800)) {
+  if (!host_.AskNumber(prompt, value, -kFriendLevelLimit, kFriendLevelLimit)) {
     host_.ResumeClock();
     return;
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "database/game/annotation_set.h"
@@ -108,6 +110,19 @@ TEST(ProfileScales, EvaluationAndTime) {
   EXPECT_EQ(ProfileTimeScale(0), 50);
   EXPECT_EQ(ProfileTimeScale(49), 50);
   EXPECT_EQ(ProfileTimeScale(1234), 1250);
+}
+
+// A clock time read from a game saturates the time table; the scale still fits an int.
+TEST(ProfileModel, ASaturatedMoveTimeKeepsTheScaleInRange) {
+  EvalProfileModel m;
+  m.SetPlyCount(2);
+  TimeControl times;
+  times.RecordMoveTime(INT32_MAX, 0);
+  times.RecordMoveTime(100, 1);
+  const ProfilePicture pic = m.Draw({400, 100}, &times, 25);
+  EXPECT_EQ(pic.timeScale, INT32_MAX / 50 * 50);
+  EXPECT_EQ(pic.texts.back().text, std::to_string(INT32_MAX / 50 * 50 / 100) + "s");
+  EXPECT_EQ(ProfileTimeScale(INT32_MAX - 10), INT32_MAX / 50 * 50);
 }
 
 TEST(ProfileLabels, StepTableAndPositions) {

@@ -10,6 +10,14 @@
 
 namespace zh {
 
+// A move with its display text, and a square by file letter and rank.
+inline Move M(int from, int to, const char* text) {
+  Move m = Move::FromSquares(from, to);
+  m.text = text;
+  return m;
+}
+constexpr int Sq(char file, int rank) { return (file - 'a') * 8 + rank - 1; }
+
 // A scripted engine object: every answer is a field.
 struct FakeReports final : SearchReports {
   bool book = false, pondering = false, black = false;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@ struct RecordingHost : ModeHost {
   int style = 5;
   bool dialogOk = true;
   int answer = 0;
+  int asked = 0;  // the value the last number dialog started with
   bool jobFree = true;
   std::function<void()> duringOpenTree;
 
@@ -98,6 +101,7 @@ struct RecordingHost : ModeHost {
   bool RunBlitzClockDialog() override { return Log("blitz dialog"), dialogOk; }
   bool RunTournamentClockDialog() override { return Log("tournament dialog"), dialogOk; }
   bool AskNumber(std::string_view prompt, int& value, int low, int high) override {
+    asked = value;
     Log("ask '" + std::string(prompt) + "' " + std::to_string(value) + " " + std::to_string(low) +
         ".." + std::to_string(high));
     value = answer;
@@ -291,6 +295,33 @@ TEST_F(GameModesTest, FriendLevel) {
   EXPECT_EQ(host.calls.back(), "resume clock");
   EXPECT_EQ(host.calls.size(), 3u);
   EXPECT_FALSE(playing.Play().friendMode);
+}
+
+// A friend record from a damaged settings file: the prompt's percentage stays within
+// 0..100 and the dialog starts inside its own range.
+TEST_F(GameModesTest, AFriendRecordOutOfRangeIsClamped) {
+  struct Case {
+    int32_t games, halfPoints;
+    std::string prompt;
+    std::optional<int> start;  // unset: only within the range
+  };
+  for (const Case& c : std::vector<Case>{{3, INT32_MAX, "Strength  (n=3, 100%)", std::nullopt},
+                                         {5, 1000, "Strength  (n=5, 100%)", -800},
+                                         {5, -1000, "Strength  (n=5, 0%)", 800},
+                                         {INT32_MAX, INT32_MAX, "Strength  (n=2147483647, 50%)", 60}}) {
+    playing.friendGames = c.games;
+    playing.friendScore = c.halfPoints;
+    host.calls.clear();
+    host.dialogOk = false;
+    modes.SetFriendLevel("Strength");
+    ASSERT_GE(host.calls.size(), 2u);
+    EXPECT_TRUE(host.calls[1].starts_with("ask '" + c.prompt + "' ")) << host.calls[1];
+    EXPECT_GE(host.asked, -800) << c.halfPoints;
+    EXPECT_LE(host.asked, 800) << c.halfPoints;
+    if (c.start) {
+      EXPECT_EQ(host.asked, *c.start) << c.halfPoints;
+    }
+  }
 }
 
 TEST_F(GameModesTest, DemoRestoresTheBoardAndThe3DSettings) {

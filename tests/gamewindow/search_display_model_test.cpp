@@ -15,13 +15,6 @@
 namespace zh {
 namespace {
 
-Move M(int from, int to, const char* text) {
-  Move m = Move::FromSquares(from, to);
-  m.text = text;
-  return m;
-}
-constexpr int Sq(char file, int rank) { return (file - 'a') * 8 + rank - 1; }
-
 Variation Line(std::initializer_list<Move> moves) {
   Variation v;
   for (const Move& m : moves) v.Append(m);

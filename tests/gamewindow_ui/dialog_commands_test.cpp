@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/message_file.h"
+#include "app/message_ids.h"
 #include "app/temp_folder.h"
 #include "app/ui/print_commands.h"
 #include "database/game/game_cursor.h"
@@ -33,6 +34,15 @@ struct RecordingTutorList final : MoveTutorView {
   void ScheduleAnalysis() override { calls.push_back("evaluate"); }
   void Clear() override { calls.push_back("clear"); }
 };
+
+// Facts that pass every check of the device match.
+DeviceMatchFacts ReadyDeviceFacts() {
+  DeviceMatchFacts f;
+  f.deviceLoaded = f.autoplayerFunctions = f.treeWritable = true;
+  f.treeSize = 1 << 20;
+  f.hashSize = 1 << 16;
+  return f;
+}
 
 // An opening tree attached to the engine object.
 struct TreeBook final : BookManager {
@@ -82,13 +92,7 @@ TEST_F(DialogCommandsTest, EachDialogCommandOpensItsDialog) {
   links.devices = [&] { return &devices; };
   GameWindow& w = Make({1280, 1024});
   // The device match past its checks reaches its set-up dialog.
-  w.deviceFacts = [] {
-    DeviceMatchFacts f;
-    f.deviceLoaded = f.autoplayerFunctions = f.treeWritable = true;
-    f.treeSize = 1 << 20;
-    f.hashSize = 1 << 16;
-    return f;
-  };
+  w.deviceFacts = ReadyDeviceFacts;
   const std::pair<int, const char*> rows[] = {
       {6, "zh::ModalDialogCOMP_COMP"},    {7, "zh::ModalDialogCOMP_DEV"},
       {39, "zh::ModalDialogENG_LOAD"},    {40, "zh::ModalDialogCOMP_OPT"},
@@ -154,6 +158,16 @@ TEST_F(DialogCommandsTest, DeviceMatchAndDevicesWithoutDevices) {
   EXPECT_EQ(services.CallsStartingWith("ErrorBox: ").size(), 2u);
 }
 
+// A window without a game has no match to run: the facts pass, no flag stays set.
+TEST_F(DialogCommandsTest, DeviceMatchWithoutAGameLeavesNoMatchRunning) {
+  links.game = nullptr;
+  GameWindow& w = Make({1280, 1024});
+  w.deviceFacts = ReadyDeviceFacts;
+  w.OnMenuCommand(7);
+  EXPECT_FALSE(playing.matchRunning);
+  EXPECT_FALSE(playing.matchBoard);
+}
+
 TEST_F(DialogCommandsTest, HelpWithoutItsPagesSaysSo) {
   TempFolder empty;
   environment.locations.dataFolder = empty.path();
@@ -189,6 +203,40 @@ TEST_F(DialogCommandsTest, PrintCommandsPrintTheGame) {
   w.OnMenuCommand(98);
   ASSERT_TRUE(std::filesystem::exists(pdf));
   EXPECT_GT(std::filesystem::file_size(pdf), 0u);
+}
+
+// Without a printer the print commands say so instead of doing nothing.
+TEST_F(DialogCommandsTest, PrintCommandsWithoutAPrinterSaySo) {
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer->setOutputFormat(QPrinter::NativeFormat);
+  printer->setPrinterName(QString());
+  if (!printer->printerName().isEmpty()) GTEST_SKIP() << "a printer is installed";
+  PrintService print(*app, PrintingPieceSets(*links.pieces), std::move(printer));
+  links.print = &print;
+  GameWindow& w = Make({1280, 1024});
+  Enter(game.Cursor(), "e2e4 e7e5 g1f3");
+  for (int id : {98, 99}) {
+    services.calls.clear();
+    // A dialog (the diagram's size) would be cancelled: nothing is asked without a printer.
+    // The watch's timers go with `watch` at the end of the round.
+    QObject watch;
+    bool asked = false;
+    std::function<void(int)> cancel = [&](int rounds) {
+      QTimer::singleShot(5, &watch, [&, rounds] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+          asked = true;
+          static_cast<QDialog*>(modal)->reject();
+        } else if (rounds > 0) {
+          cancel(rounds - 1);
+        }
+      });
+    };
+    cancel(20);
+    w.OnMenuCommand(id);
+    QTest::qWait(200);
+    EXPECT_EQ(ErrorBoxes(GetMessageText(msg::M_GW_NO_PRINTER)), 1) << id;
+    EXPECT_FALSE(asked) << id;
+  }
 }
 
 TEST_F(DialogCommandsTest, TutorAndTreeReachTheirObjects) {

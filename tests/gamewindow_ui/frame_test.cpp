@@ -10,6 +10,7 @@
 #include "gamewindow/ui/panes.h"
 #include "gamewindow/ui/game_window_startup.h"
 #include "gamewindow_ui/game_window_fixture.h"
+#include "gamewindow_ui/start_up_support.h"
 
 namespace zh::test {
 namespace {
@@ -20,25 +21,6 @@ struct StubOwner : FrameOwner {
   QWidget* CurrentWorkWindow() override { return nullptr; }
   void SetGameRefreshFlag() override {}
   int64_t PhysicalMemoryKb() override { return 0; }
-};
-
-// The user's settings folder in a temporary folder for the test's lifetime.
-struct ConfigFolder {
-  TempFolder folder;
-  std::string old;
-  bool had = false;
-  ConfigFolder() {
-    const char* value = std::getenv("XDG_CONFIG_HOME");
-    had = value != nullptr;
-    old = value ? value : "";
-    setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
-  }
-  ~ConfigFolder() {
-    if (had)
-      setenv("XDG_CONFIG_HOME", old.c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
-  }
 };
 
 using FrameTest = GameWindowFixture;
@@ -138,16 +120,7 @@ TEST(GameWindowStartUp, TheStageMakesTheGameWindowAndTheFrameKeepsItsPlace) {
   ConfigFolder config;
   RecordingServices services;
   InstallGameWindowFactories();
-  AppStartOptions options;
-  options.screenSize = QSize(1024, 768);
-  options.colourCount = 0;
-  options.physicalMemoryKb = 524288;
-  options.defaultBook.emplace();  // no default opening book
-  options.enginesFolder = config.folder / "Engines";
-  options.boxes = &services;
-  options.clock = &services;
-  options.pump = [&] { services.ticks += 100; };
-  options.logon = [] { return false; };
+  AppStartOptions options = StartOptions(config, services, QSize(1024, 768));
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   const QRect placed(screen.x() + 40, screen.y() + 60, 700, 520);
   std::unique_ptr<ZelkoApp> app;

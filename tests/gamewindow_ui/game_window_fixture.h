@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -49,6 +50,25 @@ inline void OnNextModal(std::function<void(QWidget&)> act) {
     if (!modal) return OnNextModal(act);
     act(*modal);
   });
+}
+
+// The scale factor the run was started with.
+inline int Scale() {
+  return qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariableIntValue("QT_SCALE_FACTOR") : 1;
+}
+
+// Runs this test program again at scale factor two on one test, which must pass.
+inline void ExpectPassAtScaleTwo(const QString& test) {
+  QProcess run;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_SCALE_FACTOR", "2");
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  run.setProcessEnvironment(env);
+  run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + test});
+  ASSERT_TRUE(run.waitForFinished(120000));
+  const QByteArray out = run.readAllStandardOutput();
+  EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
+  EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
 struct GameWindowFixture : ::testing::Test {

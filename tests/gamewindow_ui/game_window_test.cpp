@@ -1,4 +1,3 @@
-#include <QProcess>
 #include <QPushButton>
 
 #include "app/ui/small_widgets.h"
@@ -22,7 +21,6 @@ constexpr int kA1 = 0, kE4 = 4 * 8 + 3, kH8 = 63;
 QRgb Rgb(const ColorRecord& c) { return QColor::fromRgba64(c.red, c.green, c.blue).rgb(); }
 
 // The scale the tests run at (2 when started again with QT_SCALE_FACTOR=2).
-int Scale() { return qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariableIntValue("QT_SCALE_FACTOR") : 1; }
 
 bool Uniform(const QImage& image) {
   const QRgb first = image.pixel(0, 0);
@@ -94,16 +92,7 @@ TEST_F(GameWindowTest, ThreeDStylesGiveRenderedBoards) {
 // Started again at twice the scale, the tests of the initial position hold.
 TEST_F(GameWindowTest, TheLayoutIsLogicalAtScaleTwo) {
   if (Scale() != 1) GTEST_SKIP() << "already scaled";
-  QProcess run;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_SCALE_FACTOR", "2");
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  run.setProcessEnvironment(env);
-  run.start(QCoreApplication::applicationFilePath(),
-            {"--gtest_filter=GameWindowTest.TheInitialPositionAtTwoScreenSizes"});
-  ASSERT_TRUE(run.waitForFinished(120000));
-  EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardOutput().toStdString();
-  EXPECT_TRUE(run.readAllStandardOutput().contains("[  PASSED  ] 1 test"));
+  ExpectPassAtScaleTwo("GameWindowTest.TheInitialPositionAtTwoScreenSizes");
 }
 
 TEST_F(GameWindowTest, AStyleChangeOnASmallWindowTakesASmallerSet) {

@@ -8,7 +8,6 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "gamewindow/notation_entries.h"
 #include "gamewindow/ui/notation_window.h"
 #include "support/fake_timers.h"
+#include "support/pgn_corpus.h"
 #include "support/recording_services.h"
 
 namespace zh::test {
@@ -37,46 +37,6 @@ NotationSettings English() {
   NotationSettings settings;
   settings.SetEnglishLetters();
   return settings;
-}
-
-// The tokens of each game's movetext: moves and parentheses, without move numbers,
-// results and check signs.
-std::vector<std::vector<std::string>> Movetexts(const std::string& options, const std::string& file) {
-  const std::string command = std::string(ZH_PGN_EXTRACT) + " " + options + " -s " + file + " 2>/dev/null";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::vector<std::vector<std::string>> games;
-  if (!pipe) return games;
-  char buffer[4096];
-  while (fgets(buffer, sizeof buffer, pipe.get())) {
-    std::string line(buffer);
-    if (line.rfind("[Event ", 0) == 0) games.emplace_back();
-    if (line[0] == '[' || games.empty()) continue;
-    std::string spaced;
-    for (char c : line) spaced += c == '(' || c == ')' ? std::string(" ") + c + " " : std::string(1, c);
-    size_t at = 0;
-    while ((at = spaced.find_first_not_of(" \t\r\n", at)) != std::string::npos) {
-      const size_t end = spaced.find_first_of(" \t\r\n", at);
-      std::string token = spaced.substr(at, end - at);
-      at = end;
-      if (token.find_first_not_of("0123456789.") == std::string::npos || token == "*" || token == "1-0" ||
-          token == "0-1" || token == "1/2-1/2")
-        continue;
-      std::string bare;
-      for (char c : token)
-        if (c != '+' && c != '#' && c != '=') bare += c;
-      games.back().push_back(bare);
-    }
-  }
-  return games;
-}
-
-// Our move text as SAN: no blanks, move number or promotion sign; castling with O.
-std::string Normalised(const std::string& text) {
-  std::string out;
-  const size_t dot = text.find_last_of('.');
-  for (char c : text.substr(dot == std::string::npos ? 0 : dot + 1))
-    if (c != ' ' && c != '+' && c != '#' && c != '=') out += c == '0' ? 'O' : c;
-  return out;
 }
 
 struct NotationWindowTest : ::testing::Test {
@@ -126,7 +86,7 @@ struct NotationWindowTest : ::testing::Test {
     for (const auto& row : window->Layout().Lines())
       for (const NotaEntry& e : row) {
         if (e.ply < 0) break;
-        if (IsMoveEntry(e)) moves.push_back(Normalised(window->Layout().EntryText(e)));
+        if (IsMoveEntry(e)) moves.push_back(BareSan(window->Layout().EntryText(e)));
       }
     return moves;
   }
@@ -136,7 +96,7 @@ struct NotationWindowTest : ::testing::Test {
     for (int r = 0; r < static_cast<int>(lines.size()); ++r)
       for (size_t i = 0; i < lines[r].size() && lines[r][i].ply >= 0; ++i) {
         const NotaEntry& e = lines[r][i];
-        if (!IsMoveEntry(e) || Normalised(window->Layout().EntryText(e)) != san || n-- > 0) continue;
+        if (!IsMoveEntry(e) || BareSan(window->Layout().EntryText(e)) != san || n-- > 0) continue;
         const int left = i == 0 ? 0 : lines[r][i - 1].x;
         const int y = static_cast<int>(r - window->TopRow()) * window->RowHeight() + window->RowHeight() / 2;
         return {(left + e.x) / 2 - window->Rules().FirstColumn() * window->CharWidth(), y};
@@ -167,37 +127,13 @@ struct NotationWindowTest : ::testing::Test {
 // ---- the moves against pgn-extract
 
 void CheckFile(NotationWindowTest& t, const std::string& file, size_t games) {
-  const auto coordinates = Movetexts("-Wlalg", file);
-  const auto san = Movetexts("-Wsan", file);
-  ASSERT_EQ(coordinates.size(), games);
-  ASSERT_EQ(san.size(), games);
   t.Make(QSize(300, 400));
-  int failures = 0;
-  for (size_t g = 0; g < games && failures < 5; ++g) {
-    std::string lowered;
-    for (const std::string& token : coordinates[g]) {
-      for (char c : token) lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      lowered += ' ';
-    }
+  CompareMovesWithPgnExtract(ZH_PGN_EXTRACT, file, games, [&t](const std::string& moves) {
     t.cursor.ClearGame();
-    Enter(t.cursor, lowered);
+    Enter(t.cursor, moves);
     t.window->Reformat(true);
-    std::vector<std::string> laid = t.MoveEntries();
-    std::vector<std::string> expected;
-    for (const std::string& token : san[g])
-      if (token != "(" && token != ")") expected.push_back(token);
-    // Our text may qualify a piece move by a rival that is pinned; pgn-extract does not.
-    for (size_t i = 0; i < laid.size() && i < expected.size(); ++i)
-      for (size_t n = 1; n <= 2 && laid[i] != expected[i]; ++n)
-        if (laid[i].size() > n + 2 && std::string(laid[i]).erase(1, n) == expected[i]) laid[i] = expected[i];
-    if (laid != expected) {
-      ++failures;
-      std::string a, b;
-      for (const auto& s : laid) a += s + " ";
-      for (const auto& s : expected) b += s + " ";
-      ADD_FAILURE() << "game " << g << "\nours:   " << a << "\ntheirs: " << b;
-    }
-  }
+    return t.MoveEntries();
+  });
 }
 
 TEST_F(NotationWindowTest, MoveEntriesOfEcoLinesAreTheSanOfPgnExtract) { CheckFile(*this, kEcoFile, 2014); }

@@ -3,7 +3,6 @@
 // out with, the window as engine control and the game manager see it, a grab of the
 // whole window with every part showing, and the program's start-up making them all.
 #include <QPointer>
-#include <QProcess>
 #include <QScreen>
 
 #include "app/shell_hooks.h"
@@ -30,11 +29,11 @@
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow/ui/status_window.h"
 #include "gamewindow_ui/game_window_fixture.h"
+#include "gamewindow_ui/start_up_support.h"
 
 namespace zh::test {
 namespace {
 
-int Scale() { return qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariableIntValue("QT_SCALE_FACTOR") : 1; }
 
 QRect InWindow(const QWidget& part, const QWidget& window) {
   return QRect(part.mapTo(&window, QPoint(0, 0)), part.size());
@@ -317,51 +316,14 @@ TEST_F(PanelPartsTest, AGrabOfTheWholeWindowShowsEveryPart) {
 // Started again at twice the scale, the grab finds every part.
 TEST_F(PanelPartsTest, TheWholeWindowGrabHoldsAtScaleTwo) {
   if (Scale() != 1) GTEST_SKIP() << "already scaled";
-  QProcess run;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_SCALE_FACTOR", "2");
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  run.setProcessEnvironment(env);
-  run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PanelPartsTest.AGrabOfTheWholeWindowShowsEveryPart"});
-  ASSERT_TRUE(run.waitForFinished(120000));
-  const QByteArray out = run.readAllStandardOutput();
-  EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
-  EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+  ExpectPassAtScaleTwo("PanelPartsTest.AGrabOfTheWholeWindowShowsEveryPart");
 }
-
-// The user's settings folder in a temporary folder for the test's lifetime.
-struct ConfigFolder {
-  TempFolder folder;
-  std::string old;
-  bool had = false;
-  ConfigFolder() {
-    const char* value = std::getenv("XDG_CONFIG_HOME");
-    had = value != nullptr;
-    old = value ? value : "";
-    setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
-  }
-  ~ConfigFolder() {
-    if (had)
-      setenv("XDG_CONFIG_HOME", old.c_str(), 1);
-    else
-      unsetenv("XDG_CONFIG_HOME");
-  }
-};
 
 TEST(GameWindowStartUp, ThePanelsPartsAreMadeAndInstalledAsTheEngineViews) {
   ConfigFolder config;
   RecordingServices services;
   InstallGameWindowFactories();
-  AppStartOptions options;
-  options.screenSize = QSize(1280, 1024);
-  options.colourCount = 0;
-  options.physicalMemoryKb = 524288;
-  options.defaultBook.emplace();  // no default opening book
-  options.enginesFolder = config.folder / "Engines";
-  options.boxes = &services;
-  options.clock = &services;
-  options.pump = [&] { services.ticks += 100; };
-  options.logon = [] { return false; };
+  AppStartOptions options = StartOptions(config, services, QSize(1280, 1024));
   std::unique_ptr<ZelkoApp> app;
   bool checked = false;
   options.runEventLoop = [&] {

@@ -117,6 +117,19 @@ struct PanelTest : GameWindowFixture {
   void Click(ReplayButton b) { QTest::mouseClick(&Bar().Button(b), Qt::LeftButton); }
 };
 
+// A window that let go of its game (the game manager goes first at the program's end)
+// drives it no more from its replay bar.
+TEST_F(PanelTest, TheReplayBarLetsGoOfTheGameWithTheWindow) {
+  GameWindow& w = Make({1280, 1024});
+  GameCursor& cursor = game.Cursor();
+  Enter(cursor, "e2e4 e7e5 g1f3 b8c6");
+  w.DetachGame();
+  for (ReplayButton b : {kReplayToStart, kReplayBack, kReplayTakeBack, kReplayForward, kReplayToEnd}) {
+    Click(b);
+    EXPECT_EQ(cursor.Ply(), 4) << b;
+  }
+}
+
 TEST_F(PanelTest, TheMessageLineOfTheWindowReachesTheMessageWindow) {
   GameWindow& w = Make({1280, 1024});
   ASSERT_TRUE(w.BelowBoard().Messages().isVisible());
@@ -420,6 +433,24 @@ TEST_F(AutoReplayTest, TheSliderSetsTheDelayWhileTheReplayRuns) {
   EXPECT_EQ(cursor.Ply(), 5);
   EXPECT_EQ(services.ticks, 10u * 50);  // the first wait only
   EXPECT_EQ(app->replaySpeed, 0);
+}
+
+// A replay speed from a damaged settings file: the replay waits what the slider shows.
+TEST_F(AutoReplayTest, AStoredSpeedOutOfRangeIsClamped) {
+  struct Case {
+    int16_t stored;
+    int slider;
+  };
+  GameCursor& cursor = Game5();
+  for (const Case& c : {Case{-5, 99}, Case{30000, 0}}) {
+    app->replaySpeed = c.stored;
+    services.ticks = 0;
+    waits = 0;
+    onFirstWait = [&] { EXPECT_EQ(ModelessDialogAUTOREPLAY::Current()->Slider().value(), c.slider); };
+    EXPECT_TRUE(window->RunAutoReplay());
+    EXPECT_EQ(cursor.Ply(), 5) << c.stored;
+    EXPECT_EQ(services.ticks, 5u * 50 * static_cast<uint64_t>(99 - c.slider)) << c.stored;  // a wait after each move
+  }
 }
 
 TEST_F(AutoReplayTest, ClosingTheDialogStopsTheReplay) {

@@ -22,19 +22,13 @@
 #include "database/game/game_item.h"
 #include "engines/engine_fixture.h"
 #include "engines/engine_manager.h"
+#include "engines/engine_views.h"
 #include "gamewindow/fake_search_reports.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "support/recording_services.h"
 
 namespace zh::test {
 namespace {
-
-Move M(int from, int to, const char* text) {
-  Move m = Move::FromSquares(from, to);
-  m.text = text;
-  return m;
-}
-constexpr int Sq(char file, int rank) { return (file - 'a') * 8 + rank - 1; }
 
 struct SearchDisplayWindowTest : ::testing::Test {
   SearchDisplayWindowTest() {
@@ -107,6 +101,29 @@ TEST_F(SearchDisplayWindowTest, ReportsReachTheParts) {
     SearchDisplay().SetLamp(kind);
     EXPECT_EQ(d.Lamp().State(), state) << kind;
   }
+}
+
+// Displays may close in any order: the current one is always a live one, or none.
+TEST_F(SearchDisplayWindowTest, TheCurrentDisplayOutlivesAnyClosingOrder) {
+  // The engine views' search display is the current one throughout.
+  auto current = [] {
+    EXPECT_EQ(CurrentEngineViews().search, static_cast<SearchView*>(SrchDisplWindow::Current()));
+    return SrchDisplWindow::Current();
+  };
+  auto first = std::make_unique<SrchDisplWindow>(nullptr, SrchDisplWindow::Links{});
+  auto second = std::make_unique<SrchDisplWindow>(nullptr, SrchDisplWindow::Links{});
+  auto third = std::make_unique<SrchDisplWindow>(nullptr, SrchDisplWindow::Links{});
+  EXPECT_EQ(current(), third.get());
+  second.reset();  // out of the middle
+  EXPECT_EQ(current(), third.get());
+  third.reset();
+  EXPECT_EQ(current(), first.get());
+  auto fourth = std::make_unique<SrchDisplWindow>(nullptr, SrchDisplWindow::Links{});
+  first.reset();  // the one below the current one
+  EXPECT_EQ(current(), fourth.get());
+  fourth.reset();
+  EXPECT_EQ(current(), nullptr);
+  SrchDisplWindow::SetSearchLamp(1);  // with none, nothing happens
 }
 
 TEST_F(SearchDisplayWindowTest, ScrollRowsShowFigurinesAsUnicode) {

@@ -1,6 +1,9 @@
 #include "support/pgn_corpus.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -28,6 +31,69 @@ std::string PgnExtractErrors(const std::string& pgnExtract, const std::string& f
   RunCommand(pgnExtract + " -s -l " + log + " " + file + " > /dev/null 2>&1");
   std::ifstream errors(log);
   return {std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::vector<std::string>> PgnExtractMovetexts(const std::string& pgnExtract,
+                                                          const std::string& options, const std::string& file) {
+  std::vector<std::vector<std::string>> games;
+  std::istringstream out(RunCommand(pgnExtract + " " + options + " -s " + file + " 2>/dev/null"));
+  std::string line;
+  while (std::getline(out, line)) {
+    if (line.rfind("[Event ", 0) == 0) games.emplace_back();
+    if (line.empty() || line[0] == '[' || games.empty()) continue;
+    std::string spaced;
+    for (char c : line) spaced += c == '(' || c == ')' ? std::string(" ") + c + " " : std::string(1, c);
+    std::istringstream tokens(spaced);
+    std::string token;
+    while (tokens >> token) {
+      if (token.find_first_not_of("0123456789.") == std::string::npos || token == "*" || token == "1-0" ||
+          token == "0-1" || token == "1/2-1/2")
+        continue;
+      std::string bare;
+      for (char c : token)
+        if (c != '+' && c != '#' && c != '=') bare += c;
+      games.back().push_back(bare);
+    }
+  }
+  return games;
+}
+
+std::string BareSan(const std::string& text) {
+  std::string out;
+  const size_t dot = text.find_last_of('.');
+  for (char c : text.substr(dot == std::string::npos ? 0 : dot + 1))
+    if (c != ' ' && c != '+' && c != '#' && c != '=') out += c == '0' ? 'O' : c;
+  return out;
+}
+
+void CompareMovesWithPgnExtract(const std::string& pgnExtract, const std::string& file, size_t games,
+                                const std::function<std::vector<std::string>(const std::string&)>& layOut) {
+  const auto coordinates = PgnExtractMovetexts(pgnExtract, "-Wlalg", file);
+  const auto san = PgnExtractMovetexts(pgnExtract, "-Wsan", file);
+  ASSERT_EQ(coordinates.size(), games);
+  ASSERT_EQ(san.size(), games);
+  int failures = 0;
+  for (size_t g = 0; g < games && failures < 5; ++g) {
+    std::string lowered;
+    for (const std::string& token : coordinates[g]) {
+      for (char c : token) lowered += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      lowered += ' ';
+    }
+    std::vector<std::string> laid = layOut(lowered);
+    std::vector<std::string> expected;
+    for (const std::string& token : san[g])
+      if (token != "(" && token != ")") expected.push_back(token);
+    for (size_t i = 0; i < laid.size() && i < expected.size(); ++i)
+      for (size_t n = 1; n <= 2 && laid[i] != expected[i]; ++n)
+        if (laid[i].size() > n + 2 && std::string(laid[i]).erase(1, n) == expected[i]) laid[i] = expected[i];
+    if (laid != expected) {
+      ++failures;
+      std::string a, b;
+      for (const auto& s : laid) a += s + " ";
+      for (const auto& s : expected) b += s + " ";
+      ADD_FAILURE() << file << " game " << g << "\nours:   " << a << "\ntheirs: " << b;
+    }
+  }
 }
 
 namespace {

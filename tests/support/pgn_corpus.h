@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace zh::test {
 
@@ -33,5 +35,23 @@ bool WriteTagRoster(const std::string& path);
 // collapsed, adjacent comments merged and each run of glyphs sorted.
 std::string NormalisedPgn(const std::string& pgnExtract, const std::string& rosterPath,
                           const std::string& pgnPath);
+
+// The tokens of each game's movetext as pgn-extract writes the file with `options`
+// (-Wsan, -Wlalg, ...): moves and parentheses, without move numbers, results, check
+// and promotion signs.
+std::vector<std::vector<std::string>> PgnExtractMovetexts(const std::string& pgnExtract,
+                                                          const std::string& options, const std::string& file);
+
+// A move text of ours as such a token: no blanks, move number, check or promotion
+// sign; castling with O.
+std::string BareSan(const std::string& text);
+
+// Lays out each of the `games` games of `file` with `layOut` (given the game's moves in
+// lower-case coordinates, variations in parentheses; answering its move entries as
+// BareSan tokens in reading order) and compares them with pgn-extract's SAN; the first
+// five games that differ are reported as failures. A piece move that our text
+// qualifies by a pinned rival counts as pgn-extract's.
+void CompareMovesWithPgnExtract(const std::string& pgnExtract, const std::string& file, size_t games,
+                                const std::function<std::vector<std::string>(const std::string&)>& layOut);
 
 }  // namespace zh::test

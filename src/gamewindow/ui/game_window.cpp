@@ -127,6 +127,8 @@ GameWindow::~GameWindow() {
 void GameWindow::DetachGame() {
   offers_.reset();
   DropPanelParts();
+  // The game manager may go before the window: the replay bar keeps no pointer to it.
+  if (belowBoard_) belowBoard_->SetGame(nullptr);
   if (GameManager* game = links_.game) {
     game->SetWindow(nullptr);
     game->promotionLink.Clear();

@@ -14,6 +14,7 @@
 #include "app/playing_params.h"
 #include "app/ui/language_dialog.h"
 #include "app/ui/print_commands.h"
+#include "app/ui/print_device_qt.h"
 #include "app/ui/resource_dialog.h"
 #include "board/ui/piece_sets.h"
 #include "core/services.h"
@@ -211,10 +212,11 @@ DeviceMatchFacts GameWindow::CurrentDeviceFacts() {
 }
 
 void GameWindow::RunDeviceMatch() {
+  // Without a game there is no match: the checks would set the match flags for none.
+  if (!links_.game) return;
   if (!Modes().CheckDeviceMatch(
           [this] { return deviceFacts ? deviceFacts() : CurrentDeviceFacts(); }))
     return;
-  if (!links_.game) return;
   // The games' openings come from a database when one is chosen.
   Database* openings = nullptr;
   int listPosition = 0;
@@ -259,15 +261,18 @@ void GameWindow::RunPrintCommand(int id) {
     print = ownPrint_.get();
   }
   if (!print) return;
+  // The layout prints nothing without a printer, and tells no one: the window does.
+  const auto noPrinter = [] { ErrorBox(GetMessageText(msg::M_GW_NO_PRINTER)); };
   switch (id) {
     case 98:
-      PrintGameCommand(*print, *cursor);
+      if (PrintGameCommand(*print, *cursor) < 0) noPrinter();
       return;
     case 99:
+      if (print->Device().PrinterName().empty()) return noPrinter();
       PrintDiagramCommand(*print, *cursor);
       return;
     case 100:
-      if (RunPrinterSetup(this, *print)) PrintGameCommand(*print, *cursor);
+      if (RunPrinterSetup(this, *print) && PrintGameCommand(*print, *cursor) < 0) noPrinter();
       return;
     default:
       return;

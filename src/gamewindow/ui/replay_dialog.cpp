@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/app_params.h"
 #include "app/message_ids.h"
@@ -12,6 +13,11 @@ namespace zh {
 
 namespace {
 ModelessDialogAUTOREPLAY* current = nullptr;
+
+// The stored delay as the slider can show it: a settings file may hold any number.
+int16_t SliderDelay(int stored) {
+  return static_cast<int16_t>(std::clamp(stored, 0, ModelessDialogAUTOREPLAY::kSliderMax));
+}
 }  // namespace
 
 ModelessDialogAUTOREPLAY::ModelessDialogAUTOREPLAY(QWidget* parent, GameManager& game, AppParams* app)
@@ -24,7 +30,7 @@ ModelessDialogAUTOREPLAY::ModelessDialogAUTOREPLAY(QWidget* parent, GameManager&
   slider_->setMinimumWidth(200);
   slider_->setRange(0, kSliderMax);
   slider_->setPageStep(kSliderStep);
-  slider_->setValue(kSliderMax - (app ? app->replaySpeed : game.settings.replaySpeed));
+  slider_->setValue(kSliderMax - SliderDelay(app ? app->replaySpeed : game.settings.replaySpeed));
   connect(slider_, &QSlider::valueChanged, this, [this](int position) { OnSlider(position); });
 }
 
@@ -70,7 +76,7 @@ bool RunAutoReplay(QWidget* parent, GameManager& game, AppParams* app, const Aut
       hooks.setStopLink(CallbackLink::Bind<ModelessDialogAUTOREPLAY, &ModelessDialogAUTOREPLAY::OnStop>(&dialog));
     if (hooks.place) dialog.move(parent ? parent->mapToGlobal(hooks.place(dialog.sizeHint())) : QPoint());
     dialog.show();
-    if (app) game.settings.replaySpeed = app->replaySpeed;
+    game.settings.replaySpeed = SliderDelay(app ? app->replaySpeed : game.settings.replaySpeed);
     game.AutoReplay();
     if (hooks.setStopLink) hooks.setStopLink(CallbackLink());
   }

@@ -170,13 +170,11 @@ SrchDisplWindow::SrchDisplWindow(QWidget* parent, const Links& links)
   if (links_.app != nullptr) links_.app->Attach(this);
   ReadSettings();
   ApplyColors();
-  views_.search = this;
-  installed_ = std::make_unique<ScopedEngineViews>(views_);
+  CurrentEngineViews().search = this;
   Sync();
 }
 
 SrchDisplWindow::~SrchDisplWindow() {
-  installed_.reset();
   if (links_.app != nullptr) links_.app->Detach(this);
   if (links_.games != nullptr) links_.games->SetBookListWindow(nullptr);
   if (links_.engines != nullptr) {
@@ -185,7 +183,18 @@ SrchDisplWindow::~SrchDisplWindow() {
     links_.engines->SetSearchStartedLink({});
     links_.engines->SetNodesLink({});
   }
-  if (g_display == this) g_display = previous_;
+  // Out of the chain of displays, wherever it stands in it: the one made after this
+  // one now falls back to the one before.
+  if (g_display == this) {
+    g_display = previous_;
+  } else {
+    for (SrchDisplWindow* later = g_display; later != nullptr; later = later->previous_)
+      if (later->previous_ == this) {
+        later->previous_ = previous_;
+        break;
+      }
+  }
+  if (CurrentEngineViews().search == this) CurrentEngineViews().search = g_display;
 }
 
 SrchDisplWindow* SrchDisplWindow::Current() { return g_display; }
@@ -382,29 +391,23 @@ void SrchDisplWindow::ShowLineOnBoard(const Variation& line) {
 
 // ---- report handlers ----
 
-int32_t SrchDisplWindow::OnInfo(std::intptr_t engine) {
+int32_t SrchDisplWindow::FromEngine(std::intptr_t engine, void (SrchDisplWindow::*handle)(SearchReports&)) {
   ChessEngineReports reports(*reinterpret_cast<ChessEngine*>(engine), links_.games);
-  InfoFrom(reports);
+  (this->*handle)(reports);
   return 0;
 }
 
+int32_t SrchDisplWindow::OnInfo(std::intptr_t engine) { return FromEngine(engine, &SrchDisplWindow::InfoFrom); }
+
 int32_t SrchDisplWindow::OnSearchStarted(std::intptr_t engine) {
-  ChessEngineReports reports(*reinterpret_cast<ChessEngine*>(engine), links_.games);
-  SearchStartFrom(reports);
-  return 0;
+  return FromEngine(engine, &SrchDisplWindow::SearchStartFrom);
 }
 
 int32_t SrchDisplWindow::OnMainLine(std::intptr_t engine) {
-  ChessEngineReports reports(*reinterpret_cast<ChessEngine*>(engine), links_.games);
-  MainLineFrom(reports);
-  return 0;
+  return FromEngine(engine, &SrchDisplWindow::MainLineFrom);
 }
 
-int32_t SrchDisplWindow::OnNodes(std::intptr_t engine) {
-  ChessEngineReports reports(*reinterpret_cast<ChessEngine*>(engine), links_.games);
-  NodesFrom(reports);
-  return 0;
-}
+int32_t SrchDisplWindow::OnNodes(std::intptr_t engine) { return FromEngine(engine, &SrchDisplWindow::NodesFrom); }
 
 void SrchDisplWindow::InfoFrom(SearchReports& engine) {
   model_->visible = isVisible();

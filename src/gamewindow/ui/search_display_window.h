@@ -191,6 +191,8 @@ class SrchDisplWindow final : public QWidget, public Observer, public SearchView
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Hands the reports of the engine object a link passes to one of the handlers above.
+  int32_t FromEngine(std::intptr_t engine, void (SrchDisplWindow::*handle)(SearchReports&));
   class ListRows;
 
   void Sync();
@@ -234,9 +236,9 @@ class SrchDisplWindow final : public QWidget, public Observer, public SearchView
   bool stopEnabled_ = true;
   bool levelButtonsWanted_ = false;
   CallbackLink stopLink_;
+  // The display current before this one; the engine views' search display follows
+  // the current display.
   SrchDisplWindow* previous_ = nullptr;
-  EngineViews views_{};
-  std::unique_ptr<ScopedEngineViews> installed_;
 };
 
 }  // namespace zh
