@@ -37,7 +37,19 @@ QRgb Rgb(const ColorRecord& c) {
   return QColor::fromRgba64(c.red, c.green, c.blue).rgb();
 }
 
+// Engine hooks that call `before` ahead of each report they dispatch.
+struct WatchedHooks : RecordingEngineHooks {
+  using RecordingEngineHooks::RecordingEngineHooks;
+  std::function<void()> before;
+  void DispatchEngineReport(int32_t code, int32_t id, const void* block) override {
+    if (before) before();
+    RecordingEngineHooks::DispatchEngineReport(code, id, block);
+  }
+};
+
 struct WholeGameTest : EngineTest {
+  WatchedHooks watchedHooks{table};
+  ScopedHooks watchedScope{ShellHooks{.game = &watchedHooks}};
   FakeTimers timers{services.ticks};
   ShellEnvironment environment;
   std::unique_ptr<AppParams> app;
@@ -73,6 +85,7 @@ struct WholeGameTest : EngineTest {
     bitmaps = std::make_unique<BitmapManager>(65536, ZH_OUTPUT_DIR);
   }
   ~WholeGameTest() override {
+    watchedHooks.before = nullptr;
     window.reset();
     if (control) control->Attach(nullptr);
     game.reset();
@@ -124,6 +137,7 @@ struct WholeGameTest : EngineTest {
     board = dynamic_cast<BoardWindow2D*>(window->BoardWidget());
     ASSERT_NE(board, nullptr);
     game->NewGame();
+    watchedHooks.before = [this] { TakeTurnView(); };
   }
 
   // Waits in real time for the engine, passing its reports on; the fake clock moves
@@ -143,8 +157,9 @@ struct WholeGameTest : EngineTest {
     return true;
   }
 
-  // One random legal move of the user dragged on the board; false when none is left.
-  bool UserMove(std::vector<std::string>& played) {
+  // One random legal move of the user dragged on the board, also made on `after`;
+  // false when none is left.
+  bool UserMove(std::vector<std::string>& played, Position* after = nullptr) {
     MoveList legal;
     legal.GenerateLegal(game->Cursor().GetPosition());
     if (legal.Count() == 0) return false;
@@ -156,6 +171,7 @@ struct WholeGameTest : EngineTest {
       EXPECT_EQ(asked, 1);
     }
     played.push_back(UciMove(move));
+    if (after) after->MakeMoveSquares(move.from, move.to, move.promotion);
     return true;
   }
 
@@ -187,6 +203,51 @@ struct WholeGameTest : EngineTest {
     return static_cast<int>(colours.size());
   }
 
+  // What the search display and the profile show when the engine's move is played.
+  // The engine goes on at once (the opponent's likely reply, then pondering), and the
+  // start of that search clears the display: the view is taken before the first
+  // report that follows the move.
+  struct EngineTurnView {
+    bool taken = false;
+    std::string depth;
+    Variation line;
+    int profileDepth = 0;
+  };
+  // The cursor ply of the engine's search; -1 outside an engine turn.
+  int watchedPly = -1;
+  EngineTurnView turnView;
+
+  void TakeTurnView() {
+    if (watchedPly < 0 || turnView.taken || game->Cursor().Ply() <= watchedPly) return;
+    turnView.taken = true;
+    SrchDisplWindow* display = window->SearchDisplay();
+    EvalProfileWindow* profile = window->Profile();
+    if (display) {
+      turnView.depth = display->Model().Texts().depth;
+      turnView.line = display->Model().BoardLine();
+    }
+    if (profile) turnView.profileDepth = profile->Model().History().GetDepth(watchedPly);
+  }
+
+  // After an engine move from `searched` (the position at `ply`): the search display
+  // showed a depth and a main line starting with a legal move, and the profile held
+  // the engine's evaluation of that ply.
+  void CheckEngineTurn(const Position& searched, int ply) {
+    ASSERT_TRUE(turnView.taken) << "ply " << ply;
+    const std::string& depth = turnView.depth;
+    const size_t equals = depth.find('=');
+    ASSERT_NE(equals, std::string::npos) << "ply " << ply << ": " << depth;
+    EXPECT_GT(std::atoi(depth.c_str() + equals + 1), 0) << "ply " << ply << ": " << depth;
+    ASSERT_GT(turnView.line.Count(), 0) << "ply " << ply;
+    const Move first = turnView.line.At(0);
+    MoveList legal;
+    legal.GenerateLegal(searched);
+    bool found = false;
+    for (int i = 0; i < legal.Count(); ++i)
+      found = found || (legal.At(i).from == first.from && legal.At(i).to == first.to);
+    EXPECT_TRUE(found) << "ply " << ply;
+    EXPECT_GT(turnView.profileDepth, 0) << "ply " << ply;
+  }
 
   // The plies that the notation window shows entries of (0 for the first move).
   static std::set<int> NotationPlies() {
@@ -238,19 +299,29 @@ void WholeGameTest::PlayToTheEnd(uint32_t seed, const std::string& grabs) {
       EXPECT_GT(clock->WhiteTime(), white) << "ply " << ply;
       EXPECT_EQ(clock->BlackTime(), black) << "ply " << ply;
     }
-    ASSERT_TRUE(UserMove(played));
+    // The engine's turn is watched from the user's move on: a pondered reply may be
+    // played while the drag is still being handled.
+    Position searched = game->Cursor().GetPosition();
+    watchedPly = ply + 1;
+    turnView = EngineTurnView();
+    ASSERT_TRUE(UserMove(played, &searched));
     ASSERT_GE(game->Cursor().Ply(), ply + 1) << played.back();
-    EXPECT_EQ(UciMoves(game->Game()), played) << "seed " << seed;
+    const std::vector<std::string> afterUser = UciMoves(game->Game());
+    ASSERT_GE(afterUser.size(), played.size());
+    EXPECT_TRUE(std::equal(played.begin(), played.end(), afterUser.begin())) << "seed " << seed;
     if (game->ResultCode() != kNoResult) break;
     ASSERT_TRUE(WaitReal([&] {
       return game->Cursor().Ply() == ply + 2 || game->ResultCode() != kNoResult;
     })) << "the engine did not answer at ply "
         << ply + 1 << " of seed " << seed;
+    TakeTurnView();  // no report came after the move
+    watchedPly = -1;
     const std::vector<std::string> now = UciMoves(game->Game());
     ASSERT_EQ(now.size(), static_cast<size_t>(game->Cursor().Ply()));
     ASSERT_LE(now.size(), played.size() + 1);
     ASSERT_TRUE(std::equal(played.begin(), played.end(), now.begin())) << "seed " << seed;
     played = now;
+    if (game->Cursor().Ply() == ply + 2) CheckEngineTurn(searched, ply + 1);
     // One entry per move; the result after the last one is filed at the line's end.
     std::set<int> shown = NotationPlies();
     shown.erase(game->Cursor().Ply());
@@ -260,6 +331,7 @@ void WholeGameTest::PlayToTheEnd(uint32_t seed, const std::string& grabs) {
       EXPECT_GE(SquaresInColour(grabs + "_middle"), 60);
     }
   }
+  watchedPly = -1;
   EXPECT_EQ(EndTexts().size(), 1u) << "seed " << seed << " result " << game->ResultCode();
   if (!grabs.empty()) {
     EXPECT_GE(SquaresInColour(grabs + "_end"), 60);
