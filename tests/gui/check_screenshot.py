@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Probes a screenshot of the program at the rectangles that its game window wrote.
 
-Usage: check_screenshot.py <screen.png> <layout.json>
+Usage: check_screenshot.py [--notation-row FRACTION] <screen.png> <layout.json>
 
 The board: the corner pixel of each of the 64 squares shows the colour of its square
 (light or dark by the square's parity, the written colours when the board is not
@@ -9,7 +9,10 @@ textured); a few squares may carry the last move's marks. The parts of INKED_PAR
 must show more than one colour inside their rectangles; those of PENDING_PARTS are
 reported without failing, until the program fills them after the start (the clock,
 the search display after Alt+F2, the message line). A part that the layout leaves out
-is skipped and said so. Exits 1 when a probed part fails.
+is skipped and said so. With --notation-row, the ink of some pixel row of the
+notation pane must span at least FRACTION of the pane's width: a row of many moves,
+where a new game shows only short header lines and its first moves. Exits 1
+when a probed part fails.
 """
 import json
 import sys
@@ -68,9 +71,43 @@ def check_ink(image, name, rect):
     return None
 
 
+# Left out of the notation row probe: the frame at the pane's edges and the scroll
+# bar at its right.
+NOTATION_INSET = 4
+NOTATION_SCROLL_BAR = 24
+
+
+def check_notation_row(image, rect, fraction):
+    x, y, w, h = rect
+    left, right = x + NOTATION_INSET, x + w - NOTATION_SCROLL_BAR
+    top, bottom = y + NOTATION_INSET, y + h - NOTATION_INSET
+    if right <= left or bottom <= top:
+        return f"notation row: rectangle {rect} too small"
+    pane = image.crop((left, top, right, bottom))
+    counts = pane.getcolors(maxcolors=1 << 20) or []
+    background = max(counts)[1] if counts else None
+    widest = 0
+    for row in range(pane.height):
+        inked = [col for col in range(pane.width) if pane.getpixel((col, row)) != background]
+        if inked:
+            widest = max(widest, inked[-1] + 1 - inked[0])
+    if widest < fraction * w:
+        return f"notation row: ink spans {widest} of {w} pixels, wanted {fraction:.0%}"
+    print(f"notation row: ink spans {widest} of {w} pixels")
+    return None
+
+
 def main():
-    image = Image.open(sys.argv[1]).convert("RGB")
-    with open(sys.argv[2], encoding="utf-8") as f:
+    args = sys.argv[1:]
+    row_fraction = None
+    if len(args) >= 2 and args[0] == "--notation-row":
+        row_fraction = float(args[1])
+        args = args[2:]
+    if len(args) != 2:
+        print(__doc__.strip().splitlines()[2], file=sys.stderr)
+        return 2
+    image = Image.open(args[0]).convert("RGB")
+    with open(args[1], encoding="utf-8") as f:
         layout = json.load(f)
     failures = []
     if "board" in layout:
@@ -86,6 +123,11 @@ def main():
             print(f"{failure} (not yet probed)")
         else:
             failures.append(failure)
+    if row_fraction is not None:
+        if "notation" in layout:
+            failures.append(check_notation_row(image, layout["notation"], row_fraction))
+        else:
+            failures.append("notation row: no notation pane in the layout")
     failures = [f for f in failures if f]
     for failure in failures:
         print("FAILED " + failure)

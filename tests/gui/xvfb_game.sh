@@ -36,8 +36,9 @@ folder="$config/zelkohome"
 mkdir -p "$folder/CompBase"
 "$seed" "$folder/CompBase/AutoSave" "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7"
 # A user who has started the program before and asked for no logon; the game left
-# at the last exit comes back at start.
-printf '[General]\nLife=5\nDoLogon=0\n[Playing]\nSavedOnExit=1\n' >"$folder/Z5.ini"
+# at the last exit comes back at start. The settings file stores a set flag as 2 and
+# a clear one as 1.
+printf '[General]\nLife=5\nDoLogon=1\n[Playing]\nSavedOnExit=2\n' >"$folder/Z5.ini"
 
 screen="$artifacts/xvfb_game.png"
 layout="$artifacts/xvfb_game.json"
@@ -61,8 +62,9 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   status=0
   if [[ -s "$ZH_LAYOUT_JSON" ]]; then
     sleep 2
-    # The user plays e2-e4 with the mouse; the engine answers and thinks on, so the
-    # clock, the notation and the search display have something to show.
+    # The user plays Rf1-e1 in the reloaded game with the mouse; the engine answers
+    # and thinks on, so the clock, the notation and the search display have something
+    # to show.
     python3 - "$ZH_LAYOUT_JSON" >"$XDG_CONFIG_HOME/drag" <<"PY"
 import json, sys
 d = json.load(open(sys.argv[1]))
@@ -71,7 +73,7 @@ flipped = d.get("flipped", False)
 def centre(f, r):
     col, row = (7 - f, r) if flipped else (f, 7 - r)
     return int(x + (col + 0.5) * w / 8), int(y + (row + 0.5) * h / 8)
-print(*centre(4, 1), *centre(4, 3))
+print(*centre(5, 0), *centre(4, 0))
 PY
     read -r fx fy tx ty <"$XDG_CONFIG_HOME/drag"
     window=$(xdotool search --onlyvisible --pid "$pid" | head -1)
@@ -94,5 +96,7 @@ PY
   wait "$pid" 2>/dev/null
   exit $status
 ' || { echo "xvfb_game: failed; the screen is in $screen" >&2; exit 1; }
-"$python" "$root/tests/gui/check_screenshot.py" "$screen" "$layout"
+# The reloaded game's eleven moves fill a notation row far wider than a new game's
+# header lines and first moves.
+"$python" "$root/tests/gui/check_screenshot.py" --notation-row 0.4 "$screen" "$layout"
 echo "xvfb_game: screenshot kept in $screen"
