@@ -47,16 +47,10 @@ struct WatchedHooks : RecordingEngineHooks {
   }
 };
 
-struct WholeGameTest : EngineTest {
+struct WholeGameTest : EngineTest, GameWindowParts {
   WatchedHooks watchedHooks{table};
   ScopedHooks watchedScope{ShellHooks{.game = &watchedHooks}};
   FakeTimers timers{services.ticks};
-  ShellEnvironment environment;
-  std::unique_ptr<AppParams> app;
-  PlayingParams playing;
-  std::unique_ptr<BitmapManager> bitmaps;
-  d3::D3Settings d3settings;
-  RecordingShell shell;
   std::unique_ptr<EngineManager> manager;
   // The evaluation watch feeds the profile from the engine's reports, as in the program.
   std::unique_ptr<EvalWatch> watch;
@@ -75,14 +69,6 @@ struct WholeGameTest : EngineTest {
     // A program run by an earlier test of this suite leaves its quit request behind.
     ApplicationFlags().quitRequested = 0;
     LoadBundle();
-    ResetPaletteTable();
-    TQWorkWindow::ResetWindowCount();
-    d3::SetTheD3Settings(&d3settings);
-    d3::D3BoardWin::SetScreenSize(QSize(1280, 1024));
-    app = std::make_unique<AppParams>(environment);
-    app->boardColors = BoardColors(1);
-    app->boardColors.texture = 0;
-    bitmaps = std::make_unique<BitmapManager>(65536, ZH_OUTPUT_DIR);
   }
   ~WholeGameTest() override {
     watchedHooks.before = nullptr;
@@ -91,8 +77,6 @@ struct WholeGameTest : EngineTest {
     game.reset();
     watch.reset();
     SetCurrentChessClock(nullptr);
-    d3::SetTheD3Settings(nullptr);
-    ResetPaletteTable();
   }
 
   // The engine plays ZelkoHome2; the window holds the board, a clock stands beside it.
@@ -121,13 +105,7 @@ struct WholeGameTest : EngineTest {
     links.game = game.get();
     links.engines = manager.get();
     frame.resize(1600, 1024);
-    WorkWindowSetup setup;
-    setup.screenClass = 2;
-    setup.colourCount = 1 << 24;
-    setup.settingsFrameWidth = app->frameThick;
-    setup.bitmaps = bitmaps.get();
-    setup.shell = &shell;
-    window = std::make_unique<GameWindow>(&frame, setup, links);
+    window = std::make_unique<GameWindow>(&frame, WindowSetup(), links);
     window->setGeometry(0, 0, 1280, 1024);
     clock = new DigitalChessClockWindow(&frame);
     clock->setGeometry(1290, 10, 300, 100);
