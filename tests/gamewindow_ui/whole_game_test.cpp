@@ -115,6 +115,11 @@ struct WholeGameTest : EngineTest, GameWindowParts {
     board = dynamic_cast<BoardWindow2D*>(window->BoardWidget());
     ASSERT_NE(board, nullptr);
     game->NewGame();
+    // The user looks at the board before the first move: the timers that the window's
+    // start-up set (the game manager's 200 ms timer after the notation's first layout)
+    // run out now, as they do in the program, and not in the middle of the engine's
+    // first search, which that timer's RestartAnalysis would cancel.
+    timers.Advance(1000);
     watchedHooks.before = [this] { TakeTurnView(); };
   }
 
@@ -344,10 +349,9 @@ TEST_F(WholeGameTest, TheUsersFlagFallsInAOneMinuteBlitz) {
   random.seed(1);
   std::vector<std::string> played;
   ASSERT_TRUE(UserMove(played));
-  // The engine is told to move now (the touch box's button), as a user would.
-  WaitReal([] { return false; }, 1s);
-  window->OnMenuCommand(23);
-  ASSERT_TRUE(WaitReal([&] { return game->Cursor().Ply() == 2; }, 20s))
+  // The engine answers on its own: its module takes a few seconds of real time for a
+  // move of a minute's game.
+  ASSERT_TRUE(WaitReal([&] { return game->Cursor().Ply() == 2; }, 30s))
       << "ply " << game->Cursor().Ply();
   // The user thinks on: the fake clock runs past White's minute.
   for (int second = 0; second < 62 && game->ResultCode() == kNoResult; ++second)
