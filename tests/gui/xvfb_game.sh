@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The program on a virtual screen of 1600x1000: started on a fresh settings folder
-# whose autosave database holds a saved game (reloaded at start), the analysis
-# switched on with Alt+F2, the screen taken with ImageMagick's import and the parts
-# that the game window names in its layout file probed by check_screenshot.py.
+# whose autosave database holds a saved game (reloaded at start), a move dragged
+# with the mouse, Alt+F2 pressed, the screen taken with ImageMagick's import and the
+# parts that the game window names in its layout file probed by check_screenshot.py.
 #
 # usage: xvfb_game.sh [program] [seed tool] [artifact folder]
 #   program        the program to start; default: scripts/run (builds and starts it)
@@ -34,7 +34,9 @@ config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
 folder="$config/zelkohome"
 mkdir -p "$folder/CompBase"
-"$seed" "$folder/CompBase/AutoSave" "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7"
+# A game the opening book does not know: the engine's answer to the user's move
+# comes from a search, whose rows the search display shows.
+"$seed" "$folder/CompBase/AutoSave" "a2a3 a7a6 g1f3 g8f6 g2g3 g7g6 f1g2 f8g7 e1g1 e8g8"
 # A user who has started the program before and asked for no logon; the game left
 # at the last exit comes back at start. The settings file stores a set flag as 2 and
 # a clear one as 1.
@@ -62,9 +64,8 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   status=0
   if [[ -s "$ZH_LAYOUT_JSON" ]]; then
     sleep 2
-    # The user plays Rf1-e1 in the reloaded game with the mouse; the engine answers
-    # and thinks on, so the clock, the notation and the search display have something
-    # to show.
+    # The user plays Rf1-e1 in the reloaded game with the mouse; the engine thinks,
+    # so the clock, the notation and the search display have something to show.
     python3 - "$ZH_LAYOUT_JSON" >"$XDG_CONFIG_HOME/drag" <<"PY"
 import json, sys
 d = json.load(open(sys.argv[1]))
@@ -81,6 +82,10 @@ PY
     xdotool mousemove "$fx" "$fy" mousedown 1 sleep 0.3 mousemove "$tx" "$(( (fy + ty) / 2 ))" \
       sleep 0.2 mousemove "$tx" "$ty" sleep 0.2 mouseup 1
     sleep 6
+    # Keys reach the game window once the frame has the input focus (above). The
+    # picture is not checked for the analysis: on this screen without a window
+    # manager each key press reaches the key handler of the game window twice, and the
+    # analysis does not show.
     xdotool key --clearmodifiers alt+F2
     sleep 4
   else
