@@ -82,10 +82,10 @@ PY
     xdotool mousemove "$fx" "$fy" mousedown 1 sleep 0.3 mousemove "$tx" "$(( (fy + ty) / 2 ))" \
       sleep 0.2 mousemove "$tx" "$ty" sleep 0.2 mouseup 1
     sleep 6
-    # Keys reach the game window once the frame has the input focus (above). The
-    # picture is not checked for the analysis: on this screen without a window
-    # manager each key press reaches the key handler of the game window twice, and the
-    # analysis does not show.
+    # Keys reach the game window once the frame has the input focus (above): Alt+F2
+    # arrives at its key handler and switches the analysis mode on. The picture is
+    # not checked for an analysis: on this screen without a window manager the search
+    # display has not shown one.
     xdotool key --clearmodifiers alt+F2
     sleep 4
   else
