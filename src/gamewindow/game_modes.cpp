@@ -39,11 +39,13 @@ void GameModes::ToggleEngineOpponent() {
     playing_.analysis = 0;
     playing_.bookEdit = false;
     ResumeEngineOpponent();
+    host_.ModesChanged();
     SetItems({19, 20, 21, 25, 31}, true);
     host_.SetPanelMode(host_.PanelModeSetting());
     host_.RelayoutPanel();
     host_.ShowMessageLine("");
   } else {
+    host_.ModesChanged();
     host_.PauseClock();
     host_.ShowMessageLine(host_.CoachEvent(kCoachEventEnginePlaysOff));
     SetItems({19, 20, 21}, false);
@@ -60,6 +62,8 @@ void GameModes::ToggleAnalysis() {
     playing_.bookEdit = false;
     host_.SetBookEditItems(false);
     StartEngineAnalysis();
+    // The game manager's restart of the engine reads the analysis byte.
+    host_.ModesChanged();
     host_.UpdateViews();
     const bool keepClock = host_.KeepClockInAnalysis();
     if (!keepClock) host_.PauseClock();
@@ -69,6 +73,8 @@ void GameModes::ToggleAnalysis() {
     SetItems({19, 20, 21, 25, 31}, false);
     host_.ShowMessageLine(host_.CoachEvent(kCoachEventAnalysis));
     host_.StartAnalysis();
+  } else {
+    host_.ModesChanged();
   }
   host_.RelayoutPanel();
 }
@@ -128,6 +134,7 @@ void GameModes::ToggleSearchMode() {
     StartEngineAnalysis();
   else
     ResumeEngineOpponent();
+  host_.ModesChanged();
 }
 
 void GameModes::ToggleBookEdit() {
@@ -143,6 +150,7 @@ void GameModes::ToggleBookEdit() {
       playing_.enginePlays = false;
       playing_.analysis = 1;
       StartEngineAnalysis();
+      host_.ModesChanged();
       host_.PauseClock();
       host_.SetSearchDisplay(true);
       host_.SetPanelMode(0);
@@ -155,12 +163,14 @@ void GameModes::ToggleBookEdit() {
     ToggleEngineOpponent();
   }
   host_.SetBookEditItems(playing_.bookEdit);
+  host_.ModesChanged();
   host_.CancelSearch();
   bookEditBusy_ = false;
 }
 
 void GameModes::ToggleMoveListTutor() {
   playing_.moveListTutor = !playing_.moveListTutor;
+  host_.ModesChanged();
   if (playing_.moveListTutor) {
     playing_.bookEdit = false;
     if (playing_.analysis) ToggleEngineOpponent();

@@ -36,6 +36,9 @@ class ModeHost {
   virtual void StartAnalysis() = 0;
 
   // The game manager.
+  // The mode bytes (engine plays, analysis, book editing, move-list tutor) have
+  // changed; the game manager, which keeps its own copy, takes them.
+  virtual void ModesChanged() {}
   virtual void MarkBoardForRedraw() = 0;
   virtual void UpdateViews() = 0;
   virtual void UpdateAll() = 0;

@@ -50,6 +50,7 @@ struct RecordingHost : ModeHost {
   void ResumeClock() override { Log("resume clock"); }
   void SelectEngine(int i) override { Log("select engine " + std::to_string(i)); }
   void StartAnalysis() override { Log("start analysis"); }
+  void ModesChanged() override { Log("modes changed"); }
   void MarkBoardForRedraw() override { Log("redraw board"); }
   void UpdateViews() override { Log("update views"); }
   void UpdateAll() override { Log("update all"); }
@@ -166,6 +167,8 @@ TEST_F(GameModesTest, AnalysisEndsTutorAndSearchModeFirstAndPausesTheClockUnless
     EXPECT_TRUE(host.Called("book edit items off"));
     EXPECT_EQ(host.calls.back(), "relayout");
     EXPECT_LT(host.Index("message 'coach 2'"), host.Index("start analysis"));
+    // The game manager has the new mode before it updates and restarts the engine.
+    EXPECT_LT(host.Index("modes changed"), host.Index("update views"));
   }
 }
 
@@ -265,8 +268,8 @@ TEST_F(GameModesTest, MoveListTutor) {
   EXPECT_EQ(host.calls.back(), "evaluate last move");
   host.calls.clear();
   modes.ToggleMoveListTutor();
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"stop tutor", "search display", "restore params",
-                                                  "relayout"}));
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"modes changed", "stop tutor", "search display",
+                                                  "restore params", "relayout"}));
 }
 
 TEST_F(GameModesTest, FriendLevel) {

@@ -294,6 +294,21 @@ TEST_F(CommandsTest, KeysThatDependOnTheState) {
   EXPECT_EQ(handedOn.size(), 1u);
 }
 
+// The game manager decides from its own settings whether its restart of the engine
+// starts an analysis or cancels the search: Alt+F2 switches them with the window's.
+TEST_F(CommandsTest, TheAnalysisSwitchReachesTheGameManager) {
+  GameWindow& w = Make({1280, 1024});
+  playing.enginePlays = true;
+  QTest::keyClick(&w, Qt::Key_F2, Qt::AltModifier);
+  EXPECT_EQ(playing.analysis, 1);
+  EXPECT_EQ(game.settings.analysisMode, 1);
+  EXPECT_EQ(game.settings.enginePlays, 0);
+  QTest::keyClick(&w, Qt::Key_F2, Qt::AltModifier);
+  EXPECT_EQ(playing.analysis, 0);
+  EXPECT_EQ(game.settings.analysisMode, 0);
+  EXPECT_EQ(game.settings.enginePlays, 1);
+}
+
 TEST_F(CommandsTest, DisplayUpdatesOffLeaveOnlyTheRatedGameKeys) {
   RecordAll();
   GameWindow& w = Make({1280, 1024});

@@ -71,21 +71,17 @@ inline void ExpectPassAtScaleTwo(const QString& test) {
   EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
-struct GameWindowFixture : ::testing::Test {
-  RecordingServices services;
-  FakeTimers timers{services.ticks};
+// What a game window needs besides its game: the settings, the tool bitmaps, the 3D
+// settings and a recording shell, as the program sets them up.
+struct GameWindowParts {
   ShellEnvironment environment;
   std::unique_ptr<AppParams> app;
   PlayingParams playing;
   std::unique_ptr<BitmapManager> bitmaps;
   d3::D3Settings d3settings;
-  GameManager game;
   RecordingShell shell;
-  QWidget frame;
-  std::unique_ptr<GameWindow> window;
-  GameWindowLinks links;
 
-  GameWindowFixture() {
+  GameWindowParts() {
     ResetPaletteTable();
     TQWorkWindow::ResetWindowCount();
     d3::SetTheD3Settings(&d3settings);
@@ -94,28 +90,44 @@ struct GameWindowFixture : ::testing::Test {
     app->boardColors = BoardColors(1);
     app->boardColors.texture = 0;
     bitmaps = std::make_unique<BitmapManager>(65536, ZH_OUTPUT_DIR);
-    links.app = app.get();
-    links.playing = &playing;
-    links.pieces = &Cache();
-    links.game = &game;
   }
-  ~GameWindowFixture() override {
-    window.reset();
+  ~GameWindowParts() {
     d3::SetTheD3Settings(nullptr);
     ResetPaletteTable();
   }
 
-  GameWindow& Make(QSize size, int screenClass = 2, int colourCount = 1 << 24) {
-    window.reset();
-    TQWorkWindow::ResetWindowCount();  // each window made here is the first one
-    frame.resize(size);
+  WorkWindowSetup WindowSetup(int screenClass = 2, int colourCount = 1 << 24) {
     WorkWindowSetup setup;
     setup.screenClass = screenClass;
     setup.colourCount = colourCount;
     setup.settingsFrameWidth = app->frameThick;
     setup.bitmaps = bitmaps.get();
     setup.shell = &shell;
-    window = std::make_unique<GameWindow>(&frame, setup, links);
+    return setup;
+  }
+};
+
+struct GameWindowFixture : ::testing::Test, GameWindowParts {
+  RecordingServices services;
+  FakeTimers timers{services.ticks};
+  GameManager game;
+  QWidget frame;
+  std::unique_ptr<GameWindow> window;
+  GameWindowLinks links;
+
+  GameWindowFixture() {
+    links.app = app.get();
+    links.playing = &playing;
+    links.pieces = &Cache();
+    links.game = &game;
+  }
+  ~GameWindowFixture() override { window.reset(); }
+
+  GameWindow& Make(QSize size, int screenClass = 2, int colourCount = 1 << 24) {
+    window.reset();
+    TQWorkWindow::ResetWindowCount();  // each window made here is the first one
+    frame.resize(size);
+    window = std::make_unique<GameWindow>(&frame, WindowSetup(screenClass, colourCount), links);
     window->setGeometry(QRect(QPoint(0, 0), size));
     frame.show();
     window->show();

@@ -37,14 +37,20 @@ QRgb Rgb(const ColorRecord& c) {
   return QColor::fromRgba64(c.red, c.green, c.blue).rgb();
 }
 
-struct WholeGameTest : EngineTest {
+// Engine hooks that call `before` ahead of each report they dispatch.
+struct WatchedHooks : RecordingEngineHooks {
+  using RecordingEngineHooks::RecordingEngineHooks;
+  std::function<void()> before;
+  void DispatchEngineReport(int32_t code, int32_t id, const void* block) override {
+    if (before) before();
+    RecordingEngineHooks::DispatchEngineReport(code, id, block);
+  }
+};
+
+struct WholeGameTest : EngineTest, GameWindowParts {
+  WatchedHooks watchedHooks{table};
+  ScopedHooks watchedScope{ShellHooks{.game = &watchedHooks}};
   FakeTimers timers{services.ticks};
-  ShellEnvironment environment;
-  std::unique_ptr<AppParams> app;
-  PlayingParams playing;
-  std::unique_ptr<BitmapManager> bitmaps;
-  d3::D3Settings d3settings;
-  RecordingShell shell;
   std::unique_ptr<EngineManager> manager;
   // The evaluation watch feeds the profile from the engine's reports, as in the program.
   std::unique_ptr<EvalWatch> watch;
@@ -63,23 +69,14 @@ struct WholeGameTest : EngineTest {
     // A program run by an earlier test of this suite leaves its quit request behind.
     ApplicationFlags().quitRequested = 0;
     LoadBundle();
-    ResetPaletteTable();
-    TQWorkWindow::ResetWindowCount();
-    d3::SetTheD3Settings(&d3settings);
-    d3::D3BoardWin::SetScreenSize(QSize(1280, 1024));
-    app = std::make_unique<AppParams>(environment);
-    app->boardColors = BoardColors(1);
-    app->boardColors.texture = 0;
-    bitmaps = std::make_unique<BitmapManager>(65536, ZH_OUTPUT_DIR);
   }
   ~WholeGameTest() override {
+    watchedHooks.before = nullptr;
     window.reset();
     if (control) control->Attach(nullptr);
     game.reset();
     watch.reset();
     SetCurrentChessClock(nullptr);
-    d3::SetTheD3Settings(nullptr);
-    ResetPaletteTable();
   }
 
   // The engine plays ZelkoHome2; the window holds the board, a clock stands beside it.
@@ -108,13 +105,7 @@ struct WholeGameTest : EngineTest {
     links.game = game.get();
     links.engines = manager.get();
     frame.resize(1600, 1024);
-    WorkWindowSetup setup;
-    setup.screenClass = 2;
-    setup.colourCount = 1 << 24;
-    setup.settingsFrameWidth = app->frameThick;
-    setup.bitmaps = bitmaps.get();
-    setup.shell = &shell;
-    window = std::make_unique<GameWindow>(&frame, setup, links);
+    window = std::make_unique<GameWindow>(&frame, WindowSetup(), links);
     window->setGeometry(0, 0, 1280, 1024);
     clock = new DigitalChessClockWindow(&frame);
     clock->setGeometry(1290, 10, 300, 100);
@@ -124,6 +115,12 @@ struct WholeGameTest : EngineTest {
     board = dynamic_cast<BoardWindow2D*>(window->BoardWidget());
     ASSERT_NE(board, nullptr);
     game->NewGame();
+    // The user looks at the board before the first move: the timers that the window's
+    // start-up set (the game manager's 200 ms timer after the notation's first layout)
+    // run out now, as they do in the program, and not in the middle of the engine's
+    // first search, which that timer's RestartAnalysis would cancel.
+    timers.Advance(1000);
+    watchedHooks.before = [this] { TakeTurnView(); };
   }
 
   // Waits in real time for the engine, passing its reports on; the fake clock moves
@@ -143,8 +140,9 @@ struct WholeGameTest : EngineTest {
     return true;
   }
 
-  // One random legal move of the user dragged on the board; false when none is left.
-  bool UserMove(std::vector<std::string>& played) {
+  // One random legal move of the user dragged on the board, also made on `after`;
+  // false when none is left.
+  bool UserMove(std::vector<std::string>& played, Position* after = nullptr) {
     MoveList legal;
     legal.GenerateLegal(game->Cursor().GetPosition());
     if (legal.Count() == 0) return false;
@@ -156,6 +154,7 @@ struct WholeGameTest : EngineTest {
       EXPECT_EQ(asked, 1);
     }
     played.push_back(UciMove(move));
+    if (after) after->MakeMoveSquares(move.from, move.to, move.promotion);
     return true;
   }
 
@@ -187,6 +186,51 @@ struct WholeGameTest : EngineTest {
     return static_cast<int>(colours.size());
   }
 
+  // What the search display and the profile show when the engine's move is played.
+  // The engine goes on at once (the opponent's likely reply, then pondering), and the
+  // start of that search clears the display: the view is taken before the first
+  // report that follows the move.
+  struct EngineTurnView {
+    bool taken = false;
+    std::string depth;
+    Variation line;
+    int profileDepth = 0;
+  };
+  // The cursor ply of the engine's search; -1 outside an engine turn.
+  int watchedPly = -1;
+  EngineTurnView turnView;
+
+  void TakeTurnView() {
+    if (watchedPly < 0 || turnView.taken || game->Cursor().Ply() <= watchedPly) return;
+    turnView.taken = true;
+    SrchDisplWindow* display = window->SearchDisplay();
+    EvalProfileWindow* profile = window->Profile();
+    if (display) {
+      turnView.depth = display->Model().Texts().depth;
+      turnView.line = display->Model().BoardLine();
+    }
+    if (profile) turnView.profileDepth = profile->Model().History().GetDepth(watchedPly);
+  }
+
+  // After an engine move from `searched` (the position at `ply`): the search display
+  // showed a depth and a main line starting with a legal move, and the profile held
+  // the engine's evaluation of that ply.
+  void CheckEngineTurn(const Position& searched, int ply) {
+    ASSERT_TRUE(turnView.taken) << "ply " << ply;
+    const std::string& depth = turnView.depth;
+    const size_t equals = depth.find('=');
+    ASSERT_NE(equals, std::string::npos) << "ply " << ply << ": " << depth;
+    EXPECT_GT(std::atoi(depth.c_str() + equals + 1), 0) << "ply " << ply << ": " << depth;
+    ASSERT_GT(turnView.line.Count(), 0) << "ply " << ply;
+    const Move first = turnView.line.At(0);
+    MoveList legal;
+    legal.GenerateLegal(searched);
+    bool found = false;
+    for (int i = 0; i < legal.Count(); ++i)
+      found = found || (legal.At(i).from == first.from && legal.At(i).to == first.to);
+    EXPECT_TRUE(found) << "ply " << ply;
+    EXPECT_GT(turnView.profileDepth, 0) << "ply " << ply;
+  }
 
   // The plies that the notation window shows entries of (0 for the first move).
   static std::set<int> NotationPlies() {
@@ -238,19 +282,29 @@ void WholeGameTest::PlayToTheEnd(uint32_t seed, const std::string& grabs) {
       EXPECT_GT(clock->WhiteTime(), white) << "ply " << ply;
       EXPECT_EQ(clock->BlackTime(), black) << "ply " << ply;
     }
-    ASSERT_TRUE(UserMove(played));
+    // The engine's turn is watched from the user's move on: a pondered reply may be
+    // played while the drag is still being handled.
+    Position searched = game->Cursor().GetPosition();
+    watchedPly = ply + 1;
+    turnView = EngineTurnView();
+    ASSERT_TRUE(UserMove(played, &searched));
     ASSERT_GE(game->Cursor().Ply(), ply + 1) << played.back();
-    EXPECT_EQ(UciMoves(game->Game()), played) << "seed " << seed;
+    const std::vector<std::string> afterUser = UciMoves(game->Game());
+    ASSERT_GE(afterUser.size(), played.size());
+    EXPECT_TRUE(std::equal(played.begin(), played.end(), afterUser.begin())) << "seed " << seed;
     if (game->ResultCode() != kNoResult) break;
     ASSERT_TRUE(WaitReal([&] {
       return game->Cursor().Ply() == ply + 2 || game->ResultCode() != kNoResult;
     })) << "the engine did not answer at ply "
         << ply + 1 << " of seed " << seed;
+    TakeTurnView();  // no report came after the move
+    watchedPly = -1;
     const std::vector<std::string> now = UciMoves(game->Game());
     ASSERT_EQ(now.size(), static_cast<size_t>(game->Cursor().Ply()));
     ASSERT_LE(now.size(), played.size() + 1);
     ASSERT_TRUE(std::equal(played.begin(), played.end(), now.begin())) << "seed " << seed;
     played = now;
+    if (game->Cursor().Ply() == ply + 2) CheckEngineTurn(searched, ply + 1);
     // One entry per move; the result after the last one is filed at the line's end.
     std::set<int> shown = NotationPlies();
     shown.erase(game->Cursor().Ply());
@@ -260,6 +314,7 @@ void WholeGameTest::PlayToTheEnd(uint32_t seed, const std::string& grabs) {
       EXPECT_GE(SquaresInColour(grabs + "_middle"), 60);
     }
   }
+  watchedPly = -1;
   EXPECT_EQ(EndTexts().size(), 1u) << "seed " << seed << " result " << game->ResultCode();
   if (!grabs.empty()) {
     EXPECT_GE(SquaresInColour(grabs + "_end"), 60);
@@ -294,10 +349,9 @@ TEST_F(WholeGameTest, TheUsersFlagFallsInAOneMinuteBlitz) {
   random.seed(1);
   std::vector<std::string> played;
   ASSERT_TRUE(UserMove(played));
-  // The engine is told to move now (the touch box's button), as a user would.
-  WaitReal([] { return false; }, 1s);
-  window->OnMenuCommand(23);
-  ASSERT_TRUE(WaitReal([&] { return game->Cursor().Ply() == 2; }, 20s))
+  // The engine answers on its own: its module takes a few seconds of real time for a
+  // move of a minute's game.
+  ASSERT_TRUE(WaitReal([&] { return game->Cursor().Ply() == 2; }, 30s))
       << "ply " << game->Cursor().Ply();
   // The user thinks on: the fake clock runs past White's minute.
   for (int second = 0; second < 62 && game->ResultCode() == kNoResult; ++second)

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Probes a screenshot of the program at the rectangles that its game window wrote.
 
-Usage: check_screenshot.py <screen.png> <layout.json>
+Usage: check_screenshot.py [--notation-row FRACTION] [--changed EARLIER.png PART]
+                           <screen.png> <layout.json>
 
 The board: the corner pixel of each of the 64 squares shows the colour of its square
 (light or dark by the square's parity, the written colours when the board is not
@@ -9,7 +10,12 @@ textured); a few squares may carry the last move's marks. The parts of INKED_PAR
 must show more than one colour inside their rectangles; those of PENDING_PARTS are
 reported without failing, until the program fills them after the start (the clock,
 the search display after Alt+F2, the message line). A part that the layout leaves out
-is skipped and said so. Exits 1 when a probed part fails.
+is skipped and said so. With --notation-row, the ink of some pixel row of the
+notation pane must span at least FRACTION of the pane's width: a row of many moves,
+where a new game shows only short header lines and its first moves. With --changed,
+the rectangle of PART must differ between an earlier screenshot and this one: a
+search display whose rows change while the engine searches. Exits 1 when a probed
+part fails.
 """
 import json
 import sys
@@ -68,9 +74,60 @@ def check_ink(image, name, rect):
     return None
 
 
+# Left out of the notation row probe: the frame at the pane's edges and the scroll
+# bar at its right.
+NOTATION_INSET = 4
+NOTATION_SCROLL_BAR = 24
+
+
+def check_notation_row(image, rect, fraction):
+    x, y, w, h = rect
+    left, right = x + NOTATION_INSET, x + w - NOTATION_SCROLL_BAR
+    top, bottom = y + NOTATION_INSET, y + h - NOTATION_INSET
+    if right <= left or bottom <= top:
+        return f"notation row: rectangle {rect} too small"
+    pane = image.crop((left, top, right, bottom))
+    counts = pane.getcolors(maxcolors=1 << 20) or []
+    background = max(counts)[1] if counts else None
+    widest = 0
+    for row in range(pane.height):
+        inked = [col for col in range(pane.width) if pane.getpixel((col, row)) != background]
+        if inked:
+            widest = max(widest, inked[-1] + 1 - inked[0])
+    if widest < fraction * w:
+        return f"notation row: ink spans {widest} of {w} pixels, wanted {fraction:.0%}"
+    print(f"notation row: ink spans {widest} of {w} pixels")
+    return None
+
+
+def check_changed(image, earlier_path, name, rect):
+    x, y, w, h = rect
+    box = (x, y, x + w, y + h)
+    earlier = Image.open(earlier_path).convert("RGB")
+    if earlier.crop(box).tobytes() == image.crop(box).tobytes():
+        return f"{name}: no change since {earlier_path}"
+    print(f"{name}: changed since the earlier screenshot")
+    return None
+
+
 def main():
-    image = Image.open(sys.argv[1]).convert("RGB")
-    with open(sys.argv[2], encoding="utf-8") as f:
+    args = sys.argv[1:]
+    row_fraction = None
+    changed = None
+    while args and args[0].startswith("--"):
+        if args[0] == "--notation-row" and len(args) >= 2:
+            row_fraction = float(args[1])
+            args = args[2:]
+        elif args[0] == "--changed" and len(args) >= 3:
+            changed = (args[1], args[2])
+            args = args[3:]
+        else:
+            break
+    if len(args) != 2:
+        print("\n".join(__doc__.strip().splitlines()[2:4]), file=sys.stderr)
+        return 2
+    image = Image.open(args[0]).convert("RGB")
+    with open(args[1], encoding="utf-8") as f:
         layout = json.load(f)
     failures = []
     if "board" in layout:
@@ -86,6 +143,17 @@ def main():
             print(f"{failure} (not yet probed)")
         else:
             failures.append(failure)
+    if row_fraction is not None:
+        if "notation" in layout:
+            failures.append(check_notation_row(image, layout["notation"], row_fraction))
+        else:
+            failures.append("notation row: no notation pane in the layout")
+    if changed is not None:
+        earlier, name = changed
+        if name in layout:
+            failures.append(check_changed(image, earlier, name, layout[name]))
+        else:
+            failures.append(f"{name}: not in the layout, no change to probe")
     failures = [f for f in failures if f]
     for failure in failures:
         print("FAILED " + failure)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The program on a virtual screen of 1600x1000: started on a fresh settings folder
 # whose autosave database holds a saved game (reloaded at start), the analysis
-# switched on with Alt+F2, the screen taken with ImageMagick's import and the parts
-# that the game window names in its layout file probed by check_screenshot.py.
+# switched on with Alt+F2, the screen taken twice with ImageMagick's import and the
+# parts that the game window names in its layout file probed by check_screenshot.py.
 #
 # usage: xvfb_game.sh [program] [seed tool] [artifact folder]
 #   program        the program to start; default: scripts/run (builds and starts it)
@@ -34,21 +34,26 @@ config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
 folder="$config/zelkohome"
 mkdir -p "$folder/CompBase"
-"$seed" "$folder/CompBase/AutoSave" "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7"
+# A game the opening book does not know: the analysis of its position is a search,
+# whose rows the search display shows.
+"$seed" "$folder/CompBase/AutoSave" "a2a3 a7a6 g1f3 g8f6 g2g3 g7g6 f1g2 f8g7 e1g1 e8g8"
 # A user who has started the program before and asked for no logon; the game left
-# at the last exit comes back at start.
-printf '[General]\nLife=5\nDoLogon=0\n[Playing]\nSavedOnExit=1\n' >"$folder/Z5.ini"
+# at the last exit comes back at start. The settings file stores a set flag as 2 and
+# a clear one as 1.
+printf '[General]\nLife=5\nDoLogon=1\n[Playing]\nSavedOnExit=2\n' >"$folder/Z5.ini"
 
 screen="$artifacts/xvfb_game.png"
 layout="$artifacts/xvfb_game.json"
 rm -f "$screen" "$layout"
-export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$layout" PROGRAM="$program" SCREEN_FILE="$screen"
+earlier="$config/earlier.png"
+export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$layout" PROGRAM="$program" SCREEN_FILE="$screen" \
+  EARLIER_FILE="$earlier"
 unset QT_QPA_PLATFORM
 # The X keyboard library hands strndup a length past its NUL-ended string; the strict
 # string checks of the sanitizer build take that for an overflow in our start-up.
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
 # Inside the virtual display: start the program, wait for its game window's layout,
-# press Alt+F2 in the game window, let the analysis run and take the screen.
+# press Alt+F2 in the game window, let the analysis run and take the screen twice.
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   set -u
   "$PROGRAM" >"$XDG_CONFIG_HOME/program.log" 2>&1 &
@@ -61,26 +66,15 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   status=0
   if [[ -s "$ZH_LAYOUT_JSON" ]]; then
     sleep 2
-    # The user plays e2-e4 with the mouse; the engine answers and thinks on, so the
-    # clock, the notation and the search display have something to show.
-    python3 - "$ZH_LAYOUT_JSON" >"$XDG_CONFIG_HOME/drag" <<"PY"
-import json, sys
-d = json.load(open(sys.argv[1]))
-x, y, w, h = d["board"][:4]
-flipped = d.get("flipped", False)
-def centre(f, r):
-    col, row = (7 - f, r) if flipped else (f, 7 - r)
-    return int(x + (col + 0.5) * w / 8), int(y + (row + 0.5) * h / 8)
-print(*centre(4, 1), *centre(4, 3))
-PY
-    read -r fx fy tx ty <"$XDG_CONFIG_HOME/drag"
+    # Keys reach the game window once the frame has the input focus. Alt+F2 starts
+    # the analysis of the reloaded position: nothing else searches, so search rows
+    # that change between two pictures are the analysis running.
     window=$(xdotool search --onlyvisible --pid "$pid" | head -1)
     [[ -n "$window" ]] && xdotool windowfocus --sync "$window"
-    xdotool mousemove "$fx" "$fy" mousedown 1 sleep 0.3 mousemove "$tx" "$(( (fy + ty) / 2 ))" \
-      sleep 0.2 mousemove "$tx" "$ty" sleep 0.2 mouseup 1
-    sleep 6
     xdotool key --clearmodifiers alt+F2
     sleep 4
+    import -window root "$EARLIER_FILE"
+    sleep 2
   else
     echo "xvfb_game: the game window wrote no layout; the screen shows why" >&2
     cat "$XDG_CONFIG_HOME/program.log" >&2
@@ -94,5 +88,8 @@ PY
   wait "$pid" 2>/dev/null
   exit $status
 ' || { echo "xvfb_game: failed; the screen is in $screen" >&2; exit 1; }
-"$python" "$root/tests/gui/check_screenshot.py" "$screen" "$layout"
+# The reloaded game's ten plies fill a notation row far wider than a new game's
+# header lines and first moves.
+"$python" "$root/tests/gui/check_screenshot.py" --notation-row 0.4 --changed "$earlier" search \
+  "$screen" "$layout"
 echo "xvfb_game: screenshot kept in $screen"

@@ -66,6 +66,15 @@ class GameWindowModes final : public ModeHost {
   void StartAnalysis() override {
     if (links_.game) links_.game->RestartAnalysis();
   }
+  void ModesChanged() override {
+    if (!links_.game || !links_.playing) return;
+    GameSettings& s = links_.game->settings;
+    const PlayingParams& p = *links_.playing;
+    s.enginePlays = p.enginePlays ? 1 : 0;
+    s.analysisMode = p.analysis;
+    s.bookEdit = p.bookEdit ? 1 : 0;
+    s.moveListTutor = p.moveListTutor;
+  }
   void MarkBoardForRedraw() override {
     if (links_.game) links_.game->RedrawBoard();
   }
