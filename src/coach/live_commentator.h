@@ -77,6 +77,10 @@ class LiveCommentator final : public CoachView, public CoachCalls {
 
   // The game it comments on (none: no remark that needs the game is made).
   void AttachGame(GameManager* game) { game_ = game; }
+  // The game's scores per ply, as the window that keeps them holds them (the trend
+  // remarks read them); an empty link: none.
+  void SetEvalHistory(std::function<const EvalHistory*()> evals) { links_.evals = std::move(evals); }
+  const EvalHistory* Evals() const { return links_.evals ? links_.evals() : nullptr; }
 
   void StartGame() override;
   void GreetByStartCount(int32_t starts);

@@ -10,6 +10,7 @@
 #include "app/ui/widgets/bmp_button.h"
 #include "app/ui/widgets/touch_box.h"
 #include "app/ui/zelko_app.h"
+#include "coach/live_commentator.h"
 #include "database/game/game_cursor.h"
 #include "database/game_test_util.h"
 #include "engines/chess_engine.h"
@@ -346,6 +347,11 @@ TEST(GameWindowStartUp, ThePanelsPartsAreMadeAndInstalledAsTheEngineViews) {
       EXPECT_EQ(CurrentEngineViews().search, window->SearchDisplay());
       EXPECT_EQ(CurrentEngineViews().profile, window->Profile());
       EXPECT_EQ(CurrentEngineViews().gameWindow, &window->View());
+      // The live commentator reads the scores the profile keeps.
+      EXPECT_TRUE(LiveCommentator::Current());
+      if (LiveCommentator::Current() && window->Profile()) {
+        EXPECT_EQ(LiveCommentator::Current()->Evals(), &window->Profile()->Model().History());
+      }
       // The game manager reaches the window's message line through its view.
       EXPECT_TRUE(app->Games());
       if (app->Games()) {

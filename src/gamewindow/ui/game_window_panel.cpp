@@ -7,6 +7,7 @@
 #include "app/app_params.h"
 #include "app/playing_params.h"
 #include "app/ui/zelko_app.h"
+#include "coach/live_commentator.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_views.h"
@@ -176,6 +177,9 @@ void GameWindow::MakePanelParts() {
   };
   search_->SetProfileWidget(profile_);
   rightArea_->SetSearchDisplay(search_);
+  // The live commentator's trend remarks read the scores the profile keeps.
+  if (LiveCommentator* live = LiveCommentator::Current())
+    live->SetEvalHistory([this]() -> const EvalHistory* { return profile_ ? &profile_->Model().History() : nullptr; });
 
   rightArea_->SetClockFactory(
       [this](QWidget* parent, bool digital, QWidget* previous) { return MakeClock(parent, digital, previous); });
@@ -189,6 +193,7 @@ void GameWindow::DropPanelParts() {
   SrchDisplWindow* search = search_;
   search_ = nullptr;
   profile_ = nullptr;
+  if (LiveCommentator* live = LiveCommentator::Current()) live->SetEvalHistory({});
   if (search && rightArea_) rightArea_->TakePaneWindow(RightAreaWindow::kSearchPane);
   delete search;
 }
