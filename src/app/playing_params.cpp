@@ -1,5 +1,7 @@
 #include "app/playing_params.h"
 
+#include <algorithm>
+
 #include "app/shell_hooks.h"
 
 namespace zh {
@@ -87,7 +89,8 @@ void PlayingParams::AddFriendResult(int code, bool finalIsMate) {
 int32_t PlayingParams::GetFriendLevel() const {
   const int32_t n = friendGames;
   if (n <= 0) return 0;
-  const int64_t p = int64_t{friendScore} * 50 / n;  // score in percent
+  // The score in percent; a record from a damaged file is held within 0..100.
+  const int64_t p = std::clamp<int64_t>(int64_t{friendScore} * 50 / n, 0, 100);
   int64_t level = (128 * p - 7000) / 10;
   if (n >= 5) return static_cast<int32_t>(level);
   level /= 6 - n;

@@ -269,7 +269,9 @@ TEST(Settings, FriendLevelsAndResults) {
     int32_t games, halfPoints, level;
   };
   const Case cases[] = {{0, 0, 0}, {1, 2, 116}, {1, 1, -12}, {4, 0, -300},
-                        {5, 0, -700}, {2, 3, 65}, {10, 20, 580}};
+                        {5, 0, -700}, {2, 3, 65}, {10, 20, 580},
+                        // a damaged record: more points than games, or fewer than none
+                        {5, 2000000000, 580}, {1, -7, -140}, {6, -40, -700}};
   for (const Case& c : cases) {
     PlayingParams p;
     p.friendGames = c.games;
