@@ -33,6 +33,7 @@
 #include "gamewindow/ui/attr_window.h"
 #include "gamewindow/ui/position_setup_dialog.h"
 #include "gamewindow/ui/save_dialog.h"
+#include "gamewindow_ui/play_support.h"
 #include "support/fake_timers.h"
 #include "support/recording_services.h"
 #include "support/test_fen.h"
@@ -394,19 +395,6 @@ TEST_F(DialogsTest, AttrWindowShowsOneColouredBoxPerMedal) {
   window.SetValue(0);
   const QImage empty = GrabSaved(window, "attr_no_medal");
   EXPECT_FALSE(IsColoured(empty.pixel(40, 12)));
-}
-
-// Coordinate moves of the game's main line.
-std::vector<std::string> UciMoves(const TQGame& game) {
-  std::vector<std::string> moves;
-  GameCursor cursor(const_cast<TQGame*>(&game));
-  cursor.Rewind();
-  for (int ply = 0; ply < cursor.LineEnd(); ++ply) {
-    const GameMove* m = cursor.GetMove(ply);
-    if (!m) break;
-    moves.push_back(UciMove(MoveCode(m->from, m->to, m->kind, m->promotion)));
-  }
-  return moves;
 }
 
 std::vector<std::string> Words(const std::string& text) {
