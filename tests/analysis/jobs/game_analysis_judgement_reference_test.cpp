@@ -1,8 +1,8 @@
 // The move judgement of the full-game analysis refereed by stockfish: three authored
 // games, each with a piece hung by white and by black among quiet moves, analysed with
-// the stockfish bridge at one second a position. Stockfish at depth 16 scores every
-// position of the game; pgn-extract reads the annotated game and stockfish's move
-// lists hold every move of every line.
+// the stockfish bridge, its seconds turned into node counts. Stockfish at depth 16 scores
+// every position of the game (depth 22 has the last word on a marked move); pgn-extract
+// reads the annotated game and stockfish's move lists hold every move of every line.
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -23,7 +23,7 @@ namespace zh {
 namespace {
 
 constexpr const char* kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-constexpr int kDepth = 16;
+constexpr int kDepth = 16, kSecondDepth = 22;
 constexpr int kQuestion = 2, kBlunder = 4;  // the move symbols of "?" and "??"
 
 std::vector<std::string> Split(const std::string& moves) {
@@ -43,11 +43,11 @@ class StockfishReferee {
   }
   bool Ready() const { return uci.IsRunning(); }
 
-  std::optional<int> WhiteScore(const std::vector<std::string>& moves) {
+  std::optional<int> WhiteScore(const std::vector<std::string>& moves, int depth = kDepth) {
     uci.Send("ucinewgame");
     uci.Sync();
     uci.SetPosition(kStartFen, moves);
-    uci.Send("go depth " + std::to_string(kDepth));
+    uci.Send("go depth " + std::to_string(depth));
     const auto lines = uci.ReadUntil("bestmove", std::chrono::seconds(120));
     if (!lines) return std::nullopt;
     int score = 0;
@@ -131,7 +131,18 @@ class JudgementReferenceTest : public test::JobTest {
       const bool marked = symbol == kQuestion || symbol == kBlunder;
       const bool betterLine = std::find(mistakes.begin(), mistakes.end(), static_cast<int>(ply)) != mistakes.end();
       if (marked) {
-        EXPECT_GE(fall(ply), 50) << "ply " << ply << " marked without falling\n" << dump;
+        // Depth 16 can miss what a mark saw: a second opinion at depth 22 decides.
+        int seen = fall(ply);
+        if (seen < 50) {
+          const auto path = [&](size_t plies) {
+            return std::vector<std::string>(played.begin(), played.begin() + static_cast<long>(plies));
+          };
+          const std::optional<int> before = referee.WhiteScore(path(ply), kSecondDepth);
+          const std::optional<int> after = referee.WhiteScore(path(ply + 1), kSecondDepth);
+          ASSERT_TRUE(before && after) << ply;
+          seen = ply % 2 == 0 ? *before - *after : *after - *before;
+        }
+        EXPECT_GE(seen, 50) << "ply " << ply << " marked without falling\n" << dump;
       }
       if (fall(ply) >= 300 && ply > 0) {
         ++hung;

@@ -2,13 +2,14 @@
 // turns stockfish's answers into our reports: "go" posts 341, every info line with a
 // principal variation 340 (all multipv lines so far), "currmove" 342, nodes 343 and
 // depth 344; Eng9 returns at "bestmove". Stop (258) sends "stop", a ponder hit (265)
-// "ponderhit". Every line stockfish writes goes to the file named by ZH_BRIDGE_LOG.
+// "ponderhit". Every line sent to stockfish ("> " before it) and every line it writes
+// goes to the file named by ZH_BRIDGE_LOG.
 // With ZH_BRIDGE_NEW_GAME set, every search begins with "ucinewgame", so that its
 // result depends only on the position and the level. With ZH_BRIDGE_MATE_WITHIN_DEPTH
 // set, a search of depth d sees every mate within d plies, as a full-width search of
 // that depth does: stockfish's nominal depth prunes, and a quiet mate in 4 may need
 // its depth 23, or 30 with five lines. ZH_BRIDGE_NODES_PER_SECOND gives a search
-// by time a node count of that many nodes a second instead of a time.
+// by time or on a clock a node count of that many nodes a second instead of a time.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +62,12 @@ void Send(const std::string& line) {
   std::lock_guard lock(g_write);
   if (g_to < 0) return;
   const std::string text = line + "\n";
+  if (const char* log = std::getenv("ZH_BRIDGE_LOG")) {
+    if (FILE* f = std::fopen(log, "a")) {
+      std::fprintf(f, "> %s", text.c_str());
+      std::fclose(f);
+    }
+  }
   if (write(g_to, text.data(), text.size()) < 0) return;
 }
 
@@ -226,6 +233,14 @@ void ReadInfo(const std::string& line) {
   Post(kReportMainLine, g_main);
 }
 
+// ZH_BRIDGE_NODES_PER_SECOND, or 0: with it a search on a clock or by time gets the
+// node count of its seconds, so that its answer depends on the position alone, however
+// loaded the machine is.
+long long NodeRate() {
+  const char* rate = std::getenv("ZH_BRIDGE_NODES_PER_SECOND");
+  return rate != nullptr ? std::max(std::atoll(rate), 0LL) : 0;
+}
+
 }  // namespace
 
 ZH_EXPORT int32_t Eng1(MainLineBlock* main, CurrentMoveBlock* current, DepthBlock* depth, NodesBlock* nodes,
@@ -271,6 +286,13 @@ ZH_EXPORT int32_t Eng9(const PositionBlock* position) noexcept {
   if (b.ponder == 2) go += " ponder";
   switch (b.mode) {
     case 1: {
+      if (const long long rate = NodeRate(); rate > 0) {
+        // The clock's share of one move: its time over the moves to go, and the increment.
+        const long long togo = b.moves_to_go > 0 && b.moves_to_go != 0x7FFF ? b.moves_to_go : 30;
+        go += " nodes " + std::to_string(rate * std::max<long long>(b.clock_seconds, 1) / togo +
+                                         rate * b.increment_seconds);
+        break;
+      }
       const long long ms = std::max<long long>(b.clock_seconds, 1) * 1000;
       go += " wtime " + std::to_string(ms) + " btime " + std::to_string(ms);
       go += " winc " + std::to_string(b.increment_seconds * 1000) + " binc " + std::to_string(b.increment_seconds * 1000);
@@ -301,9 +323,9 @@ ZH_EXPORT int32_t Eng9(const PositionBlock* position) noexcept {
       if (b.clock_seconds > 0 && b.depth == 0x7FFF) {
         // ZH_BRIDGE_NODES_PER_SECOND turns the seconds into a node count: the answer
         // then depends on the position alone, however loaded the machine is.
-        const char* rate = std::getenv("ZH_BRIDGE_NODES_PER_SECOND");
-        go += rate != nullptr ? " nodes " + std::to_string(std::atoll(rate) * b.clock_seconds)
-                              : " movetime " + std::to_string(b.clock_seconds * 1000);
+        const long long rate = NodeRate();
+        go += rate > 0 ? " nodes " + std::to_string(rate * b.clock_seconds)
+                       : " movetime " + std::to_string(b.clock_seconds * 1000);
       } else {
         go += " infinite";
       }
