@@ -309,8 +309,9 @@ TEST_F(GameModesTest, AFriendRecordOutOfRangeIsClamped) {
     std::optional<int> start;  // unset: only within the range
   };
   for (const Case& c : std::vector<Case>{{3, INT32_MAX, "Strength  (n=3, 100%)", std::nullopt},
-                                         {5, 1000, "Strength  (n=5, 100%)", -800},
-                                         {5, -1000, "Strength  (n=5, 0%)", 800},
+                                         // the level of a full score, and of none
+                                         {5, 1000, "Strength  (n=5, 100%)", -580},
+                                         {5, -1000, "Strength  (n=5, 0%)", 700},
                                          {INT32_MAX, INT32_MAX, "Strength  (n=2147483647, 50%)", 60}}) {
     playing.friendGames = c.games;
     playing.friendScore = c.halfPoints;
