@@ -59,10 +59,37 @@ std::string ChessEngineReports::BookName() const {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+namespace {
+
+void MoveTextsToDisplay(Variation& line) {
+  for (int i = 0; i < line.Count(); ++i) {
+    Move& move = line.At(i);
+    move.text = Utf8ToDisplay(move.text);
+  }
+}
+
+}  // namespace
+
+bool ChessEngineReports::GetCurrentMove(Move& move, int16_t& number, int16_t& total) const {
+  if (!e_.GetCurrentMove(move, number, total)) return false;
+  move.text = Utf8ToDisplay(move.text);
+  if (number <= 0) number = -1;
+  if (total <= 0) total = -1;
+  return true;
+}
+
+bool ChessEngineReports::GetMainLine(Variation& line) const {
+  if (!e_.GetMainLine(line)) return false;
+  MoveTextsToDisplay(line);
+  return true;
+}
+
 bool ChessEngineReports::GetEvaluatedLines(std::vector<EvaluatedVariation>& lines) {
   // One requested line is shown as the main line, however the engine reports it.
   if (e_.NumberOfMainlines < 2) return false;
-  return e_.GetEvaluatedLines(lines) && !lines.empty();
+  if (!e_.GetEvaluatedLines(lines) || lines.empty()) return false;
+  for (EvaluatedVariation& line : lines) MoveTextsToDisplay(line);
+  return true;
 }
 
 bool ChessEngineReports::BlackToMove() const {

@@ -56,10 +56,10 @@ class ChessEngineReports final : public SearchReports {
   std::string EngineName() const override;
   std::string BookName() const override;
   bool GetSearchStats(SearchStats& stats) const override { return e_.GetSearchStats(stats); }
-  bool GetCurrentMove(Move& move, int16_t& number, int16_t& total) const override {
-    return e_.GetCurrentMove(move, number, total);
-  }
-  bool GetMainLine(Variation& line) const override { return e_.GetMainLine(line); }
+  // The engine object writes its move texts in UTF-8 and gives 0 for a number or count
+  // that was not reported; the display takes its own character set and -1.
+  bool GetCurrentMove(Move& move, int16_t& number, int16_t& total) const override;
+  bool GetMainLine(Variation& line) const override;
   bool GetScore(EvalValue& value) const override { return e_.GetScore(value); }
   bool GetEvaluatedLines(std::vector<EvaluatedVariation>& lines) override;
   int64_t GetNodeCount() const override { return e_.GetNodeCount(); }

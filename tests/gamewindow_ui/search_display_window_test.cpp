@@ -6,23 +6,31 @@
 #include <QClipboard>
 #include <QImage>
 #include <QTest>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "app/app_params.h"
 #include "app/playing_params.h"
 #include "app/temp_folder.h"
 #include "app/ui/small_widgets.h"
 #include "app/ui/widgets/bmp_button.h"
+#include "app/ui/widgets/frames.h"
 #include "app_ui/qt_app.h"
 #include "board/ui/board_window_2d.h"
 #include "board/ui/piece_sets.h"
 #include "board_ui/board_ui_support.h"
 #include "core/rules/movelist.h"
+#include "core/rules/notation.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
+#include "enginemodule/interface/records.h"
+#include "engines/book_manager.h"
 #include "engines/engine_fixture.h"
+#include "engines/engine_instance.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_views.h"
+#include "engines/kept_flags.h"
 #include "gamewindow/fake_search_reports.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "support/recording_services.h"
@@ -301,6 +309,182 @@ TEST_F(SearchDisplayWindowTest, VariationBoard) {
   EXPECT_EQ(d.VariationBoard(), nullptr);
   display.reset();
   SetThePieceSets(nullptr);
+}
+
+// A book that knows one move for every position.
+class OneMoveBook final : public BookManager {
+ public:
+  Move BookMove(const Position& position) override {
+    (void)position;
+    return Move::FromSquares(Sq('e', 2), Sq('e', 4));
+  }
+  std::string FileName() const override { return "/books/Main.zbk"; }
+};
+
+// An engine object fed by scripted engine reports, as the host hands them over, whose
+// links the engine manager binds to the display.
+class SearchDisplayScriptedTest : public SearchDisplayWindowTest {
+ protected:
+  SearchDisplayScriptedTest() {
+    services.texts[165] = "Book move";
+    instance = std::make_unique<EngineInstance>(0, std::string(ZH_SOURCE_DIR) + "/CMakeLists.txt", 1024, 1);
+    eng::HostThreadBlock host{};
+    host.host_thread = 4711;  // a host that takes no requests
+    Report(eng::kReportHostThread, host);
+    eng::StatusBlock status{};
+    status.options = 0x10;
+    status.position_buffer = reinterpret_cast<eng::PositionBlock*>(&status);  // only tested for null
+    status.text_buffer = &status;
+    Report(eng::kReportStatus, status);
+    eng::TextBlock name{};
+    std::snprintf(name.text, sizeof name.text, "%s", "Scripted 1.0");
+    Report(eng::kReportName, name);
+    chess.InstallEngine(instance.get());
+    chess.Params.SearchType = kLevelFixedDepth;
+    manager.SetEngine(&chess);
+  }
+  ~SearchDisplayScriptedTest() override {
+    display.reset();
+    chess.Shutdown();
+    manager.SetEngine(nullptr);
+    manager.ReleaseAll();
+  }
+
+  template <class Block>
+  void Report(int32_t code, const Block& block) {
+    instance->HandleReport(code, &block);
+  }
+  static eng::ReportMove Coded(const char* m) {
+    return {static_cast<uint8_t>(Sq(m[0], m[1] - '0')), static_cast<uint8_t>(Sq(m[2], m[3] - '0')), 0, 0};
+  }
+  // A search of the game's position, started by the engine.
+  void Search() {
+    chess.SetGame(cursor);
+    chess.StartSearch();
+    Report(eng::kReportSearchStarted, eng::BlockHeader{});
+  }
+  // A main line with a score of 25 and, when `hash` is not negative, the hash usage.
+  void Line(const std::vector<const char*>& moves, int32_t hash) {
+    auto block = std::make_unique<eng::MainLineBlock>();
+    block->flags = kSingleLine | kScore | (hash >= 0 ? kHashUsage : 0u);
+    block->line_length = static_cast<int16_t>(moves.size());
+    for (size_t i = 0; i < moves.size(); ++i) block->line[i] = Coded(moves[i]);
+    block->score_value = 25;
+    block->score_type = 1;
+    block->extra800000 = hash;
+    Report(eng::kReportMainLine, *block);
+  }
+  std::string HashShown() {
+    return d->HashLine().Text().toStdString() + "/" +
+           (d->HashLine().palette().color(QPalette::WindowText) == NamedQColor(kColourYellow)  ? "yellow"
+            : d->HashLine().palette().color(QPalette::WindowText) == NamedQColor(kColourGreen) ? "green"
+            : d->HashLine().palette().color(QPalette::WindowText) == NamedQColor(kColourGrey)  ? "grey"
+                                                                                               : "other");
+  }
+
+  EngineManager manager{0, nullptr, 8ull << 20};
+  std::unique_ptr<EngineInstance> instance;
+  ChessEngine chess;
+  TQGame game;
+  GameCursor cursor{&game};
+  SrchDisplWindow* d = nullptr;
+};
+
+// One report after another reaches the display through the engine object and the
+// manager's links; each row checks the part it changes.
+TEST_F(SearchDisplayScriptedTest, ReportStreamOnTheDisplay) {
+  SrchDisplWindow::Links links;
+  links.engines = &manager;
+  links.askChoice = [](const std::string&, const std::string&, const std::string&, int) { return 2; };
+  d = &Make(links);
+  manager.BindLinks(chess);
+  chess.MoveReadyLink = {};  // a book move goes nowhere
+  // Figurines, as the program's figurine notation sets them.
+  NotationSettings figurines;
+  figurines.pieceLetters = {'X', 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 'Y'};
+  ScopedNotationSettings notation(figurines);
+  OneMoveBook book;
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    std::function<std::string()> shown;
+    std::string expected;
+  };
+  const std::vector<Step> steps = {
+      {"a search start names the engine", [&] {
+         SrchDisplWindow::SetSearchLamp(2);
+         d->SetNameText("before");
+         Search();
+       }, [&] { return d->NameLine().Text().toStdString(); }, "Scripted 1.0"},
+      {"and lights lamp state 1", [] {}, [&] { return std::to_string(d->Lamp().State()); }, "1"},
+      {"depth and selective depth", [&] { Report(eng::kReportDepth, eng::DepthBlock{{}, 12, 30}); },
+       [&] { return d->DepthLine().Text().toStdString(); }, "depth=12/30"},
+      // The engine object writes figurines in UTF-8; they show as figurines.
+      {"current move with its number and count",
+       [&] { Report(eng::kReportCurrentMove, eng::CurrentMoveBlock{{}, 3, 20, Coded("g1f3")}); },
+       [&] { return d->CurrentMoveLine().Text().toStdString(); }, "1.\u2658f3 (3/20)"},
+      {"current move without them", [&] {
+         Search();
+         Report(eng::kReportCurrentMove, eng::CurrentMoveBlock{{}, 0, 0, Coded("b1c3")});
+       }, [&] { return d->CurrentMoveLine().Text().toStdString(); }, "1.\u2658c3"},
+      {"hash 95", [&] {
+         Report(eng::kReportDepth, eng::DepthBlock{{}, 5, 0});
+         Line({"e2e4", "e7e5"}, 95);
+       }, [&] { return HashShown(); }, "100%/yellow"},
+      {"the main line", [] {}, [&] { return d->FixedText().text().section('\n', 0, 0).toStdString(); }, "1.e4 1...e5 "},
+      {"hash 90", [&] { Line({"e2e4", "e7e5"}, 90); }, [&] { return HashShown(); }, "90%/green"},
+      {"hash 0 leaves the line", [&] { Line({"e2e4", "e7e5"}, 0); }, [&] { return HashShown(); }, "90%/green"},
+      {"pondering shows the pondered move in grey", [&] {
+         chess.Pondering = true;
+         chess.ExpectedMove = Move::FromSquares(Sq('d', 7), Sq('d', 5));
+         Line({"e2e4", "e7e5"}, 95);
+         chess.Pondering = false;
+       }, [&] { return HashShown(); }, "d7-d5/grey"},
+      {"nodes", [&] { Report(eng::kReportNodes, eng::NodesBlock{{}, 123'456, 0, 0}); },
+       [&] { return d->NodeLine().Text().toStdString(); }, "123kN"},
+      {"nodes per second within the first second keep the text", [&] {
+         d->ChooseNodeDisplay();
+         services.ticks += 999;
+         Report(eng::kReportNodes, eng::NodesBlock{{}, 500'000, 0, 0});
+       }, [&] { return d->NodeLine().Text().toStdString(); }, "123kN"},
+      {"nodes per second later", [&] {
+         services.ticks += 1001;
+         Report(eng::kReportNodes, eng::NodesBlock{{}, 500'000, 0, 0});
+       }, [&] { return d->NodeLine().Text().toStdString(); }, "250kN/s"},
+      {"a book move shows the book's name", [&] {
+         chess.Book = &book;
+         chess.StartSearch();
+         chess.Book = nullptr;
+       }, [&] { return d->NameLine().Text().toStdString(); }, "Main.zbk"},
+      {"and text 165 in the depth line", [] {}, [&] { return d->DepthLine().Text().toStdString(); }, "Book move"},
+      {"and the book list", [] {}, [&] { return std::string(d->BookList().isVisible() ? "shown" : "hidden"); },
+       "shown"},
+      {"a frozen display adds \"---\"", [&] {
+         Search();
+         Report(eng::kReportDepth, eng::DepthBlock{{}, 1, 0});
+         Report(eng::kReportCurrentMove, eng::CurrentMoveBlock{{}, 1, 20, Coded("g1f3")});
+         Line({"d2d4"}, -1);
+         SrchDisplWindow::FreezeSearchDisplay(0);
+         Line({"c2c4"}, -1);
+       }, [&] {
+         std::string rows;
+         for (int i = 0; i < d->ScrollList().Count(); ++i) rows += d->ScrollList().GetEntry(i) + ";";
+         return rows;
+       }, "---;"},
+      {"and keeps the current move", [&] {
+         Report(eng::kReportCurrentMove, eng::CurrentMoveBlock{{}, 2, 20, Coded("b1c3")});
+         SrchDisplWindow::ThawSearchDisplay();
+       }, [&] { return d->CurrentMoveLine().Text().toStdString(); }, "1.\u2658f3 (1/20)"},
+      {"a search start empties the lines", [&] { Search(); }, [&] {
+         return (d->CurrentMoveLine().Text() + d->DepthLine().Text() + d->EvaluationLine().Text() +
+                 d->HashLine().Text() + d->NodeLine().Text() + d->FixedText().text())
+             .toStdString();
+       }, ""},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    EXPECT_EQ(s.shown(), s.expected) << s.what;
+  }
 }
 
 // ZelkoHome2 analyses the initial position through the engine host.
