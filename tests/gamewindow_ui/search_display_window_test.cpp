@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <sstream>
 
 #include "app/app_params.h"
 #include "app/playing_params.h"
@@ -24,6 +26,7 @@
 #include "core/rules/notation.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
+#include "database/pgn/pgn_reader.h"
 #include "enginemodule/interface/records.h"
 #include "engines/book_manager.h"
 #include "engines/engine_fixture.h"
@@ -34,6 +37,7 @@
 #include "gamewindow/fake_search_reports.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "support/recording_services.h"
+#include "support/uci_engine.h"
 
 namespace zh::test {
 namespace {
@@ -485,6 +489,57 @@ TEST_F(SearchDisplayScriptedTest, ReportStreamOnTheDisplay) {
     s.act();
     EXPECT_EQ(s.shown(), s.expected) << s.what;
   }
+}
+
+// The clipboard text of a fixture game, byte for byte: the game's title line, the FEN
+// of the analysed position (its first four fields as stockfish gives them), the
+// engine, the rows with letters for figurines and the signature.
+TEST_F(SearchDisplayScriptedTest, ClipboardTextOfAFixtureGame) {
+  playing.scrollInfo = true;
+  playing.nLines = 1;
+  SrchDisplWindow::Links links;
+  links.engines = &manager;
+  links.today = [] { return std::string("12/12/26"); };
+  SrchDisplWindow& w = Make(links);
+  // The display's copy of the game, as a search start makes it from the game manager's.
+  TQGame* game = w.PrivateCursor().Game();
+  ASSERT_EQ(ReadPgnGame("[Event \"Linares\"]\n[Site \"Linares ESP\"]\n[Date \"1994.02.25\"]\n[Round \"3\"]\n"
+                        "[White \"Miller, A\"]\n[Black \"Smith, B\"]\n[Result \"*\"]\n\n1. e4 e5 2. Nf3 *\n",
+                        *game, {"fixture", 1, false}),
+            0);
+  w.PrivateCursor() = GameCursor(game);
+  while (w.PrivateCursor().Forward() == 0) {
+  }
+  ASSERT_EQ(w.PrivateCursor().Ply(), 3);
+  w.SearchStartFrom(engine);
+  engine.stats = SearchStats{2, -1, 0};
+  engine.line = Variation();
+  engine.line->Append(M(Sq('b', 8), Sq('c', 6), "2...\xA4" "c6"));
+  engine.line->Append(M(Sq('d', 2), Sq('d', 4), "3.d4"));
+  w.MainLineFrom(engine);
+  engine.line = Variation();
+  engine.line->Append(M(Sq('d', 7), Sq('d', 6), "2...d6"));
+  engine.score = EvalValue{kEvalCentipawns, 60, 0};
+  w.MainLineFrom(engine);
+  const std::string fen = "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 0 2";
+  EXPECT_EQ(w.ClipboardText(), "Miller,A-Smith,B/Linares 1994 (2)\r\n" + fen +
+                                   "\r\n\r\nAnalysis by Scripted 1.0:\r\n\r\n"
+                                   "=  (0.25) 2...Nc6 3.d4   00:00:00\r\n"
+                                   "\u2A72  (0.60) 2...d6   00:00:00\r\n"
+                                   "\r\n(Doe, Mytown 12/12/26)\r\n");
+
+  UciEngine stockfish;
+  ASSERT_TRUE(stockfish.IsRunning());
+  stockfish.SetPosition("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", {"e2e4", "e7e5", "g1f3"});
+  const std::optional<std::string> reference = stockfish.Fen();
+  ASSERT_TRUE(reference.has_value());
+  auto fields = [](const std::string& text) {
+    std::istringstream s(text);
+    std::string f, out;
+    for (int i = 0; i < 4 && s >> f; ++i) out += f + " ";
+    return out;
+  };
+  EXPECT_EQ(fields(fen), fields(*reference));
 }
 
 // ZelkoHome2 analyses the initial position through the engine host.
