@@ -189,7 +189,8 @@ void SearchDisplayModel::OnInfo(SearchReports& engine) {
   }
   HideBook();
   SearchStats stats;
-  if (engine.GetSearchStats(stats)) {
+  // Statistics with nodes but no depth yet leave the depth line as it is.
+  if (engine.GetSearchStats(stats) && stats.depth >= 0) {
     std::string text = std::to_string(stats.depth);
     if (stats.selectiveDepth != -1) text += "/" + std::to_string(stats.selectiveDepth);
     texts_.depth = GetMessageTextPlain(kDepthText) + "=" + text;

@@ -429,8 +429,11 @@ TEST_F(SearchDisplayScriptedTest, ReportStreamOnTheDisplay) {
        [&] { return d->CurrentMoveLine().Text().toStdString(); }, "1.\u2658f3 (3/20)"},
       {"current move without them", [&] {
          Search();
+         Report(eng::kReportNodes, eng::NodesBlock{{}, 2'000, 0, 0});
          Report(eng::kReportCurrentMove, eng::CurrentMoveBlock{{}, 0, 0, Coded("b1c3")});
        }, [&] { return d->CurrentMoveLine().Text().toStdString(); }, "1.\u2658c3"},
+      {"nodes before the first depth leave the depth line", [] {},
+       [&] { return d->DepthLine().Text().toStdString(); }, ""},
       {"hash 95", [&] {
          Report(eng::kReportDepth, eng::DepthBlock{{}, 5, 0});
          Line({"e2e4", "e7e5"}, 95);
