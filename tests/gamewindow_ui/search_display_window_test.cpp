@@ -378,12 +378,14 @@ class SearchDisplayScriptedTest : public SearchDisplayWindowTest {
     block->extra800000 = hash;
     Report(eng::kReportMainLine, *block);
   }
+  // The hash line's text and the name of its colour.
   std::string HashShown() {
-    return d->HashLine().Text().toStdString() + "/" +
-           (d->HashLine().palette().color(QPalette::WindowText) == NamedQColor(kColourYellow)  ? "yellow"
-            : d->HashLine().palette().color(QPalette::WindowText) == NamedQColor(kColourGreen) ? "green"
-            : d->HashLine().palette().color(QPalette::WindowText) == NamedQColor(kColourGrey)  ? "grey"
-                                                                                               : "other");
+    const QColor c = d->HashLine().palette().color(QPalette::WindowText);
+    const char* colour = c == NamedQColor(kColourYellow)  ? "yellow"
+                         : c == NamedQColor(kColourGreen) ? "green"
+                         : c == NamedQColor(kColourGrey)  ? "grey"
+                                                          : "other";
+    return d->HashLine().Text().toStdString() + "/" + colour;
   }
 
   EngineManager manager{0, nullptr, 8ull << 20};
