@@ -20,6 +20,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "analysis/training/program_tutor.h"
 #include "app/app_params.h"
 #include "app/d3_settings_record.h"
 #include "app/playing_params.h"
@@ -548,6 +549,19 @@ TEST_F(ZelkoAppTest, TheEvaluationWatchLivesWithTheEngineManagerAndCallsTheTutor
   EXPECT_TRUE(watching);
   EXPECT_TRUE(linked);
   EXPECT_EQ(EvalWatch::Current(), nullptr);
+}
+
+// The tutor's "go on" reaches the program's live commentator.
+TEST_F(ZelkoAppTest, TheTutorsGoOnReachesTheLiveCommentator) {
+  bool linked = false;
+  options.runEventLoop = [&] {
+    ProgramTutor* tutor = app->Tutor();
+    linked = tutor != nullptr && tutor->LiveCommentatorOn();
+    if (linked) tutor->LiveCommentatorRemark();
+    return app->Frame()->close() ? 0 : 1;
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(linked);
 }
 
 TEST_F(ZelkoAppTest, FailuresInTheLoopBeforeLoadingAndWhileDeleting) {

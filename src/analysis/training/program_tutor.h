@@ -45,9 +45,12 @@ class ProgramTutor final : public TutorHost {
   void SetTutorMark(int mark) override { tutorMark_ = mark; }
   void SetShowingTutor(bool showing) override { showing_ = showing; }
   bool DoPendingStep() override;
-  // The game manager speaks its live comment on the engine's move itself.
-  bool LiveCommentatorOn() override { return false; }
-  void LiveCommentatorRemark() override {}
+  // The live commentator's remark after "go on" goes through the link that start-up
+  // installs (the commentator gates it by its own setting); none without the link.
+  bool LiveCommentatorOn() override { return static_cast<bool>(liveRemark_); }
+  void LiveCommentatorRemark() override {
+    if (liveRemark_) liveRemark_();
+  }
   void ClearTakeBackMark() override {}
   void TakeBackByUser() override;
   void ShowSquareMarker(int square, int colour) override;
@@ -58,6 +61,7 @@ class ProgramTutor final : public TutorHost {
   // unshown); it answers whether the user changed the check box.
   bool RunTutorDialog(TutorSession& session) override;
   void SetDialog(std::function<bool(TutorSession&)> dialog) { dialog_ = std::move(dialog); }
+  void SetLiveRemark(std::function<void()> remark) { liveRemark_ = std::move(remark); }
 
  private:
   static int32_t OnBlunder(void* self, std::intptr_t argument);
@@ -68,6 +72,7 @@ class ProgramTutor final : public TutorHost {
   EngineTutor tutor_;
   zh::Tutor* previous_ = nullptr;
   std::function<bool(TutorSession&)> dialog_;
+  std::function<void()> liveRemark_;
   int tutorMark_ = 0;
   bool showing_ = false;
 };

@@ -158,6 +158,7 @@ TEST_F(MateTrainingTest, StoredPositionsAreMatesCheckedByStockfish) {
   ASSERT_NE(output, nullptr);
   ASSERT_EQ(output->GetCount(), 6);
   std::vector<int> lengths;
+  int quiet = 0;
   for (int n = 1; n <= output->GetCount(); ++n) {
     TQGame stored;
     ASSERT_EQ(output->ReadGame(n, stored, true), 0);
@@ -198,6 +199,7 @@ TEST_F(MateTrainingTest, StoredPositionsAreMatesCheckedByStockfish) {
     // The annotator text from stockfish's answers.
     referee.SetPosition(fen, {moves[0]});
     const bool check = !referee.Checkers()->empty();
+    quiet += check ? 0 : 1;
     referee.SetPosition(fen, moves);
     StartRecord end;
     ParseFen(end, *referee.Fen());
@@ -216,6 +218,11 @@ TEST_F(MateTrainingTest, StoredPositionsAreMatesCheckedByStockfish) {
     EXPECT_EQ(item->maxPoints, mate * 120 + 120);
     EXPECT_EQ(item->BestValue(), check ? 3 * mate : 4 * mate);
     EXPECT_EQ(item->GetText(kSecondHelpGroup, 0, 0), "The mating square is " + square);
+    // The German slot, and the quiet solution's hint in both languages.
+    EXPECT_EQ(item->GetText(kQuestionGroup, 1, 0), "Finde ein Matt in " + std::to_string(mate));
+    EXPECT_EQ(item->GetText(kSecondHelpGroup, 1, 0), "Das Mattfeld ist " + square);
+    EXPECT_EQ(item->GetText(kFirstHelpGroup, 0, 0).find(" non-checking ") == std::string::npos, check) << fen;
+    EXPECT_EQ(item->GetText(kFirstHelpGroup, 1, 0).find(" nicht schachbietenden ") == std::string::npos, check) << fen;
     // The defender's moves ask how to go on.
     for (size_t ply = 1; ply < moves.size(); ply += 2) {
       GameMove* defence = const_cast<GameMove*>(cursor.GetMove(static_cast<int>(ply)));
@@ -227,6 +234,7 @@ TEST_F(MateTrainingTest, StoredPositionsAreMatesCheckedByStockfish) {
   // Two mates in 1, two in 2, one in 3 and one in 4.
   std::sort(lengths.begin(), lengths.end());
   EXPECT_EQ(lengths, (std::vector<int>{1, 1, 2, 2, 3, 4}));
+  EXPECT_GT(quiet, 0);
   EXPECT_TRUE(Engine().MainLineLink == mainLine);
   EXPECT_TRUE(Engine().DepthLink == depth);
 }
@@ -234,9 +242,17 @@ TEST_F(MateTrainingTest, StoredPositionsAreMatesCheckedByStockfish) {
 TEST_F(MateTrainingTest, AppendsToTheOutputAndStopsCleanly) {
   if (!StartBridge()) GTEST_SKIP() << "stockfish or the bridge is missing";
   auto source = MakeSource({kGames[0], kGames[2]});
+  // The window's two links come back after every run, however it ends.
+  int marker = 0;
+  const CallbackLink mainLine(&marker, [](void*, std::intptr_t) -> int32_t { return 1; });
+  const CallbackLink depth(&marker, [](void*, std::intptr_t) -> int32_t { return 2; });
+  Engine().MainLineLink = mainLine;
+  Engine().DepthLink = depth;
+  auto linksBack = [&] { return Engine().MainLineLink == mainLine && Engine().DepthLink == depth; };
   // Cancel at the first game number: nothing runs, nothing is made.
   services.numberAnswers.push_back(std::nullopt);
   EXPECT_EQ(Run(*source), 1);
+  EXPECT_TRUE(linksBack());
   EXPECT_FALSE(std::filesystem::exists(MateTrainingGenerator::OutputPath().string() + ".tqh") &&
                OpenOutput()->GetCount() > 0);
   // From game 2: only that one; then both, appended.
@@ -252,6 +268,92 @@ TEST_F(MateTrainingTest, AppendsToTheOutputAndStopsCleanly) {
   Run(*source);
   EXPECT_EQ(OpenOutput()->GetCount(), 4);
   EXPECT_FALSE(services.processRunning);
+  EXPECT_TRUE(linksBack());
+}
+
+// The engine's second line at the start decides the question: a mate as fast as the
+// solution cancels the position, a slower mate and a line without mate are answers of
+// their own. A scripted engine gives a mate in 1 (Rc8) and the second line.
+TEST_F(MateTrainingTest, TheSecondLineCancelsOrAnswers) {
+  const int c1 = 2 * 8 + 0, c2 = 2 * 8 + 1, c7 = 2 * 8 + 6, c8 = 2 * 8 + 7;
+  struct Case {
+    const char* name;
+    Move second;
+    EvalValue value;
+    bool stored;
+    const char* english;
+    const char* german;
+    int answerValue;
+  };
+  const std::vector<Case> cases = {
+      {"as fast", Move::FromSquares(c1, c7), {kEvalMate, 1, 0}, false, "", "", 0},
+      {"slower", Move::FromSquares(c1, c2), {kEvalMate, 3, 0}, true, "Ok, but there is a quicker mate",
+       "Gut, doch es gibt ein schnelleres Matt", 2},
+      {"no mate", Move::FromSquares(c1, c2), {kEvalCentipawns, 500, 0}, true, "Not a forced mate",
+       "Setzt nicht forciert Matt", 0},
+  };
+  auto source = MakeSource({kGames[0]});
+  const Move solution = Move::FromSquares(c1, c8);
+  // While another long job runs the generator answers 0 and leaves it alone.
+  services.processRunning = true;
+  EXPECT_EQ(MateTrainingGenerator(game, *manager, *databases).Run(*source), 0);
+  EXPECT_TRUE(services.processRunning);
+  services.processRunning = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setenv("XDG_CONFIG_HOME", (folder / "config" / c.name).c_str(), 1);
+    services.calls.clear();
+    MateTrainingGenerator generator(game, *manager, *databases);
+    generator.SetSearch([&](const GameCursor&, int, int lines, EvaluatedVariation& result) {
+      EvaluatedLine first;
+      first.line.Append(solution);
+      first.value = {kEvalMate, 1, 0};
+      result.AddLine(first);
+      if (lines == MateTrainingGenerator::kStartLines) {
+        EvaluatedLine second;
+        second.line.Append(c.second);
+        second.value = c.value;
+        result.AddLine(second);
+      }
+      return true;
+    });
+    services.numberAnswers.push_back(1);
+    EXPECT_EQ(generator.Run(*source), 1);
+    const std::vector<std::string> dump = services.CallsStartingWith("Dump: ");
+    EXPECT_EQ(std::find(dump.begin(), dump.end(), "Dump: CANCEL") != dump.end(), !c.stored);
+    EXPECT_EQ(generator.StoredCount(), c.stored ? 1 : 0);
+    if (!c.stored) {
+      EXPECT_FALSE(std::filesystem::exists(MateTrainingGenerator::OutputPath().string() + ".tqh"));
+      continue;
+    }
+    auto output = OpenOutput();
+    ASSERT_NE(output, nullptr);
+    ASSERT_EQ(output->GetCount(), 1);
+    TQGame stored;
+    ASSERT_EQ(output->ReadGame(1, stored, true), 0);
+    GameCursor cursor(&stored);
+    auto* holder = dynamic_cast<TrainingHolder*>(GetAnnotations(*const_cast<GameMove*>(cursor.GetMove(0)))->GetTraining());
+    ASSERT_NE(holder, nullptr);
+    const MoveInputItem* item = holder->CurrentMoveInput();
+    ASSERT_NE(item, nullptr);
+    // Both languages of every text, as read back from the database.
+    const std::vector<std::pair<int, std::vector<std::string>>> texts = {
+        {kQuestionGroup, {"Find the mate in 1", "Finde ein Matt in 1"}},
+        {kWrongMoveGroup, {"Not the right move", "Nicht der Lösungszug"}},
+        {kFirstHelpGroup, {"Check all rook moves", "Prüfen Sie alle Turmzüge"}},
+        {kSecondHelpGroup, {"The mating square is c8", "Das Mattfeld ist c8"}},
+    };
+    for (const auto& [group, pair] : texts)
+      for (int slot = 0; slot < 2; ++slot) EXPECT_EQ(item->GetText(group, slot, 0), pair[static_cast<size_t>(slot)]);
+    EXPECT_EQ(item->maxPoints, 240);
+    ASSERT_EQ(item->AnswerCount(), 2);
+    EXPECT_EQ(item->GetAnswerValue(MoveCode(solution)), 3);
+    EXPECT_EQ(item->GetAnswerText(MoveCode(solution), 0, 0), "This is mate in 1");
+    EXPECT_EQ(item->GetAnswerText(MoveCode(solution), 1, 0), "Das ist Matt in 1");
+    EXPECT_EQ(item->GetAnswerValue(MoveCode(c.second)), c.answerValue);
+    EXPECT_EQ(item->GetAnswerText(MoveCode(c.second), 0, 0), c.english);
+    EXPECT_EQ(item->GetAnswerText(MoveCode(c.second), 1, 0), c.german);
+  }
 }
 
 // Each search of the mating line reaches the mate, at least 6 - h plies deep; a mate

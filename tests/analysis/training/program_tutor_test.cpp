@@ -277,6 +277,49 @@ TEST_F(ProgramTutorTest, TheCheckBoxSwitchesTheSettingAndTheTutor) {
   EXPECT_EQ(dialogs.size(), 1u);
 }
 
+// "Go on": the engine's move that came while the dialog was open (held by the game
+// manager) is played, then the live commentator speaks; without a held move it only
+// speaks, and the engine thinks on.
+TEST_F(ProgramTutorTest, GoOnPlaysTheHeldMoveThenTheCommentatorSpeaks) {
+  ASSERT_NE(slow, nullptr);
+  std::vector<int> remarkPlies;
+  tutor->SetLiveRemark([&] { remarkPlies.push_back(played->Cursor().Ply()); });
+  for (const bool held : {true, false}) {
+    SCOPED_TRACE(held ? "held move" : "no move");
+    remarkPlies.clear();
+    dialogs.clear();
+    onDialog = [&](TutorSession& session) {
+      if (held) {
+        played->SetHoldOnly(true);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!played->IsMovePending() && std::chrono::steady_clock::now() < end) {
+          Engine().StopSearch();
+          const auto retry = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+          while (!played->IsMovePending() && std::chrono::steady_clock::now() < retry) {
+            inbox.Drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }
+        ASSERT_TRUE(played->IsMovePending());
+        EXPECT_EQ(played->Cursor().Ply(), 1);
+      }
+      session.GoOn();
+    };
+    ASSERT_TRUE(UserPlays());
+    WatchCallsAt(701);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(remarkPlies, (std::vector<int>{held ? 2 : 1}));
+    EXPECT_FALSE(played->IsMovePending());
+    if (!held) {
+      EXPECT_TRUE(played->IsEngineToMove());
+      ASSERT_TRUE(EngineAnswers());
+    }
+  }
+  // Without the link (no commentator) nothing speaks.
+  tutor->SetLiveRemark({});
+  EXPECT_FALSE(tutor->LiveCommentatorOn());
+}
+
 TEST_F(ProgramTutorTest, TakeBackUndoesTheMoveAndItsClock) {
   ASSERT_NE(slow, nullptr);
   onDialog = [](TutorSession& session) { session.TakeBack(); };

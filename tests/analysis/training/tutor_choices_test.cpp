@@ -199,7 +199,7 @@ TEST_F(StockfishReferee, DescribeMoveFollowsTheLegalMoveCounts) {
   const std::vector<Case> cases = {
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "g1f3"},
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2e4"},
-      {"k7/8/8/8/8/8/8/R3K2R w - - 0 1", "a1d1"},
+      {"1k6/8/8/8/8/8/8/R3K2R w - - 0 1", "a1d1"},
       {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5"},
       {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "e1d2"},
       {"7k/8/8/8/8/8/8/K7 w - - 0 1", "a1b2"},
