@@ -271,6 +271,7 @@ void WholeGameTest::PlayToTheEnd(uint32_t seed, const std::string& grabs) {
   }
   services.calls.clear();
   std::vector<std::string> played;
+  int engineTicks = 0;
   bool middleGrabbed = grabs.empty();
   while (game->ResultCode() == kNoResult) {
     const int ply = game->Cursor().Ply();
@@ -293,6 +294,24 @@ void WholeGameTest::PlayToTheEnd(uint32_t seed, const std::string& grabs) {
     ASSERT_GE(afterUser.size(), played.size());
     EXPECT_TRUE(std::equal(played.begin(), played.end(), afterUser.begin())) << "seed " << seed;
     if (game->ResultCode() != kNoResult) break;
+    // The engine's turn: each fake tick raises Black's elapsed time, White's stands
+    // (after the first tick of the turn: the profile's redraw shows White's time as
+    // recorded for the move, which after the first move replaces the 0.10 s that the
+    // new game showed). The engine's move comes only with its reports; when it came
+    // with a tick (or during the drag, a pondered reply), the turn is not judged.
+    if (game->Cursor().Ply() == ply + 1) {
+      const int32_t black = clock->BlackTime();
+      timers.Advance(1000);
+      const int32_t white = clock->WhiteTime();
+      const int32_t firstBlack = clock->BlackTime();
+      timers.Advance(1000);
+      if (game->Cursor().Ply() == ply + 1) {
+        ++engineTicks;
+        EXPECT_GT(firstBlack, black) << "ply " << ply + 1;
+        EXPECT_GT(clock->BlackTime(), firstBlack) << "ply " << ply + 1;
+        EXPECT_EQ(clock->WhiteTime(), white) << "ply " << ply + 1;
+      }
+    }
     ASSERT_TRUE(WaitReal([&] {
       return game->Cursor().Ply() == ply + 2 || game->ResultCode() != kNoResult;
     })) << "the engine did not answer at ply "
@@ -315,6 +334,7 @@ void WholeGameTest::PlayToTheEnd(uint32_t seed, const std::string& grabs) {
     }
   }
   watchedPly = -1;
+  EXPECT_GT(engineTicks, 0) << "seed " << seed;
   EXPECT_EQ(EndTexts().size(), 1u) << "seed " << seed << " result " << game->ResultCode();
   if (!grabs.empty()) {
     EXPECT_GE(SquaresInColour(grabs + "_end"), 60);
