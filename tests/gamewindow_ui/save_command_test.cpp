@@ -141,6 +141,8 @@ TEST_F(SaveCommandTest, CtrlSSavesThePlayedGameIntoTheCurrentDatabase) {
   EXPECT_EQ(game.header.white.LastName(), "Tester");
   EXPECT_EQ(game.header.black.LastName(), "Alice");
   EXPECT_EQ(PackedDate{game.header.GetDate()}.Year(), 2023);
+  // Month and day were not touched: their boxes stayed clear, their parts 0.
+  EXPECT_EQ(game.header.GetDate(), 2023u << 9);
 
   const std::string pgn = RenderPgnGame(game);
   const fs::path pgnPath = folder / "game.pgn", log = folder / "log.txt";
