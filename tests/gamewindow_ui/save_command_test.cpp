@@ -13,17 +13,28 @@
 #include "database/headerset/tqg_database.h"
 #include "database/pgn/pgn_writer.h"
 #include "gamewindow/command_registry.h"
+#include "gamewindow/notation_entries.h"
 #include "gamewindow/save_command.h"
+#include "gamewindow/ui/notation_window.h"
 #include "gamewindow/ui/save_dialog.h"
 #include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/play_support.h"
+#include "support/pgn_corpus.h"
 
 namespace zh::test {
 namespace {
 
 namespace fs = std::filesystem;
 
+// The notation window shows the moves in English letters, as pgn-extract writes them.
+NotationSettings EnglishLetters() {
+  NotationSettings settings;
+  settings.SetEnglishLetters();
+  return settings;
+}
+
 struct SaveCommandTest : GameWindowFixture {
+  ScopedNotationSettings letters{EnglishLetters()};
   TempDir folder;
   DatabaseManager databases;
   SaveDialogAsker asker;
@@ -73,6 +84,18 @@ struct SaveCommandTest : GameWindowFixture {
     }
     return played;
   }
+
+  // The move entries of the window's notation in reading order, check signs, '='
+  // and move numbers left out.
+  static std::vector<std::string> NotationMoves(const NotationWindow& notation) {
+    std::vector<std::string> moves;
+    for (const auto& row : notation.Layout().Lines())
+      for (const NotaEntry& e : row) {
+        if (e.ply < 0) break;
+        if (IsMoveEntry(e)) moves.push_back(BareSan(notation.Layout().EntryText(e)));
+      }
+    return moves;
+  }
 };
 
 TEST_F(SaveCommandTest, CtrlSSavesThePlayedGameIntoTheCurrentDatabase) {
@@ -118,6 +141,8 @@ TEST_F(SaveCommandTest, CtrlSSavesThePlayedGameIntoTheCurrentDatabase) {
   EXPECT_EQ(game.header.white.LastName(), "Tester");
   EXPECT_EQ(game.header.black.LastName(), "Alice");
   EXPECT_EQ(PackedDate{game.header.GetDate()}.Year(), 2023);
+  // Month and day were not touched: their boxes stayed clear, their parts 0.
+  EXPECT_EQ(game.header.GetDate(), 2023u << 9);
 
   const std::string pgn = RenderPgnGame(game);
   const fs::path pgnPath = folder / "game.pgn", log = folder / "log.txt";
@@ -137,6 +162,11 @@ TEST_F(SaveCommandTest, CtrlSSavesThePlayedGameIntoTheCurrentDatabase) {
       CommandOutput(pgnExtract + " -s -Wsan " + pgnPath.string() + " 2>/dev/null");
   EXPECT_EQ(SanMoves(san), SanMoves(pgn));
   EXPECT_EQ(SanMoves(san).size(), played.size());
+  // pgn-extract's moves are those the notation window shows.
+  ASSERT_NE(w.Notation(), nullptr);
+  std::vector<std::string> extracted;
+  for (const std::string& m : SanMoves(san)) extracted.push_back(BareSan(m));
+  EXPECT_EQ(extracted, NotationMoves(*w.Notation()));
 }
 
 // A database that cannot be opened (none there, or a folder in its place) says so and

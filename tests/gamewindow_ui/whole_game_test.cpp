@@ -12,6 +12,7 @@
 #include "app/message_ids.h"
 #include "app/ui/widgets/frames.h"
 #include "core/rules/movelist.h"
+#include "core/rules/notation.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_fixture.h"
 #include "engines/engine_manager.h"
@@ -47,7 +48,15 @@ struct WatchedHooks : RecordingEngineHooks {
   }
 };
 
+// The piece letters that the program's start-up sets for English.
+NotationSettings EnglishLetters() {
+  NotationSettings settings;
+  settings.SetEnglishLetters();
+  return settings;
+}
+
 struct WholeGameTest : EngineTest, GameWindowParts {
+  ScopedNotationSettings letters{EnglishLetters()};
   WatchedHooks watchedHooks{table};
   ScopedHooks watchedScope{ShellHooks{.game = &watchedHooks}};
   FakeTimers timers{services.ticks};
@@ -59,7 +68,6 @@ struct WholeGameTest : EngineTest, GameWindowParts {
   std::unique_ptr<GameManager> game;
   QWidget frame;
   std::unique_ptr<GameWindow> window;
-  DigitalChessClockWindow* clock = nullptr;
   BoardWindow2D* board = nullptr;
   std::mt19937 random;
   // The least the fake clock moves on in a pass of a wait.
@@ -79,7 +87,7 @@ struct WholeGameTest : EngineTest, GameWindowParts {
     SetCurrentChessClock(nullptr);
   }
 
-  // The engine plays ZelkoHome2; the window holds the board, a clock stands beside it.
+  // The engine plays ZelkoHome2; the window holds the board and the clock.
   void SetUpGame() {
     manager = std::make_unique<EngineManager>(token);
     watch = std::make_unique<EvalWatch>();
@@ -107,13 +115,13 @@ struct WholeGameTest : EngineTest, GameWindowParts {
     frame.resize(1600, 1024);
     window = std::make_unique<GameWindow>(&frame, WindowSetup(), links);
     window->setGeometry(0, 0, 1280, 1024);
-    clock = new DigitalChessClockWindow(&frame);
-    clock->setGeometry(1290, 10, 300, 100);
-    SetCurrentChessClock(clock);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     board = dynamic_cast<BoardWindow2D*>(window->BoardWidget());
     ASSERT_NE(board, nullptr);
+    // The clock that shows the times is the panel's own, the current clock.
+    ASSERT_NE(Clock(), nullptr);
+    ASSERT_EQ(CurrentChessClock(), Clock());
     game->NewGame();
     // The user looks at the board before the first move: the timers that the window's
     // start-up set (the game manager's 200 ms timer after the notation's first layout)
@@ -173,6 +181,11 @@ struct WholeGameTest : EngineTest, GameWindowParts {
   }
 
   void PlayToTheEnd(uint32_t seed, const std::string& grabs);
+
+  // The digital clock of the window's panel (the panel may make it anew).
+  DigitalChessClockWindow* Clock() const {
+    return window ? dynamic_cast<DigitalChessClockWindow*>(window->ClockWindow()) : nullptr;
+  }
 
   QRect PartRect(QWidget* part) const {
     EXPECT_NE(part, nullptr);
@@ -271,16 +284,17 @@ void WholeGameTest::PlayToTheEnd(uint32_t seed, const std::string& grabs) {
   }
   services.calls.clear();
   std::vector<std::string> played;
+  int engineTicks = 0;
   bool middleGrabbed = grabs.empty();
   while (game->ResultCode() == kNoResult) {
     const int ply = game->Cursor().Ply();
     ASSERT_LT(ply, 600) << "seed " << seed;
     // The user's turn: a fake tick raises White's elapsed time, Black's stands.
     if (ply > 0) {
-      const int32_t white = clock->WhiteTime(), black = clock->BlackTime();
+      const int32_t white = Clock()->WhiteTime(), black = Clock()->BlackTime();
       timers.Advance(1000);
-      EXPECT_GT(clock->WhiteTime(), white) << "ply " << ply;
-      EXPECT_EQ(clock->BlackTime(), black) << "ply " << ply;
+      EXPECT_GT(Clock()->WhiteTime(), white) << "ply " << ply;
+      EXPECT_EQ(Clock()->BlackTime(), black) << "ply " << ply;
     }
     // The engine's turn is watched from the user's move on: a pondered reply may be
     // played while the drag is still being handled.
@@ -293,6 +307,24 @@ void WholeGameTest::PlayToTheEnd(uint32_t seed, const std::string& grabs) {
     ASSERT_GE(afterUser.size(), played.size());
     EXPECT_TRUE(std::equal(played.begin(), played.end(), afterUser.begin())) << "seed " << seed;
     if (game->ResultCode() != kNoResult) break;
+    // The engine's turn: each fake tick raises Black's elapsed time, White's stands
+    // (after the first tick of the turn: the profile's redraw shows White's time as
+    // recorded for the move, which after the first move replaces the 0.10 s that the
+    // new game showed). The engine's move comes only with its reports; when it came
+    // with a tick (or during the drag, a pondered reply), the turn is not judged.
+    if (game->Cursor().Ply() == ply + 1) {
+      const int32_t black = Clock()->BlackTime();
+      timers.Advance(1000);
+      const int32_t white = Clock()->WhiteTime();
+      const int32_t firstBlack = Clock()->BlackTime();
+      timers.Advance(1000);
+      if (game->Cursor().Ply() == ply + 1) {
+        ++engineTicks;
+        EXPECT_GT(firstBlack, black) << "ply " << ply + 1;
+        EXPECT_GT(Clock()->BlackTime(), firstBlack) << "ply " << ply + 1;
+        EXPECT_EQ(Clock()->WhiteTime(), white) << "ply " << ply + 1;
+      }
+    }
     ASSERT_TRUE(WaitReal([&] {
       return game->Cursor().Ply() == ply + 2 || game->ResultCode() != kNoResult;
     })) << "the engine did not answer at ply "
@@ -312,9 +344,15 @@ void WholeGameTest::PlayToTheEnd(uint32_t seed, const std::string& grabs) {
     if (!middleGrabbed && game->Cursor().Ply() >= 20) {
       middleGrabbed = true;
       EXPECT_GE(SquaresInColour(grabs + "_middle"), 60);
+      // The clock digits and the notation rows carry ink; the search rows are left to
+      // the end grab, as the engine's pondering may have cleared them just now.
+      const QImage middle = Grab(*window, grabs + "_middle_panel");
+      EXPECT_GT(ColoursIn(middle, PartRect(window->ClockWindow())), 2);
+      EXPECT_GT(ColoursIn(middle, PartRect(window->Notation())), panelStart[0]);
     }
   }
   watchedPly = -1;
+  EXPECT_GT(engineTicks, 0) << "seed " << seed;
   EXPECT_EQ(EndTexts().size(), 1u) << "seed " << seed << " result " << game->ResultCode();
   if (!grabs.empty()) {
     EXPECT_GE(SquaresInColour(grabs + "_end"), 60);
@@ -324,6 +362,11 @@ void WholeGameTest::PlayToTheEnd(uint32_t seed, const std::string& grabs) {
     EXPECT_GT(ColoursIn(grab, PartRect(window->ClockWindow())), 2);
     EXPECT_GT(ColoursIn(grab, PartRect(window->Notation())), panelStart[0]);
     EXPECT_GT(ColoursIn(grab, PartRect(window->SearchDisplay())), panelStart[1]);
+    // The ink is the times, not text 153 of a clock that never got one.
+    for (Digits* digits : {&Clock()->WhiteDigits(), &Clock()->BlackDigits()}) {
+      const QString text = digits->TextWindow().Text();
+      EXPECT_TRUE(!text.isEmpty() && text[0].isDigit()) << text.toStdString();
+    }
   }
 }
 
@@ -357,15 +400,15 @@ TEST_F(WholeGameTest, TheUsersFlagFallsInAOneMinuteBlitz) {
   for (int second = 0; second < 62 && game->ResultCode() == kNoResult; ++second)
     timers.Advance(1000);
   EXPECT_EQ(game->ResultCode(), kBlackWon);
-  EXPECT_EQ(clock->WhiteTime(), ClockView::kTimeOver);
+  EXPECT_EQ(Clock()->WhiteTime(), ClockView::kTimeOver);
   EXPECT_EQ(
       services.CallsStartingWith("WarningBox: " + services.texts.at(msg::M_GAME_TIME_OVER)).size(),
       1u);
-  EXPECT_EQ(clock->WhiteDigits().TextWindow().Text(),
+  EXPECT_EQ(Clock()->WhiteDigits().TextWindow().Text(),
             QString::fromStdString(services.texts.at(153)));
   // Text 153 in light red where White's digits stand.
-  const QImage grab = Grab(*clock, "whole_game_time_over");
-  const QRect digits = clock->WhiteDigits().geometry();
+  const QImage grab = Grab(*Clock(), "whole_game_time_over");
+  const QRect digits = Clock()->WhiteDigits().geometry();
   const QRgb lightRed = NamedQColor(12).rgb() & 0xFFFFFFu;
   int red = 0;
   for (int y = digits.top(); y <= digits.bottom(); ++y)
