@@ -172,6 +172,30 @@ TEST_F(PanelTest, ReplayButtonsCallTheGameManager) {
   (void)w;
 }
 
+// Each button shows its own picture on the button face: a dark symbol in the middle
+// and the face colour at its edge, and no two buttons alike.
+TEST_F(PanelTest, EachReplayButtonShowsItsOwnPicture) {
+  Make({1280, 1024});
+  ASSERT_TRUE(Bar().isVisible());
+  const QImage bar = Bar().grab().toImage();
+  const int s = bar.width() / Bar().width();
+  std::vector<QImage> faces;
+  for (int b = 0; b < kReplayButtons; ++b) {
+    const BMPButton& button = Bar().Button(static_cast<ReplayButton>(b));
+    ASSERT_TRUE(button.isVisible()) << b;
+    const QRect inner = QRect(button.geometry().topLeft() * s, button.size() * s).adjusted(4 * s, 4 * s, -4 * s, -4 * s);
+    const QImage face = bar.copy(inner);
+    int dark = 0;
+    for (int y = 0; y < face.height(); ++y)
+      for (int x = 0; x < face.width(); ++x) dark += qGray(face.pixel(x, y)) < 64;
+    EXPECT_GT(dark, 20 * s * s) << "button " << b << " shows no symbol";
+    EXPECT_EQ(face.pixel(0, face.height() / 2), face.pixel(face.width() - 1, face.height() / 2))
+        << "button " << b << ": the picture is wider than the face";
+    for (size_t other = 0; other < faces.size(); ++other) EXPECT_NE(face, faces[other]) << b << " like " << other;
+    faces.push_back(face);
+  }
+}
+
 TEST_F(PanelTest, WithDisplayUpdatesOffNoButtonDoesAnything) {
   GameWindow& w = Make({1280, 1024});
   GameCursor& cursor = game.Cursor();
