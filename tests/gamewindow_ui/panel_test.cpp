@@ -11,6 +11,7 @@
 #include "app/ui/small_widgets.h"
 #include "app/ui/widgets/bmp_button.h"
 #include "database/game/game_cursor.h"
+#include "gamewindow/command_registry.h"
 #include "database/game_test_util.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/message_window.h"
@@ -250,6 +251,21 @@ TEST_F(PanelTest, RightClicksOnTheAreaAndOnTheLine) {
   QTest::mouseClick(&area.Messages().Line(), Qt::RightButton, {}, QPoint(5, 5));
   QTest::mouseClick(&area.Messages().Line(), Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(asked, (std::vector<std::string>{"layout", "options"}));
+}
+
+// In the game window the line's right click is the options command and the right
+// click on either pane the layout command.
+TEST_F(PanelTest, RightClicksInTheWindowRunTheOptionsAndTheLayoutCommands) {
+  CommandRegistry registry;
+  std::vector<int> ran;
+  for (int id : {71, 73}) registry.Register(id, [&ran, id] { return ran.push_back(id), true; });
+  links.registry = &registry;
+  GameWindow& w = Make({1280, 1024});
+  QTest::mouseClick(&w.BelowBoard().Messages().Line(), Qt::RightButton, {}, QPoint(5, 5));
+  QTest::mouseClick(&w.BelowBoard(), Qt::RightButton, {}, QPoint(2, 2));
+  QTest::mouseClick(&w.RightArea(), Qt::RightButton, {}, QPoint(1, 1));
+  EXPECT_EQ(ran, (std::vector<int>{71, 73, 73}));
+  window.reset();
 }
 
 TEST_F(PanelTest, AnimationAtTheRightUnderTheBar) {
