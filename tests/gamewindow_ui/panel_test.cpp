@@ -15,6 +15,7 @@
 #include "database/game_test_util.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/message_window.h"
+#include "gamewindow/ui/notation_window.h"
 #include "gamewindow/ui/panes.h"
 #include "gamewindow/ui/replay_bar.h"
 #include "gamewindow/ui/replay_dialog.h"
@@ -340,6 +341,38 @@ TEST_F(PanelTest, SplittersStoreTheirPositionsAndLayOutAgain) {
   EXPECT_EQ(app->notaSplit, -1);
   EXPECT_EQ(panel.ClockSplit(), -1);
   EXPECT_EQ(panel.NotationSplit(), -1);
+}
+
+// The layout dialog's font height reaches the notation, which lays the game out again
+// in it, and the move tutor list in the notation's place.
+TEST_F(PanelTest, TheLayoutDialogsFontReachesTheNotationPanes) {
+  GameWindow& w = Make({1280, 1024});
+  RightAreaWindow& panel = w.RightArea();
+  Enter(game.Cursor(), "e2e4 e7e5 g1f3 b8c6");
+  game.UpdateViews(true);
+  NotationWindow& nota = *w.Notation();
+  ASSERT_GE(nota.Layout().Lines().size(), 1u);
+  ASSERT_GE(nota.Layout().Lines()[0].size(), 2u);
+  const int e4Before = nota.Layout().Lines()[0][1].x;
+  const int rowHeightBefore = nota.RowHeight();
+  QWidget* tutor = nullptr;
+  RegisterPanelPaneFactory(PanelPaneKind::kTutor, [&](QWidget* parent) { return tutor = new QWidget(parent); });
+  game.settings.moveListTutor = true;
+  panel.Relayout();
+  ASSERT_NE(tutor, nullptr);
+  LayoutChoice choice = ReadLayout(*app, false);
+  ASSERT_NE(choice.fontHeight, 30);
+  choice.fontHeight = 30;
+  CurrentHooks().gameHost = &w;
+  ApplyLayout(choice, *app);
+  CurrentHooks().gameHost = nullptr;
+  EXPECT_EQ(app->fontNota.height, 30);
+  EXPECT_EQ(nota.Font(RowFontKind::kPlain).font.pixelSize(), 30);
+  EXPECT_GT(nota.RowHeight(), rowHeightBefore);
+  EXPECT_GT(nota.Layout().Lines()[0][1].x, e4Before) << "the entries are measured in the new font";
+  EXPECT_EQ(tutor->font().pixelSize(), 30);
+  game.settings.moveListTutor = false;
+  RegisterPanelPaneFactory(PanelPaneKind::kTutor, nullptr);
 }
 
 TEST_F(PanelTest, TheClockIsMadeAgainOnlyWhenItsKindChanges) {

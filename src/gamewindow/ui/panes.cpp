@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/app_params.h"
+#include "app/ui/list_window.h"
 #include "app/ui/resource_bundle.h"
 #include "app/ui/small_widgets.h"
 #include "app/ui/widgets/frames.h"
@@ -132,6 +133,16 @@ void RightAreaWindow::PlaceClock(bool digital) {
   clock->setParent(this);
   parts_[kClockPane] = clock;
   delete previous;
+}
+
+void RightAreaWindow::SetPaneFont(const QFont& font) {
+  for (QWidget* pane : {tree_, tutor_}) {
+    if (!pane) continue;
+    if (auto* list = dynamic_cast<ListWindow*>(pane))
+      list->SetListFont(font);
+    else
+      pane->setFont(font);
+  }
 }
 
 void RightAreaWindow::ResetSplits() {

@@ -100,6 +100,9 @@ class RightAreaWindow : public FramedPane {
   void SetMeasures(const PanelMeasures* measures) { measures_ = measures; }
   void SetModeSource(std::function<PanelModes()> source) { modes_ = std::move(source); }
 
+  // The notation font for the tree pane and the move tutor list, where they exist
+  // (the notation window takes it itself).
+  void SetPaneFont(const QFont& font);
   // Both splits back to "not set" (the layout dialog's reset).
   void ResetSplits();
   int ClockSplit() const { return clockSplit_; }
