@@ -11,14 +11,16 @@
 #include "app/ui/small_widgets.h"
 #include "app/ui/widgets/bmp_button.h"
 #include "database/game/game_cursor.h"
-#include "gamewindow/command_registry.h"
 #include "database/game_test_util.h"
+#include "gamewindow/command_registry.h"
+#include "gamewindow/notation_entries.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/message_window.h"
 #include "gamewindow/ui/notation_window.h"
 #include "gamewindow/ui/panes.h"
 #include "gamewindow/ui/replay_bar.h"
 #include "gamewindow/ui/replay_dialog.h"
+#include "gamewindow/ui/search_display_window.h"
 #include "gamewindow/ui/splitter.h"
 #include "gamewindow_ui/game_window_fixture.h"
 
@@ -219,6 +221,39 @@ TEST_F(PanelTest, WithDisplayUpdatesOffNoButtonDoesAnything) {
   timers.Advance(BMPButton::kRepeatMs);
   QTest::mouseRelease(&Bar().Button(kReplayBack), Qt::LeftButton, {}, QPoint(-5, -5));
   EXPECT_EQ(cursor.Ply(), 1);
+}
+
+// With display updates off a click in the notation moves nothing either, and the
+// search display's Stop is left to the job.
+TEST_F(PanelTest, WithDisplayUpdatesOffTheNotationTakesNoClicks) {
+  GameWindow& w = Make({1280, 1024});
+  GameCursor& cursor = game.Cursor();
+  Enter(cursor, "e2e4 e7e5 g1f3 b8c6");
+  game.UpdateViews(true);
+  ASSERT_EQ(cursor.Ply(), 4);
+  NotationWindow& nota = *w.Notation();
+  // The middle of the entry of e5 (ply 1) in the rows.
+  QPoint e5(-1, -1);
+  const auto& lines = nota.Layout().Lines();
+  for (size_t r = 0; r < lines.size() && e5.x() < 0; ++r)
+    for (size_t i = 0; i < lines[r].size() && lines[r][i].ply >= 0; ++i)
+      if (lines[r][i].ply == 1 && IsMoveEntry(lines[r][i])) {
+        const int left = i == 0 ? 0 : lines[r][i - 1].x;
+        e5 = QPoint((left + lines[r][i].x) / 2, static_cast<int>(r - nota.TopRow()) * nota.RowHeight() + nota.RowHeight() / 2);
+        break;
+      }
+  ASSERT_GE(e5.x(), 0);
+  w.SetDisplayUpdates(false);
+  EXPECT_FALSE(nota.ClicksEnabled());
+  EXPECT_FALSE(w.SearchDisplay()->StopEnabled());
+  QTest::mouseClick(nota.Rows(), Qt::LeftButton, {}, e5);
+  EXPECT_EQ(cursor.Ply(), 4);
+  // The job's end shows the game again, current move marked; a click moves it.
+  w.SetDisplayUpdates(true);
+  game.UpdateViews(false);
+  EXPECT_TRUE(w.SearchDisplay()->StopEnabled());
+  QTest::mouseClick(nota.Rows(), Qt::LeftButton, {}, e5);
+  EXPECT_EQ(cursor.Ply(), 2);
 }
 
 TEST_F(PanelTest, WithoutTheBarTheMessageWindowMovesUp) {

@@ -70,6 +70,7 @@ class NotationWindow final : public ListWindow,
   // The list font that a stored font stands for.
   static QFont NotationFont(const FontSpec& font);
   void SetClicksEnabled(bool on) { clicksEnabled_ = on; }
+  bool ClicksEnabled() const { return clicksEnabled_; }
   void ToggleMaterialDisplay();
   void ChooseFont();
   QSize GetPreferredSize() const;

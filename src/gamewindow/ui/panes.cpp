@@ -11,7 +11,9 @@
 #include "app/ui/widgets/frames.h"
 #include "gamewindow/game_window_layout.h"
 #include "gamewindow/ui/message_window.h"
+#include "gamewindow/ui/notation_window.h"
 #include "gamewindow/ui/replay_bar.h"
+#include "gamewindow/ui/search_display_window.h"
 #include "gamewindow/ui/splitter.h"
 
 namespace zh {
@@ -143,6 +145,16 @@ void RightAreaWindow::SetPaneFont(const QFont& font) {
     else
       pane->setFont(font);
   }
+}
+
+void RightAreaWindow::SetDisplayUpdates(bool on) {
+  FramedPane::SetDisplayUpdates(on);
+  SetStopEnabled(on);
+}
+
+void RightAreaWindow::SetStopEnabled(bool on) {
+  if (auto* notation = dynamic_cast<NotationWindow*>(parts_[kNotationPane])) notation->SetClicksEnabled(on);
+  if (auto* search = dynamic_cast<SrchDisplWindow*>(parts_[kSearchPane])) search->SetStopEnabled(on);
 }
 
 void RightAreaWindow::ResetSplits() {
