@@ -165,6 +165,9 @@ TEST_F(NotationEntriesTest, ClicksGoToTheMoveOrTheMoveBeforeOrTheStart) {
   };
   const std::vector<Case> cases = {
       {"a move", Find(nota, "Nf3"), NotaClick::kMoved, "Nf3", 0},
+      // The move number is drawn inside its move's entry (" 2.Nf3 ", 6 pixels a
+      // character): a click on the "2" is a click on that move.
+      {"a move's number", {Find(nota, "Nf3").row, Find(nota, "Nf3").x - 12}, NotaClick::kMoved, "Nf3", 0},
       {"a move in a variation", Find(nota, "Nc3"), NotaClick::kMoved, "Nc3", 1},
       {"a comment takes the move before it", FindFlagged(nota, kNotaPieceAfter), NotaClick::kMoved, "start", 0},
       {"a closing bracket takes the move before it", FindFlagged(nota, kNotaClosing), NotaClick::kMoved, "Nc3", 1},
@@ -329,6 +332,45 @@ TEST_F(NotationEntriesTest, HorizontalStepIsOneColumnBelowFourVisibleElseHalf) {
     }
     EXPECT_EQ(step.firstColumn, c.expectedFirst) << c.visibleColumns << " " << c.firstColumn;
     EXPECT_EQ((step.scrolled & kNotaScrolledColumns) != 0, c.expectedFirst != c.firstColumn);
+  }
+}
+
+// A step onto the first entry of a row puts x and the first column at 0, whichever
+// column was showing and whichever way the step went.
+TEST_F(NotationEntriesTest, ARowsFirstEntryPutsXAndTheColumnAtZero) {
+  test::Enter(cursor, "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7");
+  const auto laid = Laid(90);
+  const FullNota& nota = *laid;
+  const int rows = static_cast<int>(nota.Lines().size());
+  int r = 1;
+  while (r < rows && !IsMoveEntry(nota.Lines()[r][0])) ++r;
+  ASSERT_LT(r, rows) << "no row after the first starts with a move";
+  const auto& row = nota.Lines()[r];
+  size_t second = 1;
+  while (second < row.size() && row[second].ply >= 0 && !IsMoveEntry(row[second])) ++second;
+  ASSERT_TRUE(second < row.size() && row[second].ply >= 0) << "row " << r << " holds one move only";
+  NotaView view;
+  view.visibleRows = rows;
+  view.charWidth = 6;
+  view.columnCount = 1000;
+  view.visibleColumns = 10;
+  view.firstColumn = 5;
+  struct Case {
+    const char* name;
+    int row, x;
+    bool next;
+  };
+  for (const Case& c : {Case{"right from the end of the row before", r - 1, 10000, true},
+                        Case{"left from the row's second move", r, (row[second - 1].x + row[second].x) / 2, false}}) {
+    SCOPED_TRACE(c.name);
+    view.row = c.row;
+    view.x = c.x;
+    const NotaStep step = c.next ? NextEntry(nota, view) : PreviousEntry(nota, view);
+    ASSERT_TRUE(step.found);
+    EXPECT_EQ(step.row, r);
+    EXPECT_EQ(step.x, 0);
+    EXPECT_EQ(step.firstColumn, 0);
+    EXPECT_EQ(step.scrolled, kNotaScrolledColumns);
   }
 }
 

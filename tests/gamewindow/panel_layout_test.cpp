@@ -177,7 +177,7 @@ TEST(PanelLayout, NoNegativeRectangleForAnySplit) {
   for (const int w : {0, 60, 199, 460, 700})
     for (const int h : {0, 90, 401, 900})
       for (int flags = 0; flags < 64; ++flags)
-        for (int split = -1; split <= h; split += (h > 100 ? 37 : 1)) {
+        for (int split = -1; split <= h; ++split) {
           PanelLayoutInput in = Input(w, h, &m);
           in.showClock = flags & 1;
           in.forceDigital = flags & 2;

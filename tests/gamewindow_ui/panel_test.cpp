@@ -12,11 +12,15 @@
 #include "app/ui/widgets/bmp_button.h"
 #include "database/game/game_cursor.h"
 #include "database/game_test_util.h"
+#include "gamewindow/command_registry.h"
+#include "gamewindow/notation_entries.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/message_window.h"
+#include "gamewindow/ui/notation_window.h"
 #include "gamewindow/ui/panes.h"
 #include "gamewindow/ui/replay_bar.h"
 #include "gamewindow/ui/replay_dialog.h"
+#include "gamewindow/ui/search_display_window.h"
 #include "gamewindow/ui/splitter.h"
 #include "gamewindow_ui/game_window_fixture.h"
 
@@ -172,6 +176,30 @@ TEST_F(PanelTest, ReplayButtonsCallTheGameManager) {
   (void)w;
 }
 
+// Each button shows its own picture on the button face: a dark symbol in the middle
+// and the face colour at its edge, and no two buttons alike.
+TEST_F(PanelTest, EachReplayButtonShowsItsOwnPicture) {
+  Make({1280, 1024});
+  ASSERT_TRUE(Bar().isVisible());
+  const QImage bar = Bar().grab().toImage();
+  const int s = bar.width() / Bar().width();
+  std::vector<QImage> faces;
+  for (int b = 0; b < kReplayButtons; ++b) {
+    const BMPButton& button = Bar().Button(static_cast<ReplayButton>(b));
+    ASSERT_TRUE(button.isVisible()) << b;
+    const QRect inner = QRect(button.geometry().topLeft() * s, button.size() * s).adjusted(4 * s, 4 * s, -4 * s, -4 * s);
+    const QImage face = bar.copy(inner);
+    int dark = 0;
+    for (int y = 0; y < face.height(); ++y)
+      for (int x = 0; x < face.width(); ++x) dark += qGray(face.pixel(x, y)) < 64;
+    EXPECT_GT(dark, 20 * s * s) << "button " << b << " shows no symbol";
+    EXPECT_EQ(face.pixel(0, face.height() / 2), face.pixel(face.width() - 1, face.height() / 2))
+        << "button " << b << ": the picture is wider than the face";
+    for (size_t other = 0; other < faces.size(); ++other) EXPECT_NE(face, faces[other]) << b << " like " << other;
+    faces.push_back(face);
+  }
+}
+
 TEST_F(PanelTest, WithDisplayUpdatesOffNoButtonDoesAnything) {
   GameWindow& w = Make({1280, 1024});
   GameCursor& cursor = game.Cursor();
@@ -193,6 +221,39 @@ TEST_F(PanelTest, WithDisplayUpdatesOffNoButtonDoesAnything) {
   timers.Advance(BMPButton::kRepeatMs);
   QTest::mouseRelease(&Bar().Button(kReplayBack), Qt::LeftButton, {}, QPoint(-5, -5));
   EXPECT_EQ(cursor.Ply(), 1);
+}
+
+// With display updates off a click in the notation moves nothing either, and the
+// search display's Stop is left to the job.
+TEST_F(PanelTest, WithDisplayUpdatesOffTheNotationTakesNoClicks) {
+  GameWindow& w = Make({1280, 1024});
+  GameCursor& cursor = game.Cursor();
+  Enter(cursor, "e2e4 e7e5 g1f3 b8c6");
+  game.UpdateViews(true);
+  ASSERT_EQ(cursor.Ply(), 4);
+  NotationWindow& nota = *w.Notation();
+  // The middle of the entry of e5 (ply 1) in the rows.
+  QPoint e5(-1, -1);
+  const auto& lines = nota.Layout().Lines();
+  for (size_t r = 0; r < lines.size() && e5.x() < 0; ++r)
+    for (size_t i = 0; i < lines[r].size() && lines[r][i].ply >= 0; ++i)
+      if (lines[r][i].ply == 1 && IsMoveEntry(lines[r][i])) {
+        const int left = i == 0 ? 0 : lines[r][i - 1].x;
+        e5 = QPoint((left + lines[r][i].x) / 2, static_cast<int>(r - nota.TopRow()) * nota.RowHeight() + nota.RowHeight() / 2);
+        break;
+      }
+  ASSERT_GE(e5.x(), 0);
+  w.SetDisplayUpdates(false);
+  EXPECT_FALSE(nota.ClicksEnabled());
+  EXPECT_FALSE(w.SearchDisplay()->StopEnabled());
+  QTest::mouseClick(nota.Rows(), Qt::LeftButton, {}, e5);
+  EXPECT_EQ(cursor.Ply(), 4);
+  // The job's end shows the game again, current move marked; a click moves it.
+  w.SetDisplayUpdates(true);
+  game.UpdateViews(false);
+  EXPECT_TRUE(w.SearchDisplay()->StopEnabled());
+  QTest::mouseClick(nota.Rows(), Qt::LeftButton, {}, e5);
+  EXPECT_EQ(cursor.Ply(), 2);
 }
 
 TEST_F(PanelTest, WithoutTheBarTheMessageWindowMovesUp) {
@@ -226,6 +287,21 @@ TEST_F(PanelTest, RightClicksOnTheAreaAndOnTheLine) {
   QTest::mouseClick(&area.Messages().Line(), Qt::RightButton, {}, QPoint(5, 5));
   QTest::mouseClick(&area.Messages().Line(), Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_EQ(asked, (std::vector<std::string>{"layout", "options"}));
+}
+
+// In the game window the line's right click is the options command and the right
+// click on either pane the layout command.
+TEST_F(PanelTest, RightClicksInTheWindowRunTheOptionsAndTheLayoutCommands) {
+  CommandRegistry registry;
+  std::vector<int> ran;
+  for (int id : {71, 73}) registry.Register(id, [&ran, id] { return ran.push_back(id), true; });
+  links.registry = &registry;
+  GameWindow& w = Make({1280, 1024});
+  QTest::mouseClick(&w.BelowBoard().Messages().Line(), Qt::RightButton, {}, QPoint(5, 5));
+  QTest::mouseClick(&w.BelowBoard(), Qt::RightButton, {}, QPoint(2, 2));
+  QTest::mouseClick(&w.RightArea(), Qt::RightButton, {}, QPoint(1, 1));
+  EXPECT_EQ(ran, (std::vector<int>{71, 73, 73}));
+  window.reset();
 }
 
 TEST_F(PanelTest, AnimationAtTheRightUnderTheBar) {
@@ -300,6 +376,38 @@ TEST_F(PanelTest, SplittersStoreTheirPositionsAndLayOutAgain) {
   EXPECT_EQ(app->notaSplit, -1);
   EXPECT_EQ(panel.ClockSplit(), -1);
   EXPECT_EQ(panel.NotationSplit(), -1);
+}
+
+// The layout dialog's font height reaches the notation, which lays the game out again
+// in it, and the move tutor list in the notation's place.
+TEST_F(PanelTest, TheLayoutDialogsFontReachesTheNotationPanes) {
+  GameWindow& w = Make({1280, 1024});
+  RightAreaWindow& panel = w.RightArea();
+  Enter(game.Cursor(), "e2e4 e7e5 g1f3 b8c6");
+  game.UpdateViews(true);
+  NotationWindow& nota = *w.Notation();
+  ASSERT_GE(nota.Layout().Lines().size(), 1u);
+  ASSERT_GE(nota.Layout().Lines()[0].size(), 2u);
+  const int e4Before = nota.Layout().Lines()[0][1].x;
+  const int rowHeightBefore = nota.RowHeight();
+  QWidget* tutor = nullptr;
+  RegisterPanelPaneFactory(PanelPaneKind::kTutor, [&](QWidget* parent) { return tutor = new QWidget(parent); });
+  game.settings.moveListTutor = true;
+  panel.Relayout();
+  ASSERT_NE(tutor, nullptr);
+  LayoutChoice choice = ReadLayout(*app, false);
+  ASSERT_NE(choice.fontHeight, 30);
+  choice.fontHeight = 30;
+  CurrentHooks().gameHost = &w;
+  ApplyLayout(choice, *app);
+  CurrentHooks().gameHost = nullptr;
+  EXPECT_EQ(app->fontNota.height, 30);
+  EXPECT_EQ(nota.Font(RowFontKind::kPlain).font.pixelSize(), 30);
+  EXPECT_GT(nota.RowHeight(), rowHeightBefore);
+  EXPECT_GT(nota.Layout().Lines()[0][1].x, e4Before) << "the entries are measured in the new font";
+  EXPECT_EQ(tutor->font().pixelSize(), 30);
+  game.settings.moveListTutor = false;
+  RegisterPanelPaneFactory(PanelPaneKind::kTutor, nullptr);
 }
 
 TEST_F(PanelTest, TheClockIsMadeAgainOnlyWhenItsKindChanges) {

@@ -133,6 +133,7 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   // Shell hooks.
   void ShowMessageLine(std::string_view text) override;
   void ResetRightAreaLayout() override;
+  void SetNotationFont(const FontSpec& font) override;
   void RelayoutRightArea() override;
   void RelayoutBelowBoard() override;
   bool IsBookEditing() const override { return bookEditBusy_ != 0; }

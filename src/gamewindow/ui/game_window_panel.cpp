@@ -18,6 +18,7 @@
 #include "gamewindow/ui/eval_profile_window.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow/ui/message_window.h"
+#include "gamewindow/ui/notation_window.h"
 #include "gamewindow/ui/panes.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow/ui/status_window.h"
@@ -225,6 +226,11 @@ void GameWindow::RelayoutSearchDisplay() {
 void GameWindow::SetSearchStopLink(CallbackLink link) {
   GameWindowHost::SetSearchStopLink(link);
   if (search_) search_->SetStopLink(link);
+}
+
+void GameWindow::SetNotationFont(const FontSpec& font) {
+  if (notation_) notation_->SetNotationFont(font);
+  if (rightArea_) rightArea_->SetPaneFont(NotationWindow::NotationFont(font));
 }
 
 }  // namespace zh

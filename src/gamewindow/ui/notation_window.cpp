@@ -337,6 +337,14 @@ void NotationWindow::ToggleMaterialDisplay() {
   update();
 }
 
+QFont NotationWindow::NotationFont(const FontSpec& font) { return FontOf(font); }
+
+void NotationWindow::SetNotationFont(const FontSpec& font) {
+  SetListFont(FontOf(font));
+  FitToWidth();
+  update();
+}
+
 void NotationWindow::ChooseFont() {
   QFont font = Font(RowFontKind::kPlain).font;
   if (!RunFontDialog(GetMessageText(kMsgFont), font, false)) return;

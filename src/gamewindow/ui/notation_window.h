@@ -64,7 +64,13 @@ class NotationWindow final : public ListWindow,
   bool HandleKey(int keyCode) override;
 
   void FitToWidth();
+  // A new font of the settings ("FontNota", from the layout dialog): the rows take
+  // it and the notation is laid out again at the window's width.
+  void SetNotationFont(const FontSpec& font);
+  // The list font that a stored font stands for.
+  static QFont NotationFont(const FontSpec& font);
   void SetClicksEnabled(bool on) { clicksEnabled_ = on; }
+  bool ClicksEnabled() const { return clicksEnabled_; }
   void ToggleMaterialDisplay();
   void ChooseFont();
   QSize GetPreferredSize() const;

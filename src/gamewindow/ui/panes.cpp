@@ -5,12 +5,15 @@
 #include <map>
 
 #include "app/app_params.h"
+#include "app/ui/list_window.h"
 #include "app/ui/resource_bundle.h"
 #include "app/ui/small_widgets.h"
 #include "app/ui/widgets/frames.h"
 #include "gamewindow/game_window_layout.h"
 #include "gamewindow/ui/message_window.h"
+#include "gamewindow/ui/notation_window.h"
 #include "gamewindow/ui/replay_bar.h"
+#include "gamewindow/ui/search_display_window.h"
 #include "gamewindow/ui/splitter.h"
 
 namespace zh {
@@ -132,6 +135,26 @@ void RightAreaWindow::PlaceClock(bool digital) {
   clock->setParent(this);
   parts_[kClockPane] = clock;
   delete previous;
+}
+
+void RightAreaWindow::SetPaneFont(const QFont& font) {
+  for (QWidget* pane : {tree_, tutor_}) {
+    if (!pane) continue;
+    if (auto* list = dynamic_cast<ListWindow*>(pane))
+      list->SetListFont(font);
+    else
+      pane->setFont(font);
+  }
+}
+
+void RightAreaWindow::SetDisplayUpdates(bool on) {
+  FramedPane::SetDisplayUpdates(on);
+  SetStopEnabled(on);
+}
+
+void RightAreaWindow::SetStopEnabled(bool on) {
+  if (auto* notation = dynamic_cast<NotationWindow*>(parts_[kNotationPane])) notation->SetClicksEnabled(on);
+  if (auto* search = dynamic_cast<SrchDisplWindow*>(parts_[kSearchPane])) search->SetStopEnabled(on);
 }
 
 void RightAreaWindow::ResetSplits() {

@@ -100,6 +100,13 @@ class RightAreaWindow : public FramedPane {
   void SetMeasures(const PanelMeasures* measures) { measures_ = measures; }
   void SetModeSource(std::function<PanelModes()> source) { modes_ = std::move(source); }
 
+  // The notation font for the tree pane and the move tutor list, where they exist
+  // (the notation window takes it itself).
+  void SetPaneFont(const QFont& font);
+  // With display updates off (a long job walks the game) a click in the notation
+  // moves nothing and the search display's Stop does not stop the engine itself.
+  void SetDisplayUpdates(bool on) override;
+  void SetStopEnabled(bool on);
   // Both splits back to "not set" (the layout dialog's reset).
   void ResetSplits();
   int ClockSplit() const { return clockSplit_; }

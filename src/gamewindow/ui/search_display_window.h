@@ -114,6 +114,7 @@ class SrchDisplWindow final : public QWidget, public Observer, public SearchView
   // The handlers into the engine manager (and so into every engine object).
   void AttachToEngine();
   void SetStopEnabled(bool on) { stopEnabled_ = on; }
+  bool StopEnabled() const { return stopEnabled_; }
   void SetStopLink(CallbackLink link) { stopLink_ = link; }
   void ShowLevelButtons(bool wanted);
   void SetThreatMode(bool on);
