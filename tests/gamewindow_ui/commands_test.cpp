@@ -3,6 +3,7 @@
 #include <QScreen>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "app/ui/widgets/touch_box.h"
@@ -498,6 +499,24 @@ TEST_F(CommandsTest, ABookEditSwitchDuringAPendingOneLeavesTheByte) {
   EXPECT_TRUE(inner);              // the inner switch left the byte as the pending one set it
   EXPECT_FALSE(playing.bookEdit);  // no tree came: back to off
   EXPECT_FALSE(w.Modes().BookEditBusy());
+}
+
+// While the book-edit switch waits for its tree, the window may not close; once book
+// editing is on, the layout dialog edits the search display of book editing.
+TEST_F(CommandsTest, AWindowWithAPendingBookEditSwitchRefusesToClose) {
+  GameWindow& w = Make({1280, 1024});
+  std::optional<CloseAction> action;
+  registry.Register(81, [&] {
+    action = w.Close();  // a close request arrives while the tree dialog pumps events
+    return false;
+  });
+  QTest::keyClick(&w, Qt::Key_F11);
+  EXPECT_EQ(action, CloseAction::kRefuseBookEdit);
+  EXPECT_EQ(services.CallsStartingWith("ErrorBox"), std::vector<std::string>{"ErrorBox: In BookEdit"});
+  EXPECT_TRUE(w.QueryClose());
+  EXPECT_FALSE(w.IsBookEditing());
+  playing.bookEdit = true;
+  EXPECT_TRUE(w.IsBookEditing());
 }
 
 TEST_F(CommandsTest, GameEditsForTheNotationMenu) {

@@ -135,7 +135,8 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void ResetRightAreaLayout() override;
   void RelayoutRightArea() override;
   void RelayoutBelowBoard() override;
-  bool IsBookEditing() const override { return bookEditBusy_ != 0; }
+  // The book-edit byte: the layout dialog then edits the search display of book editing.
+  bool IsBookEditing() const override;
   void RelayoutGameWindow() override { Relayout(); }
   void Repaint() override { update(); }
   void SetMenuCheck(int item, bool checked) override { menu_[item].checked = checked; }
