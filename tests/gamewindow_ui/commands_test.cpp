@@ -295,6 +295,26 @@ TEST_F(CommandsTest, KeysThatDependOnTheState) {
   EXPECT_EQ(handedOn.size(), 1u);
 }
 
+// "y" asks the engine for its next best move while analysing; otherwise it is taken
+// and does nothing (no beep, nothing for the game manager).
+TEST_F(CommandsTest, YAsksForTheNextBestMoveOnlyWhileAnalysing) {
+  RecordAll();
+  GameWindow& w = Make({1280, 1024});
+  int asked = 0;
+  w.nextBestTrace = [&] { ++asked; };
+  std::vector<int> handedOn;
+  w.keyTrace = [&](int code) { handedOn.push_back(code); };
+  const int beeps = Beeps();
+  QTest::keyClicks(&w, "y");
+  EXPECT_EQ(asked, 0);
+  playing.analysis = 1;
+  QTest::keyClicks(&w, "yy");
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(ran.empty());
+  EXPECT_TRUE(handedOn.empty());
+  EXPECT_EQ(Beeps(), beeps);
+}
+
 // The game manager decides from its own settings whether its restart of the engine
 // starts an analysis or cancels the search: Alt+F2 switches them with the window's.
 TEST_F(CommandsTest, TheAnalysisSwitchReachesTheGameManager) {

@@ -217,6 +217,8 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   std::function<bool()> eloListHasFile;
   std::function<DeviceMatchFacts()> deviceFacts;
   std::function<void()> stopEngineTrace;
+  // Sees the request for the next best move ("y" while analysing).
+  std::function<void()> nextBestTrace;
   // Sees every key the window hands on to the game manager.
   std::function<void(int keyCode)> keyTrace;
   // Commands 41 and 42: the blitz or the tournament clock of the engine object; true

@@ -406,6 +406,7 @@ void GameWindow::RunKeyAction(int code, char ch) {
     case KeyAction::kNextBest:
       if (ChessEngine* e = links_.engines ? links_.engines->Engine() : nullptr)
         e->RequestNextBest();
+      if (nextBestTrace) nextBestTrace();
       return;
     default:
       return;
