@@ -561,6 +561,7 @@ void GameWindow::RunWindowCommand(int id) {
       if (!RunHandicapDialog(this, record, nullptr)) return;
       modes.EndAnalysisAndBookEdit();
       engine->SetHandicap(record);
+      ShowLevelDescription();
       if (links_.engines) links_.engines->ResetClocks(0);
       return;
     }
@@ -570,6 +571,7 @@ void GameWindow::RunWindowCommand(int id) {
       if (links_.engines && analysing) {
         links_.engines->NextEngine();
         if (game) game->RestartAnalysis();
+        ShowEngineName();
       }
       return;
     case 56:
