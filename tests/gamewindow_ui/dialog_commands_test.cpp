@@ -1,8 +1,10 @@
 // The game window's dialog commands without registered handlers: each opens the
 // engines', devices', language or printer dialog itself, and what OK and Cancel do.
+#include <QDesktopServices>
 #include <QDialog>
 #include <QPrinter>
 #include <QSpinBox>
+#include <QTextBrowser>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,10 +19,12 @@
 #include "engines/chess_engine.h"
 #include "engines/device_manager.h"
 #include "engines/engine_manager.h"
+#include "engines/engine_table.h"
 #include "engines/game/game_views.h"
 #include "engines/ui/clock_dialogs.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/game_modes.h"
+#include "gamewindow/ui/status_window.h"
 #include "gamewindow_ui/game_window_fixture.h"
 #include "support/test_paths.h"
 
@@ -168,6 +172,40 @@ TEST_F(DialogCommandsTest, DeviceMatchWithoutAGameLeavesNoMatchRunning) {
   EXPECT_FALSE(playing.matchBoard);
 }
 
+// The device match reads the hash that the engine's time control needs.
+TEST_F(DialogCommandsTest, DeviceFactsNeedTheHashOfTheTimeControl) {
+  GameWindow& w = Make({1280, 1024});
+  engines.Table().SetDefaultHashKb(16384);
+  engine->SetTimeControl(nullptr, kTournamentControl);  // 2 hours for 40 moves
+  DeviceMatchFacts facts = w.CurrentDeviceFacts();
+  EXPECT_EQ(facts.hashSize, 16384);
+  EXPECT_EQ(facts.neededHashSize, 72000);  // (7 200 s / 40) / 1 s x 400 KB
+  facts.deviceLoaded = facts.autoplayerFunctions = facts.treeWritable = true;
+  facts.treeSize = 1 << 20;
+  EXPECT_EQ(DeviceMatchError(facts), "Hash tables are too small\nfor this time control.");
+  engine->SetTimeControl(nullptr, kBlitzControl);  // 4 minutes and 2 s a move
+  EXPECT_EQ(w.CurrentDeviceFacts().neededHashSize, 2400);  // (240 s / 60 + 2 s) x 400 KB
+}
+
+// The handicap dialog: Cancel changes nothing; OK ends analysis, sets the handicap
+// level and shows its description.
+TEST_F(DialogCommandsTest, HandicapOnOkOnly) {
+  GameWindow& w = Make({1280, 1024});
+  ASSERT_TRUE(w.Status());
+  playing.analysis = 1;
+  playing.enginePlays = false;
+  const int type = engine->Params.SearchType;
+  EXPECT_EQ(DialogOf(w, 52), "zh::ModalDialogHAND_OPT");
+  EXPECT_EQ(engine->Params.SearchType, type);
+  EXPECT_EQ(playing.analysis, 1);
+  w.Status()->SetTimeControlText("before");
+  OnNextModal([](QWidget& modal) { static_cast<QDialog&>(modal).accept(); });
+  QTest::keyClick(&w, Qt::Key_H, Qt::ControlModifier);
+  EXPECT_EQ(engine->Params.SearchType, kLevelHandicap);
+  EXPECT_EQ(playing.analysis, 0);
+  EXPECT_EQ(w.Status()->TimeControlText().toStdString(), engine->DescribeLevel());
+}
+
 TEST_F(DialogCommandsTest, HelpWithoutItsPagesSaysSo) {
   TempFolder empty;
   environment.locations.dataFolder = empty.path();
@@ -185,6 +223,26 @@ TEST_F(DialogCommandsTest, HelpWithoutItsPagesSaysSo) {
         std::filesystem::is_regular_file(std::string(test_paths::Get(test_paths::kSourceDir)) +
                                          "/data/help/" + language + "/index.html"))
         << language;
+}
+
+// Help opens the contents page of the help pages in the user's language, in the
+// system's browser (here a text browser stands in for it).
+TEST_F(DialogCommandsTest, HelpOpensTheContentsPage) {
+  environment.locations.dataFolder = std::string(test_paths::Get(test_paths::kSourceDir)) + "/data";
+  app = std::make_unique<AppParams>(environment);
+  app->boardColors = BoardColors(1);
+  app->boardColors.texture = 0;
+  links.app = app.get();
+  GameWindow& w = Make({1280, 1024});
+  QTextBrowser browser;
+  QDesktopServices::setUrlHandler("file", &browser, "setSource");
+  w.OnMenuCommand(105);
+  QDesktopServices::unsetUrlHandler("file");
+  EXPECT_TRUE(services.CallsStartingWith("ErrorBox").empty());
+  const std::filesystem::path page = browser.source().toLocalFile().toStdString();
+  EXPECT_EQ(page.filename(), "index.html");
+  EXPECT_EQ(page.parent_path().filename(), "ZK_E");
+  EXPECT_TRUE(std::filesystem::is_regular_file(page)) << page;
 }
 
 TEST_F(DialogCommandsTest, PrintCommandsPrintTheGame) {
