@@ -150,6 +150,22 @@ TEST_F(DialogCommandsTest, PlusAndMinusStepTheEngineLevelWhileAnalysing) {
   EXPECT_EQ(engine->Params.SearchDepth, 6);
 }
 
+// Alt+F2 over the window's engine object: the engine analyses without end and button
+// 12 shows the analysis bitmap; again, the engine plays at its game level.
+TEST_F(DialogCommandsTest, TheAnalysisSwitchReachesTheEngineAndButton12) {
+  GameWindow& w = Make({1280, 1024}, 2);
+  engine->Params.SearchType = kLevelFixedDepth;
+  engine->Params.EngineType = 0;  // the automatic choice: no module needs to be loaded
+  QTest::keyClick(&w, Qt::Key_F2, Qt::AltModifier);
+  ASSERT_EQ(playing.analysis, 1);
+  EXPECT_EQ(engine->Params.SearchType, kLevelInfinite);
+  EXPECT_EQ(w.TouchButtonBitmap(12), kAnalysisBitmap);
+  QTest::keyClick(&w, Qt::Key_F2, Qt::AltModifier);
+  ASSERT_EQ(playing.analysis, 0);
+  EXPECT_EQ(engine->Params.SearchType, kLevelFixedDepth);
+  EXPECT_EQ(w.TouchButtonBitmap(12), kEnginePlaysBitmap);
+}
+
 TEST_F(DialogCommandsTest, DeviceMatchAndDevicesWithoutDevices) {
   GameWindow& w = Make({1280, 1024});
   // Without a loaded device the facts of the program stop the match at once.
