@@ -24,6 +24,7 @@
 #include "engines/ui/clock_dialogs.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/game_modes.h"
+#include "gamewindow/ui/search_display_window.h"
 #include "gamewindow/ui/status_window.h"
 #include "gamewindow_ui/game_window_fixture.h"
 #include "support/test_paths.h"
@@ -186,6 +187,20 @@ TEST_F(DialogCommandsTest, DeviceMatchWithoutAGameLeavesNoMatchRunning) {
   w.OnMenuCommand(7);
   EXPECT_FALSE(playing.matchRunning);
   EXPECT_FALSE(playing.matchBoard);
+}
+
+// A device match past its checks closes the search display's variation board before
+// its set-up dialog.
+TEST_F(DialogCommandsTest, DeviceMatchClosesTheVariationBoard) {
+  SetThePieceSets(&Cache());
+  GameWindow& w = Make({1280, 1024});
+  w.deviceFacts = ReadyDeviceFacts;
+  ASSERT_TRUE(w.SearchDisplay());
+  w.SearchDisplay()->ToggleVariationBoard();
+  ASSERT_TRUE(w.SearchDisplay()->VariationBoard());
+  EXPECT_EQ(DialogOf(w, 7), "zh::ModalDialogCOMP_DEV");
+  EXPECT_FALSE(w.SearchDisplay()->VariationBoard());
+  SetThePieceSets(nullptr);
 }
 
 // The device match reads the hash that the engine's time control needs.

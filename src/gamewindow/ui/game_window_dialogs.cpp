@@ -40,6 +40,7 @@
 #include "gamewindow/game_modes.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow/ui/game_window_modes.h"
+#include "gamewindow/ui/search_display_window.h"
 
 namespace zh {
 
@@ -230,6 +231,8 @@ void GameWindow::RunDeviceMatch() {
   if (!Modes().CheckDeviceMatch(
           [this] { return deviceFacts ? deviceFacts() : CurrentDeviceFacts(); }))
     return;
+  // The device's game shows on the game board alone.
+  if (search_) search_->CloseVariationBoard();
   // The games' openings come from a database when one is chosen.
   Database* openings = nullptr;
   int listPosition = 0;
