@@ -13,6 +13,7 @@
 #include "app/message_ids.h"
 #include "app/temp_folder.h"
 #include "app/ui/print_commands.h"
+#include "app/ui/small_dialogs.h"
 #include "database/game/game_cursor.h"
 #include "database/game_test_util.h"
 #include "engines/book_manager.h"
@@ -165,6 +166,28 @@ TEST_F(DialogCommandsTest, TheAnalysisSwitchReachesTheEngineAndButton12) {
   ASSERT_EQ(playing.analysis, 0);
   EXPECT_EQ(engine->Params.SearchType, kLevelFixedDepth);
   EXPECT_EQ(w.TouchButtonBitmap(12), kEnginePlaysBitmap);
+}
+
+// The friend level chosen in its number dialog becomes the engine's handicap level, as
+// the engine manager sets it at start-up; Cancel leaves the engine as it was.
+TEST_F(DialogCommandsTest, TheFriendLevelBecomesTheEnginesHandicap) {
+  GameWindow& w = Make({1280, 1024});
+  engine->Params.SearchType = kLevelFixedDepth;
+  const int16_t depth = engine->Params.SearchDepth;
+  EXPECT_EQ(DialogOf(w, 53), "zh::ModalDialogNUMBER");
+  EXPECT_EQ(engine->Params.SearchType, kLevelFixedDepth);
+  EXPECT_FALSE(playing.Play().friendMode);
+  OnNextModal([](QWidget& modal) {
+    auto& dialog = static_cast<ModalDialogNUMBER&>(modal);
+    dialog.Field().setValue(600);  // the dialog shows the negated level
+    dialog.accept();
+  });
+  QTest::keyClick(&w, Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier);
+  EXPECT_TRUE(playing.Play().friendMode);
+  EXPECT_EQ(engine->Params.SearchType, kLevelHandicap);
+  EXPECT_EQ(engine->Handicap.Record().FunThreshold, -600);
+  EXPECT_TRUE(engine->Handicap.Record().Weak);  // the weak side of the friend levels
+  EXPECT_EQ(engine->Params.SearchDepth, depth);
 }
 
 TEST_F(DialogCommandsTest, DeviceMatchAndDevicesWithoutDevices) {

@@ -45,8 +45,9 @@ class GameWindowModes final : public ModeHost {
   void CancelSearch() override {
     if (ChessEngine* e = Engine()) e->CancelSearch();
   }
+  // The friend level: the engine plays at that handicap (level type 15, weak flag by level).
   void SetLevel(int32_t level) override {
-    if (ChessEngine* e = Engine()) e->Params.SearchDepth = static_cast<int16_t>(level);
+    if (ChessEngine* e = Engine()) e->SetFunThreshold(static_cast<int16_t>(level));
   }
   bool EngineToMove() const override { return links_.game && links_.game->IsEngineToMove(); }
   // The engine's book when it is an opening tree.
