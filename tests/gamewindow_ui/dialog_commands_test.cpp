@@ -25,6 +25,7 @@
 #include "engines/ui/clock_dialogs.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/game_modes.h"
+#include "gamewindow/ui/panes.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow/ui/status_window.h"
 #include "gamewindow_ui/game_window_fixture.h"
@@ -188,6 +189,25 @@ TEST_F(DialogCommandsTest, TheFriendLevelBecomesTheEnginesHandicap) {
   EXPECT_EQ(engine->Handicap.Record().FunThreshold, -600);
   EXPECT_TRUE(engine->Handicap.Record().Weak);  // the weak side of the friend levels
   EXPECT_EQ(engine->Params.SearchDepth, depth);
+}
+
+// Analysis pauses the clock unless the analysis clock of the settings keeps it going;
+// the panel mode follows the same setting.
+TEST_F(DialogCommandsTest, AnalysisKeepsTheClockOnlyWithTheAnalysisClock) {
+  GameWindow& w = Make({1280, 1024});
+  app->rightPanel = true;  // the panel's other setting has no say
+  for (bool analClock : {false, true}) {
+    SCOPED_TRACE(analClock);
+    app->analClock = analClock;
+    engines.ResumeClock();
+    ASSERT_FALSE(engines.IsPaused());
+    QTest::keyClick(&w, Qt::Key_F2, Qt::AltModifier);
+    ASSERT_EQ(playing.analysis, 1);
+    EXPECT_EQ(engines.IsPaused(), !analClock);
+    EXPECT_EQ(w.RightArea().PanelMode(), analClock ? 1 : 0);
+    QTest::keyClick(&w, Qt::Key_F2, Qt::AltModifier);
+    ASSERT_EQ(playing.analysis, 0);
+  }
 }
 
 TEST_F(DialogCommandsTest, DeviceMatchAndDevicesWithoutDevices) {

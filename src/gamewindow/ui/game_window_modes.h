@@ -107,7 +107,8 @@ class GameWindowModes final : public ModeHost {
   }
   std::string CoachEvent(int) override { return {}; }
   void SetBlitzSounds(bool on) override { Coach().SetBlitzSounds(on); }
-  bool KeepClockInAnalysis() const override { return links_.app && links_.app->rightPanel; }
+  // The analysis clock ("AnalClock"): the clock runs on and shows while analysing.
+  bool KeepClockInAnalysis() const override { return links_.app && links_.app->analClock; }
   int PanelModeSetting() const override { return links_.app && links_.app->rightPanel ? 1 : 0; }
   void SetSearchDisplay(bool bookEdit) override {
     if (links_.app) links_.app->showSrchDispl = bookEdit ? links_.app->showSrchDisplTr : true;
