@@ -170,6 +170,7 @@ bool GameWindow::RunClockDialog(bool tournament) {
 void GameWindow::RunMateSearch() {
   ChessEngine* engine = Engine();
   if (!engine) return;
+  if (search_) search_->Reset(*engine);
   engine->CancelSearch();
   GameModes& modes = Modes();
   if (links_.playing && links_.playing->analysis) modes.ToggleEngineOpponent();
