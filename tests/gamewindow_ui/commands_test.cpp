@@ -3,6 +3,7 @@
 #include <QScreen>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "app/ui/widgets/touch_box.h"
@@ -294,6 +295,26 @@ TEST_F(CommandsTest, KeysThatDependOnTheState) {
   EXPECT_EQ(handedOn.size(), 1u);
 }
 
+// "y" asks the engine for its next best move while analysing; otherwise it is taken
+// and does nothing (no beep, nothing for the game manager).
+TEST_F(CommandsTest, YAsksForTheNextBestMoveOnlyWhileAnalysing) {
+  RecordAll();
+  GameWindow& w = Make({1280, 1024});
+  int asked = 0;
+  w.nextBestTrace = [&] { ++asked; };
+  std::vector<int> handedOn;
+  w.keyTrace = [&](int code) { handedOn.push_back(code); };
+  const int beeps = Beeps();
+  QTest::keyClicks(&w, "y");
+  EXPECT_EQ(asked, 0);
+  playing.analysis = 1;
+  QTest::keyClicks(&w, "yy");
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(ran.empty());
+  EXPECT_TRUE(handedOn.empty());
+  EXPECT_EQ(Beeps(), beeps);
+}
+
 // The game manager decides from its own settings whether its restart of the engine
 // starts an analysis or cancels the search: Alt+F2 switches them with the window's.
 TEST_F(CommandsTest, TheAnalysisSwitchReachesTheGameManager) {
@@ -498,6 +519,24 @@ TEST_F(CommandsTest, ABookEditSwitchDuringAPendingOneLeavesTheByte) {
   EXPECT_TRUE(inner);              // the inner switch left the byte as the pending one set it
   EXPECT_FALSE(playing.bookEdit);  // no tree came: back to off
   EXPECT_FALSE(w.Modes().BookEditBusy());
+}
+
+// While the book-edit switch waits for its tree, the window may not close; once book
+// editing is on, the layout dialog edits the search display of book editing.
+TEST_F(CommandsTest, AWindowWithAPendingBookEditSwitchRefusesToClose) {
+  GameWindow& w = Make({1280, 1024});
+  std::optional<CloseAction> action;
+  registry.Register(81, [&] {
+    action = w.Close();  // a close request arrives while the tree dialog pumps events
+    return false;
+  });
+  QTest::keyClick(&w, Qt::Key_F11);
+  EXPECT_EQ(action, CloseAction::kRefuseBookEdit);
+  EXPECT_EQ(services.CallsStartingWith("ErrorBox"), std::vector<std::string>{"ErrorBox: In BookEdit"});
+  EXPECT_TRUE(w.QueryClose());
+  EXPECT_FALSE(w.IsBookEditing());
+  playing.bookEdit = true;
+  EXPECT_TRUE(w.IsBookEditing());
 }
 
 TEST_F(CommandsTest, GameEditsForTheNotationMenu) {

@@ -1,8 +1,10 @@
 // The game window's dialog commands without registered handlers: each opens the
 // engines', devices', language or printer dialog itself, and what OK and Cancel do.
+#include <QDesktopServices>
 #include <QDialog>
 #include <QPrinter>
 #include <QSpinBox>
+#include <QTextBrowser>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -11,16 +13,21 @@
 #include "app/message_ids.h"
 #include "app/temp_folder.h"
 #include "app/ui/print_commands.h"
+#include "app/ui/small_dialogs.h"
 #include "database/game/game_cursor.h"
 #include "database/game_test_util.h"
 #include "engines/book_manager.h"
 #include "engines/chess_engine.h"
 #include "engines/device_manager.h"
 #include "engines/engine_manager.h"
+#include "engines/engine_table.h"
 #include "engines/game/game_views.h"
 #include "engines/ui/clock_dialogs.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/game_modes.h"
+#include "gamewindow/ui/panes.h"
+#include "gamewindow/ui/search_display_window.h"
+#include "gamewindow/ui/status_window.h"
 #include "gamewindow_ui/game_window_fixture.h"
 #include "support/test_paths.h"
 
@@ -146,6 +153,63 @@ TEST_F(DialogCommandsTest, PlusAndMinusStepTheEngineLevelWhileAnalysing) {
   EXPECT_EQ(engine->Params.SearchDepth, 6);
 }
 
+// Alt+F2 over the window's engine object: the engine analyses without end and button
+// 12 shows the analysis bitmap; again, the engine plays at its game level.
+TEST_F(DialogCommandsTest, TheAnalysisSwitchReachesTheEngineAndButton12) {
+  GameWindow& w = Make({1280, 1024}, 2);
+  engine->Params.SearchType = kLevelFixedDepth;
+  engine->Params.EngineType = 0;  // the automatic choice: no module needs to be loaded
+  QTest::keyClick(&w, Qt::Key_F2, Qt::AltModifier);
+  ASSERT_EQ(playing.analysis, 1);
+  EXPECT_EQ(engine->Params.SearchType, kLevelInfinite);
+  EXPECT_EQ(w.TouchButtonBitmap(12), kAnalysisBitmap);
+  QTest::keyClick(&w, Qt::Key_F2, Qt::AltModifier);
+  ASSERT_EQ(playing.analysis, 0);
+  EXPECT_EQ(engine->Params.SearchType, kLevelFixedDepth);
+  EXPECT_EQ(w.TouchButtonBitmap(12), kEnginePlaysBitmap);
+}
+
+// The friend level chosen in its number dialog becomes the engine's handicap level, as
+// the engine manager sets it at start-up; Cancel leaves the engine as it was.
+TEST_F(DialogCommandsTest, TheFriendLevelBecomesTheEnginesHandicap) {
+  GameWindow& w = Make({1280, 1024});
+  engine->Params.SearchType = kLevelFixedDepth;
+  const int16_t depth = engine->Params.SearchDepth;
+  EXPECT_EQ(DialogOf(w, 53), "zh::ModalDialogNUMBER");
+  EXPECT_EQ(engine->Params.SearchType, kLevelFixedDepth);
+  EXPECT_FALSE(playing.Play().friendMode);
+  OnNextModal([](QWidget& modal) {
+    auto& dialog = static_cast<ModalDialogNUMBER&>(modal);
+    dialog.Field().setValue(600);  // the dialog shows the negated level
+    dialog.accept();
+  });
+  QTest::keyClick(&w, Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier);
+  EXPECT_TRUE(playing.Play().friendMode);
+  EXPECT_EQ(engine->Params.SearchType, kLevelHandicap);
+  EXPECT_EQ(engine->Handicap.Record().FunThreshold, -600);
+  EXPECT_TRUE(engine->Handicap.Record().Weak);  // the weak side of the friend levels
+  EXPECT_EQ(engine->Params.SearchDepth, depth);
+}
+
+// Analysis pauses the clock unless the analysis clock of the settings keeps it going;
+// the panel mode follows the same setting.
+TEST_F(DialogCommandsTest, AnalysisKeepsTheClockOnlyWithTheAnalysisClock) {
+  GameWindow& w = Make({1280, 1024});
+  app->rightPanel = true;  // the panel's other setting has no say
+  for (bool analClock : {false, true}) {
+    SCOPED_TRACE(analClock);
+    app->analClock = analClock;
+    engines.ResumeClock();
+    ASSERT_FALSE(engines.IsPaused());
+    QTest::keyClick(&w, Qt::Key_F2, Qt::AltModifier);
+    ASSERT_EQ(playing.analysis, 1);
+    EXPECT_EQ(engines.IsPaused(), !analClock);
+    EXPECT_EQ(w.RightArea().PanelMode(), analClock ? 1 : 0);
+    QTest::keyClick(&w, Qt::Key_F2, Qt::AltModifier);
+    ASSERT_EQ(playing.analysis, 0);
+  }
+}
+
 TEST_F(DialogCommandsTest, DeviceMatchAndDevicesWithoutDevices) {
   GameWindow& w = Make({1280, 1024});
   // Without a loaded device the facts of the program stop the match at once.
@@ -168,6 +232,54 @@ TEST_F(DialogCommandsTest, DeviceMatchWithoutAGameLeavesNoMatchRunning) {
   EXPECT_FALSE(playing.matchBoard);
 }
 
+// A device match past its checks closes the search display's variation board before
+// its set-up dialog.
+TEST_F(DialogCommandsTest, DeviceMatchClosesTheVariationBoard) {
+  SetThePieceSets(&Cache());
+  GameWindow& w = Make({1280, 1024});
+  w.deviceFacts = ReadyDeviceFacts;
+  ASSERT_TRUE(w.SearchDisplay());
+  w.SearchDisplay()->ToggleVariationBoard();
+  ASSERT_TRUE(w.SearchDisplay()->VariationBoard());
+  EXPECT_EQ(DialogOf(w, 7), "zh::ModalDialogCOMP_DEV");
+  EXPECT_FALSE(w.SearchDisplay()->VariationBoard());
+  SetThePieceSets(nullptr);
+}
+
+// The device match reads the hash that the engine's time control needs.
+TEST_F(DialogCommandsTest, DeviceFactsNeedTheHashOfTheTimeControl) {
+  GameWindow& w = Make({1280, 1024});
+  engines.Table().SetDefaultHashKb(16384);
+  engine->SetTimeControl(nullptr, kTournamentControl);  // 2 hours for 40 moves
+  DeviceMatchFacts facts = w.CurrentDeviceFacts();
+  EXPECT_EQ(facts.hashSize, 16384);
+  EXPECT_EQ(facts.neededHashSize, 72000);  // (7 200 s / 40) / 1 s x 400 KB
+  facts.deviceLoaded = facts.autoplayerFunctions = facts.treeWritable = true;
+  facts.treeSize = 1 << 20;
+  EXPECT_EQ(DeviceMatchError(facts), "Hash tables are too small\nfor this time control.");
+  engine->SetTimeControl(nullptr, kBlitzControl);  // 4 minutes and 2 s a move
+  EXPECT_EQ(w.CurrentDeviceFacts().neededHashSize, 2400);  // (240 s / 60 + 2 s) x 400 KB
+}
+
+// The handicap dialog: Cancel changes nothing; OK ends analysis, sets the handicap
+// level and shows its description.
+TEST_F(DialogCommandsTest, HandicapOnOkOnly) {
+  GameWindow& w = Make({1280, 1024});
+  ASSERT_TRUE(w.Status());
+  playing.analysis = 1;
+  playing.enginePlays = false;
+  const int type = engine->Params.SearchType;
+  EXPECT_EQ(DialogOf(w, 52), "zh::ModalDialogHAND_OPT");
+  EXPECT_EQ(engine->Params.SearchType, type);
+  EXPECT_EQ(playing.analysis, 1);
+  w.Status()->SetTimeControlText("before");
+  OnNextModal([](QWidget& modal) { static_cast<QDialog&>(modal).accept(); });
+  QTest::keyClick(&w, Qt::Key_H, Qt::ControlModifier);
+  EXPECT_EQ(engine->Params.SearchType, kLevelHandicap);
+  EXPECT_EQ(playing.analysis, 0);
+  EXPECT_EQ(w.Status()->TimeControlText().toStdString(), engine->DescribeLevel());
+}
+
 TEST_F(DialogCommandsTest, HelpWithoutItsPagesSaysSo) {
   TempFolder empty;
   environment.locations.dataFolder = empty.path();
@@ -185,6 +297,26 @@ TEST_F(DialogCommandsTest, HelpWithoutItsPagesSaysSo) {
         std::filesystem::is_regular_file(std::string(test_paths::Get(test_paths::kSourceDir)) +
                                          "/data/help/" + language + "/index.html"))
         << language;
+}
+
+// Help opens the contents page of the help pages in the user's language, in the
+// system's browser (here a text browser stands in for it).
+TEST_F(DialogCommandsTest, HelpOpensTheContentsPage) {
+  environment.locations.dataFolder = std::string(test_paths::Get(test_paths::kSourceDir)) + "/data";
+  app = std::make_unique<AppParams>(environment);
+  app->boardColors = BoardColors(1);
+  app->boardColors.texture = 0;
+  links.app = app.get();
+  GameWindow& w = Make({1280, 1024});
+  QTextBrowser browser;
+  QDesktopServices::setUrlHandler("file", &browser, "setSource");
+  w.OnMenuCommand(105);
+  QDesktopServices::unsetUrlHandler("file");
+  EXPECT_TRUE(services.CallsStartingWith("ErrorBox").empty());
+  const std::filesystem::path page = browser.source().toLocalFile().toStdString();
+  EXPECT_EQ(page.filename(), "index.html");
+  EXPECT_EQ(page.parent_path().filename(), "ZK_E");
+  EXPECT_TRUE(std::filesystem::is_regular_file(page)) << page;
 }
 
 TEST_F(DialogCommandsTest, PrintCommandsPrintTheGame) {

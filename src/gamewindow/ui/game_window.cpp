@@ -543,8 +543,14 @@ class GameWindowCloseFacts : public CloseFacts {
 }  // namespace
 
 std::unique_ptr<CloseFacts> GameWindow::MakeCloseFacts() {
-  return std::make_unique<GameWindowCloseFacts>(TQWorkWindow::MakeCloseFacts(), links_, bookEditBusy_ != 0,
+  // The book-edit switch is pending while its tree dialog pumps events.
+  const bool bookEditBusy = bookEditBusy_ != 0 || (modes_ && modes_->BookEditBusy());
+  return std::make_unique<GameWindowCloseFacts>(TQWorkWindow::MakeCloseFacts(), links_, bookEditBusy,
                                                 rightArea_);
+}
+
+bool GameWindow::IsBookEditing() const {
+  return links_.playing && links_.playing->bookEdit;
 }
 
 bool GameWindow::QueryClose() {

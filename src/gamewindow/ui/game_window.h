@@ -136,7 +136,8 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void SetNotationFont(const FontSpec& font) override;
   void RelayoutRightArea() override;
   void RelayoutBelowBoard() override;
-  bool IsBookEditing() const override { return bookEditBusy_ != 0; }
+  // The book-edit byte: the layout dialog then edits the search display of book editing.
+  bool IsBookEditing() const override;
   void RelayoutGameWindow() override { Relayout(); }
   void Repaint() override { update(); }
   void SetMenuCheck(int item, bool checked) override { menu_[item].checked = checked; }
@@ -217,6 +218,8 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   std::function<bool()> eloListHasFile;
   std::function<DeviceMatchFacts()> deviceFacts;
   std::function<void()> stopEngineTrace;
+  // Sees the request for the next best move ("y" while analysing).
+  std::function<void()> nextBestTrace;
   // Sees every key the window hands on to the game manager.
   std::function<void(int keyCode)> keyTrace;
   // Commands 41 and 42: the blitz or the tournament clock of the engine object; true

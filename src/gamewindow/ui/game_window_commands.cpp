@@ -406,6 +406,7 @@ void GameWindow::RunKeyAction(int code, char ch) {
     case KeyAction::kNextBest:
       if (ChessEngine* e = links_.engines ? links_.engines->Engine() : nullptr)
         e->RequestNextBest();
+      if (nextBestTrace) nextBestTrace();
       return;
     default:
       return;
@@ -560,6 +561,7 @@ void GameWindow::RunWindowCommand(int id) {
       if (!RunHandicapDialog(this, record, nullptr)) return;
       modes.EndAnalysisAndBookEdit();
       engine->SetHandicap(record);
+      ShowLevelDescription();
       if (links_.engines) links_.engines->ResetClocks(0);
       return;
     }
@@ -569,6 +571,7 @@ void GameWindow::RunWindowCommand(int id) {
       if (links_.engines && analysing) {
         links_.engines->NextEngine();
         if (game) game->RestartAnalysis();
+        ShowEngineName();
       }
       return;
     case 56:

@@ -12,10 +12,12 @@
 #include "app/languages.h"
 #include "app/message_ids.h"
 #include "app/playing_params.h"
+#include "app/sys_info.h"
 #include "app/ui/language_dialog.h"
 #include "app/ui/print_commands.h"
 #include "app/ui/print_device_qt.h"
 #include "app/ui/resource_dialog.h"
+#include "app/ui/zelko_app.h"
 #include "board/ui/piece_sets.h"
 #include "core/services.h"
 #include "database/database_manager.h"
@@ -38,6 +40,7 @@
 #include "gamewindow/game_modes.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow/ui/game_window_modes.h"
+#include "gamewindow/ui/search_display_window.h"
 
 namespace zh {
 
@@ -92,10 +95,17 @@ void GameWindow::LoadEngine() {
   ModalDialogENG_LOAD dialog(this, engines.Table(), engines.EnginesFolder());
   dialog.FillLists(&engine->Params);
   if (!dialog.Run()) return;
+  // No work window closes while the new engine starts and reports itself.
+  const auto allowClose = [this](uint8_t allowed) {
+    if (ZelkoApp* app = ZelkoApp::Instance()) app->SetWorkWindowsFlag(allowed);
+    workFlag = allowed;
+  };
+  allowClose(0);
   dialog.Apply(engine, true, engines.Window(), &engines.Pool());
   for (int round = 0; round < kEngineInfoRounds && !engines.Table().QueryEngineInfo(); ++round)
     RunPendingEvents();
   AfterEngineChange();
+  allowClose(1);
 }
 
 void GameWindow::RunEngineOptions() {
@@ -160,6 +170,7 @@ bool GameWindow::RunClockDialog(bool tournament) {
 void GameWindow::RunMateSearch() {
   ChessEngine* engine = Engine();
   if (!engine) return;
+  if (search_) search_->Reset(*engine);
   engine->CancelSearch();
   GameModes& modes = Modes();
   if (links_.playing && links_.playing->analysis) modes.ToggleEngineOpponent();
@@ -208,6 +219,10 @@ DeviceMatchFacts GameWindow::CurrentDeviceFacts() {
     facts.treeSize = FileSize(path);
   }
   facts.hashSize = links_.engines->Table().DefaultHashKb();
+  // The hash the time control needs, as the system information reckons it.
+  TimePeriod first;
+  engine->Clock.GetPeriod(first, 0);
+  facts.neededHashSize = TimeValueOf(first.Time, first.Moves, first.TimePerMove);
   return facts;
 }
 
@@ -217,6 +232,8 @@ void GameWindow::RunDeviceMatch() {
   if (!Modes().CheckDeviceMatch(
           [this] { return deviceFacts ? deviceFacts() : CurrentDeviceFacts(); }))
     return;
+  // The device's game shows on the game board alone.
+  if (search_) search_->CloseVariationBoard();
   // The games' openings come from a database when one is chosen.
   Database* openings = nullptr;
   int listPosition = 0;

@@ -45,8 +45,9 @@ class GameWindowModes final : public ModeHost {
   void CancelSearch() override {
     if (ChessEngine* e = Engine()) e->CancelSearch();
   }
+  // The friend level: the engine plays at that handicap (level type 15, weak flag by level).
   void SetLevel(int32_t level) override {
-    if (ChessEngine* e = Engine()) e->Params.SearchDepth = static_cast<int16_t>(level);
+    if (ChessEngine* e = Engine()) e->SetFunThreshold(static_cast<int16_t>(level));
   }
   bool EngineToMove() const override { return links_.game && links_.game->IsEngineToMove(); }
   // The engine's book when it is an opening tree.
@@ -106,7 +107,8 @@ class GameWindowModes final : public ModeHost {
   }
   std::string CoachEvent(int) override { return {}; }
   void SetBlitzSounds(bool on) override { Coach().SetBlitzSounds(on); }
-  bool KeepClockInAnalysis() const override { return links_.app && links_.app->rightPanel; }
+  // The analysis clock ("AnalClock"): the clock runs on and shows while analysing.
+  bool KeepClockInAnalysis() const override { return links_.app && links_.app->analClock; }
   int PanelModeSetting() const override { return links_.app && links_.app->rightPanel ? 1 : 0; }
   void SetSearchDisplay(bool bookEdit) override {
     if (links_.app) links_.app->showSrchDispl = bookEdit ? links_.app->showSrchDisplTr : true;
