@@ -340,11 +340,13 @@ int LiveCommentator::AttackRules(const MoveFacts& m) {
   if (m.piece == kRook && FileOf(m.move.from) != FileOf(to) &&
       MaterialOf(m.position, m.mover) > kMiddlegameMaterial) {
     const int file = FileOf(to);
-    if (IsOpenFile(board, file) && !m.capture && m.absScore < 500 && Gate(50)) {
-      chatter.SayGameEvent84or85(m.byEngine);
-      return 1;
-    }
-    if (IsHalfOpenFile(board, m.mover, file) && m.absScore < 500 && Gate(65)) {
+    // An open file is never called half-open: when its own remark is not made, none is.
+    if (IsOpenFile(board, file)) {
+      if (!m.capture && m.absScore < 500 && Gate(50)) {
+        chatter.SayGameEvent84or85(m.byEngine);
+        return 1;
+      }
+    } else if (IsHalfOpenFile(board, m.mover, file) && m.absScore < 500 && Gate(65)) {
       chatter.SayGameEvent86or87(m.byEngine);
       return 1;
     }

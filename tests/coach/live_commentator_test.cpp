@@ -283,6 +283,33 @@ TEST_F(LiveCommentatorTest, QueenSortiesAndCastlingDependOnDistanceMaterialAndSh
   }
 }
 
+// A rook that changes file (material 1850, no queen to attack): an open file gets its
+// own remark or none, never the half-open one; a half-open file gets that one.
+TEST_F(LiveCommentatorTest, ARookOnAnOpenFileIsNeverCalledHalfOpen) {
+  struct Case {
+    const char* fen;
+    int user, engine;  // the event shown after a1c1, 0 for the blank line
+  };
+  const Case cases[] = {
+      {"4k3/pp3ppp/8/8/8/8/PP3PPP/R2Q2K1 w - - 0 1", 85, 84},   // open
+      {"4k3/pp3ppp/8/8/8/8/PP3PPP/R1nQ2K1 w - - 0 1", 0, 0},   // open, but a capture
+      {"4k3/ppp2ppp/8/8/8/8/PP3PPP/R2Q2K1 w - - 0 1", 87, 86},  // half-open
+      {"4k3/pp3ppp/8/8/8/8/PPP2PPP/R2Q2K1 w - - 0 1", 0, 0},    // the mover's own pawn
+  };
+  app.garrulous = true;
+  for (const Case& c : cases) {
+    for (bool byEngine : {false, true}) {
+      Start(c.fen);
+      if (byEngine)
+        EngineMove("a1c1");
+      else
+        Play("a1c1");
+      ASSERT_FALSE(window.shown.empty()) << c.fen;
+      EXPECT_EQ(window.shown.back().event, byEngine ? c.engine : c.user) << c.fen;
+    }
+  }
+}
+
 // The knight's gate ends the step silently: the remark before is not shown again.
 TEST_F(LiveCommentatorTest, AKnightWhoseGateFailsShowsABlankAndSpeaksNothing) {
   WriteTalk({69});
