@@ -77,6 +77,7 @@ struct LiveCommentator::MoveFacts {
   bool capture;
   bool engineWhite;  // the engine holds white
   bool hasScore;
+  bool mate;  // the score is a mate
   int score;  // white's view
   int absScore;
   int swing;
@@ -211,9 +212,20 @@ void LiveCommentator::CommentOnMove(const Move& move, const Position& position,
   const LiveSwitches switches = links_.switches ? links_.switches() : LiveSwitches{};
   const bool hasScore = evaluation.score.kind != kEvalNone && !switches.noEvaluation;
   const int score = hasScore ? evaluation.score.GetComparable() : kNoScore;
-  const MoveFacts m{move,     position, previousMove,    byEngine,
-                    piece,    mover,    capture,         byEngine != (mover == 1),
-                    hasScore, score,    std::abs(score), evaluation.swing,
+  const bool mate = hasScore && evaluation.score.kind == kEvalMate;
+  const MoveFacts m{move,
+                    position,
+                    previousMove,
+                    byEngine,
+                    piece,
+                    mover,
+                    capture,
+                    byEngine != (mover == 1),
+                    hasScore,
+                    mate,
+                    score,
+                    std::abs(score),
+                    evaluation.swing,
                     Plies()};
 
   bool spoke = ScoreRules(m) || CastlingRule(m) || PieceRules(m) || CaptureAndCheckRules(m);
@@ -409,10 +421,12 @@ bool LiveCommentator::EvaluationRules(const MoveFacts& m) {
 }
 
 void LiveCommentator::ScoreRemark(const MoveFacts& m) {
+  // A mate counts below 20000 as a comparable value; the coach's mate form of the
+  // engine's remark is asked for by a value above every such score.
   if ((m.score < 0) == m.engineWhite)
     Voice()->SayUserBetter(m.absScore);
   else
-    Voice()->SayEngineBetter(m.absScore);
+    Voice()->SayEngineBetter(m.mate ? kMateScore + 1 : m.absScore);
 }
 
 void LiveCommentator::EngineRemark(const MoveFacts& m) {

@@ -310,6 +310,34 @@ TEST_F(LiveCommentatorTest, ARookOnAnOpenFileIsNeverCalledHalfOpen) {
   }
 }
 
+// The engine's mate in its score remark: the text of 73, spoken as the mate (76); a
+// score of centipawns speaks 73 itself.
+TEST_F(LiveCommentatorTest, TheEnginesMateIsSpokenInTheMateForm) {
+  WriteTalk({73, 76});
+  const std::pair<EvalValue, std::string> cases[] = {
+      {EvalValue{kEvalMate, -3, 0}, "76.wav"},  // black (the engine) mates in 3
+      {EvalValue{kEvalCentipawns, -400, 0}, "73.wav"},
+  };
+  for (const auto& [score, talk] : cases) {
+    app.garrulous = false;
+    app.talk = false;
+    evaluation = {};
+    Start();
+    std::string shuffle;
+    for (int i = 0; i < 7; ++i) shuffle += "g1f3 g8f6 f3g1 f6g8 ";
+    Play(shuffle + "a2a3");  // 29 plies, the engine (black) to move
+    app.garrulous = true;
+    app.talk = true;
+    sink.FinishAll();
+    const size_t spoken = sink.started.size();
+    evaluation = {score, 0};
+    EngineMove("a7a6");
+    ASSERT_EQ(sink.started.size(), spoken + 1) << talk;
+    EXPECT_EQ(fs::path(sink.started.back()).filename(), talk);
+    EXPECT_EQ(chatter->GetText(), "Event 73");
+  }
+}
+
 // The knight's gate ends the step silently: the remark before is not shown again.
 TEST_F(LiveCommentatorTest, AKnightWhoseGateFailsShowsABlankAndSpeaksNothing) {
   WriteTalk({69});
