@@ -269,6 +269,8 @@ TEST_F(LiveCommentatorTest, QueenSortiesAndCastlingDependOnDistanceMaterialAndSh
       {"4k3/8/8/8/8/8/PPPP3P/3QK2R w K - 0 1", "e1g1", 90, 89},
       // Shelter 4 with material 1750.
       {"4k3/8/8/8/8/8/PPP4P/3QK2R w K - 0 1", "e1g1", 0, 0},
+      // Shelter 4 with material 1800 (rooks, knights and three pawns): not above it.
+      {"4k3/8/8/8/8/8/PP5P/RNN1K2R w K - 0 1", "e1g1", 0, 0},
   };
   for (const Case& c : cases) {
     for (bool byEngine : {false, true}) {
@@ -465,6 +467,38 @@ TEST_F(LiveCommentatorTest, WithTheCoachOffOnlyTheOpeningIsSpoken) {
   app.talk = false;
   live->OnGameEnd(1);
   EXPECT_EQ(Events(), (std::vector<int>{42}));
+}
+
+// The coach off: the moves of both sides, a take-back and a new game say nothing, and
+// leave every field but the draw offers (a new game clears them) and the game count.
+TEST_F(LiveCommentatorTest, WithTheCoachOffMovesTakeBacksAndNewGamesLeaveTheState) {
+  app.chatter = false;
+  app.garrulous = true;
+  Start();
+  live->takeBacks = 2;
+  live->clockRemarkMade = live->onceRemarkMade = live->developmentRemarkMade = 1;
+  live->openingDone = 1;  // the opening remark, which the coach off still makes, is done
+  live->clockRemarkAllowed = 0;
+  live->tickPlayed = 1;
+  live->longestThinkRemarked = 20;
+  live->talkKind = LiveCommentator::kTalkStart;
+  live->drawOffers = 3;
+  const auto fields = [this] {
+    return std::make_tuple(live->takeBacks, live->clockRemarkMade, live->onceRemarkMade,
+                           live->developmentRemarkMade, live->openingDone, live->clockRemarkAllowed,
+                           live->greetingMade, live->tickPlayed, live->longestThinkRemarked,
+                           live->talkKind);
+  };
+  const auto before = fields();
+  const int16_t games = live->gamesStarted;
+  Play("e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 d2d4 c7c6 g1f3 c8g4 f1e2 e7e6 c1d2 f8b4 a2a3 b8d7");
+  game->TakeBackMove();
+  EXPECT_EQ(live->drawOffers, 3);
+  game->NewGame();
+  EXPECT_TRUE(window.shown.empty());
+  EXPECT_EQ(fields(), before);
+  EXPECT_EQ(live->gamesStarted, games + 1);
+  EXPECT_EQ(live->drawOffers, 0);
 }
 
 TEST_F(LiveCommentatorTest, TheStartRemarkAndTheOpeningRemark) {
