@@ -97,7 +97,7 @@ class LiveCommentator final : public CoachView, public CoachCalls {
   void OnGameEnd(int code);
   void RemarkOnDrawOffer();
   void RemarkIdle();
-  void AnnounceEngineGame();
+  void AnnounceEngineGame() override;
   void RemarkFromTutorDialog();
   // Speaks and shows the coach's current remark.
   void Deliver(bool textWanted);
