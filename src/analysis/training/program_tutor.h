@@ -45,9 +45,13 @@ class ProgramTutor final : public TutorHost {
   void SetTutorMark(int mark) override { tutorMark_ = mark; }
   void SetShowingTutor(bool showing) override { showing_ = showing; }
   bool DoPendingStep() override;
-  // The game manager speaks its live comment on the engine's move itself.
-  bool LiveCommentatorOn() override { return false; }
-  void LiveCommentatorRemark() override {}
+  // The live commentator's remark when the user goes on from the dialog: on while a
+  // remark is installed (the commentator keeps quiet itself with its coach off).
+  bool LiveCommentatorOn() override { return static_cast<bool>(liveRemark_); }
+  void LiveCommentatorRemark() override {
+    if (liveRemark_) liveRemark_();
+  }
+  void SetLiveRemark(std::function<void()> remark) { liveRemark_ = std::move(remark); }
   void ClearTakeBackMark() override {}
   void TakeBackByUser() override;
   void ShowSquareMarker(int square, int colour) override;
@@ -68,6 +72,7 @@ class ProgramTutor final : public TutorHost {
   EngineTutor tutor_;
   zh::Tutor* previous_ = nullptr;
   std::function<bool(TutorSession&)> dialog_;
+  std::function<void()> liveRemark_;
   int tutorMark_ = 0;
   bool showing_ = false;
 };

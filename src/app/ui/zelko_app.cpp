@@ -510,6 +510,11 @@ void ZelkoApp::CreateSystem() {
   });
   Create("GameManager", gameManager_, [&] { return MakeGameManager(); });
   if (tutor_) tutor_->AttachGame(gameManager_.get());
+  // Going on from the tutor's dialog draws the live commentator's remark.
+  if (tutor_)
+    tutor_->SetLiveRemark([this] {
+      if (liveCommentator_) liveCommentator_->RemarkFromTutorDialog();
+    });
   if (engineHooks_ && gameManager_) engineHooks_->SetGameManager(gameManager_.get());
   // The tactics quiz plays its level on the game manager's game.
   if (gameManager_) InstallTacticsQuiz(gameManager_.get(), playing_.get());

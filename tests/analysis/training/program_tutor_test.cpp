@@ -277,6 +277,21 @@ TEST_F(ProgramTutorTest, TheCheckBoxSwitchesTheSettingAndTheTutor) {
   EXPECT_EQ(dialogs.size(), 1u);
 }
 
+// Going on from the dialog lets the live commentator remark once.
+TEST_F(ProgramTutorTest, GoingOnDrawsTheLiveCommentatorsRemark) {
+  ASSERT_NE(slow, nullptr);
+  int remarks = 0;
+  tutor->SetLiveRemark([&remarks] { ++remarks; });
+  onDialog = [&remarks](TutorSession& session) {
+    EXPECT_EQ(remarks, 0);
+    session.GoOn();
+  };
+  ASSERT_TRUE(UserPlays());
+  WatchCallsAt(701);
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(remarks, 1);
+}
+
 TEST_F(ProgramTutorTest, TakeBackUndoesTheMoveAndItsClock) {
   ASSERT_NE(slow, nullptr);
   onDialog = [](TutorSession& session) { session.TakeBack(); };
