@@ -523,6 +523,16 @@ TEST_F(LiveCommentatorTest, TheStartRemarkAndTheOpeningRemark) {
   EXPECT_FALSE(live->RemarkOnOpening(128));
 }
 
+// The remarks outside a game against the engine: no game runs, an engine game
+// begins, the user goes on from the tutor's dialog.
+TEST_F(LiveCommentatorTest, TheIdleEngineGameAndTutorRemarks) {
+  live->talkKind = LiveCommentator::kTalkMove;
+  live->RemarkIdle();
+  live->AnnounceEngineGame();
+  live->RemarkFromTutorDialog();
+  EXPECT_EQ(Events(), (std::vector<int>{45, 116, 32}));
+}
+
 TEST_F(LiveCommentatorTest, GameEndsAfterFiftyAndFiftyOnePlies) {
   Start();
   std::string shuffle;
