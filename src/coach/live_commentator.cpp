@@ -62,6 +62,14 @@ int MaterialOf(const Position& position, int side) {
 
 }  // namespace
 
+EngineEvaluation LiveEvaluation(const EvalWatch* watch) {
+  EngineEvaluation evaluation;
+  if (!watch) return evaluation;
+  evaluation.score = watch->GetLastScore();
+  evaluation.swing = watch->LastDifference();
+  return evaluation;
+}
+
 void SetLiveVoice(LiveVoice voice) {
   InstalledVoice() = std::move(voice);
 }

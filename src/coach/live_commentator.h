@@ -19,6 +19,7 @@ namespace zh {
 class AppParams;
 class Chatter;
 class EvalHistory;
+class EvalWatch;
 class GameManager;
 class SoundEffects;
 
@@ -39,6 +40,10 @@ struct EngineEvaluation {
   EvalValue score{kEvalNone, 0, 0};
   int32_t swing = 0;
 };
+
+// The engine's evaluation and swing as the program's evaluation watch holds them (both
+// white's view already); none without a watch.
+EngineEvaluation LiveEvaluation(const EvalWatch* watch);
 
 // Where the remarks are spoken and the clock ticks: the program's talking coach and
 // board sounds. Until the sound services install theirs, the commentator is silent.

@@ -111,7 +111,9 @@ class LiveCommentatorTest : public ::testing::Test {
     links.effects = [this] { return &effects; };
     links.app = [this]() -> const AppParams* { return &app; };
     links.switches = [this] { return switches; };
-    links.evaluation = [this] { return evaluation; };
+    links.evaluation = [this] {
+      return watchEvaluation ? LiveEvaluation(EvalWatch::Current()) : evaluation;
+    };
     links.evals = [this]() -> const EvalHistory* { return &evals; };
     links.engineRemarks = [this] { return engineFlag; };
     links.ratedGame = [this] { return rated; };
@@ -190,6 +192,8 @@ class LiveCommentatorTest : public ::testing::Test {
   AppParams app{ShellEnvironment{}};
   LiveSwitches switches;
   EngineEvaluation evaluation;
+  // The program's evaluation link: the installed evaluation watch in place of `evaluation`.
+  bool watchEvaluation = false;
   EvalHistory evals;
   bool engineFlag = false;
   bool rated = false;
@@ -248,6 +252,30 @@ TEST_F(LiveCommentatorTest, AScriptedGameGivesItsEventsAndTalkKinds) {
       {0, 16}, {0, 16}, {0, 16}, {0, 16},  {0, 16},  {0, 16},  {94, 16}, {0, 16},
       {0, 16}, {0, 16}, {0, 16}, {72, 16}, {55, 16}, {0, 16},  {58, 16}, {78, 16}};
   EXPECT_EQ(window.shown, expected);
+}
+
+// The program's link: the watch's score (white's view) as of the engine's move, with
+// the jump its search saw, gives the engine's swing remark; the user's next move still
+// sees the score, but no jump.
+TEST_F(LiveCommentatorTest, TheWatchsScoreAndJumpReachTheEnginesSwingRemark) {
+  EvalWatch watch;
+  watchEvaluation = true;
+  Start();
+  Play("e2e4");  // the engine takes black
+  ASSERT_EQ(watch.CurrentPly(), 1);
+  watch.Check(EvalValue{kEvalCentipawns, 30, 0}, false, 5);
+  Play("e7e5 g1f3");
+  ASSERT_EQ(watch.CurrentPly(), 3);
+  watch.Check(EvalValue{kEvalCentipawns, -300, 0}, false, 5);  // black gains 330
+  ASSERT_EQ(watch.LastDifference(), -330);
+  window.shown.clear();
+  EngineMove("b8c6");
+  ASSERT_EQ(window.shown.size(), 1u);
+  EXPECT_EQ(window.shown.back().event, 70);
+  Play("f1c4");
+  const EngineEvaluation atUserMove = LiveEvaluation(&watch);
+  EXPECT_EQ(atUserMove.score.GetComparable(), -300);
+  EXPECT_EQ(atUserMove.swing, 0);
 }
 
 // Quiet queen moves near the king and castling into a shelter, as the user's and as
