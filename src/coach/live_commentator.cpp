@@ -62,6 +62,14 @@ int MaterialOf(const Position& position, int side) {
 
 }  // namespace
 
+EngineEvaluation LiveEvaluation(const EvalWatch* watch) {
+  EngineEvaluation evaluation;
+  if (!watch) return evaluation;
+  evaluation.score = watch->GetLastScore();
+  evaluation.swing = watch->LastDifference();
+  return evaluation;
+}
+
 void SetLiveVoice(LiveVoice voice) {
   InstalledVoice() = std::move(voice);
 }
@@ -77,6 +85,7 @@ struct LiveCommentator::MoveFacts {
   bool capture;
   bool engineWhite;  // the engine holds white
   bool hasScore;
+  bool mate;  // the score is a mate
   int score;  // white's view
   int absScore;
   int swing;
@@ -211,9 +220,20 @@ void LiveCommentator::CommentOnMove(const Move& move, const Position& position,
   const LiveSwitches switches = links_.switches ? links_.switches() : LiveSwitches{};
   const bool hasScore = evaluation.score.kind != kEvalNone && !switches.noEvaluation;
   const int score = hasScore ? evaluation.score.GetComparable() : kNoScore;
-  const MoveFacts m{move,     position, previousMove,    byEngine,
-                    piece,    mover,    capture,         byEngine != (mover == 1),
-                    hasScore, score,    std::abs(score), evaluation.swing,
+  const bool mate = hasScore && evaluation.score.kind == kEvalMate;
+  const MoveFacts m{move,
+                    position,
+                    previousMove,
+                    byEngine,
+                    piece,
+                    mover,
+                    capture,
+                    byEngine != (mover == 1),
+                    hasScore,
+                    mate,
+                    score,
+                    std::abs(score),
+                    evaluation.swing,
                     Plies()};
 
   bool spoke = ScoreRules(m) || CastlingRule(m) || PieceRules(m) || CaptureAndCheckRules(m);
@@ -340,11 +360,13 @@ int LiveCommentator::AttackRules(const MoveFacts& m) {
   if (m.piece == kRook && FileOf(m.move.from) != FileOf(to) &&
       MaterialOf(m.position, m.mover) > kMiddlegameMaterial) {
     const int file = FileOf(to);
-    if (IsOpenFile(board, file) && !m.capture && m.absScore < 500 && Gate(50)) {
-      chatter.SayGameEvent84or85(m.byEngine);
-      return 1;
-    }
-    if (IsHalfOpenFile(board, m.mover, file) && m.absScore < 500 && Gate(65)) {
+    // An open file is never called half-open: when its own remark is not made, none is.
+    if (IsOpenFile(board, file)) {
+      if (!m.capture && m.absScore < 500 && Gate(50)) {
+        chatter.SayGameEvent84or85(m.byEngine);
+        return 1;
+      }
+    } else if (IsHalfOpenFile(board, m.mover, file) && m.absScore < 500 && Gate(65)) {
       chatter.SayGameEvent86or87(m.byEngine);
       return 1;
     }
@@ -407,10 +429,12 @@ bool LiveCommentator::EvaluationRules(const MoveFacts& m) {
 }
 
 void LiveCommentator::ScoreRemark(const MoveFacts& m) {
+  // A mate counts below 20000 as a comparable value; the coach's mate form of the
+  // engine's remark is asked for by a value above every such score.
   if ((m.score < 0) == m.engineWhite)
     Voice()->SayUserBetter(m.absScore);
   else
-    Voice()->SayEngineBetter(m.absScore);
+    Voice()->SayEngineBetter(m.mate ? kMateScore + 1 : m.absScore);
 }
 
 void LiveCommentator::EngineRemark(const MoveFacts& m) {

@@ -19,6 +19,7 @@ namespace zh {
 class AppParams;
 class Chatter;
 class EvalHistory;
+class EvalWatch;
 class GameManager;
 class SoundEffects;
 
@@ -39,6 +40,10 @@ struct EngineEvaluation {
   EvalValue score{kEvalNone, 0, 0};
   int32_t swing = 0;
 };
+
+// The engine's evaluation and swing as the program's evaluation watch holds them (both
+// white's view already); none without a watch.
+EngineEvaluation LiveEvaluation(const EvalWatch* watch);
 
 // Where the remarks are spoken and the clock ticks: the program's talking coach and
 // board sounds. Until the sound services install theirs, the commentator is silent.
@@ -97,7 +102,7 @@ class LiveCommentator final : public CoachView, public CoachCalls {
   void OnGameEnd(int code);
   void RemarkOnDrawOffer();
   void RemarkIdle();
-  void AnnounceEngineGame();
+  void AnnounceEngineGame() override;
   void RemarkFromTutorDialog();
   // Speaks and shows the coach's current remark.
   void Deliver(bool textWanted);

@@ -91,6 +91,7 @@ void EvalWatch::Reset() {
   lastDifference_ = 0;
   if (EvalProfileView* profile = EvalProfile()) profile->Clear();
   last_ = EvalValue{kEvalNone, 0, 0};
+  checkedInPly_ = false;
 }
 
 void EvalWatch::OnNewPly(int ply) {
@@ -98,7 +99,16 @@ void EvalWatch::OnNewPly(int ply) {
   if (ply < ply_) current_ = EvalValue{kEvalCentipawns, 0, 0};
   ply_ = static_cast<int16_t>(ply);
   before_ = current_;
-  last_ = EvalValue{kEvalNone, 0, 0};
+  // The latest score and its jump stay for the move that ends the ply (the live
+  // commentator reads them after it); a step back or a jump drops both, a ply that
+  // saw no score drops the jump.
+  if (!nextPly_) {
+    last_ = EvalValue{kEvalNone, 0, 0};
+    lastDifference_ = 0;
+  } else if (!checkedInPly_) {
+    lastDifference_ = 0;
+  }
+  checkedInPly_ = false;
   queryRunning_ = false;
 }
 
@@ -129,6 +139,7 @@ bool EvalWatch::Check(const EvalValue& s, bool notify, int16_t depth) {
     }
   }
   last_ = current_ = s;
+  checkedInPly_ = true;
   return blunder;
 }
 

@@ -57,7 +57,9 @@ class EvalWatch {
   // The game's ply is the cursor's.
   void OnNewPly(int ply);
   const EvalValue& GetScoreBefore() const { return before_; }
-  // The score checked since the last new ply (kind none before one).
+  // The latest score checked (white's view): it stays when the game goes on by a ply,
+  // so that it is the engine's evaluation as of the move just played; kind none after
+  // a reset, a step back or a jump.
   const EvalValue& GetLastScore() const { return last_; }
   // True when the move is a blunder.
   bool Check(const EvalValue& score, bool notify, int16_t depth);
@@ -65,6 +67,7 @@ class EvalWatch {
   void SetQueryRunning(bool running) { queryRunning_ = running; }
   void SetDisabled(bool disabled) { disabled_ = disabled; }
   bool IsDisabled() const { return disabled_; }
+  // The latest score jump of a blunder (white's view); 0 once a ply passed unchecked.
   int16_t LastDifference() const { return lastDifference_; }
   int CurrentPly() const { return ply_; }
 
@@ -82,6 +85,7 @@ class EvalWatch {
   EvalValue before_{kEvalNone, 0, 0};
   EvalValue current_{};
   EvalValue last_{kEvalNone, 0, 0};
+  bool checkedInPly_ = false;
   EvalWatch* previous_ = nullptr;
 };
 

@@ -111,7 +111,9 @@ class LiveCommentatorTest : public ::testing::Test {
     links.effects = [this] { return &effects; };
     links.app = [this]() -> const AppParams* { return &app; };
     links.switches = [this] { return switches; };
-    links.evaluation = [this] { return evaluation; };
+    links.evaluation = [this] {
+      return watchEvaluation ? LiveEvaluation(EvalWatch::Current()) : evaluation;
+    };
     links.evals = [this]() -> const EvalHistory* { return &evals; };
     links.engineRemarks = [this] { return engineFlag; };
     links.ratedGame = [this] { return rated; };
@@ -190,6 +192,8 @@ class LiveCommentatorTest : public ::testing::Test {
   AppParams app{ShellEnvironment{}};
   LiveSwitches switches;
   EngineEvaluation evaluation;
+  // The program's evaluation link: the installed evaluation watch in place of `evaluation`.
+  bool watchEvaluation = false;
   EvalHistory evals;
   bool engineFlag = false;
   bool rated = false;
@@ -250,6 +254,30 @@ TEST_F(LiveCommentatorTest, AScriptedGameGivesItsEventsAndTalkKinds) {
   EXPECT_EQ(window.shown, expected);
 }
 
+// The program's link: the watch's score (white's view) as of the engine's move, with
+// the jump its search saw, gives the engine's swing remark; the user's next move still
+// sees the score, but no jump.
+TEST_F(LiveCommentatorTest, TheWatchsScoreAndJumpReachTheEnginesSwingRemark) {
+  EvalWatch watch;
+  watchEvaluation = true;
+  Start();
+  Play("e2e4");  // the engine takes black
+  ASSERT_EQ(watch.CurrentPly(), 1);
+  watch.Check(EvalValue{kEvalCentipawns, 30, 0}, false, 5);
+  Play("e7e5 g1f3");
+  ASSERT_EQ(watch.CurrentPly(), 3);
+  watch.Check(EvalValue{kEvalCentipawns, -300, 0}, false, 5);  // black gains 330
+  ASSERT_EQ(watch.LastDifference(), -330);
+  window.shown.clear();
+  EngineMove("b8c6");
+  ASSERT_EQ(window.shown.size(), 1u);
+  EXPECT_EQ(window.shown.back().event, 70);
+  Play("f1c4");
+  const EngineEvaluation atUserMove = LiveEvaluation(&watch);
+  EXPECT_EQ(atUserMove.score.GetComparable(), -300);
+  EXPECT_EQ(atUserMove.swing, 0);
+}
+
 // Quiet queen moves near the king and castling into a shelter, as the user's and as
 // the engine's moves.
 TEST_F(LiveCommentatorTest, QueenSortiesAndCastlingDependOnDistanceMaterialAndShelter) {
@@ -269,6 +297,8 @@ TEST_F(LiveCommentatorTest, QueenSortiesAndCastlingDependOnDistanceMaterialAndSh
       {"4k3/8/8/8/8/8/PPPP3P/3QK2R w K - 0 1", "e1g1", 90, 89},
       // Shelter 4 with material 1750.
       {"4k3/8/8/8/8/8/PPP4P/3QK2R w K - 0 1", "e1g1", 0, 0},
+      // Shelter 4 with material 1800 (rooks, knights and three pawns): not above it.
+      {"4k3/8/8/8/8/8/PP5P/RNN1K2R w K - 0 1", "e1g1", 0, 0},
   };
   for (const Case& c : cases) {
     for (bool byEngine : {false, true}) {
@@ -280,6 +310,61 @@ TEST_F(LiveCommentatorTest, QueenSortiesAndCastlingDependOnDistanceMaterialAndSh
       ASSERT_FALSE(window.shown.empty()) << c.fen << " " << c.move;
       EXPECT_EQ(window.shown.back().event, byEngine ? c.engine : c.user) << c.fen << " " << c.move;
     }
+  }
+}
+
+// A rook that changes file (material 1850, no queen to attack): an open file gets its
+// own remark or none, never the half-open one; a half-open file gets that one.
+TEST_F(LiveCommentatorTest, ARookOnAnOpenFileIsNeverCalledHalfOpen) {
+  struct Case {
+    const char* fen;
+    int user, engine;  // the event shown after a1c1, 0 for the blank line
+  };
+  const Case cases[] = {
+      {"4k3/pp3ppp/8/8/8/8/PP3PPP/R2Q2K1 w - - 0 1", 85, 84},   // open
+      {"4k3/pp3ppp/8/8/8/8/PP3PPP/R1nQ2K1 w - - 0 1", 0, 0},   // open, but a capture
+      {"4k3/ppp2ppp/8/8/8/8/PP3PPP/R2Q2K1 w - - 0 1", 87, 86},  // half-open
+      {"4k3/pp3ppp/8/8/8/8/PPP2PPP/R2Q2K1 w - - 0 1", 0, 0},    // the mover's own pawn
+  };
+  app.garrulous = true;
+  for (const Case& c : cases) {
+    for (bool byEngine : {false, true}) {
+      Start(c.fen);
+      if (byEngine)
+        EngineMove("a1c1");
+      else
+        Play("a1c1");
+      ASSERT_FALSE(window.shown.empty()) << c.fen;
+      EXPECT_EQ(window.shown.back().event, byEngine ? c.engine : c.user) << c.fen;
+    }
+  }
+}
+
+// The engine's mate in its score remark: the text of 73, spoken as the mate (76); a
+// score of centipawns speaks 73 itself.
+TEST_F(LiveCommentatorTest, TheEnginesMateIsSpokenInTheMateForm) {
+  WriteTalk({73, 76});
+  const std::pair<EvalValue, std::string> cases[] = {
+      {EvalValue{kEvalMate, -3, 0}, "76.wav"},  // black (the engine) mates in 3
+      {EvalValue{kEvalCentipawns, -400, 0}, "73.wav"},
+  };
+  for (const auto& [score, talk] : cases) {
+    app.garrulous = false;
+    app.talk = false;
+    evaluation = {};
+    Start();
+    std::string shuffle;
+    for (int i = 0; i < 7; ++i) shuffle += "g1f3 g8f6 f3g1 f6g8 ";
+    Play(shuffle + "a2a3");  // 29 plies, the engine (black) to move
+    app.garrulous = true;
+    app.talk = true;
+    sink.FinishAll();
+    const size_t spoken = sink.started.size();
+    evaluation = {score, 0};
+    EngineMove("a7a6");
+    ASSERT_EQ(sink.started.size(), spoken + 1) << talk;
+    EXPECT_EQ(fs::path(sink.started.back()).filename(), talk);
+    EXPECT_EQ(chatter->GetText(), "Event 73");
   }
 }
 
@@ -412,6 +497,38 @@ TEST_F(LiveCommentatorTest, WithTheCoachOffOnlyTheOpeningIsSpoken) {
   EXPECT_EQ(Events(), (std::vector<int>{42}));
 }
 
+// The coach off: the moves of both sides, a take-back and a new game say nothing, and
+// leave every field but the draw offers (a new game clears them) and the game count.
+TEST_F(LiveCommentatorTest, WithTheCoachOffMovesTakeBacksAndNewGamesLeaveTheState) {
+  app.chatter = false;
+  app.garrulous = true;
+  Start();
+  live->takeBacks = 2;
+  live->clockRemarkMade = live->onceRemarkMade = live->developmentRemarkMade = 1;
+  live->openingDone = 1;  // the opening remark, which the coach off still makes, is done
+  live->clockRemarkAllowed = 0;
+  live->tickPlayed = 1;
+  live->longestThinkRemarked = 20;
+  live->talkKind = LiveCommentator::kTalkStart;
+  live->drawOffers = 3;
+  const auto fields = [this] {
+    return std::make_tuple(live->takeBacks, live->clockRemarkMade, live->onceRemarkMade,
+                           live->developmentRemarkMade, live->openingDone, live->clockRemarkAllowed,
+                           live->greetingMade, live->tickPlayed, live->longestThinkRemarked,
+                           live->talkKind);
+  };
+  const auto before = fields();
+  const int16_t games = live->gamesStarted;
+  Play("e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 d2d4 c7c6 g1f3 c8g4 f1e2 e7e6 c1d2 f8b4 a2a3 b8d7");
+  game->TakeBackMove();
+  EXPECT_EQ(live->drawOffers, 3);
+  game->NewGame();
+  EXPECT_TRUE(window.shown.empty());
+  EXPECT_EQ(fields(), before);
+  EXPECT_EQ(live->gamesStarted, games + 1);
+  EXPECT_EQ(live->drawOffers, 0);
+}
+
 TEST_F(LiveCommentatorTest, TheStartRemarkAndTheOpeningRemark) {
   random.draws = {60};
   live->RemarkAtStart(1);
@@ -432,6 +549,16 @@ TEST_F(LiveCommentatorTest, TheStartRemarkAndTheOpeningRemark) {
   EXPECT_EQ(made, 1);
   EXPECT_EQ(live->openingDone, 1);
   EXPECT_FALSE(live->RemarkOnOpening(128));
+}
+
+// The remarks outside a game against the engine: no game runs, an engine game
+// begins, the user goes on from the tutor's dialog.
+TEST_F(LiveCommentatorTest, TheIdleEngineGameAndTutorRemarks) {
+  live->talkKind = LiveCommentator::kTalkMove;
+  live->RemarkIdle();
+  live->AnnounceEngineGame();
+  live->RemarkFromTutorDialog();
+  EXPECT_EQ(Events(), (std::vector<int>{45, 116, 32}));
 }
 
 TEST_F(LiveCommentatorTest, GameEndsAfterFiftyAndFiftyOnePlies) {

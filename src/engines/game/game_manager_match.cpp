@@ -66,6 +66,7 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
     if (FinishWithResult() == 0) return;
     NewGame();
   }
+  Coach().AnnounceEngineGame();
   if (!BeginProcess("CompComp")) return;
   DatabaseManager* databases = CurrentDatabaseManager();
   TQFileDatabase* database = databases ? databases->OpenConfiguredDatabase(1) : nullptr;

@@ -121,6 +121,8 @@ class CoachView {
     (void)move, (void)position, (void)lastMove, (void)engine;
   }
   virtual void TakeBackRemark() {}
+  // An engine-against-engine game or a tournament begins.
+  virtual void AnnounceEngineGame() {}
   virtual void MateRemark(bool userWon) { (void)userWon; }
   virtual void StalemateRemark() {}
   virtual void SpeakMove(const Move& move, bool sayFrom) { (void)move, (void)sayFrom; }

@@ -235,5 +235,27 @@ TEST_F(GameManagerTest, TheEvaluationWatchStepsOncePerPly) {
   EXPECT_TRUE(watch.Check(EvalValue{kEvalCentipawns, 200, 0}, false, 5));
 }
 
+// The latest score and its jump outlast the move that ends their ply (the coach reads
+// them after it); a ply without a score drops the jump, a step back both.
+TEST_F(GameManagerTest, TheLatestScoreAndItsJumpOutlastTheMoveThatEndsThePly) {
+  Start("", "e2e4");
+  EvalWatch watch;
+  game->UpdateViews(false);
+  watch.Check(EvalValue{kEvalCentipawns, 30, 0}, false, 5);
+  board.Drag(SquareOf("e7"), SquareOf("e5"));
+  EXPECT_EQ(watch.GetLastScore().GetComparable(), 30);
+  ASSERT_TRUE(watch.Check(EvalValue{kEvalCentipawns, 300, 0}, false, 5));
+  board.Drag(SquareOf("g1"), SquareOf("f3"));
+  ASSERT_EQ(watch.CurrentPly(), 3);
+  EXPECT_EQ(watch.GetLastScore().GetComparable(), 300);
+  EXPECT_EQ(watch.LastDifference(), 270);
+  board.Drag(SquareOf("b8"), SquareOf("c6"));
+  EXPECT_EQ(watch.GetLastScore().GetComparable(), 300);
+  EXPECT_EQ(watch.LastDifference(), 0);
+  game->TakeBackMove();
+  ASSERT_EQ(watch.CurrentPly(), 3);
+  EXPECT_EQ(watch.GetLastScore().kind, kEvalNone);
+}
+
 }  // namespace
 }  // namespace zh::test

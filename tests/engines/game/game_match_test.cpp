@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -103,6 +104,14 @@ class MatchWindow : public FakeWindow {
   void FlipBoard() override { ++flips; }
 };
 
+// The coach's calls that a match makes.
+class MatchCoach : public CoachView {
+ public:
+  std::vector<std::string> calls;
+  void StartGame() override { calls.push_back("StartGame"); }
+  void AnnounceEngineGame() override { calls.push_back("AnnounceEngineGame"); }
+};
+
 class MatchTest : public GameManagerTest {
  protected:
   MatchTest() {
@@ -129,6 +138,7 @@ class MatchTest : public GameManagerTest {
     GameManager::Links links;
     links.engine = &engine;
     links.window = &matchWindow;
+    links.coach = &coach;
     game = std::make_unique<GameManager>(links);
     game->SetBoard(&board);
     game->SetTournamentRunner(&runner);
@@ -174,6 +184,7 @@ class MatchTest : public GameManagerTest {
   DatabaseManager databases;
   ScriptedRunner runner;
   MatchWindow matchWindow;
+  MatchCoach coach;
 };
 
 constexpr const char* kOpening = "e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 c2c3 g8f6";
@@ -263,6 +274,24 @@ TEST_F(MatchTest, TheStopEndsTheMatchAfterTheCurrentGameAndBadLevelsPlayNone) {
   runner.level = 8;
   game->RunCompCompGame(0, 1, 1, true, 0, false, 1, "");
   EXPECT_EQ(runner.played.size(), 1u);
+}
+
+// The commentator hears of the engine game once, after the new game that opens a match
+// of several games and before its first game.
+TEST_F(MatchTest, TheCommentatorHearsOfTheEngineGameOnceAfterItsNewGame) {
+  for (const int games : {1, 2}) {
+    runner.scripts = {{"e2e4", kDraw}, {"d2d4", kDraw}};
+    runner.played.clear();
+    coach.calls.clear();
+    game->RunCompCompGame(0, 1, games, false, 0, false, 1, "");
+    ASSERT_EQ(runner.played.size(), static_cast<size_t>(games));
+    ASSERT_GE(coach.calls.size(), games == 1 ? 1u : 2u);
+    if (games > 1) {
+      EXPECT_EQ(coach.calls[0], "StartGame");
+    }
+    EXPECT_EQ(coach.calls[games == 1 ? 0 : 1], "AnnounceEngineGame");
+    EXPECT_EQ(std::count(coach.calls.begin(), coach.calls.end(), "AnnounceEngineGame"), 1);
+  }
 }
 
 // A match against the device opponent: the engine takes white in odd games and black
