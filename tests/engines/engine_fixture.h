@@ -17,6 +17,8 @@
 #include "app/engine_hooks.h"
 #include "app/report_inbox.h"
 #include "app/shell_hooks.h"
+#include "enginemodule/interface/records.h"
+#include "engines/engine_instance.h"
 #include "engines/engine_table.h"
 #include "engines/engine_wait.h"
 #include "support/recording_services.h"
@@ -25,6 +27,22 @@ namespace zh::test {
 
 inline std::string EngineFolder() { return ZH_ENGINE_FOLDER; }
 inline std::string ModulePath(const char* file) { return EngineFolder() + "/" + file; }
+
+// An engine instance without a module, whose reports a test hands over itself: it has
+// had the host thread (a host that takes no requests) and status reports that every
+// engine sends first.
+inline std::unique_ptr<EngineInstance> MakeScriptedInstance() {
+  auto instance = std::make_unique<EngineInstance>(0, std::string(ZH_SOURCE_DIR) + "/CMakeLists.txt", 1024, 1);
+  eng::HostThreadBlock host{};
+  host.host_thread = 4711;
+  instance->HandleReport(eng::kReportHostThread, &host);
+  eng::StatusBlock status{};
+  status.options = 0x10;
+  status.position_buffer = reinterpret_cast<eng::PositionBlock*>(&status);  // only tested for null
+  status.text_buffer = &status;
+  instance->HandleReport(eng::kReportStatus, &status);
+  return instance;
+}
 
 // The English column of the message table.
 inline void LoadEnglishTexts(RecordingServices& services) {

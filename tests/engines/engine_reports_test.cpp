@@ -54,15 +54,7 @@ class ScriptedEngine : public ::testing::Test {
     test::LoadEnglishTexts(services);
     gRequests = &requests;
     SetRequestTap(&Tap);
-    instance = std::make_unique<EngineInstance>(0, std::string(ZH_SOURCE_DIR) + "/CMakeLists.txt", 1024, 1);
-    eng::HostThreadBlock host{};
-    host.host_thread = 4711;
-    Report(eng::kReportHostThread, host);
-    eng::StatusBlock status{};
-    status.options = 0x10;
-    status.position_buffer = reinterpret_cast<eng::PositionBlock*>(&status);  // only tested for null
-    status.text_buffer = &status;
-    Report(eng::kReportStatus, status);
+    instance = MakeScriptedInstance();
     engine.InstallEngine(instance.get());
     engine.MoveReadyLink = CallbackLink(this, [](void* self, std::intptr_t) {
       ++static_cast<ScriptedEngine*>(self)->moveReady;

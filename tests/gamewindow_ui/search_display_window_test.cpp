@@ -331,15 +331,7 @@ class SearchDisplayScriptedTest : public SearchDisplayWindowTest {
  protected:
   SearchDisplayScriptedTest() {
     services.texts[165] = "Book move";
-    instance = std::make_unique<EngineInstance>(0, std::string(ZH_SOURCE_DIR) + "/CMakeLists.txt", 1024, 1);
-    eng::HostThreadBlock host{};
-    host.host_thread = 4711;  // a host that takes no requests
-    Report(eng::kReportHostThread, host);
-    eng::StatusBlock status{};
-    status.options = 0x10;
-    status.position_buffer = reinterpret_cast<eng::PositionBlock*>(&status);  // only tested for null
-    status.text_buffer = &status;
-    Report(eng::kReportStatus, status);
+    instance = MakeScriptedInstance();
     eng::TextBlock name{};
     std::snprintf(name.text, sizeof name.text, "%s", "Scripted 1.0");
     Report(eng::kReportName, name);
