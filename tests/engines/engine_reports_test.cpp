@@ -54,7 +54,7 @@ class ScriptedEngine : public ::testing::Test {
     test::LoadEnglishTexts(services);
     gRequests = &requests;
     SetRequestTap(&Tap);
-    instance = MakeScriptedInstance();
+    instance = test::MakeScriptedInstance();
     engine.InstallEngine(instance.get());
     engine.MoveReadyLink = CallbackLink(this, [](void* self, std::intptr_t) {
       ++static_cast<ScriptedEngine*>(self)->moveReady;
