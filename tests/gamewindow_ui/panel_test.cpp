@@ -15,6 +15,7 @@
 #include "gamewindow/command_registry.h"
 #include "gamewindow/notation_entries.h"
 #include "gamewindow/ui/centered_text.h"
+#include "gamewindow/ui/eval_profile_window.h"
 #include "gamewindow/ui/message_window.h"
 #include "gamewindow/ui/notation_window.h"
 #include "gamewindow/ui/panes.h"
@@ -225,7 +226,7 @@ TEST_F(PanelTest, WithDisplayUpdatesOffNoButtonDoesAnything) {
 
 // With display updates off a click in the notation moves nothing either, and the
 // search display's Stop is left to the job.
-TEST_F(PanelTest, WithDisplayUpdatesOffTheNotationTakesNoClicks) {
+TEST_F(PanelTest, WithDisplayUpdatesOffTheNotationAndTheProfileTakeNoClicks) {
   GameWindow& w = Make({1280, 1024});
   GameCursor& cursor = game.Cursor();
   Enter(cursor, "e2e4 e7e5 g1f3 b8c6");
@@ -246,12 +247,15 @@ TEST_F(PanelTest, WithDisplayUpdatesOffTheNotationTakesNoClicks) {
   w.SetDisplayUpdates(false);
   EXPECT_FALSE(nota.ClicksEnabled());
   EXPECT_FALSE(w.SearchDisplay()->StopEnabled());
+  ASSERT_NE(w.Profile(), nullptr);
+  EXPECT_FALSE(w.Profile()->Model().clicksEnabled);
   QTest::mouseClick(nota.Rows(), Qt::LeftButton, {}, e5);
   EXPECT_EQ(cursor.Ply(), 4);
   // The job's end shows the game again, current move marked; a click moves it.
   w.SetDisplayUpdates(true);
   game.UpdateViews(false);
   EXPECT_TRUE(w.SearchDisplay()->StopEnabled());
+  EXPECT_TRUE(w.Profile()->Model().clicksEnabled);
   QTest::mouseClick(nota.Rows(), Qt::LeftButton, {}, e5);
   EXPECT_EQ(cursor.Ply(), 2);
 }

@@ -30,6 +30,7 @@
 #include "engines/game/game_manager.h"
 #include "gamewindow/game_modes.h"
 #include "gamewindow/panel_layout.h"
+#include "gamewindow/ui/eval_profile_window.h"
 #include "gamewindow/ui/game_window_modes.h"
 #include "gamewindow/tool_buttons.h"
 #include "gamewindow/work_window_metrics.h"
@@ -494,6 +495,8 @@ void GameWindow::SetDisplayUpdates(bool on) {
   if (belowBoard_) trace("below board"), belowBoard_->SetDisplayUpdates(on);
   if (links_.gameDisplayUpdates) trace("game manager"), links_.gameDisplayUpdates(on);
   if (boardWidget_) trace("board"), boardWidget_->setUpdatesEnabled(on);
+  // A click on the profile moves the game, which a job running meanwhile walks itself.
+  if (profile_) profile_->SetClicksEnabled(on);
 }
 
 void GameWindow::NotePaletteChange() {
