@@ -298,9 +298,14 @@ void SearchDisplayModel::SeveralLines(std::vector<EvaluatedVariation>& lines) {
 void SearchDisplayModel::OneLine(SearchReports& engine, const Variation& line, const SearchStats& stats) {
   const std::string moves = LineText(line);
   const std::string time = ElapsedText(ticks_() - startMs_);
-  std::string params = "  " + Capitalised(GetMessageTextPlain(kDepthText)) + ": " + std::to_string(stats.depth);
-  if (stats.selectiveDepth != -1) params += "/" + std::to_string(stats.selectiveDepth);
-  params += "   " + time;
+  // A line that comes before any depth report shows no depth rather than -1.
+  std::string params = "  ";
+  if (stats.depth >= 0) {
+    params += Capitalised(GetMessageTextPlain(kDepthText)) + ": " + std::to_string(stats.depth);
+    if (stats.selectiveDepth != -1) params += "/" + std::to_string(stats.selectiveDepth);
+    params += "   ";
+  }
+  params += time;
   const int64_t k = stats.nodes > 0 ? stats.nodes / 1000 : 0;
   if (k != 0) params += "  " + std::to_string(k) + "kN";
   if (const int64_t tb = engine.TablebaseHits(); tb != 0) params += ", tb=" + std::to_string(tb);

@@ -261,6 +261,11 @@ TEST_F(SearchDisplayModelTest, FixedTextWithoutScrolling) {
   EXPECT_EQ(model.Texts().fixed, "e4 e7-e5 \n=  (0.25)    <166>: 9/14   01:02:05  2500kN, tb=7");
   EXPECT_EQ(model.Texts().area, MainArea::Fixed);
   EXPECT_EQ(model.Texts().evaluation, "=  (0.25)");
+  // A line before any depth report shows no depth.
+  engine.stats = SearchStats{-1, -1, 0};
+  engine.tb = 0;
+  model.OnMainLine(engine);
+  EXPECT_EQ(model.Texts().fixed, "e4 e7-e5 \n=  (0.25)    01:02:05");
 }
 
 TEST_F(SearchDisplayModelTest, SeveralLinesReplaceOnlyChangedRows) {
