@@ -160,7 +160,9 @@ void EngineManager::OnClockTick() {
       ClockDisplay().ShowCountdown(clock, v);
     }
   }
-  if (e > kCommentAfter) EngineCoach().ThinkingTime(v / 100);
+  // The coach hears the running move's thinking time: the clock's value (the time
+  // left on a countdown) would make its long-think remarks follow the time left.
+  if (e > kCommentAfter) EngineCoach().ThinkingTime(e / 100);
   if (engine_ == nullptr || !engine_->Pondering) SearchDisplay().ShowMoveTime(e);
   tickBusy_ = false;
 }

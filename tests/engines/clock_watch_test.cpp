@@ -127,6 +127,30 @@ TEST_F(ClockTest, PauseResumeOverrunTakeBackAndCountUp) {
   EXPECT_EQ(manager.TotalA(), 510);
 }
 
+// Past 12 s on a move the coach hears, every tick, how long the move has run: on a
+// countdown and on a count-up clock alike, whatever the clock shows.
+TEST_F(ClockTest, TheCoachHearsTheRunningMovesThinkingTime) {
+  struct RecordingCoach final : CoachCalls {
+    void ThinkingTime(int32_t seconds) override { heard.push_back(seconds); }
+    std::vector<int32_t> heard;
+  } coach;
+  ScopedEngineViews withCoach{EngineViews{.coach = &coach}};
+  const TimePeriod fiveMinutes[2] = {{30000, 0, 1000, 0}, {0, 0, 1000, 5}};
+  engine->SetTimeControl(fiveMinutes, kBlitzControl);
+  ASSERT_FALSE(manager.IsCountUp());
+  manager.SwitchClock(1);
+  timers.Advance(15000);
+  EXPECT_EQ(coach.heard, (std::vector<int32_t>{13, 14, 15}));
+  coach.heard.clear();
+  engine->Params.SearchType = kLevelAverageTime;
+  manager.TimeControlChanged();
+  ASSERT_TRUE(manager.IsCountUp());
+  manager.ResetClocks(0);
+  manager.SwitchClock(1);
+  timers.Advance(14000);
+  EXPECT_EQ(coach.heard, (std::vector<int32_t>{13, 14}));
+}
+
 TEST_F(ClockTest, DrawingOrderAndAnalysisDisplay) {
   BlitzOfFiveSeconds();
   // A new game draws the second clock, then the first, marks neither and pauses.
