@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,8 @@ struct NotationWindowTest : ::testing::Test {
   std::unique_ptr<NotationWindow> window;
   bool jobRunning = false;
   int clicks = 0;
+  int searches = 0;
+  std::function<void()> searchLink = [this] { ++searches; };
 
   NotationWindowTest() {
     LoadBundle();
@@ -66,6 +69,7 @@ struct NotationWindowTest : ::testing::Test {
     links.app = app.get();
     links.pieces = &Cache();
     links.processRunning = [this] { return jobRunning; };
+    links.searchPosition = searchLink;
     window = std::make_unique<NotationWindow>(nullptr, links);
     window->moveClick = CallbackLink(this, [](void* self, std::intptr_t) -> int32_t {
       auto* test = static_cast<NotationWindowTest*>(self);
@@ -250,6 +254,8 @@ TEST_F(NotationWindowTest, MenuItemsFollowTheLineAndChangeTheGame) {
     ASSERT_TRUE(menu);
     for (int item : {4, 5, 6, 7, 10, 11, 13}) EXPECT_FALSE(Item(*menu, item)->isEnabled()) << item;
     for (int item : {1, 8, 9, 14, 15, 17}) EXPECT_TRUE(Item(*menu, item)->isEnabled()) << item;
+    Item(*menu, 1)->trigger();
+    EXPECT_EQ(searches, 1);
   }
   Enter(cursor, "e2e4 e7e5 ( c7c5 g1f3 ) g1f3 b8c6 f1b5");
   game.header.annotator.SetName("Ruth");
@@ -299,6 +305,13 @@ TEST_F(NotationWindowTest, MenuItemsFollowTheLineAndChangeTheGame) {
   EXPECT_TRUE(Item(*menu, 3)->isEnabled());
   jobRunning = true;
   EXPECT_EQ(w.BuildMenu(), nullptr);
+  // Without a database window to search in, item 1 is not offered.
+  jobRunning = false;
+  searchLink = nullptr;
+  NotationWindow& bare = Make(QSize(300, 300));
+  const auto bareMenu = bare.BuildMenu();
+  ASSERT_TRUE(bareMenu);
+  EXPECT_FALSE(Item(*bareMenu, 1)->isEnabled());
 }
 
 TEST_F(NotationWindowTest, NarrowWindowLaysOutSixtyWideAndTitleIsCentred) {

@@ -387,7 +387,9 @@ std::unique_ptr<QMenu> NotationWindow::BuildMenu() {
     if (links_.window)
       if (QMenu* symbols = links_.window->PopupMenu(which)) sub->addActions(symbols->actions());
   };
-  add(*menu, kSearchPosition, Text(kMsgSearchPosition));
+  // Offered only where a database window takes the search.
+  add(*menu, kSearchPosition, Text(kMsgSearchPosition))->setEnabled(rules.Enabled(kSearchPosition) &&
+                                                                    links_.searchPosition != nullptr);
   menu->addSeparator();
   add(*menu, kPromoteVariation, Text(kMsgPromoteVariation));
   add(*menu, kDeleteVariation, Text(kMsgDeleteVariation));
