@@ -207,10 +207,7 @@ void PositionSetupModel::SetFromGame(const GameCursor& cursor) {
   blackToMove_ = p.side == 1;
   // Plies count from the start side: a game that starts with Black to move reaches
   // the next move number after its first ply.
-  const StartRecord& start = cursor.GetStartRecord();
-  const bool blackStarts = start.start.position.side == 1;
-  const int plies = cursor.Ply();
-  moveNumber_ = std::clamp(start.FirstMoveNumber() + (blackStarts ? plies + 1 : plies) / 2, 1, kMaxMoveNumber);
+  moveNumber_ = std::clamp(cursor.GetStartRecord().MoveNumberAt(cursor.Ply()), 1, kMaxMoveNumber);
   epText_.clear();
   if (p.epFile >= 1 && p.epFile <= 8) epText_ = std::string(1, static_cast<char>('a' + p.epFile - 1));
   Refresh();

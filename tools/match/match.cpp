@@ -59,8 +59,6 @@ int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
 }
 
-std::string SquareName(int s) { return {static_cast<char>('a' + s / 8), static_cast<char>('1' + s % 8)}; }
-
 std::string CodeText(const MoveCode& m) {
   std::string text = SquareName(m.from) + SquareName(m.to);
   if (m.kind & kPromotion) text += " qnbr"[m.promotion - 1];

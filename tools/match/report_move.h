@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/rules/board.h"
 #include "enginemodule/interface/records.h"
 
 namespace zh::match {
@@ -12,11 +13,7 @@ namespace zh::match {
 // Empty when the move cannot be read.
 inline std::string ReportMoveText(const eng::ReportMove& m) {
   if (m.from >= 64 || m.to >= 64 || m.promotion == 1 || m.promotion > 5) return {};
-  std::string text;
-  for (const int square : {int{m.from}, int{m.to}}) {
-    text += static_cast<char>('a' + (square >> 3));  // squares are file-major
-    text += static_cast<char>('1' + (square & 7));
-  }
+  std::string text = SquareName(m.from) + SquareName(m.to);
   if (m.promotion != 0) text += " qnbr"[m.promotion - 1];
   return text;
 }

@@ -86,6 +86,9 @@ struct StartRecord {
 
   bool IsStandardStart() const { return start.ply == 1; }
   int FirstMoveNumber() const { return firstMove ? firstMove : 1; }
+  // The number of the move that ply p of the game belongs to, counted from the start
+  // side: a game that starts with Black to move reaches the next number after one ply.
+  int MoveNumberAt(int ply) const { return FirstMoveNumber() + (ply + (start.position.side == 1 ? 1 : 0)) / 2; }
   void SetStandardStart() {
     start = {Position(), 1};
     firstMove = 0;

@@ -370,8 +370,7 @@ int GameCursor::DeleteMovesBefore() {
   MoveLine rest;
   rest.MoveFrom(body.mainLine, old);
   body.mainLine.Adopt(rest);
-  const int first = body.start.FirstMoveNumber() +
-                    (body.start.start.position.side == 1 ? (old + 1) / 2 : old / 2);
+  const int first = body.start.MoveNumberAt(old);
   body.SetSetUpStart(position_.position, first);
   GoToPly(0);
   Call(kStartChanged);

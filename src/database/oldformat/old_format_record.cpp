@@ -299,7 +299,7 @@ class Encoder {
       const int index = m.IsNull() ? list.Count() : list.IndexOf(m.from, m.to, (m.kind & kPromotion) ? m.promotion : 0);
       if (index >= list.Count() || index + 1 > 126) {
         const int side = start.start.position.side == 1 ? 1 : 0;
-        error = "move " + std::to_string(start.FirstMoveNumber() + (ply + side) / 2) +
+        error = "move " + std::to_string(start.MoveNumberAt(ply)) +
                 ((ply + side) % 2 ? "..." : ".") + m.LongText() + " has no code in the old format";
         return false;
       }

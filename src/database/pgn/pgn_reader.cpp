@@ -852,7 +852,7 @@ class MovetextReader {
     const int ply = f.startPly + (f.line ? f.line->Count() : 0);
     const StartRecord& start = game_.body.start;
     const int side = start.start.position.side == 1 ? 1 : 0;
-    const int number = start.FirstMoveNumber() + (ply + side) / 2;
+    const int number = start.MoveNumberAt(ply);
     LogLine(source_.file + ": game " + std::to_string(source_.game) + ", move " +
             std::to_string(number) + ((ply + side) % 2 ? "..." : ".") + std::string(tok) +
             ": no single legal move, the rest of the line is kept as comment");

@@ -697,10 +697,7 @@ std::string SrchDisplWindow::ClipboardText() const {
   StartRecord record;
   record.start = cursor_->Current();
   // The move number of the analysed position, counted from the game's start.
-  const StartRecord& start = cursor_->GetStartRecord();
-  const int ply = cursor_->Ply();
-  record.firstMove = static_cast<int16_t>(start.FirstMoveNumber() +
-                                          (start.start.position.side == 1 ? (ply + 1) / 2 : ply / 2));
+  record.firstMove = static_cast<int16_t>(cursor_->GetStartRecord().MoveNumberAt(cursor_->Ply()));
   in.fen = FormatFen(record, kFenLetters);
   if (links_.engines != nullptr && links_.engines->Engine() != nullptr)
     links_.engines->Engine()->GetEngineName(in.engineName, false);
