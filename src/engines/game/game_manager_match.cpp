@@ -66,7 +66,6 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
     if (FinishWithResult() == 0) return;
     NewGame();
   }
-  Coach().AnnounceEngineGame();
   if (!BeginProcess("CompComp")) return;
   DatabaseManager* databases = CurrentDatabaseManager();
   TQFileDatabase* database = databases ? databases->OpenConfiguredDatabase(1) : nullptr;
@@ -76,6 +75,8 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
     settings.recordEvals = savedRecordEvals;
     return;
   }
+  // Announced only once the match really starts (no second process, a database to keep it).
+  Coach().AnnounceEngineGame();
   Window().SetDisplayUpdates(false);
   const int level = runner.LevelType(engineA);
   if (level > 6 && level != 8) {
