@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""One sequential test over two zh_match runs side by side, one core each.
+"""One sequential test over zh_match runs side by side, one core each.
 
-Both runs play the same match from different openings (--first 0 and --first N); this
+The runs play the same match from different openings (--first 0, N, 2N, ...); this
 script adds up their games, prints the log-likelihood ratio of the sum after each game
-(the same formula as zh_match's --sprt) and ends both runs once a bound is crossed.
+(the same formula as zh_match's --sprt) and ends every run once a bound is crossed.
 
     sprt_pair.py --cores 0,1 --log FILE --pgn PREFIX [--elo0 0 --elo1 10 --alpha 0.05
                  --beta 0.05] -- <zh_match and its options, without --first/--pgn/--sprt>
@@ -48,15 +48,16 @@ def main():
     lower = math.log(o.beta / (1 - o.alpha))
     upper = math.log((1 - o.beta) / o.alpha)
     bounds = "%g,%g,%g,%g" % (o.elo0, o.elo1, o.alpha, o.beta)
-    counts = [[0, 0, 0], [0, 0, 0]]
-    faults = [0, 0]
+    cores = o.cores.split(",")
+    counts = [[0, 0, 0] for _ in cores]
+    faults = [0 for _ in cores]
     lock = threading.Lock()
     done = threading.Event()
     log = open(o.log, "w")
     log.write("# %s\n# SPRT elo0 %g elo1 %g alpha %g beta %g, bounds %.3f %.3f\n" %
               (" ".join(command), o.elo0, o.elo1, o.alpha, o.beta, lower, upper))
     runs = []
-    for i, core in enumerate(o.cores.split(",")):
+    for i, core in enumerate(cores):
         args = ["taskset", "-c", core] + command + ["--first", str(i * o.second_first), "--pgn",
                                                     "%s%d.pgn" % (o.pgn, i + 1), "--sprt", bounds]
         runs.append(subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True))
@@ -73,7 +74,7 @@ def main():
                 continue
             with lock:
                 counts[i] = [int(m.group(1)), int(m.group(2)), int(m.group(3))]
-                w, d, l = (counts[0][k] + counts[1][k] for k in range(3))
+                w, d, l = (sum(c[k] for c in counts) for k in range(3))
                 value = llr(w, d, l, o.elo0, o.elo1)
                 n = w + d + l
                 score = (w + d / 2) / n

@@ -59,6 +59,15 @@ enum TableId {
   kShield,
   kStorm,
   kNear,
+  // Read by the piece and pawn routines through the root's evaluation setup; their
+  // features are measured (see SetupFeatures), not counted.
+  kOutpost,
+  kBlockage,
+  kPhalanx_,
+  kPawnMove,
+  kNoPawn,
+  kShieldK,
+  kShieldQ,
   kTableCount
 };
 
@@ -81,7 +90,14 @@ std::vector<Table> Tables() {
           square("kQueenWingAttack", tables::kQueenWingAttack),
           row("kKingShield", tables::kKingShield),
           row("kPawnStorm", tables::kPawnStorm),
-          row("kNearKing", tables::kNearKing)};
+          row("kNearKing", tables::kNearKing),
+          square("kKnightOutpost", tables::kKnightOutpost),
+          square("kBishopBlockage", tables::kBishopBlockage),
+          square("kPhalanx", tables::kPhalanx),
+          row("kPawnMoveBonus", tables::kPawnMoveBonus),
+          row("kNoPawnFile", tables::kNoPawnFile),
+          row("kShieldKingWing", tables::kShieldKingWing),
+          row("kShieldQueenWing", tables::kShieldQueenWing)};
 }
 
 // Parameter number of a table entry.
@@ -154,6 +170,60 @@ void Features(const CorePosition& cp, bool endgame, const Layout& layout,
   out.clear();
   for (int i = 0; i < layout.count; ++i)
     if (dense[static_cast<size_t>(i)] != 0) out.emplace_back(i, dense[static_cast<size_t>(i)]);
+}
+
+// The tables that the root copies into the evaluation setup are read under conditions
+// of the piece and pawn routines (supported knights, pawns before bishops, pawn
+// neighbours, files without pawns), so their features are measured: each entry is
+// raised by one step in every setup slot that holds it, the position evaluated from
+// scratch, and the change (white's view) is the entry's feature. Entries of the same
+// table are independent in the evaluation, so the measurements add up.
+void SetupFeatures(Position& position, int32_t base, uint8_t wings, const Layout& layout,
+                   std::vector<std::pair<int, float>>& out) {
+  EvalSetup& setup = position.eval_setup();
+  auto measure = [&](int table, int entry, auto&& raise) {
+    raise(+1);
+    const int32_t changed = EvaluateFromScratch(position);
+    raise(-1);
+    if (changed != base) out.emplace_back(layout.first[table] + entry, static_cast<float>(changed - base));
+  };
+  for (int rank = 0; rank < 8; ++rank) {
+    for (int file = 0; file < 8; ++file) {
+      const int s = rank * 8 + file, entry = SquareEntry(file, rank);
+      const int mirrored = rank * 8 + (7 - file);
+      measure(kOutpost, entry, [&](int d) {
+        for (auto& side : setup.outpost) side[static_cast<size_t>(s)] = static_cast<int16_t>(side[static_cast<size_t>(s)] + 8 * d);
+      });
+      measure(kBlockage, entry, [&](int d) {
+        for (auto& side : setup.block_lower) side[static_cast<size_t>(s)] = static_cast<int16_t>(side[static_cast<size_t>(s)] + 8 * d);
+        for (auto& side : setup.block_higher)
+          side[static_cast<size_t>(mirrored)] = static_cast<int16_t>(side[static_cast<size_t>(mirrored)] + 8 * d);
+      });
+      measure(kPhalanx_, entry, [&](int d) {
+        for (auto& side : setup.phalanx) side[static_cast<size_t>(s)] = static_cast<int16_t>(side[static_cast<size_t>(s)] + 8 * d);
+      });
+    }
+  }
+  for (int f = 0; f < 8; ++f) {
+    measure(kPawnMove, f, [&](int d) {
+      for (auto& side : setup.pawn_move) side[static_cast<size_t>(f)] = static_cast<int16_t>(side[static_cast<size_t>(f)] + 8 * d);
+    });
+  }
+  // Each side's file row is the one its king's wing chose at the root.
+  for (int f = 0; f < 8; ++f) {
+    for (int table : {kNoPawn, kShieldK, kShieldQ}) {
+      measure(table, f, [&](int d) {
+        for (int side = 0; side < 2; ++side) {
+          const bool king_wing = wings & (side == 0 ? 0x40 : 0x80);
+          const bool queen_wing = wings & (side == 0 ? 0x10 : 0x20);
+          const int chosen = king_wing ? kShieldK : queen_wing ? kShieldQ : kNoPawn;
+          if (chosen != table) continue;
+          auto& row = setup.no_pawn_file[static_cast<size_t>(side)];
+          row[static_cast<size_t>(f)] = static_cast<int8_t>(row[static_cast<size_t>(f)] + d);
+        }
+      });
+    }
+  }
 }
 
 double Sigmoid(double x) {
@@ -248,8 +318,10 @@ bool Load(const std::string& path, double lambda, const Layout& layout, Fit& fit
     }
     Sample s;
     s.label = lambda * result + (1 - lambda) * Sigmoid(cp / 150.0);
-    s.eval = EvaluateFromScratch(engine.position());
+    const int32_t eval = EvaluateFromScratch(engine.position());
+    s.eval = eval;
     Features(cp_position, info.endgame, layout, s.features);
+    SetupFeatures(engine.position(), eval, info.king_wings, layout, s.features);
     fit.samples.push_back(std::move(s));
   }
   return true;
