@@ -187,26 +187,25 @@ void SetupFeatures(Position& position, int32_t base, uint8_t wings, const Layout
     raise(-1);
     if (changed != base) out.emplace_back(layout.first[table] + entry, static_cast<float>(changed - base));
   };
+  // One table step is 8 engine units in the setup.
+  auto bump = [](EvalSetup::SquareValues& values, size_t s, int d) {
+    for (auto& side : values) side[s] = static_cast<int16_t>(side[s] + 8 * d);
+  };
   for (int rank = 0; rank < 8; ++rank) {
     for (int file = 0; file < 8; ++file) {
-      const int s = rank * 8 + file, entry = SquareEntry(file, rank);
-      const int mirrored = rank * 8 + (7 - file);
-      measure(kOutpost, entry, [&](int d) {
-        for (auto& side : setup.outpost) side[static_cast<size_t>(s)] = static_cast<int16_t>(side[static_cast<size_t>(s)] + 8 * d);
-      });
+      const size_t s = static_cast<size_t>(rank * 8 + file), mirrored = static_cast<size_t>(rank * 8 + 7 - file);
+      const int entry = SquareEntry(file, rank);
+      measure(kOutpost, entry, [&](int d) { bump(setup.outpost, s, d); });
       measure(kBlockage, entry, [&](int d) {
-        for (auto& side : setup.block_lower) side[static_cast<size_t>(s)] = static_cast<int16_t>(side[static_cast<size_t>(s)] + 8 * d);
-        for (auto& side : setup.block_higher)
-          side[static_cast<size_t>(mirrored)] = static_cast<int16_t>(side[static_cast<size_t>(mirrored)] + 8 * d);
+        bump(setup.block_lower, s, d);
+        bump(setup.block_higher, mirrored, d);
       });
-      measure(kPhalanx_, entry, [&](int d) {
-        for (auto& side : setup.phalanx) side[static_cast<size_t>(s)] = static_cast<int16_t>(side[static_cast<size_t>(s)] + 8 * d);
-      });
+      measure(kPhalanx_, entry, [&](int d) { bump(setup.phalanx, s, d); });
     }
   }
-  for (int f = 0; f < 8; ++f) {
-    measure(kPawnMove, f, [&](int d) {
-      for (auto& side : setup.pawn_move) side[static_cast<size_t>(f)] = static_cast<int16_t>(side[static_cast<size_t>(f)] + 8 * d);
+  for (size_t f = 0; f < 8; ++f) {
+    measure(kPawnMove, static_cast<int>(f), [&](int d) {
+      for (auto& side : setup.pawn_move) side[f] = static_cast<int16_t>(side[f] + 8 * d);
     });
   }
   // Each side's file row is the one its king's wing chose at the root.
