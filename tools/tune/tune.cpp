@@ -301,12 +301,17 @@ bool Load(const std::string& path, double lambda, const Layout& layout, Fit& fit
       continue;
     }
     const std::string fen = line.substr(0, a);
-    char* end = nullptr;
-    const double cp = std::strtod(line.c_str() + a + 3, &end);
-    const double result = std::strtod(line.c_str() + b + 3, &end);
+    // Both numbers must read as such: a score that is not a finite number would turn
+    // every error of the fit into NaN.
+    const char* cp_text = line.c_str() + a + 3;
+    const char* result_text = line.c_str() + b + 3;
+    char* cp_end = nullptr;
+    char* result_end = nullptr;
+    const double cp = std::strtod(cp_text, &cp_end);
+    const double result = std::strtod(result_text, &result_end);
     CorePosition cp_position;
-    if (!ParseFen(fen, cp_position) || !engine.SetPosition(cp_position) ||
-        !(result >= 0 && result <= 1)) {
+    if (cp_end == cp_text || result_end == result_text || !std::isfinite(cp) || !ParseFen(fen, cp_position) ||
+        !engine.SetPosition(cp_position) || !(result >= 0 && result <= 1)) {
       ++skipped;
       continue;
     }
@@ -373,7 +378,13 @@ bool WriteBack(const std::string& path, const std::vector<Table>& tables,
     source.replace(at + head.size(), close + 1 - (at + head.size()),
                    Initialiser(fitted[t], tables[t].by_rank));
   }
-  std::ofstream(path) << source;
+  std::ofstream out(path);
+  out << source;
+  out.flush();
+  if (!out) {
+    std::cerr << "cannot write " << path << "\n";
+    return false;
+  }
   return true;
 }
 
