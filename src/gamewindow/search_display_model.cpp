@@ -189,8 +189,9 @@ void SearchDisplayModel::OnInfo(SearchReports& engine) {
   }
   HideBook();
   SearchStats stats;
-  // Statistics with nodes but no depth yet leave the depth line as it is.
-  if (engine.GetSearchStats(stats) && stats.depth >= 0) {
+  // Statistics without a depth yet (none, or 0 before the first iteration, as a search's
+  // start report carries it) leave the depth line as it is.
+  if (engine.GetSearchStats(stats) && stats.depth > 0) {
     std::string text = std::to_string(stats.depth);
     if (stats.selectiveDepth != -1) text += "/" + std::to_string(stats.selectiveDepth);
     texts_.depth = GetMessageTextPlain(kDepthText) + "=" + text;
@@ -300,7 +301,7 @@ void SearchDisplayModel::OneLine(SearchReports& engine, const Variation& line, c
   const std::string time = ElapsedText(ticks_() - startMs_);
   // A line that comes before any depth report shows no depth rather than -1.
   std::string params = "  ";
-  if (stats.depth >= 0) {
+  if (stats.depth > 0) {
     params += Capitalised(GetMessageTextPlain(kDepthText)) + ": " + std::to_string(stats.depth);
     if (stats.selectiveDepth != -1) params += "/" + std::to_string(stats.selectiveDepth);
     params += "   ";

@@ -57,6 +57,8 @@ TEST_F(SearchDisplayModelTest, ReportStream) {
        "<166>=12/30"},
       {"depth without selective", [&] { engine.stats = SearchStats{7, -1, 5000}; model.OnInfo(engine); },
        [&] { return t.depth; }, "<166>=7"},
+      {"depth 0 of a search not yet in its first iteration leaves the line",
+       [&] { engine.stats = SearchStats{0, 3, 0}; model.OnInfo(engine); }, [&] { return t.depth; }, "<166>=7"},
       {"current move", [&] {
          engine.hasCurrent = true, engine.current = M(Sq('g', 1), Sq('f', 3), "Nf3"), engine.number = 3,
          engine.total = 20;
