@@ -114,7 +114,9 @@ inline void CheckWithPgnExtract(const std::vector<PlayedGame>& games, const std:
   EXPECT_EQ(CountGames(RunProgram(tool + " -s " + (folder / "all.pgn").string() + " 2>/dev/null")), kGames);
 
   // Each ending selects the games that ended so; repetition and the 50-move count may
-  // come together, and a mate or stalemate at the ply limit ends with the limit's code.
+  // come together, a mate or stalemate at the ply limit ends with the limit's code, and
+  // a mate or stalemate on the move that completes the 50-move count ends the game as
+  // such while the count is still reached.
   const std::pair<const char*, int> selections[] = {
       {"--checkmate", kGameMate}, {"--stalemate", kGameStalemate}, {"--fifty", kGameHundredPlies}, {"--repetition", kGameRepetition}};
   std::map<int, int> codes;
@@ -128,7 +130,8 @@ inline void CheckWithPgnExtract(const std::vector<PlayedGame>& games, const std:
         EXPECT_TRUE(selected) << flag << " game " << g;
       } else if (selected) {
         const bool overlap = ended == kGameTooLong || (code == kGameHundredPlies && ended == kGameRepetition) ||
-                             (code == kGameRepetition && ended == kGameHundredPlies);
+                             (code == kGameRepetition && ended == kGameHundredPlies) ||
+                             (code == kGameHundredPlies && (ended == kGameMate || ended == kGameStalemate));
         EXPECT_TRUE(overlap) << flag << " selects game " << g << " that ended with " << ended;
       }
     }
