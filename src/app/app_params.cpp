@@ -1,6 +1,8 @@
 #include "app/app_params.h"
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
 #include "app/languages.h"
 #include "app/locations.h"
@@ -12,6 +14,10 @@ namespace {
 
 constexpr std::string_view kDefaultLetters = "KQNBRP.x+";
 constexpr const char* kGroup = "General";
+// Settings of the core that have no key: moves a merge takes (plies of main line and
+// of variations, halved) and its nesting, and the nodes a key file caches.
+constexpr int16_t kMergeSettings[3] = {100, 100, 5};
+constexpr int32_t kKeyNodeCacheLimit = 16384;
 
 // A sign of the notation letters; a blank or a missing place means none.
 char SignAt(const std::string& letters, size_t index) {
@@ -203,6 +209,13 @@ void AppParams::SyncShared() {
   shared_.engineTournamentDatabase = engTournDb;
   if (shared_.databaseFolder.empty()) shared_.databaseFolder = baseFolder;
   if (shared_.archiveFolder.empty()) shared_.archiveFolder = baseFolder;
+  shared_.titleLanguage = language;
+  shared_.displayLanguages = {langChoice[0], langChoice[1], langChoice[2]};
+  // No key of their own: titles and source texts stay whole.
+  shared_.cutTournamentTitles = false;
+  shared_.recogniseSources = false;
+  shared_.keyNodeCacheLimit = kKeyNodeCacheLimit;
+  std::copy(std::begin(kMergeSettings), std::end(kMergeSettings), shared_.mergeSettings);
 }
 
 void AppParams::SetPieceLetters() {

@@ -146,6 +146,12 @@ int TQFileDatabase::CopyFromPgn(Database& source, int first, int& last, CopyOpti
   return CopyGeneric(source, first, last, options);
 }
 
+TQFileDatabase::ItemCopy TQFileDatabase::CopyItem(Database& source, int n, TQGame& game) {
+  if (source.ReadGame(n, game, false) != kDbDone) return ItemCopy::kUnreadable;
+  if (game.header.record.Kind() == kTextRecord) MakeGameHeaderOfText(game.header);
+  return AppendGame(game) == kDbDone ? ItemCopy::kCopied : ItemCopy::kNotStored;
+}
+
 int TQFileDatabase::CopyGeneric(Database& source, int first, int& last, CopyOptions&) {
   const bool feedback = IsFeedbackEnabled();
   std::unique_ptr<WaitCursor> wait;
@@ -156,14 +162,15 @@ int TQFileDatabase::CopyGeneric(Database& source, int first, int& last, CopyOpti
   SetDeferredWrite(true);
   int failedAt = 0, skipped = 0, copied = 0, result = kDbDone;
   for (int n = first; n <= last && failedAt == 0; ++n) {
-    if (source.ReadGame(n, *game, false) != kDbDone) {
+    const ItemCopy done = CopyItem(source, n, *game);
+    if (done == ItemCopy::kUnreadable) {
       // Damaged games as well: logged, skipped, counted for one box at the end.
       LogLine("Load game error: " + std::to_string(n) + " from " + source.GetFilePath());
       ++skipped;
+    } else if (done == ItemCopy::kNotStored) {
+      failedAt = n;
     } else {
-      if (game->header.record.Kind() == kTextRecord) MakeGameHeaderOfText(game->header);
-      if (AppendGame(*game) != kDbDone) failedAt = n;
-      else ++copied;
+      ++copied;
     }
     if (feedback && n % 100 == 0) {
       ShowStatusMessage(std::to_string(n));

@@ -134,6 +134,11 @@ class TQFileDatabase : public Database {
   int KeyIndexPlies();
 
  protected:
+  // What became of one item of an item-by-item copy.
+  enum class ItemCopy { kCopied, kUnreadable, kNotStored };
+  // Reads item n of the source into the work game and appends it; a text becomes a
+  // game.
+  virtual ItemCopy CopyItem(Database& source, int n, TQGame& game);
   // Free space in KiB of the drive holding the database.
   virtual uint64_t FreeDiskSpaceKB() const;
   // The work objects of a copy or search; null when no memory is left.

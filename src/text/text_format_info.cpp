@@ -216,6 +216,12 @@ class FormatInfoMedia final : public TextMediaReader {
     formatBytes = info.Bytes();
     return true;
   }
+  bool RenameMediaLink(std::string& formatBytes, int i, const std::string& name) const override {
+    CTextFormatInfo info(formatBytes);
+    if (i < 0 || !info.ReplaceMediaName(static_cast<uint32_t>(i), name)) return false;
+    formatBytes = info.Bytes();
+    return true;
+  }
 
  private:
   struct Link {

@@ -26,7 +26,7 @@ enum NotationMode : uint8_t {
 struct NotationSettings {
   uint8_t mode = kAlgebraic;
   // By piece type: 'X', K, Q, N, B, R, P, 'Y'. Figurines until the shell sets letters.
-  std::array<uint8_t, 8> pieceLetters = {'X', 202, 203, 204, 205, 206, 207, 'Y'};
+  std::array<uint8_t, 8> pieceLetters = {'X', 162, 163, 164, 165, 166, 167, 'Y'};
   uint8_t numberSuffix = '.';  // '_' writes ". ", 0 nothing
   uint8_t captureChar = 'x';   // 0 none
   uint8_t checkChar = '+';     // 0: no check or mate signs at all

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/services.h"
@@ -310,6 +311,34 @@ int32_t AVLTree::CountRange(const AVLKey& low, const AVLKey& high, int32_t& coun
     return 0;
   };
   return RangeWalk(Root(), low, high, 0, visits, take);
+}
+
+namespace {
+constexpr const char* kDumpFace = "Times New Roman";
+constexpr int kDumpFontWidth = 4;
+constexpr int kDumpFontHeight = 10;
+constexpr int kDumpLevelStep = 35;
+}  // namespace
+
+int32_t AVLTree::Dump(TreeDrawing& drawing) {
+  drawing.SetFont(kDumpFace, kDumpFontWidth, kDumpFontHeight);
+  const int width = drawing.Width();
+  return DumpAt(drawing, Root(), width / 2, kDumpLevelStep, width / 4, 0);
+}
+
+int32_t AVLTree::DumpAt(TreeDrawing& drawing, int32_t i, int x, int y, int offset, int depth) {
+  if (i == AVLNode::kNone) return kOk;
+  if (depth > kMaxHeight) return Defect("Incons", __LINE__);
+  AVLNode node;
+  if (const int32_t rc = ReadNode(node, i)) return rc;
+  drawing.DrawCentredText(x, y, node.key.Text() + " (" + std::to_string(i) + ")");
+  const int childY = y + kDumpLevelStep;
+  for (const auto& [child, childX] : {std::pair{node.left, x - offset}, std::pair{node.right, x + offset}}) {
+    if (child == AVLNode::kNone) continue;
+    drawing.DrawLine(x, y, childX, childY);
+    if (const int32_t rc = DumpAt(drawing, child, childX, childY, offset / 2, depth + 1)) return rc;
+  }
+  return kOk;
 }
 
 }  // namespace zh

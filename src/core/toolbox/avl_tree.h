@@ -14,6 +14,7 @@
 #include "core/toolbox/avl_key.h"
 #include "core/toolbox/avl_node.h"
 #include "core/toolbox/int_array.h"
+#include "core/toolbox/tree_drawing.h"
 
 namespace zh {
 
@@ -73,6 +74,11 @@ class AVLTree {
   // when the array is full.
   int32_t CollectRange(SortedLONGArr& array, const AVLKey& low, const AVLKey& high);
   int32_t CountRange(const AVLKey& low, const AVLKey& high, int32_t& count);
+  // Draws the tree: each node as "key (index)" centred, the root at half the width,
+  // each level 35 units lower, children a quarter of the width to either side, then
+  // an eighth and so on, with a line from each parent to its children. 0, or the
+  // error of a node that cannot be read.
+  int32_t Dump(TreeDrawing& drawing);
 
   int32_t GetStatus() const { return status_; }
   // The root's index, -1 for an empty tree.
@@ -97,6 +103,7 @@ class AVLTree {
   int32_t RangeWalk(int32_t i, const AVLKey& low, const AVLKey& high, int depth, int64_t& visits,
                     Take& take);
   int32_t Defect(const char* check, int line);
+  int32_t DumpAt(TreeDrawing& drawing, int32_t i, int x, int y, int offset, int depth);
 };
 
 }  // namespace zh

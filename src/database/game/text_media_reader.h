@@ -22,6 +22,11 @@ class TextMediaReader {
   // Removes the media links from a text's format bytes and turns their object marks
   // in its characters into blanks; false, both unchanged, when it cannot.
   virtual bool StripMediaLinks(std::string& /*formatBytes*/, std::string& /*text*/) const { return false; }
+  // Gives media link i of a text's format bytes the target `name`; false, the bytes
+  // unchanged, when it cannot.
+  virtual bool RenameMediaLink(std::string& /*formatBytes*/, int /*i*/, const std::string& /*name*/) const {
+    return false;
+  }
 };
 
 using TextMediaReaderFactory = std::function<std::unique_ptr<TextMediaReader>(std::string_view)>;

@@ -14,6 +14,7 @@
 #include "database/storage/header_file.h"
 #include "database/headerset/header_library.h"
 #include "database/headerset/header_set_guard.h"
+#include "database/headerset/media_copy.h"
 #include "database/keys/key_file.h"
 #include "database/headerset/name_filter.h"
 #include "database/keys/position_tree.h"

@@ -25,6 +25,7 @@ class FileTqa;
 class FileTqg;
 class FileTqh;
 class HeaderLib;
+class MediaCopy;
 class NameFilter;
 class PagedFile;
 class PlayerLib;
@@ -106,9 +107,10 @@ class TqgDatabase : public TQFileDatabase {
   std::string GetFullFilePath() const override;
   void SetDeferredWrite(bool on) override;
   // From another header set: bodies and annotation blocks copied as byte blocks, only
-  // library numbers translated. Item by item (CopyGeneric) when the source's offsets
-  // do not ascend, a body or block cannot be read, media references must be handled
-  // or the name maps cannot be made.
+  // library numbers translated; media references as options.mediaMode says (0 drop,
+  // 1 copy the files, 2 leave). Item by item, texts staying texts, when the source's
+  // offsets do not ascend, a body or block cannot be read or the name maps cannot be
+  // made.
   int CopyFromTqg(Database& source, int first, int& last, CopyOptions& options) override;
 
   // Own operations.
@@ -168,7 +170,8 @@ class TqgDatabase : public TQFileDatabase {
   std::string MainFilePath(const char* extension) const;
 
   // Test seams: the end that the scratch game file of a replacement may reach, and a
-  // fault answered at a named step inside a change ("names" once the data is in place).
+  // fault answered at a named step inside a change ("names" once the data is in place;
+  // "name maps" as if the maps of a fast copy could not be allocated).
   uint64_t scratchEndLimit = 0xFFFFFFFFu;
   std::function<int(std::string_view step)> faultHook;
 
@@ -207,17 +210,25 @@ class TqgDatabase : public TQFileDatabase {
   // first number the boosters did not judge goes to `next`. False when stopped.
   bool SearchCandidates(SearchCriteria& mask, TraceSink& trace, TQGame& game, SortedLONGArr& hits,
                         int& next);
-  int Place(Placement& p, std::vector<HeaderRecord>& records, int n);
+  int Place(Placement& p, std::vector<HeaderRecord>& records, std::vector<bool>& moved, int n);
+  int WriteMovedRecords(const std::vector<HeaderRecord>& records, const std::vector<bool>& moved);
   int ReplaceNow(int n, TQGame& game, FileTqg& scratchGame, FileTqa& scratchAnnotations,
                  GameHeader& old);
   int WriteTextNow(int n, TQTextItem& item, FileTqg& scratchGame, GameHeader& old);
   int ReadAllRecords(std::vector<HeaderRecord>& records);
   // Fast copy: the source's records of first..last when a block copy can take them.
   struct CopyRun;
-  bool BlockCopyPossible(TqgDatabase& from, int first, int last, const CopyOptions& options,
+  bool BlockCopyPossible(TqgDatabase& from, int first, int last, bool treatMedia,
                          std::vector<CopyRun>& runs);
   int CopyRecords(TqgDatabase& from, std::vector<CopyRun>& runs, size_t a, size_t b,
-                  std::vector<int32_t> (&maps)[4]);
+                  std::vector<int32_t> (&maps)[4], MediaCopy& media);
+  int CopyNotesTreatingMedia(TqgDatabase& from, const CopyRun& run, int n, MediaCopy& media,
+                             HeaderRecord& r);
+  int RewriteTextTreatingMedia(int n, MediaCopy& media);
+  // The item-by-item copy from another header set: texts stay texts, media references
+  // as the mode says.
+  int CopyItemByItem(TqgDatabase& from, int first, int& last, CopyOptions& options);
+  ItemCopy CopyItem(Database& source, int n, TQGame& game) override;
   int TranslateName(TqgDatabase& from, int lib, std::vector<int32_t>& map, uint32_t& number,
                     int newNumber);
   // Lowers the record count of each booster (open or on disk) to at most n.
@@ -246,6 +257,8 @@ class TqgDatabase : public TQFileDatabase {
   std::string mediaFolders_[3];
   bool mediaPresent_[3] = {};
   bool deferredWrite_ = false;
+  // The media of an item-by-item copy from another header set.
+  std::unique_ptr<MediaCopy> itemMedia_;
   bool batchOpen_ = false;  // a transaction collects the changes of an update
   int batched_ = 0;
   int depth_ = 0;  // changes running

@@ -2,10 +2,16 @@
 // items go over as one block, annotation blocks one by one with the new game number,
 // and the records are appended with their library numbers translated. Each run of
 // records is one change of the set; library counts are written as each record goes in.
+// Items with media references go over as the copy's media mode says: a game's
+// annotations then set by set, a text rewritten with its links treated. When the fast
+// copy cannot be had, items go over one by one, texts as texts.
 #include <algorithm>
 #include <new>
 
 #include "core/services.h"
+#include "database/game/annotation_set.h"
+#include "database/game/game_item.h"
+#include "database/headerset/media_copy.h"
 #include "database/storage/annotation_file.h"
 #include "database/storage/game_file.h"
 #include "database/storage/header_file.h"
@@ -19,18 +25,20 @@ namespace {
 // Records per change; the stop query is asked between them.
 constexpr int kRunLength = 100;
 constexpr uint32_t kMediaFlags = 0x70000;
+constexpr uint32_t kTextFlag = 0x4;  // the game holds texts after moves
 constexpr int kGamesText = 145;
 
 }  // namespace
 
 struct TqgDatabase::CopyRun {
   HeaderRecord record;
+  int source = 0;            // the item's number in the source
   uint32_t bodyLength = 0;   // 0 for an item without a body
   uint32_t notesLength = 0;  // 0 without an annotation block
 };
 
-bool TqgDatabase::BlockCopyPossible(TqgDatabase& from, int first, int last,
-                                    const CopyOptions& options, std::vector<CopyRun>& runs) {
+bool TqgDatabase::BlockCopyPossible(TqgDatabase& from, int first, int last, bool treatMedia,
+                                    std::vector<CopyRun>& runs) {
   if (!from.header_ || !from.game_ || !from.annotations_ || !from.players_ || !players_ ||
       &from == this)
     return false;
@@ -43,9 +51,9 @@ bool TqgDatabase::BlockCopyPossible(TqgDatabase& from, int first, int last,
   for (int n = first; n <= last; ++n) {
     CopyRun& run = runs[static_cast<size_t>(n - first)];
     HeaderRecord& r = run.record;
+    run.source = n;
     if (from.header_->ReadRecord(static_cast<uint32_t>(n), r) != 0) return false;
     if (!r.IsGame() && !r.IsText()) return false;
-    if ((r.contentFlags & kMediaFlags) && options.mediaMode != 2) return false;
     if (r.tqgOffset != 0) {
       // Bodies must lie one after another for the block to hold exactly them.
       const int64_t length = from.game_->RecordLength(r.tqgOffset);
@@ -58,6 +66,10 @@ bool TqgDatabase::BlockCopyPossible(TqgDatabase& from, int first, int last,
     if (r.IsGame() && r.tqaOffset != 0) {
       const int64_t length = from.annotations_->BlockLength(r.tqaOffset);
       if (length <= 0 || r.tqaOffset + length > from.annotations_->End()) return false;
+      // A block read set by set must be one of this game.
+      if (treatMedia && (r.contentFlags & kMediaFlags) &&
+          from.annotations_->BeginRead(r.tqaOffset, static_cast<uint32_t>(n)) != 0)
+        return false;
       run.notesLength = static_cast<uint32_t>(length);
     }
   }
@@ -90,8 +102,43 @@ int TqgDatabase::TranslateName(TqgDatabase& from, int lib, std::vector<int32_t>&
   return kDbDone;
 }
 
+// A game's annotations set by set, its media references treated on the way; the
+// record gets the new block and the media bits of what is left, and bit 2 when a
+// comment tells of a loss.
+int TqgDatabase::CopyNotesTreatingMedia(TqgDatabase& from, const CopyRun& run, int n, MediaCopy& media,
+                                        HeaderRecord& r) {
+  FileTqa& source = *from.annotations_;
+  FileTqa& own = *annotations_;
+  media.BeginItem();
+  if (source.BeginRead(run.record.tqaOffset, static_cast<uint32_t>(run.source)) != 0) return kDbReadError;
+  if (own.BeginBlock(static_cast<uint32_t>(n)) != 0) return kDbWriteError;
+  for (;;) {
+    AnnotationSet set;
+    int32_t key = -1;
+    if (const int rc = source.ReadNextSet(set, key)) return rc;
+    if (key < 0) break;
+    media.TreatSet(set);
+    if (const int rc = own.WriteSet(set, static_cast<uint32_t>(key))) return rc;
+  }
+  uint32_t offset = 0;
+  if (const int rc = own.FinishBlock(offset)) return rc;
+  r.tqaOffset = offset;
+  r.contentFlags = (r.contentFlags & ~kMediaFlags) | (offset ? own.KindFlags() & kMediaFlags : 0) |
+                   (media.ItemLost() ? kTextFlag : 0);
+  return kDbDone;
+}
+
+// A text's links treated, the text written again in its place.
+int TqgDatabase::RewriteTextTreatingMedia(int n, MediaCopy& media) {
+  TQTextItem item;
+  if (const int rc = ReadText(n, item)) return rc;
+  media.BeginItem();
+  media.TreatText(item);
+  return WriteText(n, item);
+}
+
 int TqgDatabase::CopyRecords(TqgDatabase& from, std::vector<CopyRun>& runs, size_t a, size_t b,
-                             std::vector<int32_t> (&maps)[4]) {
+                             std::vector<int32_t> (&maps)[4], MediaCopy& media) {
   // The bodies of the run as one block, from the first body to the end of the last.
   uint64_t blockStart = 0, blockEnd = 0, used = 0;
   for (size_t i = a; i < b; ++i)
@@ -123,7 +170,10 @@ int TqgDatabase::CopyRecords(TqgDatabase& from, std::vector<CopyRun>& runs, size
     if (int rc = TranslateName(from, 3, maps[3], r.source, n)) return rc;
     // An offset of 0 (no body) stays 0.
     if (r.tqgOffset) r.tqgOffset = static_cast<uint32_t>(r.tqgOffset - blockStart + ownEnd);
-    if (runs[i].notesLength) {
+    const bool treat = media.Treats() && (r.contentFlags & kMediaFlags);
+    if (treat && r.IsGame() && runs[i].notesLength) {
+      if (const int rc = CopyNotesTreatingMedia(from, runs[i], n, media, r)) return rc;
+    } else if (runs[i].notesLength) {
       const uint32_t at = annotations_->End();
       if (annotations_->File().CopyFrom(from.annotations_->File(), at, r.tqaOffset,
                                         runs[i].notesLength) != 0)
@@ -133,10 +183,37 @@ int TqgDatabase::CopyRecords(TqgDatabase& from, std::vector<CopyRun>& runs, size
       r.tqaOffset = at;
     } else if (r.IsGame()) {
       r.tqaOffset = 0;
+      if (treat) r.contentFlags &= ~kMediaFlags;  // bits without references
     }
     if (const int rc = header_->AppendRecord(r)) return rc;
+    if (treat && r.IsText())
+      if (const int rc = RewriteTextTreatingMedia(n, media)) return rc;
   }
   return kDbDone;
+}
+
+TQFileDatabase::ItemCopy TqgDatabase::CopyItem(Database& source, int n, TQGame& game) {
+  if (!itemMedia_) return TQFileDatabase::CopyItem(source, n, game);
+  itemMedia_->BeginItem();
+  int rc;
+  if (source.GetItemKind(n) == kTextRecord) {
+    TQTextItem text;
+    if (source.ReadText(n, text) != kDbDone) return ItemCopy::kUnreadable;
+    itemMedia_->TreatText(text);
+    rc = AppendText(text);
+  } else {
+    if (source.ReadGame(n, game, false) != kDbDone) return ItemCopy::kUnreadable;
+    itemMedia_->TreatGame(game);
+    rc = AppendGame(game);
+  }
+  return rc == kDbDone ? ItemCopy::kCopied : ItemCopy::kNotStored;
+}
+
+int TqgDatabase::CopyItemByItem(TqgDatabase& from, int first, int& last, CopyOptions& options) {
+  itemMedia_ = std::make_unique<MediaCopy>(from, *this, options.mediaMode);
+  const int rc = CopyGeneric(from, first, last, options);
+  itemMedia_.reset();
+  return rc;
 }
 
 int TqgDatabase::CopyFromTqg(Database& source, int first, int& last, CopyOptions& options) {
@@ -146,24 +223,26 @@ int TqgDatabase::CopyFromTqg(Database& source, int first, int& last, CopyOptions
   last = std::min(last, from->GetCount());
   if (first > last) return kDbDone;
   std::vector<CopyRun> runs;
-  if (!BlockCopyPossible(*from, first, last, options, runs))
-    return CopyGeneric(source, first, last, options);
+  if (!BlockCopyPossible(*from, first, last, options.mediaMode != 2, runs))
+    return CopyItemByItem(*from, first, last, options);
   // Source entry number -> own number, sized by the source's node counts: a larger
   // number is no entry and reads as "Unreadable".
   std::vector<int32_t> maps[4];
   try {
+    if (Fault("name maps")) throw std::bad_alloc();
     for (int lib = 0; lib < 4; ++lib)
       maps[lib].assign(static_cast<size_t>(std::max(from->Library(lib)->NodeCount(), 0)), -1);
   } catch (const std::bad_alloc&) {
-    return CopyGeneric(source, first, last, options);
+    return CopyItemByItem(*from, first, last, options);
   }
   if (first != last)
     ShowStatusMessage(GetMessageText(kGamesText) + ": " + std::to_string(first) + "-" +
                       std::to_string(last));
   const size_t total = runs.size();
+  MediaCopy media(*from, *this, options.mediaMode);
   for (size_t a = 0; a < total; a += kRunLength) {
     const size_t b = std::min(total, a + kRunLength);
-    const int rc = RunChange([&] { return CopyRecords(*from, runs, a, b, maps); });
+    const int rc = RunChange([&] { return CopyRecords(*from, runs, a, b, maps, media); });
     if (rc != 0) {
       ErrorBox("Library error during import");
       return kDbWriteError;

@@ -1,7 +1,7 @@
 // Replacing games and texts in place. The new data is first written into scratch files
-// (B.cyg, B.cya) with the item's number; then one transaction copies it over the old
-// data, moving the rest of a file up only when it does not fit, raises the offsets
-// of the moved items, swaps the names in the libraries and writes the record.
+// (B.cyg, B.cya) with the item's number; then one transaction swaps the names in the
+// libraries, copies the new data over the old, moving the rest of a file up only when
+// it does not fit, raises the offsets of the moved items and writes the record.
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -32,6 +32,7 @@ struct TqgDatabase::Placement {
   uint32_t slackAbove;  // a file longer than this gets `slack` spare bytes when it moves
   uint32_t slack;
   bool countWaste;
+  const char* status;   // shown when the rest of the file moves
   uint32_t offset = 0;  // where the new data went, 0 for none
   bool moved = false;
 };
@@ -44,6 +45,7 @@ uint32_t* OffsetField(HeaderRecord& r, bool annotations) {
 }
 
 constexpr int kReplacedText = 3;
+constexpr int kHeadersStep = 1000;  // records between progress steps
 
 uint32_t ClampedWaste(int64_t waste) {
   return static_cast<uint32_t>(std::clamp<int64_t>(waste, 0, 0xFFFFFFFF));
@@ -60,8 +62,10 @@ int TqgDatabase::ReadAllRecords(std::vector<HeaderRecord>& records) {
   return kDbDone;
 }
 
-// Only offsets at or past the old place move; offsets of 0 (no data) stay 0.
-int TqgDatabase::Place(Placement& p, std::vector<HeaderRecord>& records, int n) {
+// Only offsets at or past the old place move; offsets of 0 (no data) stay 0. The
+// records whose offsets moved are marked in `moved`; WriteMovedRecords writes them.
+int TqgDatabase::Place(Placement& p, std::vector<HeaderRecord>& records, std::vector<bool>& moved,
+                       int n) {
   const int count = static_cast<int>(records.size()) - 1;
   if (p.newLength == 0) {
     if (p.countWaste) p.waste = ClampedWaste(int64_t{p.waste} + p.oldLength);
@@ -92,6 +96,7 @@ int TqgDatabase::Place(Placement& p, std::vector<HeaderRecord>& records, int n) 
       waste += p.slack;
     }
     if (int64_t{p.end} + shift > 0xFFFFFFFFll) return kDbWriteError;
+    ShowStatusMessage(p.status);
     if (next < p.end && p.file.MoveTail(next, shift) != 0) return kDbWriteError;
     p.end = static_cast<uint32_t>(p.end + shift);
     p.waste = ClampedWaste(waste);
@@ -100,9 +105,7 @@ int TqgDatabase::Place(Placement& p, std::vector<HeaderRecord>& records, int n) 
       if (uint32_t* o = OffsetField(records[static_cast<size_t>(k)], p.annotations);
           k != n && o && *o != 0 && *o >= next) {
         *o = static_cast<uint32_t>(*o + shift);
-        if (const int rc = header_->WriteRecord(static_cast<uint32_t>(k),
-                                                records[static_cast<size_t>(k)]))
-          return rc;
+        moved[static_cast<size_t>(k)] = true;
       }
   } else if (p.countWaste) {
     p.waste = ClampedWaste(int64_t{p.waste} + p.oldLength - p.newLength);
@@ -110,6 +113,18 @@ int TqgDatabase::Place(Placement& p, std::vector<HeaderRecord>& records, int n) 
   if (p.file.CopyFrom(p.scratch, anchor, FileTqg::kHeaderSize, p.newLength) != 0)
     return kDbWriteError;
   p.offset = anchor;
+  return kDbDone;
+}
+
+int TqgDatabase::WriteMovedRecords(const std::vector<HeaderRecord>& records,
+                                   const std::vector<bool>& moved) {
+  if (std::find(moved.begin(), moved.end(), true) == moved.end()) return kDbDone;
+  ShowStatusMessage("Replacing headers");
+  for (size_t k = 1; k < records.size(); ++k) {
+    if (k % kHeadersStep == 0) StepFeedbackIfEnabled(static_cast<int>(k));
+    if (!moved[k]) continue;
+    if (const int rc = header_->WriteRecord(static_cast<uint32_t>(k), records[k])) return rc;
+  }
   return kDbDone;
 }
 
@@ -137,8 +152,15 @@ int TqgDatabase::ForgetBoosterRecords(int n) {
 
 int TqgDatabase::ReplaceNow(int n, TQGame& game, FileTqg& scratchGame,
                             FileTqa& scratchAnnotations, GameHeader& old) {
+  ShowStatusMessage("Libraries");
+  if (const int rc = Fault("names")) return rc;
+  // New names first: a name that both headers share keeps its entry number.
+  if (const int rc = RegisterNames(n, game.header)) return rc;
+  if (const int rc = ReleaseHeaderNames(old)) return rc;
+  ShowStatusMessage("Headers");
   std::vector<HeaderRecord> records;
   if (const int rc = ReadAllRecords(records)) return rc;
+  std::vector<bool> moved(records.size(), false);
   const HeaderRecord& was = old.record;
   const uint32_t oldBody = was.IsGame() || was.IsText() ? was.tqgOffset : 0;
   const uint32_t oldNotes = was.IsGame() ? was.tqaOffset : 0;
@@ -148,13 +170,15 @@ int TqgDatabase::ReplaceNow(int n, TQGame& game, FileTqg& scratchGame,
 
   Placement body{game_->File(), scratchGame.File(), false, game_->GetEnd(), game_->GetWaste(),
                  oldBody, static_cast<uint32_t>(std::max<int64_t>(bodyLength, 0)),
-                 scratchGame.GetEnd() - FileTqg::kHeaderSize, 4000000, 256, true};
-  if (const int rc = Place(body, records, n)) return rc;
+                 scratchGame.GetEnd() - FileTqg::kHeaderSize, 4000000, 256, true, "Replacing moves"};
+  if (const int rc = Place(body, records, moved, n)) return rc;
   Placement notes{annotations_->File(), scratchAnnotations.File(), true, annotations_->End(),
                   annotations_->Wasted(), oldNotes,
                   static_cast<uint32_t>(std::max<int64_t>(notesLength, 0)),
-                  scratchAnnotations.End() - FileTqa::kHeaderSize, 2000000, 512, true};
-  if (const int rc = Place(notes, records, n)) return rc;
+                  scratchAnnotations.End() - FileTqa::kHeaderSize, 2000000, 512, true,
+                  "Replacing annotations"};
+  if (const int rc = Place(notes, records, moved, n)) return rc;
+  if (const int rc = WriteMovedRecords(records, moved)) return rc;
   if (const int rc = game_->SetEnd(body.end)) return rc;
   if (const int rc = game_->SetWaste(body.waste)) return rc;
   if (const int rc = annotations_->SetEnd(notes.end)) return rc;
@@ -163,10 +187,6 @@ int TqgDatabase::ReplaceNow(int n, TQGame& game, FileTqg& scratchGame,
 
   game.header.SetTqgOffset(body.offset);
   game.header.SetTqaOffset(notes.offset);
-  if (const int rc = Fault("names")) return rc;
-  // New names first: a name that both headers share keeps its entry number.
-  if (const int rc = RegisterNames(n, game.header)) return rc;
-  if (const int rc = ReleaseHeaderNames(old)) return rc;
   if (const int rc = header_->WriteRecord(static_cast<uint32_t>(n), game.header.record)) return rc;
   return ForgetBoosterRecords(n);
 }
@@ -204,13 +224,15 @@ int TqgDatabase::ReplaceGame(int n, TQGame& game) {
 int TqgDatabase::WriteTextNow(int n, TQTextItem& item, FileTqg& scratchGame, GameHeader& old) {
   std::vector<HeaderRecord> records;
   if (const int rc = ReadAllRecords(records)) return rc;
+  std::vector<bool> moved(records.size(), false);
   const HeaderRecord& was = old.record;
   const uint32_t oldBody = was.IsGame() || was.IsText() ? was.tqgOffset : 0;
   const int64_t bodyLength = oldBody ? game_->RecordLength(oldBody) : 0;
   Placement body{game_->File(), scratchGame.File(), false, game_->GetEnd(), game_->GetWaste(),
                  oldBody, static_cast<uint32_t>(std::max<int64_t>(bodyLength, 0)),
-                 scratchGame.GetEnd() - FileTqg::kHeaderSize, 2000000, 1024, false};
-  if (const int rc = Place(body, records, n)) return rc;
+                 scratchGame.GetEnd() - FileTqg::kHeaderSize, 2000000, 1024, false, "Replacing moves"};
+  if (const int rc = Place(body, records, moved, n)) return rc;
+  if (const int rc = WriteMovedRecords(records, moved)) return rc;
   if (const int rc = game_->SetEnd(body.end)) return rc;
   item.header.SetTqgOffset(body.offset);
   if (const int rc = Fault("names")) return rc;

@@ -123,6 +123,8 @@ class KeyFile : public NodeFileError {
   uint32_t GetGameBound() const { return header_.Field(14); }
   int SetGameBound(uint32_t n);
   uint32_t NodeCount() const { return nodeCount_; }
+  // The nodes the cache can hold (0 without a cache).
+  uint32_t CacheCapacity() const { return cache_.Size(); }
   // map[old] is the new number of game `old`, -1 for a deleted game. Every entry's
   // games are renumbered and sorted; deleted ones end the list. A game number outside
   // the map or a new number outside 1..0x7FFFFF fails before anything is written.

@@ -167,4 +167,9 @@ void HeaderRecord::SetSource(uint32_t v) { if (IsGame() || IsText()) source = v;
 void HeaderRecord::SetTqgOffset(uint32_t v) { if (IsGame() || IsText()) tqgOffset = v; }
 void HeaderRecord::SetTqaOffset(uint32_t v) { if (IsGame()) tqaOffset = v; }
 
+HeaderRecord::TournamentOrder HeaderRecord::TournamentKey(int32_t number) const {
+  if (IsText()) return {1, tournament, round, 255, 0, -1, -1, -1, number};
+  return {0, tournament, round, subRound, date, white, black, eco, number};
+}
+
 }  // namespace zh

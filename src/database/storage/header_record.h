@@ -2,6 +2,7 @@
 // Byte 0: bits 0-6 the record type (0 file header, 1 game, 3 text), bit 7 deleted.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace zh {
@@ -77,6 +78,12 @@ struct HeaderRecord {
   int Pack(uint8_t* bytes) const;
 
   void ClearOffsets();
+
+  // The sort key of item `number` by tournament: a game gives {0, tournament, round,
+  // sub-round, date, white, black, ECO, number}, a text {1, tournament, round, 255, 0,
+  // -1, -1, -1, number}, so that a tournament's texts follow its games of a round.
+  using TournamentOrder = std::array<int64_t, 9>;
+  TournamentOrder TournamentKey(int32_t number) const;
 
   // Accessors answering 0 for items of another type; setters ignore them.
   uint32_t GetTournament() const;

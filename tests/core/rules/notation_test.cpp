@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/rules/fen.h"
+#include "core/toolbox/code_pages.h"
 #include "support/recording_services.h"
 #include "support/test_fen.h"
 
@@ -84,9 +85,14 @@ TEST(Notation, SignCharacters) {
   EXPECT_EQ(Text("8/4P3/8/8/8/8/k7/4K3 w - - 0 1", "e7e8r", f), "e8=R");
 }
 
+// Until the settings give letters, moves carry the figurine codes that the display
+// shows as chess figures; the same bytes in a name stay Windows-1252 letters.
 TEST(Notation, UnconfiguredFormatterWritesFigurines) {
   NotationFormatter f;
-  EXPECT_EQ(Text(kStart, "g1f3", f), "\xCC" "f3");
+  EXPECT_EQ(Text(kStart, "g1f3", f), "\xA4" "f3");
+  EXPECT_EQ(DisplayToUtf8(Text(kStart, "g1f3", f)), "\u2658f3");
+  EXPECT_EQ(DisplayToUtf8(Text("4k3/8/8/8/8/8/8/4K2R w K - 0 1", "h1h8", f)), "\u2656h8+");
+  EXPECT_EQ(DisplayToUtf8(Utf8ToDisplay("Kr\u00EDstof \u00CDsak")), "Kr\u00EDstof \u00CDsak");
 }
 
 TEST(Notation, MoveNumbers) {

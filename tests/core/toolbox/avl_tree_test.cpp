@@ -4,6 +4,7 @@
 
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/toolbox/memory_avl_tree.h"
@@ -147,6 +148,50 @@ TEST(AVLTreeReplace, WritesOnlyEqualKeys) {
   AVLKey k;
   ASSERT_EQ(t.GetKeyAt(i, k), 0);
   EXPECT_EQ(std::vector<uint8_t>(k.Bytes(), k.Bytes() + 4), std::vector<uint8_t>(b, b + 4));
+}
+
+// A drawing that records what it is asked to draw, one line per call.
+class RecordingDrawing final : public TreeDrawing {
+ public:
+  std::vector<std::string> calls;
+  int Width() const override { return 800; }
+  void SetFont(const std::string& face, int width, int height) override {
+    calls.push_back("font " + face + " " + std::to_string(width) + "x" + std::to_string(height));
+  }
+  void DrawCentredText(int x, int y, const std::string& text) override {
+    calls.push_back("text " + std::to_string(x) + "," + std::to_string(y) + " " + text);
+  }
+  void DrawLine(int x1, int y1, int x2, int y2) override {
+    calls.push_back("line " + std::to_string(x1) + "," + std::to_string(y1) + " " + std::to_string(x2) + "," +
+                    std::to_string(y2));
+  }
+};
+
+// The key's text is its first little-endian word: keys v << 24 read as v.
+TEST_F(AVLTreeTest, DumpDrawsEachLevelLower) {
+  for (uint32_t v : {4, 2, 6, 1, 3, 5, 7}) Insert(tree, v << 24);
+  RecordingDrawing drawing;
+  ASSERT_EQ(tree.Dump(drawing), 0);
+  EXPECT_EQ(drawing.calls, (std::vector<std::string>{
+                               "font Times New Roman 4x10",
+                               "text 400,35 4 (0)",
+                               "line 400,35 200,70",
+                               "text 200,70 2 (1)",
+                               "line 200,70 100,105",
+                               "text 100,105 1 (3)",
+                               "line 200,70 300,105",
+                               "text 300,105 3 (4)",
+                               "line 400,35 600,70",
+                               "text 600,70 6 (2)",
+                               "line 600,70 500,105",
+                               "text 500,105 5 (5)",
+                               "line 600,70 700,105",
+                               "text 700,105 7 (6)",
+                           }));
+  MemoryAVLTree empty(4, CompareKeyBytes);
+  RecordingDrawing nothing;
+  EXPECT_EQ(empty.Dump(nothing), 0);
+  EXPECT_EQ(nothing.calls.size(), 1u);
 }
 
 TEST_F(AVLTreeTest, DeleteRefusedWhenNotWritable) {

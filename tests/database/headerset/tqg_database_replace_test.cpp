@@ -178,6 +178,23 @@ TEST(TqgReplace, AnnotationsNamesAndAppending) {
   f.ExpectAllReadBack();
 }
 
+// A replacement whose body and annotations both outgrow their places tells each step
+// on the status line, in order.
+TEST(TqgReplace, TheStatusLineFollowsTheSteps) {
+  Fixture f;
+  f.services.texts[3] = "Game replaced";
+  TQGame bigger = Game(11, 90, true);
+  const uint32_t notesEnd = f.db.AnnotationFile()->End();
+  ASSERT_EQ(f.db.ReplaceGame(2, bigger), 0);
+  ASSERT_GT(f.db.AnnotationFile()->End(), notesEnd);
+  EXPECT_EQ(f.services.CallsStartingWith("Status: "),
+            (std::vector<std::string>{"Status: Libraries", "Status: Headers", "Status: Replacing moves",
+                                      "Status: Replacing annotations", "Status: Replacing headers",
+                                      "Status: Game replaced"}));
+  f.dumps[1] = test::DumpBody(bigger.body);
+  f.ExpectAllReadBack();
+}
+
 // A record whose offsets point past the ends of the files is replaced as one without
 // data; the other items keep theirs.
 TEST(TqgReplace, OffsetsPastTheEndCountAsNoData) {

@@ -42,6 +42,29 @@ constexpr uint8_t kTextBytes[kHeaderRecordSize] = {
     0x12, 0x34,                    // word 22
     0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
 
+// Sorted by these keys, a tournament's games come by round, sub-round and date, and
+// its texts after the games of their round.
+TEST(HeaderRecordTest, TournamentKeysOfGamesAndTexts) {
+  HeaderRecord game, text;
+  ASSERT_EQ(game.Unpack(kGameBytes), 0);
+  ASSERT_EQ(text.Unpack(kTextBytes), 0);
+  const uint32_t date = (1999u << 9) | (3u << 5) | 5u;
+  struct Case {
+    const HeaderRecord& record;
+    int32_t number;
+    HeaderRecord::TournamentOrder key;
+  };
+  const Case cases[] = {
+      {game, 12, {0, 0x123456, 5, 2, date, 17, 256, 0x0B80, 12}},
+      {text, 13, {1, 7, 4, 255, 0, -1, -1, -1, 13}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.record.TournamentKey(c.number), c.key) << c.number;
+  HeaderRecord sameRound = game;
+  sameRound.tournament = 7;
+  sameRound.round = 4;
+  EXPECT_LT(sameRound.TournamentKey(99), text.TournamentKey(1));
+}
+
 TEST(HeaderRecordTest, GameRecordUnpacksAndPacksBack) {
   HeaderRecord r;
   ASSERT_EQ(r.Unpack(kGameBytes), 0);
