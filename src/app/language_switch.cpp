@@ -23,9 +23,10 @@ void SwitchLanguage(AppParams& params, ShellTexts& texts, LanguageState& state, 
   texts.Reload(params.language);
   Coach().RebuildChatter(params.LanguageFolder(params.Environment().locations.dataFolder));
   params.langChoice = choice;
-  RefreshAfterLanguage();
+  // The views are laid out again with the new letters and language choice.
   params.SetPieceLetters();
   params.Notify();
+  RefreshAfterLanguage();
   CurrentWindowHook().Repaint();
 }
 

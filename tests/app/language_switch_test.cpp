@@ -110,9 +110,14 @@ TEST(DataLocations, ProgramFolderJoinsTheSharedSettingsFile) {
 struct CountingHooks : WorkWindow, GameHooks, CoachHooks {
   int relayouts = 0, refreshes = 0, repaints = 0, chatters = 0;
   std::string chatterFolder;
+  const AppSettings* settings = nullptr;
+  DisplayLanguages refreshedWith;  // the shared settings when the texts were refreshed
   void RelayoutForLanguage() override { ++relayouts; }
   void Repaint() override { ++repaints; }
-  void RefreshTexts() override { ++refreshes; }
+  void RefreshTexts() override {
+    ++refreshes;
+    if (settings) refreshedWith = settings->displayLanguages;
+  }
   void RebuildChatter(std::string_view folder) override {
     ++chatters;
     chatterFolder = folder;
@@ -137,6 +142,7 @@ TEST(LanguageSwitch, RebuildsEverythingAlsoForTheSameLanguage) {
   ScopedHooks installed(ShellHooks{.gameWindow = &hooks, .dbWindow = &hooks, .currentWindow = &hooks,
                                    .game = &hooks, .coach = &hooks});
   LanguageState state;
+  hooks.settings = &params.Shared();
   ASSERT_EQ(texts.GetMessageText(0), "English");
 
   SwitchLanguage(params, texts, state, 5, {5, 0, 2});
@@ -144,6 +150,10 @@ TEST(LanguageSwitch, RebuildsEverythingAlsoForTheSameLanguage) {
   EXPECT_EQ(texts.GetMessageText(0), "Nederlands");
   EXPECT_EQ(state.helpFolder, t / "prog/data/help/ZK_N");
   EXPECT_EQ(params.langChoice, (IntTriple{5, 0, 2}));
+  EXPECT_EQ(params.Shared().titleLanguage, 5);
+  EXPECT_EQ(hooks.refreshedWith.first, 5) << "the views refresh with the new choice";
+  EXPECT_EQ(hooks.refreshedWith.second, 0);
+  EXPECT_EQ(hooks.refreshedWith.mode, 2);
   EXPECT_EQ(hooks.chatterFolder, t / "prog/data/Nederlnd");
   EXPECT_EQ(hooks.relayouts, 2);
   EXPECT_EQ(hooks.refreshes, 1);

@@ -2,12 +2,18 @@
 // temporary folder, and start options over recording services.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QSize>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "app/temp_folder.h"
 #include "app/ui/zelko_app.h"
+#include "gamewindow/ui/game_window_startup.h"
+#include "gamewindow/work_window_shell.h"
 #include "support/recording_services.h"
 
 namespace zh::test {
@@ -45,6 +51,26 @@ inline AppStartOptions StartOptions(const ConfigFolder& config, RecordingService
   options.pump = [&services] { services.ticks += 100; };
   options.logon = [] { return false; };
   return options;
+}
+
+// One run of the program with the game window's factories: `inLoop` stands for the
+// event loop, then the frame closes. Nothing of the game window stays installed.
+inline void RunProgramOnce(AppStartOptions options, const std::function<void(ZelkoApp&)>& inLoop) {
+  InstallGameWindowFactories();
+  std::unique_ptr<ZelkoApp> app;
+  bool ran = false;
+  options.runEventLoop = [&] {
+    inLoop(*app);
+    ran = true;
+    return app->Frame()->close() ? 0 : 1;
+  };
+  app = std::make_unique<ZelkoApp>(options);
+  EXPECT_EQ(app->Main({QString(ZH_DATA_DIR) + "/../ZelkoHome"}), 0);
+  EXPECT_TRUE(ran);
+  app.reset();
+  ZelkoApp::SetGameWindowFactory(nullptr);
+  ZelkoApp::SetClockPanelFactory(nullptr);
+  SetWorkWindowShell(nullptr);
 }
 
 }  // namespace zh::test
