@@ -74,18 +74,16 @@ std::vector<Laid> All(const FullNota& nota) {
 }
 
 // The entries' texts, the display set's knight and bishop figurines as letters.
-std::string Texts(const FullNota& nota) {
-  std::string s;
-  for (const Laid& e : All(nota)) s += e.text + "|";
-  for (auto [figurine, letter] : {std::pair{"\xC3\x8C", "N"}, std::pair{"\xC3\x8D", "B"}})
-    for (size_t at; (at = s.find(figurine)) != std::string::npos;) s.replace(at, 2, letter);
+std::string Letters(std::string s) {
+  for (auto [figurine, letter] : {std::pair{"\u2658", "N"}, std::pair{"\u2657", "B"}})
+    for (size_t at; (at = s.find(figurine)) != std::string::npos;) s.replace(at, 3, letter);
   return s;
 }
 
-std::string Letters(std::string s) {
-  for (auto [figurine, letter] : {std::pair{"\xC3\x8C", "N"}, std::pair{"\xC3\x8D", "B"}})
-    for (size_t at; (at = s.find(figurine)) != std::string::npos;) s.replace(at, 2, letter);
-  return s;
+std::string Texts(const FullNota& nota) {
+  std::string s;
+  for (const Laid& e : All(nota)) s += e.text + "|";
+  return Letters(s);
 }
 
 // One row per entry: line, ply, x, flags in hex and the shown text.
