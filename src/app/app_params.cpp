@@ -14,8 +14,9 @@ namespace {
 
 constexpr std::string_view kDefaultLetters = "KQNBRP.x+";
 constexpr const char* kGroup = "General";
-// Settings of the core that have no key: moves a merge takes (plies of main line and
-// of variations, halved) and its nesting, and the nodes a key file caches.
+// Settings of the core that have no key: the moves (of two plies) that a merge takes
+// into the main line and into variations and how deep it nests them, and the nodes
+// that a key file caches.
 constexpr int16_t kMergeSettings[3] = {100, 100, 5};
 constexpr int32_t kKeyNodeCacheLimit = 16384;
 

@@ -170,8 +170,8 @@ class TqgDatabase : public TQFileDatabase {
   std::string MainFilePath(const char* extension) const;
 
   // Test seams: the end that the scratch game file of a replacement may reach, and a
-  // fault answered at a named step inside a change ("names" once the data is in place;
-  // "name maps" as if the maps of a fast copy could not be allocated).
+  // fault answered at a named step inside a change ("names" where the libraries take an
+  // item's names; "name maps" as if the maps of a fast copy could not be allocated).
   uint64_t scratchEndLimit = 0xFFFFFFFFu;
   std::function<int(std::string_view step)> faultHook;
 
