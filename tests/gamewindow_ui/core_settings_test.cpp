@@ -20,6 +20,7 @@
 #include "database/game/annotation_set.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
+#include "database/game/game_title.h"
 #include "database/game/move_tree.h"
 #include "database/game_test_util.h"
 #include "database/headerset/tqg_database.h"
@@ -94,6 +95,7 @@ TEST(CoreSettings, TheUsersChoicesReachTheCore) {
     EXPECT_EQ(NotationTexts(false).find("Nur auf Deutsch"), std::string::npos) << "the dialog lays it out";
 
     // Merging a game that leaves the main line adds its line, with its title line.
+    std::string title;
     {
       TqgDatabase other((user / "merge").string(), true);
       TQGame game;
@@ -101,13 +103,17 @@ TEST(CoreSettings, TheUsersChoicesReachTheCore) {
       Enter(at, "e2e4 e7e5 f1c4 g8f6 d2d3 f8c5");
       game.header.white = TQPlayer("Merged", "Mary");
       EXPECT_EQ(other.AppendGame(game), 0);
+      TQGame stored;
+      EXPECT_EQ(other.ReadGame(1, stored, false), 0);
+      title = GameTitleLine(stored, false);
       EXPECT_EQ(games.MergeGames(&other, cursor, {1}), 0);
     }
+    EXPECT_NE(title.find("Merged"), std::string::npos);
     std::vector<std::string> texts;
     CollectTexts(games.Game().body.mainLine, texts);
-    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-                            [](const std::string& t) { return t.find("Merged") != std::string::npos; }))
-        << "the merged line carries the other game's title";
+    EXPECT_NE(std::find(texts.begin(), texts.end(), title), texts.end())
+        << "the merged line carries the other game's title line";
+    EXPECT_TRUE(games.Game().body.mainLine.GetMove(2)->variations) << "the other line came in beside Nf3";
 
     // A key file caches its nodes up to the limit.
     {
