@@ -320,7 +320,7 @@ TableLayout LayOutKnockOut(Builder& b, const KoSystemTournament& ko) {
     for (const auto& p : pairings) players.push_back(p.a), players.push_back(p.b);
     const int width = b.WidestName(players) + 3 * b.digit_ + kKnockOutColumnExtra;
     b.AddColumn(x, width);
-    const int64_t band = int64_t{3} * b.fh_ << i;
+    const int64_t band = int64_t{3} * b.fh_ << (shown - 1 - i);
     for (size_t p = 0; p < pairings.size(); ++p) {
       const int64_t bandTop = top + slots[static_cast<size_t>(i)][p] * band;
       if (bandTop + band > bottom) continue;
