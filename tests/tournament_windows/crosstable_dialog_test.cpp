@@ -16,6 +16,7 @@
 
 #include "app_ui/qt_app.h"
 #include "core/toolbox/int_array.h"
+#include "database/game/game_item.h"
 #include "support/recording_services.h"
 #include "tournament/crosstable_events.h"
 #include "tournament/crosstable_kinds.h"
@@ -356,6 +357,32 @@ TEST(CrosstableDialog, ATableOfTwoTournamentsShowsItsMessageAndCannotBeCut) {
   int32_t picked = 0;
   EXPECT_EQ(ShowGamesCrosstable(*db, std::move(list), &picked, false), 1);
   EXPECT_EQ(picked, 0);
+}
+
+// A tournament of texts alone: the error box, then the dialog without a table.
+TEST(CrosstableDialog, AnEmptyTournamentOpensTheDialogWithoutATable) {
+  TestApp();
+  RecordingServices services;
+  LoadEnglishMessages(services);
+  TqgDatabase db(GeneratedEvents::Get().Folder() + "/texts", true);
+  TQTextItem text;
+  text.header.record = HeaderRecord::Text();
+  text.header.tournament.SetTitle("Only Texts");
+  text.SetTitle(0, "Report");
+  ASSERT_EQ(db.AppendText(text), kDbDone);
+  ASSERT_EQ(db.GetCount(), 1);
+  bool shown = false;
+  OnNextModal<TableDialog>([&shown](TableDialog& d) {
+    shown = true;
+    EXPECT_EQ(d.Table(), nullptr);
+    d.Copy().click();  // nothing to copy: no box
+    d.accept();
+  });
+  int32_t picked = 5;
+  EXPECT_EQ(ShowTournamentCrosstable(db, 1, &picked, true), 1);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(picked, 0);
+  EXPECT_EQ(std::count(services.calls.begin(), services.calls.end(), "ErrorBox: No games / only texts in tournament"), 1);
 }
 
 TEST(CrosstablePrint, TheSwissOnPdfPagesHoldsEveryNameOnceInStandingsOrder) {
