@@ -115,39 +115,56 @@ TEST(CrosstablePick, ADoubleClickOnAResultGivesItsGameAsThePgnHasIt) {
     auto table = ShownTable(*db);
     ASSERT_TRUE(table->Kind());
     const CTourManager& m = table->Kind()->Manager();
+    const Tournament& kind = *table->Kind();
+    const TableLayout& layout = table->Layout();
+    auto rowName = [&](int32_t r) { return m.Player(m.Row(r).player).name; };
+    auto slotName = [&](int32_t slot) { return m.Player(slot).name; };
     int cells = 0;
-    for (const TableText& t : table->Layout().texts) {
-      if (!t.IsCell() || t.game < 1 || cells++ % 3 != 0) continue;
+    for (const TableText& t : layout.texts) {
+      if (!t.IsCell() || t.game < 1) continue;
+      ++cells;
       const int32_t picked = PickAt(*table, t);
-      ASSERT_EQ(picked, t.game);
-      ASSERT_LE(picked, static_cast<int32_t>(pgn.size()));
-      const PgnGame& g = pgn[static_cast<size_t>(picked - 1)];
-      // The row's player took part; in a round robin the column's player too, in the
-      // cycle of the slot; in the open table the game is of the column's round.
-      const int32_t row = table->Layout().RowAt(t.y);
+      // The players and the meeting (or round) of the cell as the table shows them;
+      // the game is then looked up in the PGN alone.
+      const int32_t row = layout.RowAt(t.y), column = layout.ColumnAt(t.x);
       ASSERT_GE(row, 0);
-      const std::string rowName = table->Kind()->GetKind() == kMultiKind
-                                      ? m.Player(static_cast<const MultiTournament*>(table->Kind())->TeamA()[static_cast<size_t>(row)]).name
-                                      : m.Player(m.Row(row).player).name;
-      if (table->Kind()->GetKind() != kSimulKind && table->Kind()->GetKind() != kTeamKind) {
-        EXPECT_TRUE(g.white == rowName || g.black == rowName) << rowName;
-      }
-      const int32_t column = table->Layout().ColumnAt(t.x);
-      if (table->Kind()->GetKind() == kRoundRobinKind) {
-        const std::string other = m.Player(m.Row(column).player).name;
-        EXPECT_TRUE((g.white == rowName && g.black == other) || (g.white == other && g.black == rowName));
-        const int cycle = static_cast<int>((t.x - table->Layout().columns[static_cast<size_t>(column)].begin) /
-                                           std::max(1, t.width)) + 1;
-        int meeting = 0;
-        for (int i = 0; i < picked; ++i) {
-          const PgnGame& h = pgn[static_cast<size_t>(i)];
-          meeting += (h.white == rowName && h.black == other) || (h.white == other && h.black == rowName);
+      ASSERT_GE(column, 0);
+      const int slot = static_cast<int>((t.x - layout.columns[static_cast<size_t>(column)].begin) / std::max(1, t.width)) + 1;
+      std::string a, b;
+      int meeting = 1, round = 0;
+      switch (kind.GetKind()) {
+        case kRoundRobinKind:
+          a = rowName(row), b = rowName(column), meeting = slot;
+          break;
+        case kOpenKind:
+          a = rowName(row), round = column + 1;
+          break;
+        case kMultiKind: {
+          const auto& multi = static_cast<const MultiTournament&>(kind);
+          a = slotName(multi.TeamA()[static_cast<size_t>(row)]), b = slotName(multi.TeamB()[static_cast<size_t>(column)]);
+          meeting = slot;
+          break;
         }
-        EXPECT_EQ(meeting, cycle);
+        case kSimulKind: {
+          const auto& simul = static_cast<const SimultanTournament&>(kind);
+          a = slotName(simul.Giver()), b = slotName(simul.Opponents()[static_cast<size_t>(row)]);
+          break;
+        }
+        case kTeamKind: {
+          const auto line = static_cast<const TeamTournament&>(kind).Lines()[static_cast<size_t>(row)];
+          a = slotName(line.first), b = slotName(line.second), meeting = column + 1;
+          break;
+        }
       }
-      if (table->Kind()->GetKind() == kOpenKind) {
-        EXPECT_EQ(g.round, std::to_string(column + 1));
+      int32_t expected = -1;
+      for (size_t i = 0; i < pgn.size() && expected < 0; ++i) {
+        const PgnGame& g = pgn[i];
+        const bool plays = g.white == a || g.black == a;
+        if (round > 0 ? plays && g.round == std::to_string(round)
+                      : plays && (g.white == b || g.black == b) && --meeting == 0)
+          expected = static_cast<int32_t>(i + 1);
       }
+      EXPECT_EQ(picked, expected) << t.text << " " << a << " " << b;
     }
     EXPECT_GT(cells, 3);
   }

@@ -156,7 +156,7 @@ std::filesystem::path StoredList(const TempDir& folder) {
   return path;
 }
 
-TEST(EloListDialog, TheYearFieldShowsTheRatingsOfThatYear) {
+TEST(EloListDialog, PurgeAndTheYearFieldOnAStoredList) {
   TestApp();
   RecordingServices services;
   LoadEnglishMessages(services);
@@ -164,6 +164,10 @@ TEST(EloListDialog, TheYearFieldShowsTheRatingsOfThatYear) {
   EloRatingList list;
   ASSERT_EQ(list.Load(StoredList(folder)), EloRatingList::kDone);
   ModalEloList d(nullptr, list);
+  EloRatingList purged = list;
+  purged.PurgeInactive(purged.LatestYear() - 10);
+  d.Purge().click();
+  EXPECT_EQ(Names(list), Names(purged));
   for (int year : {1990, 2005, 2030}) {
     EloRatingList expected = list;
     expected.Recalculate(year);

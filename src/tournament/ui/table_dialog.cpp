@@ -34,12 +34,17 @@ AppParams* ProgramSettings() {
   return app ? app->App() : nullptr;
 }
 
-// The program's printer: the print service of the crosstables, made on first use.
+// The program's printer: the print service of the crosstables, made on first use
+// over the settings of the running program.
 QPrinter* ProgramPrinter() {
   static std::unique_ptr<PrintService> service;
+  static const AppParams* serviceSettings = nullptr;
   AppParams* app = ProgramSettings();
   if (!app) return nullptr;
-  if (!service) service = std::make_unique<PrintService>(*app, std::array<SharedPieceSet, 4>{});
+  if (!service || serviceSettings != app) {
+    service = std::make_unique<PrintService>(*app, std::array<SharedPieceSet, 4>{});
+    serviceSettings = app;
+  }
   return &service->Printer();
 }
 
