@@ -20,6 +20,15 @@ constexpr int kKnockOutColumnExtra = 20;
 // Above this many cycles a round-robin cell shows the two scores instead of symbols.
 constexpr int kSymbolCycles = 7;
 
+std::string RatingOf(int elo) {
+  return elo > 0 ? std::to_string(elo) : std::string();
+}
+
+// The columns before a table's cells: the number, the name and the rating.
+struct LeadColumns {
+  int64_t number = 0, name = 0, rating = 0, end = 0;
+};
+
 // The measures every kind shares, and the items laid out so far.
 class Builder {
  public:
@@ -64,6 +73,19 @@ class Builder {
   }
 
   int Width(std::string_view text, TableFont font = TableFont::kBody) const { return metrics_.Width(font, text); }
+  LeadColumns Lead(int32_t count, const std::vector<int32_t>& slots, bool rated) const {
+    LeadColumns c;
+    c.number = fh_;
+    c.name = c.number + NumberWidth(count) + digit_;
+    c.rating = c.name + WidestName(slots) + digit_;
+    c.end = c.rating + (rated ? RatingWidth() : 0);
+    return c;
+  }
+  void AddLead(const LeadColumns& c, int64_t y, int64_t number, int32_t slot, bool rated) {
+    Add(c.number, y, std::to_string(number));
+    Add(c.name, y, m_.Player(slot).name, TableFont::kName);
+    if (rated) Add(c.rating, y, RatingOf(m_.Player(slot).elo));
+  }
   int WidestName(const std::vector<int32_t>& slots) const {
     int widest = 0;
     for (int32_t slot : slots) widest = std::max(widest, Width(m_.Player(slot).name, TableFont::kName));
@@ -99,10 +121,6 @@ class Builder {
   int64_t firstRowTop_ = 16;
 };
 
-std::string RatingOf(int elo) {
-  return elo > 0 ? std::to_string(elo) : std::string();
-}
-
 // The result text with the table's draw character.
 std::string ResultOnScreen(std::string text, const TableCharacters& chars) {
   const std::string half = "\u00BD";
@@ -120,13 +138,8 @@ TableLayout LayOutRoundRobin(Builder& b, const RibbenTournament& rr) {
   const bool match = n < 3;
   const bool scores = cycles > kSymbolCycles && !match;
   b.DrawTitle();
-  int64_t x = b.fh_;
-  const int64_t numberX = x;
-  x += b.NumberWidth(n) + b.digit_;
-  const int64_t nameX = x;
-  x += b.WidestName(b.RowSlots()) + b.digit_;
-  const int64_t ratingX = x;
-  if (rr.RatingShown()) x += b.RatingWidth();
+  const LeadColumns lead = b.Lead(n, b.RowSlots(), rr.RatingShown());
+  int64_t x = lead.end;
   const int64_t performanceX = x;
   if (rr.RatingShown() && !match) x += b.RatingWidth();
   const int symbolsWidth = scores ? b.Width("00.0 - 00.0") : cycles * b.cell_;
@@ -157,13 +170,9 @@ TableLayout LayOutRoundRobin(Builder& b, const RibbenTournament& rr) {
     const StandingRow& row = m.Row(r);
     const int elo = m.Player(row.player).elo;
     b.AddRow(y, b.rowHeight_);
-    b.Add(numberX, y, std::to_string(r + 1));
-    b.Add(nameX, y, m.Player(row.player).name, TableFont::kName);
-    if (rr.RatingShown()) {
-      b.Add(ratingX, y, RatingOf(elo));
-      if (!match && elo > 0)
-        b.Add(performanceX, y, Printf(row.performanceDelta > 0 ? "+%d" : "%d", row.performanceDelta));
-    }
+    b.AddLead(lead, y, r + 1, row.player, rr.RatingShown());
+    if (rr.RatingShown() && !match && elo > 0)
+      b.Add(performanceX, y, Printf(row.performanceDelta > 0 ? "+%d" : "%d", row.performanceDelta));
     for (int32_t c = 0; c < n; ++c) {
       const int64_t cx = columnX[static_cast<size_t>(c)];
       if (c == r) {
@@ -216,13 +225,8 @@ TableLayout LayOutOpen(Builder& b, const OpenTournament& open) {
   const bool grid = open.HasGrid();
   const int rowHeight = grid ? 2 * b.fh_ + 4 : b.rowHeight_;
   b.DrawTitle();
-  int64_t x = b.fh_;
-  const int64_t numberX = x;
-  x += b.NumberWidth(n) + b.digit_;
-  const int64_t nameX = x;
-  x += b.WidestName(b.RowSlots()) + b.digit_;
-  const int64_t ratingX = x;
-  if (open.RatingShown()) x += b.RatingWidth();
+  const LeadColumns lead = b.Lead(n, b.RowSlots(), open.RatingShown());
+  int64_t x = lead.end;
   const int64_t scoreX = x;
   int scoreWidth = 0;
   for (const StandingRow& row : m.Rows())
@@ -246,9 +250,7 @@ TableLayout LayOutOpen(Builder& b, const OpenTournament& open) {
   for (int32_t r = 0; r < n; ++r, y += rowHeight) {
     const StandingRow& row = m.Row(r);
     b.AddRow(y, rowHeight);
-    b.Add(numberX, y, std::to_string(r + 1));
-    b.Add(nameX, y, m.Player(row.player).name, TableFont::kName);
-    if (open.RatingShown()) b.Add(ratingX, y, RatingOf(m.Player(row.player).elo));
+    b.AddLead(lead, y, r + 1, row.player, open.RatingShown());
     b.Add(scoreX, y, Printf("%d", row.points / 2) + Printf(".%c / %d", row.points % 2 ? '5' : '0', row.gamesCounted));
     if (!grid) continue;
     for (int i = 1; i <= open.Rounds(); ++i) {
@@ -345,18 +347,15 @@ TableLayout LayOutKnockOut(Builder& b, const KoSystemTournament& ko) {
 // ---- two teams ----
 
 TableLayout LayOutMulti(Builder& b, const MultiTournament& multi) {
-  const CTourManager& m = b.m_;
   const int g = multi.GamesPerPairing();
   const auto& teamA = multi.TeamA();
   const auto& teamB = multi.TeamB();
   b.DrawTitle();
-  int64_t x = b.fh_;
-  const int64_t numberX = x;
-  x += b.NumberWidth(static_cast<int32_t>(teamA.size())) + b.digit_;
-  const int64_t nameX = x;
-  x += std::max(b.WidestName(teamA), b.WidestName(teamB)) + b.digit_;
-  const int64_t ratingX = x;
-  if (multi.TeamARated() || multi.TeamBRated()) x += b.RatingWidth();
+  std::vector<int32_t> everyone = teamA;
+  everyone.insert(everyone.end(), teamB.begin(), teamB.end());
+  const bool rated = multi.TeamARated() || multi.TeamBRated();
+  const LeadColumns lead = b.Lead(static_cast<int32_t>(std::max(teamA.size(), teamB.size())), everyone, rated);
+  int64_t x = lead.end;
   const int columnWidth = g * b.cell_;
   std::vector<int64_t> columnX;
   for (size_t c = 0; c < teamB.size(); ++c) {
@@ -371,9 +370,7 @@ TableLayout LayOutMulti(Builder& b, const MultiTournament& multi) {
   for (size_t a = 0; a < teamA.size(); ++a, y += b.rowHeight_) {
     const int32_t slot = teamA[a];
     b.AddRow(y, b.rowHeight_);
-    b.Add(numberX, y, std::to_string(a + 1));
-    b.Add(nameX, y, m.Player(slot).name, TableFont::kName);
-    b.Add(ratingX, y, RatingOf(m.Player(slot).elo));
+    b.AddLead(lead, y, static_cast<int64_t>(a + 1), slot, rated);
     for (size_t c = 0; c < teamB.size(); ++c)
       for (int k = 0; k < g; ++k) {
         const GridCell& cell = multi.Cell(a, c, k);
@@ -387,10 +384,8 @@ TableLayout LayOutMulti(Builder& b, const MultiTournament& multi) {
   const int32_t totalB = static_cast<int32_t>(teamA.size()) * g;
   for (size_t c = 0; c < teamB.size(); ++c, y += b.rowHeight_) {
     const int32_t slot = teamB[c];
-    b.Add(numberX, y, std::to_string(c + 1));
-    b.Add(nameX, y, m.Player(slot).name, TableFont::kName);
-    b.Add(ratingX, y, RatingOf(m.Player(slot).elo));
-    b.Add(columnX.empty() ? ratingX : columnX[0], y, Printf("%6.1f/%d", multi.PointsOf(slot) / 2.0, totalB));
+    b.AddLead(lead, y, static_cast<int64_t>(c + 1), slot, rated);
+    b.Add(columnX.empty() ? lead.end : columnX[0], y, Printf("%6.1f/%d", multi.PointsOf(slot) / 2.0, totalB));
   }
   return b.Finish(scoreX + b.Width("0000.0/000"), y);
 }

@@ -35,4 +35,9 @@ class EventDatabase {
 // Recording services whose texts are the English column of data/messages.tsv.
 void LoadEnglishMessages(RecordingServices& services);
 
+// The standard output of a shell command, and that of the crosstable reference script
+// (tests/tournament/crosstable_reference.py) with its arguments.
+std::string CommandOutput(const std::string& command);
+std::string RunReferenceScript(const std::string& arguments);
+
 }  // namespace zh::test

@@ -17,18 +17,6 @@
 namespace zh {
 namespace {
 
-std::string RunScript(const std::string& arguments) {
-  const std::string command = std::string(ZH_PYTHON3) + " " + ZH_SOURCE_DIR +
-                              "/tests/tournament/crosstable_reference.py " + arguments;
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    pclose(pipe);
-  }
-  return output;
-}
-
 struct ReferenceEvent {
   const char* file;
   int kind;
@@ -39,7 +27,7 @@ class CrosstableReference : public ::testing::TestWithParam<ReferenceEvent> {
  protected:
   static void SetUpTestSuite() {
     folder_ = new test::TempDir;
-    RunScript("generate " + folder_->Path().string());
+    test::RunReferenceScript("generate " + folder_->Path().string());
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -73,7 +61,7 @@ TEST_P(CrosstableReference, KindFiguresAndTextAgreeWithTheScript) {
   const CTourManager& m = builder.Manager();
   std::map<std::string, const StandingRow*> rows;
   for (const StandingRow& row : m.Rows()) rows[m.Player(row.player).name] = &row;
-  std::istringstream figures(RunScript("figures " + pgn));
+  std::istringstream figures(test::RunReferenceScript("figures " + pgn));
   int players = 0;
   std::map<std::string, std::string> totals;
   for (std::string line; std::getline(figures, line);) {
@@ -115,7 +103,7 @@ TEST_P(CrosstableReference, KindFiguresAndTextAgreeWithTheScript) {
   if (event.check) {
     const std::string table = base + ".txt";
     std::ofstream(table) << builder.Kind()->WriteTextTable(true);
-    EXPECT_EQ(RunScript(std::string("check ") + event.check + " " + pgn + " " + table), "ok\n");
+    EXPECT_EQ(test::RunReferenceScript(std::string("check ") + event.check + " " + pgn + " " + table), "ok\n");
   }
 }
 

@@ -1,28 +1,12 @@
 #include "tournament_windows/window_support.h"
 
 #include <QRadioButton>
-#include <cstdio>
 #include <fstream>
 
 #include "app/ui/small_dialogs.h"
 #include "database/pgn/pgn_database.h"
 
 namespace zh::test {
-
-std::string RunReferenceScript(const std::string& arguments) {
-  return CommandOutput(std::string(ZH_PYTHON3) + " " + ZH_SOURCE_DIR + "/tests/tournament/crosstable_reference.py " +
-                       arguments);
-}
-
-std::string CommandOutput(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    pclose(pipe);
-  }
-  return output;
-}
 
 namespace {
 std::string TableName(const std::string& pgn) {

@@ -11,13 +11,9 @@
 
 #include "core/temp_dir.h"
 #include "database/headerset/tqg_database.h"
+#include "tournament/crosstable_events.h"
 
 namespace zh::test {
-
-// The standard output of a shell command.
-std::string CommandOutput(const std::string& command);
-// The output of the crosstable reference script.
-std::string RunReferenceScript(const std::string& arguments);
 
 // One game of a PGN file, names as the tables show them ("Last,First").
 struct PgnGame {
