@@ -33,16 +33,18 @@ struct LeadColumns {
 class Builder {
  public:
   Builder(const Tournament& kind, const TableMetrics& metrics, const TableCharacters& chars)
-      : kind_(kind), m_(kind.Manager()), metrics_(metrics), chars_(chars) {
+      : m_(kind.Manager()), metrics_(metrics), chars_(chars) {
     fh_ = std::max(1, metrics.Height());
-    for (char d = '0'; d <= '9'; ++d) digit_ = std::max(digit_, metrics.Width(TableFont::kBody, std::string(1, d)));
+    for (char d = '0'; d <= '9'; ++d)
+      digit_ = std::max(digit_, metrics.Width(TableFont::kBody, std::string(1, d)));
     cell_ = std::max(digit_, metrics.Width(TableFont::kBody, chars.draw));
     rowHeight_ = fh_ + 4;
     firstRowTop_ = 4 * fh_ + 12;
   }
 
   // Adds a text; answers its width.
-  int Add(int64_t x, int64_t y, std::string text, TableFont font = TableFont::kBody, int32_t game = kNotACell) {
+  int Add(int64_t x, int64_t y, std::string text, TableFont font = TableFont::kBody,
+          int32_t game = kNotACell) {
     TableText t;
     t.x = x;
     t.y = y;
@@ -59,7 +61,9 @@ class Builder {
     Add(x, y, std::move(text), marked ? TableFont::kMarked : TableFont::kBody, game);
     layout_.texts.back().width = std::max(layout_.texts.back().width, width);
   }
-  void AddLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2) { layout_.lines.push_back({x1, y1, x2, y2}); }
+  void AddLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+    layout_.lines.push_back({x1, y1, x2, y2});
+  }
   void AddRow(int64_t top, int64_t height) { layout_.rows.push_back({top, top + height}); }
   void AddColumn(int64_t left, int64_t width) { layout_.columns.push_back({left, left + width}); }
 
@@ -68,11 +72,14 @@ class Builder {
     const std::string title = m_.GetTitle() + "   " + std::to_string(m_.GetYear());
     const int width = Add(fh_, fh_, title, TableFont::kTitle);
     Add(fh_ + width, fh_ + TitleHeight() - fh_,
-        " (" + std::to_string(m_.GameCount()) + " " + GetMessageTextPlain(msg::M_GAMES_COUNTED) + ")");
+        " (" + std::to_string(m_.GameCount()) + " " + GetMessageTextPlain(msg::M_GAMES_COUNTED) +
+            ")");
     layout_.titleBottom = fh_ + TitleHeight();
   }
 
-  int Width(std::string_view text, TableFont font = TableFont::kBody) const { return metrics_.Width(font, text); }
+  int Width(std::string_view text, TableFont font = TableFont::kBody) const {
+    return metrics_.Width(font, text);
+  }
   LeadColumns Lead(int32_t count, const std::vector<int32_t>& slots, bool rated) const {
     LeadColumns c;
     c.number = fh_;
@@ -88,7 +95,8 @@ class Builder {
   }
   int WidestName(const std::vector<int32_t>& slots) const {
     int widest = 0;
-    for (int32_t slot : slots) widest = std::max(widest, Width(m_.Player(slot).name, TableFont::kName));
+    for (int32_t slot : slots)
+      widest = std::max(widest, Width(m_.Player(slot).name, TableFont::kName));
     return widest;
   }
   std::vector<int32_t> RowSlots() const {
@@ -105,11 +113,12 @@ class Builder {
   TableLayout Finish(int64_t right, int64_t bottom) {
     layout_.width = std::clamp<int64_t>(right + fh_, 1, TableLayout::kLargestExtent);
     layout_.height = std::clamp<int64_t>(bottom + fh_, 1, TableLayout::kLargestExtent);
-    for (const TableText& t : layout_.texts) layout_.width = std::max(layout_.width, std::min(t.x + t.width + fh_, TableLayout::kLargestExtent));
+    for (const TableText& t : layout_.texts)
+      layout_.width =
+          std::max(layout_.width, std::min(t.x + t.width + fh_, TableLayout::kLargestExtent));
     return std::move(layout_);
   }
 
-  const Tournament& kind_;
   const CTourManager& m_;
   const TableMetrics& metrics_;
   const TableCharacters& chars_;
@@ -124,7 +133,8 @@ class Builder {
 // The result text with the table's draw character.
 std::string ResultOnScreen(std::string text, const TableCharacters& chars) {
   const std::string half = "\u00BD";
-  for (size_t at = text.find(half); at != std::string::npos; at = text.find(half, at + chars.draw.size()))
+  for (size_t at = text.find(half); at != std::string::npos;
+       at = text.find(half, at + chars.draw.size()))
     text.replace(at, half.size(), chars.draw);
   return text;
 }
@@ -152,7 +162,8 @@ TableLayout LayOutRoundRobin(Builder& b, const RibbenTournament& rr) {
   const int64_t scoreX = x;
   int scoreWidth = 0;
   for (const StandingRow& row : m.Rows())
-    scoreWidth = std::max(scoreWidth, b.Width(Printf("%2.1f / %d", row.points / 2.0, row.gamesCounted)));
+    scoreWidth =
+        std::max(scoreWidth, b.Width(Printf("%2.1f / %d", row.points / 2.0, row.gamesCounted)));
   const int64_t tieX = scoreX + scoreWidth + b.digit_;
 
   // Head: the players' numbers over their columns (the game numbers for a match).
@@ -176,7 +187,8 @@ TableLayout LayOutRoundRobin(Builder& b, const RibbenTournament& rr) {
     for (int32_t c = 0; c < n; ++c) {
       const int64_t cx = columnX[static_cast<size_t>(c)];
       if (c == r) {
-        if (!match) b.AddCell(cx, y, std::string(static_cast<size_t>(cycles), '*'), false, -1, symbolsWidth);
+        if (!match)
+          b.AddCell(cx, y, std::string(static_cast<size_t>(cycles), '*'), false, -1, symbolsWidth);
         continue;
       }
       if (scores) {
@@ -186,18 +198,20 @@ TableLayout LayOutRoundRobin(Builder& b, const RibbenTournament& rr) {
           own += s == kWinSymbol ? 2 : s == kDrawSymbol ? 1 : 0;
           other += s == kLossSymbol ? 2 : s == kDrawSymbol ? 1 : 0;
         }
-        b.AddCell(cx, y, Printf("%.1f - %.1f", own / 2.0, other / 2.0), false, rr.FindGame(r, c, 1, true),
-                  symbolsWidth);
+        b.AddCell(cx, y, Printf("%.1f - %.1f", own / 2.0, other / 2.0), false,
+                  rr.FindGame(r, c, 1, true), symbolsWidth);
         continue;
       }
       for (int k = 0; k < cycles; ++k) {
         const GridCell& cell = rr.Cell(r, c, k);
         const int32_t game = cell.symbol == kNoSymbol ? -1 : rr.FindGame(r, c, k + 1, true);
-        b.AddCell(cx + k * b.cell_, y, SymbolOnScreen(cell.symbol, b.chars_), cell.marked != 0, game, b.cell_);
+        b.AddCell(cx + k * b.cell_, y, SymbolOnScreen(cell.symbol, b.chars_), cell.marked != 0,
+                  game, b.cell_);
       }
     }
     b.Add(scoreX, y, Printf("%2.1f / %d", row.points / 2.0, row.gamesCounted));
-    const bool tied = (r > 0 && m.Row(r - 1).points == row.points) || (r + 1 < n && m.Row(r + 1).points == row.points);
+    const bool tied = (r > 0 && m.Row(r - 1).points == row.points) ||
+                      (r + 1 < n && m.Row(r + 1).points == row.points);
     if (tied) b.Add(tieX, y, Printf("%2.2f", row.tieBreak1 * 0.25));
   }
   y += b.rowHeight_;
@@ -230,7 +244,8 @@ TableLayout LayOutOpen(Builder& b, const OpenTournament& open) {
   const int64_t scoreX = x;
   int scoreWidth = 0;
   for (const StandingRow& row : m.Rows())
-    scoreWidth = std::max(scoreWidth, b.Width(Printf("%d.5 / %d", row.points / 2, row.gamesCounted)));
+    scoreWidth =
+        std::max(scoreWidth, b.Width(Printf("%d.5 / %d", row.points / 2, row.gamesCounted)));
   x += scoreWidth + b.digit_;
   const int64_t gridX = x;
   const int roundWidth = 5 * b.cell_;
@@ -251,7 +266,9 @@ TableLayout LayOutOpen(Builder& b, const OpenTournament& open) {
     const StandingRow& row = m.Row(r);
     b.AddRow(y, rowHeight);
     b.AddLead(lead, y, r + 1, row.player, open.RatingShown());
-    b.Add(scoreX, y, Printf("%d", row.points / 2) + Printf(".%c / %d", row.points % 2 ? '5' : '0', row.gamesCounted));
+    b.Add(scoreX, y,
+          Printf("%d", row.points / 2) +
+              Printf(".%c / %d", row.points % 2 ? '5' : '0', row.gamesCounted));
     if (!grid) continue;
     for (int i = 1; i <= open.Rounds(); ++i) {
       const OpenTournament::RoundCell& cell = open.Cell(r, i);
@@ -262,8 +279,8 @@ TableLayout LayOutOpen(Builder& b, const OpenTournament& open) {
                           : cell.result == kDraw     ? kDrawSymbol
                                                      : kNoSymbol;
       const auto it = gameOf.find({row.player, i});
-      b.AddCell(cx, y, b.ColourText(cell.opponent > 0) + " " + SymbolOnScreen(own, b.chars_), cell.marked != 0,
-                it == gameOf.end() ? -1 : it->second, 3 * b.cell_);
+      b.AddCell(cx, y, b.ColourText(cell.opponent > 0) + " " + SymbolOnScreen(own, b.chars_),
+                cell.marked != 0, it == gameOf.end() ? -1 : it->second, 3 * b.cell_);
       b.Add(cx, y + b.fh_, std::to_string(std::abs(cell.opponent)));
     }
   }
@@ -286,7 +303,8 @@ TableLayout LayOutKnockOut(Builder& b, const KoSystemTournament& ko) {
   const int64_t finalSlots = std::max<int64_t>(1, static_cast<int64_t>(rounds[0].size()));
   // Each round further down doubles the bracket's height: the rounds that still fit.
   int shown = 0;
-  for (int64_t need = int64_t{3} * b.fh_ * finalSlots; shown < highest && need <= room; need *= 2) ++shown;
+  for (int64_t need = int64_t{3} * b.fh_ * finalSlots; shown < highest && need <= room; need *= 2)
+    ++shown;
   // The lowest shown round with pairings is the left column.
   while (shown > 1 && rounds[static_cast<size_t>(shown - 1)].empty()) --shown;
   if (shown == 0) return b.Finish(kKnockOutWidth, top + 100);
@@ -329,7 +347,7 @@ TableLayout LayOutKnockOut(Builder& b, const KoSystemTournament& ko) {
       const int64_t centre = bandTop + band / 2;
       const int64_t yA = centre - b.fh_ - b.fh_ / 4, yB = centre + b.fh_ / 4;
       for (auto [slot, score, y] : {std::tuple{pairings[p].a, pairings[p].scoreA, yA},
-                                     std::tuple{pairings[p].b, pairings[p].scoreB, yB}}) {
+                                    std::tuple{pairings[p].b, pairings[p].scoreB, yB}}) {
         const int nameWidth = b.Add(x, y, m.Player(slot).name, TableFont::kName);
         b.Add(x + nameWidth + b.digit_, y, Printf("%.1f", score));
       }
@@ -354,7 +372,8 @@ TableLayout LayOutMulti(Builder& b, const MultiTournament& multi) {
   std::vector<int32_t> everyone = teamA;
   everyone.insert(everyone.end(), teamB.begin(), teamB.end());
   const bool rated = multi.TeamARated() || multi.TeamBRated();
-  const LeadColumns lead = b.Lead(static_cast<int32_t>(std::max(teamA.size(), teamB.size())), everyone, rated);
+  const LeadColumns lead =
+      b.Lead(static_cast<int32_t>(std::max(teamA.size(), teamB.size())), everyone, rated);
   int64_t x = lead.end;
   const int columnWidth = g * b.cell_;
   std::vector<int64_t> columnX;
@@ -374,8 +393,10 @@ TableLayout LayOutMulti(Builder& b, const MultiTournament& multi) {
     for (size_t c = 0; c < teamB.size(); ++c)
       for (int k = 0; k < g; ++k) {
         const GridCell& cell = multi.Cell(a, c, k);
-        const int32_t game = cell.symbol == kNoSymbol ? -1 : multi.FindGame(slot, teamB[c], k + 1, false);
-        b.AddCell(columnX[c] + k * b.cell_, y, SymbolOnScreen(cell.symbol, b.chars_), cell.marked != 0, game, b.cell_);
+        const int32_t game =
+            cell.symbol == kNoSymbol ? -1 : multi.FindGame(slot, teamB[c], k + 1, false);
+        b.AddCell(columnX[c] + k * b.cell_, y, SymbolOnScreen(cell.symbol, b.chars_),
+                  cell.marked != 0, game, b.cell_);
       }
     b.Add(scoreX, y, Printf("%6.1f/%d", multi.PointsOf(slot) / 2.0, total));
   }
@@ -385,7 +406,8 @@ TableLayout LayOutMulti(Builder& b, const MultiTournament& multi) {
   for (size_t c = 0; c < teamB.size(); ++c, y += b.rowHeight_) {
     const int32_t slot = teamB[c];
     b.AddLead(lead, y, static_cast<int64_t>(c + 1), slot, rated);
-    b.Add(columnX.empty() ? lead.end : columnX[0], y, Printf("%6.1f/%d", multi.PointsOf(slot) / 2.0, totalB));
+    b.Add(columnX.empty() ? lead.end : columnX[0], y,
+          Printf("%6.1f/%d", multi.PointsOf(slot) / 2.0, totalB));
   }
   return b.Finish(scoreX + b.Width("0000.0/000"), y);
 }
@@ -448,12 +470,14 @@ TableLayout LayOutTeam(Builder& b, const TeamTournament& team) {
     for (size_t k = 0; k < line.games.size(); ++k) {
       const GameEntry& g = *line.games[k];
       b.AddCell(c.result + static_cast<int64_t>(k) * resultWidth, y,
-                ResultOnScreen(ResultText(g.result, g.black == line.first), b.chars_), g.marked != 0, g.gameNumber, 0);
+                ResultOnScreen(ResultText(g.result, g.black == line.first), b.chars_),
+                g.marked != 0, g.gameNumber, 0);
     }
     columns = std::max(columns, line.games.size());
     y += b.rowHeight_;
   }
-  for (size_t k = 0; k < columns; ++k) b.AddColumn(c.result + static_cast<int64_t>(k) * resultWidth, resultWidth);
+  for (size_t k = 0; k < columns; ++k)
+    b.AddColumn(c.result + static_cast<int64_t>(k) * resultWidth, resultWidth);
   return b.Finish(c.result + static_cast<int64_t>(columns) * resultWidth, y);
 }
 
@@ -480,7 +504,8 @@ int32_t TableLayout::ColumnAt(int64_t x) const {
 int32_t TableLayout::GameAtPoint(int64_t x, int64_t y) const {
   if (pickGivesZero) return 0;
   for (const TableText& t : texts)
-    if (t.IsCell() && x >= t.x && x < t.x + t.width && y >= t.y && y < t.y + t.height) return t.game;
+    if (t.IsCell() && x >= t.x && x < t.x + t.width && y >= t.y && y < t.y + t.height)
+      return t.game;
   return -1;
 }
 
@@ -490,7 +515,8 @@ const TableText* TableLayout::Title() const {
   return nullptr;
 }
 
-TableLayout LayOutTable(const Tournament& kind, const TableMetrics& metrics, const TableCharacters& characters) {
+TableLayout LayOutTable(const Tournament& kind, const TableMetrics& metrics,
+                        const TableCharacters& characters) {
   if (kind.Failed()) return {};
   Builder b(kind, metrics, characters);
   switch (kind.GetKind()) {

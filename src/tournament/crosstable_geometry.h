@@ -61,7 +61,7 @@ struct TableLayout {
 
   int64_t width = 100;
   int64_t height = 100;
-  int64_t titleBottom = 0;      // the title line ends here
+  int64_t titleBottom = 0;  // the title line ends here
   std::vector<TableText> texts;
   std::vector<TableLine> lines;
   std::vector<TableSpan> rows;     // the table's rows, top to bottom
@@ -78,7 +78,8 @@ struct TableLayout {
   const TableText* Title() const;
 };
 
-TableLayout LayOutTable(const Tournament& kind, const TableMetrics& metrics, const TableCharacters& characters);
+TableLayout LayOutTable(const Tournament& kind, const TableMetrics& metrics,
+                        const TableCharacters& characters);
 
 // The text of a grid symbol with the table's draw character.
 std::string SymbolOnScreen(uint8_t symbol, const TableCharacters& characters);

@@ -23,7 +23,8 @@ class FixedMetrics final : public TableMetrics {
 };
 
 struct Built {
-  explicit Built(EventDatabase& e) : builder(e.db, GameNumberRange::FromRange(1, e.Count()), kStrictRoundRobin) {
+  explicit Built(EventDatabase& e)
+      : builder(e.db, GameNumberRange::FromRange(1, e.Count()), kStrictRoundRobin) {
     if (builder.Kind()) layout = LayOutTable(*builder.Kind(), FixedMetrics(), TableCharacters{});
   }
   CrosstableBuilder builder;
@@ -38,7 +39,8 @@ TEST(CrosstableGeometry, RoundRobinRowsColumnsAndHitsAgree) {
   int round = 0;
   for (int cycle = 0; cycle < 2; ++cycle)
     for (int i = 0; i < 4; ++i)
-      for (int j = i + 1; j < 4; ++j) e.Add({p[cycle ? j : i], p[cycle ? i : j], (i + j + cycle) % 3, ++round, 2400, 2300});
+      for (int j = i + 1; j < 4; ++j)
+        e.Add({p[cycle ? j : i], p[cycle ? i : j], (i + j + cycle) % 3, ++round, 2400, 2300});
   Built t(e);
   ASSERT_EQ(t.builder.Kind()->GetKind(), kRoundRobinKind);
   const TableLayout& l = t.layout;

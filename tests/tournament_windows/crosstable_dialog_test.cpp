@@ -64,17 +64,21 @@ TEST_P(CrosstableEvents, TheCopiedTableGivesTheScriptsStandings) {
   if (e.check) {
     const std::string table = GeneratedEvents::Get().Folder() + "/" + e.file + "-clip.txt";
     std::ofstream(table) << text;
-    EXPECT_EQ(RunReferenceScript(std::string("check ") + e.check + " " + pgn + " " + table), "ok\n");
+    EXPECT_EQ(RunReferenceScript(std::string("check ") + e.check + " " + pgn + " " + table),
+              "ok\n");
   }
   // Every player of the PGN stands in the table.
   for (const PgnGame& g : ReadPgnGames(pgn))
-    for (const std::string& name : {g.white, g.black}) EXPECT_NE(text.find(name), std::string::npos) << name;
+    for (const std::string& name : {g.white, g.black})
+      EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, CrosstableEvents,
                          ::testing::Values(Event{"roundrobin", kRoundRobinKind, "roundrobin"},
-                                           Event{"swiss", kOpenKind, "open"}, Event{"knockout", kKnockOutKind, nullptr},
-                                           Event{"simul", kSimulKind, nullptr}, Event{"team", kTeamKind, nullptr},
+                                           Event{"swiss", kOpenKind, "open"},
+                                           Event{"knockout", kKnockOutKind, nullptr},
+                                           Event{"simul", kSimulKind, nullptr},
+                                           Event{"team", kTeamKind, nullptr},
                                            Event{"multi", kMultiKind, nullptr}),
                          [](const auto& info) { return std::string(info.param.file); });
 
@@ -82,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(Generated, CrosstableEvents,
 std::unique_ptr<TournamentTable> ShownTable(Database& db, int fontHeight = 16) {
   TableDisplay display;
   display.fontHeight = fontHeight;
-  auto table = std::make_unique<TournamentTable>(nullptr, db, GameNumberRange::FromRange(1, db.GetCount()), display);
+  auto table = std::make_unique<TournamentTable>(
+      nullptr, db, GameNumberRange::FromRange(1, db.GetCount()), display);
   table->resize(1200, 900);
   table->show();
   return table;
@@ -129,7 +134,9 @@ TEST(CrosstablePick, ADoubleClickOnAResultGivesItsGameAsThePgnHasIt) {
       const int32_t row = layout.RowAt(t.y), column = layout.ColumnAt(t.x);
       ASSERT_GE(row, 0);
       ASSERT_GE(column, 0);
-      const int slot = static_cast<int>((t.x - layout.columns[static_cast<size_t>(column)].begin) / std::max(1, t.width)) + 1;
+      const int slot = static_cast<int>((t.x - layout.columns[static_cast<size_t>(column)].begin) /
+                                        std::max(1, t.width)) +
+                       1;
       std::string a, b;
       int meeting = 1, round = 0;
       switch (kind.GetKind()) {
@@ -141,7 +148,8 @@ TEST(CrosstablePick, ADoubleClickOnAResultGivesItsGameAsThePgnHasIt) {
           break;
         case kMultiKind: {
           const auto& multi = static_cast<const MultiTournament&>(kind);
-          a = slotName(multi.TeamA()[static_cast<size_t>(row)]), b = slotName(multi.TeamB()[static_cast<size_t>(column)]);
+          a = slotName(multi.TeamA()[static_cast<size_t>(row)]),
+          b = slotName(multi.TeamB()[static_cast<size_t>(column)]);
           meeting = slot;
           break;
         }
@@ -151,7 +159,8 @@ TEST(CrosstablePick, ADoubleClickOnAResultGivesItsGameAsThePgnHasIt) {
           break;
         }
         case kTeamKind: {
-          const auto line = static_cast<const TeamTournament&>(kind).Lines()[static_cast<size_t>(row)];
+          const auto line =
+              static_cast<const TeamTournament&>(kind).Lines()[static_cast<size_t>(row)];
           a = slotName(line.first), b = slotName(line.second), meeting = column + 1;
           break;
         }
@@ -177,13 +186,15 @@ TEST(CrosstablePick, EmptyCellsAndTheOpenTableWithoutGridGiveMinusOneTheKnockOut
   auto rr = GeneratedEvents::Get().Import({"roundrobin"}, "rr-empty");
   auto table = ShownTable(*rr);
   const auto& texts = table->Layout().texts;
-  const auto diagonal = std::find_if(texts.begin(), texts.end(), [](const TableText& t) { return t.IsCell() && t.game == -1; });
+  const auto diagonal = std::find_if(texts.begin(), texts.end(),
+                                     [](const TableText& t) { return t.IsCell() && t.game == -1; });
   ASSERT_NE(diagonal, texts.end());
   EXPECT_EQ(PickAt(*table, *diagonal), -1);
 
   // Two players who met twice: no round grid.
   EventDatabase open;
-  open.Add({"A, a", "B, b", 2, 1}), open.Add({"C, c", "D, d", 1, 1}), open.Add({"A, a", "B, b", 0, 2});
+  open.Add({"A, a", "B, b", 2, 1}), open.Add({"C, c", "D, d", 1, 1}),
+      open.Add({"A, a", "B, b", 0, 2});
   open.Add({"C, c", "E, e", 2, 2}), open.Add({"D, d", "E, e", 2, 3});
   auto noGrid = ShownTable(open.db);
   ASSERT_EQ(noGrid->Kind()->GetKind(), kOpenKind);
@@ -243,7 +254,8 @@ TEST(CrosstableGrab, NamesAndResultsAreDrawnWhereTheLayoutPutsThem) {
       if (!name && !result) continue;
       if (t.y + t.height > image.height() || t.x + t.width > image.width()) continue;
       ++checked;
-      EXPECT_TRUE(HasInk(image, QRect(static_cast<int>(t.x), static_cast<int>(t.y), std::max(t.width, 1), t.height)))
+      EXPECT_TRUE(HasInk(image, QRect(static_cast<int>(t.x), static_cast<int>(t.y),
+                                      std::max(t.width, 1), t.height)))
           << t.text << " at " << t.x << "," << t.y;
     }
     EXPECT_GT(checked, 5);
@@ -259,13 +271,15 @@ TEST(CrosstableGrab, TheTitleIsDrawnOnlyWhileTheTopIsVisible) {
   const TableLayout& layout = table->Layout();
   const TableText* title = layout.Title();
   ASSERT_TRUE(title);
-  const QRect titleRect(static_cast<int>(title->x), static_cast<int>(title->y), title->width, title->height);
+  const QRect titleRect(static_cast<int>(title->x), static_cast<int>(title->y), title->width,
+                        title->height);
   for (const bool top : {true, false}) {
     QImage image(static_cast<int>(layout.width), 400, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     const int from = top ? 0 : static_cast<int>(layout.titleBottom);
-    PaintTableLayout(painter, layout, TableFonts(16), QRect(0, from, static_cast<int>(layout.width), 400));
+    PaintTableLayout(painter, layout, TableFonts(16),
+                     QRect(0, from, static_cast<int>(layout.width), 400));
     painter.end();
     EXPECT_EQ(HasInk(image, titleRect), top);
   }
@@ -399,7 +413,9 @@ TEST(CrosstableDialog, AnEmptyTournamentOpensTheDialogWithoutATable) {
   EXPECT_EQ(ShowTournamentCrosstable(db, 1, &picked, true), 1);
   EXPECT_TRUE(shown);
   EXPECT_EQ(picked, 0);
-  EXPECT_EQ(std::count(services.calls.begin(), services.calls.end(), "ErrorBox: No games / only texts in tournament"), 1);
+  EXPECT_EQ(std::count(services.calls.begin(), services.calls.end(),
+                       "ErrorBox: No games / only texts in tournament"),
+            1);
 }
 
 TEST(CrosstablePrint, TheSwissOnPdfPagesHoldsEveryNameOnceInStandingsOrder) {
@@ -417,8 +433,7 @@ TEST(CrosstablePrint, TheSwissOnPdfPagesHoldsEveryNameOnceInStandingsOrder) {
   dialog.LoadTournament(1);
   ASSERT_TRUE(dialog.PrintTable());
   InstalledCrosstableEnvironment().printer = nullptr;
-  const std::string words =
-      CommandOutput(std::string(ZH_PDFTOTEXT) + " -layout " + pdf + " -");
+  const std::string words = CommandOutput(std::string(ZH_PDFTOTEXT) + " -layout " + pdf + " -");
   const CTourManager& m = dialog.Table()->Kind()->Manager();
   size_t at = 0;
   for (int32_t r = 0; r < m.RowCount(); ++r) {

@@ -6,8 +6,8 @@
 #include <QAction>
 #include <QListWidget>
 #include <QMenu>
-#include <fstream>
 #include <QPushButton>
+#include <fstream>
 
 #include "app/app_params.h"
 #include "app/shell_hooks.h"
@@ -80,7 +80,8 @@ TEST(TournamentWindowsStartUp, RatingListCommandsAndACrosstableInTheRunningProgr
 
     // 13: a stored list is loaded and its dialog shown.
     const auto stored = folder / "three.elo";
-    std::filesystem::copy_file(std::string(ZH_SOURCE_DIR) + "/tests/tournament/data/three_rankings.elo", stored);
+    std::filesystem::copy_file(
+        std::string(ZH_SOURCE_DIR) + "/tests/tournament/data/three_rankings.elo", stored);
     services.fileDialogAnswers.push_back(Chosen(stored));
     int rows = -1;
     OnNextModal<ModalEloList>([&rows](ModalEloList& d) {

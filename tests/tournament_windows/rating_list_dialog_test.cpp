@@ -39,8 +39,10 @@ EloRatingList CalculatedList() {
     MemoryDatabase::Item item;
     item.header.record = HeaderRecord::Game();
     item.header.Clear();
-    item.header.white = TQPlayer("Player" + std::to_string(w % 7) + char('a' + w / 7), "F" + std::to_string(w));
-    item.header.black = TQPlayer("Player" + std::to_string(b % 7) + char('a' + b / 7), "F" + std::to_string(b));
+    item.header.white =
+        TQPlayer("Player" + std::to_string(w % 7) + char('a' + w / 7), "F" + std::to_string(w));
+    item.header.black =
+        TQPlayer("Player" + std::to_string(b % 7) + char('a' + b / 7), "F" + std::to_string(b));
     const int edge = 40 + (w - b) / 4;
     const int roll = outcome(rng);
     item.header.SetResult(roll < edge ? 2 : roll < edge + 30 ? 1 : 0);
@@ -77,8 +79,11 @@ std::vector<std::string> PythonOrder(const EloRatingList& list, const std::strin
   const std::string keys = key == "name"     ? "(r[0], r[1])"
                            : key == "rating" ? "(-int(r[2]), -int(r[3]))"
                                              : "(-int(r[3]), -int(r[2]))";
-  const std::string script = "import sys\nrows=[l.rstrip('\\n').split('\\t') for l in open(sys.argv[1], encoding='utf-8')]\n"
-                             "rows.sort(key=lambda r: " + keys + ")\nprint('\\n'.join(r[0]+','+r[1] for r in rows))\n";
+  const std::string script =
+      "import sys\nrows=[l.rstrip('\\n').split('\\t') for l in open(sys.argv[1], "
+      "encoding='utf-8')]\n"
+      "rows.sort(key=lambda r: " +
+      keys + ")\nprint('\\n'.join(r[0]+','+r[1] for r in rows))\n";
   const std::string py = (folder.Path() / "sort.py").string();
   std::ofstream(py) << script;
   std::istringstream lines(CommandOutput(std::string(ZH_PYTHON3) + " " + py + " " + rows));
@@ -103,19 +108,24 @@ TEST(EloListDialog, RowsAndSortingAgreeWithTheListAndWithPython) {
   // Ties of rating and games keep no defined order; compare where Python's keys differ.
   for (const char* key : {"name", "rating", "games"}) {
     SCOPED_TRACE(key);
-    QPushButton& button = std::string(key) == "name" ? d.ByName() : std::string(key) == "rating" ? d.ByRating() : d.ByGames();
+    QPushButton& button = std::string(key) == "name"     ? d.ByName()
+                          : std::string(key) == "rating" ? d.ByRating()
+                                                         : d.ByGames();
     button.click();
     rowsMatch();
     const std::vector<std::string> expected = PythonOrder(list, key);
     const std::vector<std::string> shown = Names(list);
     ASSERT_EQ(shown.size(), expected.size());
-    if (std::string(key) == "name") EXPECT_EQ(shown, expected);
-    else for (size_t i = 0; i < shown.size(); ++i) {
-      const RankingItem& a = list.rankings[i];
-      const auto it = std::find(shown.begin(), shown.end(), expected[i]);
-      const RankingItem& b = list.rankings[static_cast<size_t>(it - shown.begin())];
-      EXPECT_TRUE(a.rating == b.rating && a.games == b.games) << i << " " << shown[i] << " " << expected[i];
-    }
+    if (std::string(key) == "name")
+      EXPECT_EQ(shown, expected);
+    else
+      for (size_t i = 0; i < shown.size(); ++i) {
+        const RankingItem& a = list.rankings[i];
+        const auto it = std::find(shown.begin(), shown.end(), expected[i]);
+        const RankingItem& b = list.rankings[static_cast<size_t>(it - shown.begin())];
+        EXPECT_TRUE(a.rating == b.rating && a.games == b.games)
+            << i << " " << shown[i] << " " << expected[i];
+      }
   }
 }
 
@@ -129,7 +139,8 @@ TEST(EloListDialog, OffsetPurgeDeleteAndClipActOnTheList) {
   for (const RankingItem& r : list.rankings) before[r.lastName + r.firstName] = r.rating;
   services.numberAnswers.push_back(100);
   d.Offset().click();
-  for (const RankingItem& r : list.rankings) EXPECT_EQ(r.rating, before[r.lastName + r.firstName] + 100);
+  for (const RankingItem& r : list.rankings)
+    EXPECT_EQ(r.rating, before[r.lastName + r.firstName] + 100);
   EXPECT_EQ(RowTexts(d).front(), list.RankingRowText(0));
 
   EloRatingList purged = list;
@@ -152,7 +163,8 @@ TEST(EloListDialog, OffsetPurgeDeleteAndClipActOnTheList) {
 
 std::filesystem::path StoredList(const TempDir& folder) {
   const auto path = folder.Path() / "three.elo";
-  std::filesystem::copy_file(std::string(ZH_SOURCE_DIR) + "/tests/tournament/data/three_rankings.elo", path);
+  std::filesystem::copy_file(
+      std::string(ZH_SOURCE_DIR) + "/tests/tournament/data/three_rankings.elo", path);
   return path;
 }
 
@@ -176,7 +188,8 @@ TEST(EloListDialog, PurgeAndTheYearFieldOnAStoredList) {
     d.YearBox().setChecked(true);
     emit d.Year().editingFinished();
     ASSERT_EQ(list.rankings.size(), expected.rankings.size());
-    for (size_t i = 0; i < list.rankings.size(); ++i) EXPECT_EQ(list.rankings[i].rating, expected.rankings[i].rating) << year;
+    for (size_t i = 0; i < list.rankings.size(); ++i)
+      EXPECT_EQ(list.rankings[i].rating, expected.rankings[i].rating) << year;
     d.YearBox().setChecked(false);
   }
 }

@@ -25,9 +25,11 @@ std::vector<PgnGame> ReadPgnGames(const std::string& path) {
   bool open = false;
   for (std::string line; std::getline(in, line);) {
     const size_t space = line.find(' '), quote = line.find('"'), last = line.rfind('"');
-    if (line.starts_with("[") && space != std::string::npos && quote != std::string::npos && last > quote) {
+    if (line.starts_with("[") && space != std::string::npos && quote != std::string::npos &&
+        last > quote) {
       open = true;
-      const std::string tag = line.substr(1, space - 1), value = line.substr(quote + 1, last - quote - 1);
+      const std::string tag = line.substr(1, space - 1),
+                        value = line.substr(quote + 1, last - quote - 1);
       if (tag == "White") current.white = TableName(value);
       if (tag == "Black") current.black = TableName(value);
       if (tag == "Round") current.round = value;
@@ -48,7 +50,8 @@ GeneratedEvents::GeneratedEvents() {
   RunReferenceScript("generate " + folder_.Path().string());
 }
 
-std::unique_ptr<TqgDatabase> GeneratedEvents::Import(const std::vector<std::string>& events, const std::string& name) {
+std::unique_ptr<TqgDatabase> GeneratedEvents::Import(const std::vector<std::string>& events,
+                                                     const std::string& name) {
   auto set = std::make_unique<TqgDatabase>((folder_.Path() / name).string(), true);
   for (const std::string& event : events) {
     PgnDatabase source((folder_.Path() / event).string(), false, false);

@@ -25,9 +25,12 @@ std::vector<PgnGame> ReadPgnGames(const std::string& path);
 class GeneratedEvents {
  public:
   static GeneratedEvents& Get();
-  std::string Pgn(const std::string& event) const { return (folder_.Path() / (event + ".pgn")).string(); }
+  std::string Pgn(const std::string& event) const {
+    return (folder_.Path() / (event + ".pgn")).string();
+  }
   // A header-set database of the PGN files' games, in the order given.
-  std::unique_ptr<TqgDatabase> Import(const std::vector<std::string>& events, const std::string& name);
+  std::unique_ptr<TqgDatabase> Import(const std::vector<std::string>& events,
+                                      const std::string& name);
   std::string Folder() const { return folder_.Path().string(); }
 
  private:

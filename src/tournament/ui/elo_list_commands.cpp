@@ -31,7 +31,8 @@ std::filesystem::path ProgramListPath() {
 // The settings name the list's file from then on.
 bool FollowList(bool done) {
   ZelkoApp* app = ZelkoApp::Instance();
-  if (done && app && app->App() && app->EloRatings()) app->App()->eloList = app->EloRatings()->path.string();
+  if (done && app && app->App() && app->EloRatings())
+    app->App()->eloList = app->EloRatings()->path.string();
   return done;
 }
 
@@ -43,7 +44,8 @@ QWidget* ProgramWindow() {
 
 }  // namespace
 
-std::optional<std::filesystem::path> ChooseEloFile(const std::filesystem::path& proposed, bool save) {
+std::optional<std::filesystem::path> ChooseEloFile(const std::filesystem::path& proposed,
+                                                   bool save) {
   FileDialogRequest request;
   request.style = save ? FileDialogRequest::kSave : 0;
   request.title = GetMessageTextPlain(msg::M_ELO_LIST_TITLE);

@@ -14,7 +14,8 @@ class EloRatingList;
 
 // The file dialog for rating lists (open, or save with `save`); the chosen path with
 // the lists' extension, or none when cancelled.
-std::optional<std::filesystem::path> ChooseEloFile(const std::filesystem::path& proposed, bool save);
+std::optional<std::filesystem::path> ChooseEloFile(const std::filesystem::path& proposed,
+                                                   bool save);
 // Asks for the new list's name, empties the list and writes it there; false when
 // cancelled or not written.
 bool CreateNewEloList(EloRatingList& list, const std::filesystem::path& proposed);

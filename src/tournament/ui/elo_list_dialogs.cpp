@@ -72,12 +72,14 @@ ModalTournList::ModalTournList(QWidget* parent, EloRatingList& list, int player)
   delete_ = new QPushButton(Text(msg::M_TOURNAMENT_DELETE), this);
   auto* close = new QPushButton(Text(msg::M_LOG_CLOSE), this);
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {clip_, toggle_, delete_, close}) buttons->addWidget(b), b->setAutoDefault(false);
+  for (QPushButton* b : {clip_, toggle_, delete_, close})
+    buttons->addWidget(b), b->setAutoDefault(false);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(rows_);
   layout->addWidget(new QLabel(Text(msg::M_TOURNAMENT_SKIPPED_NOTE), this));
   layout->addLayout(buttons);
-  connect(clip_, &QPushButton::clicked, this, [this] { PutOnClipboard(list_.TournamentsClipboardText()); });
+  connect(clip_, &QPushButton::clicked, this,
+          [this] { PutOnClipboard(list_.TournamentsClipboardText()); });
   connect(toggle_, &QPushButton::clicked, this, [this] { ToggleSelected(); });
   connect(delete_, &QPushButton::clicked, this, [this] { DeleteSelected(); });
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -91,7 +93,8 @@ void ModalTournList::Fill() {
   std::set<int> ofPlayer;
   const bool one = player_ >= 0 && static_cast<size_t>(player_) < list_.rankings.size();
   if (one)
-    for (const EloTournamentItem& r : list_.rankings[static_cast<size_t>(player_)].results) ofPlayer.insert(r.tournament);
+    for (const EloTournamentItem& r : list_.rankings[static_cast<size_t>(player_)].results)
+      ofPlayer.insert(r.tournament);
   for (size_t i = 0; i < list_.tournaments.size(); ++i) {
     if (one && !ofPlayer.count(static_cast<int>(i))) continue;
     shown_.push_back(static_cast<int>(i));
@@ -148,8 +151,8 @@ ModalEloList::ModalEloList(QWidget* parent, EloRatingList& list) : QDialog(paren
   yearRow->addWidget(yearBox_), yearRow->addWidget(year_);
   side->addLayout(yearRow);
   side->addWidget(allRows_);
-  for (QPushButton* b : {byName_, byRating_, byGames_, clip_, offset_, purge_, delete_, tournaments_,
-                         playerTournaments_, close}) {
+  for (QPushButton* b : {byName_, byRating_, byGames_, clip_, offset_, purge_, delete_,
+                         tournaments_, playerTournaments_, close}) {
     side->addWidget(b);
     b->setAutoDefault(false);
   }
@@ -194,9 +197,10 @@ void ModalEloList::Fill() {
 }
 
 void ModalEloList::SortByName() {
-  std::stable_sort(list_.rankings.begin(), list_.rankings.end(), [](const RankingItem& a, const RankingItem& b) {
-    return std::tie(a.lastName, a.firstName) < std::tie(b.lastName, b.firstName);
-  });
+  std::stable_sort(list_.rankings.begin(), list_.rankings.end(),
+                   [](const RankingItem& a, const RankingItem& b) {
+                     return std::tie(a.lastName, a.firstName) < std::tie(b.lastName, b.firstName);
+                   });
   list_.RebuildIndex();
   Fill();
 }
@@ -237,7 +241,8 @@ void ModalEloList::PurgeInactive() {
 
 void ModalEloList::DeleteSelected() {
   std::vector<int32_t> chosen;
-  for (int r : SelectedRows(*rows_)) chosen.push_back(static_cast<int32_t>(shown_[static_cast<size_t>(r)]));
+  for (int r : SelectedRows(*rows_))
+    chosen.push_back(static_cast<int32_t>(shown_[static_cast<size_t>(r)]));
   if (chosen.empty()) return;
   list_.RemoveRankings(chosen);
   Fill();

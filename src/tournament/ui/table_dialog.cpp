@@ -67,7 +67,8 @@ CrosstableEnvironment& InstalledCrosstableEnvironment() {
 }
 
 TableDialogGeometry TableDialogLayout(QSize size) {
-  constexpr int kWide = 100, kNarrow = 40, kHeight = 30, kFieldWidth = 60, kFieldHeight = 25, kGap = 15;
+  constexpr int kWide = 100, kNarrow = 40, kHeight = 30, kFieldWidth = 60, kFieldHeight = 25,
+                kGap = 15;
   TableDialogGeometry g;
   const int top = size.height() - 40;
   const int closeX = (size.width() - kWide) / 2;
@@ -100,7 +101,8 @@ TableDialog::TableDialog(QWidget* parent, Database& database, int32_t game, bool
   fontField_->setValue(fontHeight_);
   previous_->setVisible(navigation);
   next_->setVisible(navigation);
-  for (QPushButton* b : {close_, previous_, next_, copy_, roundRobin_, print_}) b->setAutoDefault(false);
+  for (QPushButton* b : {close_, previous_, next_, copy_, roundRobin_, print_})
+    b->setAutoDefault(false);
   connect(close_, &QPushButton::clicked, this, &QDialog::accept);
   connect(previous_, &QPushButton::clicked, this, [this] { Step(false); });
   connect(next_, &QPushButton::clicked, this, [this] { Step(true); });
@@ -165,7 +167,8 @@ void TableDialog::LayOut() {
   print_->setGeometry(g.print);
   fontField_->setGeometry(g.fontHeight);
   frame_->setGeometry(g.frame);
-  if (table_) table_->setGeometry(g.frame.adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth));
+  if (table_)
+    table_->setGeometry(g.frame.adjusted(kFrameWidth, kFrameWidth, -kFrameWidth, -kFrameWidth));
 }
 
 void TableDialog::resizeEvent(QResizeEvent*) {
@@ -218,7 +221,8 @@ bool TableDialog::PrintTable() {
   QPainter painter;
   if (!painter.begin(printer)) return false;
   const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
-  const double scale = static_cast<double>(page.width()) / static_cast<double>(std::max<int64_t>(1, layout.width));
+  const double scale =
+      static_cast<double>(page.width()) / static_cast<double>(std::max<int64_t>(1, layout.width));
   const int64_t pageHeight = static_cast<int64_t>(page.height() / scale);
   // Every page starts with the title and the head, then as many whole rows as fit.
   const int64_t head = layout.rows.empty() ? layout.titleBottom : layout.rows.front().begin;
@@ -233,7 +237,8 @@ bool TableDialog::PrintTable() {
       size_t last = row;
       while (last < layout.rows.size() && layout.rows[last].end <= to) ++last;
       if (last == row) last = row + 1;  // a row taller than a page stands alone
-      to = last < layout.rows.size() ? layout.rows[last].begin : std::max(to, layout.rows.back().end);
+      to = last < layout.rows.size() ? layout.rows[last].begin
+                                     : std::max(to, layout.rows.back().end);
       row = last;
     }
     if (!first) printer->newPage();
@@ -241,9 +246,11 @@ bool TableDialog::PrintTable() {
     painter.save();
     painter.scale(scale, scale);
     painter.setClipRect(QRect(0, 0, static_cast<int>(width), static_cast<int>(head)));
-    PaintTableLayout(painter, layout, fonts, QRect(0, 0, static_cast<int>(width), static_cast<int>(head)));
+    PaintTableLayout(painter, layout, fonts,
+                     QRect(0, 0, static_cast<int>(width), static_cast<int>(head)));
     painter.translate(0, static_cast<double>(head - from));
-    const QRect body(0, static_cast<int>(from), static_cast<int>(width), static_cast<int>(to - from));
+    const QRect body(0, static_cast<int>(from), static_cast<int>(width),
+                     static_cast<int>(to - from));
     painter.setClipRect(body);
     PaintTableLayout(painter, layout, fonts, body);
     painter.restore();
@@ -252,7 +259,8 @@ bool TableDialog::PrintTable() {
   return painter.end();
 }
 
-int32_t ShowTournamentCrosstable(Database& database, int32_t game, int32_t* picked, bool navigation) {
+int32_t ShowTournamentCrosstable(Database& database, int32_t game, int32_t* picked,
+                                 bool navigation) {
   if (picked) *picked = -1;
   auto& env = InstalledCrosstableEnvironment();
   TableDialog dialog(env.parent ? env.parent() : ProgramParent(), database, game, navigation);
@@ -262,8 +270,8 @@ int32_t ShowTournamentCrosstable(Database& database, int32_t game, int32_t* pick
   return dialog.CurrentGame();
 }
 
-int32_t ShowGamesCrosstable(Database& database, std::unique_ptr<SortedLONGArr> games, int32_t* picked,
-                            bool navigation) {
+int32_t ShowGamesCrosstable(Database& database, std::unique_ptr<SortedLONGArr> games,
+                            int32_t* picked, bool navigation) {
   if (picked) *picked = -1;
   const int32_t first = games && games->Count() > 0 ? games->Get(0) : 0;
   auto& env = InstalledCrosstableEnvironment();

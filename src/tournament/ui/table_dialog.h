@@ -99,9 +99,10 @@ class TableDialog final : public QDialog {
 
 // The crosstable of the tournament of `game`. `picked` is -1 while the dialog runs,
 // then the picked game (0 for none); the answer is the game the dialog stands on.
-int32_t ShowTournamentCrosstable(Database& database, int32_t game, int32_t* picked, bool navigation);
+int32_t ShowTournamentCrosstable(Database& database, int32_t game, int32_t* picked,
+                                 bool navigation);
 // The crosstable of a list of games, which the dialog owns from then on.
-int32_t ShowGamesCrosstable(Database& database, std::unique_ptr<SortedLONGArr> games, int32_t* picked,
-                            bool navigation);
+int32_t ShowGamesCrosstable(Database& database, std::unique_ptr<SortedLONGArr> games,
+                            int32_t* picked, bool navigation);
 
 }  // namespace zh

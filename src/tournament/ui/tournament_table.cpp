@@ -36,14 +36,15 @@ std::array<QFont, 4> TableFonts(int fontHeight) {
   return {body, marked, name, title};
 }
 
-QtTableMetrics::QtTableMetrics(int fontHeight) : fonts_(TableFonts(fontHeight)), height_(fontHeight) {}
+QtTableMetrics::QtTableMetrics(int fontHeight)
+    : fonts_(TableFonts(fontHeight)), height_(fontHeight) {}
 
 int QtTableMetrics::Width(TableFont font, std::string_view text) const {
   return QFontMetrics(fonts_[static_cast<size_t>(font)]).horizontalAdvance(Q(text));
 }
 
-void PaintTableLayout(QPainter& painter, const TableLayout& layout, const std::array<QFont, 4>& fonts,
-                      const QRect& visible) {
+void PaintTableLayout(QPainter& painter, const TableLayout& layout,
+                      const std::array<QFont, 4>& fonts, const QRect& visible) {
   painter.setPen(Qt::black);
   const bool topVisible = visible.top() < layout.titleBottom;
   for (const TableText& t : layout.texts) {
@@ -52,8 +53,9 @@ void PaintTableLayout(QPainter& painter, const TableLayout& layout, const std::a
     if (t.x >= visible.right() + 1 || t.x + t.width <= visible.left()) continue;
     painter.setFont(fonts[static_cast<size_t>(t.font)]);
     const QFontMetrics metrics(painter.font());
-    painter.drawText(QPoint(static_cast<int>(t.x), static_cast<int>(t.y + t.height - metrics.descent())),
-                     Q(t.text));
+    painter.drawText(
+        QPoint(static_cast<int>(t.x), static_cast<int>(t.y + t.height - metrics.descent())),
+        Q(t.text));
   }
   for (const TableLine& l : layout.lines) {
     const QRect box = ToRect(std::min(l.x1, l.x2), std::min(l.y1, l.y2), std::abs(l.x2 - l.x1) + 1,
@@ -97,7 +99,8 @@ void TournamentTable::paintEvent(QPaintEvent* event) {
     return;
   }
   painter.translate(Origin());
-  const QRect visible = event->rect().translated(-Origin()).intersected(QRect(-Origin(), ViewSize()));
+  const QRect visible =
+      event->rect().translated(-Origin()).intersected(QRect(-Origin(), ViewSize()));
   PaintTableLayout(painter, layout_, fonts_, visible);
 }
 

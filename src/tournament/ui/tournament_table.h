@@ -45,12 +45,13 @@ class QtTableMetrics final : public TableMetrics {
 // Paints the texts and lines of a layout that meet `visible` (table coordinates),
 // with the painter's origin at the table's top left. The title is painted only while
 // the top of the table is visible.
-void PaintTableLayout(QPainter& painter, const TableLayout& layout, const std::array<QFont, 4>& fonts,
-                      const QRect& visible);
+void PaintTableLayout(QPainter& painter, const TableLayout& layout,
+                      const std::array<QFont, 4>& fonts, const QRect& visible);
 
 class TournamentTable final : public ScrollableWindow {
  public:
-  TournamentTable(QWidget* parent, Database& database, const GameNumberRange& games, const TableDisplay& display);
+  TournamentTable(QWidget* parent, Database& database, const GameNumberRange& games,
+                  const TableDisplay& display);
 
   // The kind (null when there is none), its layout and the message shown instead.
   const Tournament* Kind() const { return builder_.Kind(); }
@@ -62,7 +63,9 @@ class TournamentTable final : public ScrollableWindow {
   std::function<void()> pickLink;
   int32_t GameAtClick() const;
   bool CanCutTable() const { return Kind() && Kind()->CanCutTable(); }
-  std::string WriteText(bool tabs) const { return Kind() ? Kind()->WriteTextTable(tabs) : std::string(); }
+  std::string WriteText(bool tabs) const {
+    return Kind() ? Kind()->WriteTextTable(tabs) : std::string();
+  }
   // Window point to table point and back.
   QPoint ToTable(QPoint window) const { return window - Origin(); }
 
