@@ -444,7 +444,12 @@ TEST(CrosstablePrint, TheSwissOnPdfPagesHoldsEveryNameOnceInStandingsOrder) {
     EXPECT_GE(found, at) << name;
     at = found;
   }
-  EXPECT_NE(words.find('\f'), std::string::npos);  // more than one page
+  // Several pages, each under the title line.
+  const auto pages = std::count(words.begin(), words.end(), '\f');
+  EXPECT_GE(pages, 2);
+  size_t titles = 0;
+  for (size_t at = words.find("Swiss Open"); at != std::string::npos; at = words.find("Swiss Open", at + 1)) ++titles;
+  EXPECT_EQ(static_cast<std::ptrdiff_t>(titles), pages);
 }
 
 // A table text of more than 70,000 characters reaches the clipboard whole.
