@@ -432,6 +432,13 @@ TEST(CrosstablePrint, TheSwissOnPdfPagesHoldsEveryNameOnceInStandingsOrder) {
   dialog.resize(1000, 700);
   dialog.LoadTournament(1);
   ASSERT_TRUE(dialog.PrintTable());
+  // A folder where the file should be: the printer refuses, and the user is told.
+  QPrinter refusing(QPrinter::HighResolution);
+  refusing.setOutputFormat(QPrinter::PdfFormat);
+  refusing.setOutputFileName(QString::fromStdString(GeneratedEvents::Get().Folder()));
+  InstalledCrosstableEnvironment().printer = [&refusing] { return &refusing; };
+  EXPECT_FALSE(dialog.PrintTable());
+  EXPECT_EQ(services.calls.back(), "ErrorBox: The printer did not accept the job.");
   InstalledCrosstableEnvironment().printer = nullptr;
   const std::string words = CommandOutput(std::string(ZH_PDFTOTEXT) + " -layout " + pdf + " -");
   const CTourManager& m = dialog.Table()->Kind()->Manager();

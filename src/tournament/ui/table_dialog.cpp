@@ -86,7 +86,8 @@ TableDialogGeometry TableDialogLayout(QSize size) {
 
 TableDialog::TableDialog(QWidget* parent, Database& database, int32_t game, bool navigation)
     : QDialog(parent), database_(database), currentGame_(game) {
-  if (const AppParams* app = TableSettings()) fontHeight_ = app->tableFont;
+  if (const AppParams* app = TableSettings())
+    fontHeight_ = std::clamp<int>(app->tableFont, kSmallestFont, kLargestFont);
   frame_ = new QFrame(this);
   frame_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   frame_->setLineWidth(kFrameWidth);
@@ -219,7 +220,10 @@ bool TableDialog::PrintTable() {
   if (!table_ || !table_->Kind() || !printer) return false;
   const TableLayout& layout = table_->Layout();
   QPainter painter;
-  if (!painter.begin(printer)) return false;
+  if (!painter.begin(printer)) {
+    ErrorBox(GetMessageText(msg::M_PRINT_REFUSED));
+    return false;
+  }
   const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
   const double scale =
       static_cast<double>(page.width()) / static_cast<double>(std::max<int64_t>(1, layout.width));
