@@ -119,6 +119,7 @@ TEST(TournamentWindowsStartUp, RatingListCommandsAndACrosstableInTheRunningProgr
     QSize parentSize;
     OnNextModal<TableDialog>([&parentSize](TableDialog& d) {
       parentSize = d.size();
+      d.Print().click();  // on the program's printer, or refused with a box
       d.CloseButton().click();
     });
     int32_t picked = -3;

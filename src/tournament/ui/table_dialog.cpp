@@ -34,20 +34,6 @@ AppParams* ProgramSettings() {
   return app ? app->App() : nullptr;
 }
 
-// The program's printer: the print service of the crosstables, made on first use
-// over the settings of the running program.
-QPrinter* ProgramPrinter() {
-  static std::unique_ptr<PrintService> service;
-  static const AppParams* serviceSettings = nullptr;
-  AppParams* app = ProgramSettings();
-  if (!app) return nullptr;
-  if (!service || serviceSettings != app) {
-    service = std::make_unique<PrintService>(*app, std::array<SharedPieceSet, 4>{});
-    serviceSettings = app;
-  }
-  return &service->Printer();
-}
-
 QWidget* ProgramParent() {
   if (ZelkoApp* app = ZelkoApp::Instance())
     if (QWidget* w = app->CurrentWorkWindow()) return w;
@@ -215,8 +201,12 @@ void TableDialog::CopyAsText() {
 }
 
 bool TableDialog::PrintTable() {
+  // The program's printer: a print service over the running program's settings.
   auto& env = InstalledCrosstableEnvironment();
-  QPrinter* printer = env.printer ? env.printer() : ProgramPrinter();
+  std::unique_ptr<PrintService> service;
+  if (!env.printer && ProgramSettings())
+    service = std::make_unique<PrintService>(*ProgramSettings(), std::array<SharedPieceSet, 4>{});
+  QPrinter* printer = env.printer ? env.printer() : service ? &service->Printer() : nullptr;
   if (!table_ || !table_->Kind() || !printer) return false;
   const TableLayout& layout = table_->Layout();
   QPainter painter;
