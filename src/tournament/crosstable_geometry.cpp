@@ -14,7 +14,6 @@ namespace zh {
 
 namespace {
 
-constexpr int kTitleScalePercent = 170;
 constexpr int64_t kKnockOutWidth = 1200;
 constexpr int kKnockOutColumnExtra = 20;
 // Above this many cycles a round-robin cell shows the two scores instead of symbols.

@@ -32,6 +32,9 @@ struct TableCharacters {
   std::string black = "-";
 };
 
+// The title font's height in percent of the body font's.
+inline constexpr int kTitleScalePercent = 170;
+
 // Not a cell: a text a click does not pick.
 inline constexpr int32_t kNotACell = -2;
 

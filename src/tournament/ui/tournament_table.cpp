@@ -10,7 +10,6 @@ namespace zh {
 
 namespace {
 
-constexpr int kTitleScalePercent = 170;
 constexpr QPoint kMessageAt{20, 20};
 
 QString Q(std::string_view utf8) {
