@@ -161,6 +161,35 @@ TEST(EloListDialog, OffsetPurgeDeleteAndClipActOnTheList) {
   EXPECT_EQ(QApplication::clipboard()->text().toStdString(), list.RankingsClipboardText(true));
 }
 
+// With more than ten tournaments a player who is not established is shown only with
+// the all-rows box, and then in grey.
+TEST(EloListDialog, PlayersNotEstablishedAreGreyAndShownOnRequest) {
+  TestApp();
+  RecordingServices services;
+  LoadEnglishMessages(services);
+  EloRatingList list;
+  for (int i = 0; i < 11; ++i) {
+    EloTournament t;
+    t.title = "Open " + std::to_string(i);
+    t.date = 2020 << 9;
+    list.tournaments.push_back(t);
+  }
+  RankingItem settled;
+  settled.lastName = "Settled", settled.baseRating = 2300, settled.rating = 2300,
+  settled.baseGames = 10;
+  RankingItem guest;
+  guest.lastName = "Guest", guest.baseRating = 2100, guest.rating = 2100;
+  guest.results.push_back({0, {}});
+  list.rankings = {settled, guest};
+  ModalEloList d(nullptr, list);
+  ASSERT_EQ(d.Rows().count(), 1);
+  d.AllRows().setChecked(true);
+  ASSERT_EQ(d.Rows().count(), 2);
+  EXPECT_EQ(d.Rows().item(1)->text().toStdString(), list.RankingRowText(1));
+  EXPECT_EQ(d.Rows().item(1)->foreground().color(), QColor(Qt::gray));
+  EXPECT_NE(d.Rows().item(0)->foreground().color(), QColor(Qt::gray));
+}
+
 std::filesystem::path StoredList(const TempDir& folder) {
   const auto path = folder.Path() / "three.elo";
   std::filesystem::copy_file(
