@@ -11,6 +11,7 @@
 
 #include "app/app_params.h"
 #include "app/shell_hooks.h"
+#include "app/symbol_keys.h"
 #include "app/ui/zelko_app.h"
 #include "app_ui/qt_app.h"
 #include "gamewindow/command_registry.h"
@@ -102,16 +103,22 @@ TEST(TournamentWindowsStartUp, RatingListCommandsAndACrosstableInTheRunningProgr
     EXPECT_EQ(list->rankings.size(), 3u);
     EXPECT_NE(services.calls.back().find("ErrorBox"), std::string::npos);
 
-    // 14: the dialog of the loaded list.
+    // 14 by its key: the dialog of the loaded list.
     rows = -1;
     OnNextModal<ModalEloList>([&rows](ModalEloList& d) {
       rows = d.Rows().count();
       d.accept();
     });
-    window->OnMenuCommand(14);
+    EXPECT_TRUE(window->KeyInput(key::kCtrl | key::kShift | key::Letter('V')));  // Ctrl+Shift+V: 14
     EXPECT_EQ(rows, 3);
     std::filesystem::remove(stored);
     EXPECT_FALSE(ShowItemEnabled(*window));
+    // Without its file the key asks for one first; cancelled, nothing more happens.
+    services.fileDialogAnswers.push_back(FileDialogAnswer{});
+    const size_t asked = services.calls.size();
+    EXPECT_TRUE(window->KeyInput(key::kCtrl | key::kShift | key::Letter('V')));
+    EXPECT_EQ(services.calls.size(), asked + 1);
+    EXPECT_EQ(services.calls.back(), "FileDialog: Rating list");
 
     // A crosstable over the game window.
     LoadEnglishMessages(services);
