@@ -17,11 +17,7 @@
 namespace zh {
 namespace {
 
-struct ReferenceEvent {
-  const char* file;
-  int kind;
-  const char* check;  // the script's text check, or null
-};
+using test::ReferenceEvent;
 
 class CrosstableReference : public ::testing::TestWithParam<ReferenceEvent> {
  protected:
@@ -107,13 +103,7 @@ TEST_P(CrosstableReference, KindFiguresAndTextAgreeWithTheScript) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Events, CrosstableReference,
-                         ::testing::Values(ReferenceEvent{"roundrobin", kRoundRobinKind, "roundrobin"},
-                                           ReferenceEvent{"swiss", kOpenKind, "open"},
-                                           ReferenceEvent{"knockout", kKnockOutKind, nullptr},
-                                           ReferenceEvent{"simul", kSimulKind, nullptr},
-                                           ReferenceEvent{"team", kTeamKind, nullptr},
-                                           ReferenceEvent{"multi", kMultiKind, nullptr}),
+INSTANTIATE_TEST_SUITE_P(Events, CrosstableReference, ::testing::ValuesIn(test::kReferenceEvents),
                          [](const auto& info) { return std::string(info.param.file); });
 
 }  // namespace

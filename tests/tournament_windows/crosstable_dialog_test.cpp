@@ -31,8 +31,9 @@ std::string ClipboardText() {
 }
 
 // Copies the table of the tournament of game 1 with tab filling through the dialog.
-std::string CopiedTable(Database& db) {
-  OnNextModal<TableDialog>([](TableDialog& d) {
+std::string CopiedTable(Database& db, int kind) {
+  OnNextModal<TableDialog>([kind](TableDialog& d) {
+    EXPECT_TRUE(d.Table() && d.Table()->Kind() && d.Table()->Kind()->GetKind() == kind);
     ChooseNextOfTwo(2);
     d.Copy().click();
     d.accept();
@@ -43,22 +44,16 @@ std::string CopiedTable(Database& db) {
   return ClipboardText();
 }
 
-struct Event {
-  const char* file;
-  int kind;
-  const char* check;
-};
-
-class CrosstableEvents : public ::testing::TestWithParam<Event> {};
+class CrosstableEvents : public ::testing::TestWithParam<ReferenceEvent> {};
 
 TEST_P(CrosstableEvents, TheCopiedTableGivesTheScriptsStandings) {
   TestApp();
   RecordingServices services;
   LoadEnglishMessages(services);
-  const Event& e = GetParam();
+  const ReferenceEvent& e = GetParam();
   auto db = GeneratedEvents::Get().Import({e.file}, std::string(e.file) + "-copy");
   ASSERT_TRUE(db);
-  const std::string text = CopiedTable(*db);
+  const std::string text = CopiedTable(*db, e.kind);
   ASSERT_FALSE(text.empty());
   const std::string pgn = GeneratedEvents::Get().Pgn(e.file);
   if (e.check) {
@@ -73,13 +68,7 @@ TEST_P(CrosstableEvents, TheCopiedTableGivesTheScriptsStandings) {
       EXPECT_NE(text.find(name), std::string::npos) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Generated, CrosstableEvents,
-                         ::testing::Values(Event{"roundrobin", kRoundRobinKind, "roundrobin"},
-                                           Event{"swiss", kOpenKind, "open"},
-                                           Event{"knockout", kKnockOutKind, nullptr},
-                                           Event{"simul", kSimulKind, nullptr},
-                                           Event{"team", kTeamKind, nullptr},
-                                           Event{"multi", kMultiKind, nullptr}),
+INSTANTIATE_TEST_SUITE_P(Generated, CrosstableEvents, ::testing::ValuesIn(kReferenceEvents),
                          [](const auto& info) { return std::string(info.param.file); });
 
 // A table of the whole event on a widget large enough to show it.
@@ -455,7 +444,9 @@ TEST(CrosstablePrint, TheSwissOnPdfPagesHoldsEveryNameOnceInStandingsOrder) {
   const auto pages = std::count(words.begin(), words.end(), '\f');
   EXPECT_GE(pages, 2);
   size_t titles = 0;
-  for (size_t at = words.find("Swiss Open"); at != std::string::npos; at = words.find("Swiss Open", at + 1)) ++titles;
+  for (size_t at = words.find("Swiss Open"); at != std::string::npos;
+       at = words.find("Swiss Open", at + 1))
+    ++titles;
   EXPECT_EQ(static_cast<std::ptrdiff_t>(titles), pages);
 }
 
