@@ -163,9 +163,12 @@ class MultiTournament final : public Tournament {
   const std::vector<int32_t>& TeamB() const { return teamB_; }
   int GamesPerPairing() const { return gamesPerPairing_; }
   const GridCell& Cell(size_t a, size_t b, int k) const;
+  bool TeamARated() const { return teamARated_; }
+  bool TeamBRated() const { return teamBRated_; }
+  // Half points of a player slot.
+  int32_t PointsOf(int32_t slot) const;
 
  private:
-  int32_t PointsOf(int32_t slot) const;
   int gamesPerPairing_ = 0;
   std::vector<int32_t> teamA_, teamB_;
   std::vector<GridCell> grid_;
@@ -182,6 +185,12 @@ class SimultanTournament final : public Tournament {
 
   int32_t Giver() const { return giver_; }
   int32_t GamesPerOpponent() const { return gamesPerOpponent_; }
+  bool OpponentRated() const { return opponentRated_; }
+  // The opponents' slots in row order.
+  std::vector<int32_t> Opponents() const;
+  // The result against an opponent from the giver's view: the result text of the
+  // first game with one game each, else "giver points - opponent points".
+  std::string ResultAgainst(int32_t opponent) const;
 
  private:
   int32_t giver_;
@@ -201,6 +210,15 @@ class TeamTournament final : public Tournament {
   const std::vector<int32_t>& SideA() const { return sideA_; }
   const std::vector<int32_t>& SideB() const { return sideB_; }
   int Boards() const { return boards_; }
+  bool AnyRated() const { return anyRated_; }
+  // The lines of the table: the player of side B, the one of side A, and their games
+  // in game order.
+  struct Line {
+    int32_t first = 0;
+    int32_t second = 0;
+    std::vector<const GameEntry*> games;
+  };
+  std::vector<Line> Lines() const;
 
  private:
   std::vector<int32_t> sideA_, sideB_;

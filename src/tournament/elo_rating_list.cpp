@@ -144,6 +144,11 @@ void EloRatingList::CreateNew(const std::filesystem::path& newPath) {
   saved = false;
 }
 
+bool EloRatingList::HasFile() const {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
 int EloRatingList::CurrentYear() const {
   const std::time_t now = static_cast<std::time_t>(Clock().WallTime());
   std::tm parts{};

@@ -99,6 +99,8 @@ class EloRatingList final : public RatingList {
   int Save();
   // Empties the list and names its new file.
   void CreateNew(const std::filesystem::path& path);
+  // Whether the list's file exists.
+  bool HasFile() const;
 
   // The from-scratch calculation over the games: kDone, kRefused (fewer than two games,
   // or another long job runs), kNoPlayers.

@@ -133,41 +133,46 @@ void SimultanTournament::ComputeOrder() {
   }
 }
 
+std::vector<int32_t> SimultanTournament::Opponents() const {
+  std::vector<int32_t> opponents;
+  for (int32_t r = 0; r < manager_.RowCount(); ++r)
+    if (manager_.Row(r).player != giver_) opponents.push_back(manager_.Row(r).player);
+  return opponents;
+}
+
+std::string SimultanTournament::ResultAgainst(int32_t slot) const {
+  if (gamesPerOpponent_ == 1) {
+    for (const GameEntry& g : manager_.Games())
+      if ((g.white == giver_ && g.black == slot) || (g.black == giver_ && g.white == slot))
+        return ResultText(g.result, g.black == giver_);
+    return {};
+  }
+  double giverPoints = 0, opponentPoints = 0;
+  for (const GameEntry& g : manager_.Games()) {
+    const bool giverWhite = g.white == giver_ && g.black == slot;
+    if (!giverWhite && !(g.black == giver_ && g.white == slot)) continue;
+    if (g.result == kDraw) {
+      giverPoints += 0.5;
+      opponentPoints += 0.5;
+    } else if (HasResult(g.result)) {
+      ((g.result == kWhiteWon) == giverWhite ? giverPoints : opponentPoints) += 1;
+    }
+  }
+  return Printf("%.1f - %.1f", giverPoints, opponentPoints);
+}
+
 std::string SimultanTournament::WriteTextTable(bool tabs) const {
   if (failed_) return {};
   std::string text = TitleLine("  ");
   const std::string& giverName = NameOfSlot(giver_);
-  for (int32_t r = 0; r < manager_.RowCount(); ++r) {
-    const int32_t slot = manager_.Row(r).player;
-    if (slot == giver_) continue;
+  for (int32_t slot : Opponents()) {
     text += tabs ? "\t" + giverName + "\t" : giverName + "  ";
     if (EloOfSlot(giver_) > 0) text += Printf(tabs ? "\t%d" : "  %d", EloOfSlot(giver_));
     text += tabs ? "\t-\t" : " - ";
     text += tabs ? "\t" + NameOfSlot(slot) + "\t" : PadRight(NameOfSlot(slot), widest_) + "  ";
     if (opponentRated_) text += RatingText(EloOfSlot(slot), tabs);
     text += tabs ? "\t" : "  ";
-    std::string result;
-    if (gamesPerOpponent_ == 1) {
-      for (const GameEntry& g : manager_.Games())
-        if ((g.white == giver_ && g.black == slot) || (g.black == giver_ && g.white == slot)) {
-          result = ResultText(g.result, g.black == giver_);
-          break;
-        }
-    } else {
-      double giverPoints = 0, opponentPoints = 0;
-      for (const GameEntry& g : manager_.Games()) {
-        const bool giverWhite = g.white == giver_ && g.black == slot;
-        if (!giverWhite && !(g.black == giver_ && g.white == slot)) continue;
-        if (g.result == kDraw) {
-          giverPoints += 0.5;
-          opponentPoints += 0.5;
-        } else if (HasResult(g.result)) {
-          ((g.result == kWhiteWon) == giverWhite ? giverPoints : opponentPoints) += 1;
-        }
-      }
-      result = Printf("%.1f - %.1f", giverPoints, opponentPoints);
-    }
-    text += (tabs ? "\t" : " ") + result + "\n";
+    text += (tabs ? "\t" : " ") + ResultAgainst(slot) + "\n";
   }
   return text;
 }
@@ -203,18 +208,14 @@ void TeamTournament::ComputeOrder() {
   }
 }
 
-std::string TeamTournament::WriteTextTable(bool tabs) const {
-  if (failed_) return {};
-  std::string text = TitleLine("  ");
+// A copy of every row's opponent count serves as counter: each row with some left
+// takes its first game against an opponent with some left.
+std::vector<TeamTournament::Line> TeamTournament::Lines() const {
+  std::vector<Line> lines;
   const int32_t n = manager_.RowCount();
   std::vector<int32_t> counter(static_cast<size_t>(n));
   for (int32_t r = 0; r < n; ++r) counter[static_cast<size_t>(r)] = manager_.OpponentCount(r);
   auto inB = [&](int32_t slot) { return std::find(sideB_.begin(), sideB_.end(), slot) != sideB_.end(); };
-  auto player = [&](int32_t slot) {
-    std::string part = tabs ? "\t" + NameOfSlot(slot) + "\t" : PadRight(NameOfSlot(slot), widest_) + "  ";
-    if (anyRated_) part += RatingText(EloOfSlot(slot), tabs);
-    return part;
-  };
   for (int32_t r = 0; r < n; ++r) {
     if (counter[static_cast<size_t>(r)] < 1) continue;
     const int32_t own = manager_.Row(r).player;
@@ -230,12 +231,28 @@ std::string TeamTournament::WriteTextTable(bool tabs) const {
     }
     // A row whose counter is still positive but finds no game is left out.
     if (!found) continue;
-    const int32_t first = inB(found->white) ? found->white : found->black;
-    const int32_t second = first == found->white ? found->black : found->white;
-    text += player(first) + (tabs ? "\t-\t" : " - ") + player(second) + (tabs ? "\t" : "  ");
+    Line line;
+    line.first = inB(found->white) ? found->white : found->black;
+    line.second = line.first == found->white ? found->black : found->white;
     for (const GameEntry& g : manager_.Games())
-      if ((g.white == first && g.black == second) || (g.white == second && g.black == first))
-        text += ResultText(g.result, g.black == first) + (tabs ? "\t" : " ");
+      if ((g.white == line.first && g.black == line.second) || (g.white == line.second && g.black == line.first))
+        line.games.push_back(&g);
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+std::string TeamTournament::WriteTextTable(bool tabs) const {
+  if (failed_) return {};
+  std::string text = TitleLine("  ");
+  auto player = [&](int32_t slot) {
+    std::string part = tabs ? "\t" + NameOfSlot(slot) + "\t" : PadRight(NameOfSlot(slot), widest_) + "  ";
+    if (anyRated_) part += RatingText(EloOfSlot(slot), tabs);
+    return part;
+  };
+  for (const Line& line : Lines()) {
+    text += player(line.first) + (tabs ? "\t-\t" : " - ") + player(line.second) + (tabs ? "\t" : "  ");
+    for (const GameEntry* g : line.games) text += ResultText(g->result, g->black == line.first) + (tabs ? "\t" : " ");
     text += "\n";
   }
   return text;

@@ -1,5 +1,6 @@
 #include "tournament/crosstable_events.h"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -31,6 +32,21 @@ void LoadEnglishMessages(RecordingServices& services) {
     std::getline(cells, english, '\t');
     services.texts[std::stoi(id)] = english;
   }
+}
+
+std::string CommandOutput(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    pclose(pipe);
+  }
+  return output;
+}
+
+std::string RunReferenceScript(const std::string& arguments) {
+  return CommandOutput(std::string(ZH_PYTHON3) + " " + ZH_SOURCE_DIR + "/tests/tournament/crosstable_reference.py " +
+                       arguments);
 }
 
 }  // namespace zh::test

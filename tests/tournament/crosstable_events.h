@@ -5,6 +5,7 @@
 #include <string>
 
 #include "database/memory_database.h"
+#include "tournament/crosstable_kinds.h"
 #include "support/recording_services.h"
 
 namespace zh::test {
@@ -34,5 +35,22 @@ class EventDatabase {
 
 // Recording services whose texts are the English column of data/messages.tsv.
 void LoadEnglishMessages(RecordingServices& services);
+
+// The generated events of the crosstable script: the file, the kind of its table and
+// the script's check of the tab-filled text (null: none).
+struct ReferenceEvent {
+  const char* file;
+  int kind;
+  const char* check;
+};
+inline constexpr ReferenceEvent kReferenceEvents[] = {
+    {"roundrobin", kRoundRobinKind, "roundrobin"}, {"swiss", kOpenKind, "open"},
+    {"knockout", kKnockOutKind, nullptr},          {"simul", kSimulKind, nullptr},
+    {"team", kTeamKind, nullptr},                  {"multi", kMultiKind, nullptr}};
+
+// The standard output of a shell command, and that of the crosstable reference script
+// (tests/tournament/crosstable_reference.py) with its arguments.
+std::string CommandOutput(const std::string& command);
+std::string RunReferenceScript(const std::string& arguments);
 
 }  // namespace zh::test

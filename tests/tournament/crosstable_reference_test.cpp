@@ -17,29 +17,13 @@
 namespace zh {
 namespace {
 
-std::string RunScript(const std::string& arguments) {
-  const std::string command = std::string(ZH_PYTHON3) + " " + ZH_SOURCE_DIR +
-                              "/tests/tournament/crosstable_reference.py " + arguments;
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-    pclose(pipe);
-  }
-  return output;
-}
-
-struct ReferenceEvent {
-  const char* file;
-  int kind;
-  const char* check;  // the script's text check, or null
-};
+using test::ReferenceEvent;
 
 class CrosstableReference : public ::testing::TestWithParam<ReferenceEvent> {
  protected:
   static void SetUpTestSuite() {
     folder_ = new test::TempDir;
-    RunScript("generate " + folder_->Path().string());
+    test::RunReferenceScript("generate " + folder_->Path().string());
   }
   static void TearDownTestSuite() {
     delete folder_;
@@ -73,7 +57,7 @@ TEST_P(CrosstableReference, KindFiguresAndTextAgreeWithTheScript) {
   const CTourManager& m = builder.Manager();
   std::map<std::string, const StandingRow*> rows;
   for (const StandingRow& row : m.Rows()) rows[m.Player(row.player).name] = &row;
-  std::istringstream figures(RunScript("figures " + pgn));
+  std::istringstream figures(test::RunReferenceScript("figures " + pgn));
   int players = 0;
   std::map<std::string, std::string> totals;
   for (std::string line; std::getline(figures, line);) {
@@ -115,17 +99,11 @@ TEST_P(CrosstableReference, KindFiguresAndTextAgreeWithTheScript) {
   if (event.check) {
     const std::string table = base + ".txt";
     std::ofstream(table) << builder.Kind()->WriteTextTable(true);
-    EXPECT_EQ(RunScript(std::string("check ") + event.check + " " + pgn + " " + table), "ok\n");
+    EXPECT_EQ(test::RunReferenceScript(std::string("check ") + event.check + " " + pgn + " " + table), "ok\n");
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Events, CrosstableReference,
-                         ::testing::Values(ReferenceEvent{"roundrobin", kRoundRobinKind, "roundrobin"},
-                                           ReferenceEvent{"swiss", kOpenKind, "open"},
-                                           ReferenceEvent{"knockout", kKnockOutKind, nullptr},
-                                           ReferenceEvent{"simul", kSimulKind, nullptr},
-                                           ReferenceEvent{"team", kTeamKind, nullptr},
-                                           ReferenceEvent{"multi", kMultiKind, nullptr}),
+INSTANTIATE_TEST_SUITE_P(Events, CrosstableReference, ::testing::ValuesIn(test::kReferenceEvents),
                          [](const auto& info) { return std::string(info.param.file); });
 
 }  // namespace

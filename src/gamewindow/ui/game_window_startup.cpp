@@ -13,6 +13,7 @@
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow/work_window_shell.h"
+#include "tournament/elo_rating_list.h"
 
 namespace zh {
 
@@ -80,6 +81,7 @@ std::unique_ptr<WorkWindowFrame> MakeGameWindow(ZelkoApp& app, QWidget* frame) {
   // Saving goes into the current database until the database window takes it over.
   if (app.App() && app.Games()) RegisterSaveCommand(CommandRegistry::Program(), *app.App(), *app.Games());
   auto window = std::make_unique<ProgramGameWindow>(frame, setup, links);
+  window->eloListHasFile = [&app] { return app.EloRatings() && app.EloRatings()->HasFile(); };
   CurrentHooks().gameHost = window.get();
   return window;
 }
