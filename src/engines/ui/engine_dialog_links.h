@@ -20,8 +20,10 @@ struct EngineDialogLinks {
   std::function<bool(QWidget* parent, ChessEngine* engine, bool attach)> loadEngines;
   // The book load dialog; after OK the chosen book goes into the engine object.
   std::function<bool(QWidget* parent, ChessEngine& engine)> loadBook;
-  // The book options dialog on a copy of the search settings and the book's options.
-  std::function<bool(QWidget* parent, SearchParams& params, BookOptions& options)> bookOptions;
+  // The book options dialog for the engine object's book (none: the defaults) on a
+  // copy of the search settings and the book's options.
+  std::function<bool(QWidget* parent, const BookManager* book, SearchParams& params, BookOptions& options)>
+      bookOptions;
 };
 
 // The links the program installed; empty ones do nothing.
