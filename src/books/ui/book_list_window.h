@@ -60,6 +60,7 @@ class BookListWindow final : public BookListPane, public Observer {
   void Update(ObservedSubject& subject) override;
 
   int UsedLines() const { return rows_.used; }
+  const BookMoveRow& Row(int index) const { return rows_.rows[static_cast<size_t>(index)]; }
   int Selected() const { return selected_; }
   BookMove& Line(int index) const { return *lines_[static_cast<size_t>(index)]; }
   QPoint LastPress() const { return lastPress_; }
