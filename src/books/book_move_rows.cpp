@@ -74,7 +74,9 @@ BookMoveRows FillBookRowsForPosition(const Position& position, OpeningBook* book
     const BookClassLook look = LookOfClass(code.kind);
     BookMoveRow& row = rows.rows[static_cast<size_t>(rows.used++)];
     row.entry = LineEntry(code.from, code.to, move.kind, code.promotion);
-    row.text = move.ToLongText() + look.suffix;
+    std::string text = move.ToLongText();
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    row.text = text + look.suffix;
     row.colour = look.colour;
   }
   if (n <= 0) ShowEmpty(rows);

@@ -101,7 +101,7 @@ void BookListWindow::resizeEvent(QResizeEvent* event) {
   Resize();
 }
 
-void BookListWindow::Show(const BookMoveRows& rows) {
+void BookListWindow::ShowRows(const BookMoveRows& rows) {
   rows_ = rows;
   for (size_t i = 0; i < lines_.size(); ++i) {
     SetTextColour(*lines_[i], rows_.rows[i].colour);
@@ -117,7 +117,7 @@ void BookListWindow::ShowBookMoves(const GameCursor& cursor) {
   }
   EcoTable* eco = CurrentEcoTable();
   const uint16_t code = eco != nullptr ? eco->Classify(cursor, false) : uint16_t{0};
-  Show(FillBookRows(cursor, manager->SelectBookForPosition(cursor.GetPosition(), code)));
+  ShowRows(FillBookRows(cursor, manager->SelectBookForPosition(cursor.GetPosition(), code)));
 }
 
 void BookListWindow::ShowBookMovesForPosition(const Position& position, OpeningBookManager* book) {
@@ -125,10 +125,10 @@ void BookListWindow::ShowBookMovesForPosition(const Position& position, OpeningB
   if (book == nullptr) return;
   EcoTable* eco = CurrentEcoTable();
   const uint16_t code = eco != nullptr ? eco->ClassifyPosition(position) : uint16_t{0};
-  Show(FillBookRowsForPosition(position, book->SelectBookForPosition(position, code)));
+  ShowRows(FillBookRowsForPosition(position, book->SelectBookForPosition(position, code)));
 }
 
-void BookListWindow::ClearMoves() { Show(BookMoveRows{}); }
+void BookListWindow::ClearMoves() { ShowRows(BookMoveRows{}); }
 
 bool BookListWindow::GetSelectedMove(Move& move) const {
   if (selected_ < 0 || selected_ >= rows_.used) return false;

@@ -49,6 +49,8 @@ class BookListWindow final : public BookListPane, public Observer {
   void EnableClicks() override { BookMove::EnableClicks(); }
 
   void ShowBookMovesForPosition(const Position& position, OpeningBookManager* book);
+  // Shows the lines; the list's move for a line comes from its row.
+  void ShowRows(const BookMoveRows& rows);
   // False without a selected line in use; else the move with its line's text.
   bool GetSelectedMove(Move& move) const;
   void ApplyFont(const QFont& font);
@@ -75,8 +77,6 @@ class BookListWindow final : public BookListPane, public Observer {
   void changeEvent(QEvent* event) override;
 
  private:
-  void Show(const BookMoveRows& rows);
-
   AppParams* app_;
   std::function<OpeningBookManager*()> currentBook_;
   std::array<BookMove*, BookMoveRows::kLines> lines_{};
