@@ -1,11 +1,12 @@
 // From the program's start-up: Ctrl+B loads the opening book into every engine
-// object, the search display's book list then shows for positions along the opening
+// object, F4 sets its style, the search display's book list then shows for positions along the opening
 // lines exactly the moves the lines play from them (computed by pgn-extract), and a
 // click on a line plays its move (the position checked against stockfish).
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <set>
@@ -16,6 +17,9 @@
 #include "books/ui/book_commands.h"
 #include "books/ui/book_list_window.h"
 #include "books/ui/book_load_dialog.h"
+#include "books/ui/book_options_dialogs.h"
+#include "books/tree/tree_book.h"
+#include "app/analysis_params.h"
 #include "database/game/game_cursor.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
@@ -84,7 +88,7 @@ std::set<std::string> Shown(const BookListWindow& list) {
   return moves;
 }
 
-TEST(BookListStartUp, CtrlBLoadsTheBookAndTheListShowsAndPlaysTheLinesMoves) {
+TEST(BookListStartUp, CtrlBLoadsTheBookF4SetsItAndTheListShowsAndPlaysTheLinesMoves) {
   ConfigFolder config;
   RecordingServices services;
   InstallGameWindowFactories();
@@ -133,6 +137,23 @@ TEST(BookListStartUp, CtrlBLoadsTheBookAndTheListShowsAndPlaysTheLinesMoves) {
     EXPECT_TRUE(pool != nullptr && pool->Count() > 0);
     for (int i = 0; pool != nullptr && i < pool->Count(); ++i) EXPECT_EQ(pool->GetSession(i)->Book, loaded) << i;
     EXPECT_EQ(services.CallsStartingWith("ErrorBox"), std::vector<std::string>{});
+
+    // F4: the book file's options; a new style makes a new book object.
+    auto* manager = dynamic_cast<OpeningBookManager*>(loaded);
+    const OpeningBook* before = manager != nullptr ? manager->DefaultBook() : nullptr;
+    bool optionsSeen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<ModalDialogBOOK_OPT*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      optionsSeen = true;
+      dialog->ControlAs<QRadioButton>(ControlKind::RadioButton, ModalDialogBOOK_OPT::kFirstStyle + 2)->setChecked(true);
+      dialog->accept();
+    });
+    QTest::keyClick(window, Qt::Key_F4);
+    EXPECT_TRUE(optionsSeen);
+    EXPECT_TRUE(manager != nullptr && manager->Options().type == 2 && manager->DefaultBook() != before);
+    // The tree books weigh by the settings record that the tree options dialog writes.
+    EXPECT_EQ(&TreeBookSettings(), static_cast<const TreeSettings*>(app->Tree()));
 
     // No engine answers the moves played here.
     games->settings.enginePlays = 0;

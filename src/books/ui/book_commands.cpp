@@ -106,12 +106,11 @@ bool RunBookOptionsCommand() {
   return true;
 }
 
-bool PickBookFile(std::string& path) { return ChooseBookFile(path); }
-
 void InstallBookDialogs() {
   EngineDialogLinks& links = InstalledEngineDialogLinks();
   links.loadBook = [](QWidget* parent, ChessEngine& engine) { return LoadBookDialog(parent, &engine, false); };
   links.bookOptions = BookOptionsDialog;
+  links.pickBook = ChooseBookFile;
   CommandRegistry::Program().Register(kLoadBookCommand, RunLoadBookCommand);
   CommandRegistry::Program().Register(kBookOptionsCommand, RunBookOptionsCommand);
   SrchDisplWindow::SetBookListFactory([](QWidget* parent, const SrchDisplWindow::Links& display) -> BookListPane* {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "engines/book_manager.h"
 #include "engines/search_params.h"
@@ -24,6 +25,8 @@ struct EngineDialogLinks {
   // copy of the search settings and the book's options.
   std::function<bool(QWidget* parent, const BookManager* book, SearchParams& params, BookOptions& options)>
       bookOptions;
+  // The book file dialog: true with the chosen existing file in `path`.
+  std::function<bool(std::string& path)> pickBook;
 };
 
 // The links the program installed; empty ones do nothing.
