@@ -24,6 +24,8 @@
 #include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
 #include "engines/game/game_manager.h"
+#include "engines/ui/engine_dialog_links.h"
+#include "gamewindow/command_registry.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow/ui/game_window_startup.h"
 #include "gamewindow/work_window_shell.h"
@@ -187,6 +189,9 @@ TEST(BookListStartUp, CtrlBLoadsTheBookF4SetsItAndTheListShowsAndPlaysTheLinesMo
   ZelkoApp::SetClockPanelFactory(nullptr);
   SetWorkWindowShell(nullptr);
   SrchDisplWindow::SetBookListFactory(nullptr);
+  CommandRegistry::Program().Unregister(79);
+  CommandRegistry::Program().Unregister(80);
+  InstalledEngineDialogLinks() = {};
 }
 
 }  // namespace
