@@ -14,6 +14,7 @@
 #include "database/game_test_util.h"
 #include "support/recording_services.h"
 #include "support/test_fen.h"
+#include "app/app_params.h"
 #include "app/ui/widgets/frames.h"
 
 namespace zh::test {
@@ -214,6 +215,29 @@ TEST_F(BookListWindowTest, LinesSitInRowsAndShowTheClassColours) {
         found = grab.pixelColor(x, y) == NamedQColor(expected[i]);
     EXPECT_TRUE(found) << "line " << i << " colour " << expected[i];
   }
+}
+
+TEST(BookListWindowSettings, BackgroundFollowsWinColorsAndTheFontComesFromTheSettings) {
+  RecordingServices services;
+  ShellEnvironment environment;
+  AppParams app(environment);
+  app.winColors = false;
+  app.fontSrchInfo.face = "DejaVu Sans";
+  app.fontSrchInfo.height = 17;
+  BookListWindow list(nullptr, &app, nullptr);
+  EXPECT_EQ(list.font().pixelSize(), 17);
+  EXPECT_EQ(list.Line(31).font().pixelSize(), 17);
+  EXPECT_EQ(list.palette().color(QPalette::Window), NamedQColor(8));
+  EXPECT_EQ(list.Line(0).palette().color(QPalette::Window), NamedQColor(8));
+  app.winColors = true;
+  app.Notify();
+  EXPECT_EQ(list.palette().color(QPalette::Window), NamedQColor(21));
+  EXPECT_EQ(list.Line(5).palette().color(QPalette::Window), NamedQColor(21));
+  // A font handed to the list alone (as the search display does) reaches its lines.
+  QFont font("DejaVu Sans");
+  font.setPixelSize(9);
+  list.setFont(font);
+  EXPECT_EQ(list.Line(3).font().pixelSize(), 9);
 }
 
 }  // namespace
