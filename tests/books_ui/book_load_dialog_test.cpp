@@ -3,14 +3,23 @@
 // than the dialog may add, removal of several marked books, and the scope of a new book.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <unistd.h>
 
 #include "app/temp_folder.h"
 #include "books/loaded_books.h"
 #include "books/ui/book_load_dialog.h"
+#include "books/ui/book_commands.h"
+#include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
+#include "engines/ui/computer_options_dialog.h"
+#include "engines/ui/engine_dialog_links.h"
+#include "gamewindow/command_registry.h"
+#include "gamewindow/ui/search_display_window.h"
 #include "support/recording_services.h"
 
 namespace zh::test {
@@ -188,6 +197,46 @@ TEST_F(BookLoadDialogTest, ANewBookGoesToOneEngineObjectOrTheSelectedOneToAll) {
   all.ApplyChoice(nullptr, true, {});
   EXPECT_EQ(first.Book, books.Get(1));
   EXPECT_EQ(second.Book, books.Get(1));
+}
+
+// The computer options' book button, as the program installs it: the new book goes to
+// that dialog's engine object alone.
+TEST_F(BookLoadDialogTest, TheComputerOptionsBookButtonLoadsForItsEngineObject) {
+  InstallBookDialogs();
+  EngineManager manager(0, std::make_unique<LoadedBookList>(), 8ull << 20);
+  const int first = manager.Pool().CreateSession();
+  const int other = manager.Pool().CreateSession();
+  ASSERT_GE(first, 0);
+  ASSERT_GE(other, 0);
+  ChessEngine* engine = manager.Pool().GetSession(first);
+  ASSERT_NE(engine, nullptr);
+  ModalDialogCOMP_OPT options(nullptr, manager.Table(), &manager.Pool(), &manager.Books());
+  options.Fill(engine, true);
+  FileDialogAnswer answer;
+  answer.ok = true;
+  answer.path = Path("own.zbk");
+  services.fileDialogAnswers.push_back(answer);
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<ModalDialogBOOK_LOAD*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    seen = true;
+    dialog->ControlAs<QPushButton>(ControlKind::PushButton, ModalDialogBOOK_LOAD::kAddButton)->click();
+    dialog->accept();
+  });
+  options.ControlAs<QPushButton>(ControlKind::PushButton, 22)->click();
+  EXPECT_TRUE(seen);
+  ASSERT_EQ(manager.Books().Count(), 1);
+  EXPECT_EQ(engine->Book, manager.Books().At(0));
+  ChessEngine* second = manager.Pool().GetSession(other);
+  ASSERT_NE(second, engine);
+  EXPECT_EQ(second->Book, nullptr);
+  // The dialog's book list now offers it.
+  EXPECT_EQ(options.BookList()->count(), 2);
+  CommandRegistry::Program().Unregister(79);
+  CommandRegistry::Program().Unregister(80);
+  InstalledEngineDialogLinks() = {};
+  SrchDisplWindow::SetBookListFactory(nullptr);
 }
 
 }  // namespace
