@@ -30,6 +30,7 @@
 #include "gamewindow/ui/game_window_startup.h"
 #include "gamewindow/work_window_shell.h"
 #include "gamewindow_ui/start_up_support.h"
+#include "books_ui/load_dialog_script.h"
 #include "support/test_fen.h"
 #include "support/uci_engine.h"
 
@@ -117,18 +118,8 @@ TEST(BookListStartUp, CtrlBLoadsTheBookF4SetsItAndTheListShowsAndPlaysTheLinesMo
     Services scripted;
     scripted.fileDialogs = &services;
     ScopedServices fileDialogs(scripted);
-    FileDialogAnswer chosen;
-    chosen.ok = true;
-    chosen.path = ZH_OPENINGS_BOOK;
-    services.fileDialogAnswers.push_back(chosen);
     bool dialogSeen = false;
-    QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<ModalDialogBOOK_LOAD*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) return;
-      dialogSeen = true;
-      dialog->ControlAs<QPushButton>(ControlKind::PushButton, ModalDialogBOOK_LOAD::kAddButton)->click();
-      dialog->accept();
-    });
+    AddOnNextLoadDialog(services, ZH_OPENINGS_BOOK, dialogSeen);
     QTest::keyClick(window, Qt::Key_B, Qt::ControlModifier);
     EXPECT_TRUE(dialogSeen);
     auto* books = dynamic_cast<LoadedBookList*>(&engines->Books());

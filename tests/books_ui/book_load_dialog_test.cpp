@@ -14,6 +14,7 @@
 #include "books/loaded_books.h"
 #include "books/ui/book_load_dialog.h"
 #include "books/ui/book_commands.h"
+#include "books_ui/load_dialog_script.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
 #include "engines/ui/computer_options_dialog.h"
@@ -212,18 +213,8 @@ TEST_F(BookLoadDialogTest, TheComputerOptionsBookButtonLoadsForItsEngineObject) 
   ASSERT_NE(engine, nullptr);
   ModalDialogCOMP_OPT options(nullptr, manager.Table(), &manager.Pool(), &manager.Books());
   options.Fill(engine, true);
-  FileDialogAnswer answer;
-  answer.ok = true;
-  answer.path = Path("own.zbk");
-  services.fileDialogAnswers.push_back(answer);
   bool seen = false;
-  QTimer::singleShot(0, [&] {
-    auto* dialog = qobject_cast<ModalDialogBOOK_LOAD*>(QApplication::activeModalWidget());
-    if (dialog == nullptr) return;
-    seen = true;
-    dialog->ControlAs<QPushButton>(ControlKind::PushButton, ModalDialogBOOK_LOAD::kAddButton)->click();
-    dialog->accept();
-  });
+  AddOnNextLoadDialog(services, Path("own.zbk"), seen);
   options.ControlAs<QPushButton>(ControlKind::PushButton, 22)->click();
   EXPECT_TRUE(seen);
   ASSERT_EQ(manager.Books().Count(), 1);
