@@ -3,6 +3,7 @@
 
 #include "app/shell_hooks.h"
 #include "app/ui/zelko_app.h"
+#include "books/ui/book_commands.h"
 #include "coach/move_commentator_patterns.h"
 #include "coach/ui/sound_hooks.h"
 #include "gamewindow/ui/game_window_startup.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   zh::ScopedHooks installed(hooks);
   zh::InstallGameWindowFactories();
   zh::InstallTournamentWindows();
+  zh::InstallBookDialogs();
   zh::ZelkoApp app;
   return app.Main(QApplication::arguments());
 }

@@ -22,6 +22,7 @@
 #include "analysis/training/training_question.h"
 #include "books/book_manager.h"
 #include "books/loaded_books.h"
+#include "books/tree/tree_book.h"
 #include "coach/live_commentator.h"
 #include "app/analysis_params.h"
 #include "app/d3_settings_record.h"
@@ -359,6 +360,8 @@ void ZelkoApp::LoadSettings() {
   LoadRecord(*blunderCheck_);
   LoadRecord(*corrAnal_);
   LoadRecord(*tree_);
+  // The tree books weigh their moves by the user's "Tree" settings.
+  UseTreeBookSettings(tree_.get());
 }
 
 void ZelkoApp::FriendOnFirstStarts() {
@@ -805,6 +808,7 @@ void ZelkoApp::DeleteServices() {
   Delete("AnalysisParams", analysis_);
   Delete("BlunderCheckParams", blunderCheck_);
   Delete("CorrAnalParams", corrAnal_);
+  UseTreeBookSettings(nullptr);
   Delete("TreeParams", tree_);
   loaded_.clear();
   if (chatterMade_) {

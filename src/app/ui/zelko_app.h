@@ -185,6 +185,7 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   EloRatingList* EloRatings() { return eloList_.get(); }
   PlayingParams* Playing() { return playing_.get(); }
   AnalysisParams* Analysis() { return analysis_.get(); }
+  TreeParams* Tree() { return tree_.get(); }
   GameManager* Games() { return gameManager_.get(); }
   // The engine test sets; null before the system stage.
   TestSetRunner* TestSets() { return testSets_.get(); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "engines/book_manager.h"
 #include "engines/search_params.h"
@@ -20,8 +21,12 @@ struct EngineDialogLinks {
   std::function<bool(QWidget* parent, ChessEngine* engine, bool attach)> loadEngines;
   // The book load dialog; after OK the chosen book goes into the engine object.
   std::function<bool(QWidget* parent, ChessEngine& engine)> loadBook;
-  // The book options dialog on a copy of the search settings and the book's options.
-  std::function<bool(QWidget* parent, SearchParams& params, BookOptions& options)> bookOptions;
+  // The book options dialog for the engine object's book (none: the defaults) on a
+  // copy of the search settings and the book's options.
+  std::function<bool(QWidget* parent, const BookManager* book, SearchParams& params, BookOptions& options)>
+      bookOptions;
+  // The book file dialog: true with the chosen existing file in `path`.
+  std::function<bool(std::string& path)> pickBook;
 };
 
 // The links the program installed; empty ones do nothing.

@@ -200,7 +200,7 @@ void ModalDialogCOMP_COMP::RunBookOptions(int side) {
   busy_ = true;
   SearchParams params = engine->Params;
   BookOptions options = engine->Book != nullptr ? engine->Book->Options() : BookOptions{};
-  if (run(this, params, options)) {
+  if (run(this, engine->Book, params, options)) {
     engine->SetSearchParams(params);
     if (engine->Book != nullptr) engine->Book->SetOptions(options);
   }

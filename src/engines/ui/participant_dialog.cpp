@@ -15,6 +15,7 @@
 #include "engines/engine_table.h"
 #include "engines/hash_memory.h"
 #include "engines/installed_engines.h"
+#include "engines/ui/engine_dialog_links.h"
 #include "engines/ui/engine_params_dialog.h"
 
 namespace zh {
@@ -38,6 +39,7 @@ ModalENGSPEC::ModalENGSPEC(QWidget* parent, EngineTable& table, std::string engi
     : ModalWithPalette(parent, kResourceId), table_(table), folder_(std::move(enginesFolder)), window_(window) {
   setWindowTitle(ToQString(GetMessageTextPlain(msg::M_PARTICIPANT_CAPTION)));
   editParams_ = [this](eng::ParameterList& list, const std::string& name) { return EditParameterList(this, list, name); };
+  pickBook_ = InstalledEngineDialogLinks().pickBook;
 
   auto* engine = new QPushButton(Message(msg::M_PARTICIPANT_ENGINE_BUTTON), this);
   engine->setGeometry(12, 12, 110, 26);

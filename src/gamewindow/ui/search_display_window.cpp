@@ -35,6 +35,11 @@ namespace {
 
 SrchDisplWindow* g_display = nullptr;
 
+SrchDisplWindow::BookListFactory& BookListMaker() {
+  static SrchDisplWindow::BookListFactory factory;
+  return factory;
+}
+
 constexpr int kFontText = 163, kNodeTitle = 663, kNodeFirst = 664, kNodeSecond = 665, kDepthText = 166;
 constexpr int kPieceSet = 1;
 constexpr int kBoardFrame = 2;
@@ -138,7 +143,8 @@ SrchDisplWindow::SrchDisplWindow(QWidget* parent, const Links& links)
   depth_ = new SrchDisplCenteredText(this);
   node_ = new SrchDisplCenteredText(this);
   fixed_ = new SrchDisplFixedText(this);
-  book_ = new EmptyBookList(this);
+  book_ = BookListMaker() ? BookListMaker()(this, links_) : nullptr;
+  if (book_ == nullptr) book_ = new EmptyBookList(this);
   lamp_ = new Diod(this, false);
   stop_ = new BMPButton(this, Bitmap(kStopBitmap));
   levelUp_ = new BMPButton(this, Bitmap(kLevelUpBitmap));
@@ -148,6 +154,7 @@ SrchDisplWindow::SrchDisplWindow(QWidget* parent, const Links& links)
   scroll_->rightClickLink = CallbackLink::Bind<SrchDisplWindow, &SrchDisplWindow::MenuRightClick>(this);
   lines_->rightClickLink = scroll_->rightClickLink;
   fixed_->SetRightClickLink(scroll_->rightClickLink);
+  book_->contextLink = scroll_->rightClickLink;
   name_->SetPressLink(CallbackLink::Bind<SrchDisplWindow, &SrchDisplWindow::EngineMenuClick>(this));
   node_->SetPressLink(CallbackLink::Bind<SrchDisplWindow, &SrchDisplWindow::NodeClick>(this));
   stop_->SetClickLink(CallbackLink::Bind<SrchDisplWindow, &SrchDisplWindow::StopClick>(this));
@@ -198,6 +205,8 @@ SrchDisplWindow::~SrchDisplWindow() {
 }
 
 SrchDisplWindow* SrchDisplWindow::Current() { return g_display; }
+
+void SrchDisplWindow::SetBookListFactory(BookListFactory factory) { BookListMaker() = std::move(factory); }
 
 void SrchDisplWindow::FreezeSearchDisplay(int allowStop) {
   SearchFlags().frozen = true;

@@ -68,10 +68,18 @@ class SrchDisplFixedText final : public QLabel {
   QPoint lastPress_;
 };
 
-// The book move list until the books' own window takes its place: it lists nothing.
-class EmptyBookList final : public QWidget, public BookListView {
+// The book move list inside the display. The program installs the books' window
+// (SrchDisplWindow::SetBookListFactory); without one the display holds an empty list.
+class BookListPane : public QWidget, public BookListView {
  public:
-  explicit EmptyBookList(QWidget* parent) : QWidget(parent) {}
+  explicit BookListPane(QWidget* parent) : QWidget(parent) {}
+  // Called with the pane (as QWidget*) on a right-button press on it or on a line.
+  CallbackLink contextLink;
+};
+
+class EmptyBookList final : public BookListPane {
+ public:
+  explicit EmptyBookList(QWidget* parent) : BookListPane(parent) {}
 };
 
 class SrchDisplWindow final : public QWidget, public Observer, public SearchView {
@@ -104,6 +112,10 @@ class SrchDisplWindow final : public QWidget, public Observer, public SearchView
 
   SrchDisplWindow(QWidget* parent, const Links& links);
   ~SrchDisplWindow() override;
+
+  // Makes the book move list of every display made from now on; null: the empty list.
+  using BookListFactory = std::function<BookListPane*(QWidget* parent, const Links& links)>;
+  static void SetBookListFactory(BookListFactory factory);
 
   // The display, or null.
   static SrchDisplWindow* Current();
@@ -178,7 +190,7 @@ class SrchDisplWindow final : public QWidget, public Observer, public SearchView
   SrchDisplCenteredText& DepthLine() { return *depth_; }
   SrchDisplCenteredText& NodeLine() { return *node_; }
   QLabel& FixedText() { return *fixed_; }
-  QWidget& BookList() { return *book_; }
+  BookListPane& BookList() { return *book_; }
   Diod& Lamp() { return *lamp_; }
   BMPButton& StopButton() { return *stop_; }
   BMPButton& LevelUpButton() { return *levelUp_; }
@@ -225,7 +237,7 @@ class SrchDisplWindow final : public QWidget, public Observer, public SearchView
   SrchDisplCenteredText* depth_;
   SrchDisplCenteredText* node_;
   SrchDisplFixedText* fixed_;
-  EmptyBookList* book_;
+  BookListPane* book_;
   QWidget* profile_ = nullptr;
   Diod* lamp_;
   BMPButton* stop_;
