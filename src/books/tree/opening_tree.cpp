@@ -91,6 +91,7 @@ bool OpeningTree::JobShouldStop() {
 
 int OpeningTree::GetStatus() const {
   if (!files_) return 1;
+  if (status_ != 0) return status_;
   for (const int s : {files_->Pages().Status(), files_->Bitmap().Status(),
                       files_->Index().Status()})
     if (s) return s;

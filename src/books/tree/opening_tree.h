@@ -45,7 +45,8 @@ class OpeningTree {
   int Status() const { return status_; }
   // Closes and opens the three files again; the opening code.
   int Reopen();
-  // The first nonzero status of the three files.
+  // The opening's status when it is not 0 (a damaged tree), else the first nonzero
+  // status of the three files.
   int GetStatus() const;
   std::string GetPath() const;
   // 1 read-only, 3 writable, 0 no file.

@@ -46,10 +46,9 @@ TreeBitmapFile::TreeBitmapFile(const std::string& path, CompanionOpening opening
     // Bytes appended since the header was last written are the bucket bits that were
     // set since; every one of them was written before it was used.
     const uint64_t held = std::min<uint64_t>((size - kHeader) * 8, 0xFFFFFFF8u);
-    if (held > end_) {
-      end_ = static_cast<uint32_t>(held);
-      dirty_ = true;
-    }
+    // The header is left as it is until something else changes it: a tree that turns
+    // out damaged is not written.
+    if (held > end_) end_ = static_cast<uint32_t>(held);
     if (const int code = LoadWindow()) status_ = code;
   }
 }

@@ -53,10 +53,7 @@ TreeIndexFile::TreeIndexFile(const std::string& path, CompanionOpening opening)
     // Entries appended since the header was last written count: each was written
     // before the bit map sent any lookup to it.
     const uint64_t held = std::min<uint64_t>(firstStored_ + (size_ - kHeader) / 4, kNone);
-    if (held > count_) {
-      count_ = static_cast<uint32_t>(held);
-      dirty_ = true;
-    }
+    if (held > count_) count_ = static_cast<uint32_t>(held);
   }
 }
 
