@@ -45,8 +45,9 @@ int TreeFiles::CheckFit() {
     while (2 * level - 1 <= e) level *= 2;
     if (e + 2 * level >= index_.EntryCount()) return kTreeSplitOutsideIndex;
   }
+  const std::vector<bool> free = pages_.FreePages();
   for (uint32_t p = 0; p < pages; ++p)
-    if (!pages_.IsFreePage(p) && !pages_.PageHeaderSound(p)) return kTreeRecordsBeyondPage;
+    if (!free[p] && !pages_.PageHeaderSound(p)) return kTreeRecordsBeyondPage;
   return 0;
 }
 

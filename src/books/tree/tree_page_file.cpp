@@ -209,6 +209,18 @@ bool TreePageFile::IsFreePage(uint32_t page) {
   return false;
 }
 
+std::vector<bool> TreePageFile::FreePages() {
+  std::vector<bool> free(pageCount_, false);
+  // Each page is visited once: a chain that runs in a circle ends where it closes.
+  for (uint32_t q = firstFree_; q < pageCount_ && !free[q];) {
+    free[q] = true;
+    uint8_t next[4];
+    if (file_.ReadDirect(next, PageOffset(q), 4) != 0) break;
+    q = GetBigEndian(next, 4);
+  }
+  return free;
+}
+
 bool TreePageFile::PageHeaderSound(uint32_t page) {
   // The shortest record: a one-byte key, an empty move list and the fixed tail.
   const uint32_t shortest = 2 + layout_.FixedTotal();

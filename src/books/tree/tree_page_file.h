@@ -62,6 +62,8 @@ class TreePageFile {
   int WritePage(uint32_t page);
   int AllocatePage(uint32_t& page);
   bool IsFreePage(uint32_t page);
+  // Every page of the free chain marked, the chain walked once.
+  std::vector<bool> FreePages();
 
   // After the buffer was changed without being written: no page is in it.
   void ForgetCurrent() { current_ = kNoPage; }
