@@ -111,6 +111,17 @@ void TreeLocate(benchmark::State& state) {
 }
 BENCHMARK(TreeLocate)->Unit(benchmark::kMillisecond);
 
+// Opening the warm tree of all keys (16,509 pages) with the check that its files fit
+// together: every index entry, the highest split bit and every page header.
+void TreeOpenChecked(benchmark::State& state) {
+  const std::string& base = FullTree();
+  for (auto _ : state) {
+    TreeFiles tree(base);
+    if (tree.Status() != 0 || tree.CheckFit() != 0) std::abort();
+  }
+}
+BENCHMARK(TreeOpenChecked)->Unit(benchmark::kMillisecond);
+
 struct RawFiles {
   int pages;
   int index;

@@ -55,7 +55,8 @@ class EngineHooks : public GameHooks {
     if (next_ != nullptr) next_->RefreshTexts();
   }
   bool AutosaveGame() override {
-    const bool saved = game_ != nullptr && game_->AutosaveGame(false, false) != 0;
+    // A program ended by the session asks no adjudication question on the way out.
+    const bool saved = game_ != nullptr && game_->AutosaveGame(false, quietExit) != 0;
     return (next_ != nullptr && next_->AutosaveGame()) || saved;
   }
   void ReloadSavedGame() override {
@@ -106,6 +107,9 @@ class EngineHooks : public GameHooks {
     if (credits.empty() && next_ != nullptr) return next_->EngineCredits();
     return credits;
   }
+
+  // Set when the session ends the program: the autosave asks no question.
+  bool quietExit = false;
 
  private:
   EngineTable& table_;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 #include <QCloseEvent>
 #include <QFocusEvent>
@@ -12,6 +13,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -728,6 +730,61 @@ TEST_F(ZelkoAppTest, TerminationSignalClosesLikeTheCloseBox) {
     return 0;
   };
   EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(game.releases, 1);
+  EXPECT_EQ(game.autosaves, 1);
+}
+
+// Raises SIGTERM once a modal widget of `Kind` is the active one, and counts it.
+template <class Kind>
+void TerminateWhenModal(int* seen) {
+  QTimer::singleShot(20, [seen] {
+    if (!dynamic_cast<Kind*>(QApplication::activeModalWidget())) return TerminateWhenModal<Kind>(seen);
+    ++*seen;
+    std::raise(SIGTERM);
+  });
+}
+
+// The session's termination request while a modal dialog runs: the dialog ends as
+// Cancel, no question follows, and the program closes as an ordinary exit does.
+TEST_F(ZelkoAppTest, TerminationDuringTheFirstStartDialogEndsItAndTheProgram) {
+  game.table = true;
+  options.logon = nullptr;  // the real dialog of a first start
+  bool loopRan = false;
+  options.runEventLoop = [&] { return loopRan = true, 0; };
+  int seen = 0;
+  TerminateWhenModal<ModalDialogLOGON>(&seen);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(seen, 1);
+  EXPECT_FALSE(loopRan);
+  EXPECT_EQ(game.releases, 1);
+  EXPECT_EQ(game.autosaves, 1);
+  EXPECT_EQ(boxes.shown, std::vector<std::string>{kNoEngine});
+  EXPECT_TRUE(app->TerminationRequested());
+}
+
+TEST_F(ZelkoAppTest, TerminationDuringAQuestionBoxEndsItAsCancelAndCloses) {
+  game.table = true;
+  int seen = 0;
+  int answer = -1;
+  options.runEventLoop = [&] {
+    TerminateWhenModal<QMessageBox>(&seen);
+    QTimer::singleShot(0, [&] {
+      answer = QMessageBox::question(app->Frame(), "Zelko", "Save the game?",
+                                     QMessageBox::Yes | QMessageBox::No);
+    });
+    // The loop runs until the frame has closed, as the program's loop does.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(9);
+    while (app->Frame()->isVisible() && std::chrono::steady_clock::now() < until)
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return 0;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(seen, 1);
+  EXPECT_NE(answer, QMessageBox::Yes);
   EXPECT_EQ(game.releases, 1);
   EXPECT_EQ(game.autosaves, 1);
 }

@@ -2,7 +2,8 @@
 # The program on a virtual screen of 1600x1000: started on a fresh settings folder
 # whose autosave database holds a saved game (reloaded at start), the analysis
 # switched on with Alt+F2, the screen taken twice with ImageMagick's import and the
-# parts that the game window names in its layout file probed by check_screenshot.py.
+# parts that the game window names in its layout file probed by check_screenshot.py;
+# then ended by SIGTERM while the engine analyses, within 10 s and with status 0.
 #
 # usage: xvfb_game.sh [program] [seed tool] [artifact folder]
 #   program        the program to start; default: scripts/run (builds and starts it)
@@ -81,11 +82,26 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
     status=1
   fi
   import -window root "$SCREEN_FILE"
-  # A program that does not end on the request (a modal box) is ended.
+  # The session ends the program while the engine analyses: it ends within 10 s with
+  # status 0.
   kill "$pid" 2>/dev/null
-  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -9 "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
+  ended=0
+  for _ in $(seq 1 100); do
+    if ! kill -0 "$pid" 2>/dev/null; then ended=1; break; fi
+    sleep 0.1
+  done
+  if (( ! ended )); then
+    echo "xvfb_game: still running 10 s after SIGTERM" >&2
+    kill -9 "$pid" 2>/dev/null
+    status=1
+  fi
+  code=0
+  wait "$pid" 2>/dev/null || code=$?
+  if (( ended && code != 0 )); then
+    echo "xvfb_game: ended with status $code after SIGTERM" >&2
+    cat "$XDG_CONFIG_HOME/program.log" >&2
+    status=1
+  fi
   exit $status
 ' || { echo "xvfb_game: failed; the screen is in $screen" >&2; exit 1; }
 # The reloaded game's ten plies fill a notation row far wider than a new game's

@@ -32,6 +32,7 @@ enum Path : int {
   kRandomFolder,
   kParamFolder,
   kTableFolder,
+  kMakeTree,
   kPathCount
 };
 
@@ -58,6 +59,7 @@ const char* Get(Path path);
 #define ZH_ENGINE_FOLDER ZH_TEST_PATH(kEngineFolder)
 #define ZH_BRIDGE_FOLDER ZH_TEST_PATH(kBridgeFolder)
 #define ZH_MAKE_ZBK ZH_TEST_PATH(kMakeZbk)
+#define ZH_MAKE_TREE ZH_TEST_PATH(kMakeTree)
 #define ZH_BOARD_SOUND_GENERATOR ZH_TEST_PATH(kBoardSoundGenerator)
 #define ZH_RANDOM_FOLDER ZH_TEST_PATH(kRandomFolder)
 #define ZH_PARAM_FOLDER ZH_TEST_PATH(kParamFolder)

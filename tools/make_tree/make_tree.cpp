@@ -4,9 +4,14 @@
 //   make_tree [--variations] [--length <plies>] <out> <in.pgn>...
 //   make_tree --openings <out> <table.tsv>...
 //
-// An existing tree of that name is replaced. PGN games keep their results; every row
-// of an opening table is a line without a result. Games that cannot be read are
-// reported on stderr and left out.
+// The tree is written under temporary names beside its target and replaces an existing
+// tree of that name only when it is complete, so a run that is cut off leaves the old
+// tree whole. PGN games keep their results; every row of an opening table is a line
+// without a result. Games that cannot be read are reported on stderr and left out.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -18,6 +23,7 @@
 #include "books/tree/opening_tree.h"
 #include "database/game/game_item.h"
 #include "database/pgn/pgn_reader.h"
+#include "database/storage/file_set_replacement.h"
 
 namespace {
 
@@ -71,6 +77,59 @@ int AddPgn(zh::OpeningTree& tree, std::string_view text, const std::string& file
   return added;
 }
 
+constexpr const char* kTreeExtensions[] = {"ctb", "cto", "ctg"};  // the page file last
+constexpr std::string_view kTemporaryTag = "tree-";
+
+// Temporary trees of earlier runs that were cut off: their process is gone.
+void RemoveStaleTemporaries(const std::filesystem::path& folder) {
+  const std::string prefix =
+      std::string(zh::FileSetReplacement::kTemporaryPrefix) + std::string(kTemporaryTag);
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0) continue;
+    const long pid = std::atol(name.c_str() + prefix.size());
+    if (pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)) continue;
+    std::error_code ignored;
+    std::filesystem::remove(entry.path(), ignored);
+  }
+}
+
+// The tree's files go over the target's in one commit: a run killed before it leaves
+// the old tree, one killed during it is completed when the tree is next opened.
+int ReplaceTree(const std::string& temporary, const std::string& target) {
+  zh::FileSetReplacement replacement(target);
+  for (const char* e : kTreeExtensions)
+    replacement.Replace(zh::PathWithExtension(temporary, e), zh::PathWithExtension(target, e));
+  return replacement.Commit();
+}
+
+// Writes every input into the tree; 0, or 1 after the error was reported.
+int WriteTree(zh::OpeningTree& tree, const std::string& out, bool openings, char** inputs,
+              int count) {
+  for (int i = 0; i < count; ++i) {
+    std::string text;
+    if (!ReadText(inputs[i], text)) {
+      std::cerr << inputs[i] << ": cannot be read\n";
+      return 1;
+    }
+    const int added = openings ? AddOpeningTable(tree, text, inputs[i]) : AddPgn(tree, text, inputs[i]);
+    if (added < 0) {
+      std::cerr << out << ": write error " << -added << "\n";
+      return 1;
+    }
+  }
+  if (const int code = tree.DisableCache()) {
+    std::cerr << out << ": write error " << code << "\n";
+    return 1;
+  }
+  if (const int code = tree.Flush()) {
+    std::cerr << out << ": cannot be closed (" << code << ")\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -93,38 +152,44 @@ int main(int argc, char** argv) {
   if (argc - i < 2) return Usage();
   std::string out = argv[i++];
   if (out.size() > 4 && out.compare(out.size() - 4, 4, ".ctg") == 0) out.resize(out.size() - 4);
-  for (const char* e : {".ctg", ".ctb", ".cto"}) {
-    std::error_code ignored;
-    std::filesystem::remove(out + e, ignored);
-  }
-
-  zh::OpeningTree tree(out);
-  if (tree.Status() != 0) {
-    std::cerr << out << ": cannot be created (" << tree.Status() << ")\n";
-    return 1;
-  }
-  tree.includeVariations = variations;
-  tree.plyLimit = length;
-  tree.EnableCache();
-  for (; i < argc; ++i) {
-    std::string text;
-    if (!ReadText(argv[i], text)) {
-      std::cerr << argv[i] << ": cannot be read\n";
-      return 1;
+  std::error_code ec;
+  out = std::filesystem::absolute(out, ec).string();
+  const std::filesystem::path folder = std::filesystem::path(out).parent_path();
+  // A replacement of an earlier run that was cut off during its commit ends first.
+  if (std::filesystem::exists(zh::PathWithExtension(out, "tqr"), ec))
+    zh::FileSetReplacement::CompletePending(out);
+  RemoveStaleTemporaries(folder);
+  std::string name = std::filesystem::path(out).filename().string();
+  for (char& c : name)
+    if (c == '.') c = '_';
+  const std::string temporary = (folder / (std::string(zh::FileSetReplacement::kTemporaryPrefix) +
+                                           std::string(kTemporaryTag) + std::to_string(getpid()) +
+                                           "-" + name))
+                                    .string();
+  const auto removeTemporary = [&temporary] {
+    for (const char* e : kTreeExtensions) {
+      std::error_code ignored;
+      std::filesystem::remove(zh::PathWithExtension(temporary, e), ignored);
     }
-    const int added = openings ? AddOpeningTable(tree, text, argv[i]) : AddPgn(tree, text, argv[i]);
-    if (added < 0) {
-      std::cerr << out << ": write error " << -added << "\n";
-      return 1;
+  };
+  removeTemporary();
+  int result = 0;
+  {
+    zh::OpeningTree tree(temporary);
+    if (tree.Status() != 0) {
+      std::cerr << out << ": cannot be created (" << tree.Status() << ")\n";
+      result = 1;
+    } else {
+      tree.includeVariations = variations;
+      tree.plyLimit = length;
+      tree.EnableCache();
+      result = WriteTree(tree, out, openings, argv + i, argc - i);
     }
   }
-  if (const int code = tree.DisableCache()) {
-    std::cerr << out << ": write error " << code << "\n";
-    return 1;
+  if (result == 0 && ReplaceTree(temporary, out) != 0) {
+    std::cerr << out << ": the old tree could not be replaced\n";
+    result = 1;
   }
-  if (const int code = tree.Flush()) {
-    std::cerr << out << ": cannot be closed (" << code << ")\n";
-    return 1;
-  }
-  return 0;
+  if (result != 0) removeTemporary();
+  return result;
 }

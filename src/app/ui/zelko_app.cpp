@@ -1,6 +1,7 @@
 #include "app/ui/zelko_app.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QScreen>
@@ -148,6 +149,7 @@ int ZelkoApp::Main(const QStringList& arguments) {
   std::filesystem::path absolute = std::filesystem::weakly_canonical(std::filesystem::absolute(given, ec), ec);
   const std::string programPath = ec ? given.string() : absolute.string();
   programFolder_ = std::filesystem::path(programPath).parent_path().string();
+  terminationRequested_ = false;
   const std::string dataFolder = programFolder_ + "/data";
 
   const Services previousServices = CurrentServices();
@@ -176,10 +178,9 @@ int ZelkoApp::Main(const QStringList& arguments) {
   deviceWindow_ = inbox_->Inbox().InstallDeviceSink();
   jobs_ = std::make_unique<LongJobs>([this] { services_->Reschedule(); }, [] { CancelWait(); });
   services_->SetJobs(jobs_.get());
-  // A termination signal closes the program as the close box does, once it runs.
-  termination_ = std::make_unique<TerminationSignals>([this] {
-    if (loopRunning_ && frame_) frame_->close();
-  });
+  // A termination signal ends the modal dialogs and closes the program as the close
+  // box does, also while the start-up still runs.
+  termination_ = std::make_unique<TerminationSignals>([this] { OnTerminationRequest(); });
   QScreen* screen = QGuiApplication::primaryScreen();
   if (screen && !options_.screenSize) {
     QObject::connect(screen, &QScreen::geometryChanged, inbox_.get(),
@@ -211,6 +212,8 @@ int ZelkoApp::Main(const QStringList& arguments) {
   }
   services_->LeaveWait();
   services_->SetJobs(nullptr);
+  terminationTick_.reset();
+  terminationDeadline_.reset();
   termination_.reset();
   bundle_.reset();
   EnableFeedback(feedback);
@@ -253,11 +256,53 @@ void ZelkoApp::RunAfterStartUp() {
   // 12. The game window ends in front; the loop returns when the frame has closed.
   gameWindow_->raise();
   loopRunning_ = true;
-  if (options_.runEventLoop)
+  if (terminationRequested_)
+    PrepareClose();  // asked to end before the loop ran: closed as the close box does
+  else if (options_.runEventLoop)
     options_.runEventLoop();
   else
     QApplication::exec();
   loopRunning_ = false;
+}
+
+void ZelkoApp::OnTerminationRequest() {
+  if (terminationRequested_) EndAfterAutosave();
+  terminationRequested_ = true;
+  if (engineHooks_) engineHooks_->quietExit = true;
+  terminationDeadline_ = std::make_unique<QTimer>();
+  terminationDeadline_->setSingleShot(true);
+  QObject::connect(terminationDeadline_.get(), &QTimer::timeout, [this] { EndAfterAutosave(); });
+  terminationDeadline_->start(kTerminationGraceMs);
+  terminationTick_ = std::make_unique<QTimer>();
+  QObject::connect(terminationTick_.get(), &QTimer::timeout, [this] { EndModalsAndClose(); });
+  terminationTick_->start(kTerminationTickMs);
+  EndModalsAndClose();
+}
+
+void ZelkoApp::EndModalsAndClose() {
+  // The innermost modal dialog ends first; the next tick finds the one below it, once
+  // its loop has returned.
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->reject();
+    else
+      modal->close();
+    return;
+  }
+  if (loopRunning_ && frame_ && frame_->isVisible()) frame_->close();
+}
+
+void ZelkoApp::EndAfterAutosave() {
+  // Settings and the autosave as an ordinary exit writes them, unless that is under
+  // way already; then the process ends with success.
+  if (!exitSaveStarted_) {
+    try {
+      SaveSettings();
+    } catch (...) {
+    }
+  }
+  std::cout.flush();
+  std::_Exit(0);
 }
 
 // ---- StartUp ----
@@ -730,6 +775,8 @@ void ZelkoApp::StartIntroMusic() {
 // ---- exit ----
 
 void ZelkoApp::SaveSettings() {
+  // Once: a termination deadline that falls during or after this does not save again.
+  exitSaveStarted_ = true;
   auto loaded = [&](const Params* record) {
     return record && std::find(loaded_.begin(), loaded_.end(), record) != loaded_.end();
   };

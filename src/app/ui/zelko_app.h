@@ -19,6 +19,8 @@
 #include "app/ui/clock_panel.h"
 #include "core/services.h"
 
+class QTimer;
+
 namespace zh {
 
 class AppParams;
@@ -107,6 +109,8 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   static void SetClockPanelFactory(ClockPanelFactory factory);
 
   static constexpr int kCloseWaitMs = 9999;
+  static constexpr int kTerminationGraceMs = 8000;
+  static constexpr int kTerminationTickMs = 50;
   static constexpr int64_t kMinimumMemoryKb = 14000;
 
   explicit ZelkoApp(AppStartOptions options = {});
@@ -136,6 +140,8 @@ class ZelkoApp final : public FrameOwner, public StatusService {
 
   // Services of the GUI thread.
   bool IsLoopRunning() const override { return loopRunning_; }
+  // True once the session asked the program to end (SIGTERM, SIGINT).
+  bool TerminationRequested() const { return terminationRequested_; }
   QWidget* CurrentWorkWindow() override;
   void SetGameRefreshFlag() override;
   int64_t PhysicalMemoryKb() override;
@@ -242,6 +248,12 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   void StartIntroMusic();
 
   void RunAfterStartUp();
+  // SIGTERM or SIGINT: the running modal dialogs end as Cancel, then the program
+  // closes as the close box does; a second request, or no exit within
+  // kTerminationGraceMs, writes the autosave and ends the process at once.
+  void OnTerminationRequest();
+  void EndModalsAndClose();
+  [[noreturn]] void EndAfterAutosave();
   void Record(const std::string& event);
   template <class T, class Make>
   void Create(const char* name, std::unique_ptr<T>& slot, Make make);
@@ -265,6 +277,12 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   std::unique_ptr<GuiReportInbox> inbox_;
   std::unique_ptr<LongJobs> jobs_;
   std::unique_ptr<TerminationSignals> termination_;
+  // While a termination request is served: the tick that ends modal dialogs and
+  // closes the frame, and the deadline.
+  std::unique_ptr<QTimer> terminationTick_;
+  std::unique_ptr<QTimer> terminationDeadline_;
+  bool terminationRequested_ = false;
+  bool exitSaveStarted_ = false;
   std::unique_ptr<MessageLog> messageLog_;
   std::unique_ptr<BitmapManager> bitmaps_;
   std::unique_ptr<PieceSets> pieceSets_;

@@ -60,8 +60,10 @@ int ImportForeignBook(const std::string& path, OpeningTree& tree) {
   const uint32_t before = tree.Files().Pages().PositionCount();
   bool started = false;
   const int written = tree.WriteGames(*game, &started);
+  // The book's positions are committed: they survive a kill or a power loss.
+  const int committed = started ? tree.Commit() : 0;
   int result = kBookImported;
-  if (!started || written != 0) {
+  if (!started || written != 0 || committed != 0) {
     result = kBookWriteFailed;
   } else {
     const uint32_t after = tree.Files().Pages().PositionCount();

@@ -188,9 +188,11 @@ int LearnTreeFromDatabase(OpeningTree& tree, TreeViews& views, Database& databas
     }
   }
   const int cached = tree.DisableCache();
+  // The learned values are committed: they survive a kill or a power loss.
+  const int committed = tree.Commit();
   progress.Close();
   EndProcess();
-  return code ? code : cached;
+  return code ? code : cached ? cached : committed;
 }
 
 int AddDatabaseToTree(OpeningTree& tree, TreeViews& views, Database& database, int first,

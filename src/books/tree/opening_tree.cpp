@@ -15,6 +15,7 @@
 #include "core/services.h"
 #include "core/toolbox/paged_file.h"
 #include "database/game/position_stacks.h"
+#include "database/storage/file_set_replacement.h"
 
 namespace zh {
 
@@ -50,6 +51,11 @@ OpeningTree::~OpeningTree() {
 }
 
 int OpeningTree::Open() {
+  // A replacement of the tree's files that was cut off during its commit ends first.
+  const std::string record = PathWithExtension(path_, FileSetReplacement::kRecordExtension);
+  std::error_code ignored;
+  if (std::filesystem::exists(record, ignored))
+    FileSetReplacement::CompletePending(std::filesystem::path(record).replace_extension().string());
   files_ = std::make_unique<TreeFiles>(path_);
   const int ctg = files_->Pages().Status();
   const int ctb = files_->Bitmap().Status();
@@ -59,6 +65,7 @@ int OpeningTree::Open() {
   else if (ctg == 0) status = ctb ? ctb : cto;
   else if (!Opened(ctb)) status = ctb;
   else if (!Opened(cto)) status = cto;
+  if (status == 0 && ctg == 0) status = files_->CheckFit();
   readOnly_ = status == 0 && GetAccess() == PagedFile::kReadOnly;
   return status;
 }
@@ -84,6 +91,7 @@ bool OpeningTree::JobShouldStop() {
 
 int OpeningTree::GetStatus() const {
   if (!files_) return 1;
+  if (status_ != 0) return status_;
   for (const int s : {files_->Pages().Status(), files_->Bitmap().Status(),
                       files_->Index().Status()})
     if (s) return s;
@@ -100,11 +108,18 @@ int OpeningTree::GetAccess() {
   return probe.GetAccess();
 }
 
+int OpeningTree::Commit() {
+  if (!files_) return 1;
+  if (status_ != 0 || readOnly_) return 0;
+  return files_->Commit();
+}
+
 int OpeningTree::Flush() {
   if (!files_) return 1;
-  const int bitmap = files_->Bitmap().WriteBack();
+  const int cached = cache_ ? WriteCache() : 0;
+  const int committed = Commit();
   const int reopened = Reopen();
-  return bitmap ? bitmap : reopened;
+  return cached ? cached : committed ? committed : reopened;
 }
 
 uint64_t OpeningTree::SizeKB() const {

@@ -40,17 +40,23 @@ class OpeningTree {
   OpeningTree(const OpeningTree&) = delete;
   OpeningTree& operator=(const OpeningTree&) = delete;
 
-  // Status of the opening: 0 usable (also for a new tree), else the failing code.
+  // Status of the opening: 0 usable (also for a new tree), else the failing code; a
+  // damaged tree answers a code of tree_damage.h.
   int Status() const { return status_; }
   // Closes and opens the three files again; the opening code.
   int Reopen();
-  // The first nonzero status of the three files.
+  // The opening's status when it is not 0 (a damaged tree), else the first nonzero
+  // status of the three files.
   int GetStatus() const;
   std::string GetPath() const;
   // 1 read-only, 3 writable, 0 no file.
   int GetAccess();
-  // Writes the bit map and headers back and reopens the files.
+  // Writes the cache, the bit map and the headers, makes the three files durable and
+  // reopens them; what was added before stays in the tree whatever happens after.
   int Flush();
+  // Writes the headers and makes the three files durable (fdatasync), without
+  // reopening them: the commit that ends a batch of writes. 0 or the failing code.
+  int Commit();
   uint64_t SizeKB() const;
   // Copies the three files to <path>.ctg, .ctb and .cto and opens the copy as a tree;
   // a failed copy leaves no target file behind. 0, 5, 6 or the copy's status.

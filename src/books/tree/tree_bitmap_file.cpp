@@ -15,9 +15,13 @@ constexpr uint32_t kZeroBlock = 256;
 
 }  // namespace
 
-TreeBitmapFile::TreeBitmapFile(const std::string& path)
-    : file_(path, true, 0, 0, PagedFile::kRandom) {
+TreeBitmapFile::TreeBitmapFile(const std::string& path, CompanionOpening opening)
+    : file_(path, opening != CompanionOpening::kExisting, 0, 0, PagedFile::kRandom) {
   status_ = file_.State();
+  if (status_ == PagedFile::kMissing && opening == CompanionOpening::kExisting)
+    status_ = kTreeMissingBitmap;
+  if (status_ == PagedFile::kOpened && opening == CompanionOpening::kFresh)
+    status_ = file_.Create() == 0 ? PagedFile::kCreated : PagedFile::kCannotOpen;
   if (status_ == PagedFile::kCreated) {
     if (WriteHeader() != 0) status_ = kWriteFailed;
   } else if (status_ == PagedFile::kOpened) {
@@ -29,12 +33,22 @@ TreeBitmapFile::TreeBitmapFile(const std::string& path)
     const auto* h = reinterpret_cast<const TreeBitmapHeader*>(bytes);
     mark_ = GetBigEndian(h->allOnes, 4);
     end_ = GetBigEndian(h->end, 4);
-    // The window is sized from these: they must describe bytes the file holds.
-    if (GetBigEndian(h->headerLength, 2) != kHeader || mark_ > end_ ||
-        kHeader + DataEnd() > file_.GetSize()) {
+    if (GetBigEndian(h->headerLength, 2) != kHeader) {
       status_ = kWriteFailed;
       return;
     }
+    // The window is sized from these: they must describe bytes the file holds.
+    const uint64_t size = file_.GetSize();
+    if (mark_ > end_ || kHeader + DataEnd() > size) {
+      status_ = kTreeCountBeyondFile;
+      return;
+    }
+    // Bytes appended since the header was last written are the bucket bits that were
+    // set since; every one of them was written before it was used.
+    const uint64_t held = std::min<uint64_t>((size - kHeader) * 8, 0xFFFFFFF8u);
+    // The header is left as it is until something else changes it: a tree that turns
+    // out damaged is not written.
+    if (held > end_) end_ = static_cast<uint32_t>(held);
     if (const int code = LoadWindow()) status_ = code;
   }
 }
@@ -57,6 +71,26 @@ int TreeBitmapFile::WriteHeader() {
 
 int TreeBitmapFile::WriteBack() {
   return Usable() && dirty_ ? WriteHeader() : 0;
+}
+
+int TreeBitmapFile::Commit() {
+  if (!Usable()) return 0;
+  if (const int code = WriteBack()) return code;
+  return file_.Sync() == 0 ? 0 : kWriteFailed;
+}
+
+int64_t TreeBitmapFile::HighestSetBit() {
+  for (uint64_t byte = DataEnd(); byte > mark_ / 8;) {
+    --byte;
+    uint8_t value = 0;
+    if (InWindow(byte)) value = window_[byte - windowStart_];
+    else if (file_.ReadDirect(&value, kHeader + byte, 1) != 0) continue;
+    for (int bit = 7; bit >= 0; --bit) {
+      const int64_t b = static_cast<int64_t>(byte * 8) + bit;
+      if ((value >> bit & 1) && b >= mark_) return b;
+    }
+  }
+  return static_cast<int64_t>(mark_) - 1;
 }
 
 int TreeBitmapFile::Close() {

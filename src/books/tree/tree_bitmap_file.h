@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "books/tree/tree_damage.h"
 #include "core/toolbox/paged_file.h"
 
 namespace zh {
@@ -30,8 +31,12 @@ class TreeBitmapFile {
   static constexpr int kWriteFailed = 6;
 
   // Status: 0 opened, 2 created, 5 no memory, 6 damaged or unreadable header or a
-  // failed creation, 9 or 10 from opening.
-  explicit TreeBitmapFile(const std::string& path);
+  // failed creation, 9 or 10 from opening, kTreeMissingBitmap for a missing file that
+  // may not be created, kTreeCountBeyondFile for an end bit the file does not hold.
+  // The end bit is raised to the bytes the file holds: bytes appended after the header
+  // was last written are kept.
+  explicit TreeBitmapFile(const std::string& path,
+                          CompanionOpening opening = CompanionOpening::kOpenOrCreate);
   ~TreeBitmapFile();
   TreeBitmapFile(const TreeBitmapFile&) = delete;
   TreeBitmapFile& operator=(const TreeBitmapFile&) = delete;
@@ -47,7 +52,11 @@ class TreeBitmapFile {
   // Bits go to the file as they change: writes the header when the mark or the end
   // moved; 0 or 6.
   int WriteBack();
+  // Writes back and makes the file durable; 0 or 6.
+  int Commit();
   int Close();
+  // The highest set bit; -1 when none is set.
+  int64_t HighestSetBit();
 
   uint32_t AllOnesMark() const { return mark_; }
   uint32_t EndBit() const { return end_; }

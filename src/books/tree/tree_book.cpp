@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "books/tree/opening_tree.h"
+#include "books/tree/tree_damage.h"
 #include "books/tree/tree_values.h"
 #include "core/rules/board.h"
 #include "core/services.h"
@@ -158,10 +159,18 @@ TreeBook::TreeBook(std::string_view path) {
   }
   try {
     tree_ = std::make_unique<OpeningTree>(base.string());
-    status_ = tree_->GetStatus();
+    status_ = tree_->Status();
   } catch (const std::bad_alloc&) {
     tree_.reset();
     status_ = kNoTreeFile;
+  }
+  // A tree that cannot be used says so instead of reading as an empty book.
+  if (status_ != 0) {
+    ErrorBox(std::string(kCannotOpenText) + file.string());
+    const std::string_view damage = TreeDamageText(status_);
+    LogLine(file.string() + ": " +
+            (damage.empty() ? "cannot be opened (" + std::to_string(status_) + ")"
+                            : "damaged tree: " + std::string(damage)));
   }
 }
 

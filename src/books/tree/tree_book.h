@@ -48,7 +48,11 @@ class TreeBook final : public OpeningBook {
   // The status of a book whose tree file does not exist (nothing is created then).
   static constexpr int kNoTreeFile = 9;
 
-  // Opens the tree of `path` (<name>.ctg with its companion files).
+  static constexpr const char* kCannotOpenText = "Cannot open\n";
+
+  // Opens the tree of `path` (<name>.ctg with its companion files). A tree file that
+  // cannot be used (damaged, unreadable) is reported in an error box with its path and
+  // in one line of the technical log; the book then finds nothing.
   explicit TreeBook(std::string_view path);
   ~TreeBook() override;
 

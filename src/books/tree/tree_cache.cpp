@@ -235,6 +235,8 @@ int OpeningTree::WriteCache() {
   }
   if (writeBuffered() != 0) return stop();
   cache.Clear();
+  // The end of a batch is a commit: what it wrote survives a kill or a power loss.
+  if (Commit() != 0) return failed();
   if (dropped) {
     droppedAtLimit_ += dropped;
     LogLine(path + ": " + std::to_string(dropped) +

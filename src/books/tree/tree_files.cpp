@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "books/tree/tree_damage.h"
 #include "books/tree/tree_key_hash.h"
 #include "core/rules/position_key.h"
 
@@ -22,8 +23,40 @@ bool Failed(int status) {
 
 TreeFiles::TreeFiles(const std::string& base)
     : pages_(PathWithExtension(base, "ctg"), TreePageFile::kTree),
-      bitmap_(PathWithExtension(base, "ctb")),
-      index_(PathWithExtension(base, "cto")) {}
+      bitmap_(PathWithExtension(base, "ctb"), Companions(pages_.Status())),
+      index_(PathWithExtension(base, "cto"), Companions(pages_.Status())) {}
+
+CompanionOpening TreeFiles::Companions(int pageStatus) {
+  // Old companions of a new page file would send lookups to pages it never had.
+  if (pageStatus == PagedFile::kCreated) return CompanionOpening::kFresh;
+  return pageStatus == PagedFile::kOpened ? CompanionOpening::kExisting
+                                          : CompanionOpening::kOpenOrCreate;
+}
+
+int TreeFiles::CheckFit() {
+  const uint32_t pages = pages_.PageCount();
+  int code = 0;
+  if (index_.FirstEntryBeyond(pages, code) != TreeIndexFile::kNone) return kTreeEntryOutsidePages;
+  if (code) return code;
+  // The children of the highest split bucket are the highest of all.
+  if (const int64_t b = bitmap_.HighestSetBit(); b >= 0) {
+    const auto e = static_cast<uint64_t>(b);
+    uint64_t level = 1;  // 2^k for the level k of bucket e
+    while (2 * level - 1 <= e) level *= 2;
+    if (e + 2 * level >= index_.EntryCount()) return kTreeSplitOutsideIndex;
+  }
+  const std::vector<bool> free = pages_.FreePages();
+  for (uint32_t p = 0; p < pages; ++p)
+    if (!free[p] && !pages_.PageHeaderSound(p)) return kTreeRecordsBeyondPage;
+  return 0;
+}
+
+int TreeFiles::Commit() {
+  const int pages = pages_.Commit();
+  const int bitmap = bitmap_.Commit();
+  const int index = index_.Commit();
+  return pages ? pages : bitmap ? bitmap : index;
+}
 
 int TreeFiles::Status() const {
   if (Failed(pages_.Status())) return pages_.Status();

@@ -30,11 +30,18 @@ class TreeFiles {
   static constexpr int kCannotSplit = 1;
   static constexpr int kSplitFailed = 6;
 
-  // Opens or creates <base>.ctg, .ctb and .cto.
+  // Opens or creates <base>.ctg, .ctb and .cto. The bit map and the index are made
+  // new with a new page file, and must be there beside a page file that holds pages.
   explicit TreeFiles(const std::string& base);
 
   // 0 opened, 2 created, else the first failing file's status.
   int Status() const;
+  // Checks that the opened files fit together: the index names only pages of the page
+  // file, the split buckets' children lie in the index and every page's header fits
+  // its page. 0 or a damage code (tree_damage.h).
+  int CheckFit();
+  // Writes the three headers and makes the files durable; the first failing code.
+  int Commit();
   bool Usable() const { return Status() == 0 || Status() == 2; }
 
   // Finds the key's bucket and page; true when the page holds the key's record (the
@@ -56,6 +63,7 @@ class TreeFiles {
  private:
   // True when some record of the page differs from `hash` in a bit the trie can still
   // split on below `mask`'s level.
+  static CompanionOpening Companions(int pageStatus);
   bool Separable(const uint8_t* page, uint32_t hash, uint32_t mask) const;
   int Split(const uint8_t* record, TreeLocation& at);
 

@@ -16,9 +16,13 @@ constexpr int kOutOfRange = 15;
 
 }  // namespace
 
-TreeIndexFile::TreeIndexFile(const std::string& path)
-    : file_(path, true, 0, 0, PagedFile::kRandom) {
+TreeIndexFile::TreeIndexFile(const std::string& path, CompanionOpening opening)
+    : file_(path, opening != CompanionOpening::kExisting, 0, 0, PagedFile::kRandom) {
   status_ = file_.State();
+  if (status_ == PagedFile::kMissing && opening == CompanionOpening::kExisting)
+    status_ = kTreeMissingIndex;
+  if (status_ == PagedFile::kOpened && opening == CompanionOpening::kFresh)
+    status_ = file_.Create() == 0 ? PagedFile::kCreated : PagedFile::kCannotOpen;
   if (status_ == PagedFile::kCreated) {
     uint8_t zero[4] = {};
     if (WriteHeader() != 0 || file_.WriteDirect(zero, kHeader, 4) != 0) {
@@ -37,10 +41,19 @@ TreeIndexFile::TreeIndexFile(const std::string& path)
     firstStored_ = GetBigEndian(h->firstStored, 4);
     firstLive_ = GetBigEndian(h->firstLive, 4);
     size_ = file_.GetSize();
-    // The stored entries must lie in the file; growth writes behind the last of them.
-    if (GetBigEndian(h->headerLength, 2) != kHeader || firstStored_ > count_ ||
-        EntryOffset(count_) > size_)
+    if (GetBigEndian(h->headerLength, 2) != kHeader || firstStored_ > count_) {
       status_ = kOutOfRange;
+      return;
+    }
+    // The stored entries must lie in the file; growth writes behind the last of them.
+    if (EntryOffset(count_) > size_) {
+      status_ = kTreeCountBeyondFile;
+      return;
+    }
+    // Entries appended since the header was last written count: each was written
+    // before the bit map sent any lookup to it.
+    const uint64_t held = std::min<uint64_t>(firstStored_ + (size_ - kHeader) / 4, kNone);
+    if (held > count_) count_ = static_cast<uint32_t>(held);
   }
 }
 
@@ -63,6 +76,31 @@ int TreeIndexFile::WriteHeader() {
 
 int TreeIndexFile::Flush() {
   return Usable() && dirty_ ? WriteHeader() : 0;
+}
+
+int TreeIndexFile::Commit() {
+  if (!Usable()) return 0;
+  if (const int code = Flush()) return code;
+  return file_.Sync() == 0 ? 0 : kWriteError;
+}
+
+uint32_t TreeIndexFile::FirstEntryBeyond(uint32_t pages, int& code) {
+  code = 0;
+  constexpr uint32_t kChunk = 1024;
+  uint8_t bytes[4 * kChunk];
+  for (uint32_t e = std::max(firstLive_, firstStored_); e < count_;) {
+    const uint32_t n = std::min(kChunk, count_ - e);
+    if (file_.ReadDirect(bytes, EntryOffset(e), static_cast<int32_t>(4 * n)) != 0) {
+      code = kReadError;
+      return kNone;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t page = GetBigEndian(bytes + 4 * i, 4);
+      if (page != kNone && page >= pages) return e + i;
+    }
+    e += n;
+  }
+  return kNone;
 }
 
 int TreeIndexFile::Close() {

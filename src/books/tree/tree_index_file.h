@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "books/tree/tree_damage.h"
 #include "core/toolbox/paged_file.h"
 
 namespace zh {
@@ -27,8 +28,12 @@ class TreeIndexFile {
   static constexpr uint32_t kFillBlock = 1024;
 
   // Status: 0 opened, 2 created, 11 creation failed, 12 unreadable header, 15 a
-  // header whose entries the file does not hold, 9 or 10 from opening.
-  explicit TreeIndexFile(const std::string& path);
+  // damaged header, kTreeCountBeyondFile for entries the file does not hold,
+  // kTreeMissingIndex for a missing file that may not be created, 9 or 10 from
+  // opening. The entry count is raised to the entries the file holds: entries appended
+  // after the header was last written are kept.
+  explicit TreeIndexFile(const std::string& path,
+                         CompanionOpening opening = CompanionOpening::kOpenOrCreate);
   ~TreeIndexFile();
   TreeIndexFile(const TreeIndexFile&) = delete;
   TreeIndexFile& operator=(const TreeIndexFile&) = delete;
@@ -50,6 +55,11 @@ class TreeIndexFile {
   uint32_t FirstLive() const { return firstLive_; }
   // Writes the header when it changed; 0 or 11.
   int Flush();
+  // Flushes and makes the file durable; 0 or 11.
+  int Commit();
+  // The first live entry that names a page not below `pages`; kNone when there is none
+  // (or the entries cannot be read: 12 in `code`).
+  uint32_t FirstEntryBeyond(uint32_t pages, int& code);
   int Close();
   const std::string& Path() const { return file_.Path(); }
 

@@ -105,7 +105,10 @@ int OpeningTree::MergeTree(OpeningTree& source) {
         if (code == 0) code = UpdatePosition(item.position, statistics, zelko, eval);
         if (code == 0) code = MergeMoves(item.position, moves);
       }
-      if (code != 0) return code;
+      if (code != 0) {
+        Commit();  // what was merged before the failure stays
+        return code;
+      }
       if (count % kStatusEvery == 0) {
         ShowStatusMessage(GetMessageText(msg::M_TREE_POSITION_COUNT) + " " +
                           std::to_string(count) + "; " +
@@ -117,7 +120,7 @@ int OpeningTree::MergeTree(OpeningTree& source) {
       }
     }
   }
-  return 0;
+  return Commit();
 }
 
 }  // namespace zh

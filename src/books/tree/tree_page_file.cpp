@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "books/tree/tree_damage.h"
 #include "core/toolbox/big_endian.h"
 
 namespace zh {
@@ -34,6 +35,8 @@ TreePageFile::TreePageFile(const std::string& path, Kind kind)
       pageSize_(kind == kMarks ? kMarkPageSize : kTreePageSize) {
   status_ = file_.State();
   if (status_ != PagedFile::kOpened && status_ != PagedFile::kCreated) return;
+  // An empty file is one whose creation was cut off before its first write.
+  if (status_ == PagedFile::kOpened && file_.GetSize() == 0) status_ = PagedFile::kCreated;
   buffer_ = EmptyPage(pageSize_);
   if (!buffer_) {
     status_ = kNoBuffer;
@@ -66,8 +69,7 @@ int TreePageFile::ReadHeader() {
     return kDamaged;
   pageCount_ = GetBigEndian(h->pageCount, 4);
   firstFree_ = GetBigEndian(h->firstFree, 4);
-  // Pages the file does not hold would be appended far behind its end.
-  if (PageOffset(pageCount_) > file_.GetSize()) return kDamaged;
+  if (const int code = MatchPageCount()) return code;
   positions_ = GetBigEndian(h->positions, 4);
   games_ = GetBigEndian(h->games, 4);
 
@@ -79,6 +81,20 @@ int TreePageFile::ReadHeader() {
              layout_.FixedTotal() != WordPairList::TreeDefault().FixedTotal()) {
     return kDamaged;
   }
+  return 0;
+}
+
+int TreePageFile::MatchPageCount() {
+  // Pages the file does not hold would be appended far behind its end.
+  const uint64_t size = file_.GetSize();
+  const uint64_t bytes = size > firstPageOffset_ ? size - firstPageOffset_ : 0;
+  const uint64_t whole = bytes / pageSize_;
+  if (pageCount_ > whole)
+    return pageCount_ == whole + 1 && bytes % pageSize_ != 0 ? kTreeTruncatedPage
+                                                             : kTreeCountBeyondFile;
+  // Pages appended since the header was last written count: a page is in the file
+  // before any index entry names it.
+  pageCount_ = static_cast<uint32_t>(std::min<uint64_t>(whole, kNoPage - 1));
   return 0;
 }
 
@@ -109,6 +125,12 @@ int TreePageFile::WriteHeader() {
 int TreePageFile::Flush() {
   if (!Usable() || !dirty_) return 0;
   return WriteHeader();
+}
+
+int TreePageFile::Commit() {
+  if (!Usable()) return 0;
+  if (const int code = Flush()) return code;
+  return file_.Sync() == 0 ? 0 : kWriteError;
 }
 
 int TreePageFile::Close() {
@@ -150,6 +172,11 @@ int TreePageFile::AllocatePage(uint32_t& page) {
     const bool taken = n == page || std::find(takenFromChain_.begin(), takenFromChain_.end(),
                                               n) != takenFromChain_.end();
     firstFree_ = n < pageCount_ && !taken ? n : kNoPage;
+    // The stored chain must not lead to the page once it is in use, also after a kill.
+    if (WriteHeader() != 0) {
+      firstFree_ = oldFree;
+      return kWriteError;
+    }
   } else {
     if (pageCount_ == kNoPage) return kDamaged;
     page = pageCount_++;
@@ -180,6 +207,30 @@ bool TreePageFile::IsFreePage(uint32_t page) {
     q = GetBigEndian(next, 4);
   }
   return false;
+}
+
+std::vector<bool> TreePageFile::FreePages() {
+  std::vector<bool> free(pageCount_, false);
+  // Each page is visited once: a chain that runs in a circle ends where it closes.
+  for (uint32_t q = firstFree_; q < pageCount_ && !free[q];) {
+    free[q] = true;
+    uint8_t next[4];
+    if (file_.ReadDirect(next, PageOffset(q), 4) != 0) break;
+    q = GetBigEndian(next, 4);
+  }
+  return free;
+}
+
+bool TreePageFile::PageHeaderSound(uint32_t page) {
+  // The shortest record: a one-byte key, an empty move list and the fixed tail.
+  const uint32_t shortest = 2 + layout_.FixedTotal();
+  uint8_t bytes[sizeof(TreePageHeader)];
+  if (page >= pageCount_ || file_.ReadDirect(bytes, PageOffset(page), sizeof bytes) != 0)
+    return false;
+  const uint32_t count = TreePageRecords::Count(bytes);
+  const uint32_t used = TreePageRecords::Used(bytes);
+  return used >= sizeof bytes && used <= pageSize_ &&
+         static_cast<uint64_t>(count) * shortest <= used - sizeof bytes;
 }
 
 uint8_t* TreePageFile::SecondBuffer() {

@@ -47,7 +47,9 @@ class TreePageFile {
   static constexpr int kMarkBits = 128;
 
   // Opens `path` or creates it. Status: 0 opened, 2 created, else 5, 9, 10, 11, 12,
-  // or 15 for a damaged header.
+  // 15 for a damaged header, or a page count the file does not hold (tree_damage.h).
+  // The page count is raised to the whole pages the file holds, so pages appended
+  // after the header was last written are kept.
   TreePageFile(const std::string& path, Kind kind);
   ~TreePageFile();
   TreePageFile(const TreePageFile&) = delete;
@@ -60,6 +62,8 @@ class TreePageFile {
   int WritePage(uint32_t page);
   int AllocatePage(uint32_t& page);
   bool IsFreePage(uint32_t page);
+  // Every page of the free chain marked, the chain walked once.
+  std::vector<bool> FreePages();
 
   // After the buffer was changed without being written: no page is in it.
   void ForgetCurrent() { current_ = kNoPage; }
@@ -83,6 +87,11 @@ class TreePageFile {
 
   // Writes the header record and the layout when anything changed; 0 or 11.
   int Flush();
+  // Flushes and makes the file durable; 0 or 11.
+  int Commit();
+  // The page's header fits the page: at least its own 4 bytes in use, no more than the
+  // page, and room for every record it counts. False also when it cannot be read.
+  bool PageHeaderSound(uint32_t page);
   // Flushes and closes the handle; the flush code.
   int Close();
   const std::string& Path() const { return file_.Path(); }
@@ -90,6 +99,9 @@ class TreePageFile {
  private:
   int Create();
   int ReadHeader();
+  // Checks the stored page count against the file and raises it to the pages the file
+  // holds; 0 or a damage code.
+  int MatchPageCount();
   int WriteHeader();
   uint64_t PageOffset(uint32_t page) const {
     return firstPageOffset_ + static_cast<uint64_t>(page) * pageSize_;

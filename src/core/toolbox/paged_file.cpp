@@ -235,6 +235,11 @@ int PagedFile::WriteBack() {
   return 0;
 }
 
+int PagedFile::Sync() {
+  if (WriteBack() != 0 || EnsureOpen() != 0) return kWriteError;
+  return fdatasync(fd_) == 0 ? 0 : kWriteError;
+}
+
 void PagedFile::EnableWriteBehind() {
   if (flags_ & kOwnsBuffer) flags_ |= kWriteBehind;
 }

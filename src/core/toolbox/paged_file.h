@@ -76,6 +76,8 @@ class PagedFile {
   int Write(const void* buffer, uint64_t offset, int32_t length);
   // 0, or 11 with the window kept.
   int WriteBack();
+  // Writes back, then makes the file's data durable (fdatasync); 0 or 11.
+  int Sync();
   // Unbuffered; 0 or -1.
   int ReadDirect(void* buffer, uint64_t offset, int32_t length);
   int WriteDirect(const void* buffer, uint64_t offset, int32_t length);

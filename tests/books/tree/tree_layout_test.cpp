@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "books/tree/tree_damage.h"
 #include "books/tree/tree_files.h"
 #include "books/tree/tree_test_util.h"
 #include "support/file_bytes.h"
@@ -158,13 +159,13 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"FirstPageInsideHeader", "ctg", 2, "00 64", 15},
         Damage{"LayoutCountPastItsArea", "ctg", 1026, "00 20", 15},
         Damage{"LayoutTailNot33", "ctg", 1038, "00 1F", 15},
-        Damage{"PagesPastTheFile", "ctg", 16, "00 00 00 03", 15},
+        Damage{"PagesPastTheFile", "ctg", 16, "00 00 00 03", kTreeCountBeyondFile},
         Damage{"LayoutNeverWritten", "ctg", 1024, "00 00 00 00", 0},
-        Damage{"LastPageCutByShift", "ctg", 2, "10 01", 15},
-        Damage{"BitmapMarkAboveEnd", "ctb", 4, "00 00 00 10 00 00 00 08", 6},
-        Damage{"BitmapEndPastFile", "ctb", 8, "7F FF FF F8", 6},
+        Damage{"LastPageCutByShift", "ctg", 2, "10 01", kTreeTruncatedPage},
+        Damage{"BitmapMarkAboveEnd", "ctb", 4, "00 00 00 10 00 00 00 08", kTreeCountBeyondFile},
+        Damage{"BitmapEndPastFile", "ctb", 8, "7F FF FF F8", kTreeCountBeyondFile},
         Damage{"BitmapHeaderLength", "ctb", 0, "00 0D", 6},
-        Damage{"IndexCountPastFile", "cto", 4, "40 00 00 00", 15},
+        Damage{"IndexCountPastFile", "cto", 4, "40 00 00 00", kTreeCountBeyondFile},
         Damage{"IndexFirstStoredAboveCount", "cto", 8, "00 00 00 02", 15}),
     [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
