@@ -7,6 +7,7 @@
 #include "coach/ui/sound_hooks.h"
 #include "gamewindow/ui/game_window_startup.h"
 #include "gamewindow/ui/save_dialog.h"
+#include "tournament/ui/rated_game_program.h"
 
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   hooks.attributes = &saveDialog;
   zh::ScopedHooks installed(hooks);
   zh::InstallGameWindowFactories();
+  zh::InstallRatedGameWindows(&sound);
   zh::ZelkoApp app;
   return app.Main(QApplication::arguments());
 }
