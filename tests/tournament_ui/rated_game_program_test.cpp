@@ -70,6 +70,16 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds bound 
   return true;
 }
 
+// The user looks at the board for a while: the timers that a new game or a layout
+// armed run out, as in the program, before the next move.
+void Idle(std::chrono::milliseconds span = 600ms) {
+  const auto end = std::chrono::steady_clock::now() + span;
+  while (std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(2ms);
+  }
+}
+
 void ClickCell(TouchBox& box, int id) {
   for (int i = 0; i < box.Count(); ++i) {
     const Location& cell = box.Cell(i);
@@ -188,6 +198,7 @@ struct RatedGameProgramTest : ::testing::Test {
     else
       OnNextDialog<ModalDialogTOURN_GAME>(rated);
     QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    Idle();
   }
 
   // The first legal move dragged on the board; the engine's answer awaited.
