@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -100,16 +102,6 @@ int PixelsOf(const QImage& grab, const QWidget& window, const QWidget& field, co
   return count;
 }
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[512];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  return out;
-}
-
 // The user's record in "rating32.dat" as Python's struct reads it: name, games,
 // balance, and the last game's rating, colour and result.
 std::string LastGameByPython(const fs::path& file) {
@@ -121,7 +113,7 @@ std::string LastGameByPython(const fs::path& file) {
       "g,p,b=struct.unpack('<iii',r[52:64])\n"
       "o=64+4*(g-1)\n"
       "print(r[:52].split(b'\\0')[0].decode('cp1252'),g,b,*struct.unpack('<hBB',r[o:o+4]),sep='|')\n";
-  return Shell(std::string(ZH_PYTHON3) + " -c \"" + QString(script).replace("\"", "\\\"").toStdString() + "\" '" +
+  return CommandOutput(std::string(ZH_PYTHON3) + " -c \"" + QString(script).replace("\"", "\\\"").toStdString() + "\" '" +
                file.string() + "'");
 }
 
@@ -313,6 +305,9 @@ struct RatedGameProgramTest : ::testing::Test {
       remark = award.RemarkLine().Text().toStdString();
       title = award.TitleLine().Text().toStdString();
       playedWhileOpen = midi && midi->IsPlaying();
+      // The award picture of the bitmap manager.
+      const auto labels = award.findChildren<QLabel*>();
+      EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return !l->pixmap().isNull(); }));
       award.accept();
     });
     engine->ResignLink.Call(0);
