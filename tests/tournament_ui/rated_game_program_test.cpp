@@ -213,7 +213,18 @@ struct RatedGameProgramTest : ::testing::Test {
     rated->File().RecordGame(user, 1, 1900, 1, false, -3);
     ASSERT_TRUE(rated->File().Save());
 
-    StartRatedGame(kOpponent);
+    // Cancel in the rated-game dialog starts nothing; the blitz clock stays set.
+    OnNextDialog<ModalDialogBLITZ_CLOCK>([](ModalDialogBLITZ_CLOCK& blitz) {
+      OnNextDialog<ModalDialogTOURN_GAME>([](ModalDialogTOURN_GAME& dialog) { dialog.reject(); });
+      blitz.accept();
+    });
+    QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(rated->IsRunning());
+    EXPECT_FALSE(window->SeriousMode());
+    EXPECT_TRUE(window->MainTouchBox().isVisible());
+    EXPECT_EQ(engine->Params.SearchType, kLevelClock);
+
+    StartRatedGame(kOpponent, false);
     ASSERT_TRUE(rated->IsRunning());
     EXPECT_EQ(rated->UserColour(), 0);
     EXPECT_EQ(rated->OpponentRating(), kOpponent);
