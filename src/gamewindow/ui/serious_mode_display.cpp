@@ -1,6 +1,7 @@
 #include "gamewindow/ui/serious_mode_display.h"
 
 #include <QPainter>
+#include <utility>
 
 #include "app/message_ids.h"
 #include "app/gui_tables.h"
