@@ -9,6 +9,7 @@
 #include "gamewindow/ui/game_window_startup.h"
 #include "gamewindow/ui/save_dialog.h"
 #include "tournament/ui/elo_list_commands.h"
+#include "tournament/ui/rated_game_program.h"
 
 int main(int argc, char** argv) {
   QApplication qapp(argc, argv);
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   zh::InstallGameWindowFactories();
   zh::InstallTournamentWindows();
   zh::InstallBookDialogs();
+  zh::InstallRatedGameWindows(&sound);
   zh::ZelkoApp app;
   return app.Main(QApplication::arguments());
 }

@@ -95,6 +95,7 @@ class RatedGameManager final : public RatedGameHooks, public TournamentRatedGame
   RatingStatistics StatisticsWithLevel();
 
   RatingFile& File() { return file_; }
+  std::string UserName() const { return play_.UserName(); }
   int32_t UserColour() const { return userColour_; }
   int32_t Stake() const { return stake_; }
   int32_t Balance() const { return balance_; }

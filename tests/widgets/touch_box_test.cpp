@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
@@ -126,6 +127,31 @@ TEST(TouchBox, PressesReleasesAndHighlight) {
   QImage shot = box.grab().toImage();
   EXPECT_EQ(shot.pixel(45, 5), 0xFF00FF00u);  // highlighted look
   EXPECT_EQ(shot.pixel(10, 5), 0xFF0000FFu);  // normal look
+}
+
+// Text cells take the size of the widest text in the box's font, so that each can be
+// seen and touched.
+TEST(TouchBox, TextCellsHoldTheirTextAndCanBeTouched) {
+  test::TestApp();
+  TouchBox box(nullptr);
+  QFont font = box.font();
+  font.setPixelSize(18);
+  box.setFont(font);
+  box.AddTextCell(1, "Resign");
+  box.AddGap();
+  box.AddTextCell(2, "Double the stake");
+  const QFontMetrics metrics(font);
+  EXPECT_GT(box.CellSize().width(), metrics.horizontalAdvance("Double the stake"));
+  EXPECT_GT(box.CellSize().height(), metrics.height());
+  EXPECT_GT(box.Cell(2).x, box.Cell(0).x + box.CellSize().width());
+  box.resize(box.TotalSize() + QSize(20, 10));
+  Counter clicks;
+  box.SetClickLink(clicks.Link());
+  const Location& second = box.Cell(2);
+  const QPoint inside(second.x + box.CellSize().width() - 3, second.y + box.CellSize().height() / 2);
+  QTest::mouseClick(&box, Qt::LeftButton, {}, inside);
+  EXPECT_EQ(clicks.calls, 1);
+  EXPECT_EQ(box.GetValue(), 2);
 }
 
 TEST(TouchBox, TheBitmapManagersSinkAddsAndReplacesCells) {

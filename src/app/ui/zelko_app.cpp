@@ -448,10 +448,16 @@ ClockPanelFactory& ClockPanelMaker() {
   return factory;
 }
 
+RatedGameDisplay*& RatedDisplay() {
+  static RatedGameDisplay* display = nullptr;
+  return display;
+}
+
 }  // namespace
 
 void ZelkoApp::SetGameWindowFactory(GameWindowFactory factory) { GameWindowMaker() = std::move(factory); }
 void ZelkoApp::SetClockPanelFactory(ClockPanelFactory factory) { ClockPanelMaker() = std::move(factory); }
+void ZelkoApp::SetRatedGameDisplay(RatedGameDisplay* display) { RatedDisplay() = display; }
 
 void ZelkoApp::CreateFrame() {
   Create("AppWindow", frame_, [&] { return std::make_unique<AppWindow>(*this); });
@@ -593,7 +599,7 @@ void ZelkoApp::CreateSystem() {
 void ZelkoApp::InstallRatedGames() {
   if (!gameManager_) return;
   ratedPlay_ = std::make_unique<ProgramRatedPlay>(gameManager_.get(), engines_.get(), appParams_.get());
-  ratedGames_ = std::make_unique<RatedGameManager>(*ratedPlay_);
+  ratedGames_ = std::make_unique<RatedGameManager>(*ratedPlay_, RatedDisplay());
   ratedBefore_ = CurrentHooks().rated;
   CurrentHooks().rated = ratedGames_.get();
   if (tournament_) tournament_->SetRatedGame(&ratedGames_->GameState());

@@ -52,6 +52,7 @@ class VideoPlayer;
 class EloRatingList;
 class TournamentController;
 class RatedGameManager;
+class RatedGameDisplay;
 class ProgramRatedPlay;
 class RatedGameHooks;
 class TestSetRunner;
@@ -107,6 +108,8 @@ class ZelkoApp final : public FrameOwner, public StatusService {
  public:
   static void SetGameWindowFactory(GameWindowFactory factory);
   static void SetClockPanelFactory(ClockPanelFactory factory);
+  // What the rated-game manager shows through; null: nothing.
+  static void SetRatedGameDisplay(RatedGameDisplay* display);
 
   static constexpr int kCloseWaitMs = 9999;
   static constexpr int kTerminationGraceMs = 8000;
@@ -196,6 +199,8 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   // The engine test sets; null before the system stage.
   TestSetRunner* TestSets() { return testSets_.get(); }
   TournamentController* Tournament() { return tournament_.get(); }
+  // The user's rated games; null before the system stage.
+  RatedGameManager* RatedGames() { return ratedGames_.get(); }
   // The loaded devices (null before the devices stage), the message texts and the tutor.
   DeviceManager* Devices() { return devices_.get(); }
   ShellTexts* Texts() { return texts_.get(); }

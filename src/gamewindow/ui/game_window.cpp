@@ -67,7 +67,7 @@ GameWindow::GameWindow(QWidget* parent, const WorkWindowSetup& setup, const Game
   rightArea_ = new RightAreaWindow(this, links_.app);
   rightArea_->SetModeSource([this] {
     PanelModes modes;
-    if (links_.ratedGame) modes.rated = links_.ratedGame();
+    modes.rated = seriousMode_ != 0 || (links_.ratedGame && links_.ratedGame());
     if (GameManager* game = links_.game) {
       modes.bookEditing = game->settings.bookEdit != 0;
       modes.moveTutor = game->settings.moveListTutor;
@@ -121,6 +121,8 @@ GameWindow::~GameWindow() {
   if (ChessEngine* engine = links_.engines ? links_.engines->Engine() : nullptr) {
     engine->DrawOfferLink.Clear();
     engine->ResignLink.Clear();
+    if (engine->RemarkLink == CallbackLink::Bind<GameWindow, &GameWindow::OnEngineRemark>(this))
+      engine->RemarkLink.Clear();
   }
   if (current == this) current = nullptr;
 }
@@ -164,12 +166,13 @@ void GameWindow::BuildMainTouchBox() {
 
 void GameWindow::BuildSeriousTouchBox() {
   seriousTouchBox_ = new TouchBox(this);
+  seriousTouchBox_->setFont(SeriousTouchBoxFont());
   auto text = [](int id) { return QString::fromStdString(GetMessageText(id)); };
   seriousTouchBox_->AddTextCell(38, QString::fromStdString(GetMessageTextPlain(msg::M_CANCEL)));
   seriousTouchBox_->AddGap();
   seriousTouchBox_->AddTextCell(42, text(749));
   seriousTouchBox_->AddTextCell(39, text(43));
-  seriousTouchBox_->AddTextCell(40, text(16));
+  seriousTouchBox_->AddTextCell(40, text(msg::M_GW_RESIGN));
   seriousTouchBox_->AddTextCell(41, QStringLiteral("J'adoube!"));
   seriousTouchBox_->AddTextCell(44, text(msg::M_BOARD_WORD) + " 2D");
   seriousTouchBox_->AddTextCell(45, text(msg::M_BOARD_WORD) + " 3D");
@@ -600,6 +603,20 @@ int32_t GameWindow::OnEngineDrawOffer(std::intptr_t) {
 int32_t GameWindow::OnEngineResigns(std::intptr_t) {
   if (offers_) offers_->EngineResigns();
   return 0;
+}
+
+int32_t GameWindow::OnEngineRemark(std::intptr_t) {
+  if (offers_) offers_->OnEngineOffersDoubling();
+  return 0;
+}
+
+void GameWindow::BindEngineRemarks(bool on) {
+  ChessEngine* engine = Engine();
+  if (!engine) return;
+  if (on)
+    engine->RemarkLink = CallbackLink::Bind<GameWindow, &GameWindow::OnEngineRemark>(this);
+  else
+    engine->RemarkLink.Clear();
 }
 
 }  // namespace zh

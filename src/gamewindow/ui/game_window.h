@@ -49,6 +49,15 @@ class EvalProfileWindow;
 class PanelMeasures;
 class GameWindowView;
 class ScopedEngineViews;
+class EloEstimator;
+
+// The steps of a rated game that its subsystem supplies: the rated-game dialog on a
+// copy of the engine's estimator (true on OK), and the start of the game in the
+// rated-game manager, which answers the user's colour (0 white, 1 black).
+struct RatedGameSteps {
+  std::function<bool(EloEstimator& estimator)> dialog;
+  std::function<int()> start;
+};
 
 // What the game window works with; null entries leave their part out.
 struct GameWindowLinks {
@@ -123,6 +132,16 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void CloseAnimation();
   // Command 103: the automatic replay; false when another long job runs.
   bool RunAutoReplay();
+  // Command 5: a rated game against the engine; true when it started.
+  bool StartRatedGame(const RatedGameSteps& steps);
+  // Serious mode, the mode of rated games: the serious touch box in place of the main
+  // one and the rated-game display in the panel.
+  void SetSeriousMode(bool on);
+  bool SeriousMode() const { return seriousMode_ != 0; }
+  // While a rated game runs the engine's remarks are its doubling offers.
+  void BindEngineRemarks(bool on);
+  // The user's and the engine's offers; null without a game manager.
+  GameOffers* Offers() const { return offers_.get(); }
 
   // The work window's slots.
   bool QueryClose() override;
@@ -253,6 +272,7 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   int32_t OnVariationLink(std::intptr_t);
   int32_t OnEngineDrawOffer(std::intptr_t);
   int32_t OnEngineResigns(std::intptr_t);
+  int32_t OnEngineRemark(std::intptr_t);
   int32_t OnBoardRightClick(std::intptr_t);
   int32_t OnMainTouch(std::intptr_t);
   void BuildMenus();
@@ -314,6 +334,7 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   uint8_t replayBarWanted_ = 1;
   uint8_t panelMode_ = 0;
   uint8_t displayUpdates_ = 1;
+  uint8_t seriousMode_ = 0;
   int16_t boardStyle_ = -1;
   uint8_t paletteDirty_ = 0;
   uint8_t bookEditBusy_ = 0;

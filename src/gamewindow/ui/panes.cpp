@@ -215,11 +215,7 @@ void RightAreaWindow::Relayout() {
   Place(parts_[kClockPane], layout_.clock);
   Place(parts_[kStatusPane], layout_.status);
   Place(parts_[kSearchPane], layout_.search);
-  if (layout_.rated.visible && !ratedContents_) {
-    ratedContents_ = MakePane(PanelPaneKind::kRated, serious_);
-  }
   Place(serious_, layout_.rated);
-  if (ratedContents_) ratedContents_->setGeometry(serious_->rect()), ratedContents_->show();
 
   // The notation pane: the notation, the tree pane or the tutor list.
   const NotationPane pane = layout_.notationPane;

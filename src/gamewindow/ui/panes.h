@@ -14,6 +14,7 @@
 
 #include "gamewindow/panel_layout.h"
 #include "gamewindow/replay_layout.h"
+#include "gamewindow/ui/serious_mode_display.h"
 
 namespace zh {
 
@@ -47,15 +48,9 @@ class FramedPane : public QWidget {
   std::function<void()> rightClick_;
 };
 
-// The rated-game display of the panel; empty until the tournament subsystem fills it.
-class SeriousModeDisplay : public QWidget {
- public:
-  explicit SeriousModeDisplay(QWidget* parent) : QWidget(parent) { hide(); }
-};
-
-// The panes that other subsystems make on demand: the opening tree's notation pane,
-// the move tutor list and the rated-game display's contents.
-enum class PanelPaneKind { kTree, kTutor, kRated };
+// The panes that other subsystems make on demand: the opening tree's notation pane
+// and the move tutor list.
+enum class PanelPaneKind { kTree, kTutor };
 using PanelPaneFactory = std::function<QWidget*(QWidget* parent)>;
 void RegisterPanelPaneFactory(PanelPaneKind kind, PanelPaneFactory factory);
 
@@ -133,7 +128,6 @@ class RightAreaWindow : public FramedPane {
   std::array<QWidget*, kPaneCount> parts_{};
   std::array<bool, kPaneCount> empty_{};
   SeriousModeDisplay* serious_;
-  QWidget* ratedContents_ = nullptr;
   QWidget* tree_ = nullptr;
   QWidget* tutor_ = nullptr;
   PanelSplitter* clockSplitter_ = nullptr;

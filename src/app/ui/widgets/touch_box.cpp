@@ -1,5 +1,6 @@
 #include "app/ui/widgets/touch_box.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -94,7 +95,15 @@ bool TouchBox::ReplaceBitmaps(int id, const QImage& normal, const QImage& highli
   return false;
 }
 
-void TouchBox::AddTextCell(int id, const QString& text) { Add(std::make_unique<TextLocation>(id, text)); }
+// A text cell takes the box's cell size, grown to hold its text in the box's font with
+// room for the bevel around it.
+void TouchBox::AddTextCell(int id, const QString& text) {
+  constexpr int kTextPadding = 8;
+  const QFontMetrics metrics(font());
+  widest_ = std::max(widest_, metrics.horizontalAdvance(text) + 2 * kTextPadding);
+  tallest_ = std::max(tallest_, metrics.height() + kTextPadding);
+  Add(std::make_unique<TextLocation>(id, text));
+}
 void TouchBox::AddGap() { Add(std::make_unique<SkipLocation>()); }
 void TouchBox::AddPictureCell(const QImage& picture) { Add(std::make_unique<DeadBMPLocation>(picture)); }
 
