@@ -23,6 +23,7 @@
 #include "books/book_manager.h"
 #include "books/loaded_books.h"
 #include "coach/live_commentator.h"
+#include "coach/program_coach.h"
 #include "app/analysis_params.h"
 #include "app/d3_settings_record.h"
 #include "app/app_params.h"
@@ -569,12 +570,13 @@ std::unique_ptr<GameManager> ZelkoApp::MakeGameManager() {
     links.engine = gameEngine_.get();
   }
   liveCommentator_ = MakeLiveCommentator();
-  links.coach = liveCommentator_.get();
+  programCoach_ = std::make_unique<ProgramCoach>(*liveCommentator_);
+  links.coach = programCoach_.get();
   auto game = std::make_unique<GameManager>(links);
   if (appParams_ && playing_) game->settings = GameSettingsFromShell(*appParams_, *playing_, play_);
   if (gameEngine_) gameEngine_->Attach(game.get());
   liveCommentator_->AttachGame(game.get());
-  CurrentEngineViews().coach = liveCommentator_.get();
+  CurrentEngineViews().coach = programCoach_.get();
   return game;
 }
 
@@ -783,7 +785,8 @@ void ZelkoApp::DeleteServices() {
   if (gameWindow_) gameWindow_->DetachGame();
   Delete("GameManager", gameManager_);
   gameEngine_.reset();
-  if (CurrentEngineViews().coach == liveCommentator_.get()) CurrentEngineViews().coach = nullptr;
+  if (CurrentEngineViews().coach == programCoach_.get()) CurrentEngineViews().coach = nullptr;
+  programCoach_.reset();
   liveCommentator_.reset();
   Delete("TestSetRunner", testSets_);
   testSetView_.reset();

@@ -1,0 +1,61 @@
+// The coach as the game manager and the engine manager reach it in the running
+// program: the live commentator's remarks passed on, and the sounds around the game
+// (the new game's sound and music, spoken moves, sounds of annotations, the warning
+// beep, the clock's tick) with the spoken remarks on mates and stalemates.
+#pragma once
+
+#include <string>
+
+#include "coach/live_commentator.h"
+#include "engines/engine_views.h"
+#include "engines/game/game_views.h"
+
+namespace zh {
+
+class ProgramCoach final : public CoachView, public CoachCalls {
+ public:
+  // Empty entries of `voice` answer what the sound services installed
+  // (InstalledLiveVoice); without a service its sounds are silent.
+  explicit ProgramCoach(LiveCommentator& live, LiveVoice voice = {});
+
+  LiveCommentator& Live() { return live_; }
+
+  // The live commentator's steps.
+  void StartGame() override { live_.StartGame(); }
+  void RemarkAtStart(int engineSide) override { live_.RemarkAtStart(engineSide); }
+  bool RemarkOnOpening() override { return live_.RemarkOnOpening(); }
+  void CommentOnMove(const Move& move, const Position& position, const Move& lastMove, bool engine) override {
+    live_.CommentOnMove(move, position, lastMove, engine);
+  }
+  void TakeBackRemark() override { live_.RemarkOnTakeBack(); }
+  void AnnounceEngineGame() override { live_.AnnounceEngineGame(); }
+  void ThinkingTime(int32_t seconds) override { live_.RemarkOnClock(seconds); }
+
+  // The spoken remark on a mate, won or lost by the user, and on a stalemate.
+  void MateRemark(bool userWon) override;
+  void StalemateRemark() override;
+  void SpeakMove(const Move& move, bool sayFrom) override;
+  void WarningBeep() override;
+  // Stops the queued sounds and the board's sound.
+  void StopAllSounds() override;
+  // Plays one wave file now, closing it when it ends.
+  void PlayWave(const std::string& path) override;
+  void PlayNewGameSound() override;
+  void PollMusic() override;
+  // The clock's tick, looping until the next board sound or StopTick.
+  void PlayTick() override;
+  void StopTick() override;
+
+ private:
+  Chatter* TheChatter() const;
+  SoundEffects* Effects() const;
+  SoundManager* Manager() const;
+  MusicPlayer* Music() const;
+  // Speaks the prepared talk after what is being spoken.
+  void SpeakPrepared(Chatter& chatter);
+
+  LiveCommentator& live_;
+  LiveVoice voice_;
+};
+
+}  // namespace zh
