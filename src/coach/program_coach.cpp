@@ -18,7 +18,33 @@ T* Ask(const std::function<T*()>& own, const std::function<T*()>& installed) {
 
 }  // namespace
 
-ProgramCoach::ProgramCoach(LiveCommentator& live, LiveVoice voice) : live_(live), voice_(std::move(voice)) {}
+ProgramCoach::ProgramCoach(LiveVoice voice) : voice_(std::move(voice)) {}
+
+void ProgramCoach::StartGame() {
+  if (live_) live_->StartGame();
+}
+
+void ProgramCoach::RemarkAtStart(int engineSide) {
+  if (live_) live_->RemarkAtStart(engineSide);
+}
+
+bool ProgramCoach::RemarkOnOpening() { return live_ && live_->RemarkOnOpening(); }
+
+void ProgramCoach::CommentOnMove(const Move& move, const Position& position, const Move& lastMove, bool engine) {
+  if (live_) live_->CommentOnMove(move, position, lastMove, engine);
+}
+
+void ProgramCoach::TakeBackRemark() {
+  if (live_) live_->RemarkOnTakeBack();
+}
+
+void ProgramCoach::AnnounceEngineGame() {
+  if (live_) live_->AnnounceEngineGame();
+}
+
+void ProgramCoach::ThinkingTime(int32_t seconds) {
+  if (live_) live_->RemarkOnClock(seconds);
+}
 
 Chatter* ProgramCoach::TheChatter() const { return Ask(voice_.chatter, InstalledLiveVoice().chatter); }
 SoundEffects* ProgramCoach::Effects() const { return Ask(voice_.effects, InstalledLiveVoice().effects); }

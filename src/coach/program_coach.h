@@ -16,20 +16,21 @@ class ProgramCoach final : public CoachView, public CoachCalls {
  public:
   // Empty entries of `voice` answer what the sound services installed
   // (InstalledLiveVoice); without a service its sounds are silent.
-  explicit ProgramCoach(LiveCommentator& live, LiveVoice voice = {});
+  explicit ProgramCoach(LiveVoice voice = {});
 
-  LiveCommentator& Live() { return live_; }
+  // The commentator comes after the game manager, so that the game manager's own
+  // first game is not one of the user's; until then no remark is made.
+  void SetLive(LiveCommentator* live) { live_ = live; }
+  LiveCommentator* Live() { return live_; }
 
   // The live commentator's steps.
-  void StartGame() override { live_.StartGame(); }
-  void RemarkAtStart(int engineSide) override { live_.RemarkAtStart(engineSide); }
-  bool RemarkOnOpening() override { return live_.RemarkOnOpening(); }
-  void CommentOnMove(const Move& move, const Position& position, const Move& lastMove, bool engine) override {
-    live_.CommentOnMove(move, position, lastMove, engine);
-  }
-  void TakeBackRemark() override { live_.RemarkOnTakeBack(); }
-  void AnnounceEngineGame() override { live_.AnnounceEngineGame(); }
-  void ThinkingTime(int32_t seconds) override { live_.RemarkOnClock(seconds); }
+  void StartGame() override;
+  void RemarkAtStart(int engineSide) override;
+  bool RemarkOnOpening() override;
+  void CommentOnMove(const Move& move, const Position& position, const Move& lastMove, bool engine) override;
+  void TakeBackRemark() override;
+  void AnnounceEngineGame() override;
+  void ThinkingTime(int32_t seconds) override;
 
   // The spoken remark on a mate, won or lost by the user, and on a stalemate.
   void MateRemark(bool userWon) override;
@@ -54,7 +55,7 @@ class ProgramCoach final : public CoachView, public CoachCalls {
   // Speaks the prepared talk after what is being spoken.
   void SpeakPrepared(Chatter& chatter);
 
-  LiveCommentator& live_;
+  LiveCommentator* live_ = nullptr;
   LiveVoice voice_;
 };
 

@@ -103,7 +103,7 @@ TEST(ProgramSound, StartsAndEndsWithoutAudioDevice) {
     // clock and greeted the user by the start count.
     auto* coach = dynamic_cast<ProgramCoach*>(&EngineCoach());
     if (LiveCommentator* live = LiveCommentator::Current())
-      commentatorReady = coach && &coach->Live() == live && live->greetingMade == 1;
+      commentatorReady = coach && coach->Live() == live && live->greetingMade == 1;
     return app->Frame()->close() ? 0 : 1;
   };
   app = std::make_unique<ZelkoApp>(options);

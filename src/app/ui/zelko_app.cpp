@@ -569,13 +569,15 @@ std::unique_ptr<GameManager> ZelkoApp::MakeGameManager() {
     gameEngine_ = std::make_unique<ManagerEngineControl>(*engines_);
     links.engine = gameEngine_.get();
   }
-  liveCommentator_ = MakeLiveCommentator();
-  programCoach_ = std::make_unique<ProgramCoach>(*liveCommentator_);
+  programCoach_ = std::make_unique<ProgramCoach>();
   links.coach = programCoach_.get();
   auto game = std::make_unique<GameManager>(links);
   if (appParams_ && playing_) game->settings = GameSettingsFromShell(*appParams_, *playing_, play_);
   if (gameEngine_) gameEngine_->Attach(game.get());
+  // Made after the game manager: its start counts the first game, not the manager's.
+  liveCommentator_ = MakeLiveCommentator();
   liveCommentator_->AttachGame(game.get());
+  programCoach_->SetLive(liveCommentator_.get());
   CurrentEngineViews().coach = programCoach_.get();
   return game;
 }
@@ -786,6 +788,7 @@ void ZelkoApp::DeleteServices() {
   Delete("GameManager", gameManager_);
   gameEngine_.reset();
   if (CurrentEngineViews().coach == programCoach_.get()) CurrentEngineViews().coach = nullptr;
+  if (programCoach_) programCoach_->SetLive(nullptr);
   programCoach_.reset();
   liveCommentator_.reset();
   Delete("TestSetRunner", testSets_);

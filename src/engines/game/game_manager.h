@@ -185,6 +185,10 @@ class GameManager {
   int32_t OnSquareColorsEdited(std::intptr_t board);
   int32_t OnArrowsEdited(std::intptr_t board);
   void ShowMoveMedia();
+  // The file of a medium named in an annotation (kind 16 sound, 17 picture, 18 video):
+  // in the source database's media folder of the kind, else in `mediaFolder`; empty
+  // when neither is known or the name is no plain file name.
+  std::string MediaPath(const std::string& name, int kind) const;
   Move GetLastMove() const;
   Move GetMoveBeforeLast() const;
   void OpenTrainingDialog();
@@ -248,7 +252,8 @@ class GameManager {
   uint8_t analysisRunning = 0;
   uint8_t trainingShown = 0;
   uint8_t engineSetupChanged = 0;
-  // The media folder of the source database ("" when none).
+  // The media folder of games that come from no database of the program's own format
+  // ("" when none).
   std::string mediaFolder;
 
  private:

@@ -11,6 +11,7 @@
 #include "database/game/game_item.h"
 #include "database/game/move_tree.h"
 #include "database/game/training_payload.h"
+#include "database/headerset/tqg_database.h"
 #include "engines/engine_wait.h"
 #include "engines/game/game_manager.h"
 #include "engines/game/piece_path.h"
@@ -337,24 +338,34 @@ int32_t GameManager::OnArrowsEdited(std::intptr_t argument) {
   return 0;
 }
 
+std::string GameManager::MediaPath(const std::string& name, int kind) const {
+  const bool plain = !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+  if (!plain) return {};
+  if (TqgDatabase* database = sourceDatabase_ ? sourceDatabase_->AsTqgDatabase() : nullptr)
+    return database->MediaFilePath(name, kind);
+  return mediaFolder.empty() ? std::string() : mediaFolder + "/" + name;
+}
+
 void GameManager::ShowMoveMedia() {
   const GameMove* move = MoveBeforeCurrent();
   const AnnotationSet* set = move ? move->annotations : game_->body.GameAnnotations();
   if (!set) return;
-  if (!mediaFolder.empty() && set->HasMedia()) {
-    auto path = [&](const std::string& name) { return mediaFolder + "/" + name; };
-    if (set->HasVideo()) {
-      ShowStatusMessage(path(set->GetVideo()));
+  if (set->HasMedia()) {
+    if (const std::string video = set->HasVideo() ? MediaPath(set->GetVideo(), TqgDatabase::kVideo) : "";
+        !video.empty()) {
+      ShowStatusMessage(video);
       Coach().StopAllSounds();
-      media_->PlayVideo(path(set->GetVideo()));
+      media_->PlayVideo(video);
     }
-    if (set->HasAudio()) {
-      ShowStatusMessage(path(set->GetAudio()));
-      Coach().PlayWave(path(set->GetAudio()));
+    if (const std::string audio = set->HasAudio() ? MediaPath(set->GetAudio(), TqgDatabase::kAudio) : "";
+        !audio.empty()) {
+      ShowStatusMessage(audio);
+      Coach().PlayWave(audio);
     }
-    if (set->HasPicture()) {
-      ShowStatusMessage(path(set->GetPicture()));
-      media_->ShowPicture(path(set->GetPicture()));
+    if (const std::string picture = set->HasPicture() ? MediaPath(set->GetPicture(), TqgDatabase::kPicture) : "";
+        !picture.empty()) {
+      ShowStatusMessage(picture);
+      media_->ShowPicture(picture);
     }
   }
   const Board& board = cursor_->GetPosition().board;
