@@ -351,22 +351,21 @@ void GameManager::ShowMoveMedia() {
   const AnnotationSet* set = move ? move->annotations : game_->body.GameAnnotations();
   if (!set) return;
   if (set->HasMedia()) {
-    if (const std::string video = set->HasVideo() ? MediaPath(set->GetVideo(), TqgDatabase::kVideo) : "";
-        !video.empty()) {
-      ShowStatusMessage(video);
+    // The medium's file, shown in the status line; empty when there is none.
+    auto file = [&](bool has, const std::string& name, int kind) {
+      const std::string path = has ? MediaPath(name, kind) : std::string();
+      if (!path.empty()) ShowStatusMessage(path);
+      return path;
+    };
+    if (const std::string video = file(set->HasVideo(), set->GetVideo(), TqgDatabase::kVideo); !video.empty()) {
       Coach().StopAllSounds();
       media_->PlayVideo(video);
     }
-    if (const std::string audio = set->HasAudio() ? MediaPath(set->GetAudio(), TqgDatabase::kAudio) : "";
-        !audio.empty()) {
-      ShowStatusMessage(audio);
+    if (const std::string audio = file(set->HasAudio(), set->GetAudio(), TqgDatabase::kAudio); !audio.empty())
       Coach().PlayWave(audio);
-    }
-    if (const std::string picture = set->HasPicture() ? MediaPath(set->GetPicture(), TqgDatabase::kPicture) : "";
-        !picture.empty()) {
-      ShowStatusMessage(picture);
+    if (const std::string picture = file(set->HasPicture(), set->GetPicture(), TqgDatabase::kPicture);
+        !picture.empty())
       media_->ShowPicture(picture);
-    }
   }
   const Board& board = cursor_->GetPosition().board;
   if (set->HasPawnStructure()) {
