@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "coach/chatter.h"
+#include "coach/commentator_fixture.h"
 #include "coach/fake_midi_player.h"
 #include "coach/music_player.h"
 #include "coach/numbered_scripts.h"
@@ -33,16 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The talk data of the program's data folder.
-class TalkSettings final : public ChatterSettings {
- public:
-  std::string ChristName() const override { return "Ann"; }
-  std::string SurName() const override { return "Vos"; }
-  std::string Town() const override { return "Gent"; }
-  bool Male() const override { return false; }
-  std::string TalkFolder() const override { return ZH_DATA_DIR; }
-};
-
 // The wave files that the talk script's source gives event `code`, read from the
 // source independently of the coach's parser.
 std::set<std::string> TalkFiles(int code) {
@@ -63,13 +54,20 @@ std::set<std::string> TalkFiles(int code) {
   return files;
 }
 
+// The coach speaks the talk data of the program's data folder.
+test::CoachSettings TalkingCoach() {
+  test::CoachSettings settings;
+  settings.talkFolder = ZH_DATA_DIR;
+  return settings;
+}
+
 struct ProgramCoachTest : ::testing::Test {
   test::RecordingServices services;
   test::FakeTimers timers{services.ticks};
   test::RecordingAudioSink sink;
   SoundManager manager{sink};
   SoundEffects effects{sink, &manager, SoundSetup{ZH_SOUNDS_DIR, {}, {}, {}}};
-  TalkSettings settings;
+  test::CoachSettings settings = TalkingCoach();
   Chatter chatter{ChatterFolders{std::string(ZH_DATA_DIR) + "/Chatter", "English"}, settings, &manager};
   test::FakeMidiPlayer midi;
   MusicPlayer music{midi, std::string(ZH_DATA_DIR) + "/music"};
