@@ -196,10 +196,10 @@ TEST_F(ProgramCoachTest, MatesAndStalematesAreSpokenWithTheirTalkWhenTheCoachTal
 TEST_F(ProgramCoachTest, AMovesSoundAnnotationPlaysOnReplayAndTheNextGameStopsIt) {
   test::TempDir dir;
   const std::string base = (dir.Path() / "media").string();
-  TqgDatabase db(base, true);
-  ASSERT_EQ(db.ErrorState(), 0);
+  auto db = std::make_unique<TqgDatabase>(base, true);
+  ASSERT_EQ(db->ErrorState(), 0);
   std::string sound, name;
-  ASSERT_TRUE(db.LocateMediaFile(sound, name, TqgDatabase::kAudio));
+  ASSERT_TRUE(db->LocateMediaFile(sound, name, TqgDatabase::kAudio));
   fs::copy_file(Board("tick.wav"), sound);
   {
     test::TestGame source;
@@ -207,9 +207,11 @@ TEST_F(ProgramCoachTest, AMovesSoundAnnotationPlaysOnReplayAndTheNextGameStopsIt
     GetAnnotations(*const_cast<GameMove*>(source.cursor.GetMove(0)))->SetAudio(name);
     // A video on the third move stops the sound, as a new game does.
     GetAnnotations(*const_cast<GameMove*>(source.cursor.GetMove(2)))->SetVideo("../../outside");
-    ASSERT_EQ(db.AppendGame(source.game), 0);
+    ASSERT_EQ(db->AppendGame(source.game), 0);
   }
-  ASSERT_EQ(game->LoadGame(&db, 1, 0, false), 0);
+  ASSERT_EQ(game->LoadGame(db.get(), 1, 0, false), 0);
+  // The database may close behind its game: its media are still found.
+  db.reset();
   sink.calls.clear();
   game->ReplayForward();
   ASSERT_EQ(sink.calls, (std::vector<std::string>{"Open " + sound + " = 1", "Start 1"}));

@@ -4,6 +4,7 @@
 // and the engine manager are reached through the interfaces of game_views.h.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -189,6 +190,9 @@ class GameManager {
   // in the source database's media folder of the kind, else in `mediaFolder`; empty
   // when neither is known or the name is no plain file name.
   std::string MediaPath(const std::string& name, int kind) const;
+  // Notes where the source database keeps its media, so that a database closed behind
+  // its game is never asked again.
+  void KeepSourceMedia();
   Move GetLastMove() const;
   Move GetMoveBeforeLast() const;
   void OpenTrainingDialog();
@@ -305,6 +309,12 @@ class GameManager {
   TournamentRunner* runner_ = nullptr;
   TournamentState* givenTournament_ = nullptr;
   Database* sourceDatabase_ = nullptr;
+  // The source database's media files by kind (sound, picture, video): their folder and
+  // extension; empty when it keeps none.
+  struct MediaPlace {
+    std::string folder, extension;
+  };
+  std::array<MediaPlace, 3> sourceMedia_;
   // Cleared when the manager goes, so that a late background result is dropped.
   std::shared_ptr<GameManager*> alive_ = std::make_shared<GameManager*>(this);
 

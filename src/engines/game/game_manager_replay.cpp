@@ -1,6 +1,7 @@
 // Moving through the current game without playing, taking moves back, editing
 // variations, annotating moves and the marks and media each move carries.
 #include <algorithm>
+#include <filesystem>
 
 #include "app/message_ids.h"
 #include "board/board_window.h"
@@ -338,11 +339,28 @@ int32_t GameManager::OnArrowsEdited(std::intptr_t argument) {
   return 0;
 }
 
+namespace {
+
+constexpr int kMediaKinds[3] = {TqgDatabase::kAudio, TqgDatabase::kPicture, TqgDatabase::kVideo};
+
+size_t MediaSlot(int kind) { return kind == TqgDatabase::kPicture ? 1 : kind == TqgDatabase::kVideo ? 2 : 0; }
+
+}  // namespace
+
+void GameManager::KeepSourceMedia() {
+  TqgDatabase* database = sourceDatabase_ ? sourceDatabase_->AsTqgDatabase() : nullptr;
+  for (size_t i = 0; i < 3; ++i) {
+    // The database names a medium's file in its folder with the kind's extension.
+    const std::filesystem::path probe = database ? database->MediaFilePath("m", kMediaKinds[i]) : "";
+    sourceMedia_[i] = {probe.parent_path().string(), probe.extension().string()};
+  }
+}
+
 std::string GameManager::MediaPath(const std::string& name, int kind) const {
   const bool plain = !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
   if (!plain) return {};
-  if (TqgDatabase* database = sourceDatabase_ ? sourceDatabase_->AsTqgDatabase() : nullptr)
-    return database->MediaFilePath(name, kind);
+  const MediaPlace& place = sourceMedia_[MediaSlot(kind)];
+  if (sourceDatabase_ && !place.folder.empty()) return place.folder + "/" + name + place.extension;
   return mediaFolder.empty() ? std::string() : mediaFolder + "/" + name;
 }
 
