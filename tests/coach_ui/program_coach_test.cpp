@@ -8,9 +8,7 @@
 #include <QTimer>
 #include <QTest>
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
-#include <numeric>
 
 #include "app/app_params.h"
 #include "app/playing_params.h"
