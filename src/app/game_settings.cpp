@@ -22,6 +22,8 @@ GameSettings GameSettingsFromShell(const AppParams& general, const PlayingParams
   s.nLines = play.nLines;
   s.sound = general.sound;
   s.talk = general.talk;
+  s.music = general.music;
+  s.cantus = general.cantus;
   s.ecoDisplay = play.ecoDisplay;
   s.readNota = general.readNota;
   s.analClock = general.analClock;

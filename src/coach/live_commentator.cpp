@@ -74,6 +74,8 @@ void SetLiveVoice(LiveVoice voice) {
   InstalledVoice() = std::move(voice);
 }
 
+const LiveVoice& InstalledLiveVoice() { return InstalledVoice(); }
+
 // What the rules know of the move just played.
 struct LiveCommentator::MoveFacts {
   const Move& move;

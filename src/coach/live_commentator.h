@@ -21,7 +21,9 @@ class Chatter;
 class EvalHistory;
 class EvalWatch;
 class GameManager;
+class MusicPlayer;
 class SoundEffects;
+class SoundManager;
 
 // The playing switches the commentator reads.
 struct LiveSwitches {
@@ -46,12 +48,17 @@ struct EngineEvaluation {
 EngineEvaluation LiveEvaluation(const EvalWatch* watch);
 
 // Where the remarks are spoken and the clock ticks: the program's talking coach and
-// board sounds. Until the sound services install theirs, the commentator is silent.
+// board sounds, with the sound manager and the music player that the program's coach
+// (program_coach.h) plays through. Until the sound services install theirs, the
+// commentator is silent.
 struct LiveVoice {
   std::function<Chatter*()> chatter;
   std::function<SoundEffects*()> effects;
+  std::function<SoundManager*()> manager;
+  std::function<MusicPlayer*()> music;
 };
 void SetLiveVoice(LiveVoice voice);
+const LiveVoice& InstalledLiveVoice();
 
 class LiveCommentator final : public CoachView, public CoachCalls {
  public:

@@ -1,6 +1,7 @@
 #include "coach/piece_events.h"
 
 #include "core/rules/board.h"
+#include "core/services.h"
 
 namespace zh {
 
@@ -10,6 +11,12 @@ std::string Head(const char* name, int ply) {
   return std::string(name) + " ply " + std::to_string(ply);
 }
 
+// The line goes to the dump window as well.
+std::string Dumped(std::string line) {
+  DumpText(line);
+  return line;
+}
+
 std::string MoveText(const MoveEvent& move) {
   return std::string(1, PieceLetter(move.piece)) + " " + SquareName(move.from) + "-" + SquareName(move.to);
 }
@@ -17,7 +24,7 @@ std::string MoveText(const MoveEvent& move) {
 }  // namespace
 
 std::string PieceEvent::Describe() const {
-  return Head("PieceEvent", ply_);
+  return Dumped(Head("PieceEvent", ply_));
 }
 
 RealMoveEvent::RealMoveEvent(int ply, int from, int to, int piece)
@@ -25,11 +32,11 @@ RealMoveEvent::RealMoveEvent(int ply, int from, int to, int piece)
       PieceEvent(ply, kKind) {}
 
 std::string RealMoveEvent::Describe() const {
-  return Head("RealMove", Ply()) + " " + MoveText(*this);
+  return Dumped(Head("RealMove", Ply()) + " " + MoveText(*this));
 }
 
 std::string GetsCapturedEvent::Describe() const {
-  return Head("GetsCaptured", Ply()) + " " + SquareName(square_);
+  return Dumped(Head("GetsCaptured", Ply()) + " " + SquareName(square_));
 }
 
 ThreatensMoveEvent::ThreatensMoveEvent(int ply, int from, int to, int piece, int value)
@@ -38,7 +45,7 @@ ThreatensMoveEvent::ThreatensMoveEvent(int ply, int from, int to, int piece, int
       value_(static_cast<int16_t>(value)) {}
 
 std::string ThreatensMoveEvent::Describe() const {
-  return Head("ThreatensMove", Ply()) + " " + MoveText(*this) + " " + std::to_string(value_);
+  return Dumped(Head("ThreatensMove", Ply()) + " " + MoveText(*this) + " " + std::to_string(value_));
 }
 
 SupportsThreatEvent::SupportsThreatEvent(int ply, int from, int square, int value)
@@ -48,8 +55,18 @@ SupportsThreatEvent::SupportsThreatEvent(int ply, int from, int square, int valu
       value_(static_cast<int16_t>(value)) {}
 
 std::string SupportsThreatEvent::Describe() const {
-  return Head("SupportsThreat", Ply()) + " " + SquareName(from_) + " " + SquareName(square_) + " " +
-         std::to_string(value_);
+  return Dumped(Head("SupportsThreat", Ply()) + " " + SquareName(from_) + " " + SquareName(square_) + " " +
+                std::to_string(value_));
+}
+
+std::string PawnPressureEvent::Describe() const {
+  return Dumped(Head("PawnPressure", ply) + " side " + std::to_string(side) + " " + SquareName(target) + " " +
+                std::to_string(pieces) + (isolated ? " isolated" : "") + (backward ? " backward" : ""));
+}
+
+std::string PrepareAdvanceEvent::Describe() const {
+  return Dumped(Head("PrepareAdvance", ply) + " side " + std::to_string(side) + " P " + SquareName(pawn) + "-" +
+                SquareName(target) + " " + std::to_string(pieces));
 }
 
 }  // namespace zh

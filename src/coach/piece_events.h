@@ -86,7 +86,8 @@ class PieceEvent {
   virtual const RealMoveEvent* AsRealMoveEvent() const { return nullptr; }
   virtual const ThreatensMoveEvent* AsThreatensMoveEvent() const { return nullptr; }
   virtual const SupportsThreatEvent* AsSupportsThreatEvent() const { return nullptr; }
-  // One line for the debugging view: name, ply, piece letter and squares.
+  // One line for the debugging view (name, ply, piece letter and squares), written
+  // to the dump window and answered.
   virtual std::string Describe() const;
 
   int Ply() const { return ply_; }
@@ -165,6 +166,8 @@ struct PawnPressureEvent {
   bool isolated = false;
   bool backward = false;
   SquareSet attackers;
+  // Its line in the dump window, as the piece events write theirs.
+  std::string Describe() const;
 };
 
 // `side` gathers guards on the stop square `target` of its pawn on `pawn`.
@@ -174,6 +177,7 @@ struct PrepareAdvanceEvent {
   int16_t pieces = 0;
   uint8_t side = 0;
   uint8_t pawn = 0;
+  std::string Describe() const;
 };
 
 }  // namespace zh

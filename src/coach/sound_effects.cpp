@@ -91,6 +91,10 @@ void SoundEffects::Stop() {
   if (manager_) manager_->StopIfPlaying();
 }
 
+void SoundEffects::StopBoardSound() {
+  if (on) sink_.StopEffect();
+}
+
 void SoundEffects::PlayBoard(const char* name, bool loop) {
   if (!on) return;
   Play(Resolve(boardFolder_ + "/" + name), loop);

@@ -36,6 +36,8 @@ class SoundEffects {
 
   void Play(const std::string& path, bool loop);
   void Stop();
+  // Stops the board sound alone (a looping tick); spoken files play on.
+  void StopBoardSound();
   void PlayNewGame();
   void PlayMove();
   void PlayCapture();

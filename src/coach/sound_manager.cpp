@@ -120,7 +120,8 @@ void SoundManager::Shutdown() {
   if (deviceId_ != 0) {
     sink_.Stop(deviceId_);
     const uint64_t start = Clock().TicksMs();
-    while (deviceId_ != 0 && Clock().TicksMs() - start < kShutdownWaitMs) Reschedule();
+    for (uint64_t waited = 0; deviceId_ != 0 && waited < kShutdownWaitMs; waited = Clock().TicksMs() - start)
+      App().WaitForEvents(static_cast<int32_t>(kShutdownWaitMs - waited));
     if (deviceId_ != 0) Close();
   }
   sink_.StopEffect();

@@ -132,7 +132,9 @@ class CoachCalls {
   virtual ~CoachCalls() = default;
   // Once per clock tick while a move has run more than 12 s.
   virtual void ThinkingTime(int32_t seconds) { (void)seconds; }
+  // The clock's tick while a time-control dialog is open.
   virtual void PlayTick() {}
+  virtual void StopTick() {}
 };
 
 // The installed views; a null entry means none of that window exists.

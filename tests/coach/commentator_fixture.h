@@ -29,7 +29,9 @@ class CoachSettings final : public ChatterSettings {
   std::string SurName() const override { return "Vos"; }
   std::string Town() const override { return "Gent"; }
   bool Male() const override { return false; }
-  std::string TalkFolder() const override { return {}; }
+  std::string TalkFolder() const override { return talkFolder; }
+  // The folder of the talk file; empty: the coach does not speak.
+  std::string talkFolder;
 };
 
 class FixedBook final : public BookMoves {

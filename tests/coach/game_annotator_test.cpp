@@ -13,6 +13,7 @@
 #include "database/game/game_item.h"
 #include "database/game/move_tree.h"
 #include "engines/eval_watch.h"
+#include "support/recording_services.h"
 
 namespace zh {
 namespace {
@@ -326,6 +327,33 @@ TEST(GameAnnotatorEvents, PieceSlotsFollowThePiecesThroughCapturesAndCastling) {
   EXPECT_FALSE(pawns[1]->IsThreat());
   EXPECT_EQ(annotator.Events(1, kQueenSlot).size(), 2u);
   EXPECT_NE(pawns[1]->Describe().find("GetsCaptured ply 2"), std::string::npos);
+}
+
+// Every kind of event writes its line into the dump window.
+TEST(GameAnnotatorEvents, EachEventDescribesItselfInTheDumpWindow) {
+  test::RecordingServices services;
+  services.texts[23] = "KQNBRP";  // the piece letters
+  const RealMoveEvent move(3, Sq('g', 1), Sq('f', 3), kKnight);
+  const GetsCapturedEvent captured(4, Sq('d', 5));
+  const ThreatensMoveEvent threat(5, Sq('f', 3), Sq('e', 5), kKnight, 120);
+  const SupportsThreatEvent support(6, Sq('d', 1), Sq('d', 5), 80);
+  const PieceEvent plain(7, 1);
+  PawnPressureEvent pressure;
+  pressure.ply = 8, pressure.target = static_cast<uint8_t>(Sq('d', 6)), pressure.pieces = 3, pressure.side = 1;
+  pressure.backward = true;
+  PrepareAdvanceEvent advance;
+  advance.ply = 9, advance.pawn = static_cast<uint8_t>(Sq('e', 4)), advance.target = static_cast<uint8_t>(Sq('e', 5));
+  advance.pieces = 2;
+  const std::vector<std::string> lines = {move.Describe(),   captured.Describe(), threat.Describe(), support.Describe(),
+                                          plain.Describe(),  pressure.Describe(), advance.Describe()};
+  const std::vector<std::string> expected = {
+      "RealMove ply 3 N g1-f3",  "GetsCaptured ply 4 d5",        "ThreatensMove ply 5 N f3-e5 120",
+      "SupportsThreat ply 6 d1 d5 80", "PieceEvent ply 7", "PawnPressure ply 8 side 1 d6 3 backward",
+      "PrepareAdvance ply 9 side 0 P e4-e5 2"};
+  EXPECT_EQ(lines, expected);
+  std::vector<std::string> dumped;
+  for (const std::string& line : expected) dumped.push_back("Dump: " + line);
+  EXPECT_EQ(services.CallsStartingWith("Dump: "), dumped);
 }
 
 // A null move (from = to, here on a1) or a move off the board moves no piece: the a1

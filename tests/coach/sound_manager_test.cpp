@@ -208,15 +208,19 @@ TEST_F(SoundManagerTest, StopReportsAbortAndStopIfPlayingAnswersWhetherItWas) {
   EXPECT_EQ(manager_.Queue()->Count(), 0);
 }
 
-// The shell's pump: each round the clock moves on; the sink may confirm the stop.
+// The shell's wait for events: each round the clock moves on; the sink may confirm
+// the stop.
 class PumpingApp final : public AppService {
  public:
   explicit PumpingApp(std::function<void()> round) : round_(std::move(round)) {}
   void SetWaitCursor(bool) override {}
-  void Reschedule() override {
+  void Reschedule() override {}
+  void WaitForEvents(int32_t maxMs) override {
     ++rounds;
+    waits.push_back(maxMs);
     round_();
   }
+  std::vector<int32_t> waits;
   bool IsInputPending() override { return false; }
   bool BeginProcess(std::string_view) override { return true; }
   void EndProcess() override {}
@@ -243,6 +247,8 @@ TEST_F(SoundManagerTest, ShutdownWaitsForTheStopAtMostThreeSeconds) {
     manager.Shutdown();
     EXPECT_EQ(app.rounds, 3);
     EXPECT_EQ(services_.ticks - start, 30u);
+    // Each wait lasts at most what is left of the three seconds.
+    EXPECT_EQ(app.waits, (std::vector<int32_t>{3000, 2990, 2980}));
     EXPECT_EQ(manager.Queue(), nullptr);
   }
   {
@@ -258,6 +264,16 @@ TEST_F(SoundManagerTest, ShutdownWaitsForTheStopAtMostThreeSeconds) {
     EXPECT_LT(services_.ticks - start, SoundManager::kShutdownWaitMs + 7);
     EXPECT_EQ(manager.DeviceId(), 0);
     EXPECT_EQ(sink.calls.back(), "StopEffect");
+  }
+  {
+    SCOPED_TRACE("the recording services' clock passes while they wait");
+    RecordingAudioSink sink;
+    SoundManager manager(sink);
+    manager.QueueTalk(Item({a}, 0));
+    const uint64_t start = services_.ticks;
+    manager.Shutdown();
+    EXPECT_EQ(services_.ticks - start, SoundManager::kShutdownWaitMs);
+    EXPECT_EQ(manager.DeviceId(), 0);
   }
   {
     SCOPED_TRACE("nothing open: no wait");

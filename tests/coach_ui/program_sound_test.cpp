@@ -19,6 +19,7 @@
 #include "analysis/analysis_remarks.h"
 #include "coach/chatter.h"
 #include "coach/live_commentator.h"
+#include "coach/program_coach.h"
 #include "coach/ui/sound_hooks.h"
 #include "core/services.h"
 #include "engines/engine_views.h"
@@ -100,8 +101,9 @@ TEST(ProgramSound, StartsAndEndsWithoutAudioDevice) {
     }
     // The live commentator is made with the game manager, hears the engine manager's
     // clock and greeted the user by the start count.
+    auto* coach = dynamic_cast<ProgramCoach*>(&EngineCoach());
     if (LiveCommentator* live = LiveCommentator::Current())
-      commentatorReady = &EngineCoach() == live && live->greetingMade == 1;
+      commentatorReady = coach && coach->Live() == live && live->greetingMade == 1;
     return app->Frame()->close() ? 0 : 1;
   };
   app = std::make_unique<ZelkoApp>(options);

@@ -9,6 +9,9 @@
 namespace zh {
 namespace {
 
+// The folder above the generated data folder, wherever the tests run from.
+std::string ProgramFolder() { return std::string(ZH_DATA_DIR) + "/.."; }
+
 Move KnightMove() {
   Move move;
   move.from = static_cast<int8_t>(MakeSquare(6, 0));
@@ -22,6 +25,7 @@ Move KnightMove() {
 // sink; close removes them in the same order and the sink goes with the last.
 TEST(SoundHooks, StagesShareOneSinkAndSpeakOnlyWithTheManager) {
   test::RecordingServices services;
+  services.settings.programFolder = ProgramFolder();
   test::RecordingAudioSink* sink = nullptr;
   int sinksMade = 0;
   SoundHooks hooks([&] {
@@ -54,6 +58,7 @@ TEST(SoundHooks, StagesShareOneSinkAndSpeakOnlyWithTheManager) {
 
 TEST(SoundHooks, ShutdownBeforeTheEffectsLeavesThemSilentButSafe) {
   test::RecordingServices services;
+  services.settings.programFolder = ProgramFolder();
   SoundHooks hooks([] { return std::make_unique<test::RecordingAudioSink>(); });
   hooks.SetSoundOn(true);
   hooks.CreateSoundManager();

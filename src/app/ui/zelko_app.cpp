@@ -25,6 +25,7 @@
 #include "books/loaded_books.h"
 #include "books/tree/tree_book.h"
 #include "coach/live_commentator.h"
+#include "coach/program_coach.h"
 #include "app/analysis_params.h"
 #include "app/d3_settings_record.h"
 #include "app/app_params.h"
@@ -622,13 +623,16 @@ std::unique_ptr<GameManager> ZelkoApp::MakeGameManager() {
     gameEngine_ = std::make_unique<ManagerEngineControl>(*engines_);
     links.engine = gameEngine_.get();
   }
-  liveCommentator_ = MakeLiveCommentator();
-  links.coach = liveCommentator_.get();
+  programCoach_ = std::make_unique<ProgramCoach>();
+  links.coach = programCoach_.get();
   auto game = std::make_unique<GameManager>(links);
   if (appParams_ && playing_) game->settings = GameSettingsFromShell(*appParams_, *playing_, play_);
   if (gameEngine_) gameEngine_->Attach(game.get());
+  // Made after the game manager: its start counts the first game, not the manager's.
+  liveCommentator_ = MakeLiveCommentator();
   liveCommentator_->AttachGame(game.get());
-  CurrentEngineViews().coach = liveCommentator_.get();
+  programCoach_->SetLive(liveCommentator_.get());
+  CurrentEngineViews().coach = programCoach_.get();
   return game;
 }
 
@@ -839,7 +843,9 @@ void ZelkoApp::DeleteServices() {
   if (gameWindow_) gameWindow_->DetachGame();
   Delete("GameManager", gameManager_);
   gameEngine_.reset();
-  if (CurrentEngineViews().coach == liveCommentator_.get()) CurrentEngineViews().coach = nullptr;
+  if (CurrentEngineViews().coach == programCoach_.get()) CurrentEngineViews().coach = nullptr;
+  if (programCoach_) programCoach_->SetLive(nullptr);
+  programCoach_.reset();
   liveCommentator_.reset();
   Delete("TestSetRunner", testSets_);
   testSetView_.reset();

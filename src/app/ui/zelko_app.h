@@ -25,6 +25,7 @@ namespace zh {
 
 class AppParams;
 class LiveCommentator;
+class ProgramCoach;
 class PlayingParams;
 class AnalysisParams;
 class BlunderCheckParams;
@@ -340,6 +341,8 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   std::unique_ptr<ManagerEngineControl> gameEngine_;
   // The coach's remarks on the game, made with the game manager and gone after it.
   std::unique_ptr<LiveCommentator> liveCommentator_;
+  // The game manager's and the engine manager's coach: the commentator and the sounds.
+  std::unique_ptr<ProgramCoach> programCoach_;
   std::unique_ptr<EngineHooks> engineHooks_;
   GameHooks* hooksBeforeEngines_ = nullptr;
   std::unique_ptr<EngineProbe> probe_;

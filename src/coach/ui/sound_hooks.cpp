@@ -41,7 +41,8 @@ const AppParams* RunningParams() {
 SoundHooks::SoundHooks(SinkFactory makeSink, MidiFactory makeMidi)
     : makeSink_(std::move(makeSink)), makeMidi_(std::move(makeMidi)), chatterSettings_(RunningParams) {
   // The live commentator speaks through this coach and ticks with these sounds.
-  SetLiveVoice({[this] { return chatter_.Get(); }, [this] { return effects_.get(); }});
+  SetLiveVoice({[this] { return chatter_.Get(); }, [this] { return effects_.get(); },
+                [this] { return manager_.get(); }, [this] { return music_.get(); }});
 }
 
 SoundHooks::~SoundHooks() {
@@ -118,6 +119,20 @@ void SoundHooks::SetSoundOn(bool on) {
   CreateSoundEffects();
   effects_->on = on;
 }
+
+void SoundHooks::PlayMoveSound() {
+  if (effects_) effects_->PlayMove();
+}
+
+void SoundHooks::PlayCaptureSound() {
+  if (effects_) effects_->PlayCapture();
+}
+
+void SoundHooks::SetBlitzSounds(bool on) {
+  if (effects_) effects_->hitSet = on;
+}
+
+bool SoundHooks::HasSpokenMoves() const { return effects_ && effects_->HasSpokenNotation(); }
 
 void SoundHooks::ShutdownSound() {
   if (!manager_) return;

@@ -34,6 +34,12 @@ class SoundHooks : public CoachHooks {
   void ShutdownSound() override;
   // Completions come from the sink on the GUI thread; nothing is pending here.
   void SoundManagerNotice() override {}
+  // The boards' move and capture sounds, from the "hit" set while the blitz flag is on.
+  void PlayMoveSound() override;
+  void PlayCaptureSound() override;
+  void SetBlitzSounds(bool on) override;
+  // The spoken fragments of moves are installed.
+  bool HasSpokenMoves() const override;
 
   // The music player over the data folder's "music".
   void CreateMusicPlayer() override;

@@ -94,10 +94,16 @@ void GameManager::NewGame(const Position* start) {
   forcedOverwrite = 0;
   clickCount_ = 0;
   Engine().ResetClocks();
-  Coach().StartGame();
+  if (settings.sound) {
+    Coach().StopAllSounds();
+    if (!settings.talk) Coach().PlayNewGameSound();
+  }
+  // Games of a tournament or a device match are not the user's: no game count.
+  if (!tournament_->IsRunning() && !deviceMatchRunning_) Coach().StartGame();
   UpdateViews(false);
   gameModified = 0;
   FinishNewGame();
+  if (settings.music && settings.cantus) Coach().PollMusic();
 }
 
 // ---- Binding

@@ -4,6 +4,7 @@
 // and the engine manager are reached through the interfaces of game_views.h.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -185,6 +186,13 @@ class GameManager {
   int32_t OnSquareColorsEdited(std::intptr_t board);
   int32_t OnArrowsEdited(std::intptr_t board);
   void ShowMoveMedia();
+  // The file of a medium named in an annotation (kind 16 sound, 17 picture, 18 video):
+  // in the source database's media folder of the kind, else in `mediaFolder`; empty
+  // when neither is known or the name is no plain file name.
+  std::string MediaPath(const std::string& name, int kind) const;
+  // Notes where the source database keeps its media, so that a database closed behind
+  // its game is never asked again.
+  void KeepSourceMedia();
   Move GetLastMove() const;
   Move GetMoveBeforeLast() const;
   void OpenTrainingDialog();
@@ -248,7 +256,8 @@ class GameManager {
   uint8_t analysisRunning = 0;
   uint8_t trainingShown = 0;
   uint8_t engineSetupChanged = 0;
-  // The media folder of the source database ("" when none).
+  // The media folder of games that come from no database of the program's own format
+  // ("" when none).
   std::string mediaFolder;
 
  private:
@@ -300,6 +309,12 @@ class GameManager {
   TournamentRunner* runner_ = nullptr;
   TournamentState* givenTournament_ = nullptr;
   Database* sourceDatabase_ = nullptr;
+  // The source database's media files by kind (sound, picture, video): their folder and
+  // extension; empty when it keeps none.
+  struct MediaPlace {
+    std::string folder, extension;
+  };
+  std::array<MediaPlace, 3> sourceMedia_;
   // Cleared when the manager goes, so that a late background result is dropped.
   std::shared_ptr<GameManager*> alive_ = std::make_shared<GameManager*>(this);
 

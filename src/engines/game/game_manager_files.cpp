@@ -100,6 +100,7 @@ int GameManager::LoadGame(Database* database, int number, int ply, bool showTrai
   auto scratch = std::make_unique<TQGame>();
   if (database->ReadGame(number, *scratch, true) != 0) return kReadFailed;
   sourceDatabase_ = database;
+  KeepSourceMedia();
   *cursor_ = GameCursor(scratch.get());
   game_.swap(scratch);
   cursor_->callbacks[kVariationChoice] = CallbackLink(this, [](void* self, std::intptr_t argument) -> int32_t {

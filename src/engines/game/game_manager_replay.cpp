@@ -1,6 +1,7 @@
 // Moving through the current game without playing, taking moves back, editing
 // variations, annotating moves and the marks and media each move carries.
 #include <algorithm>
+#include <filesystem>
 
 #include "app/message_ids.h"
 #include "board/board_window.h"
@@ -11,6 +12,7 @@
 #include "database/game/game_item.h"
 #include "database/game/move_tree.h"
 #include "database/game/training_payload.h"
+#include "database/headerset/tqg_database.h"
 #include "engines/engine_wait.h"
 #include "engines/game/game_manager.h"
 #include "engines/game/piece_path.h"
@@ -337,25 +339,51 @@ int32_t GameManager::OnArrowsEdited(std::intptr_t argument) {
   return 0;
 }
 
+namespace {
+
+constexpr int kMediaKinds[3] = {TqgDatabase::kAudio, TqgDatabase::kPicture, TqgDatabase::kVideo};
+
+size_t MediaSlot(int kind) { return kind == TqgDatabase::kPicture ? 1 : kind == TqgDatabase::kVideo ? 2 : 0; }
+
+}  // namespace
+
+void GameManager::KeepSourceMedia() {
+  TqgDatabase* database = sourceDatabase_ ? sourceDatabase_->AsTqgDatabase() : nullptr;
+  for (size_t i = 0; i < 3; ++i) {
+    // The database names a medium's file in its folder with the kind's extension.
+    const std::filesystem::path probe = database ? database->MediaFilePath("m", kMediaKinds[i]) : "";
+    sourceMedia_[i] = {probe.parent_path().string(), probe.extension().string()};
+  }
+}
+
+std::string GameManager::MediaPath(const std::string& name, int kind) const {
+  const bool plain = !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+  if (!plain) return {};
+  const MediaPlace& place = sourceMedia_[MediaSlot(kind)];
+  if (sourceDatabase_ && !place.folder.empty()) return place.folder + "/" + name + place.extension;
+  return mediaFolder.empty() ? std::string() : mediaFolder + "/" + name;
+}
+
 void GameManager::ShowMoveMedia() {
   const GameMove* move = MoveBeforeCurrent();
   const AnnotationSet* set = move ? move->annotations : game_->body.GameAnnotations();
   if (!set) return;
-  if (!mediaFolder.empty() && set->HasMedia()) {
-    auto path = [&](const std::string& name) { return mediaFolder + "/" + name; };
-    if (set->HasVideo()) {
-      ShowStatusMessage(path(set->GetVideo()));
+  if (set->HasMedia()) {
+    // The medium's file, shown in the status line; empty when there is none.
+    auto file = [&](bool has, const std::string& name, int kind) {
+      const std::string path = has ? MediaPath(name, kind) : std::string();
+      if (!path.empty()) ShowStatusMessage(path);
+      return path;
+    };
+    if (const std::string video = file(set->HasVideo(), set->GetVideo(), TqgDatabase::kVideo); !video.empty()) {
       Coach().StopAllSounds();
-      media_->PlayVideo(path(set->GetVideo()));
+      media_->PlayVideo(video);
     }
-    if (set->HasAudio()) {
-      ShowStatusMessage(path(set->GetAudio()));
-      Coach().PlayWave(path(set->GetAudio()));
-    }
-    if (set->HasPicture()) {
-      ShowStatusMessage(path(set->GetPicture()));
-      media_->ShowPicture(path(set->GetPicture()));
-    }
+    if (const std::string audio = file(set->HasAudio(), set->GetAudio(), TqgDatabase::kAudio); !audio.empty())
+      Coach().PlayWave(audio);
+    if (const std::string picture = file(set->HasPicture(), set->GetPicture(), TqgDatabase::kPicture);
+        !picture.empty())
+      media_->ShowPicture(picture);
   }
   const Board& board = cursor_->GetPosition().board;
   if (set->HasPawnStructure()) {

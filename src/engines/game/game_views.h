@@ -43,6 +43,9 @@ struct GameSettings {
   // "General".
   bool sound = false;
   bool talk = false;
+  // "Music" and the second music switch ("Cantus").
+  bool music = false;
+  bool cantus = false;
   bool ecoDisplay = false;
   bool readNota = false;
   bool analClock = false;
@@ -134,6 +137,9 @@ class CoachView {
   virtual void PlayFirstCandidate() {}
   virtual void StopAllSounds() {}
   virtual void PlayWave(const std::string& path) { (void)path; }
+  // A new game's sound, and the next piece of the background music when none plays.
+  virtual void PlayNewGameSound() {}
+  virtual void PollMusic() {}
 };
 
 // The area below the board: videos and pictures of a move.

@@ -4,10 +4,12 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSpinBox>
 
 #include "app/message_ids.h"
 #include "core/services.h"
+#include "engines/engine_views.h"
 
 namespace zh {
 namespace {
@@ -29,7 +31,17 @@ void AddButtons(QDialog* dialog, QGridLayout* grid, int row) {
 
 }  // namespace
 
-ModalDialogTOURN_CLOCK::ModalDialogTOURN_CLOCK(QWidget* parent) : QDialog(parent) {
+void TickingDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) EngineCoach().PlayTick();
+}
+
+void TickingDialog::hideEvent(QHideEvent* event) {
+  if (!event->spontaneous()) EngineCoach().StopTick();
+  QDialog::hideEvent(event);
+}
+
+ModalDialogTOURN_CLOCK::ModalDialogTOURN_CLOCK(QWidget* parent) : TickingDialog(parent) {
   setWindowTitle(Message(msg::M_TOURN_CLOCK_TITLE));
   auto* grid = new QGridLayout(this);
   grid->addWidget(new QLabel(Message(msg::M_CLOCK_TIME), this), 0, 1);
@@ -61,7 +73,7 @@ void ModalDialogTOURN_CLOCK::GetTimeControl(ClockPeriods& periods) const {
   periods = TournamentFieldsTo(TournamentClockFields{v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7)});
 }
 
-ModalDialogBLITZ_CLOCK::ModalDialogBLITZ_CLOCK(QWidget* parent) : QDialog(parent) {
+ModalDialogBLITZ_CLOCK::ModalDialogBLITZ_CLOCK(QWidget* parent) : TickingDialog(parent) {
   setWindowTitle(Message(msg::M_BLITZ_CLOCK_TITLE));
   auto* grid = new QGridLayout(this);
   const int labels[4] = {msg::M_BLITZ_GAME_TIME, msg::M_BLITZ_INCREMENT, msg::M_BLITZ_EXTRA_TIME,

@@ -12,7 +12,17 @@ class QPushButton;
 
 namespace zh {
 
-class ModalDialogTOURN_CLOCK : public QDialog {
+// A time-control dialog: the clock ticks while it is open.
+class TickingDialog : public QDialog {
+ public:
+  using QDialog::QDialog;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+};
+
+class ModalDialogTOURN_CLOCK : public TickingDialog {
   Q_OBJECT
 
  public:
@@ -27,7 +37,7 @@ class ModalDialogTOURN_CLOCK : public QDialog {
   std::array<QSpinBox*, 8> fields_{};
 };
 
-class ModalDialogBLITZ_CLOCK : public QDialog {
+class ModalDialogBLITZ_CLOCK : public TickingDialog {
   Q_OBJECT
 
  public:
