@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QTimer>
 #include <QTest>
 #include <cstdio>
 #include <filesystem>
@@ -612,6 +613,30 @@ TEST_F(SearchDisplayEngineTest, ZelkoHome2AnalysesTheInitialPosition) {
       }
   }
   EXPECT_GT(rows, 5);
+}
+
+}  // namespace
+}  // namespace zh::test
+
+namespace zh::test {
+namespace {
+
+// The engine menu, opened from the engine's name, shows its mnemonics without '~'.
+TEST_F(SearchDisplayWindowTest, TheEngineMenuShowsNoTilde) {
+  services.texts[634] = "~Parameters";
+  services.texts[253] = "~Load book";
+  SrchDisplWindow& d = Make();
+  QStringList texts;
+  QTimer::singleShot(0, [&texts] {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup) return;
+    for (const QAction* a : popup->actions()) texts << a->text();
+    popup->close();
+  });
+  QTest::mousePress(&d.NameLine(), Qt::LeftButton);
+  ASSERT_FALSE(texts.isEmpty());
+  for (const QString& t : texts) EXPECT_FALSE(t.contains('~')) << t.toStdString();
+  EXPECT_TRUE(texts.contains("&Parameters...")) << texts.join('|').toStdString();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/app_params.h"
 #include "app/playing_params.h"
 #include "app/ui/resource_bundle.h"
+#include "app/ui/resource_dialog.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/small_widgets.h"
 #include "app/ui/widgets/bmp_button.h"
@@ -497,7 +498,7 @@ int SrchDisplWindow::PopUp(const std::vector<MenuItem>& items, QPoint at) {
     }
     const std::string& text = item.text;
     const size_t tab = text.find('\t');
-    QAction* action = menu.addAction(QString::fromStdString(text.substr(0, tab)));
+    QAction* action = menu.addAction(MenuText(text.substr(0, tab)));
     if (tab != std::string::npos) action->setShortcut(QKeySequence(QString::fromStdString(text.substr(tab + 1))));
     action->setData(item.id);
     action->setCheckable(item.checked);
