@@ -4,6 +4,7 @@
 #include "app/shell_hooks.h"
 #include "app/ui/app_window.h"
 #include "app/ui/frame_geometry.h"
+#include "app/ui/message_log.h"
 #include "app/ui/widgets/touch_box.h"
 #include "app/ui/zelko_app.h"
 #include "gamewindow/ui/centered_text.h"
@@ -162,14 +163,15 @@ TEST(GameWindowStartUp, TheStageMakesTheGameWindowAndTheFrameKeepsItsPlace) {
 }
 
 // The game manager resets the clocks before the game window exists: the window's first
-// clock still shows what a new game shows, not "time over".
+// clock still shows what a new game shows, not "time over". Every resource bitmap that
+// the start asks for is in the bundle: the log has no "not found" line.
 TEST(GameWindowStartUp, TheClocksBeforeTheFirstMoveShowWhatANewGameShows) {
   ConfigFolder config;
   RecordingServices services;
   InstallGameWindowFactories();
   AppStartOptions options = StartOptions(config, services, QSize(1024, 768));
   std::unique_ptr<ZelkoApp> app;
-  QStringList atStart, afterNewGame;
+  QStringList atStart, afterNewGame, logLines;
   auto texts = [](ChessClock* clock) {
     auto* digital = dynamic_cast<DigitalChessClockWindow*>(clock);
     if (!digital) return QStringList{};
@@ -183,6 +185,8 @@ TEST(GameWindowStartUp, TheClocksBeforeTheFirstMoveShowWhatANewGameShows) {
       EXPECT_NE(clock->WhiteTime(), ClockView::kTimeOver);
       EXPECT_NE(clock->BlackTime(), ClockView::kTimeOver);
       atStart = texts(clock);
+      if (MessageLogWindow* log = app->Log() ? app->Log()->Window() : nullptr)
+        for (int i = 0; i < log->Lines().rowCount(); ++i) logLines << log->Lines().Line(i);
       window->OnMenuCommand(2);  // new game
       afterNewGame = texts(clock);
     }
@@ -194,6 +198,9 @@ TEST(GameWindowStartUp, TheClocksBeforeTheFirstMoveShowWhatANewGameShows) {
   EXPECT_EQ(atStart, (QStringList{"0:00:00", "0:00:00"}));
   EXPECT_EQ(atStart, afterNewGame);
   app.reset();
+  for (const QString& line : logLines) EXPECT_FALSE(line.contains("not found")) << line.toStdString();
+  for (const std::string& line : services.CallsStartingWith("Log: "))
+    EXPECT_EQ(line.find("not found"), std::string::npos) << line;
   ZelkoApp::SetGameWindowFactory(nullptr);
   ZelkoApp::SetClockPanelFactory(nullptr);
   SetWorkWindowShell(nullptr);

@@ -2,9 +2,9 @@
 // the game, and a game time with an increment and optional extra time.
 #pragma once
 
-#include <QDialog>
 #include <array>
 
+#include "app/ui/modal_with_palette.h"
 #include "engines/clock_fields.h"
 
 class QSpinBox;
@@ -12,10 +12,14 @@ class QPushButton;
 
 namespace zh {
 
-class ModalDialogTOURN_CLOCK : public QDialog {
+// Both show the clock picture of the bitmap library.
+inline constexpr int kClockDialogPicture = 10;
+
+class ModalDialogTOURN_CLOCK : public ModalWithPalette {
   Q_OBJECT
 
  public:
+  static constexpr int kHelpId = 2050;
   explicit ModalDialogTOURN_CLOCK(QWidget* parent = nullptr);
   void SetTimeControl(const ClockPeriods& periods);
   // Writes all three periods.
@@ -27,10 +31,11 @@ class ModalDialogTOURN_CLOCK : public QDialog {
   std::array<QSpinBox*, 8> fields_{};
 };
 
-class ModalDialogBLITZ_CLOCK : public QDialog {
+class ModalDialogBLITZ_CLOCK : public ModalWithPalette {
   Q_OBJECT
 
  public:
+  static constexpr int kHelpId = 2055;
   explicit ModalDialogBLITZ_CLOCK(QWidget* parent = nullptr);
   void SetTimeControl(const ClockPeriods& periods);
   // Writes periods 1 and 2.

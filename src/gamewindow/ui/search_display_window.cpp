@@ -44,9 +44,13 @@ constexpr int kLoadEngineKey = 2, kParametersKey = 3, kTreeKey = 4, kBookOptions
 
 QString Shown(const std::string& display) { return QString::fromStdString(DisplayToUtf8(display)); }
 
+// A missing bitmap gives a plain button face, never unfilled memory.
 QImage Bitmap(int id) {
   const QPixmap pixmap = ResourceBitmap(id);
-  return pixmap.isNull() ? QImage(kButtonWidth, 20, QImage::Format_RGB32) : pixmap.toImage();
+  if (!pixmap.isNull()) return pixmap.toImage();
+  QImage face(kButtonWidth, 20, QImage::Format_RGB32);
+  face.fill(QColor(212, 208, 200));
+  return face;
 }
 
 int WeightOf(int type) { return type == 1 ? kEntryDim : type == 3 ? kEntryBold : kEntryNormal; }
