@@ -48,6 +48,9 @@ rm -f "$screen" "$layout"
 earlier="$config/earlier.png"
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$layout" PROGRAM="$program" SCREEN_FILE="$screen" \
   EARLIER_FILE="$earlier"
+# No sound server and no sound card configuration: the start finds no audio output
+# and says so once in its log, never on the terminal.
+export PULSE_SERVER="unix:$config/no-sound-server" ALSA_CONFIG_PATH="$config/no-alsa.conf"
 unset QT_QPA_PLATFORM
 # The X keyboard library hands strndup a length past its NUL-ended string; the strict
 # string checks of the sanitizer build take that for an overflow in our start-up.
@@ -90,6 +93,16 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
 ' || { echo "xvfb_game: failed; the screen is in $screen" >&2; exit 1; }
 # The reloaded game's ten plies fill a notation row far wider than a new game's
 # header lines and first moves.
+cp "$config/program.log" "$artifacts/xvfb_game.log"
+if grep -E "ALSA lib|PulseAudioService" "$config/program.log" >&2; then
+  echo "xvfb_game: the sound probes printed on the terminal" >&2
+  exit 1
+fi
+audio_lines=$(grep -c "No audio output" "$folder/protocol.txt" || true)
+if [[ "$audio_lines" != 1 ]]; then
+  echo "xvfb_game: protocol.txt has $audio_lines audio lines, not one" >&2
+  exit 1
+fi
 "$python" "$root/tests/gui/check_screenshot.py" --notation-row 0.4 --changed "$earlier" search \
   "$screen" "$layout"
 echo "xvfb_game: screenshot kept in $screen"
