@@ -129,7 +129,7 @@ char LookOf(const QString& folder, const QString& file, const QString& subject) 
 
 QColor Background(const QString& subject, char look) {
   const QColor base = BaseColour(subject);
-  return look == 'T' ? base.lighter(125) : look == 'C' ? base.darker(125) : base;
+  return look == 'T' ? base.lighter(112) : look == 'C' ? base.darker(112) : base;
 }
 
 void DrawBoard(QPainter& p, const QRectF& r, const QColor& ink) {
