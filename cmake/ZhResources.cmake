@@ -61,14 +61,19 @@ add_custom_target(zh_resources ALL DEPENDS ${_zh_bundle})
 
 # The picture folders BMP256, BMP16 (with BMP256/Clocks) and ToolBMP beside the
 # program, drawn from the committed picture table.
+# Their icons come from the Tango theme (public domain, tango-icon-theme; its copyright
+# file is tools/tango-COPYING.txt), rendered by Qt SVG.
+find_package(Qt6 REQUIRED COMPONENTS Svg)
+find_path(ZH_TANGO_ICONS devices/computer.svg PATHS /usr/share/icons/Tango/scalable NO_DEFAULT_PATH REQUIRED)
 add_executable(zh_draw_pictures ${PROJECT_SOURCE_DIR}/tools/draw_pictures.cpp)
-target_link_libraries(zh_draw_pictures PRIVATE Qt6::Gui)
+target_link_libraries(zh_draw_pictures PRIVATE Qt6::Gui Qt6::Svg)
 set_target_properties(zh_draw_pictures PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 set(_zh_pictures_stamp ${CMAKE_BINARY_DIR}/resources/pictures.stamp)
 add_custom_command(
   OUTPUT ${_zh_pictures_stamp}
   COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
           $<TARGET_FILE:zh_draw_pictures> ${PROJECT_SOURCE_DIR}/tools/pictures.tsv ${ZH_OUTPUT_DIR}
+          ${ZH_TANGO_ICONS}
   COMMAND ${CMAKE_COMMAND} -E touch ${_zh_pictures_stamp}
   DEPENDS zh_draw_pictures ${PROJECT_SOURCE_DIR}/tools/pictures.tsv
   COMMENT "Drawing the picture folders")

@@ -1,5 +1,6 @@
 #include "coach/fluidsynth_player.h"
 
+#include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
 #include <fstream>
@@ -40,10 +41,15 @@ std::optional<std::vector<uint8_t>> ReadSmallFile(const std::string& path) {
   return bytes;
 }
 
-// fluidsynth would write its errors, warnings and notes to the terminal; the
-// player reports what went wrong itself.
+// The sound library's own error printer, silenced: without a sound card every driver
+// probe would print its failures on the terminal.
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// fluidsynth would write its errors, warnings and notes to the terminal, and so would
+// the sound library under its alsa driver; the player reports what went wrong itself.
 void QuietLog() {
   static const bool quiet = [] {
+    snd_lib_error_set_handler(&SilentAlsaError);
     fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
     fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
     fluid_set_log_function(FLUID_INFO, nullptr, nullptr);

@@ -272,6 +272,20 @@ void EngineManager::ResetClocks(int side) {
   PauseClock();
 }
 
+void EngineManager::ShowClocks() {
+  if (engine_ == nullptr) return;
+  const int ply = ply_;
+  const bool thinking = engineThinking_;
+  // The other clock first, the way a reset draws it, then the side to move.
+  ply_ = ply + 1;
+  engineThinking_ = !thinking;
+  Tick();
+  ply_ = ply;
+  engineThinking_ = thinking;
+  Tick();
+  ClockDisplay().MarkSide(paused_ ? ClockView::kNoClock : ClockOf(ply_));
+}
+
 void EngineManager::TakeBackClock() {
   if (engine_ == nullptr) return;
   ply_ -= 1;

@@ -77,6 +77,9 @@ class EngineManager final : public EngineManagerNotice {
   void ResetClocks(int side);
   void TimeControlChanged();
   void TakeBackClock();
+  // Draws both clocks as they stand (a clock window made after the last reset), the
+  // running side marked; the clock neither resumes nor pauses.
+  void ShowClocks();
   void PauseClock();
   void ResumeClock();
   void PauseByUser();

@@ -1,6 +1,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QScreen>
+#include <QKeySequence>
+#include <QGuiApplication>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -559,6 +561,54 @@ TEST_F(CommandsTest, GameEditsForTheNotationMenu) {
   EXPECT_EQ(cursor.LineEnd(), 2);
   w.CutLine(1);
   EXPECT_EQ(cursor.LineEnd(), 0);
+}
+
+}  // namespace
+}  // namespace zh::test
+
+namespace zh::test {
+namespace {
+
+// Message texts mark their mnemonic with '~'; a menu shows it underlined instead.
+TEST_F(CommandsTest, MenuTextsShowTheirMnemonicsAndNoTilde) {
+  GameWindow& w = Make({1280, 1024});
+  playing.bookEdit = true;
+  w.SetBookEditItems(true);
+  for (int m = 1; m <= static_cast<int>(GameMenu::kEvals); ++m) {
+    const QMenu* menu = w.PopupMenu(static_cast<GameMenu>(m));
+    if (!menu) continue;
+    for (const QAction* a : menu->actions()) EXPECT_FALSE(a->text().contains('~')) << a->text().toStdString();
+  }
+  EXPECT_EQ(QKeySequence::mnemonic(w.MenuAction(46)->text()), QKeySequence(Qt::ALT | Qt::Key_C));
+  const QString parameters = w.MenuAction(44)->text();
+  EXPECT_TRUE(parameters.section('\t', 0, 0).endsWith("s...")) << parameters.toStdString();
+}
+
+// Each menu of the touch box ends just above its button and starts at its left edge;
+// near the top of the screen it stays on the screen. The window fills the screen.
+TEST_F(CommandsTest, TouchBoxMenusOpenJustAboveTheirButtons) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  GameWindow& w = Make(area.size());
+  frame.move(area.topLeft());
+  TouchBox& box = w.MainTouchBox();
+  for (int cell : {2, 4, 5, 6, 7, 8, 9, 10}) {
+    int index = 0;
+    while (index < box.Count() && box.Cell(index).Id() != cell) ++index;
+    ASSERT_LT(index, box.Count()) << cell;
+    const QPoint button = box.mapToGlobal(QPoint(box.Cell(index).x, box.Cell(index).y));
+    Click(box, cell);
+    QMenu* menu = w.PopupMenu(MenuOfButton(cell));
+    ASSERT_TRUE(menu && menu->isVisible()) << cell;
+    const QRect placed = menu->geometry();
+    EXPECT_NEAR(placed.bottom() + 1, button.y() - 10, 2) << cell;
+    // At its button's left edge, unless that would push it off the screen's right side.
+    EXPECT_EQ(placed.left(), std::min(button.x(), area.right() + 1 - placed.width())) << cell;
+    menu->close();
+  }
+  w.OpenMenu(GameMenu::kEngine, {10, 20});
+  QMenu* menu = w.PopupMenu(GameMenu::kEngine);
+  EXPECT_TRUE(area.contains(menu->geometry())) << menu->geometry().y();
+  menu->close();
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include "app/shell_hooks.h"
 #include "app/ui/app_window.h"
 #include "app/ui/frame_geometry.h"
+#include "app/ui/message_log.h"
 #include "app/ui/widgets/touch_box.h"
 #include "app/ui/zelko_app.h"
 #include "gamewindow/ui/centered_text.h"
+#include "gamewindow/ui/clock_window.h"
 #include "gamewindow/ui/panes.h"
 #include "gamewindow/ui/game_window_startup.h"
 #include "gamewindow_ui/game_window_fixture.h"
@@ -155,6 +157,50 @@ TEST(GameWindowStartUp, TheStageMakesTheGameWindowAndTheFrameKeepsItsPlace) {
   EXPECT_EQ(app->Main({QString(ZH_DATA_DIR) + "/../ZelkoHome"}), 0);
   EXPECT_EQ(restored, placed);
   app.reset();
+  ZelkoApp::SetGameWindowFactory(nullptr);
+  ZelkoApp::SetClockPanelFactory(nullptr);
+  SetWorkWindowShell(nullptr);
+}
+
+// The game manager resets the clocks before the game window exists: the window's first
+// clock still shows what a new game shows, not "time over". Every resource bitmap that
+// the start asks for is in the bundle: the log has no "not found" line.
+TEST(GameWindowStartUp, TheClocksBeforeTheFirstMoveShowWhatANewGameShows) {
+  ConfigFolder config;
+  RecordingServices services;
+  InstallGameWindowFactories();
+  AppStartOptions options = StartOptions(config, services, QSize(1024, 768));
+  std::unique_ptr<ZelkoApp> app;
+  QStringList atStart, afterNewGame, logLines;
+  auto texts = [](ChessClock* clock) {
+    auto* digital = dynamic_cast<DigitalChessClockWindow*>(clock);
+    if (!digital) return QStringList{};
+    return QStringList{digital->WhiteDigits().TextWindow().Text(), digital->BlackDigits().TextWindow().Text()};
+  };
+  options.runEventLoop = [&] {
+    auto* window = dynamic_cast<GameWindow*>(app->GameWindow());
+    auto* clock = window ? dynamic_cast<ChessClock*>(window->RightArea().Clock()) : nullptr;
+    EXPECT_TRUE(clock);
+    if (clock) {
+      EXPECT_NE(clock->WhiteTime(), ClockView::kTimeOver);
+      EXPECT_NE(clock->BlackTime(), ClockView::kTimeOver);
+      atStart = texts(clock);
+      if (MessageLogWindow* log = app->Log() ? app->Log()->Window() : nullptr)
+        for (int i = 0; i < log->Lines().rowCount(); ++i) logLines << log->Lines().Line(i);
+      window->OnMenuCommand(2);  // new game
+      afterNewGame = texts(clock);
+    }
+    return app->Frame()->close() ? 0 : 1;
+  };
+  app = std::make_unique<ZelkoApp>(options);
+  EXPECT_EQ(app->Main({QString(ZH_DATA_DIR) + "/../ZelkoHome"}), 0);
+  // The default level counts up: both clocks at nought.
+  EXPECT_EQ(atStart, (QStringList{"0:00:00", "0:00:00"}));
+  EXPECT_EQ(atStart, afterNewGame);
+  app.reset();
+  for (const QString& line : logLines) EXPECT_FALSE(line.contains("not found")) << line.toStdString();
+  for (const std::string& line : services.CallsStartingWith("Log: "))
+    EXPECT_EQ(line.find("not found"), std::string::npos) << line;
   ZelkoApp::SetGameWindowFactory(nullptr);
   ZelkoApp::SetClockPanelFactory(nullptr);
   SetWorkWindowShell(nullptr);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QTimer>
 #include <QTest>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "app/app_params.h"
 #include "app/playing_params.h"
 #include "app/temp_folder.h"
+#include "app/ui/resource_bundle.h"
 #include "app/ui/small_widgets.h"
 #include "app/ui/widgets/bmp_button.h"
 #include "app/ui/widgets/frames.h"
@@ -612,6 +614,50 @@ TEST_F(SearchDisplayEngineTest, ZelkoHome2AnalysesTheInitialPosition) {
       }
   }
   EXPECT_GT(rows, 5);
+}
+
+}  // namespace
+}  // namespace zh::test
+
+namespace zh::test {
+namespace {
+
+// The stop and level buttons show their bundle bitmaps; where one is missing, a plain
+// filled face.
+TEST_F(SearchDisplayWindowTest, ButtonBitmapsAreTheBundlesOrFilled) {
+  SrchDisplWindow& d = Make();
+  const std::pair<BMPButton*, int> buttons[] = {{&d.StopButton(), SrchDisplWindow::kStopBitmap},
+                                                {&d.LevelUpButton(), SrchDisplWindow::kLevelUpBitmap},
+                                                {&d.LevelDownButton(), SrchDisplWindow::kLevelDownBitmap}};
+  for (auto [button, id] : buttons) {
+    const QImage shown = button->Bitmap().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(shown.isNull()) << id;
+    const QPixmap bundled = ResourceBitmap(id);
+    if (!bundled.isNull()) {
+      EXPECT_EQ(shown, bundled.toImage().convertToFormat(QImage::Format_RGB32)) << id;
+      continue;
+    }
+    for (int y = 0; y < shown.height(); ++y)
+      for (int x = 0; x < shown.width(); ++x) ASSERT_EQ(shown.pixel(x, y), shown.pixel(0, 0)) << id;
+  }
+}
+
+// The engine menu, opened from the engine's name, shows its mnemonics without '~'.
+TEST_F(SearchDisplayWindowTest, TheEngineMenuShowsNoTilde) {
+  services.texts[634] = "~Parameters";
+  services.texts[253] = "~Load book";
+  SrchDisplWindow& d = Make();
+  QStringList texts;
+  QTimer::singleShot(0, [&texts] {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup) return;
+    for (const QAction* a : popup->actions()) texts << a->text();
+    popup->close();
+  });
+  QTest::mousePress(&d.NameLine(), Qt::LeftButton);
+  ASSERT_FALSE(texts.isEmpty());
+  for (const QString& t : texts) EXPECT_FALSE(t.contains('~')) << t.toStdString();
+  EXPECT_TRUE(texts.contains("&Parameters...")) << texts.join('|').toStdString();
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 """Probes a screenshot of the program at the rectangles that its game window wrote.
 
 Usage: check_screenshot.py [--notation-row FRACTION] [--changed EARLIER.png PART]
-                           <screen.png> <layout.json>
+                           [--touch START.png FOLDER] <screen.png> <layout.json>
 
 The board: the corner pixel of each of the 64 squares shows the colour of its square
 (light or dark by the square's parity, the written colours when the board is not
@@ -14,11 +14,16 @@ is skipped and said so. With --notation-row, the ink of some pixel row of the
 notation pane must span at least FRACTION of the pane's width: a row of many moves,
 where a new game shows only short header lines and its first moves. With --changed,
 the rectangle of PART must differ between an earlier screenshot and this one: a
-search display whose rows change while the engine searches. Exits 1 when a probed
-part fails.
+search display whose rows change while the engine searches. With --touch, in the
+screenshot taken at start each cell of the touch box must show the plain look of its
+button from FOLDER, and tesseract must read no button's name in the touch box,
+enlarged four times. Exits 1 when a probed part fails.
 """
 import json
+import os
+import subprocess
 import sys
+import tempfile
 
 from PIL import Image
 
@@ -110,10 +115,51 @@ def check_changed(image, earlier_path, name, rect):
     return None
 
 
+# A cell may differ from its picture by this much on average per colour channel (the
+# highlight of a button under the pointer).
+CELL_TOLERANCE = 6
+
+
+def check_touch_cells(image, layout, folder):
+    cells = layout.get("touchCells", [])
+    if not cells:
+        return "touch box: no cells in the layout"
+    for cell in cells:
+        x, y, w, h = cell["rect"]
+        picture = Image.open(os.path.join(folder, cell["picture"])).convert("RGB")
+        shown = image.crop((x, y, x + w, y + h))
+        if shown.size != picture.size:
+            return f"touch cell {cell['picture']}: {shown.size} on the screen, {picture.size} in the file"
+        a, b = shown.tobytes(), picture.tobytes()
+        mean = sum(abs(p - q) for p, q in zip(a, b)) / len(a)
+        if mean > CELL_TOLERANCE:
+            return f"touch cell {cell['picture']}: differs from its picture by {mean:.1f} per channel"
+    print(f"touch box: {len(cells)} cells show their pictures")
+    return None
+
+
+def check_touch_text(image, layout):
+    x, y, w, h = layout["touchBox"]
+    box = image.crop((x, y, x + w, y + h)).resize((w * 4, h * 4), Image.NEAREST)
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "touch.png")
+        box.save(path)
+        text = subprocess.run(["tesseract", path, "-", "--psm", "6"], capture_output=True, text=True,
+                              check=False).stdout
+    read = text.upper().replace(" ", "")
+    names = [c["picture"][:-len("F.BMP")] for c in layout.get("touchCells", [])]
+    found = [n for n in names if n in read]
+    if found:
+        return f"touch box: tesseract reads the names {found}"
+    print(f"touch box: tesseract reads no button's name ({len(read.strip())} characters)")
+    return None
+
+
 def main():
     args = sys.argv[1:]
     row_fraction = None
     changed = None
+    touch = None
     while args and args[0].startswith("--"):
         if args[0] == "--notation-row" and len(args) >= 2:
             row_fraction = float(args[1])
@@ -121,10 +167,13 @@ def main():
         elif args[0] == "--changed" and len(args) >= 3:
             changed = (args[1], args[2])
             args = args[3:]
+        elif args[0] == "--touch" and len(args) >= 3:
+            touch = (args[1], args[2])
+            args = args[3:]
         else:
             break
     if len(args) != 2:
-        print("\n".join(__doc__.strip().splitlines()[2:4]), file=sys.stderr)
+        print("\n".join(__doc__.strip().splitlines()[2:5]), file=sys.stderr)
         return 2
     image = Image.open(args[0]).convert("RGB")
     with open(args[1], encoding="utf-8") as f:
@@ -154,6 +203,13 @@ def main():
             failures.append(check_changed(image, earlier, name, layout[name]))
         else:
             failures.append(f"{name}: not in the layout, no change to probe")
+    if touch is not None:
+        if "touchBox" in layout:
+            start = Image.open(touch[0]).convert("RGB")
+            failures.append(check_touch_cells(start, layout, touch[1]))
+            failures.append(check_touch_text(start, layout))
+        else:
+            failures.append("touch box: not in the layout")
     failures = [f for f in failures if f]
     for failure in failures:
         print("FAILED " + failure)

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The program on a virtual screen of 1600x1000: started on a fresh settings folder
 # whose autosave database holds a saved game (reloaded at start), the analysis
-# switched on with Alt+F2, the screen taken twice with ImageMagick's import and the
-# parts that the game window names in its layout file probed by check_screenshot.py;
-# then ended by SIGTERM while the engine analyses, within 10 s and with status 0.
+# switched on with Alt+F2, the screen taken at start and twice more with ImageMagick's
+# import and the parts that the game window names in its layout file probed by
+# check_screenshot.py: the touch box's buttons show their pictures and no names. It
+# runs without a sound server or sound card: nothing may reach the terminal for that,
+# and the log says it once. Then it is ended by SIGTERM while the engine analyses,
+# within 10 s and with status 0.
 #
 # usage: xvfb_game.sh [program] [seed tool] [artifact folder]
 #   program        the program to start; default: scripts/run (builds and starts it)
@@ -19,7 +22,7 @@ artifacts=${3:-$root/build/artifacts}
 # The system interpreter, whose Pillow scripts/setup installs, whatever else PATH offers.
 python=/usr/bin/python3
 [[ -x "$python" ]] || python=python3
-for tool in xvfb-run xdotool import "$python"; do
+for tool in xvfb-run xdotool import tesseract "$python"; do
   if ! command -v "$tool" >/dev/null; then
     echo "xvfb_game: $tool is missing (scripts/setup installs it)" >&2
     exit 1
@@ -29,6 +32,10 @@ if [[ ! -x "$seed" ]]; then
   echo "xvfb_game: no seed tool at $seed (build the target zh_seed_autosave)" >&2
   exit 1
 fi
+
+# The button pictures beside the program (scripts/run starts the release build's).
+tool_pictures="$(dirname "$program")/ToolBMP"
+[[ -d "$tool_pictures" ]] || tool_pictures="$root/build/release/bin/ToolBMP"
 
 mkdir -p "$artifacts"
 config=$(mktemp -d)
@@ -44,11 +51,15 @@ mkdir -p "$folder/CompBase"
 printf '[General]\nLife=5\nDoLogon=1\n[Playing]\nSavedOnExit=2\n' >"$folder/Z5.ini"
 
 screen="$artifacts/xvfb_game.png"
+start="$artifacts/xvfb_game_start.png"
 layout="$artifacts/xvfb_game.json"
-rm -f "$screen" "$layout"
+rm -f "$screen" "$start" "$layout"
 earlier="$config/earlier.png"
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$layout" PROGRAM="$program" SCREEN_FILE="$screen" \
-  EARLIER_FILE="$earlier"
+  EARLIER_FILE="$earlier" START_FILE="$start"
+# No sound server and no sound card configuration: the start finds no audio output
+# and says so once in its log, never on the terminal.
+export PULSE_SERVER="unix:$config/no-sound-server" ALSA_CONFIG_PATH="$config/no-alsa.conf"
 unset QT_QPA_PLATFORM
 # The X keyboard library hands strndup a length past its NUL-ended string; the strict
 # string checks of the sanitizer build take that for an overflow in our start-up.
@@ -67,6 +78,8 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   status=0
   if [[ -s "$ZH_LAYOUT_JSON" ]]; then
     sleep 2
+    # The screen as the start leaves it, for the touch box.
+    import -window root "$START_FILE"
     # Keys reach the game window once the frame has the input focus. Alt+F2 starts
     # the analysis of the reloaded position: nothing else searches, so search rows
     # that change between two pictures are the analysis running.
@@ -106,6 +119,16 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
 ' || { echo "xvfb_game: failed; the screen is in $screen" >&2; exit 1; }
 # The reloaded game's ten plies fill a notation row far wider than a new game's
 # header lines and first moves.
+cp "$config/program.log" "$artifacts/xvfb_game.log"
+if grep -E "ALSA lib|PulseAudioService" "$config/program.log" >&2; then
+  echo "xvfb_game: the sound probes printed on the terminal" >&2
+  exit 1
+fi
+audio_lines=$(grep -c "No audio output" "$folder/protocol.txt" || true)
+if [[ "$audio_lines" != 1 ]]; then
+  echo "xvfb_game: protocol.txt has $audio_lines audio lines, not one" >&2
+  exit 1
+fi
 "$python" "$root/tests/gui/check_screenshot.py" --notation-row 0.4 --changed "$earlier" search \
-  "$screen" "$layout"
+  --touch "$start" "$tool_pictures" "$screen" "$layout"
 echo "xvfb_game: screenshot kept in $screen"

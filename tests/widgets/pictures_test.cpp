@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListView>
+#include <QPainter>
 #include <QProcess>
 #include <QTextStream>
 #include <filesystem>
@@ -49,6 +50,131 @@ TEST(Pictures, IdentifyReadsEachAsABmpOfItsTableSizeAndDepth) {
     ++rows;
   }
   EXPECT_GT(rows, 190);
+}
+
+// The pictures' names, as the old drawing tool wrote them, must not be what a picture
+// shows: tesseract reads all images of `files` in one run, one page each.
+std::vector<std::string> ReadText(const std::vector<QString>& files) {
+  const QString list = QDir::temp().filePath(QStringLiteral("zh_ocr_%1.txt").arg(::getpid()));
+  {
+    QFile out(list);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Text)) return {};
+    for (const QString& f : files) out.write((f + '\n').toUtf8());
+  }
+  QProcess p;
+  p.start(ZH_TESSERACT, {list, QStringLiteral("-"), QStringLiteral("--psm"), QStringLiteral("6")});
+  p.waitForFinished(120000);
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  QFile::remove(list);
+  std::vector<std::string> pages;
+  for (const QString& page : QString::fromUtf8(p.readAllStandardOutput()).split('\f'))
+    pages.push_back(page.toUpper().remove(' ').remove('\n').toStdString());
+  return pages;
+}
+
+// The name a picture once showed: its file's stem without a tool look's letter or a
+// variant's number.
+std::string NameOf(const QString& folder, const QString& file) {
+  QString stem = file.section('.', 0, 0).toUpper();
+  if (folder == QLatin1String("ToolBMP") && file.endsWith(QLatin1String(".BMP")) && stem.size() > 4) stem.chop(1);
+  while (!stem.isEmpty() && stem.back().isDigit()) stem.chop(1);
+  return stem.toStdString();
+}
+
+TEST(Pictures, NoPictureShowsItsName) {
+  const fs::path scratch = fs::temp_directory_path() / ("zh_ocr_" + std::to_string(::getpid()));
+  fs::create_directories(scratch);
+  std::vector<QString> files;
+  std::vector<std::string> names;
+  // Control boxes: the same reading finds names where they are written.
+  for (const char* name : {"TLEXITF", "LOGON2", "ENGINE"}) {
+    QImage box(160, 160, QImage::Format_RGB32);
+    box.fill(QColor(90, 150, 210));
+    QPainter p(&box);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(22);
+    p.setFont(font);
+    p.drawText(box.rect(), Qt::AlignCenter, QString::fromLatin1(name));
+    p.end();
+    files.push_back(QString::fromStdString((scratch / (std::string(name) + "_control.png")).string()));
+    box.save(files.back());
+    names.push_back(name);
+  }
+  const size_t controls = files.size();
+  QFile table(ZH_PICTURE_TABLE);
+  ASSERT_TRUE(table.open(QIODevice::ReadOnly | QIODevice::Text));
+  QTextStream in(&table);
+  while (!in.atEnd()) {
+    const QStringList f = in.readLine().split('\t');
+    if (f.size() != 5 || f[0].startsWith('#')) continue;
+    const int w = f[2].toInt(), h = f[3].toInt();
+    // The dialog pictures as they are, the buttons enlarged four times.
+    if (!(w >= 100 || (w == 40 && h == 40))) continue;
+    QImage picture(QString::fromStdString(kBin) + '/' + f[0] + '/' + f[1]);
+    ASSERT_FALSE(picture.isNull()) << f[1].toStdString();
+    if (w == 40) picture = picture.scaled(160, 160);
+    const std::string flat = QString(f[0]).replace('/', '_').toStdString() + "_" + f[1].toStdString() + ".png";
+    files.push_back(QString::fromStdString((scratch / flat).string()));
+    picture.save(files.back());
+    names.push_back(NameOf(f[0], f[1]));
+  }
+  const std::vector<std::string> pages = ReadText(files);
+  fs::remove_all(scratch);
+  ASSERT_GE(pages.size(), files.size());
+  for (size_t i = 0; i < controls; ++i) EXPECT_NE(pages[i].find(names[i]), std::string::npos) << pages[i];
+  for (size_t i = controls; i < files.size(); ++i)
+    EXPECT_EQ(pages[i].find(names[i]), std::string::npos) << files[i].toStdString() << ": " << pages[i];
+  EXPECT_GT(files.size(), 120u);
+}
+
+// The pictures of the 21 touch-box buttons.
+constexpr const char* kTouchButtons[] = {"TLPLAY", "TLBOARD", "TLCOACH", "TLDATAB", "TLEXIT", "TLGAME",  "TLHAND",
+                                         "TLHELP", "TLHINT",  "TLLEVEL", "TLBOOK",  "TLNOW",  "TLMOVES", "TLNEW",
+                                         "TLWATCH", "TLRATED", "TLSETUP", "TLSTOP", "TLMINIM", "TLSCALE", "TLTABLE"};
+
+QImage ToolLook(const std::string& button, char look) {
+  return QImage(QString::fromStdString(kBin + "/ToolBMP/" + button + look + ".BMP")).convertToFormat(QImage::Format_RGB32);
+}
+
+// The share of pixels that differ, and the summed colour distance.
+double DifferingShare(const QImage& a, const QImage& b) {
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+  return static_cast<double>(differing) / (a.width() * a.height());
+}
+int64_t Distance(const QImage& a, const QImage& b) {
+  int64_t sum = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+    }
+  return sum;
+}
+
+TEST(Pictures, TouchButtonsDifferAndTheirLooksStayTheirs) {
+  std::vector<QImage> plain;
+  for (const char* b : kTouchButtons) {
+    plain.push_back(ToolLook(b, 'F'));
+    ASSERT_EQ(plain.back().size(), QSize(40, 40)) << b;
+  }
+  const size_t n = plain.size();
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = i + 1; j < n; ++j) {
+      EXPECT_GE(DifferingShare(plain[i], plain[j]), 0.10) << kTouchButtons[i] << " " << kTouchButtons[j];
+    }
+  }
+  for (size_t i = 0; i < n; ++i)
+    for (char look : {'T', 'C'}) {
+      const QImage image = ToolLook(kTouchButtons[i], look);
+      const int64_t own = Distance(image, plain[i]);
+      EXPECT_GT(own, 0) << kTouchButtons[i] << look << " differs from its plain look";
+      for (size_t j = 0; j < n; ++j) {
+        if (j == i) continue;
+        EXPECT_LT(own, Distance(image, plain[j])) << kTouchButtons[i] << look << " nearer " << kTouchButtons[j];
+      }
+    }
 }
 
 TEST(Pictures, SamplingThePaletteAddsEverySthEntry) {

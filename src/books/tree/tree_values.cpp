@@ -18,6 +18,21 @@ int ValuesFromGrades(const uint8_t* flags, const uint8_t* grades, int n, int* va
   return graded ? 0 : 1;
 }
 
+namespace {
+
+// Without any finished game the positions' game counts still tell main lines from side
+// lines: the most played move gets -125 and the others rise with their rarity, the way
+// grades shape values, so that the book's shares follow the counts.
+void ValuesFromGameCounts(const StatisticItem* items, int n, int* values) {
+  uint32_t most = 0;
+  for (int i = 0; i < n; ++i) most = std::max(most, items[i].games);
+  if (most == 0) return;
+  for (int i = 0; i < n; ++i)
+    values[i] = 125 - static_cast<int>(uint64_t{250} * items[i].games / most);
+}
+
+}  // namespace
+
 int ValuesFromStatistics(const TreeSettings& settings, const StatisticItem* items, int n,
                          int* values, int mode) {
   const double x = settings.statWidth * 0.007;
@@ -31,7 +46,10 @@ int ValuesFromStatistics(const TreeSettings& settings, const StatisticItem* item
     weight[static_cast<size_t>(i)] = g > 0 ? std::pow(g, x) : 0;
     sum += weight[static_cast<size_t>(i)];
   }
-  if (!(sum > 0)) return 0;
+  if (!(sum > 0)) {
+    ValuesFromGameCounts(items, n, values);
+    return 0;
+  }
   for (int i = 0; i < n; ++i) {
     const StatisticItem& s = items[i];
     const uint64_t g = uint64_t{s.whiteWins} + s.blackWins + s.draws;

@@ -15,8 +15,8 @@ namespace zh {
 int ValuesFromGrades(const uint8_t* flags, const uint8_t* grades, int n, int* values);
 
 // `mode` 1 scores for White, else for Black; the settings give "StatWidth" and
-// "MinGames". 0 (values all 0 when no candidate has a
-// game).
+// "MinGames". Returns 0. When no candidate has a finished game the values come from the
+// positions' game counts (125 - 250 * games / the largest count); all 0 without any.
 int ValuesFromStatistics(const TreeSettings& settings, const StatisticItem* items, int n,
                          int* values, int mode);
 

@@ -15,6 +15,22 @@ namespace zh {
 
 namespace {
 QUrl FileUrl(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); }
+
+// Qt Multimedia says on the terminal that it could not reach the sound server; the
+// technical log says it once in the program's words instead.
+QtMessageHandler previousHandler = nullptr;
+
+void DropSoundServerWarning(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith(QLatin1String("PulseAudioService:"))) return;
+  if (previousHandler) previousHandler(type, context, text);
+}
+
+bool HasAudioOutput() {
+  previousHandler = qInstallMessageHandler(&DropSoundServerWarning);
+  const bool any = !QMediaDevices::audioOutputs().isEmpty();
+  qInstallMessageHandler(previousHandler);
+  return any;
+}
 }  // namespace
 
 QtAudioSink::QtAudioSink()
@@ -99,7 +115,7 @@ void QtAudioSink::Report(bool ok) {
 }
 
 std::unique_ptr<AudioSink> MakeAudioSink() {
-  if (QMediaDevices::audioOutputs().isEmpty()) {
+  if (!HasAudioOutput()) {
     LogLine(GetMessageText(msg::M_NO_AUDIO_OUTPUT));
     return std::make_unique<NullAudioSink>();
   }

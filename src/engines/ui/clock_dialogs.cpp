@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QShowEvent>
@@ -22,6 +23,15 @@ QSpinBox* MakeField(QWidget* parent, int max) {
   return box;
 }
 
+// The dialog's fields go into the grid, beside the clock picture.
+QGridLayout* LayoutBesidePicture(ModalWithPalette* dialog) {
+  auto* top = new QHBoxLayout(dialog);
+  top->addWidget(dialog->MakePicture(kClockDialogPicture), 0, Qt::AlignTop);
+  auto* grid = new QGridLayout;
+  top->addLayout(grid, 1);
+  return grid;
+}
+
 void AddButtons(QDialog* dialog, QGridLayout* grid, int row) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
@@ -32,18 +42,18 @@ void AddButtons(QDialog* dialog, QGridLayout* grid, int row) {
 }  // namespace
 
 void TickingDialog::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
+  ModalWithPalette::showEvent(event);
   if (!event->spontaneous()) EngineCoach().PlayTick();
 }
 
 void TickingDialog::hideEvent(QHideEvent* event) {
   if (!event->spontaneous()) EngineCoach().StopTick();
-  QDialog::hideEvent(event);
+  ModalWithPalette::hideEvent(event);
 }
 
-ModalDialogTOURN_CLOCK::ModalDialogTOURN_CLOCK(QWidget* parent) : TickingDialog(parent) {
+ModalDialogTOURN_CLOCK::ModalDialogTOURN_CLOCK(QWidget* parent) : TickingDialog(parent, 0, kHelpId) {
   setWindowTitle(Message(msg::M_TOURN_CLOCK_TITLE));
-  auto* grid = new QGridLayout(this);
+  QGridLayout* grid = LayoutBesidePicture(this);
   grid->addWidget(new QLabel(Message(msg::M_CLOCK_TIME), this), 0, 1);
   grid->addWidget(new QLabel(Message(msg::M_CLOCK_MOVES), this), 0, 3);
   const int labels[3] = {msg::M_CLOCK_PERIOD_1, msg::M_CLOCK_PERIOD_2, msg::M_CLOCK_REST};
@@ -73,9 +83,9 @@ void ModalDialogTOURN_CLOCK::GetTimeControl(ClockPeriods& periods) const {
   periods = TournamentFieldsTo(TournamentClockFields{v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7)});
 }
 
-ModalDialogBLITZ_CLOCK::ModalDialogBLITZ_CLOCK(QWidget* parent) : TickingDialog(parent) {
+ModalDialogBLITZ_CLOCK::ModalDialogBLITZ_CLOCK(QWidget* parent) : TickingDialog(parent, 0, kHelpId) {
   setWindowTitle(Message(msg::M_BLITZ_CLOCK_TITLE));
-  auto* grid = new QGridLayout(this);
+  QGridLayout* grid = LayoutBesidePicture(this);
   const int labels[4] = {msg::M_BLITZ_GAME_TIME, msg::M_BLITZ_INCREMENT, msg::M_BLITZ_EXTRA_TIME,
                          msg::M_BLITZ_EXTRA_INCREMENT};
   const int maxima[4] = {999, 59, 999, 59};

@@ -2,9 +2,9 @@
 // the game, and a game time with an increment and optional extra time.
 #pragma once
 
-#include <QDialog>
 #include <array>
 
+#include "app/ui/modal_with_palette.h"
 #include "engines/clock_fields.h"
 
 class QSpinBox;
@@ -12,10 +12,13 @@ class QPushButton;
 
 namespace zh {
 
+// Both show the clock picture of the bitmap library.
+inline constexpr int kClockDialogPicture = 10;
+
 // A time-control dialog: the clock ticks while it is open.
-class TickingDialog : public QDialog {
+class TickingDialog : public ModalWithPalette {
  public:
-  using QDialog::QDialog;
+  using ModalWithPalette::ModalWithPalette;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -26,6 +29,7 @@ class ModalDialogTOURN_CLOCK : public TickingDialog {
   Q_OBJECT
 
  public:
+  static constexpr int kHelpId = 2050;
   explicit ModalDialogTOURN_CLOCK(QWidget* parent = nullptr);
   void SetTimeControl(const ClockPeriods& periods);
   // Writes all three periods.
@@ -41,6 +45,7 @@ class ModalDialogBLITZ_CLOCK : public TickingDialog {
   Q_OBJECT
 
  public:
+  static constexpr int kHelpId = 2055;
   explicit ModalDialogBLITZ_CLOCK(QWidget* parent = nullptr);
   void SetTimeControl(const ClockPeriods& periods);
   // Writes periods 1 and 2.

@@ -61,7 +61,7 @@ ModalENGINE::ModalENGINE(QWidget* parent, EngineTable& table, std::string engine
   hashLabel->setBuddy(hash_);
   auto* colour = new QPushButton(Message(msg::M_ENGINE_SELECT_COLOUR), this);
   colour->setGeometry(284, 12, 110, 28);
-  auto* params = new QPushButton(Message(msg::M_ENGINE_SELECT_PARAMETERS), this);
+  auto* params = new QPushButton(Message(msg::M_ENGINE_SELECT_PARAMETERS) + "...", this);
   params->setGeometry(284, 48, 110, 28);
   auto* ok = new QPushButton(ToQString(GetMessageTextPlain(msg::M_OK)), this);
   ok->setGeometry(284, 168, 110, 28);

@@ -34,6 +34,7 @@ ModalDialogHAND_OPT::ModalDialogHAND_OPT(QWidget* parent, int16_t* lastPreset)
     : ModalWithPalette(parent, kResourceId), lastPreset_(lastPreset) {
   setWindowTitle(ToQString(GetMessageTextPlain(msg::M_LEVEL_HANDICAP)));
   auto* top = new QHBoxLayout(this);
+  top->addWidget(MakePicture(kPictureIndex), 0, Qt::AlignTop);
   auto* grid = new QGridLayout;
   top->addLayout(grid, 1);
   const int labels[kSliders] = {msg::M_HANDICAP_STRENGTH,     msg::M_HANDICAP_EVAL_RANGE, msg::M_HANDICAP_KING_ATTACK,

@@ -20,6 +20,7 @@ class ModalDialogHAND_OPT final : public ModalWithPalette {
 
  public:
   static constexpr int kResourceId = 650;
+  static constexpr int kPictureIndex = 5;
 
   // The sliders, in the record's order.
   enum Slider : int { kStrength, kEvalRange, kKingAttack, kKingDefence, kTakeRate, kPlayDir1, kPlayDir2, kPiecePlay };

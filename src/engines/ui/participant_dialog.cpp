@@ -49,7 +49,7 @@ ModalENGSPEC::ModalENGSPEC(QWidget* parent, EngineTable& table, std::string engi
   book->setGeometry(12, 46, 110, 26);
   book_ = new QLabel(this);
   book_->setGeometry(132, 46, 260, 26);
-  auto* editParams = new QPushButton(Message(msg::M_ENGINE_SELECT_PARAMETERS), this);
+  auto* editParams = new QPushButton(Message(msg::M_ENGINE_SELECT_PARAMETERS) + "...", this);
   editParams->setGeometry(12, 80, 110, 26);
   params_ = new QCheckBox(Message(msg::M_PARTICIPANT_OWN_PARAMETERS), this);
   params_->setGeometry(132, 80, 260, 26);

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <QResizeEvent>
 #include <QSaveFile>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "app/ui/print_commands.h"
 #include "app/ui/small_widgets.h"
 #include "app/ui/widgets/bitmap_manager.h"
+#include "app/bitmap_names.h"
 #include "app/ui/widgets/touch_box.h"
 #include "app/ui/zelko_app.h"
 #include "board/d3/d3_settings.h"
@@ -370,6 +372,23 @@ void GameWindow::Relayout() {
   if (qEnvironmentVariableIsSet("ZH_LAYOUT_JSON")) QTimer::singleShot(0, this, [this] { WritePartRectangles(); });
 }
 
+// Each button of the main touch box on the screen, with the picture of its plain look.
+QJsonArray GameWindow::TouchCellRectangles() const {
+  QJsonArray cells;
+  const std::vector<TouchCell> buttons = MainTouchCells(ScreenClass());
+  for (int i = 0; i < mainTouchBox_->Count(); ++i) {
+    const Location& cell = mainTouchBox_->Cell(i);
+    const auto button = std::ranges::find(buttons, cell.Id(), &TouchCell::id);
+    if (cell.Id() <= 0 || button == buttons.end()) continue;
+    const QPoint at = mainTouchBox_->mapToGlobal(QPoint(cell.x, cell.y));
+    const std::string_view name = BitmapName(button->bitmap);
+    const QString picture = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())) + QStringLiteral("F.BMP");
+    cells.append(QJsonObject{{"rect", QJsonArray{at.x(), at.y(), cell.Width(), mainTouchBox_->CellSize().height()}},
+                             {"picture", picture}});
+  }
+  return cells;
+}
+
 void GameWindow::WritePartRectangles() const {
   const QString path = qEnvironmentVariable("ZH_LAYOUT_JSON");
   if (path.isEmpty() || !isVisible()) return;
@@ -402,6 +421,10 @@ void GameWindow::WritePartRectangles() const {
     add("status", rightArea_->PaneWindow(RightAreaWindow::kStatusPane));
   }
   if (belowBoard_) add("messageLine", &belowBoard_->Messages());
+  if (mainTouchBox_ && mainTouchBox_->isVisible()) {
+    add("touchBox", mainTouchBox_);
+    parts["touchCells"] = TouchCellRectangles();
+  }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return;
   file.write(QJsonDocument(parts).toJson());

@@ -4,6 +4,7 @@
 // screen updates of its parts around long jobs and runs the close protocol.
 #pragma once
 
+#include <QJsonArray>
 #include <QSize>
 #include <functional>
 #include <map>
@@ -282,6 +283,7 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   // With ZH_LAYOUT_JSON naming a file, the screen rectangles of the window's parts
   // go there after every layout, for checks of screenshots.
   void WritePartRectangles() const;
+  QJsonArray TouchCellRectangles() const;
   void RunKeyAction(int keyCode, char ch);
   void RunWindowCommand(int id);
   void RunJobCommand(int id);

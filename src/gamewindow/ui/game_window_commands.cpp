@@ -19,6 +19,7 @@
 #include "app/ui/logon_dialog.h"
 #include "app/ui/options_dialog.h"
 #include "app/ui/print_commands.h"
+#include "app/ui/resource_dialog.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/small_widgets.h"
 #include "app/ui/sys_info_dialog.h"
@@ -127,17 +128,17 @@ void GameWindow::SetMenuTexts() {
     } else if (id == kBookEditItem && links_.playing && links_.playing->bookEdit) {
       text = GetMessageText(kBookEditOnMessage) + command->literal;
     }
-    action->setText(QString::fromStdString(text));
+    action->setText(MenuText(text));
   }
   if (auto* marks = static_cast<SymbolMenu*>(menus_[GameMenu::kMarks])) {
     for (auto [item, message] : {std::pair{1, 10}, {9, 28}})
       if (QAction* a = marks->ItemAction(item))
-        a->setText(QString::fromStdString(GetMessageText(message)));
+        a->setText(MenuText(GetMessageText(message)));
   }
   if (auto* evals = static_cast<SymbolMenu*>(menus_[GameMenu::kEvals])) {
     for (auto [item, message] : {std::pair{1, 10}, {6, 31}, {10, 30}, {11, 29}, {13, 26}, {15, 27}})
       if (QAction* a = evals->ItemAction(item))
-        a->setText(QString::fromStdString(GetMessageText(message)));
+        a->setText(MenuText(GetMessageText(message)));
   }
 }
 
@@ -173,18 +174,15 @@ void GameWindow::SetMenuEnabled(int item, bool enabled) {
 
 void GameWindow::SetBookEditItems(bool on) {
   if (QAction* a = MenuAction(kBookEditItem))
-    a->setText(
-        QString::fromStdString(GetMessageText(on ? kBookEditOnMessage : kBookEditOffMessage) +
-                               FindGameCommand(kBookEditItem)->literal));
+    a->setText(MenuText(GetMessageText(on ? kBookEditOnMessage : kBookEditOffMessage) +
+                        FindGameCommand(kBookEditItem)->literal));
   for (int item : kBookEditItems) menu_[item].enabled = on;
   SyncMenuStates();
 }
 
 QPoint GameWindow::PopupPosition(const QMenu& menu, QPoint buttonPos) const {
-  double lines = 0;
-  for (QAction* a : menu.actions()) lines += a->isSeparator() ? 0.43 : 1.04;
-  const int lineHeight = menu.fontMetrics().height();
-  const int height = static_cast<int>(lines * lineHeight);
+  // The menu's own height: its items are taller than a line of its font.
+  const int height = menu.sizeHint().height();
   return mapToGlobal(QPoint(buttonPos.x(), buttonPos.y() - height - 10));
 }
 

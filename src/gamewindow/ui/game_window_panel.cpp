@@ -125,7 +125,7 @@ QWidget* GameWindow::MakeClock(QWidget* parent, bool digital, QWidget* previous)
   ChessClockWindow* clock = digital ? static_cast<ChessClockWindow*>(new DigitalChessClockWindow(parent))
                                     : new BMPChessClockWindow(parent);
   // A clock of the other kind goes on where the old one stood, running side
-  // included; a first clock shows both times over and no side running.
+  // included; a first clock starts with both times over and no side running.
   if (auto* old = dynamic_cast<ChessClock*>(previous)) {
     clock->CopyStateFrom(*old);
   } else {
@@ -135,6 +135,9 @@ QWidget* GameWindow::MakeClock(QWidget* parent, bool digital, QWidget* previous)
   }
   clock->rightClick = [this] { OnMenuCommand(38); };
   SetCurrentChessClock(clock);
+  // The game manager reset the clocks before this window existed: a first clock shows
+  // the times they stand at, not "time over".
+  if (!previous && links_.engines) links_.engines->ShowClocks();
   return clock;
 }
 

@@ -12,6 +12,7 @@
 #include "app/app_params.h"
 #include "app/playing_params.h"
 #include "app/ui/resource_bundle.h"
+#include "app/ui/resource_dialog.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/small_widgets.h"
 #include "app/ui/widgets/bmp_button.h"
@@ -48,9 +49,13 @@ constexpr int kLoadEngineKey = 2, kParametersKey = 3, kTreeKey = 4, kBookOptions
 
 QString Shown(const std::string& display) { return QString::fromStdString(DisplayToUtf8(display)); }
 
+// A missing bitmap gives a plain button face, never unfilled memory.
 QImage Bitmap(int id) {
   const QPixmap pixmap = ResourceBitmap(id);
-  return pixmap.isNull() ? QImage(kButtonWidth, 20, QImage::Format_RGB32) : pixmap.toImage();
+  if (!pixmap.isNull()) return pixmap.toImage();
+  QImage face(kButtonWidth, 20, QImage::Format_RGB32);
+  face.fill(QColor(212, 208, 200));
+  return face;
 }
 
 int WeightOf(int type) { return type == 1 ? kEntryDim : type == 3 ? kEntryBold : kEntryNormal; }
@@ -506,7 +511,7 @@ int SrchDisplWindow::PopUp(const std::vector<MenuItem>& items, QPoint at) {
     }
     const std::string& text = item.text;
     const size_t tab = text.find('\t');
-    QAction* action = menu.addAction(QString::fromStdString(text.substr(0, tab)));
+    QAction* action = menu.addAction(MenuText(text.substr(0, tab)));
     if (tab != std::string::npos) action->setShortcut(QKeySequence(QString::fromStdString(text.substr(tab + 1))));
     action->setData(item.id);
     action->setCheckable(item.checked);

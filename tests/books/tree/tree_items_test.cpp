@@ -266,6 +266,16 @@ TEST(TreeValuesTest, FromStatistics) {
   values[0] = values[1] = 9;
   EXPECT_EQ(ValuesFromStatistics(settings, empty, 2, values, 1), 0);
   EXPECT_EQ(values[0], 0);
+
+  // Games without results: values from the counts, the most played move lowest.
+  StatisticItem lines[3];
+  lines[0].games = 1000;
+  lines[1].games = 500;
+  lines[2].games = 3;
+  ASSERT_EQ(ValuesFromStatistics(settings, lines, 3, values, 1), 0);
+  EXPECT_EQ(values[0], -125);
+  EXPECT_EQ(values[1], 0);
+  EXPECT_EQ(values[2], 125);
 }
 
 }  // namespace

@@ -2,15 +2,50 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest/QTest>
 
 #include "engines/ui/clock_dialogs.h"
 #include "engines/ui/engine_dialog_test.h"
+#include "engines/ui/handicap_dialog.h"
 
 namespace zh {
 namespace {
+
+// The labels of the dialog that show a picture, by the picture's width.
+std::vector<int> PictureWidths(const QDialog& dialog) {
+  std::vector<int> widths;
+  for (const QLabel* label : dialog.findChildren<QLabel*>())
+    if (!label->pixmap().isNull()) widths.push_back(label->pixmap().width());
+  return widths;
+}
+
+// The handicap dialog shows bitmap 5 of the library, both clock dialogs bitmap 10.
+TEST(ClockDialogs, TheDialogsShowTheirPictures) {
+  test::EngineDialogApp();
+  std::vector<int> asked;
+  // Each picture is as wide as 100 + its index, so the label tells which one it shows.
+  ModalWithPalette::SetPictureSource([&asked](int index) {
+    asked.push_back(index);
+    QImage picture(100 + index, 40, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    return picture;
+  });
+  {
+    int16_t preset = 0;
+    ModalDialogHAND_OPT handicap(nullptr, &preset);
+    EXPECT_EQ(PictureWidths(handicap), std::vector<int>{105});
+    ModalDialogTOURN_CLOCK tournament;
+    EXPECT_EQ(PictureWidths(tournament), std::vector<int>{110});
+    ModalDialogBLITZ_CLOCK blitz;
+    EXPECT_EQ(PictureWidths(blitz), std::vector<int>{110});
+  }
+  ModalWithPalette::SetPictureSource({});
+  EXPECT_EQ(asked, (std::vector<int>{5, 10, 10}));
+}
 
 TEST(ClockDialogs, TournamentShowsAndReadsBack) {
   test::EngineDialogApp();

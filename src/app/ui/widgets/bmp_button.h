@@ -26,6 +26,7 @@ class BMPButton final : public QWidget {
   // Called on every release of the left button, inside the button or not, after the click.
   void SetReleaseLink(CallbackLink link) { releaseLink_ = link; }
   void SetBitmap(const QImage& bitmap);
+  const QImage& Bitmap() const { return bitmap_; }
   // True while the repeat link runs.
   bool IsRepeating() const { return repeating_; }
   bool IsPressed() const { return pressed_; }
