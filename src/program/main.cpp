@@ -4,6 +4,7 @@
 #include "app/shell_hooks.h"
 #include "app/ui/zelko_app.h"
 #include "coach/move_commentator_patterns.h"
+#include "coach/ui/move_tutor_window.h"
 #include "coach/ui/sound_hooks.h"
 #include "gamewindow/ui/game_window_startup.h"
 #include "gamewindow/ui/save_dialog.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   hooks.attributes = &saveDialog;
   zh::ScopedHooks installed(hooks);
   zh::InstallGameWindowFactories();
+  zh::InstallMoveTutorPane();
   zh::ZelkoApp app;
   return app.Main(QApplication::arguments());
 }
