@@ -131,7 +131,7 @@ void MoveTutor::PrepareCommentary() {
 void MoveTutor::StartEvaluationNow() {
   if (stopRequested_ || closing_ || busy_) return;
   if (!host_.StartEvaluation(host_.Cursor(), CallbackLink::Bind<MoveTutor, &MoveTutor::OnEvaluationDone>(this))) {
-    host_.RemoveInfoListener(InfoLink());
+      host_.RemoveInfoListener(InfoLink());
     running_ = false;
     return;
   }
@@ -148,6 +148,7 @@ int32_t MoveTutor::OnEvaluationDone(std::intptr_t) {
   host_.RestoreMoveCallback();
   started_ = false;
   running_ = false;
+  ++completed_;
   return 0;
 }
 
@@ -219,8 +220,21 @@ void MoveTutor::OnEngineInfo() {
 // ---- the list
 
 void MoveTutor::FillList() {
-  if (filling_ || closing_ || !commentator_ || !ShowsCurrentPosition()) return;
+  // A fill asked for while one runs (from an event between its entries) comes after it.
+  if (filling_) {
+    refill_ = true;
+    return;
+  }
+  if (closing_ || !commentator_) return;
   filling_ = true;
+  do {
+    refill_ = false;
+    if (ShowsCurrentPosition()) FillOnce();
+  } while (refill_ && !stopRequested_ && !closing_);
+  filling_ = false;
+}
+
+void MoveTutor::FillOnce() {
   EvaluatedVariation lines;
   if (!host_.EvaluatedLines(lines) || lines.LineCount() == 0) {
     lines = EvaluatedVariation();
@@ -228,7 +242,6 @@ void MoveTutor::FillList() {
     if (host_.MainLine(main) && main.Count() > 0) lines.AddLine(EvaluatedLine{main, main.value});
   }
   if (lines.LineCount() > 0) ListCandidates(lines);
-  filling_ = false;
 }
 
 void MoveTutor::ListCandidates(EvaluatedVariation& lines) {
@@ -247,7 +260,7 @@ void MoveTutor::ListCandidates(EvaluatedVariation& lines) {
   shown_ = 0;
   display_.ClearList();
   const int generation = ++generation_;
-  for (int i = 0; i < count && !stopRequested_ && generation == generation_; ++i) {
+  for (int i = 0; i < count && !stopRequested_ && !refill_ && generation == generation_; ++i) {
     display_.AddEntry(EntryText(lines.LineAt(i), best, marks_[static_cast<size_t>(i)]));
     shown_ = i + 1;
     host_.PumpEvents();

@@ -83,6 +83,8 @@ class MoveTutor {
   bool WarnsOnCapture() const { return warnOnCapture_; }
   int MaxDepth() const { return maxDepth_; }
   int CandidateCount() const { return shown_; }
+  // Evaluations that ran to their end.
+  int Completed() const { return completed_; }
   // Candidate `row` of the list; an empty line outside it.
   EvaluatedLine Candidate(int row);
   const MarkList& Marks(int row) const { return marks_[static_cast<size_t>(row)]; }
@@ -92,6 +94,7 @@ class MoveTutor {
   void RunPass();
   void PrepareCommentary();
   void StartEvaluationNow();
+  void FillOnce();
   void ListCandidates(EvaluatedVariation& candidates);
   std::string EntryText(EvaluatedLine& candidate, const EvalValue& best, MarkList& marks);
   std::string LineText(const EvaluatedLine& line) const;
@@ -118,6 +121,7 @@ class MoveTutor {
   bool running_ = false;
   bool started_ = false;
   bool filling_ = false;
+  bool refill_ = false;
   bool ended_ = false;
   bool closing_ = false;
   bool warnOnCapture_ = false;
@@ -125,6 +129,7 @@ class MoveTutor {
   int64_t lastFill_ = 0;
   // Counts the list's clearings: a fill stops when the list is cleared under it.
   int generation_ = 0;
+  int completed_ = 0;
 };
 
 }  // namespace zh

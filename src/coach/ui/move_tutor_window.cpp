@@ -57,13 +57,16 @@ MoveTutorWindow::MoveTutorWindow(QWidget* parent, GameManager& game, NotationWin
       list_(new QListWidget(this)),
       lineText_(new CenteredText(this, false)),
       moveText_(new CenteredText(this, false)),
-      close_(new TouchButton(this)) {
+      close_(new TouchButton(this)),
+      toggleTimer_(Timers().MakeTimer([this] {
+        if (toggle_) toggle_();
+      })) {
   list_->setFrameShape(QFrame::NoFrame);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   close_->SetBitmap(ResourceBitmap(kCloseBitmap).toImage());
   close_->SetReleaseLink(CallbackLink::Bind<MoveTutorWindow, &MoveTutorWindow::OnClose>(this));
   tutor_ = std::make_unique<MoveTutor>(*host_, *this);
-  connect(list_, &QListWidget::currentRowChanged, this, [this] { tutor_->OnSelect(); });
+  connect(list_, &QListWidget::itemSelectionChanged, this, [this] { tutor_->OnSelect(); });
   connect(list_, &QListWidget::itemDoubleClicked, this, [this] { tutor_->OnDoubleClick(); });
   const int height = notation ? notation->font().pixelSize() : kDefaultFontHeight;
   QFont start = font();
@@ -91,11 +94,12 @@ void MoveTutorWindow::StopAndClose() {
   HandBack();
   hide();
   setParent(nullptr);
-  tutor_->StopAndClose([this] { deleteLater(); });
+  tutor_->StopAndClose([this] { delete this; });
 }
 
 int32_t MoveTutorWindow::OnClose(std::intptr_t) {
-  if (toggle_) toggle_();
+  // The switch removes this window: it runs once the button's click is over.
+  toggleTimer_->Start(0);
   return 0;
 }
 
@@ -110,8 +114,8 @@ void MoveTutorWindow::AddEntry(const std::string& text) {
 }
 
 int MoveTutorWindow::SelectedRow() const {
-  const QListWidgetItem* item = list_->currentItem();
-  return item && item->isSelected() ? list_->row(item) : -1;
+  const QList<QListWidgetItem*> selected = list_->selectedItems();
+  return selected.isEmpty() ? -1 : list_->row(selected.front());
 }
 
 void MoveTutorWindow::SetLineText(const std::string& text) { lineText_->SetText(QString::fromStdString(text)); }

@@ -19,6 +19,7 @@ class QListWidget;
 namespace zh {
 
 class CenteredText;
+class Timer;
 class GameManager;
 class NotationWindow;
 class TouchButton;
@@ -56,7 +57,7 @@ class MoveTutorWindow final : public QWidget,
   void SetMoveText(const std::string& text) override;
 
   // Hidden and detached; it hands the game manager its notation back and deletes
-  // itself once no evaluation runs.
+  // itself once no evaluation runs (at once when none does).
   void StopAndClose() override;
 
   MoveTutor& Tutor() { return *tutor_; }
@@ -84,6 +85,7 @@ class MoveTutorWindow final : public QWidget,
   CenteredText* lineText_;
   CenteredText* moveText_;
   TouchButton* close_;
+  std::unique_ptr<Timer> toggleTimer_;
   std::unique_ptr<MoveTutor> tutor_;
   bool attached_ = true;
 };
