@@ -16,6 +16,27 @@
 namespace zh::test {
 namespace {
 
+// The line of coordinate moves from the position, each with its notation from `ply`,
+// valued `score` centipawns (white's view).
+EvaluatedLine MakeLine(const Position& start, int ply, const std::vector<std::string>& moves, int score) {
+  EvaluatedLine line{Variation(), EvalValue{kEvalCentipawns, static_cast<int16_t>(score), 0}};
+  Position position = start;
+  NotationFormatter formatter;
+  for (const std::string& uci : moves) {
+    MoveCode code{};
+    if (!FindUciMove(position, uci, code)) {
+      ADD_FAILURE() << uci << " in " << FenForTest(position);
+      break;
+    }
+    Move move = Move::FromCode(code);
+    move.CompleteFrom(position.board);
+    move.text = formatter.FormatMoveString(position, GameMove::FromMove(move), ply++).ToUtf8();
+    line.line.Append(move);
+    position.MakeMove(move);
+  }
+  return line;
+}
+
 constexpr char kStart[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 struct Scored {

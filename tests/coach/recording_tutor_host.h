@@ -10,7 +10,6 @@
 
 #include "coach/move_commentator.h"
 #include "coach/move_tutor_host.h"
-#include "core/rules/notation.h"
 #include "database/game/annotation_values.h"
 #include "database/game/game_cursor.h"
 #include "support/test_fen.h"
@@ -19,27 +18,6 @@ namespace zh::test {
 
 inline std::string UciOf(const Move& m) {
   return UciMove(MoveCode(static_cast<uint8_t>(m.from), static_cast<uint8_t>(m.to), m.kind, m.promotion));
-}
-
-// The line of coordinate moves from the position, each with its notation from `ply`,
-// valued `score` centipawns (white's view).
-inline EvaluatedLine MakeLine(const Position& start, int ply, const std::vector<std::string>& moves, int score) {
-  EvaluatedLine line{Variation(), EvalValue{kEvalCentipawns, static_cast<int16_t>(score), 0}};
-  Position position = start;
-  NotationFormatter formatter;
-  for (const std::string& uci : moves) {
-    MoveCode code{};
-    if (!FindUciMove(position, uci, code)) {
-      ADD_FAILURE() << uci << " in " << FenForTest(position);
-      break;
-    }
-    Move move = Move::FromCode(code);
-    move.CompleteFrom(position.board);
-    move.text = formatter.FormatMoveString(position, GameMove::FromMove(move), ply++).ToUtf8();
-    line.line.Append(move);
-    position.MakeMove(move);
-  }
-  return line;
 }
 
 class NoBook final : public BookMoves {
