@@ -131,7 +131,7 @@ void MoveTutor::PrepareCommentary() {
 void MoveTutor::StartEvaluationNow() {
   if (stopRequested_ || closing_ || busy_) return;
   if (!host_.StartEvaluation(host_.Cursor(), CallbackLink::Bind<MoveTutor, &MoveTutor::OnEvaluationDone>(this))) {
-      host_.RemoveInfoListener(InfoLink());
+    host_.RemoveInfoListener(InfoLink());
     running_ = false;
     return;
   }
