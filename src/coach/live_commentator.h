@@ -132,9 +132,11 @@ class LiveCommentator final : public CoachView, public CoachCalls {
   int32_t longestThinkRemarked = 0;
   int16_t talkKind = 0;
 
+  // The coach that speaks the remarks (the move tutor's comments use it too).
+  Chatter* Voice() const;
+
  private:
   struct MoveFacts;
-  Chatter* Voice() const;
   bool CoachOn() const;
   bool Garrulous() const;
   // A gate of `percent`: passes when a draw of 0..99 is below it, or when garrulous.

@@ -109,7 +109,9 @@ SearchParams QueryLevel(QueryUse use, int16_t depth) {
     case QueryUse::kProbe:
       return SearchParams{depth, 99, kLevelFixedDepth, 1, kNoSlot, 0, 0, 1};
     case QueryUse::kTutor:
-      return SearchParams{3, 99, kLevelInfinite, 1, kNoSlot, 0, 0, 1};
+      // Three plies, then the search ends and its handler hears of it: an analysis
+      // level would search on, and its end would call no one.
+      return SearchParams{3, 99, kLevelFixedDepth, 1, kNoSlot, 0, 0, 1};
     case QueryUse::kQueryTime:
       return SearchParams{3, 99, kLevelFixedTime, 1, kNoSlot, 0, 1, 1};
     case QueryUse::kQueryDepth:

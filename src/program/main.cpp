@@ -5,6 +5,7 @@
 #include "app/ui/zelko_app.h"
 #include "books/ui/book_commands.h"
 #include "coach/move_commentator_patterns.h"
+#include "coach/ui/move_tutor_window.h"
 #include "coach/ui/sound_hooks.h"
 #include "gamewindow/ui/game_window_startup.h"
 #include "gamewindow/ui/save_dialog.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   zh::InstallTournamentWindows();
   zh::InstallBookDialogs();
   zh::InstallRatedGameWindows(&sound);
+  zh::InstallMoveTutorPane();
   zh::ZelkoApp app;
   return app.Main(QApplication::arguments());
 }

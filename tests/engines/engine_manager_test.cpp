@@ -172,7 +172,7 @@ TEST_F(EngineManagerTest, PlayingEnginesHostGoneDuringItsMoveGivesTheUserTheBoar
 
 TEST(QueryLevelTest, LevelsOfTheUses) {
   EXPECT_EQ(QueryLevel(QueryUse::kProbe, 6), (SearchParams{6, 99, kLevelFixedDepth, 1, kNoSlot, 0, 0, 1}));
-  EXPECT_EQ(QueryLevel(QueryUse::kTutor, 6), (SearchParams{3, 99, kLevelInfinite, 1, kNoSlot, 0, 0, 1}));
+  EXPECT_EQ(QueryLevel(QueryUse::kTutor, 6), (SearchParams{3, 99, kLevelFixedDepth, 1, kNoSlot, 0, 0, 1}));
   EXPECT_EQ(QueryLevel(QueryUseOfKind(0), 4), (SearchParams{3, 99, kLevelFixedTime, 1, kNoSlot, 0, 1, 1}));
   EXPECT_EQ(QueryLevel(QueryUseOfKind(1), 4), (SearchParams{4, 99, kLevelFixedDepth, 1, kNoSlot, 0, 1, 1}));
   EXPECT_EQ(QueryLevel(QueryUseOfKind(5), 4), (SearchParams{3, 99, kLevelFixedDepth, 1, kNoSlot, 0, 1, 1}));

@@ -481,6 +481,9 @@ void GameManager::ResetEvalWatch() {
 
 void GameManager::RestartAnalysis() {
   if (addingMove_ || (settings.analysisMode && Window().IsAnalysisPaused())) return;
+  // The move-list tutor evaluates on the engine the user does not play against; it
+  // stops its own search when the position changes.
+  if (settings.moveListTutor && moveTutor_ && !settings.enginePlays && !settings.analysisMode) return;
   Window().SetSearchDisplayStyle(false);
   if (settings.analysisMode && Window().IsSearchDisplayVisible())
     Engine().StartEngineMove(*cursor_);

@@ -84,7 +84,7 @@ void GameManager::ShowThreat() { RunQuery(kQueryThreat); }
 
 void GameManager::RunQuery(int kind) {
   if (settings.moveListTutor) {
-    if (kind == kQueryThreat) Coach().PlayFirstCandidate();
+    if (kind == kQueryThreat && moveTutor_) moveTutor_->PlayBestMove();
     return;
   }
   if (CheckGameEnd(false, false)) {

@@ -109,6 +109,10 @@ class MoveTutorView {
   virtual void ShowLastMove() {}
   virtual void ShowText(const std::string& text) { (void)text; }
   virtual void Clear() {}
+  // The hint: the engine's best move as an arrow on the board.
+  virtual void PlayBestMove() {}
+  // Stops the evaluation and the engine's search; true when the tutor was active.
+  virtual bool RestartAnalysis() { return false; }
 };
 
 // The coach, the live commentator and the sounds.
@@ -133,8 +137,6 @@ class CoachView {
   virtual bool SoundsBlocked() const { return false; }
   // The tutor's hint for a position and the query's first move.
   virtual void ShowHint(const Position& position, const Move& move) { (void)position, (void)move; }
-  // The move-list tutor plays its first candidate move.
-  virtual void PlayFirstCandidate() {}
   virtual void StopAllSounds() {}
   virtual void PlayWave(const std::string& path) { (void)path; }
   // A new game's sound, and the next piece of the background music when none plays.

@@ -132,6 +132,8 @@ GameWindow::~GameWindow() {
 void GameWindow::DetachGame() {
   offers_.reset();
   DropPanelParts();
+  // The move tutor list serves the game manager: it goes first.
+  if (rightArea_ && links_.game) rightArea_->DeleteTutorList();
   // The game manager may go before the window: the replay bar keeps no pointer to it.
   if (belowBoard_) belowBoard_->SetGame(nullptr);
   if (GameManager* game = links_.game) {
@@ -555,6 +557,11 @@ class GameWindowCloseFacts : public CloseFacts {
   bool GameCounts() override { return links_.gameCounts ? links_.gameCounts() : RatedGame().IsRunning(); }
   bool MayAbandonGame() override { return links_.mayAbandonGame ? links_.mayAbandonGame() : true; }
   bool HasTutorList() const override { return rightArea_ && rightArea_->HasTutorList(); }
+  // The tutor list's evaluation stops; the close waits only for an active one.
+  bool StopTutor() override {
+    MoveTutorView* tutor = links_.game ? links_.game->MoveTutorWindow() : nullptr;
+    return tutor && tutor->RestartAnalysis();
+  }
   void WaitMs(int ms) override { zh::WaitMs(ms); }
   bool CloseAllowed() const override { return base_->CloseAllowed(); }
   bool InWaitLoop() const override { return base_->InWaitLoop(); }

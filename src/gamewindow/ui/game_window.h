@@ -188,6 +188,7 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   int PieceSetIndex() const { return pieceSetIndex_; }
   RightAreaWindow& RightArea() { return *rightArea_; }
   NotationWindow* Notation() const { return notation_; }
+  GameManager* Games() const { return links_.game; }
   BelowBoardWindow& BelowBoard() { return *belowBoard_; }
   TouchBox& MainTouchBox() { return *mainTouchBox_; }
   TouchBox& SeriousTouchBox() { return *seriousTouchBox_; }

@@ -34,6 +34,14 @@ QWidget* MakePane(PanelPaneKind kind, QWidget* parent) {
 
 QRect ToQt(const PaneRect& r) { return {r.x, r.y, r.width, r.height}; }
 
+void RemovePane(QWidget*& pane) {
+  if (auto* closing = dynamic_cast<ClosingPane*>(pane))
+    closing->StopAndClose();
+  else
+    delete pane;
+  pane = nullptr;
+}
+
 void DrawFrame(QPainter& painter, const QRect& rect, int border) {
   WindowFrame3DPalRound frame(border, rect);
   frame.Draw(painter);
@@ -137,6 +145,11 @@ void RightAreaWindow::PlaceClock(bool digital) {
   delete previous;
 }
 
+void RightAreaWindow::DeleteTutorList() {
+  delete tutor_;
+  tutor_ = nullptr;
+}
+
 void RightAreaWindow::SetPaneFont(const QFont& font) {
   for (QWidget* pane : {tree_, tutor_}) {
     if (!pane) continue;
@@ -222,8 +235,8 @@ void RightAreaWindow::Relayout() {
   if (pane == NotationPane::kTree && !tree_) tree_ = MakePane(PanelPaneKind::kTree, this);
   if (pane == NotationPane::kTutor && !tutor_) tutor_ = MakePane(PanelPaneKind::kTutor, this);
   if (pane != NotationPane::kTree && pane != NotationPane::kTutor) {
-    delete tree_, tree_ = nullptr;
-    delete tutor_, tutor_ = nullptr;
+    RemovePane(tree_);
+    RemovePane(tutor_);
   }
   const PanelSlot hidden;
   Place(parts_[kNotationPane], pane == NotationPane::kNotation ? layout_.notation : hidden);

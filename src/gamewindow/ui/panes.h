@@ -54,6 +54,14 @@ enum class PanelPaneKind { kTree, kTutor };
 using PanelPaneFactory = std::function<QWidget*(QWidget* parent)>;
 void RegisterPanelPaneFactory(PanelPaneKind kind, PanelPaneFactory factory);
 
+// A pane that cannot go at once (its work may still run): when the panel removes it,
+// the pane is handed over to end itself; other panes are deleted.
+class ClosingPane {
+ public:
+  virtual ~ClosingPane() = default;
+  virtual void StopAndClose() = 0;
+};
+
 // The playing modes that decide the panel's parts.
 struct PanelModes {
   bool rated = false;
@@ -91,6 +99,8 @@ class RightAreaWindow : public FramedPane {
   bool ClockDigital() const { return clockDigital_; }
   QWidget* TreePane() const { return tree_; }
   QWidget* TutorList() const { return tutor_; }
+  // The tutor list goes at once (its game goes).
+  void DeleteTutorList();
   // Null: the defaults of PanelMeasures. In pane (frame) pixels.
   void SetMeasures(const PanelMeasures* measures) { measures_ = measures; }
   void SetModeSource(std::function<PanelModes()> source) { modes_ = std::move(source); }
