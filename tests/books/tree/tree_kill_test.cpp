@@ -181,7 +181,9 @@ TEST_P(TreeKill, CommittedGamesSurviveAndTheTreeTakesMore) {
   }
   std::mt19937 rng(20261212 + static_cast<uint32_t>(writer));
   int midway = 0;
-  for (int k = 0; k < Kills(); ++k) {
+  // A loaded machine can stretch or shrink a run against the measured window, so kills
+  // go on past the planned count (up to three times it) until half of them fell midway.
+  for (int k = 0; k < 3 * Kills() && (k < Kills() || midway < Kills() / 2); ++k) {
     const uint32_t run = static_cast<uint32_t>(k) + 2;
     SCOPED_TRACE(std::string(NameOf(writer)) + " run " + std::to_string(run));
     test::ScratchFolder dir;
