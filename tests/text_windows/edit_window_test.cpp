@@ -27,6 +27,12 @@ void SendMouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButtons button
   QApplication::sendEvent(&w, &event);
 }
 
+// A key that types a character QTest cannot name.
+void TypeText(QWidget& w, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+  QApplication::sendEvent(&w, &press);
+}
+
 void Drag(QWidget& w, QPoint from, QPoint to) {
   SendMouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton);
   SendMouse(w, QEvent::MouseMove, to, Qt::LeftButton);
@@ -41,8 +47,8 @@ struct WindowFixture {
     window.show();
     reference.Resize(kWidth, static_cast<int16_t>(height));
   }
-  void Load(std::string_view text) {
-    CTextDocument source(text);
+  void Load(std::string_view text) { Load(CTextDocument(text)); }
+  void Load(const CTextDocument& source) {
     std::string stored, info;
     ASSERT_TRUE(source.GetFormattedText(stored, info));
     ASSERT_TRUE(window.SetFormattedText(stored, info));
@@ -158,6 +164,124 @@ TEST(EditWindow, SeededScriptOfKeysAndDragsMatchesTheEditor) {
   // The script did type, delete and select.
   EXPECT_NE(f.window.Document().GetText().substr(0, 10), "The quick ");
   EXPECT_GT(selections, 40);
+}
+
+bool Inverted(QRgb shown, QRgb plain) {
+  return qRed(shown) == 255 - qRed(plain) && qGreen(shown) == 255 - qGreen(plain) &&
+         qBlue(shown) == 255 - qBlue(plain);
+}
+
+TEST(EditWindow, SelectionInvertsItsRectanglesAndNothingElse) {
+  test::RecordingServices services;
+  EditWindow window(nullptr, QSize(kWidth, 200), nullptr);
+  window.SetEditable(false);
+  window.show();
+  CTextDocument source(std::string_view("Selected text runs over\rtwo paragraphs and wraps around the window's edge."));
+  std::string stored, info;
+  ASSERT_TRUE(source.GetFormattedText(stored, info));
+  ASSERT_TRUE(window.SetFormattedText(stored, info));
+  const QImage plain = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  window.Select(3, 40, true);
+  const std::vector<QRect> rects = window.SelectionRects();
+  ASSERT_GE(rects.size(), 3u);  // the rest of line 1, line 2 and part of line 3
+  const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), plain.size());
+  int inverted = 0;
+  for (int y = 0; y < plain.height(); ++y)
+    for (int x = 0; x < plain.width(); ++x) {
+      const bool inside = std::any_of(rects.begin(), rects.end(), [&](const QRect& r) { return r.contains(x, y); });
+      if (inside) {
+        ASSERT_TRUE(Inverted(shown.pixel(x, y), plain.pixel(x, y))) << x << "," << y;
+        ++inverted;
+      } else {
+        ASSERT_EQ(shown.pixel(x, y), plain.pixel(x, y)) << x << "," << y;
+      }
+    }
+  EXPECT_GT(inverted, 1000);
+  // A second inversion restores the text.
+  window.Select(3, 0, true);
+  EXPECT_EQ(window.grab().toImage().convertToFormat(QImage::Format_RGB32), plain);
+}
+
+TEST(EditWindow, DragBelowTheWindowAutoscrollsUntilReleased) {
+  test::RecordingServices services;
+  test::FakeTimers timers{services.ticks};
+  FixedWidthMeasurer measurer{10};
+  EditWindow window(nullptr, QSize(kWidth, 100), nullptr, &measurer);
+  window.show();
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + "\r";
+  CTextDocument source{std::string_view(text)};
+  std::string stored, info;
+  ASSERT_TRUE(source.GetFormattedText(stored, info));
+  ASSERT_TRUE(window.SetFormattedText(stored, info));
+  SendMouse(window, QEvent::MouseButtonPress, QPoint(0, 5), Qt::LeftButton);
+  SendMouse(window, QEvent::MouseMove, QPoint(2, 130), Qt::LeftButton);
+  const int afterMove = window.Origin().y();
+  EXPECT_LT(afterMove, 0);
+  EXPECT_TRUE(window.AutoscrollRunning());
+  timers.Advance(EditWindow::kAutoscrollMs);
+  const int afterTick = window.Origin().y();
+  EXPECT_LT(afterTick, afterMove);
+  timers.Advance(5 * EditWindow::kAutoscrollMs);
+  EXPECT_LT(window.Origin().y(), afterTick);
+  // The selection follows down to the line under the pointer.
+  const int bottom = 130 - window.Origin().y();
+  const int line = window.Document().LineAtPoint(2, bottom);
+  EXPECT_EQ(window.Editor().SelectionStart(), 0u);
+  EXPECT_EQ(window.Editor().SelectionLength(), window.Document().LineStart(static_cast<size_t>(line)));
+  SendMouse(window, QEvent::MouseButtonRelease, QPoint(2, 130), Qt::NoButton);
+  EXPECT_FALSE(window.AutoscrollRunning());
+  const int released = window.Origin().y();
+  timers.Advance(10 * EditWindow::kAutoscrollMs);
+  EXPECT_EQ(window.Origin().y(), released);
+  // Back inside the window, a drag stops the timer.
+  SendMouse(window, QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton);
+  SendMouse(window, QEvent::MouseMove, QPoint(5, 150), Qt::LeftButton);
+  SendMouse(window, QEvent::MouseMove, QPoint(5, 50), Qt::LeftButton);
+  EXPECT_FALSE(window.AutoscrollRunning());
+  SendMouse(window, QEvent::MouseButtonRelease, QPoint(5, 50), Qt::NoButton);
+}
+
+TEST(EditWindow, CopyPutsUnicodeOnTheClipboard) {
+  WindowFixture f;
+  CTextDocument source(std::string_view("caf\xE9\tone\x05two   end\rnext"));
+  CTextCursor second(source, 14);
+  ASSERT_TRUE(source.InsertLink(second, std::make_unique<CInternalTextLink>(nullptr, "Na#me")));
+  CTextCursor first(source, 13);
+  ASSERT_TRUE(source.InsertLink(first, std::make_unique<CInternalTextLink>(nullptr, "a/b")));
+  f.Load(source);
+  QApplication::clipboard()->setText("before");
+  QTest::keyClick(&f.window, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), "before");  // nothing selected
+  QTest::keyClick(&f.window, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(&f.window, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("café\tone\ntwo a/b Na#me end\nnext"));
+  // Cut copies and deletes; Ctrl+V changes nothing.
+  f.window.Select(0, 4, true);
+  QTest::keyClick(&f.window, Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("café"));
+  const std::string left = f.window.Document().GetText();
+  EXPECT_EQ(left.substr(0, 4), "\tone");
+  QTest::keyClick(&f.window, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(f.window.Document().GetText(), left);
+}
+
+TEST(EditWindow, TypedCharactersAreStoredInWindows1252) {
+  WindowFixture f;
+  f.Load("ab");
+  QTest::keyClick(&f.window, Qt::Key_End, Qt::ControlModifier);
+  TypeText(f.window, QString::fromUtf8("Ł"));
+  EXPECT_EQ(f.window.Document().GetText(), "ab");
+  EXPECT_EQ(f.services.CallsStartingWith("Beep").size(), 1u);
+  EXPECT_FALSE(f.window.Editor().IsModified());
+  TypeText(f.window, QString::fromUtf8("€"));
+  TypeText(f.window, QString::fromUtf8("é"));
+  EXPECT_EQ(f.window.Document().GetText(), "ab\x80\xE9");
+  EXPECT_EQ(f.services.CallsStartingWith("Beep").size(), 1u);
+  // Alt with a letter belongs to the owner.
+  QTest::keyClick(&f.window, Qt::Key_D, Qt::AltModifier);
+  EXPECT_EQ(f.window.Document().GetText(), "ab\x80\xE9");
 }
 
 }  // namespace
