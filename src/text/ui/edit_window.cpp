@@ -9,9 +9,9 @@
 #include <array>
 #include <optional>
 
-#include "app/ui/widgets/frames.h"
 #include "core/services.h"
 #include "core/toolbox/code_pages.h"
+#include "text/ui/document_painter.h"
 #include "text/ui/text_fonts.h"
 
 namespace zh {
@@ -71,7 +71,6 @@ bool StyleKey(TextEditor& editor, int qtKey) {
 
 QRect ToQRect(const TextRect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 
-QString Display(std::string_view bytes) { return QString::fromUtf8(Windows1252ToUtf8(bytes)); }
 
 }  // namespace
 
@@ -129,7 +128,7 @@ QString EditWindow::ClipboardText(std::string_view copied) {
   std::string text(copied);
   for (char& c : text)
     if (c == kParagraphEnd || c == kLineBreak) c = '\n';
-  return Display(text);
+  return QString::fromUtf8(Windows1252ToUtf8(text));
 }
 
 bool EditWindow::TypedByte(const QString& text, uint8_t& byte) {
@@ -213,40 +212,6 @@ QRect EditWindow::CaretRect() {
 
 // ---- painting
 
-void EditWindow::PaintRunOf(QPainter& painter, const PaintRun& run) {
-  switch (run.kind) {
-    case PaintRun::kText:
-    case PaintRun::kLinkText: {
-      QFont font = TextFont(run.font);
-      QColor colour = TextColour(run.font);
-      if (run.kind == PaintRun::kLinkText) {
-        font.setUnderline(true);
-        colour = NamedQColor(run.colour);
-      }
-      painter.setFont(font);
-      painter.setPen(colour);
-      painter.drawText(QPoint(run.x, run.baseline), Display(run.bytes));
-      break;
-    }
-    case PaintRun::kBitmap: {
-      QImage picture;
-      if (pictures_) picture = pictures_(*run.link);
-      if (picture.isNull()) {
-        const LinkSize size = run.link->GetSize();
-        painter.setPen(Qt::black);
-        painter.drawRect(run.x, run.baseline - size.height, std::max(0, size.width - 1), std::max(0, size.height - 1));
-        break;
-      }
-      painter.drawImage(run.x, run.baseline - picture.height(), picture);
-      break;
-    }
-    case PaintRun::kLine:
-      painter.fillRect(run.left, run.y, run.right - run.left, std::max(1, run.thickness),
-                       QColor(run.red & 0xFF, run.green & 0xFF, run.blue & 0xFF));
-      break;
-  }
-}
-
 void EditWindow::InvertSelection(QPainter& painter) {
   painter.save();
   painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
@@ -260,9 +225,7 @@ void EditWindow::paintEvent(QPaintEvent*) {
   painter.setClipRect(view);
   painter.fillRect(view, Qt::white);
   painter.translate(Origin());
-  const QRect area = view.translated(-Origin());
-  for (const PaintRun& run : Document().PaintRuns({area.left(), area.top(), area.right() + 1, area.bottom() + 1}))
-    PaintRunOf(painter, run);
+  PaintDocument(painter, Document(), view.translated(-Origin()), pictures_);
   InvertSelection(painter);
   if (hasFocus()) {
     const QRect caret = CaretRect();

@@ -14,6 +14,7 @@
 
 #include "app/ui/scrollable_window.h"
 #include "text/editor/text_editor.h"
+#include "text/ui/document_painter.h"
 
 class QKeyEvent;
 class QMouseEvent;
@@ -55,9 +56,8 @@ class EditWindow : public ScrollableWindow, public LayoutView {
   // Puts the selection's text on the clipboard in Unicode; nothing without a selection.
   void Copy();
   void Relayout();
-  // The picture of a link drawn as a bitmap or a sound icon; by default an empty frame
-  // of the link's size.
-  void SetLinkPictures(std::function<QImage(const AHyperLink&)> pictures) { pictures_ = std::move(pictures); }
+  // The pictures of the links drawn as bitmaps; by default empty frames.
+  void SetLinkPictures(LinkPictures pictures) { pictures_ = std::move(pictures); }
   // The selection as it is shown: one rectangle per line, in document pixels.
   std::vector<QRect> SelectionRects();
   // Where the caret is drawn, in document pixels; empty when it is hidden.
@@ -96,13 +96,12 @@ class EditWindow : public ScrollableWindow, public LayoutView {
   void LinkCommand(int code);
   void ScrollLineIntoView(size_t line, bool centre);
   QPoint DocumentPoint(QPoint widgetPoint) const { return widgetPoint - Origin(); }
-  void PaintRunOf(QPainter& painter, const PaintRun& run);
   void InvertSelection(QPainter& painter);
 
   std::unique_ptr<TextMeasurer> ownMeasurer_;
   std::unique_ptr<TextEditor> editor_;
   std::unique_ptr<Timer> autoscroll_;
-  std::function<QImage(const AHyperLink&)> pictures_;
+  LinkPictures pictures_;
   int width_;
   int height_;
   bool captured_ = false;
