@@ -10,6 +10,7 @@
 #include <random>
 
 #include "support/fake_timers.h"
+#include "text_windows/window_events.h"
 #include "support/recording_services.h"
 #include "text/links/plain_links.h"
 #include "text/ui/edit_window.h"
@@ -20,18 +21,8 @@ namespace {
 constexpr int kWidth = 222;
 constexpr int kHeight = 300;
 
-void SendMouse(QWidget& w, QEvent::Type type, QPoint at, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent event(type, QPointF(at), w.mapToGlobal(QPointF(at)), button, buttons, mods);
-  QApplication::sendEvent(&w, &event);
-}
-
-// A key that types a character QTest cannot name.
-void TypeText(QWidget& w, const QString& text) {
-  QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
-  QApplication::sendEvent(&w, &press);
-}
+using test::SendMouse;
+using test::TypeText;
 
 void Drag(QWidget& w, QPoint from, QPoint to) {
   SendMouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton);

@@ -14,7 +14,10 @@
 #include "coach/sound_manager.h"
 #include "support/recording_services.h"
 #include "text/ui/edit_window.h"
+#include "text/links/plain_links.h"
+#include "text/ui/hint_text_window.h"
 #include "text/ui/modeless_text_window.h"
+#include "text_windows/window_events.h"
 
 namespace zh {
 namespace {
@@ -190,6 +193,44 @@ TEST(ModelessTextWindow, AKeyReachingTheWindowIsLoggedNotBoxed) {
   EXPECT_TRUE(f.services.CallsStartingWith("ErrorBox").empty());
   EXPECT_EQ(f.services.CallsStartingWith("Log: Text window").size(), 1u);
   f.window->close();
+}
+
+// The point of the first link of a type drawn as text, in the editor's pixels.
+QPoint LinkPoint(EditWindow& editor, int type) {
+  for (const PaintRun& run : editor.Document().PaintRuns({0, 0, 2000, 2000}))
+    if (run.kind == PaintRun::kLinkText && run.link->Type() == type) return QPoint(run.x + 2, run.baseline - 2) + editor.Origin();
+  ADD_FAILURE() << "no link of type " << type;
+  return {};
+}
+
+TEST(ModelessTextWindow, ClickedLinksFindTheirTextAndPinTheirNote) {
+  test::RecordingServices services;
+  CTextDocument source(std::string_view("Go  and read the note  here. The target is here."));
+  CTextCursor noteAt(source, 22);
+  auto note = std::make_unique<CPinNoteLink>(nullptr);
+  note->SetNote("Note", CTextDocument(std::string_view("A pinned note.")));
+  ASSERT_TRUE(source.InsertLink(noteAt, std::move(note)));
+  CTextCursor findAt(source, 3);
+  ASSERT_TRUE(source.InsertLink(findAt, std::make_unique<CInternalTextLink>(nullptr, "target")));
+  TQTextItem item;
+  std::string stored, info;
+  ASSERT_TRUE(source.GetFormattedText(stored, info));
+  item.SetFormattedText(0, stored);
+  item.SetFormatData(0, info);
+  RecordingHost host;
+  QPointer<ModelessTextWindow> window = new ModelessTextWindow(nullptr, item, nullptr, 1, &host, nullptr, nullptr);
+  window->ShowFirst(0);
+  window->show();
+  EditWindow& editor = window->Editor();
+  test::Click(editor, LinkPoint(editor, kInternalTextLinkType));
+  EXPECT_EQ(editor.Editor().Caret(), editor.Document().GetText().find("target"));
+  test::Click(editor, LinkPoint(editor, kPinNoteLinkType));
+  const QList<HintTextWindow*> notes = editor.findChildren<HintTextWindow*>();
+  ASSERT_EQ(notes.size(), 1);
+  EXPECT_TRUE(notes[0]->isVisible());
+  EXPECT_EQ(notes[0]->Document().GetText(), "A pinned note.");
+  notes[0]->close();
+  window->close();
 }
 
 }  // namespace

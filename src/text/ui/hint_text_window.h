@@ -12,6 +12,8 @@
 namespace zh {
 
 class HintTextWindow final : public QWidget {
+  Q_OBJECT
+
  public:
   // The text's place inside the window's border.
   static constexpr int kTextLeft = 6;

@@ -9,6 +9,7 @@
 #include "coach/sound_manager.h"
 #include "core/services.h"
 #include "text/ui/edit_window.h"
+#include "text/ui/program_link_actions.h"
 
 namespace zh {
 
@@ -45,12 +46,14 @@ ModelessTextWindow::ModelessTextWindow(QWidget* parent, const TQTextItem& item, 
       number_(number),
       host_(host),
       sound_(sound),
-      context_(database, actions) {
+      ownActions_(actions ? nullptr : std::make_unique<ProgramLinkActions>(ProgramLinkActions::ProgramServices(sound))),
+      context_(database, actions ? actions : ownActions_.get()) {
   setAttribute(Qt::WA_DeleteOnClose);
   toolBox_ = new LanguageToolBox(this);
   toolBox_->SetClickLink(CallbackLink::Bind<ModelessTextWindow, &ModelessTextWindow::OnLanguage>(this));
   editor_ = new EditWindow(this, QSize(400, 300), &context_);
   editor_->SetEditable(false);
+  if (ownActions_) ownActions_->SetEditor(editor_);
   closeTimer_.setSingleShot(true);
   closeTimer_.setInterval(kCloseDelayMs);
   connect(&closeTimer_, &QTimer::timeout, this, &QWidget::close);

@@ -17,6 +17,7 @@ class Database;
 class EditWindow;
 class LanguageToolBox;
 class LinkActions;
+class ProgramLinkActions;
 class ModelessTextWindow;
 class SoundManager;
 
@@ -40,7 +41,8 @@ class ModelessTextWindow final : public QWidget {
   static constexpr int kEditorGap = 10;
   static constexpr int kEditorBottom = 3;
 
-  // None of the pointers is owned; host, actions and sound may be null.
+  // None of the pointers is owned; host and sound may be null, and without actions
+  // the links act through the program's.
   ModelessTextWindow(QWidget* parent, const TQTextItem& item, Database* database, int32_t number,
                      TextWindowHost* host, LinkActions* actions, SoundManager* sound);
   ~ModelessTextWindow() override;
@@ -82,6 +84,8 @@ class ModelessTextWindow final : public QWidget {
   int32_t number_;
   TextWindowHost* host_;
   SoundManager* sound_;
+  // The program's actions, when the creator gives none.
+  std::unique_ptr<ProgramLinkActions> ownActions_;
   LinkContext context_;
   LanguageToolBox* toolBox_;
   EditWindow* editor_;
