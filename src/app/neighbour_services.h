@@ -17,10 +17,12 @@ class PlaceholderService {
   std::string name_;
 };
 
-// The text-format objects (two of them: notation and database texts).
+// The text-format objects (two of them: notation and database texts). The program
+// installs the real ones (the link bitmap cache and the notation icon set).
 class TextFormats {
  public:
   explicit TextFormats(int slot) : slot_(slot) {}
+  virtual ~TextFormats() = default;
   int Slot() const { return slot_; }
 
  private:

@@ -7,6 +7,7 @@
 #include "coach/ui/sound_hooks.h"
 #include "gamewindow/ui/game_window_startup.h"
 #include "gamewindow/ui/save_dialog.h"
+#include "text/ui/text_startup.h"
 #include "tournament/ui/elo_list_commands.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   zh::ScopedHooks installed(hooks);
   zh::InstallGameWindowFactories();
   zh::InstallTournamentWindows();
+  zh::InstallTextWindows();
   zh::ZelkoApp app;
   return app.Main(QApplication::arguments());
 }

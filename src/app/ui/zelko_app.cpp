@@ -400,9 +400,15 @@ ClockPanelFactory& ClockPanelMaker() {
   return factory;
 }
 
+TextFormatsFactory& TextFormatsMaker() {
+  static TextFormatsFactory factory;
+  return factory;
+}
+
 }  // namespace
 
 void ZelkoApp::SetGameWindowFactory(GameWindowFactory factory) { GameWindowMaker() = std::move(factory); }
+void ZelkoApp::SetTextFormatsFactory(TextFormatsFactory factory) { TextFormatsMaker() = std::move(factory); }
 void ZelkoApp::SetClockPanelFactory(ClockPanelFactory factory) { ClockPanelMaker() = std::move(factory); }
 
 void ZelkoApp::CreateFrame() {
@@ -438,7 +444,9 @@ void ZelkoApp::CreatePictures() {
     return std::make_unique<BitmapManager>(colourCount_, programFolder_, appParams_->language);
   });
   SetTheBitmapManager(bitmaps_.get());
-  Create("TextFormats1", textFormats1_, [] { return std::make_unique<TextFormats>(1); });
+  Create("TextFormats1", textFormats1_, [this] {
+    return TextFormatsMaker() ? TextFormatsMaker()(*this, 1) : std::make_unique<TextFormats>(1);
+  });
   frame_->RepaintNow();
 }
 
@@ -614,7 +622,9 @@ std::unique_ptr<LiveCommentator> ZelkoApp::MakeLiveCommentator() {
 
 void ZelkoApp::CreateGraphics() {
   frame_->AddBootLine("Graphics ...", 14, false);
-  Create("TextFormats2", textFormats2_, [] { return std::make_unique<TextFormats>(2); });
+  Create("TextFormats2", textFormats2_, [this] {
+    return TextFormatsMaker() ? TextFormatsMaker()(*this, 2) : std::make_unique<TextFormats>(2);
+  });
   Place("Marker");
   Create("EloList", eloList_, [this] { return LoadEloList(); });
 }

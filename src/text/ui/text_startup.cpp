@@ -1,0 +1,18 @@
+#include "text/ui/text_startup.h"
+
+#include "app/ui/zelko_app.h"
+#include "text/ui/link_bitmap_cache.h"
+
+namespace zh {
+
+void InstallTextWindows() {
+  ZelkoApp::SetTextFormatsFactory([](ZelkoApp& app, int slot) -> std::unique_ptr<TextFormats> {
+    if (slot == 1) return std::make_unique<LinkBitmapCache>();
+    // The icon set takes its pictures from the cache made before it.
+    auto* cache = dynamic_cast<LinkBitmapCache*>(app.Formats(1));
+    if (!cache) return std::make_unique<TextFormats>(slot);
+    return std::make_unique<NotationIconSet>(*cache);
+  });
+}
+
+}  // namespace zh
