@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/app_params.h"
+#include "app/ui/notation_icons.h"
 #include "app/ui/small_widgets.h"
 #include "app/ui/widgets/frames.h"
 #include "board_ui/board_ui_support.h"
@@ -205,6 +206,33 @@ TEST_F(NotationWindowTest, ClicksMoveTheGameOnceAndFoldMarksFoldVisibly) {
   w.SetClicksEnabled(false);
   QTest::mouseClick(w.Rows(), Qt::LeftButton, {}, EntryPoint("e4"));
   EXPECT_EQ(cursor.Ply(), 2);
+}
+
+// Pixels of exactly this colour in the window's rows.
+int CountColour(QWidget* rows, QColor colour) {
+  const QImage image = rows->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour.rgb();
+  return n;
+}
+
+TEST_F(NotationWindowTest, FoldMarksAreTheInstalledIcons) {
+  // Icon k is a tile of its own colour.
+  const QColor folded(10, 200, 30), open(200, 20, 150);
+  SetNotationIcons([&](int icon) {
+    QImage tile(16, 16, QImage::Format_RGB32);
+    tile.fill(icon == 0 ? folded : icon == 1 ? open : QColor(Qt::black));
+    return tile;
+  });
+  Enter(cursor, "e2e4 e7e5 g1f3 ( b1c3 b8c6 ) b8c6 f1b5");
+  NotationWindow& w = Make(QSize(320, 300));
+  EXPECT_GT(CountColour(w.Rows(), open), 16);
+  EXPECT_EQ(CountColour(w.Rows(), folded), 0);
+  QTest::mouseClick(w.Rows(), Qt::LeftButton, {}, FlaggedPoint(kNotaIconMask));
+  EXPECT_EQ(CountColour(w.Rows(), open), 0);
+  EXPECT_GT(CountColour(w.Rows(), folded), 16);
+  SetNotationIcons(nullptr);
 }
 
 TEST_F(NotationWindowTest, CursorKeysWalkTheMovesAcrossRowsAndCentreTheRow) {

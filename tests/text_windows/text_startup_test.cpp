@@ -2,6 +2,7 @@
 // the text-format slots, with the bundle's icons.
 #include <gtest/gtest.h>
 
+#include "app/ui/notation_icons.h"
 #include "app_ui/qt_app.h"
 #include "gamewindow_ui/start_up_support.h"
 #include "text/ui/link_bitmap_cache.h"
@@ -26,6 +27,8 @@ TEST(TextStartUp, TheCacheAndTheIconSetTakeTheTextFormatSlots) {
       ASSERT_FALSE(icon.isNull()) << k;
       EXPECT_EQ(icon, cache->IconBitmap(NotationIconSet::kIconNumbers[static_cast<size_t>(k)]));
       for (int j = 0; j < k; ++j) EXPECT_NE(icon, icons->Icon(j)) << k << " " << j;
+      // The notation draws them.
+      EXPECT_EQ(NotationIcon(k), icon) << k;
     }
     EXPECT_TRUE(icons->Icon(9).isNull());
     // A repeated number answers the same cached picture; a missing one the empty image.
@@ -41,6 +44,7 @@ TEST(TextStartUp, TheCacheAndTheIconSetTakeTheTextFormatSlots) {
     EXPECT_EQ(cache->Size(), loaded + 3);
   });
   ZelkoApp::SetTextFormatsFactory(nullptr);
+  SetNotationIcons(nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "text/ui/text_startup.h"
 
+#include "app/ui/notation_icons.h"
 #include "app/ui/zelko_app.h"
 #include "text/ui/link_bitmap_cache.h"
 
@@ -12,6 +13,11 @@ void InstallTextWindows() {
     auto* cache = dynamic_cast<LinkBitmapCache*>(app.Formats(1));
     if (!cache) return std::make_unique<TextFormats>(slot);
     return std::make_unique<NotationIconSet>(*cache);
+  });
+  SetNotationIcons([](int icon) {
+    ZelkoApp* app = ZelkoApp::Instance();
+    auto* icons = app ? dynamic_cast<NotationIconSet*>(app->Formats(2)) : nullptr;
+    return icons ? icons->Icon(icon) : QImage();
   });
 }
 
