@@ -5,7 +5,15 @@
 #include "app/ui/notation_icons.h"
 #include "app_ui/qt_app.h"
 #include "gamewindow_ui/start_up_support.h"
+#include "board/board_marks.h"
+#include "board/ui/board_window_2d.h"
+#include "board/ui/piece_sets.h"
+#include "core/rules/board.h"
+#include "database/storage/start_position_record.h"
+#include "text/links/game_links.h"
+#include "text/ui/edit_window.h"
 #include "text/ui/link_bitmap_cache.h"
+#include "text/ui/modeless_text_window.h"
 #include "text/ui/text_startup.h"
 
 namespace zh::test {
@@ -42,6 +50,55 @@ TEST(TextStartUp, TheCacheAndTheIconSetTakeTheTextFormatSlots) {
     EXPECT_EQ(cache->Size(), loaded + 3);
     EXPECT_TRUE(cache->IconBitmap(29).isNull());
     EXPECT_EQ(cache->Size(), loaded + 3);
+  });
+  ZelkoApp::SetTextFormatsFactory(nullptr);
+  SetNotationIcons(nullptr);
+}
+
+// The position link's picture in a text window of the running program is the diagram
+// of its board, set and marks.
+TEST(TextStartUp, APositionLinkShowsItsDiagram) {
+  TestApp();
+  ConfigFolder config;
+  RecordingServices services;
+  InstallTextWindows();
+  RunProgramOnce(StartOptions(config, services, QSize(1280, 1024)), [](ZelkoApp&) {
+    Board board;
+    board.SetStartPosition();
+    BoardMarks marks;
+    marks.Clear();
+    marks.squares.SetValue(28, 2);
+    auto link = std::make_unique<CPositionLink>(nullptr, kCurrentLinkForm);
+    PackPosition(board, link->board);
+    link->pieceSet = 2;
+    link->marks.length = marks.Pack(std::span(link->marks.bytes));
+    CTextDocument source(std::string_view("Diagram:  after the opening."));
+    CTextCursor at(source, 9);
+    ASSERT_TRUE(source.InsertLink(at, std::move(link)));
+    TQTextItem item;
+    std::string stored, info;
+    ASSERT_TRUE(source.GetFormattedText(stored, info));
+    item.SetFormattedText(0, stored);
+    item.SetFormatData(0, info);
+    auto* window = new ModelessTextWindow(nullptr, item, nullptr, 1, nullptr, nullptr, nullptr);
+    window->resize(600, 500);
+    window->ShowFirst(0);
+    window->show();
+    const QImage expected = DrawBoardDiagram(board, *ThePieceSets()->GetSet(2), marks, true, 0, true, false)
+                                .convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull());
+    EditWindow& editor = window->Editor();
+    const PaintRun* shown = nullptr;
+    const std::vector<PaintRun> runs = editor.Document().PaintRuns({0, 0, 2000, 2000});
+    for (const PaintRun& run : runs)
+      if (run.kind == PaintRun::kBitmap) shown = &run;
+    ASSERT_NE(shown, nullptr);
+    const QImage grabbed = editor.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint corner = QPoint(shown->x, shown->baseline - expected.height()) + editor.Origin();
+    EXPECT_EQ(grabbed.copy(QRect(corner, expected.size())), expected);
+    // The line is as tall as the diagram.
+    EXPECT_GE(editor.Document().Lines()[0].Height(), expected.height());
+    window->close();
   });
   ZelkoApp::SetTextFormatsFactory(nullptr);
   SetNotationIcons(nullptr);

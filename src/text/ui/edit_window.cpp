@@ -91,6 +91,11 @@ EditWindow::EditWindow(QWidget* parent, QSize size, LinkContext* context, TextMe
 
 EditWindow::~EditWindow() = default;
 
+void EditWindow::SetLinkPictures(LinkPictures pictures) {
+  pictures_ = std::move(pictures);
+  if (ownMeasurer_) ownMeasurer_->SetPictures(pictures_);
+}
+
 void EditWindow::SetEditable(bool editable) {
   editor_->SetEditable(editable);
   update();

@@ -22,6 +22,7 @@ class QPainter;
 
 namespace zh {
 
+class QtTextMeasurer;
 class Timer;
 
 class EditWindow : public ScrollableWindow, public LayoutView {
@@ -57,7 +58,7 @@ class EditWindow : public ScrollableWindow, public LayoutView {
   void Copy();
   void Relayout();
   // The pictures of the links drawn as bitmaps; by default empty frames.
-  void SetLinkPictures(LinkPictures pictures) { pictures_ = std::move(pictures); }
+  void SetLinkPictures(LinkPictures pictures);
   // The selection as it is shown: one rectangle per line, in document pixels.
   std::vector<QRect> SelectionRects();
   // Where the caret is drawn, in document pixels; empty when it is hidden.
@@ -98,7 +99,7 @@ class EditWindow : public ScrollableWindow, public LayoutView {
   QPoint DocumentPoint(QPoint widgetPoint) const { return widgetPoint - Origin(); }
   void InvertSelection(QPainter& painter);
 
-  std::unique_ptr<TextMeasurer> ownMeasurer_;
+  std::unique_ptr<QtTextMeasurer> ownMeasurer_;
   std::unique_ptr<TextEditor> editor_;
   std::unique_ptr<Timer> autoscroll_;
   LinkPictures pictures_;

@@ -9,6 +9,7 @@
 #include "coach/sound_manager.h"
 #include "core/services.h"
 #include "text/ui/edit_window.h"
+#include "text/ui/link_pictures.h"
 #include "text/ui/program_link_actions.h"
 
 namespace zh {
@@ -53,6 +54,8 @@ ModelessTextWindow::ModelessTextWindow(QWidget* parent, const TQTextItem& item, 
   toolBox_->SetClickLink(CallbackLink::Bind<ModelessTextWindow, &ModelessTextWindow::OnLanguage>(this));
   editor_ = new EditWindow(this, QSize(400, 300), &context_);
   editor_->SetEditable(false);
+  pictures_ = std::make_unique<LinkPictureSource>(ProgramLinkIcons());
+  editor_->SetLinkPictures([this](const AHyperLink& link) { return pictures_->Picture(link); });
   if (ownActions_) ownActions_->SetEditor(editor_);
   closeTimer_.setSingleShot(true);
   closeTimer_.setInterval(kCloseDelayMs);
@@ -60,7 +63,12 @@ ModelessTextWindow::ModelessTextWindow(QWidget* parent, const TQTextItem& item, 
   resize(440, 360);
 }
 
-ModelessTextWindow::~ModelessTextWindow() { TellHost(); }
+ModelessTextWindow::~ModelessTextWindow() {
+  TellHost();
+  // The editor's links reach the context and the pictures, which go before the
+  // children would.
+  delete editor_;
+}
 
 int ModelessTextWindow::ShowLanguage(int language) {
   language &= 7;

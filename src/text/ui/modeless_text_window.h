@@ -17,6 +17,7 @@ class Database;
 class EditWindow;
 class LanguageToolBox;
 class LinkActions;
+class LinkPictureSource;
 class ProgramLinkActions;
 class ModelessTextWindow;
 class SoundManager;
@@ -87,6 +88,7 @@ class ModelessTextWindow final : public QWidget {
   // The program's actions, when the creator gives none.
   std::unique_ptr<ProgramLinkActions> ownActions_;
   LinkContext context_;
+  std::unique_ptr<LinkPictureSource> pictures_;
   LanguageToolBox* toolBox_;
   EditWindow* editor_;
   QTimer closeTimer_;

@@ -50,4 +50,10 @@ FontMetricsInfo QtTextMeasurer::Metrics(const FontDescription& font) {
   return info;
 }
 
+LinkSize QtTextMeasurer::ObjectSize(const AHyperLink& link) {
+  const QImage picture = pictures_ ? pictures_(link) : QImage();
+  if (picture.isNull()) return link.GetSize();
+  return {picture.width(), picture.height()};
+}
+
 }  // namespace zh

@@ -4,6 +4,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -19,12 +21,16 @@ QColor TextColour(const FontDescription& font);
 
 // Widths of the 256 byte codes, each read as a Windows-1252 character; control
 // characters measure 0. Fonts are measured once.
+// Links drawn as pictures measure as their pictures.
 class QtTextMeasurer final : public TextMeasurer {
  public:
   FontMetricsInfo Metrics(const FontDescription& font) override;
+  LinkSize ObjectSize(const AHyperLink& link) override;
+  void SetPictures(std::function<QImage(const AHyperLink&)> pictures) { pictures_ = std::move(pictures); }
 
  private:
   std::map<std::string, FontMetricsInfo> cache_;
+  std::function<QImage(const AHyperLink&)> pictures_;
 };
 
 }  // namespace zh
