@@ -13,6 +13,7 @@
 #include "text/links/game_links.h"
 #include "text/ui/edit_window.h"
 #include "text/ui/link_bitmap_cache.h"
+#include "text/ui/link_pictures.h"
 #include "text/ui/modeless_text_window.h"
 #include "text/ui/text_startup.h"
 
@@ -50,6 +51,28 @@ TEST(TextStartUp, TheCacheAndTheIconSetTakeTheTextFormatSlots) {
     EXPECT_EQ(cache->Size(), loaded + 3);
     EXPECT_TRUE(cache->IconBitmap(29).isNull());
     EXPECT_EQ(cache->Size(), loaded + 3);
+    // A video is its first frame inside a one-pixel frame, or with few colours its icon.
+    const std::string videoFile = std::string(ZH_OUTPUT_DIR) + "/test_videos/testsrc.avi";
+    const QImage reference = QImage(QString::fromStdString(std::string(ZH_OUTPUT_DIR) + "/test_videos/testsrc_frame0.png"))
+                                 .convertToFormat(QImage::Format_RGB32);
+    LinkPictureSource many(cache, 1 << 24);
+    const QImage picture = many.VideoPicture(videoFile);
+    ASSERT_EQ(picture.size(), QSize(LinkPictureSource::kVideoWidth, LinkPictureSource::kVideoHeight));
+    int worst = 0;
+    for (int y = 0; y < picture.height(); ++y)
+      for (int x = 0; x < picture.width(); ++x) {
+        const bool frame = x == 0 || y == 0 || x == picture.width() - 1 || y == picture.height() - 1;
+        const QRgb want = frame ? qRgb(0, 0, 0) : reference.pixel(x - 1, y - 1);
+        const QRgb got = picture.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                          std::abs(qBlue(got) - qBlue(want))});
+      }
+    EXPECT_LE(worst, 3);
+    LinkPictureSource few(cache, LinkPictureSource::kFewColours);
+    EXPECT_EQ(few.VideoPicture(videoFile), cache->IconBitmap(LinkBitmapCache::kVideoIcon));
+    // A file that is no video shows the icon.
+    EXPECT_EQ(many.VideoPicture(std::string(ZH_OUTPUT_DIR) + "/test_videos/missing.avi"),
+              cache->IconBitmap(LinkBitmapCache::kVideoIcon));
   });
   ZelkoApp::SetTextFormatsFactory(nullptr);
   SetNotationIcons(nullptr);

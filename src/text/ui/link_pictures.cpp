@@ -1,6 +1,7 @@
 #include "text/ui/link_pictures.h"
 
 #include <QImageReader>
+#include <QPainter>
 
 #include "app/ui/zelko_app.h"
 #include "board/board_marks.h"
@@ -16,8 +17,11 @@ namespace zh {
 
 namespace {
 
-// TqgDatabase's media kind of pictures.
+// TqgDatabase's media kinds of pictures and videos.
 constexpr int kPictureMedia = 17;
+constexpr int kVideoMedia = 18;
+// Colours of a display whose count the program does not know.
+constexpr int kTrueColour = 1 << 24;
 
 std::string DiagramKey(const CPositionLink& link) {
   std::string key(reinterpret_cast<const char*>(link.board), CPositionLink::kPackedBoardSize);
@@ -57,9 +61,31 @@ QImage LinkPictureSource::Picture(const AHyperLink& link) {
     auto found = made_.find(key);
     return found != made_.end() ? found->second : made_[key] = Diagram(position);
   }
-  if (const auto* file = dynamic_cast<const CFileBasedLink*>(&link); file && file->MediaKind() == kPictureMedia)
-    return File(file->Path());
+  if (const auto* file = dynamic_cast<const CFileBasedLink*>(&link)) {
+    if (file->MediaKind() == kPictureMedia) return File(file->Path());
+    if (file->MediaKind() == kVideoMedia) return VideoPicture(file->Path());
+  }
   return Icon(link.GetIcon());
+}
+
+QImage LinkPictureSource::VideoPicture(const std::string& path) {
+  if (colourCount_ <= kFewColours) return Icon(kVideoIcon);
+  const std::string key = "video|" + path;
+  if (auto found = made_.find(key); found != made_.end()) return found->second;
+  const VideoFrame frame = frames_.FirstFrame(path);
+  if (frame.Empty()) return Icon(kVideoIcon);
+  const QImage decoded(frame.rgb.data(), frame.width, frame.height, frame.width * 3, QImage::Format_RGB888);
+  QImage picture(kVideoWidth, kVideoHeight, QImage::Format_RGB32);
+  picture.fill(Qt::black);
+  QPainter painter(&picture);
+  painter.drawImage(QRect(1, 1, kVideoWidth - 2, kVideoHeight - 2), decoded);
+  painter.end();
+  return made_[key] = picture;
+}
+
+int ProgramColourCount() {
+  ZelkoApp* app = ZelkoApp::Instance();
+  return app ? app->ColourCount() : kTrueColour;
 }
 
 LinkBitmapCache* ProgramLinkIcons() {

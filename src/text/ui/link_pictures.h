@@ -8,6 +8,7 @@
 #include <string>
 
 #include "text/links/hyper_link.h"
+#include "text/video/first_frame.h"
 
 namespace zh {
 
@@ -15,20 +16,31 @@ class LinkBitmapCache;
 
 class LinkPictureSource {
  public:
+  // A video shows its first frame in a frame this large on displays of more colours
+  // than kFewColours, else its icon.
+  static constexpr int kVideoWidth = 162;
+  static constexpr int kVideoHeight = 122;
+  static constexpr int kFewColours = 256;
+
   // The cache is not owned; without one links show no icons.
-  explicit LinkPictureSource(LinkBitmapCache* cache) : cache_(cache) {}
+  LinkPictureSource(LinkBitmapCache* cache, int colourCount) : cache_(cache), colourCount_(colourCount) {}
   // A null image when the link has no picture.
   QImage Picture(const AHyperLink& link);
+  QImage VideoPicture(const std::string& path);
 
  private:
   QImage Icon(int icon);
   QImage File(const std::string& path);
 
   LinkBitmapCache* cache_;
+  int colourCount_;
+  FirstFrameReader frames_;
   std::map<std::string, QImage> made_;
 };
 
 // The running program's cache of link icons; null outside a run.
 LinkBitmapCache* ProgramLinkIcons();
+// The running program's display colours.
+int ProgramColourCount();
 
 }  // namespace zh

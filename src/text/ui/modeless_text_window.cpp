@@ -54,7 +54,7 @@ ModelessTextWindow::ModelessTextWindow(QWidget* parent, const TQTextItem& item, 
   toolBox_->SetClickLink(CallbackLink::Bind<ModelessTextWindow, &ModelessTextWindow::OnLanguage>(this));
   editor_ = new EditWindow(this, QSize(400, 300), &context_);
   editor_->SetEditable(false);
-  pictures_ = std::make_unique<LinkPictureSource>(ProgramLinkIcons());
+  pictures_ = std::make_unique<LinkPictureSource>(ProgramLinkIcons(), ProgramColourCount());
   editor_->SetLinkPictures([this](const AHyperLink& link) { return pictures_->Picture(link); });
   if (ownActions_) ownActions_->SetEditor(editor_);
   closeTimer_.setSingleShot(true);
