@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "engines/game/game_views.h"
+
 namespace zh {
 
 // A service whose subsystem is not built yet: it only carries its name.
@@ -29,10 +31,11 @@ class TextFormats {
   int slot_;
 };
 
-// The video player: its deletion ends the video library when it was started.
-class VideoPlayer {
+// The video player: its deletion ends the video library when it was started. The
+// program installs the one that plays; it shows the game manager's video annotations.
+class VideoPlayer : public MediaArea {
  public:
-  ~VideoPlayer() { EndLibrary(); }
+  ~VideoPlayer() override { EndLibrary(); }
   void StartLibrary() { libraryStarted_ = true; }
   void EndLibrary() { libraryStarted_ = false; }
   bool LibraryStarted() const { return libraryStarted_; }

@@ -11,6 +11,7 @@
 #include "tournament/ui/elo_list_commands.h"
 
 int main(int argc, char** argv) {
+  zh::ChooseVideoBackend();
   QApplication qapp(argc, argv);
   QApplication::setApplicationDisplayName("Zelko Home 2");
   zh::SoundHooks sound;

@@ -14,6 +14,7 @@
 #include "text/ui/edit_window.h"
 #include "text/ui/link_bitmap_cache.h"
 #include "text/ui/link_pictures.h"
+#include "text/ui/qt_video_player.h"
 #include "text/ui/modeless_text_window.h"
 #include "text/ui/text_startup.h"
 
@@ -26,6 +27,8 @@ TEST(TextStartUp, TheCacheAndTheIconSetTakeTheTextFormatSlots) {
   RecordingServices services;
   InstallTextWindows();
   RunProgramOnce(StartOptions(config, services, QSize(1280, 1024)), [](ZelkoApp& app) {
+    // The video player plays the game manager's videos as well.
+    EXPECT_NE(dynamic_cast<QtVideoPlayer*>(app.Videos()), nullptr);
     auto* cache = dynamic_cast<LinkBitmapCache*>(app.Formats(1));
     auto* icons = dynamic_cast<NotationIconSet*>(app.Formats(2));
     ASSERT_NE(cache, nullptr);
@@ -75,6 +78,7 @@ TEST(TextStartUp, TheCacheAndTheIconSetTakeTheTextFormatSlots) {
               cache->IconBitmap(LinkBitmapCache::kVideoIcon));
   });
   ZelkoApp::SetTextFormatsFactory(nullptr);
+  ZelkoApp::SetVideoPlayerFactory(nullptr);
   SetNotationIcons(nullptr);
 }
 
@@ -124,6 +128,7 @@ TEST(TextStartUp, APositionLinkShowsItsDiagram) {
     window->close();
   });
   ZelkoApp::SetTextFormatsFactory(nullptr);
+  ZelkoApp::SetVideoPlayerFactory(nullptr);
   SetNotationIcons(nullptr);
 }
 

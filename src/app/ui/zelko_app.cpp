@@ -405,10 +405,16 @@ TextFormatsFactory& TextFormatsMaker() {
   return factory;
 }
 
+VideoPlayerFactory& VideoPlayerMaker() {
+  static VideoPlayerFactory factory;
+  return factory;
+}
+
 }  // namespace
 
 void ZelkoApp::SetGameWindowFactory(GameWindowFactory factory) { GameWindowMaker() = std::move(factory); }
 void ZelkoApp::SetTextFormatsFactory(TextFormatsFactory factory) { TextFormatsMaker() = std::move(factory); }
+void ZelkoApp::SetVideoPlayerFactory(VideoPlayerFactory factory) { VideoPlayerMaker() = std::move(factory); }
 void ZelkoApp::SetClockPanelFactory(ClockPanelFactory factory) { ClockPanelMaker() = std::move(factory); }
 
 void ZelkoApp::CreateFrame() {
@@ -425,7 +431,8 @@ void ZelkoApp::CreateMedia() {
   Record("create SoundManager");
   Coach().CreateSoundManager();
   soundManagerMade_ = true;
-  Create("VideoPlayer", videoPlayer_, [] { return std::make_unique<VideoPlayer>(); });
+  Create("VideoPlayer", videoPlayer_,
+         [] { return VideoPlayerMaker() ? VideoPlayerMaker()() : std::make_unique<VideoPlayer>(); });
   Record("create MusicPlayer");
   Coach().CreateMusicPlayer();
   musicPlayerMade_ = true;
@@ -578,6 +585,7 @@ std::unique_ptr<GameManager> ZelkoApp::MakeGameManager() {
   }
   liveCommentator_ = MakeLiveCommentator();
   links.coach = liveCommentator_.get();
+  if (videoPlayer_) links.media = videoPlayer_.get();
   auto game = std::make_unique<GameManager>(links);
   if (appParams_ && playing_) game->settings = GameSettingsFromShell(*appParams_, *playing_, play_);
   if (gameEngine_) gameEngine_->Attach(game.get());

@@ -104,12 +104,16 @@ using GameWindowFactory = std::function<std::unique_ptr<WorkWindowFrame>(ZelkoAp
 // stage); without one a stand-in holds the slot.
 using TextFormatsFactory = std::function<std::unique_ptr<TextFormats>(ZelkoApp& app, int slot)>;
 
+// Makes the video player at the media stage; without one a stand-in plays nothing.
+using VideoPlayerFactory = std::function<std::unique_ptr<VideoPlayer>()>;
+
 // Also the status service: status lines go to the current work window.
 class ZelkoApp final : public FrameOwner, public StatusService {
  public:
   static void SetGameWindowFactory(GameWindowFactory factory);
   static void SetClockPanelFactory(ClockPanelFactory factory);
   static void SetTextFormatsFactory(TextFormatsFactory factory);
+  static void SetVideoPlayerFactory(VideoPlayerFactory factory);
 
   static constexpr int kCloseWaitMs = 9999;
   static constexpr int64_t kMinimumMemoryKb = 14000;
@@ -180,6 +184,7 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   BitmapManager* Bitmaps() { return bitmaps_.get(); }
   // The text-format object of slot 1 or 2; null before it is made.
   TextFormats* Formats(int slot) { return slot == 1 ? textFormats1_.get() : textFormats2_.get(); }
+  VideoPlayer* Videos() { return videoPlayer_.get(); }
   PieceSets* Pieces() { return pieceSets_.get(); }
   FeedbackService* Feedback() { return feedback_.get(); }
 

@@ -15,6 +15,7 @@
 #include "text/buffer.h"
 #include "text/ui/edit_window.h"
 #include "text/ui/hint_text_window.h"
+#include "text/ui/qt_video_player.h"
 #include "tournament/ui/table_dialog.h"
 
 namespace zh {
@@ -72,7 +73,14 @@ void ProgramLinkActions::PlayWave(const std::string& path) {
   services_.sound->PlayWave(path, 0);
 }
 
-void ProgramLinkActions::PlayVideo(const std::string&, int) { ErrorSignal(); }
+void ProgramLinkActions::PlayVideo(const std::string& path, int width) {
+  QtVideoPlayer* player = ProgramVideoPlayer();
+  if (!player) {
+    ErrorSignal();
+    return;
+  }
+  player->Play(editor_ ? editor_->window() : nullptr, {}, width, path, {});
+}
 
 int ProgramLinkActions::ScreenWidth() { return services_.screen ? services_.screen().width() : 0; }
 
