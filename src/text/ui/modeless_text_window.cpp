@@ -46,7 +46,7 @@ ModelessTextWindow::ModelessTextWindow(QWidget* parent, const TQTextItem& item, 
       database_(database),
       number_(number),
       host_(host),
-      sound_(sound),
+      sound_(sound ? sound : ProgramSoundManager()),
       ownActions_(actions ? nullptr : std::make_unique<ProgramLinkActions>(ProgramLinkActions::ProgramServices(sound))),
       context_(database, actions ? actions : ownActions_.get()) {
   setAttribute(Qt::WA_DeleteOnClose);

@@ -42,7 +42,7 @@ class ModelessTextWindow final : public QWidget {
   static constexpr int kEditorGap = 10;
   static constexpr int kEditorBottom = 3;
 
-  // None of the pointers is owned; host and sound may be null, and without actions
+  // None of the pointers is owned; the host may be null, and without actions or sound
   // the links act through the program's.
   ModelessTextWindow(QWidget* parent, const TQTextItem& item, Database* database, int32_t number,
                      TextWindowHost* host, LinkActions* actions, SoundManager* sound);

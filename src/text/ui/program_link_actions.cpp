@@ -6,7 +6,9 @@
 #include <QUrl>
 
 #include "app/ui/zelko_app.h"
+#include "app/shell_hooks.h"
 #include "coach/sound_manager.h"
+#include "coach/ui/sound_hooks.h"
 #include "core/services.h"
 #include "database/database.h"
 #include "database/game/header_items.h"
@@ -33,9 +35,14 @@ QSize ProgramScreen() {
 
 }  // namespace
 
+SoundManager* ProgramSoundManager() {
+  auto* hooks = dynamic_cast<SoundHooks*>(&Coach());
+  return hooks ? hooks->Manager() : nullptr;
+}
+
 ProgramLinkActions::Services ProgramLinkActions::ProgramServices(SoundManager* sound) {
   Services services;
-  services.sound = sound;
+  services.sound = sound ? sound : ProgramSoundManager();
   services.screen = ProgramScreen;
   services.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   services.crosstable = [](Database& database, int32_t firstGame) {

@@ -54,4 +54,7 @@ class ProgramLinkActions final : public LinkActions {
   EditWindow* editor_ = nullptr;
 };
 
+// The running program's sound manager; null without one.
+SoundManager* ProgramSoundManager();
+
 }  // namespace zh
