@@ -217,21 +217,32 @@ int CountColour(QWidget* rows, QColor colour) {
   return n;
 }
 
-TEST_F(NotationWindowTest, FoldMarksAreTheInstalledIcons) {
-  // Icon k is a tile of its own colour.
-  const QColor folded(10, 200, 30), open(200, 20, 150);
-  SetNotationIcons([&](int icon) {
+// Icon k is a tile of a colour of its own.
+QColor IconColour(int icon) { return QColor::fromHsv(icon * 40, 255, 200); }
+
+TEST_F(NotationWindowTest, FoldMarksAndAnnotationsShowTheInstalledIcons) {
+  SetNotationIcons([](int icon) {
     QImage tile(16, 16, QImage::Format_RGB32);
-    tile.fill(icon == 0 ? folded : icon == 1 ? open : QColor(Qt::black));
+    tile.fill(IconColour(icon));
     return tile;
   });
+  const QColor folded = IconColour(0), open = IconColour(1);
   Enter(cursor, "e2e4 e7e5 g1f3 ( b1c3 b8c6 ) b8c6 f1b5");
-  NotationWindow& w = Make(QSize(320, 300));
+  NotationWindow& w = Make(QSize(480, 300));
   EXPECT_GT(CountColour(w.Rows(), open), 16);
   EXPECT_EQ(CountColour(w.Rows(), folded), 0);
   QTest::mouseClick(w.Rows(), Qt::LeftButton, {}, FlaggedPoint(kNotaIconMask));
   EXPECT_EQ(CountColour(w.Rows(), open), 0);
   EXPECT_GT(CountColour(w.Rows(), folded), 16);
+  // Sound 2, video 3, picture 4, arrows 7 beside an annotated move.
+  AnnotationSet* set = GetAnnotations(*const_cast<GameMove*>(cursor.GetMove(0)));
+  set->SetAudio("a.wav");
+  set->SetVideo("v.avi");
+  set->SetPicture("p.png");
+  set->SetArrows("e2e4");
+  w.Reformat(true);
+  for (int icon : {2, 3, 4, 7}) EXPECT_GT(CountColour(w.Rows(), IconColour(icon)), 16) << icon;
+  for (int icon : {5, 6, 8}) EXPECT_EQ(CountColour(w.Rows(), IconColour(icon)), 0) << icon;
   SetNotationIcons(nullptr);
 }
 
