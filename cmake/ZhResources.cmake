@@ -31,6 +31,23 @@ add_custom_command(
   DEPENDS zh_draw_piece_maps
   COMMENT "Drawing the piece maps")
 
+# The icons of links and of annotated moves, bundle bitmaps 2020 to 2034.
+add_executable(zh_draw_link_icons ${PROJECT_SOURCE_DIR}/tools/draw_link_icons.cpp)
+target_link_libraries(zh_draw_link_icons PRIVATE Qt6::Gui)
+set_target_properties(zh_draw_link_icons PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+set(_zh_link_icons "")
+foreach(_id 2020 2021 2022 2023 2024 2025 2026 2027 2028 2031 2032 2034)
+  list(APPEND _zh_link_icons ${_zh_res_dir}/bitmap/${_id}.png)
+endforeach()
+add_custom_command(
+  OUTPUT ${_zh_link_icons}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_zh_res_dir}/bitmap
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:zh_draw_link_icons> ${ZH_PIECE_FONT} ${_zh_res_dir}/bitmap
+  DEPENDS zh_draw_link_icons
+  COMMENT "Drawing the link icons")
+list(APPEND _zh_piece_maps ${_zh_link_icons})
+
 # Each authored file keeps its place (text/1.txt is text 1); the icon becomes icon 8.
 set(_zh_qrc "<RCC><qresource prefix=\"/zkres\">\n  <file alias=\"icon/8.png\">${_zh_icon}</file>\n")
 foreach(_f ${_zh_piece_maps})

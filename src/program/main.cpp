@@ -9,10 +9,12 @@
 #include "coach/ui/sound_hooks.h"
 #include "gamewindow/ui/game_window_startup.h"
 #include "gamewindow/ui/save_dialog.h"
+#include "text/ui/text_startup.h"
 #include "tournament/ui/elo_list_commands.h"
 #include "tournament/ui/rated_game_program.h"
 
 int main(int argc, char** argv) {
+  zh::ChooseVideoBackend();
   QApplication qapp(argc, argv);
   QApplication::setApplicationDisplayName("Zelko Home 2");
   zh::SoundHooks sound;
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
   zh::InstallBookDialogs();
   zh::InstallRatedGameWindows(&sound);
   zh::InstallMoveTutorPane();
+  zh::InstallTextWindows();
   zh::ZelkoApp app;
   return app.Main(QApplication::arguments());
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/app_params.h"
+#include "app/ui/notation_icons.h"
 #include "app/ui/small_widgets.h"
 #include "app/ui/widgets/frames.h"
 #include "board_ui/board_ui_support.h"
@@ -205,6 +206,44 @@ TEST_F(NotationWindowTest, ClicksMoveTheGameOnceAndFoldMarksFoldVisibly) {
   w.SetClicksEnabled(false);
   QTest::mouseClick(w.Rows(), Qt::LeftButton, {}, EntryPoint("e4"));
   EXPECT_EQ(cursor.Ply(), 2);
+}
+
+// Pixels of exactly this colour in the window's rows.
+int CountColour(QWidget* rows, QColor colour) {
+  const QImage image = rows->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour.rgb();
+  return n;
+}
+
+// Icon k is a tile of a colour of its own.
+QColor IconColour(int icon) { return QColor::fromHsv(icon * 40, 255, 200); }
+
+TEST_F(NotationWindowTest, FoldMarksAndAnnotationsShowTheInstalledIcons) {
+  SetNotationIcons([](int icon) {
+    QImage tile(16, 16, QImage::Format_RGB32);
+    tile.fill(IconColour(icon));
+    return tile;
+  });
+  const QColor folded = IconColour(0), open = IconColour(1);
+  Enter(cursor, "e2e4 e7e5 g1f3 ( b1c3 b8c6 ) b8c6 f1b5");
+  NotationWindow& w = Make(QSize(480, 300));
+  EXPECT_GT(CountColour(w.Rows(), open), 16);
+  EXPECT_EQ(CountColour(w.Rows(), folded), 0);
+  QTest::mouseClick(w.Rows(), Qt::LeftButton, {}, FlaggedPoint(kNotaIconMask));
+  EXPECT_EQ(CountColour(w.Rows(), open), 0);
+  EXPECT_GT(CountColour(w.Rows(), folded), 16);
+  // Sound 2, video 3, picture 4, arrows 7 beside an annotated move.
+  AnnotationSet* set = GetAnnotations(*const_cast<GameMove*>(cursor.GetMove(0)));
+  set->SetAudio("a.wav");
+  set->SetVideo("v.avi");
+  set->SetPicture("p.png");
+  set->SetArrows("e2e4");
+  w.Reformat(true);
+  for (int icon : {2, 3, 4, 7}) EXPECT_GT(CountColour(w.Rows(), IconColour(icon)), 16) << icon;
+  for (int icon : {5, 6, 8}) EXPECT_EQ(CountColour(w.Rows(), IconColour(icon)), 0) << icon;
+  SetNotationIcons(nullptr);
 }
 
 TEST_F(NotationWindowTest, CursorKeysWalkTheMovesAcrossRowsAndCentreTheRow) {

@@ -454,9 +454,21 @@ RatedGameDisplay*& RatedDisplay() {
   return display;
 }
 
+TextFormatsFactory& TextFormatsMaker() {
+  static TextFormatsFactory factory;
+  return factory;
+}
+
+VideoPlayerFactory& VideoPlayerMaker() {
+  static VideoPlayerFactory factory;
+  return factory;
+}
+
 }  // namespace
 
 void ZelkoApp::SetGameWindowFactory(GameWindowFactory factory) { GameWindowMaker() = std::move(factory); }
+void ZelkoApp::SetTextFormatsFactory(TextFormatsFactory factory) { TextFormatsMaker() = std::move(factory); }
+void ZelkoApp::SetVideoPlayerFactory(VideoPlayerFactory factory) { VideoPlayerMaker() = std::move(factory); }
 void ZelkoApp::SetClockPanelFactory(ClockPanelFactory factory) { ClockPanelMaker() = std::move(factory); }
 void ZelkoApp::SetRatedGameDisplay(RatedGameDisplay* display) { RatedDisplay() = display; }
 
@@ -474,7 +486,8 @@ void ZelkoApp::CreateMedia() {
   Record("create SoundManager");
   Coach().CreateSoundManager();
   soundManagerMade_ = true;
-  Create("VideoPlayer", videoPlayer_, [] { return std::make_unique<VideoPlayer>(); });
+  Create("VideoPlayer", videoPlayer_,
+         [] { return VideoPlayerMaker() ? VideoPlayerMaker()() : std::make_unique<VideoPlayer>(); });
   Record("create MusicPlayer");
   Coach().CreateMusicPlayer();
   musicPlayerMade_ = true;
@@ -493,7 +506,9 @@ void ZelkoApp::CreatePictures() {
     return std::make_unique<BitmapManager>(colourCount_, programFolder_, appParams_->language);
   });
   SetTheBitmapManager(bitmaps_.get());
-  Create("TextFormats1", textFormats1_, [] { return std::make_unique<TextFormats>(1); });
+  Create("TextFormats1", textFormats1_, [this] {
+    return TextFormatsMaker() ? TextFormatsMaker()(*this, 1) : std::make_unique<TextFormats>(1);
+  });
   frame_->RepaintNow();
 }
 
@@ -625,6 +640,7 @@ std::unique_ptr<GameManager> ZelkoApp::MakeGameManager() {
   }
   programCoach_ = std::make_unique<ProgramCoach>();
   links.coach = programCoach_.get();
+  if (videoPlayer_) links.media = videoPlayer_.get();
   auto game = std::make_unique<GameManager>(links);
   if (appParams_ && playing_) game->settings = GameSettingsFromShell(*appParams_, *playing_, play_);
   if (gameEngine_) gameEngine_->Attach(game.get());
@@ -672,7 +688,9 @@ std::unique_ptr<LiveCommentator> ZelkoApp::MakeLiveCommentator() {
 
 void ZelkoApp::CreateGraphics() {
   frame_->AddBootLine("Graphics ...", 14, false);
-  Create("TextFormats2", textFormats2_, [] { return std::make_unique<TextFormats>(2); });
+  Create("TextFormats2", textFormats2_, [this] {
+    return TextFormatsMaker() ? TextFormatsMaker()(*this, 2) : std::make_unique<TextFormats>(2);
+  });
   Place("Marker");
   Create("EloList", eloList_, [this] { return LoadEloList(); });
 }

@@ -104,6 +104,13 @@ class ZelkoApp;
 // subsystem, so the program installs the factory; without one a placeholder stands in.
 using GameWindowFactory = std::function<std::unique_ptr<WorkWindowFrame>(ZelkoApp& app, QWidget* frame)>;
 
+// Makes the text-format object of a slot (1 at the pictures stage, 2 at the graphics
+// stage); without one a stand-in holds the slot.
+using TextFormatsFactory = std::function<std::unique_ptr<TextFormats>(ZelkoApp& app, int slot)>;
+
+// Makes the video player at the media stage; without one a stand-in plays nothing.
+using VideoPlayerFactory = std::function<std::unique_ptr<VideoPlayer>()>;
+
 // Also the status service: status lines go to the current work window.
 class ZelkoApp final : public FrameOwner, public StatusService {
  public:
@@ -111,6 +118,8 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   static void SetClockPanelFactory(ClockPanelFactory factory);
   // What the rated-game manager shows through; null: nothing.
   static void SetRatedGameDisplay(RatedGameDisplay* display);
+  static void SetTextFormatsFactory(TextFormatsFactory factory);
+  static void SetVideoPlayerFactory(VideoPlayerFactory factory);
 
   static constexpr int kCloseWaitMs = 9999;
   static constexpr int kTerminationGraceMs = 8000;
@@ -183,6 +192,9 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   void DumpText(std::string_view text) override;
   MessageLog* Log() { return messageLog_.get(); }
   BitmapManager* Bitmaps() { return bitmaps_.get(); }
+  // The text-format object of slot 1 or 2; null before it is made.
+  TextFormats* Formats(int slot) { return slot == 1 ? textFormats1_.get() : textFormats2_.get(); }
+  VideoPlayer* Videos() { return videoPlayer_.get(); }
   PieceSets* Pieces() { return pieceSets_.get(); }
   FeedbackService* Feedback() { return feedback_.get(); }
 

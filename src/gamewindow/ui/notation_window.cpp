@@ -9,6 +9,7 @@
 #include "app/app_params.h"
 #include "app/gui_tables.h"
 #include "app/message_ids.h"
+#include "app/ui/notation_icons.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/small_widgets.h"
 #include "app/ui/widgets/frames.h"
@@ -301,6 +302,10 @@ void NotationWindow::DrawIcon(int x, int y, int icon) {
   int w = 0, h = 0;
   IconSize(w, h);
   const QRect box(originX_ + x + 1, rowTop_ + (RowHeight() - h) / 2 + 1, w - 2, h - 2);
+  if (const QImage picture = NotationIcon(icon); !picture.isNull()) {
+    painter_->drawImage(box, picture);
+    return;
+  }
   painter_->save();
   painter_->setPen(NamedQColor(0));
   painter_->drawRect(box);

@@ -27,6 +27,8 @@ class LinkContext {
   LinkContext(Database* database, LinkActions* actions);
 
   Database* GetDatabase() const { return database_; }
+  // The window that owns the context shows an item of another database.
+  void SetDatabase(Database* database) { database_ = database; }
   LinkActions& Actions() const;
 
   // Adds the name to the media names, clears both of its marks and remembers it.
