@@ -92,6 +92,7 @@ std::vector<SettingField> AppParams::Fields() {
       {"Cantus", &cantus},
       {"ECODisplay", &play_->ecoDisplay},
       {"ReplaySpeed", &replaySpeed},
+      {"OneClick", &oneClick},
       {"BoardFlipped", &boardFlipped},
       {"Coordinates", &coordinates},
       {"Zelko4Board", &zelko4Board},

@@ -5,6 +5,7 @@
 #include "app/ui/zelko_app.h"
 #include "coach/move_commentator_patterns.h"
 #include "coach/ui/sound_hooks.h"
+#include "engines/ui/adjudication_dialog.h"
 #include "gamewindow/ui/game_window_startup.h"
 #include "gamewindow/ui/save_dialog.h"
 
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
   hooks.coach = &sound;
   zh::SaveDialogAsker saveDialog;
   hooks.attributes = &saveDialog;
+  zh::DialogAdjudicationAsker adjudication;
+  hooks.adjudication = &adjudication;
   zh::ScopedHooks installed(hooks);
   zh::InstallGameWindowFactories();
   zh::ZelkoApp app;

@@ -234,6 +234,7 @@ void ZelkoApp::RunAfterStartUp() {
       options_.logon();
     else
       RunLogonDialog(frame_.get(), app, *playing_);
+    if (gameManager_) SyncGameSettings(*gameManager_, app, *playing_);
     if (gameWindow_) gameWindow_->update();
     Pump(), Pump();
   }
@@ -564,6 +565,7 @@ void ZelkoApp::RemoveRatedGames() {
 std::unique_ptr<GameManager> ZelkoApp::MakeGameManager() {
   GameManager::Links links;
   links.attributes = CurrentHooks().attributes;
+  links.adjudication = CurrentHooks().adjudication;
   if (engines_) {
     gameEngine_ = std::make_unique<ManagerEngineControl>(*engines_);
     links.engine = gameEngine_.get();
@@ -571,8 +573,17 @@ std::unique_ptr<GameManager> ZelkoApp::MakeGameManager() {
   liveCommentator_ = MakeLiveCommentator();
   links.coach = liveCommentator_.get();
   auto game = std::make_unique<GameManager>(links);
-  if (appParams_ && playing_) game->settings = GameSettingsFromShell(*appParams_, *playing_, play_);
-  if (gameEngine_) gameEngine_->Attach(game.get());
+  if (appParams_ && playing_) SyncGameSettings(*game, *appParams_, *playing_);
+  if (gameEngine_) {
+    gameEngine_->Attach(game.get());
+    // Friend mode counts each decided game; the engine then plays at the new level.
+    gameEngine_->SetFriendCounter([this](int outcome) {
+      if (!playing_) return 0;
+      const bool mate = gameManager_ && gameManager_->Cursor().GetPosition().IsCheckmate();
+      playing_->AddFriendResult(outcome, mate);
+      return static_cast<int>(playing_->GetFriendLevel());
+    });
+  }
   liveCommentator_->AttachGame(game.get());
   CurrentEngineViews().coach = liveCommentator_.get();
   return game;

@@ -52,7 +52,7 @@ GameManager::GameManager(const Links& links)
   cursor_->callbacks[kVariationChoice] = CallbackLink(this, [](void* self, std::intptr_t argument) -> int32_t {
     return static_cast<GameManager*>(self)->ownerLink.Call(argument);
   });
-  Engine().ResetClocks();
+  Engine().ResetClocks(0);
   if (Engine().HasEngine()) Engine().SaveGameParams();
   NewGame();
   timer_ = Timers().MakeTimer([this] { OnTimer(); });
@@ -93,11 +93,18 @@ void GameManager::NewGame(const Position* start) {
   gameModified = 0;
   forcedOverwrite = 0;
   clickCount_ = 0;
-  Engine().ResetClocks();
+  Engine().ResetClocks(IsBlackToMove() ? 1 : 0);
   Coach().StartGame();
   UpdateViews(false);
   gameModified = 0;
   FinishNewGame();
+}
+
+void GameManager::ApplySettings(const GameSettings& fresh) {
+  const GameSettings held = settings;
+  settings = fresh;
+  if (recordEvalsHeld_) settings.recordEvals = held.recordEvals;
+  if (deviceMatchRunning_) settings.enginePlays = held.enginePlays;
 }
 
 // ---- Binding
@@ -385,6 +392,9 @@ void GameManager::AfterMove(int from, int to, int promotion) {
     if (settings.moveListTutor && moveTutor_) moveTutor_->StopAnalysis(), Engine().RestoreGameParams();
     if (moveTutor_) moveTutor_->ClearPendingAnalysis();
   }
+  // A query or probe still running ends unanswered: the engine answers this move at
+  // its own level.
+  if (Engine().EndQueries()) EndQueryViews(0);
   const int ended = CheckGameEnd(!TournamentRunning(), true);
   Window().SetSearchDisplayStyle(false);
   UpdateEvalWatch();
@@ -407,6 +417,7 @@ void GameManager::AfterMove(int from, int to, int promotion) {
         Coach().CommentOnMove(Move::FromGameMove(last), cursor_->GetPosition(), GetMoveBeforeLast(), false);
       }
     }
+    Engine().BindMoveLink();
     if (!ended) {
       if (settings.conference) Window().ResumeEngineOpponent(), Engine().SelectEngine(0);
       // The tutor watches the engine's answer to the user's move.
@@ -475,6 +486,8 @@ void GameManager::ResetEvalWatch() {
 
 void GameManager::RestartAnalysis() {
   if (addingMove_ || (settings.analysisMode && Window().IsAnalysisPaused())) return;
+  // A query's search is not the game's: it answers the query first.
+  if (Engine().IsQueryRunning()) return;
   Window().SetSearchDisplayStyle(false);
   if (settings.analysisMode && Window().IsSearchDisplayVisible())
     Engine().StartEngineMove(*cursor_);
