@@ -40,8 +40,11 @@ class ProgramPlay {
     options.pump = [this] { Step(); };
   }
 
-  // Runs the program; `body` plays once the window is up, then the frame closes.
+  // Runs the program; `body` plays once the window is up, then the frame closes. A
+  // second run starts again over the same settings folder.
   void Run(const std::function<void()>& body) {
+    app.reset();
+    ApplicationFlags().quitRequested = 0;
     bool ran = false;
     options.runEventLoop = [&] {
       window = dynamic_cast<GameWindow*>(app->GameWindow());

@@ -486,8 +486,10 @@ void GameManager::ResetEvalWatch() {
 
 void GameManager::RestartAnalysis() {
   if (addingMove_ || (settings.analysisMode && Window().IsAnalysisPaused())) return;
-  // A query's search is not the game's: it answers the query first.
+  // A query's search answers the query first; the engine's search for its move in the
+  // game is not cancelled by a look at the notation (nothing would start it again).
   if (Engine().IsQueryRunning()) return;
+  if (!settings.analysisMode && IsEngineToMove() && Engine().IsSearching()) return;
   Window().SetSearchDisplayStyle(false);
   if (settings.analysisMode && Window().IsSearchDisplayVisible())
     Engine().StartEngineMove(*cursor_);
