@@ -145,5 +145,33 @@ TEST_F(ProgramAdjudicationTest, ANewGameAndTheEndAskForTheResultOfAnUnfinishedGa
   EXPECT_EQ(reloaded, kDraw);
 }
 
+// Friend mode: each decided game moves the statistics, and the engine plays at the
+// level they give.
+TEST(ProgramFriendMode, DecidedGamesMoveTheStatisticsAndTheEnginesLevel) {
+  ProgramPlay p;
+  p.Run([&] {
+    p.Playing().Play().friendMode = true;
+    p.Playing().friendGames = 0;
+    p.Playing().friendScore = 0;
+    p.SyncSettings();
+    ASSERT_TRUE(p.game->settings.friendMode);
+    struct Case {
+      int32_t result;
+      int32_t games, score;
+    };
+    // The engine plays black: white's win is the user's (two half-points).
+    const Case cases[] = {{kWhiteWon, 1, 2}, {kDraw, 2, 3}, {kBlackWon, 3, 3}};
+    for (const Case& c : cases) {
+      p.game->NewGame();
+      p.game->AssignEngineSide(1);
+      p.game->SetGameResult(c.result);
+      EXPECT_EQ(p.Playing().friendGames, c.games) << c.result;
+      EXPECT_EQ(p.Playing().friendScore, c.score) << c.result;
+      EXPECT_EQ(p.engine->Handicap.Record().FunThreshold, p.Playing().GetFriendLevel()) << c.result;
+      EXPECT_EQ(p.engine->Params.SearchType, kLevelHandicap);
+    }
+  });
+}
+
 }  // namespace
 }  // namespace zh::test
