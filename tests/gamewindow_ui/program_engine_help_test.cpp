@@ -124,5 +124,27 @@ TEST(ProgramEngineHelp, SpacePlaysTheEnginesMoveAtOnce) {
   });
 }
 
+// In analysis, Space plays the analysis's best move and the analysis goes on from the
+// new position.
+TEST(ProgramEngineHelp, SpaceInAnalysisPlaysTheBestMoveAndAnalysesOn) {
+  ProgramPlay p;
+  p.Run([&] {
+    p.window->OnMenuCommand(4);
+    ASSERT_EQ(p.game->settings.analysisMode, 1);
+    ASSERT_TRUE(p.Wait([&] { return p.engine->Searching && p.engine->HasBestMove(); }));
+    Variation line;
+    ASSERT_TRUE(p.engine->GetMainLine(line) && line.Count() > 0);
+    const Move best = line.At(0);
+    p.Key(Qt::Key_Space);
+    ASSERT_EQ(p.game->Cursor().Ply(), 1);
+    const GameMove* played = p.game->Cursor().LastMove();
+    ASSERT_TRUE(played);
+    EXPECT_EQ(played->from, best.from);
+    EXPECT_EQ(played->to, best.to);
+    EXPECT_TRUE(p.Wait([&] { return p.engine->Searching && p.engine->HasBestMove(); }));
+    EXPECT_EQ(p.engine->Params.SearchType, kLevelInfinite);
+  });
+}
+
 }  // namespace
 }  // namespace zh::test
