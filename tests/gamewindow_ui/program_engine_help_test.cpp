@@ -146,5 +146,28 @@ TEST(ProgramEngineHelp, SpaceInAnalysisPlaysTheBestMoveAndAnalysesOn) {
   });
 }
 
+// Settings changed through the window reach the game at once: a command's switch, and
+// the one-click level read from the general settings.
+TEST(ProgramSettings, WindowChangesReachTheGameAtOnce) {
+  ProgramPlay p;
+  p.Run([&] {
+    const bool tutor = p.game->settings.tutor;
+    p.window->OnMenuCommand(16);
+    EXPECT_EQ(p.game->settings.tutor, !tutor);
+    EXPECT_EQ(p.Playing().tutor, !tutor);
+
+    // One click on d3 is enough at level 1: only d2-d3 reaches it.
+    p.app->App()->oneClick = 1;
+    p.SyncSettings();
+    const int half = p.board->SquareSize() / 2;
+    QTest::mouseClick(p.board, Qt::LeftButton, {}, p.board->SquareOrigin(ProgramPlay::Sq("d3")) + QPoint(half, half));
+    ASSERT_GE(p.game->Cursor().LineEnd(), 1);
+    const GameMove* first = p.game->Cursor().GetMove(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->from, ProgramPlay::Sq("d2"));
+    EXPECT_EQ(first->to, ProgramPlay::Sq("d3"));
+  });
+}
+
 }  // namespace
 }  // namespace zh::test

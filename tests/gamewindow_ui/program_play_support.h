@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/app_params.h"
 #include "app/playing_params.h"
 #include "app/shell_hooks.h"
 #include "app/ui/zelko_app.h"
