@@ -126,26 +126,19 @@ void GameManager::EndQueryViews(int32_t code) {
 
 int32_t GameManager::OnQueryResult(int32_t code) {
   ++queryAnswers_;
-  Window().CloseQueryPanel(code);
   const Move first = Engine().QueryFirstMove();
-  Window().SetDisplayUpdates(true);
+  EndQueryViews(code);
   switch (queryKind_) {
     case kQueryThreat:
-      Window().FreezeSearchDisplay(false);
       if (!first.IsNull()) ShowArrow(first, kRedArrow);
       break;
     case kQueryHint:
-      Window().FreezeSearchDisplay(false);
       Coach().ShowHint(cursor_->GetPosition(), first);
       break;
     default:
       if (!first.IsNull()) ShowArrow(first, kGreenArrow);
       break;
   }
-  Engine().BindMoveLink();
-  Window().SetSearchDisplayStyle(false);
-  queryRunning_ = 0;
-  Window().SetTutorSwitch(settings.tutor);
   return 0;
 }
 

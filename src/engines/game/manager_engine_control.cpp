@@ -1,9 +1,9 @@
 #include "engines/game/manager_engine_control.h"
 
+#include "database/game/game_cursor.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
-#include "database/game/game_cursor.h"
 
 namespace zh {
 

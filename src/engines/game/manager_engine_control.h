@@ -69,8 +69,6 @@ class ManagerEngineControl final : public GameEngineControl {
   int CountFriendGame(int outcome) override;
   void SetHandicapStrength(int level) override;
 
-  EngineQuery& Query() { return query_; }
-
  private:
   int32_t OnQueryDone(std::intptr_t query);
 
