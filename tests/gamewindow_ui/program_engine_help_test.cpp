@@ -2,7 +2,9 @@
 // move now (Space), from the program's start-up with ZelkoHome2 as its engine.
 #include <gtest/gtest.h>
 
+#include "app/message_file.h"
 #include "core/rules/movelist.h"
+#include "database/eco_table.h"
 #include "gamewindow/search_display_model.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "support/test_fen.h"
@@ -166,6 +168,22 @@ TEST(ProgramSettings, WindowChangesReachTheGameAtOnce) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->from, ProgramPlay::Sq("d2"));
     EXPECT_EQ(first->to, ProgramPlay::Sq("d3"));
+  });
+}
+
+// With "ECODisplay" the message line names the opening once four plies are played.
+TEST(ProgramSettings, TheMessageLineNamesTheOpening) {
+  ProgramPlay p;
+  p.Run([&] {
+    p.Playing().enginePlays = false;
+    p.Playing().Play().ecoDisplay = true;
+    p.SyncSettings();
+    for (const auto& [from, to] : {std::pair{"e2", "e4"}, {"c7", "c5"}, {"g1", "f3"}, {"d7", "d6"}}) p.Drag(from, to);
+    ASSERT_EQ(p.game->Cursor().Ply(), 4);
+    const uint16_t code = CurrentEcoTable()->Classify(p.game->Cursor(), true);
+    ASSERT_NE(code, 0);
+    EXPECT_NE(GetOpeningName(code).find("Sicilian"), std::string::npos) << GetOpeningName(code);
+    EXPECT_EQ(p.window->MessageLine(), GetOpeningName(code));
   });
 }
 

@@ -8,6 +8,7 @@
 #include "board/board_window.h"
 #include "core/rules/square_list.h"
 #include "database/game/annotation_set.h"
+#include "database/eco_table.h"
 #include "database/game/annotation_values.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
@@ -25,6 +26,7 @@ constexpr int kTimerMs = 200;
 // The tactics quiz's question comes this long after the engine's move.
 constexpr int kQuizQuestionMs = 10;
 constexpr int kPieceSetStyle = 1;
+constexpr int kEcoDisplayPly = 4;
 
 }  // namespace
 
@@ -504,8 +506,14 @@ int GameManager::RefreshBookMoves(bool force) {
     bookList_->ShowBookMoves(*cursor_);
     if (!settings.enginePlays) bookList_->EnableClicks();
   }
+  // From the fourth ply the opening's name shows in the message line.
+  uint16_t code = 0;
+  if (EcoTable* table = CurrentEcoTable(); table && settings.ecoDisplay && cursor_->Ply() >= kEcoDisplayPly) {
+    code = table->Classify(*cursor_, true);
+    if (code != 0) ShowMessageLine(GetMessageText(msg::kOpeningNameBase + code));
+  }
   bookListGuard_ = 0;
-  return 0;
+  return code;
 }
 
 void GameManager::MarkTargets() {
