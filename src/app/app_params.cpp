@@ -99,6 +99,7 @@ std::vector<SettingField> AppParams::Fields() {
       {"Cantus", &cantus},
       {"ECODisplay", &play_->ecoDisplay},
       {"ReplaySpeed", &replaySpeed},
+      {"OneClick", &oneClick},
       {"BoardFlipped", &boardFlipped},
       {"Coordinates", &coordinates},
       {"Zelko4Board", &zelko4Board},

@@ -110,6 +110,8 @@ class AppParams final : public Params, public ObservedSubject {
   bool music = false;
   bool cantus = false;
   int16_t replaySpeed = 40;
+  // How much a single click on a square may guess of the move (0-2).
+  int16_t oneClick = 0;
   bool boardFlipped = false;
   bool coordinates = false;
   bool zelko4Board = false;

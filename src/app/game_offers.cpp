@@ -151,6 +151,7 @@ void GameOffers::SetMatchMode(bool on) {
     host.SetClockShown(true);
     host.SetDisplayUpdates(false);
     host.SetBoardDrivenByMatch(true);
+    playing_.enginePlays = true;
     game_.settings.enginePlays = 1;
     playing_.threatenedSqs = false;
     host.SetMenuCheck(kMatchMenuItem, false);

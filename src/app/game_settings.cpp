@@ -1,13 +1,26 @@
 #include "app/game_settings.h"
 
+#include <algorithm>
+
 #include "app/app_params.h"
 #include "app/playing_params.h"
+#include "engines/game/game_manager.h"
 
 namespace zh {
+
+namespace {
+
+constexpr int16_t kMaxOneClickLevel = 2;
+
+}  // namespace
 
 GameSettings GameSettingsFromShell(const AppParams& general, const PlayingParams& playing,
                                    const PlaySettings& play) {
   GameSettings s;
+  s.enginePlays = playing.enginePlays ? 1 : 0;
+  s.bookEdit = playing.bookEdit ? 1 : 0;
+  s.demo = playing.demoRunning ? 1 : 0;
+  s.oneClickLevel = std::clamp<int16_t>(general.oneClick, 0, kMaxOneClickLevel);
   s.analysisMode = play.analysisMode;
   s.quizMode = play.quizMode ? 1 : 0;
   s.tutor = playing.tutor;
@@ -36,6 +49,10 @@ GameSettings GameSettingsFromShell(const AppParams& general, const PlayingParams
   s.hintDepth = playing.hintDepth;
   s.savedOnExit = playing.savedOnExit;
   return s;
+}
+
+void SyncGameSettings(GameManager& game, const AppParams& general, const PlayingParams& playing) {
+  game.ApplySettings(GameSettingsFromShell(general, playing, playing.Play()));
 }
 
 }  // namespace zh

@@ -10,9 +10,15 @@ class AppParams;
 class PlayingParams;
 struct PlaySettings;
 
-// The mode bytes without keys keep their start values (the engine plays, no book
-// editing, no demonstration).
+class GameManager;
+
+// Every field the game manager reads, the mode bytes and the demonstration byte
+// included.
 GameSettings GameSettingsFromShell(const AppParams& general, const PlayingParams& playing,
                                    const PlaySettings& play);
+
+// The game manager's settings brought in step with the shell's records (what a loop
+// of the game manager holds stays held).
+void SyncGameSettings(GameManager& game, const AppParams& general, const PlayingParams& playing);
 
 }  // namespace zh

@@ -86,6 +86,7 @@ ScopedHooks::ScopedHooks(const ShellHooks& installed) : previous_(CurrentHooks()
   if (installed.rated) h.rated = installed.rated;
   if (installed.quizOptions) h.quizOptions = installed.quizOptions;
   if (installed.attributes) h.attributes = installed.attributes;
+  if (installed.adjudication) h.adjudication = installed.adjudication;
 }
 
 ScopedHooks::~ScopedHooks() { CurrentHooks() = previous_; }

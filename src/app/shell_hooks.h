@@ -15,6 +15,7 @@
 
 namespace zh {
 
+class AdjudicationAsker;
 class ChessEngine;
 class GameAttributesAsker;
 
@@ -279,6 +280,8 @@ struct ShellHooks {
   TacticsQuizOptions* quizOptions = nullptr;
   // The game's attributes asked before it is saved (none: saved as it is).
   GameAttributesAsker* attributes = nullptr;
+  // The result of an unfinished game asked of the user (none: left unfinished).
+  AdjudicationAsker* adjudication = nullptr;
 };
 
 ShellHooks& CurrentHooks();

@@ -482,7 +482,15 @@ EngineInstance* EngineManager::LoadModule(const std::string& path) {
   // The module starts on its own thread meanwhile.
   PauseWithEvents(kAfterLoadMs, [&] { return table_->HasHostGone(id); });
   table_->QueryEngineInfo();
-  return table_->FindById(id);
+  instance = table_->FindById(id);
+  // A module that refused to start (already in use, say) is not played: the user
+  // learns why, and the instance goes.
+  if (instance != nullptr && instance->Status() == kEngineStartFailed) {
+    EngineTable::ShowEngineError(*instance);
+    table_->Unload(instance);
+    return nullptr;
+  }
+  return instance;
 }
 
 void EngineManager::LoadDefaultEngine(std::string_view defaultBook) {

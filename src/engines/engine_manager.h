@@ -112,6 +112,10 @@ class EngineManager final : public EngineManagerNotice {
   // The start-result handler bound into every engine loaded with the setup.
   int32_t OnEngineNameChanged(std::intptr_t);
 
+  // Loads a module into the table and lets it start; null when it could not be loaded
+  // or refused to start (said in an error box, and nothing of it stays).
+  EngineInstance* LoadModule(const std::string& path);
+
   // Clock state, in hundredths; the elapsed time of the running move.
   int32_t Elapsed() const;
   int32_t TotalA() const { return totalA_; }
@@ -144,7 +148,6 @@ class EngineManager final : public EngineManagerNotice {
   void Tick();
   int32_t InfoRelay(std::intptr_t engine);
   int32_t HostGone(std::intptr_t engineId);
-  EngineInstance* LoadModule(const std::string& path);
   void WatchPlayingHost();
 
   std::unique_ptr<EngineTable> ownTable_;

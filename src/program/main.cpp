@@ -7,6 +7,7 @@
 #include "coach/move_commentator_patterns.h"
 #include "coach/ui/move_tutor_window.h"
 #include "coach/ui/sound_hooks.h"
+#include "engines/ui/adjudication_dialog.h"
 #include "gamewindow/ui/game_window_startup.h"
 #include "gamewindow/ui/save_dialog.h"
 #include "text/ui/text_startup.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
   hooks.coach = &sound;
   zh::SaveDialogAsker saveDialog;
   hooks.attributes = &saveDialog;
+  zh::DialogAdjudicationAsker adjudication;
+  hooks.adjudication = &adjudication;
   zh::ScopedHooks installed(hooks);
   zh::InstallGameWindowFactories();
   zh::InstallTournamentWindows();

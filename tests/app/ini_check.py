@@ -22,7 +22,7 @@ GROUPS = {
         ("LangChoice", "0,1,1"), ("KDSLTB", "KQNBRP.x+"), ("NotaType", "0"),
         ("OverviewBoard", "1"), ("Sound", "2"), ("Chatter", "2"), ("Talk", "1"),
         ("Garrulous", "1"), ("Music", "1"), ("Cantus", "1"), ("ECODisplay", "1"),
-        ("ReplaySpeed", "40"), ("BoardFlipped", "1"), ("Coordinates", "1"), ("Zelko4Board", "1"),
+        ("ReplaySpeed", "40"), ("OneClick", "0"), ("BoardFlipped", "1"), ("Coordinates", "1"), ("Zelko4Board", "1"),
         ("2DWhite", "65535,65535,56576"), ("2DBlack", "0,0,0"), ("2DLight", "59136,53248,42752"),
         ("2DDark", "42752,32256,23552"), ("2DHatched", "1"), ("BoardType", "5"),
         ("ListTopGame", "1"), ("Title", "19"), ("ClockOffset", str(19 ^ 0x68C)),

@@ -97,6 +97,17 @@ TEST_F(EngineManagerTest, DefaultEngineIsTheHighestNumberedModule) {
   EXPECT_EQ(engine->Handicap.Record().PlayStrength, 2050);
 }
 
+// The same module under a second spelling refuses to start: it is said, and nothing
+// of it stays loaded.
+TEST_F(EngineManagerTest, AModuleThatFailsToStartIsShownAndNotKept) {
+  const std::string dir = FolderWith({"Zelko6.eng"});
+  ASSERT_NE(manager.LoadModule(dir + "/Zelko6.eng"), nullptr);
+  const int loaded = manager.Table().Count();
+  EXPECT_EQ(manager.LoadModule(dir + "/./Zelko6.eng"), nullptr);
+  EXPECT_EQ(manager.Table().Count(), loaded);
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"ErrorBox: Engine: already in use"});
+}
+
 TEST_F(EngineManagerTest, NoModuleSaysSo) {
   manager.SetEnginesFolder(FolderWith({"Other1.eng"}));
   manager.LoadDefaultEngine();

@@ -239,6 +239,7 @@ void ZelkoApp::RunAfterStartUp() {
       options_.logon();
     else
       RunLogonDialog(frame_.get(), app, *playing_);
+    if (gameManager_) SyncGameSettings(*gameManager_, app, *playing_);
     if (gameWindow_) gameWindow_->update();
     Pump(), Pump();
   }
@@ -634,6 +635,7 @@ void ZelkoApp::RemoveRatedGames() {
 std::unique_ptr<GameManager> ZelkoApp::MakeGameManager() {
   GameManager::Links links;
   links.attributes = CurrentHooks().attributes;
+  links.adjudication = CurrentHooks().adjudication;
   if (engines_) {
     gameEngine_ = std::make_unique<ManagerEngineControl>(*engines_);
     links.engine = gameEngine_.get();
@@ -642,8 +644,17 @@ std::unique_ptr<GameManager> ZelkoApp::MakeGameManager() {
   links.coach = programCoach_.get();
   if (videoPlayer_) links.media = videoPlayer_.get();
   auto game = std::make_unique<GameManager>(links);
-  if (appParams_ && playing_) game->settings = GameSettingsFromShell(*appParams_, *playing_, play_);
-  if (gameEngine_) gameEngine_->Attach(game.get());
+  if (appParams_ && playing_) SyncGameSettings(*game, *appParams_, *playing_);
+  if (gameEngine_) {
+    gameEngine_->Attach(game.get());
+    // Friend mode counts each decided game; the engine then plays at the new level.
+    gameEngine_->SetFriendCounter([this](int outcome) {
+      if (!playing_) return 0;
+      const bool mate = gameManager_ && gameManager_->Cursor().GetPosition().IsCheckmate();
+      playing_->AddFriendResult(outcome, mate);
+      return static_cast<int>(playing_->GetFriendLevel());
+    });
+  }
   // Made after the game manager: its start counts the first game, not the manager's.
   liveCommentator_ = MakeLiveCommentator();
   liveCommentator_->AttachGame(game.get());

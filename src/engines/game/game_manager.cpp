@@ -8,6 +8,7 @@
 #include "board/board_window.h"
 #include "core/rules/square_list.h"
 #include "database/game/annotation_set.h"
+#include "database/eco_table.h"
 #include "database/game/annotation_values.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
@@ -25,6 +26,7 @@ constexpr int kTimerMs = 200;
 // The tactics quiz's question comes this long after the engine's move.
 constexpr int kQuizQuestionMs = 10;
 constexpr int kPieceSetStyle = 1;
+constexpr int kEcoDisplayPly = 4;
 
 }  // namespace
 
@@ -52,7 +54,7 @@ GameManager::GameManager(const Links& links)
   cursor_->callbacks[kVariationChoice] = CallbackLink(this, [](void* self, std::intptr_t argument) -> int32_t {
     return static_cast<GameManager*>(self)->ownerLink.Call(argument);
   });
-  Engine().ResetClocks();
+  Engine().ResetClocks(0);
   if (Engine().HasEngine()) Engine().SaveGameParams();
   NewGame();
   timer_ = Timers().MakeTimer([this] { OnTimer(); });
@@ -93,7 +95,7 @@ void GameManager::NewGame(const Position* start) {
   gameModified = 0;
   forcedOverwrite = 0;
   clickCount_ = 0;
-  Engine().ResetClocks();
+  Engine().ResetClocks(IsBlackToMove() ? 1 : 0);
   if (settings.sound) {
     Coach().StopAllSounds();
     if (!settings.talk) Coach().PlayNewGameSound();
@@ -104,6 +106,13 @@ void GameManager::NewGame(const Position* start) {
   gameModified = 0;
   FinishNewGame();
   if (settings.music && settings.cantus) Coach().PollMusic();
+}
+
+void GameManager::ApplySettings(const GameSettings& fresh) {
+  const GameSettings held = settings;
+  settings = fresh;
+  if (recordEvalsHeld_) settings.recordEvals = held.recordEvals;
+  if (deviceMatchRunning_) settings.enginePlays = held.enginePlays;
 }
 
 // ---- Binding
@@ -391,6 +400,9 @@ void GameManager::AfterMove(int from, int to, int promotion) {
     if (settings.moveListTutor && moveTutor_) moveTutor_->StopAnalysis(), Engine().RestoreGameParams();
     if (moveTutor_) moveTutor_->ClearPendingAnalysis();
   }
+  // A query or probe still running ends unanswered: the engine answers this move at
+  // its own level.
+  if (Engine().EndQueries()) EndQueryViews(0);
   const int ended = CheckGameEnd(!TournamentRunning(), true);
   Window().SetSearchDisplayStyle(false);
   UpdateEvalWatch();
@@ -413,6 +425,7 @@ void GameManager::AfterMove(int from, int to, int promotion) {
         Coach().CommentOnMove(Move::FromGameMove(last), cursor_->GetPosition(), GetMoveBeforeLast(), false);
       }
     }
+    Engine().BindMoveLink();
     if (!ended) {
       if (settings.conference) Window().ResumeEngineOpponent(), Engine().SelectEngine(0);
       // The tutor watches the engine's answer to the user's move.
@@ -484,6 +497,10 @@ void GameManager::RestartAnalysis() {
   // The move-list tutor evaluates on the engine the user does not play against; it
   // stops its own search when the position changes.
   if (settings.moveListTutor && moveTutor_ && !settings.enginePlays && !settings.analysisMode) return;
+  // A query's search answers the query first; the engine's search for its move in the
+  // game is not cancelled by a look at the notation (nothing would start it again).
+  if (Engine().IsQueryRunning()) return;
+  if (!settings.analysisMode && IsEngineToMove() && Engine().IsSearching()) return;
   Window().SetSearchDisplayStyle(false);
   if (settings.analysisMode && Window().IsSearchDisplayVisible())
     Engine().StartEngineMove(*cursor_);
@@ -498,8 +515,14 @@ int GameManager::RefreshBookMoves(bool force) {
     bookList_->ShowBookMoves(*cursor_);
     if (!settings.enginePlays) bookList_->EnableClicks();
   }
+  // From the fourth ply the opening's name shows in the message line.
+  uint16_t code = 0;
+  if (EcoTable* table = CurrentEcoTable(); table && settings.ecoDisplay && cursor_->Ply() >= kEcoDisplayPly) {
+    code = table->Classify(*cursor_, true);
+    if (code != 0) ShowMessageLine(GetMessageText(msg::kOpeningNameBase + code));
+  }
   bookListGuard_ = 0;
-  return 0;
+  return code;
 }
 
 void GameManager::MarkTargets() {

@@ -58,6 +58,9 @@ class GameManager {
   GameManager& operator=(const GameManager&) = delete;
 
   GameSettings settings;
+  // New settings; what a running loop holds (the evaluations an engine match records,
+  // the engine kept from a device match's moves) stays.
+  void ApplySettings(const GameSettings& fresh);
 
   // The one-line message below the board.
   void ShowMessageLine(const std::string& text) { Window().ShowMessageLine(text); }
@@ -214,6 +217,8 @@ class GameManager {
   void StartThreatSearch();
   void ShowThreatMark(const BackgroundSearchJob& job);
   bool IsQueryRunning() const { return queryRunning_ != 0; }
+  // The queries answered so far.
+  int32_t QueryAnswers() const { return queryAnswers_; }
 
   // New game, loading, saving and autosave (game_manager_files.cpp).
   void NewPosition(const Position& position, int firstMove);
@@ -274,6 +279,8 @@ class GameManager {
   GameMove* MoveBeforeCurrent() const;
   void StepForwardImpl(bool withQuestions);
   void RunQuery(int kind);
+  // The views a query took, given back without an answer.
+  void EndQueryViews(int32_t code);
   void PrepareNewGame();
   void FinishNewGame();
   void ClassifyEco();
@@ -341,6 +348,7 @@ class GameManager {
   uint8_t tournamentStopped_ = 0;
   uint8_t deviceMatchStopped_ = 0;
   uint8_t deviceMatchRunning_ = 0;
+  uint8_t recordEvalsHeld_ = 0;
   uint8_t deviceMatchStop_ = 0;
   uint8_t devicePosition_ = 0;
   int32_t engineSide_ = 1;
@@ -370,6 +378,7 @@ class GameManager {
   uint8_t trainingStop_ = 0;
   uint8_t inBoardMove_ = 0;
   uint8_t queryKind_ = 0;
+  int32_t queryAnswers_ = 0;
   uint8_t loading_ = 0;
   uint8_t autosaving_ = 0;
   uint8_t newGameRunning_ = 0;

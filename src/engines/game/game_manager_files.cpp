@@ -62,7 +62,7 @@ void GameManager::NewPosition(const Position& position, int firstMove) {
   }
   sourceDatabase_ = nullptr;
   EnableBoardInput();
-  Engine().ResetClocks();
+  Engine().ResetClocks(position.side != 0 ? 1 : 0);
   AutosaveGame(false, false);
   cursor_->ClearGame();
   // A new game's header: a game record (a default header is of no kind, and would
@@ -92,7 +92,7 @@ int GameManager::LoadGame(Database* database, int number, int ply, bool showTrai
   AutosaveGame(false, false);
   if (FinishWithResult() == 0) return kRefused;
   Window().FreezeSearchDisplay(false);
-  Engine().ResetClocks();
+  Engine().ResetClocks(IsBlackToMove() ? 1 : 0);
   EnableBoardInput();
   WaitCursor busy;
   // A game that cannot be read leaves the current one as it was, so that a later save
@@ -223,7 +223,7 @@ int GameManager::MergeGames(Database* database, GameCursor& target, const std::v
   if (!database) return kRefused;
   if (!BeginProcess(GetMessageText(msg::M_GAME_MERGING))) return 0;
   AutosaveGame(false, false);
-  Engine().ResetClocks();
+  Engine().ResetClocks(IsBlackToMove() ? 1 : 0);
   EnableBoardInput();
   int answer = 0;
   {

@@ -13,6 +13,7 @@
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "engines/engine_wait.h"
+#include "engines/game/byte_guard.h"
 #include "engines/game/game_manager.h"
 #include "engines/tournament/tournament_controller.h"
 
@@ -59,6 +60,8 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
                                   bool tournament, int firstGame, const std::string& tournamentName) {
   const bool savedRecordEvals = settings.recordEvals;
   if (engineA != engineB) settings.recordEvals = true;
+  // A settings sync during the match keeps the evaluations recorded.
+  ByteGuard holdEvals(recordEvalsHeld_);
   Window().SetTutorSwitch(false);
   if (!runner_) return;
   TournamentRunner& runner = *runner_;
@@ -141,7 +144,7 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
     resultCode_ = kNoResult;
     game_->header.SetResult(kNoResult);
     engineMoves_ = 0;
-    Engine().ResetClocks();
+    Engine().ResetClocks(IsBlackToMove() ? 1 : 0);
 
     const int result = runner.PlayEngineGame(*this, engineA, engineB);
     if (result != kNoResult) {

@@ -230,7 +230,9 @@ int32_t GameManager::OnNotationClick(std::intptr_t) {
   if (notation_) notation_->Reformat(false);
   if (!notationBusy_) RedrawBoardWithMarks();
   if (tree_) tree_->Refresh();
-  if (timer_) timer_->Start(kTimerMs);
+  // The notation reports the cursor it moved while the game reformatted it: no click
+  // of the user's, and the timer would cancel the engine's search of the new move.
+  if (timer_ && !notationBusy_) timer_->Start(kTimerMs);
   if (!TournamentRunning() && !deviceMatchRunning_) EnableBoardInput();
   Window().ShowEvalPly(cursor_->Ply(), !(settings.analClock && settings.analysisMode));
   if (settings.quizMode || settings.moveListTutor) {

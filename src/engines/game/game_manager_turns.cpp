@@ -95,7 +95,9 @@ void GameManager::RunQuery(int kind) {
     ErrorBox(GetMessageText(msg::M_GAME_NOT_YOUR_MOVE) + settings.userFirstName);
     return;
   }
-  if (queryRunning_) return;
+  // A second query while the first one runs would keep the first one's level as the
+  // engine's own.
+  if (queryRunning_ || Engine().IsQueryRunning()) return;
   queryRunning_ = 1;
   queryKind_ = static_cast<uint8_t>(kind);
   Window().SetTutorSwitch(false);
@@ -107,31 +109,36 @@ void GameManager::RunQuery(int kind) {
     Window().OpenQueryPanel();
   Window().SetDisplayUpdates(false);
   if (kind == kQueryHint) Window().FreezeSearchDisplay(true);
-  Engine().StartQuery(*cursor_, kind, settings.hintDepth);
+  // Without an answer to come the views are given back at once.
+  if (!Engine().StartQuery(*cursor_, kind, settings.hintDepth)) EndQueryViews(0);
   queryRunning_ = 0;
 }
 
-int32_t GameManager::OnQueryResult(int32_t code) {
+void GameManager::EndQueryViews(int32_t code) {
   Window().CloseQueryPanel(code);
-  const Move first = Engine().QueryFirstMove();
   Window().SetDisplayUpdates(true);
+  if (queryKind_ != kQueryArrow) Window().FreezeSearchDisplay(false);
+  Engine().BindMoveLink();
+  Window().SetSearchDisplayStyle(false);
+  queryRunning_ = 0;
+  Window().SetTutorSwitch(settings.tutor);
+}
+
+int32_t GameManager::OnQueryResult(int32_t code) {
+  ++queryAnswers_;
+  const Move first = Engine().QueryFirstMove();
+  EndQueryViews(code);
   switch (queryKind_) {
     case kQueryThreat:
-      Window().FreezeSearchDisplay(false);
       if (!first.IsNull()) ShowArrow(first, kRedArrow);
       break;
     case kQueryHint:
-      Window().FreezeSearchDisplay(false);
       Coach().ShowHint(cursor_->GetPosition(), first);
       break;
     default:
       if (!first.IsNull()) ShowArrow(first, kGreenArrow);
       break;
   }
-  Engine().BindMoveLink();
-  Window().SetSearchDisplayStyle(false);
-  queryRunning_ = 0;
-  Window().SetTutorSwitch(settings.tutor);
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "core/rules/eval_value.h"
 #include "core/rules/move.h"
 #include "core/rules/position.h"
+#include "core/rules/variation.h"
 #include "core/services.h"
 #include "engines/engine_views.h"
 
@@ -207,7 +208,8 @@ class GameEngineControl {
   virtual void SearchGame(const GameCursor& cursor) { (void)cursor; }
   virtual void SwitchClock(int ply) { (void)ply; }
   virtual void PauseClock() {}
-  virtual void ResetClocks() {}
+  // A new game's clocks; `side` is the side to move first (1 black).
+  virtual void ResetClocks(int side) { (void)side; }
   virtual void TakeBackClock() {}
   virtual void AddExtraTime(int side) { (void)side; }
   // Hundredths of a second the running clock has counted for this move.
@@ -242,10 +244,24 @@ class GameEngineControl {
   virtual void BindMoveLink() {}
   // A query of `depth` plies: kind 0 threat (from the position), 1 hint, 2 best-move
   // arrow (from the game). Its end calls GameManager::OnQueryResult; the first move of
-  // its first line is asked for then.
-  virtual void StartQuery(const GameCursor& cursor, int kind, int depth) { (void)cursor, (void)kind, (void)depth; }
+  // its first line is asked for then. False when no query started and no answer will
+  // come (no engine, or a query still runs).
+  virtual bool StartQuery(const GameCursor& cursor, int kind, int depth) {
+    (void)cursor, (void)kind, (void)depth;
+    return false;
+  }
+  virtual bool IsQueryRunning() const { return false; }
+  // The query's engine plays what it has found so far.
   virtual void StopQuery() {}
   virtual Move QueryFirstMove() { return {}; }
+  // Line n of the query's last answer; an empty line when absent.
+  virtual EvaluatedLine QueryLine(int n) {
+    (void)n;
+    return EvaluatedLine{Variation(), EvalValue{kEvalNone, 0, 0}};
+  }
+  // A user move ends a running probe and query without an answer; true when the
+  // query was running (the game gives its views back).
+  virtual bool EndQueries() { return false; }
   // The friend mode's new strength level after a decided game.
   virtual void SetHandicapStrength(int level) { (void)level; }
   // Counts a decided game in the friend statistics; answers the new strength level.

@@ -1,5 +1,6 @@
 #include "engines/game/manager_engine_control.h"
 
+#include "database/game/game_cursor.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
@@ -60,7 +61,7 @@ void ManagerEngineControl::SwitchClock(int ply) { manager_.SwitchClock(ply); }
 
 void ManagerEngineControl::PauseClock() { manager_.PauseClock(); }
 
-void ManagerEngineControl::ResetClocks() { manager_.ResetClocks(0); }
+void ManagerEngineControl::ResetClocks(int side) { manager_.ResetClocks(side); }
 
 void ManagerEngineControl::TakeBackClock() { manager_.TakeBackClock(); }
 
@@ -108,6 +109,99 @@ bool ManagerEngineControl::HasQuizTactic() const {
 bool ManagerEngineControl::IsStartingSearch() const {
   const ChessEngine* engine = manager_.Engine();
   return engine != nullptr && engine->StartingSearch;
+}
+
+// ---- turns and queries
+
+bool ManagerEngineControl::IsSearching() const {
+  const ChessEngine* engine = manager_.Engine();
+  return engine != nullptr && engine->Searching;
+}
+
+// A search that cannot give a move now: one on the opponent's time, one cancelled, one
+// not yet confirmed started, or one whose move is being checked.
+bool ManagerEngineControl::IsBlocked() const {
+  const ChessEngine* engine = manager_.Engine();
+  return engine != nullptr && (engine->Pondering || engine->Cancelled || engine->AwaitingStart || engine->Verifying);
+}
+
+// The engine object is inside its search start: input waits until it has posted.
+bool ManagerEngineControl::IsInputLocked() const { return IsStartingSearch(); }
+
+// The engine's last move came from its book, without a search.
+bool ManagerEngineControl::IsSelfDriven() const {
+  const ChessEngine* engine = manager_.Engine();
+  return engine != nullptr && engine->BookMove && !engine->LastMove.IsNull();
+}
+
+bool ManagerEngineControl::HasBestMove() const {
+  const ChessEngine* engine = manager_.Engine();
+  return engine != nullptr && engine->HasBestMove();
+}
+
+void ManagerEngineControl::StopSearch() {
+  if (ChessEngine* engine = manager_.Engine()) engine->StopSearch();
+}
+
+void ManagerEngineControl::SearchPosition(const Position& position) {
+  if (ChessEngine* engine = manager_.Engine()) {
+    engine->SetPosition(position);
+    engine->StartSearch();
+  }
+}
+
+void ManagerEngineControl::BindMoveLink() {
+  if (game_) manager_.ClientLink = CallbackLink(game_, &EngineMoved);
+}
+
+namespace {
+
+// Lines asked by query kind (threat, hint, best-move arrow); the value is the depth
+// setting read as seconds per move (query level kind 0).
+constexpr int16_t kQueryLines[] = {1, 2, 1};
+constexpr int16_t kQueryLevelKind = 0;
+
+}  // namespace
+
+bool ManagerEngineControl::StartQuery(const GameCursor& cursor, int kind, int depth) {
+  // One query at a time: a second one would save the first one's level as the game's.
+  if (!game_ || query_.IsRunning() || !manager_.Engine() || kind < 0 || kind > 2) return false;
+  query_.ResultHandler = CallbackLink::Bind<ManagerEngineControl, &ManagerEngineControl::OnQueryDone>(this);
+  const auto value = static_cast<int16_t>(depth);
+  if (kind == 0)
+    query_.Start(cursor.GetPosition(), kQueryLines[0], value, kQueryLevelKind);
+  else
+    query_.StartFromGame(cursor, kQueryLines[kind], value, kQueryLevelKind);
+  return true;
+}
+
+int32_t ManagerEngineControl::OnQueryDone(std::intptr_t) { return game_ ? game_->OnQueryResult(0) : 0; }
+
+// The engine plays what it has: its search end answers the query.
+void ManagerEngineControl::StopQuery() {
+  if (query_.IsRunning()) StopSearch();
+}
+
+Move ManagerEngineControl::QueryFirstMove() {
+  EvaluatedLine line = query_.GetLine(0);
+  return line.line.Count() > 0 ? line.line.At(0) : Move{};
+}
+
+EvaluatedLine ManagerEngineControl::QueryLine(int n) { return query_.GetLine(n); }
+
+bool ManagerEngineControl::EndQueries() {
+  if (EngineProbe* probe = EngineProbe::Current(); probe != nullptr && probe->IsSearching()) probe->Stop();
+  if (!query_.IsRunning()) return false;
+  // The engine gets its own level and links back; the query's search ends unread.
+  query_.Stop();
+  CancelSearch();
+  return true;
+}
+
+int ManagerEngineControl::CountFriendGame(int outcome) { return friendCounter_ ? friendCounter_(outcome) : 0; }
+
+void ManagerEngineControl::SetHandicapStrength(int level) {
+  if (ChessEngine* engine = manager_.Engine()) engine->SetFunThreshold(static_cast<int16_t>(level));
 }
 
 }  // namespace zh

@@ -1,8 +1,11 @@
 // The game manager's engine side played by the engine manager and its current engine
-// object: the calls of GameEngineControl forwarded, and the manager's client links
-// bound to the game manager.
+// object: the calls of GameEngineControl forwarded, the manager's client links bound
+// to the game manager, and the one query of hints, arrows and threats.
 #pragma once
 
+#include <functional>
+
+#include "engines/engine_query.h"
 #include "engines/game/game_views.h"
 
 namespace zh {
@@ -30,7 +33,7 @@ class ManagerEngineControl final : public GameEngineControl {
   void SearchGame(const GameCursor& cursor) override;
   void SwitchClock(int ply) override;
   void PauseClock() override;
-  void ResetClocks() override;
+  void ResetClocks(int side) override;
   void TakeBackClock() override;
   void AddExtraTime(int side) override;
   int32_t GetElapsed() const override;
@@ -44,9 +47,35 @@ class ManagerEngineControl final : public GameEngineControl {
   bool HasQuizTactic() const override;
   bool IsStartingSearch() const override;
 
+  // Turns and queries.
+  bool IsSearching() const override;
+  bool IsBlocked() const override;
+  bool IsInputLocked() const override;
+  bool IsSelfDriven() const override;
+  bool HasBestMove() const override;
+  void StopSearch() override;
+  void SearchPosition(const Position& position) override;
+  void BindMoveLink() override;
+  bool StartQuery(const GameCursor& cursor, int kind, int depth) override;
+  bool IsQueryRunning() const override { return query_.IsRunning(); }
+  void StopQuery() override;
+  Move QueryFirstMove() override;
+  EvaluatedLine QueryLine(int n) override;
+  bool EndQueries() override;
+
+  // Friend mode: `counter` counts a decided game (the friend outcome) in the
+  // statistics and answers the new strength level; unset, nothing is counted.
+  void SetFriendCounter(std::function<int(int outcome)> counter) { friendCounter_ = std::move(counter); }
+  int CountFriendGame(int outcome) override;
+  void SetHandicapStrength(int level) override;
+
  private:
+  int32_t OnQueryDone(std::intptr_t query);
+
   EngineManager& manager_;
   GameManager* game_ = nullptr;
+  EngineQuery query_;
+  std::function<int(int)> friendCounter_;
 };
 
 }  // namespace zh

@@ -5,6 +5,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/shell_hooks.h"
+#include "app/ui/resource_bundle.h"
 
 namespace zh {
 
@@ -45,7 +47,9 @@ int ModalADJUD::CheckedId() const {
 }
 
 int DialogAdjudicationAsker::Ask(int outlook, int32_t& code) {
-  ModalADJUD dialog(title_, prompt_, parent_);
+  QWidget* parent = parent_ ? parent_ : dynamic_cast<QWidget*>(&GameWindowHook());
+  ModalADJUD dialog(title_.isEmpty() ? ResourceText(kTitleText) : title_,
+                    prompt_.isEmpty() ? ResourceText(kPromptText) : prompt_, parent);
   dialog.Preselect(outlook);
   if (dialog.exec() != QDialog::Accepted) return 0;
   code = ModalADJUD::kCodes[static_cast<size_t>(dialog.CheckedId() - 1)];

@@ -35,8 +35,14 @@ class ModalADJUD : public QDialog {
 };
 
 // Asks with the dialog over `parent`: after OK the chosen code, after Cancel nothing.
+// Made without texts it takes the resource texts 611 and 385 and, without a parent,
+// the game window at the time it asks.
 class DialogAdjudicationAsker : public AdjudicationAsker {
  public:
+  static constexpr int kTitleText = 611;
+  static constexpr int kPromptText = 385;
+
+  DialogAdjudicationAsker() = default;
   DialogAdjudicationAsker(QString title, QString prompt, QWidget* parent = nullptr)
       : title_(std::move(title)), prompt_(std::move(prompt)), parent_(parent) {}
   int Ask(int outlook, int32_t& code) override;
@@ -44,7 +50,7 @@ class DialogAdjudicationAsker : public AdjudicationAsker {
  private:
   QString title_;
   QString prompt_;
-  QWidget* parent_;
+  QWidget* parent_ = nullptr;
 };
 
 }  // namespace zh

@@ -208,6 +208,8 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
 
   // Commands: the dispatch of a command id, the key handler, the popup menus.
   void OnMenuCommand(int id);
+  // The game manager's settings brought in step with the shell's records.
+  void SyncGameSettings();
   // True when the window took the key.
   bool KeyInput(int keyCode, char ch = 0);
   void OnSymbolMenu(GameMenu menu, int item);
@@ -286,6 +288,7 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void WritePartRectangles() const;
   QJsonArray TouchCellRectangles() const;
   void RunKeyAction(int keyCode, char ch);
+  void DispatchCommand(int id);
   void RunWindowCommand(int id);
   void RunJobCommand(int id);
   void ToggleClock();

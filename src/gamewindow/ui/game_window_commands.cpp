@@ -10,6 +10,7 @@
 
 #include "app/app_params.h"
 #include "app/game_offers.h"
+#include "app/game_settings.h"
 #include "app/playing_params.h"
 #include "app/ui/annotation_dialog.h"
 #include "app/ui/board_colors_dialog.h"
@@ -414,6 +415,17 @@ void GameWindow::RunKeyAction(int code, char ch) {
 // ---- dispatch ----
 
 void GameWindow::OnMenuCommand(int id) {
+  DispatchCommand(id);
+  // Whatever the command changed in the settings reaches the game at once.
+  SyncGameSettings();
+}
+
+void GameWindow::SyncGameSettings() {
+  if (links_.game && links_.app && links_.playing)
+    zh::SyncGameSettings(*links_.game, *links_.app, *links_.playing);
+}
+
+void GameWindow::DispatchCommand(int id) {
   CommandRegistry& registry = Registry();
   if (registry.FindJob(id)) return RunJobCommand(id);
   if (registry.Has(id) && !WindowWraps(id)) {

@@ -198,6 +198,7 @@ void GameWindow::RunEngineMatch() {
   const bool running = p && p->matchRunning, board = p && p->matchBoard;
   if (p) p->matchRunning = p->matchBoard = true;
   if (mainTouchBox_) mainTouchBox_->ClearHighlight();
+  SyncGameSettings();
   if (!zh::RunEngineMatch(this, *links_.engines, *links_.game, std::move(setup)) && p) {
     p->matchRunning = running;
     p->matchBoard = board;
@@ -248,6 +249,7 @@ void GameWindow::RunDeviceMatch() {
   }
   if (mainTouchBox_) mainTouchBox_->ClearHighlight();
   const int firstGame = openings ? listPosition + 1 : std::max(1, static_cast<int>(number));
+  SyncGameSettings();
   links_.game->RunDeviceMatch(openings != nullptr, openings, firstGame, false, true, opponent, {});
   if (openings)
     if (DatabaseManager* databases = CurrentDatabaseManager()) databases->Release(openings);

@@ -67,15 +67,7 @@ class GameWindowModes final : public ModeHost {
   void StartAnalysis() override {
     if (links_.game) links_.game->RestartAnalysis();
   }
-  void ModesChanged() override {
-    if (!links_.game || !links_.playing) return;
-    GameSettings& s = links_.game->settings;
-    const PlayingParams& p = *links_.playing;
-    s.enginePlays = p.enginePlays ? 1 : 0;
-    s.analysisMode = p.analysis;
-    s.bookEdit = p.bookEdit ? 1 : 0;
-    s.moveListTutor = p.moveListTutor;
-  }
+  void ModesChanged() override { w_.SyncGameSettings(); }
   void MarkBoardForRedraw() override {
     if (links_.game) links_.game->RedrawBoard();
   }
@@ -90,6 +82,8 @@ class GameWindowModes final : public ModeHost {
   }
   // Engine object 0 against itself, the games kept in no database.
   void RunCompCompGame(int games, std::string_view name) override {
+    // The demonstration byte and the modes go with the match.
+    w_.SyncGameSettings();
     if (links_.game)
       links_.game->RunCompCompGame(0, 0, games, false, 0, false, 1, std::string(name));
   }

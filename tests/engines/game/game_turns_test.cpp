@@ -23,8 +23,9 @@ class TurnEngine : public FakeEngineControl {
   bool HasBestMove() const override { return bestMove; }
   void StopSearch() override { calls.push_back("StopSearch"); }
   void TakeBackClock() override { calls.push_back("TakeBackClock"); }
-  void StartQuery(const GameCursor&, int kind, int depth) override {
+  bool StartQuery(const GameCursor&, int kind, int depth) override {
     calls.push_back("StartQuery " + std::to_string(kind) + " " + std::to_string(depth));
+    return true;
   }
   Move QueryFirstMove() override { return queryMove; }
 };

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/temp_folder.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
 #include "database/game/game_cursor.h"
@@ -374,7 +375,12 @@ TEST_F(EngineMatches, AnEngineThatDoesNotAnswerEndsItsGameCleanly) {
 // no further game and gives everything back.
 TEST_F(EngineMatches, AModuleThatEndsMidGameStopsTheMatchCleanly) {
   SetUpEngine(2);
-  const int vanishing = AddEngine(std::string(ZH_RANDOM_FOLDER) + "/Vanishing Mover.eng");
+  // A copy of its own: a host abandoned by an earlier test of this process may still
+  // hold the shared module, whose second start would answer "in use".
+  TempFolder own;
+  const std::filesystem::path copy = std::filesystem::path(own.path()) / "Vanishing Mover.eng";
+  std::filesystem::copy_file(std::string(ZH_RANDOM_FOLDER) + "/Vanishing Mover.eng", copy);
+  const int vanishing = AddEngine(copy.string());
   ASSERT_GE(vanishing, 0);
   EngineInstance* instance = manager->Pool().GetSession(vanishing)->Slots[1];
   ASSERT_NE(instance, nullptr);

@@ -1,0 +1,191 @@
+// The engine's help in the running program: the hint (F2), the threat (Shift-T) and
+// move now (Space), from the program's start-up with ZelkoHome2 as its engine.
+#include <gtest/gtest.h>
+
+#include "app/message_file.h"
+#include "core/rules/movelist.h"
+#include "database/eco_table.h"
+#include "gamewindow/search_display_model.h"
+#include "gamewindow_ui/program_play_support.h"
+#include "support/test_fen.h"
+#include "support/uci_engine.h"
+
+namespace zh::test {
+namespace {
+
+constexpr int kRedArrow = 3;
+
+// The legal moves of `position` with the side to move switched, by stockfish.
+std::map<std::string, uint64_t> SwitchedSideMoves(Position position) {
+  position.side ^= 1;
+  position.epFile = 0;
+  UciEngine stockfish;
+  EXPECT_TRUE(stockfish.IsRunning());
+  stockfish.SetPosition(FenForTest(position));
+  const auto perft = stockfish.Perft(1);
+  return perft ? perft->perMove : std::map<std::string, uint64_t>{};
+}
+
+TEST(ProgramEngineHelp, HintAndThreatAnswerOnceAndGiveTheBoardBack) {
+  ProgramPlay p;
+  p.Run([&] {
+    // The hint's depth setting is the seconds the query may think.
+    p.Playing().hintDepth = 1;
+    p.SyncSettings();
+    ASSERT_EQ(p.game->settings.hintDepth, 1);
+    p.Drag("e2", "e4");
+    ASSERT_TRUE(p.WaitForPly(2));
+    const SearchParams level = p.engine->Params;
+    const CallbackLink draw = p.engine->DrawOfferLink, resign = p.engine->ResignLink;
+
+    p.Key(Qt::Key_F2);
+    ASSERT_TRUE(p.Wait([&] { return p.game->QueryAnswers() == 1; }));
+    EXPECT_TRUE(p.board->updatesEnabled());
+    EXPECT_FALSE(SearchFlags().frozen);
+    EXPECT_EQ(p.engine->Params, level);
+
+    // Twice in a row: the second one is refused while the first runs, and the engine
+    // keeps its own level and links.
+    p.game->ShowHint();
+    p.game->ShowHint();
+    ASSERT_TRUE(p.Wait([&] { return p.game->QueryAnswers() == 2; }));
+    EXPECT_FALSE(p.Wait([&] { return p.game->QueryAnswers() > 2; }, std::chrono::seconds(2)));
+    EXPECT_EQ(p.engine->Params, level);
+    EXPECT_TRUE(p.engine->DrawOfferLink == draw);
+    EXPECT_TRUE(p.engine->ResignLink == resign);
+    EXPECT_TRUE(p.board->updatesEnabled());
+
+    // The next drag is answered.
+    p.Drag("d2", "d4");
+    ASSERT_TRUE(p.WaitForPly(4));
+
+    // The threat: what the side that has just moved would play now, as a red arrow.
+    p.Key(Qt::Key_T, Qt::ShiftModifier);
+    ASSERT_TRUE(p.Wait([&] { return p.game->QueryAnswers() == 3; }));
+    const MarkList& arrows = p.board->marks.arrows;
+    ASSERT_EQ(arrows.Count(), 1);
+    const Mark arrow = arrows.GetMark(0);
+    EXPECT_EQ(arrow.colour, kRedArrow);
+    const std::string move = UciMove(MoveCode(arrow.from, arrow.to, 0, 0));
+    const auto moves = SwitchedSideMoves(p.game->Cursor().GetPosition());
+    EXPECT_TRUE(moves.count(move)) << move;
+    EXPECT_TRUE(p.board->updatesEnabled());
+    EXPECT_FALSE(SearchFlags().frozen);
+  });
+}
+
+// A user move while the hint's search runs ends the query: the engine answers the
+// move at its own level, and the views come back.
+TEST(ProgramEngineHelp, AUserMoveDuringAQueryStopsIt) {
+  ProgramPlay p;
+  p.Run([&] {
+    p.Playing().hintDepth = 30;
+    p.SyncSettings();
+    p.Drag("e2", "e4");
+    ASSERT_TRUE(p.WaitForPly(2));
+    const SearchParams level = p.engine->Params;
+    p.game->ShowHint();
+    ASSERT_TRUE(p.Wait([&] { return p.engine->Searching && p.engine->Params.SearchType == kLevelFixedTime; }));
+    MoveList legal;
+    legal.GenerateLegal(p.game->Cursor().GetPosition());
+    ASSERT_GT(legal.Count(), 0);
+    p.game->PlayMove(Move::FromCode(legal.At(0)));
+    EXPECT_EQ(p.engine->Params, level);
+    ASSERT_TRUE(p.WaitForPly(4));
+    EXPECT_EQ(p.game->QueryAnswers(), 0);
+    EXPECT_TRUE(p.board->updatesEnabled());
+    EXPECT_FALSE(SearchFlags().frozen);
+    EXPECT_EQ(p.engine->Params, level);
+  });
+}
+
+// At a minute a move, Space makes the engine play what it has at once; with the user
+// to move, the engine takes the user's side.
+TEST(ProgramEngineHelp, SpacePlaysTheEnginesMoveAtOnce) {
+  ProgramPlay p;
+  p.Run([&] {
+    p.engine->SetSearchParams(SearchParams{3, 99, kLevelFixedTime, 1, kNoSlot, 0, 0, 1});
+    p.engine->SetTimePerMove(60);
+    p.engine->GameParams = p.engine->Params;
+    p.Drag("e2", "e4");
+    ASSERT_TRUE(p.Wait([&] { return p.engine->HasBestMove(); }));
+    const auto pressed = std::chrono::steady_clock::now();
+    p.Key(Qt::Key_Space);
+    ASSERT_TRUE(p.Wait([&] { return p.game->Cursor().Ply() == 2; }, std::chrono::seconds(5)));
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(2));
+    EXPECT_EQ(p.game->Cursor().LineEnd(), 2);
+
+    // The user to move: Space hands the user's side to the engine.
+    ASSERT_TRUE(p.Wait([&] { return !p.engine->Searching; }));
+    const int engineSide = p.game->EngineSide();
+    p.Key(Qt::Key_Space);
+    EXPECT_EQ(p.game->EngineSide(), 1 - engineSide);
+    ASSERT_TRUE(p.Wait([&] { return p.engine->HasBestMove(); }));
+    p.Key(Qt::Key_Space);
+    ASSERT_TRUE(p.Wait([&] { return p.game->Cursor().Ply() == 3; }, std::chrono::seconds(5)));
+  });
+}
+
+// In analysis, Space plays the analysis's best move and the analysis goes on from the
+// new position.
+TEST(ProgramEngineHelp, SpaceInAnalysisPlaysTheBestMoveAndAnalysesOn) {
+  ProgramPlay p;
+  p.Run([&] {
+    p.window->OnMenuCommand(4);
+    ASSERT_EQ(p.game->settings.analysisMode, 1);
+    ASSERT_TRUE(p.Wait([&] { return p.engine->Searching && p.engine->HasBestMove(); }));
+    Variation line;
+    ASSERT_TRUE(p.engine->GetMainLine(line) && line.Count() > 0);
+    const Move best = line.At(0);
+    p.Key(Qt::Key_Space);
+    ASSERT_EQ(p.game->Cursor().Ply(), 1);
+    const GameMove* played = p.game->Cursor().LastMove();
+    ASSERT_TRUE(played);
+    EXPECT_EQ(played->from, best.from);
+    EXPECT_EQ(played->to, best.to);
+    EXPECT_TRUE(p.Wait([&] { return p.engine->Searching && p.engine->HasBestMove(); }));
+    EXPECT_EQ(p.engine->Params.SearchType, kLevelInfinite);
+  });
+}
+
+// Settings changed through the window reach the game at once: a command's switch, and
+// the one-click level read from the general settings.
+TEST(ProgramSettings, WindowChangesReachTheGameAtOnce) {
+  ProgramPlay p;
+  p.Run([&] {
+    const bool tutor = p.game->settings.tutor;
+    p.window->OnMenuCommand(16);
+    EXPECT_EQ(p.game->settings.tutor, !tutor);
+    EXPECT_EQ(p.Playing().tutor, !tutor);
+
+    // One click on d3 is enough at level 1: only d2-d3 reaches it.
+    p.app->App()->oneClick = 1;
+    p.SyncSettings();
+    const int half = p.board->SquareSize() / 2;
+    QTest::mouseClick(p.board, Qt::LeftButton, {}, p.board->SquareOrigin(ProgramPlay::Sq("d3")) + QPoint(half, half));
+    ASSERT_GE(p.game->Cursor().LineEnd(), 1);
+    const GameMove* first = p.game->Cursor().GetMove(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->from, ProgramPlay::Sq("d2"));
+    EXPECT_EQ(first->to, ProgramPlay::Sq("d3"));
+  });
+}
+
+// With "ECODisplay" the message line names the opening once four plies are played.
+TEST(ProgramSettings, TheMessageLineNamesTheOpening) {
+  ProgramPlay p;
+  p.Run([&] {
+    p.Playing().enginePlays = false;
+    p.Playing().Play().ecoDisplay = true;
+    p.SyncSettings();
+    for (const auto& [from, to] : {std::pair{"e2", "e4"}, {"c7", "c5"}, {"g1", "f3"}, {"d7", "d6"}}) p.Drag(from, to);
+    ASSERT_EQ(p.game->Cursor().Ply(), 4);
+    const uint16_t code = CurrentEcoTable()->Classify(p.game->Cursor(), true);
+    ASSERT_NE(code, 0);
+    EXPECT_NE(GetOpeningName(code).find("Sicilian"), std::string::npos) << GetOpeningName(code);
+    EXPECT_EQ(p.window->MessageLine(), GetOpeningName(code));
+  });
+}
+
+}  // namespace
+}  // namespace zh::test
