@@ -44,7 +44,8 @@ box_shot="$artifacts/damaged_tree_box.png"
 screen="$artifacts/damaged_tree.png"
 rm -f "$box_shot" "$screen"
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \
-  BOX_SHOT="$box_shot" SCREEN_FILE="$screen" PYTHON="$python" SQUARES="$root/tests/gui/changed_squares.py"
+  BOX_SHOT="$box_shot" SCREEN_FILE="$screen" PYTHON="$python" SQUARES="$root/tests/gui/changed_squares.py" \
+  END_PROGRAM="$root/tests/gui/end_program.sh"
 export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa.conf"
 unset QT_QPA_PLATFORM
 # See xvfb_game.sh: the X keyboard library trips the strict string checks.
@@ -121,19 +122,8 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
     fail "the game window wrote no layout"
   fi
   (( status == 0 )) || import -window root "$SCREEN_FILE"
-  kill "$pid" 2>/dev/null
-  ended=0
-  for _ in $(seq 1 100); do
-    if ! kill -0 "$pid" 2>/dev/null; then ended=1; break; fi
-    sleep 0.1
-  done
-  if (( ! ended )); then
-    kill -9 "$pid" 2>/dev/null
-    fail "still running 10 s after SIGTERM"
-  fi
-  code=0
-  wait "$pid" 2>/dev/null || code=$?
-  (( ended && code != 0 )) && fail "ended with status $code after SIGTERM"
+  source "$END_PROGRAM"
+  end_program damaged_tree "$pid" || status=1
   exit $status
 ' || { cat "$work/program.log" >&2; echo "damaged_tree: failed; the screen is in $screen" >&2; exit 1; }
 status=0
