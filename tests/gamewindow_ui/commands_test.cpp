@@ -17,6 +17,7 @@
 #include "gamewindow/game_modes.h"
 #include "gamewindow/tool_buttons.h"
 #include "gamewindow_ui/game_window_fixture.h"
+#include "gamewindow_ui/start_up_support.h"
 #include "support/test_paths.h"
 
 namespace zh::test {
@@ -585,18 +586,16 @@ TEST_F(CommandsTest, MenuTextsShowTheirMnemonicsAndNoTilde) {
 }
 
 // Each menu of the touch box ends just above its button and starts at its left edge;
-// near the top of the screen it stays on the screen. The window fills the screen.
-TEST_F(CommandsTest, TouchBoxMenusOpenJustAboveTheirButtons) {
-  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-  GameWindow& w = Make(area.size());
-  frame.move(area.topLeft());
+// opened near the window's top, a menu stays on the screen.
+void ExpectMenusJustAboveTheirButtons(GameWindow& w) {
+  const QRect area = w.screen()->availableGeometry();
   TouchBox& box = w.MainTouchBox();
   for (int cell : {2, 4, 5, 6, 7, 8, 9, 10}) {
     int index = 0;
     while (index < box.Count() && box.Cell(index).Id() != cell) ++index;
     ASSERT_LT(index, box.Count()) << cell;
     const QPoint button = box.mapToGlobal(QPoint(box.Cell(index).x, box.Cell(index).y));
-    Click(box, cell);
+    CommandsTest::Click(box, cell);
     QMenu* menu = w.PopupMenu(MenuOfButton(cell));
     ASSERT_TRUE(menu && menu->isVisible()) << cell;
     const QRect placed = menu->geometry();
@@ -609,6 +608,44 @@ TEST_F(CommandsTest, TouchBoxMenusOpenJustAboveTheirButtons) {
   QMenu* menu = w.PopupMenu(GameMenu::kEngine);
   EXPECT_TRUE(area.contains(menu->geometry())) << menu->geometry().y();
   menu->close();
+}
+
+// The window fills the screen.
+TEST_F(CommandsTest, TouchBoxMenusOpenJustAboveTheirButtons) {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  GameWindow& w = Make(area.size());
+  frame.move(area.topLeft());
+  ExpectMenusJustAboveTheirButtons(w);
+}
+
+// On a screen of 1600x1000, with the game window where the program's start-up puts it.
+// The offscreen platform's screen is fixed when the application starts: on any other
+// screen the test runs again in a child whose platform reads a screen of that size.
+TEST(TouchBoxMenus, OpenJustAboveTheirButtonsOnA1600By1000Screen) {
+  const QSize large(1600, 1000);
+  if (QGuiApplication::primaryScreen()->size() != large) {
+    // As on the virtual X screen without a window manager: windows have no frame.
+    TempFolder folder;
+    const std::string config = folder.Write(
+        "screen.json",
+        R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": false, "screens": [)"
+        R"({"name": "large", "x": 0, "y": 0, "width": 1600, "height": 1000, "logicalDpi": 96,)"
+        R"( "logicalBaseDpi": 96, "dpr": 1}]})");
+    ExpectPassInChild("TouchBoxMenus.OpenJustAboveTheirButtonsOnA1600By1000Screen",
+                      {{"QT_QPA_PLATFORM", QString::fromStdString("offscreen:configfile=" + config)}});
+    return;
+  }
+  ConfigFolder config;
+  RecordingServices services;
+  AppStartOptions options = StartOptions(config, services, large);
+  options.screenSize.reset();  // the program measures the screen itself
+  RunProgramOnce(options, [&](ZelkoApp& app) {
+    auto* window = dynamic_cast<GameWindow*>(app.GameWindow());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(app.Frame()->frameGeometry(), QRect(QPoint(0, 0), large));
+    EXPECT_EQ(window->mapToGlobal(window->rect().bottomRight()), QPoint(1599, 999));
+    ExpectMenusJustAboveTheirButtons(*window);
+  });
 }
 
 }  // namespace

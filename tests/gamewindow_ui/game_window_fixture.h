@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app_params.h"
@@ -57,12 +58,13 @@ inline int Scale() {
   return qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariableIntValue("QT_SCALE_FACTOR") : 1;
 }
 
-// Runs this test program again at scale factor two on one test, which must pass.
-inline void ExpectPassAtScaleTwo(const QString& test) {
+// Runs this test program again on one test, which must pass, off screen with the
+// variables of `extra` added to its environment.
+inline void ExpectPassInChild(const QString& test, const std::vector<std::pair<QString, QString>>& extra) {
   QProcess run;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_SCALE_FACTOR", "2");
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  for (const auto& [name, value] : extra) env.insert(name, value);
   run.setProcessEnvironment(env);
   run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + test});
   ASSERT_TRUE(run.waitForFinished(120000));
@@ -70,6 +72,9 @@ inline void ExpectPassAtScaleTwo(const QString& test) {
   EXPECT_EQ(run.exitCode(), 0) << out.toStdString();
   EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
+
+// Runs this test program again at scale factor two on one test, which must pass.
+inline void ExpectPassAtScaleTwo(const QString& test) { ExpectPassInChild(test, {{"QT_SCALE_FACTOR", "2"}}); }
 
 // What a game window needs besides its game: the settings, the tool bitmaps, the 3D
 // settings and a recording shell, as the program sets them up.

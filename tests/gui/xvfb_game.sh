@@ -56,7 +56,7 @@ layout="$artifacts/xvfb_game.json"
 rm -f "$screen" "$start" "$layout"
 earlier="$config/earlier.png"
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$layout" PROGRAM="$program" SCREEN_FILE="$screen" \
-  EARLIER_FILE="$earlier" START_FILE="$start"
+  EARLIER_FILE="$earlier" START_FILE="$start" END_PROGRAM="$root/tests/gui/end_program.sh"
 # No sound server and no sound card configuration: the start finds no audio output
 # and says so once in its log, never on the terminal.
 export PULSE_SERVER="unix:$config/no-sound-server" ALSA_CONFIG_PATH="$config/no-alsa.conf"
@@ -97,21 +97,8 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
   import -window root "$SCREEN_FILE"
   # The session ends the program while the engine analyses: it ends within 10 s with
   # status 0.
-  kill "$pid" 2>/dev/null
-  ended=0
-  for _ in $(seq 1 100); do
-    if ! kill -0 "$pid" 2>/dev/null; then ended=1; break; fi
-    sleep 0.1
-  done
-  if (( ! ended )); then
-    echo "xvfb_game: still running 10 s after SIGTERM" >&2
-    kill -9 "$pid" 2>/dev/null
-    status=1
-  fi
-  code=0
-  wait "$pid" 2>/dev/null || code=$?
-  if (( ended && code != 0 )); then
-    echo "xvfb_game: ended with status $code after SIGTERM" >&2
+  source "$END_PROGRAM"
+  if ! end_program xvfb_game "$pid"; then
     cat "$XDG_CONFIG_HOME/program.log" >&2
     status=1
   fi

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# The program on a virtual screen of 1600x1000 whose default tree in the user's Books
+# folder is damaged (its index file is lost): the start shows an error box naming the
+# tree, read back by tesseract, and the technical log says it in one line. The box
+# confirmed, the user plays e2-e4 with the mouse and the engine answers on the board
+# without a book. Then the session ends the program: within 10 s, with status 0.
+#
+# usage: damaged_tree.sh [program] [artifact folder]
+#   program         the program to start, with the default tree in data/ beside it;
+#                   default: the release build's
+#   artifact folder where the screenshots stay; default: build/artifacts
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+program=${1:-$root/build/release/bin/ZelkoHome}
+artifacts=${2:-$root/build/artifacts}
+
+python=/usr/bin/python3
+[[ -x "$python" ]] || python=python3
+for tool in xvfb-run xdotool import convert tesseract "$python"; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "damaged_tree: $tool is missing (scripts/setup installs it)" >&2
+    exit 1
+  fi
+done
+shipped="$(dirname "$program")/data"
+if [[ ! -f "$shipped/General.ctg" ]]; then
+  echo "damaged_tree: no default tree in $shipped (build the target zh_general_tree)" >&2
+  exit 1
+fi
+
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+config="$work/home"
+folder="$config/zelkohome"
+mkdir -p "$folder/Books"
+# The user's copy of the default tree without its index file.
+cp "$shipped/General.ctg" "$shipped/General.ctb" "$folder/Books/"
+tree="$folder/Books/General.ctg"
+# A user who has started the program before and asked for no logon.
+printf '[General]\nLife=5\nDoLogon=1\n' >"$folder/Z5.ini"
+
+box_shot="$artifacts/damaged_tree_box.png"
+screen="$artifacts/damaged_tree.png"
+rm -f "$box_shot" "$screen"
+export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \
+  BOX_SHOT="$box_shot" SCREEN_FILE="$screen" PYTHON="$python" SQUARES="$root/tests/gui/changed_squares.py" \
+  END_PROGRAM="$root/tests/gui/end_program.sh"
+export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa.conf"
+unset QT_QPA_PLATFORM
+# See xvfb_game.sh: the X keyboard library trips the strict string checks.
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
+xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+  set -u
+  fail() { echo "damaged_tree: $*" >&2; status=1; }
+  "$PROGRAM" >"$WORK/program.log" 2>&1 &
+  pid=$!
+  status=0
+  # The error box: a small window of the program beside its frame and technical log,
+  # shown before the game window is made.
+  box=
+  for _ in $(seq 1 600); do
+    [[ -s "$ZH_LAYOUT_JSON" ]] && break
+    for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$window")"
+      name=$(xdotool getwindowname "$window")
+      (( WIDTH < 800 )) && [[ "$name" != *Technical* ]] && box=$window
+    done
+    [[ -n "$box" ]] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  if [[ -z "$box" ]]; then
+    fail "no error box at start"
+  else
+    sleep 1
+    import -window "$box" "$BOX_SHOT"
+    convert "$BOX_SHOT" -resize 300% "$WORK/box.png"
+    tesseract "$WORK/box.png" "$WORK/box" >/dev/null 2>&1
+    echo "damaged_tree: the box reads: $(tr "\n" " " <"$WORK/box.txt")"
+    xdotool windowfocus --sync "$box"
+    xdotool key Return
+  fi
+  for _ in $(seq 1 600); do
+    [[ -s "$ZH_LAYOUT_JSON" ]] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  if (( status == 0 )) && [[ -s "$ZH_LAYOUT_JSON" ]]; then
+    sleep 2
+    import -window root "$WORK/start.png"
+    read -r x y width _ < <("$PYTHON" -c "import json, sys; print(*json.load(open(sys.argv[1]))[\"board\"])" \
+                             "$ZH_LAYOUT_JSON")
+    # e2-e4 dragged with the mouse; the board shows White at the bottom.
+    size=$((width / 8))
+    file_x=$((x + 4 * size + size / 2))
+    e2=$((y + 6 * size + size / 2))
+    e4=$((y + 4 * size + size / 2))
+    frame=$(xdotool search --onlyvisible --pid "$pid" --name "^Zelko Home 2\$" | head -1)
+    xdotool windowfocus --sync "$frame"
+    xdotool mousemove "$file_x" "$e2" mousedown 1 mousemove "$file_x" $((e2 - size)) \
+      mousemove "$file_x" "$e4" mouseup 1
+    sleep 1
+    import -window root "$WORK/moved.png"
+    played=$("$PYTHON" "$SQUARES" "$ZH_LAYOUT_JSON" "$WORK/start.png" "$WORK/moved.png")
+    [[ "$played" == "e2 e4" ]] || fail "e2-e4 changed the squares \"$played\""
+    # The engine answers: Black'"'"'s half of the board changes in two squares at least.
+    answer=0
+    for _ in $(seq 1 60); do
+      (( status == 0 )) || break
+      sleep 1
+      import -window root "$SCREEN_FILE"
+      answer=$("$PYTHON" "$SQUARES" "$ZH_LAYOUT_JSON" "$WORK/moved.png" "$SCREEN_FILE" | tr " " "\n" |
+               grep -c "[5-8]" || true)
+      (( answer >= 2 )) && break
+    done
+    # The notation follows the board.
+    sleep 1
+    import -window root "$SCREEN_FILE"
+    (( status != 0 || answer >= 2 )) || fail "no answer of the engine on the board within 60 s"
+  elif (( status == 0 )); then
+    fail "the game window wrote no layout"
+  fi
+  (( status == 0 )) || import -window root "$SCREEN_FILE"
+  source "$END_PROGRAM"
+  end_program damaged_tree "$pid" || status=1
+  exit $status
+' || { cat "$work/program.log" >&2; echo "damaged_tree: failed; the screen is in $screen" >&2; exit 1; }
+status=0
+# The folder's random name aside, which tesseract may misread.
+read_box=$(tr -d '[:space:]' <"$work/box.txt" 2>/dev/null || true)
+if [[ "$read_box" != Cannotopen/*"${tree#"$work"/}"* ]]; then
+  echo "damaged_tree: the box does not read \"Cannot open $tree\"" >&2
+  status=1
+fi
+lines=$(grep -cF "$tree" "$folder/protocol.txt" || true)
+if [[ "$lines" != 1 ]]; then
+  echo "damaged_tree: protocol.txt names the tree in $lines lines, not one" >&2
+  status=1
+fi
+if [[ -e "$folder/Books/General.cto" ]]; then
+  echo "damaged_tree: the lost index file was made anew" >&2
+  status=1
+fi
+(( status == 0 )) && echo "damaged_tree: the game went on; the screen is in $screen"
+exit $status
