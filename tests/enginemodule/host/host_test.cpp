@@ -1,5 +1,6 @@
 // The engine host with a recording report sink: start order, start failures,
-// searches, stops, exit while searching, two modules at once and report snapshots.
+// searches, stops, exit while searching, two modules at once, report snapshots and
+// the process exiting while an engine still runs.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -7,12 +8,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "enginemodule/host/engine_host.h"
@@ -171,6 +174,45 @@ TEST(EngineHost, StopEndsAnEndlessZelkoHome2Search) {
   EXPECT_EQ(recorder.Codes(engine.id).back(), eng::kReportSearchDone);
   EXPECT_EQ(recorder.Of(engine.id, eng::kReportSearchDone).size(), 1u);
   engine.Exit();
+}
+
+// ZelkoHome2 ended and started again: each start takes the module anew.
+TEST(EngineHost, ZelkoHome2EndsAndStartsAgain) {
+  Recorder recorder;
+  for (int round = 0; round < 3; ++round) {
+    Engine engine(recorder, ZH_ZELKOHOME2_MODULE);
+    ASSERT_EQ(engine.StartCode(), 0) << round;
+    engine.Search(2, 2);
+    ASSERT_TRUE(recorder.WaitForCode(engine.id, eng::kReportSearchDone)) << round;
+    engine.Exit();
+  }
+}
+
+// The program ends its engines without waiting for them, so the process may exit
+// while a host thread still ends an engine or searches. The exit must leave the
+// module's objects to those threads: a process that lingers a moment at its exit
+// (registered first, so it runs last) ends clean under the sanitizers.
+void LeaveWhileZelkoHome2Runs(bool post_exit) {
+  std::atexit([] { std::this_thread::sleep_for(300ms); });
+  auto* recorder = new Recorder;  // the host's threads may still report to it
+  auto* engine = new Engine(*recorder, ZH_ZELKOHOME2_MODULE);
+  if (engine->StartCode() != 0) std::_Exit(3);
+  engine->Search();
+  if (!recorder->WaitFor(engine->id, [](Report& r) {
+        return r.code == eng::kReportDepth && r.as<eng::DepthBlock>()->depth >= 2;
+      }))
+    std::_Exit(4);
+  if (post_exit && !engine->Post(eng::kRequestExit)) std::_Exit(5);
+  std::exit(0);
+}
+
+TEST(EngineHost, ProcessExitsCleanWhileZelkoHome2EndsOrSearches) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (bool post_exit : {true, false}) {
+    EXPECT_EXIT(LeaveWhileZelkoHome2Runs(post_exit), ::testing::ExitedWithCode(0), "") << post_exit;
+  }
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 TEST(EngineHost, TwoModulesSearchAtOnce) {

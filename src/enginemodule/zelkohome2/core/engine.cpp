@@ -18,11 +18,6 @@ uint8_t EngineCodeOfBlock(uint8_t code) {
 
 }  // namespace
 
-Engine& TheEngine() {
-  static Engine engine;
-  return engine;
-}
-
 CorePosition Engine::StartPosition() {
   CorePosition p;
   constexpr uint8_t kBackRank[8] = {kRook, kKnight, kBishop, kQueen, kKing, kBishop, kKnight, kRook};

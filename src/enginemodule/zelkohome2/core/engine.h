@@ -75,7 +75,4 @@ class Engine {
   int root_count_ = 0;
 };
 
-// The module's one engine.
-Engine& TheEngine();
-
 }  // namespace zh::zelko2

@@ -1,4 +1,8 @@
 // The exports of ZelkoHome2.
+#include <atomic>
+#include <cstddef>
+#include <new>
+
 #include "enginemodule/interface/exports.h"
 #include "enginemodule/zelkohome2/core/engine.h"
 #include "enginemodule/zelkohome2/module/module_state.h"
@@ -6,15 +10,27 @@
 #define ZH_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace zh::zelko2 {
+namespace {
 
+// The engine and its driver exist between Eng1 and Eng2 only: Eng2 ends them, and
+// nothing of them is left to a destructor at the process's exit, which may come while
+// a host thread still searches or is inside Eng2.
+struct EngineObjects {
+  Engine engine;
+  Driver driver;
+  explicit EngineObjects(SearchControl& control) : driver(engine, control) {}
+};
+
+std::atomic<EngineObjects*> engine_objects{nullptr};
+
+}  // namespace
+
+// Made in storage of its own and never destroyed, for the same reason; it holds no
+// memory of its own.
 ModuleState& State() {
-  static ModuleState state;
-  return state;
-}
-
-Driver& TheDriver() {
-  static Driver driver(TheEngine(), State().control);
-  return driver;
+  alignas(ModuleState) static std::byte storage[sizeof(ModuleState)];
+  static ModuleState* state = new (storage) ModuleState;
+  return *state;
 }
 
 void Post(int32_t code, void* block) {
@@ -27,7 +43,7 @@ namespace {
 
 void Release() {
   ModuleState& state = State();
-  TheEngine().tt().Free();
+  delete engine_objects.exchange(nullptr);
   state.current_move = nullptr;
   state.depth = nullptr;
   state.nodes = nullptr;
@@ -55,11 +71,13 @@ ZH_EXPORT int32_t Eng1(eng::MainLineBlock* main_line, eng::CurrentMoveBlock* cur
   state.main_line.store(main_line);
   size_t bytes = TtMemory::SizeForKb(hash_kb);
   if (hash) hash->hash_kb = static_cast<int32_t>(bytes / 1024);
-  if (!TheEngine().tt().Allocate(bytes)) {
+  auto* objects = new (std::nothrow) EngineObjects(state.control);
+  engine_objects.store(objects);
+  if (!objects || !objects->engine.tt().Allocate(bytes)) {
     Release();
     return eng::kStartNoMemory;
   }
-  TheEngine().SetStartPosition();
+  objects->engine.SetStartPosition();
   ResetParameters();
   state.control.state.store(0);  // no stop left from an earlier use
   return eng::kStartOk;
@@ -97,14 +115,19 @@ ZH_EXPORT int32_t Eng9(const eng::PositionBlock* block) noexcept {
   reports.nodes = state.nodes;
   reports.hash = state.hash;
   reports.post = [](int32_t code, void* report) { Post(code, report); };
-  TheDriver().Run(*block, CurrentParameters(), reports);
+  engine_objects.load()->driver.Run(*block, CurrentParameters(), reports);
   state.searching.store(0);
   return 0;
 }
 
-ZH_EXPORT void Eng10() noexcept { TheDriver().PonderHit(); }
+ZH_EXPORT void Eng10() noexcept {
+  if (EngineObjects* objects = engine_objects.load()) objects->driver.PonderHit();
+}
 
-ZH_EXPORT int32_t Eng11() noexcept { return TheDriver().RequestNextBest() ? 1 : 0; }
+ZH_EXPORT int32_t Eng11() noexcept {
+  EngineObjects* objects = engine_objects.load();
+  return objects && objects->driver.RequestNextBest() ? 1 : 0;
+}
 
 ZH_EXPORT int32_t Eng12() noexcept { return 0x20F0; }
 

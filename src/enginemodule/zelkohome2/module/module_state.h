@@ -30,9 +30,6 @@ struct ModuleState {
   SearchControl control;  // search state byte, time flags and the clock
 };
 
-// The search driver of the module's engine.
-Driver& TheDriver();
-
 // The parameters as the next search applies them, in internal units.
 EngineParameters CurrentParameters();
 
