@@ -149,6 +149,13 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void ReloadTexts() override;
   void ShowTitledToolbar() override;
   void ShowMainToolbar() override;
+  // A long job shows the titled box until it ends; then the box it replaced returns.
+  void OnProcessStart() override;
+  void OnProcessEnd() override;
+  // Status lines go to the message line; an empty one clears it.
+  void ShowStatusText(std::string_view text) override;
+  // After a language change: the menu texts and touch bitmaps again, then the layout.
+  void RelayoutForLanguage() override;
 
   // Shell hooks.
   void ShowMessageLine(std::string_view text) override;
@@ -299,6 +306,8 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void RunMateSearch();
   void ChooseLanguage();
   void RunPrintCommand(int id);
+  // Command 73: the layout dialog; a print service present follows its notation font.
+  void RunLayoutCommand();
   void LoadDevices();
   void OpenHelp();
   void AfterEngineChange();
@@ -324,6 +333,7 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   BoardWindow* board_ = nullptr;
   TouchBox* mainTouchBox_ = nullptr;
   TouchBox* seriousTouchBox_ = nullptr;
+  TouchBox* boxBeforeJob_ = nullptr;  // the box a running job's titled box replaced
   std::unique_ptr<GameOffers> offers_;
   std::map<int, MenuItemState> menu_;
   std::map<GameMenu, QMenu*> menus_;
