@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QTest>
+#include <fstream>
+#include <sstream>
 
+#include "app/ui/board_colors_dialog.h"
 #include "app/ui/language_dialog.h"
+#include "app/ui/sys_info_dialog.h"
 #include "app/ui/widgets/touch_box.h"
 #include "app/ui/zelko_app.h"
 #include "core/services.h"
+#include "engines/engine_table.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow/ui/titled_touch_box.h"
@@ -113,6 +119,59 @@ TEST(ShellSlots, TheLanguageDialogChangesMenusAndTouchBitmapsAtOnce) {
 
     ChooseLanguageInDialog(*window, 0);
     EXPECT_EQ(ItemText(*window, 76), "Language...");
+  });
+}
+
+// MemTotal of /proc/meminfo, in KB.
+int64_t MemTotalKb() {
+  std::ifstream in("/proc/meminfo");
+  std::string key;
+  int64_t kb = -1;
+  while (in >> key && key != "MemTotal:") in.ignore(1 << 10, '\n');
+  in >> kb;
+  return kb;
+}
+
+TEST(ShellSlots, SystemInformationOpensFilledWithMemoryAndHash) {
+  ConfigFolder config;
+  RecordingServices services;
+  AppStartOptions options = StartOptions(config, services, QSize(1024, 768));
+  options.physicalMemoryKb.reset();  // the machine's own memory
+  RunProgramOnce(options, [&](ZelkoApp& app) {
+    GameWindow* window = TheGameWindow(app);
+    ASSERT_TRUE(window && EngineTable::Current());
+    EngineTable::Current()->SetDefaultHashKb(98304);
+    std::string memory, hash;
+    OnNextModal([&](QWidget& modal) {
+      auto& dialog = dynamic_cast<ModalDialogSYS_INFO&>(modal);
+      memory = dialog.ControlAs<QLabel>(ControlKind::FixedText, 2)->text().toStdString();
+      hash = dialog.ControlAs<QLabel>(ControlKind::FixedText, 8)->text().toStdString();
+      dialog.reject();
+    });
+    window->OnMenuCommand(50);
+    EXPECT_EQ(memory, std::to_string(MemTotalKb()) + "KB");
+    EXPECT_EQ(hash, "98304KB");
+  });
+}
+
+TEST(ShellSlots, ARightClickOnTheBoardOpensTheColoursDialogAfterTheEvent) {
+  ConfigFolder config;
+  RecordingServices services;
+  RunProgramOnce(StartOptions(config, services, QSize(1024, 768)), [&](ZelkoApp& app) {
+    GameWindow* window = TheGameWindow(app);
+    ASSERT_TRUE(window && window->BoardWidget());
+    bool insideClick = false, shown = false, shownInside = false;
+    OnNextModal([&](QWidget& modal) {
+      shown = dynamic_cast<ModalPIECECOLS*>(&modal) != nullptr;
+      shownInside = insideClick;
+      static_cast<QDialog&>(modal).reject();
+    });
+    QWidget* board = window->BoardWidget();
+    insideClick = true;
+    QTest::mouseClick(board, Qt::RightButton, {}, board->rect().center());
+    insideClick = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown; }, 2000));
+    EXPECT_FALSE(shownInside);
   });
 }
 

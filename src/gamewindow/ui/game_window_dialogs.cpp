@@ -14,6 +14,7 @@
 #include "app/playing_params.h"
 #include "app/sys_info.h"
 #include "app/ui/language_dialog.h"
+#include "app/ui/layout_dialog.h"
 #include "app/ui/print_commands.h"
 #include "app/ui/print_device_qt.h"
 #include "app/ui/resource_dialog.h"
@@ -266,6 +267,14 @@ void GameWindow::ChooseLanguage() {
   LanguageState state{CurrentHelpFolder(*links_.app)};
   if (RunLanguageDialog(this, *links_.app, *links_.texts, state))
     ResourceDialog::SetHelpFolder(state.helpFolder);
+}
+
+void GameWindow::RunLayoutCommand() {
+  if (!links_.app) return;
+  if (PrintService* print = links_.print ? links_.print : ownPrint_.get())
+    zh::RunLayoutCommand(this, *links_.app, *print);
+  else
+    RunLayoutDialog(this, *links_.app);
 }
 
 void GameWindow::RunPrintCommand(int id) {
