@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <fstream>
@@ -42,6 +43,17 @@ void ChooseLanguageInDialog(GameWindow& window, int language) {
     dialog.accept();
   });
   window.OnMenuCommand(76);
+}
+
+TEST(ShellSlots, TheProgramRunsWithItsOwnFontAndGivesTheOldOneBack) {
+  ConfigFolder config;
+  RecordingServices services;
+  const QFont before = QApplication::font();
+  RunProgramOnce(StartOptions(config, services, QSize(1024, 768)), [&](ZelkoApp&) {
+    EXPECT_EQ(QApplication::font().family(), "DejaVu Sans");
+    EXPECT_EQ(QApplication::font().pixelSize(), 15);
+  });
+  EXPECT_EQ(QApplication::font(), before);
 }
 
 TEST(ShellSlots, StatusLinesReachTheMessageLineAndAnEmptyOneClearsIt) {
