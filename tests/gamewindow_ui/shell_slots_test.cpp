@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <functional>
 #include <fstream>
-#include <sstream>
 
 #include "app/ui/board_colors_dialog.h"
 #include "app/ui/language_dialog.h"
@@ -25,10 +25,19 @@
 namespace zh::test {
 namespace {
 
-GameWindow* TheGameWindow(ZelkoApp& app) {
-  auto* window = dynamic_cast<GameWindow*>(app.GameWindow());
-  EXPECT_TRUE(window);
-  return window;
+// One run of the program from its start-up; `act` works on its game window.
+// `adjust` changes the start options first.
+void WithGameWindow(const std::function<void(GameWindow&)>& act,
+                    const std::function<void(AppStartOptions&)>& adjust = {}) {
+  ConfigFolder config;
+  RecordingServices services;
+  AppStartOptions options = StartOptions(config, services, QSize(1024, 768));
+  if (adjust) adjust(options);
+  RunProgramOnce(options, [&](ZelkoApp& app) {
+    auto* window = dynamic_cast<GameWindow*>(app.GameWindow());
+    ASSERT_TRUE(window);
+    act(*window);
+  });
 }
 
 QString ItemText(GameWindow& window, int id) {
@@ -46,10 +55,8 @@ void ChooseLanguageInDialog(GameWindow& window, int language) {
 }
 
 TEST(ShellSlots, TheProgramRunsWithItsOwnFontAndGivesTheOldOneBack) {
-  ConfigFolder config;
-  RecordingServices services;
   const QFont before = QApplication::font();
-  RunProgramOnce(StartOptions(config, services, QSize(1024, 768)), [&](ZelkoApp&) {
+  WithGameWindow([](GameWindow&) {
     EXPECT_EQ(QApplication::font().family(), "DejaVu Sans");
     EXPECT_EQ(QApplication::font().pixelSize(), 15);
   });
@@ -57,64 +64,52 @@ TEST(ShellSlots, TheProgramRunsWithItsOwnFontAndGivesTheOldOneBack) {
 }
 
 TEST(ShellSlots, StatusLinesReachTheMessageLineAndAnEmptyOneClearsIt) {
-  ConfigFolder config;
-  RecordingServices services;
-  RunProgramOnce(StartOptions(config, services, QSize(1024, 768)), [&](ZelkoApp& app) {
-    GameWindow* window = TheGameWindow(app);
-    if (!window) return;
+  WithGameWindow([&](GameWindow& w) {
     ShowStatusMessage("B20 Sicilian Defence");
-    EXPECT_EQ(window->MessageLine(), "B20 Sicilian Defence");
+    EXPECT_EQ(w.MessageLine(), "B20 Sicilian Defence");
     ShowStatusMessage("Copied: 12 games");
-    EXPECT_EQ(window->MessageLine(), "Copied: 12 games");
+    EXPECT_EQ(w.MessageLine(), "Copied: 12 games");
     ShowStatusMessage("");
-    EXPECT_EQ(window->MessageLine(), "");
+    EXPECT_EQ(w.MessageLine(), "");
   });
 }
 
 TEST(ShellSlots, ALongJobShowsTheTitledBoxAndGivesBackTheBoxItReplaced) {
-  ConfigFolder config;
-  RecordingServices services;
-  RunProgramOnce(StartOptions(config, services, QSize(1024, 768)), [&](ZelkoApp& app) {
-    GameWindow* window = TheGameWindow(app);
-    if (!window) return;
-    ASSERT_EQ(window->CurrentTouchBox(), &window->MainTouchBox());
+  WithGameWindow([&](GameWindow& w) {
+    ASSERT_EQ(w.CurrentTouchBox(), &w.MainTouchBox());
     ASSERT_TRUE(BeginProcess("Mate search"));
-    EXPECT_EQ(window->CurrentTouchBox(), &window->Titled());
-    EXPECT_TRUE(window->Titled().isVisible());
-    EXPECT_FALSE(window->MainTouchBox().isVisible());
-    EXPECT_EQ(window->Titled().Title().Text().toStdString(), "Mate search");
+    EXPECT_EQ(w.CurrentTouchBox(), &w.Titled());
+    EXPECT_TRUE(w.Titled().isVisible());
+    EXPECT_FALSE(w.MainTouchBox().isVisible());
+    EXPECT_EQ(w.Titled().Title().Text().toStdString(), "Mate search");
     EndProcess();
-    EXPECT_EQ(window->CurrentTouchBox(), &window->MainTouchBox());
-    EXPECT_TRUE(window->MainTouchBox().isVisible());
-    EXPECT_FALSE(window->Titled().isVisible());
+    EXPECT_EQ(w.CurrentTouchBox(), &w.MainTouchBox());
+    EXPECT_TRUE(w.MainTouchBox().isVisible());
+    EXPECT_FALSE(w.Titled().isVisible());
 
     // In serious mode the job hands back the serious box, not the main one.
-    window->SetSeriousMode(true);
-    ASSERT_EQ(window->CurrentTouchBox(), &window->SeriousTouchBox());
+    w.SetSeriousMode(true);
+    ASSERT_EQ(w.CurrentTouchBox(), &w.SeriousTouchBox());
     ASSERT_TRUE(BeginProcess("Copy"));
-    EXPECT_EQ(window->CurrentTouchBox(), &window->Titled());
+    EXPECT_EQ(w.CurrentTouchBox(), &w.Titled());
     EndProcess();
-    EXPECT_EQ(window->CurrentTouchBox(), &window->SeriousTouchBox());
-    EXPECT_TRUE(window->SeriousTouchBox().isVisible());
-    window->SetSeriousMode(false);
+    EXPECT_EQ(w.CurrentTouchBox(), &w.SeriousTouchBox());
+    EXPECT_TRUE(w.SeriousTouchBox().isVisible());
+    w.SetSeriousMode(false);
 
     // A touch box rebuilt while the job runs is the one that comes back.
     ASSERT_TRUE(BeginProcess("Copy"));
-    window->RebuildTouchBox();
+    w.RebuildTouchBox();
     EndProcess();
-    EXPECT_EQ(window->CurrentTouchBox(), &window->MainTouchBox());
-    EXPECT_TRUE(window->MainTouchBox().isVisible());
+    EXPECT_EQ(w.CurrentTouchBox(), &w.MainTouchBox());
+    EXPECT_TRUE(w.MainTouchBox().isVisible());
   });
 }
 
 TEST(ShellSlots, TheLanguageDialogChangesMenusAndTouchBitmapsAtOnce) {
-  ConfigFolder config;
-  RecordingServices services;
-  RunProgramOnce(StartOptions(config, services, QSize(1024, 768)), [&](ZelkoApp& app) {
-    GameWindow* window = TheGameWindow(app);
-    if (!window) return;
-    EXPECT_EQ(ItemText(*window, 76), "Language...");
-    TouchBox& box = window->MainTouchBox();
+  WithGameWindow([&](GameWindow& w) {
+    EXPECT_EQ(ItemText(w, 76), "Language...");
+    TouchBox& box = w.MainTouchBox();
     const QImage before = box.grab().toImage();
     // A cell painted over: only loading the bitmaps again brings it back.
     int cell = -1;
@@ -125,12 +120,12 @@ TEST(ShellSlots, TheLanguageDialogChangesMenusAndTouchBitmapsAtOnce) {
     ASSERT_TRUE(box.ReplaceBitmaps(cell, red, red, red));
     ASSERT_NE(box.grab().toImage(), before);
 
-    ChooseLanguageInDialog(*window, 1);
-    EXPECT_EQ(ItemText(*window, 76), "Sprache...");
-    EXPECT_EQ(window->MainTouchBox().grab().toImage(), before);
+    ChooseLanguageInDialog(w, 1);
+    EXPECT_EQ(ItemText(w, 76), "Sprache...");
+    EXPECT_EQ(w.MainTouchBox().grab().toImage(), before);
 
-    ChooseLanguageInDialog(*window, 0);
-    EXPECT_EQ(ItemText(*window, 76), "Language...");
+    ChooseLanguageInDialog(w, 0);
+    EXPECT_EQ(ItemText(w, 76), "Language...");
   });
 }
 
@@ -145,40 +140,36 @@ int64_t MemTotalKb() {
 }
 
 TEST(ShellSlots, SystemInformationOpensFilledWithMemoryAndHash) {
-  ConfigFolder config;
-  RecordingServices services;
-  AppStartOptions options = StartOptions(config, services, QSize(1024, 768));
-  options.physicalMemoryKb.reset();  // the machine's own memory
-  RunProgramOnce(options, [&](ZelkoApp& app) {
-    GameWindow* window = TheGameWindow(app);
-    ASSERT_TRUE(window && EngineTable::Current());
-    EngineTable::Current()->SetDefaultHashKb(98304);
-    std::string memory, hash;
-    OnNextModal([&](QWidget& modal) {
-      auto& dialog = dynamic_cast<ModalDialogSYS_INFO&>(modal);
-      memory = dialog.ControlAs<QLabel>(ControlKind::FixedText, 2)->text().toStdString();
-      hash = dialog.ControlAs<QLabel>(ControlKind::FixedText, 8)->text().toStdString();
-      dialog.reject();
-    });
-    window->OnMenuCommand(50);
-    EXPECT_EQ(memory, std::to_string(MemTotalKb()) + "KB");
-    EXPECT_EQ(hash, "98304KB");
-  });
+  // The memory is the machine's own.
+  const auto machineMemory = [](AppStartOptions& options) { options.physicalMemoryKb.reset(); };
+  WithGameWindow(
+      [&](GameWindow& w) {
+        ASSERT_TRUE(EngineTable::Current());
+        EngineTable::Current()->SetDefaultHashKb(98304);
+        std::string memory, hash;
+        OnNextModal([&](QWidget& modal) {
+          auto& dialog = dynamic_cast<ModalDialogSYS_INFO&>(modal);
+          memory = dialog.ControlAs<QLabel>(ControlKind::FixedText, 2)->text().toStdString();
+          hash = dialog.ControlAs<QLabel>(ControlKind::FixedText, 8)->text().toStdString();
+          dialog.reject();
+        });
+        w.OnMenuCommand(50);
+        EXPECT_EQ(memory, std::to_string(MemTotalKb()) + "KB");
+        EXPECT_EQ(hash, "98304KB");
+      },
+      machineMemory);
 }
 
 TEST(ShellSlots, ARightClickOnTheBoardOpensTheColoursDialogAfterTheEvent) {
-  ConfigFolder config;
-  RecordingServices services;
-  RunProgramOnce(StartOptions(config, services, QSize(1024, 768)), [&](ZelkoApp& app) {
-    GameWindow* window = TheGameWindow(app);
-    ASSERT_TRUE(window && window->BoardWidget());
+  WithGameWindow([&](GameWindow& w) {
+    ASSERT_TRUE(w.BoardWidget());
     bool insideClick = false, shown = false, shownInside = false;
     OnNextModal([&](QWidget& modal) {
       shown = dynamic_cast<ModalPIECECOLS*>(&modal) != nullptr;
       shownInside = insideClick;
       static_cast<QDialog&>(modal).reject();
     });
-    QWidget* board = window->BoardWidget();
+    QWidget* board = w.BoardWidget();
     insideClick = true;
     QTest::mouseClick(board, Qt::RightButton, {}, board->rect().center());
     insideClick = false;
