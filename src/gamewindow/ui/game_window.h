@@ -51,6 +51,7 @@ class PanelMeasures;
 class GameWindowView;
 class ScopedEngineViews;
 class EloEstimator;
+struct SearchParams;
 
 // The steps of a rated game that its subsystem supplies: the rated-game dialog on a
 // copy of the engine's estimator (true on OK), and the start of the game in the
@@ -319,6 +320,9 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
 
   GameWindowLinks links_;
   std::unique_ptr<PrintService> ownPrint_;
+  // The mate dialog's last level, shown at its next opening; the engine object keeps
+  // its playing level.
+  std::unique_ptr<SearchParams> mateLevel_;
   std::string factsEngineName_;
   RightAreaWindow* rightArea_ = nullptr;
   NotationWindow* notation_ = nullptr;  // owned through the right area
