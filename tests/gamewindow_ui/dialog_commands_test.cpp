@@ -12,6 +12,7 @@
 #include "app/message_file.h"
 #include "app/message_ids.h"
 #include "app/temp_folder.h"
+#include "app/ui/layout_dialog.h"
 #include "app/ui/print_commands.h"
 #include "app/ui/small_dialogs.h"
 #include "database/game/game_cursor.h"
@@ -335,6 +336,26 @@ TEST_F(DialogCommandsTest, PrintCommandsPrintTheGame) {
   w.OnMenuCommand(98);
   ASSERT_TRUE(std::filesystem::exists(pdf));
   EXPECT_GT(std::filesystem::file_size(pdf), 0u);
+}
+
+// The layout command hands the print layout the notation font the user chose.
+TEST_F(DialogCommandsTest, LayoutCommandGivesThePrintLayoutTheNewNotationFont) {
+  TempFolder folder;
+  auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  printer->setOutputFormat(QPrinter::PdfFormat);
+  printer->setOutputFileName(QString::fromStdString(folder.path() + "/layout.pdf"));
+  PrintService print(*app, PrintingPieceSets(*links.pieces), std::move(printer));
+  links.print = &print;
+  GameWindow& w = Make({1280, 1024});
+  ASSERT_NE(print.Layout().Font().height, 24);
+  OnNextModal([](QWidget& modal) {
+    auto& dialog = dynamic_cast<ModalDialogLAYOUT&>(modal);
+    dialog.ControlAs<QSpinBox>(ControlKind::Edit, 2)->setValue(24);
+    dialog.accept();
+  });
+  w.OnMenuCommand(73);
+  EXPECT_EQ(app->fontNota.height, 24);
+  EXPECT_EQ(print.Layout().Font().height, 24);
 }
 
 // Without a printer the print commands say so instead of doing nothing.

@@ -116,6 +116,39 @@ std::vector<int64_t> Range(int64_t first, int64_t last) {
   return v;
 }
 
+// The 3D lines under the title window and above the bottom window: shadow over
+// highlight, between the parts and not under them.
+TEST(ListWindow, SeparatorsLieUnderTheTitleAndAboveTheBottomWindow) {
+  Fixture f(50, list_mode::kMultiSelect);
+  auto* title = new ListTitleWindow;
+  f.list->SetTitleWindow(title);
+  auto* bottom = new QWidget;
+  f.list->SetBottomWindow(bottom, 30);
+  QApplication::processEvents();
+  const QColor shadow = NamedQColor(27), highlight = NamedQColor(26);
+  ASSERT_NE(shadow, highlight);
+  const auto pixel = [&](int y) {
+    const QImage image = f.list->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    return QColor(image.pixel(int(40 * ratio), int(y * ratio)));
+  };
+  const int titleEnd = title->geometry().bottom() + 1;
+  EXPECT_EQ(f.list->Rows()->y(), titleEnd + 2);
+  EXPECT_EQ(pixel(titleEnd), shadow);
+  EXPECT_EQ(pixel(titleEnd + 1), highlight);
+  EXPECT_EQ(f.list->Rows()->geometry().bottom() + 1, bottom->y() - 2);
+  EXPECT_EQ(pixel(bottom->y() - 2), shadow);
+  EXPECT_EQ(pixel(bottom->y() - 1), highlight);
+  SaveOnFailure(*f.list, "separators");
+
+  // Without the title's line the title takes its whole rows again.
+  f.list->SetTitleSeparator(false);
+  QApplication::processEvents();
+  EXPECT_EQ(title->geometry().bottom() + 1, f.list->Rows()->y());
+  EXPECT_NE(pixel(titleEnd), shadow);
+  EXPECT_EQ(pixel(bottom->y() - 2), shadow);
+}
+
 TEST(ListWindow, KeysMoveTopCursorAndSelectionAsShown) {
   Fixture f(1'000'000, kMulti);
   ColourList& list = *f.list;

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "app/annotation_texts.h"
+#include "app/help_ids.h"
 #include "app/ui/resource_dialog.h"
 
 class QRadioButton;
@@ -20,7 +21,7 @@ class ModalDialogANNO final : public ResourceDialog {
 
  public:
   static constexpr int kResourceId = 410;
-  static constexpr int kHelpId = 2040;
+  static constexpr int kHelpId = help::kAnnotation;
   static constexpr int kMargin = 8;
 
   ModalDialogANNO(QWidget* parent, const FontSpec& font);

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "app/help_ids.h"
 #include "app/language_switch.h"
 #include "app/ui/resource_dialog.h"
 
@@ -16,7 +17,7 @@ class ModalDialogLANG final : public ResourceDialog {
 
  public:
   static constexpr int kResourceId = 411;
-  static constexpr int kHelpId = 2010;
+  static constexpr int kHelpId = help::kLanguage;
   static constexpr int kListId = 1;
 
   explicit ModalDialogLANG(QWidget* parent);

@@ -22,6 +22,7 @@ constexpr int kBackgroundColour = 8;
 constexpr int kRowFontColour = 7;
 constexpr int kWheelNotch = 120;
 constexpr int kWheelLines = 3;
+constexpr int kSeparatorHeight = 2;  // a 3D line: shadow over highlight
 
 int ModifierBits(Qt::KeyboardModifiers modifiers) {
   int bits = 0;
@@ -197,6 +198,18 @@ void ListWindow::SetBottomWindow(QWidget* bottom, int height) {
   Relayout();
 }
 
+void ListWindow::SetTitleSeparator(bool on) {
+  titleSeparator_ = on;
+  Relayout();
+  update();
+}
+
+void ListWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  for (const QRect& line : {titleLine_, bottomLine_})
+    if (!line.isEmpty()) DrawBevel(painter, line, 1, false, kSideTop | kSideBottom, true);
+}
+
 void ListWindow::SetBackgroundColor(int colour) {
   background_ = NamedQColor(colour);
   FillBackground(*this, colour);
@@ -226,11 +239,21 @@ void ListWindow::Relayout() {
   const ListLayout layout = LayOutList(in);
 
   vbar_->setGeometry(width() - kListBarSize, 0, kListBarSize, height() - (hbar_ ? kListBarSize : 0));
+  // The separators take the last pixels of the title's rows and the gap above the
+  // bottom window.
+  const int titleHeight = layout.titleRows * rowHeight_;
+  const bool titleShown = title_ && layout.titleRows > 0;
+  const bool titleLineWanted = titleShown && titleSeparator_ && !title_->DrawsOwnSeparator();
+  const int titleLine = titleLineWanted ? std::min(kSeparatorHeight, titleHeight) : 0;
+  titleLine_ = titleLine ? QRect(0, layout.titleY + titleHeight - titleLine, layout.rowsWidth, titleLine) : QRect();
+  bottomLine_ = bottom_ ? QRect(0, height() - bottomHeight_ - kSeparatorHeight, layout.rowsWidth, kSeparatorHeight)
+                        : QRect();
   if (title_) {
-    title_->setGeometry(0, layout.titleY, layout.rowsWidth, layout.titleRows * rowHeight_);
+    title_->setGeometry(0, layout.titleY, layout.rowsWidth, titleHeight - titleLine);
     title_->setVisible(layout.titleRows > 0);
   }
-  lines_->setGeometry(0, layout.rowsY, layout.rowsWidth, std::max(0, layout.hbarY - layout.rowsY));
+  const int rowsEnd = bottom_ && !hbar_ ? bottomLine_.top() : layout.hbarY;
+  lines_->setGeometry(0, layout.rowsY, layout.rowsWidth, std::max(0, rowsEnd - layout.rowsY));
   if (hbar_) {
     hbar_->setGeometry(0, layout.hbarY, layout.rowsWidth, kListBarSize);
     corner_->setGeometry(layout.rowsWidth, layout.hbarY, kListBarSize, kListBarSize);

@@ -30,6 +30,8 @@ class ListTitleWindow : public QWidget {
   explicit ListTitleWindow(QWidget* parent = nullptr);
   // Rows the title takes when its list allows several.
   virtual int TitleRows() const { return 1; }
+  // A title that draws its own groove along its foot needs no separator of the list.
+  virtual bool DrawsOwnSeparator() const { return false; }
   // The list's font; a bar derives its own text font from it.
   virtual void SetListFont(const QFont& font) { setFont(font); }
   void AttachList(ListWindow* list) { list_ = list; }
@@ -78,6 +80,10 @@ class ListWindow : public QWidget, public ListHost {
   void SetTitleWindow(ListTitleWindow* title);
   ListTitleWindow* TitleWindow() const { return title_; }
   void SetBottomWindow(QWidget* bottom, int height);
+  // The 3D line under the title window (on at creation); the one above a bottom
+  // window is always drawn.
+  void SetTitleSeparator(bool on);
+  bool TitleSeparator() const { return titleSeparator_; }
   void SetBackgroundColor(int colour);
   void SetExtraRowSpacing(int pixels);
 
@@ -128,6 +134,7 @@ class ListWindow : public QWidget, public ListHost {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   class LineWindow;
@@ -152,6 +159,8 @@ class ListWindow : public QWidget, public ListHost {
   QColor background_;
   int charWidth_ = 1, charHeight_ = 1, rowHeight_ = 1, extraSpacing_ = 0;
   bool suspended_ = false;
+  bool titleSeparator_ = true;
+  QRect titleLine_, bottomLine_;  // the separators' places; empty: none
   bool ready_ = false;
   bool settingThumbs_ = false;
   int wheelRest_ = 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/help_ids.h"
 #include "app/logon.h"
 #include "app/ui/modal_with_palette.h"
 
@@ -26,7 +27,7 @@ class ModalDialogLOGON final : public ModalWithPalette {
 
  public:
   static constexpr int kResourceId = 560;
-  static constexpr int kHelpId = 2070;
+  static constexpr int kHelpId = help::kLogon;
   static constexpr int kPictureIndex = 6;  // "LOGON"
 
   ModalDialogLOGON(QWidget* parent, const AppParams& app);

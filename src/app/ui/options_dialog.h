@@ -1,6 +1,7 @@
 // The general options dialog and its runner.
 #pragma once
 
+#include "app/help_ids.h"
 #include "app/options_choice.h"
 #include "app/ui/modal_with_palette.h"
 
@@ -19,7 +20,7 @@ class ModalDialogOPTIONS final : public ModalWithPalette {
 
  public:
   static constexpr int kResourceId = 1200;
-  static constexpr int kHelpId = 2130;
+  static constexpr int kHelpId = help::kOptions;
   static constexpr int kPictureIndex = 8;
 
   ModalDialogOPTIONS(QWidget* parent, AppParams& app, const PlayingParams& playing);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/help_ids.h"
 #include "app/ui/resource_dialog.h"
 
 class QLabel;
@@ -18,7 +19,7 @@ class ModalDialogOVERVIEW final : public ResourceDialog {
 
  public:
   static constexpr int kResourceId = 408;
-  static constexpr int kHelpId = 2035;
+  static constexpr int kHelpId = help::kGameOverview;
 
   // Sized from the main window (30 smaller, at (20, 40)); `style` the piece style.
   ModalDialogOVERVIEW(QWidget* parent, QSize mainSize, const GameCursor& cursor, int style);

@@ -2,6 +2,7 @@
 
 #include "app/ui/file_dialog.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
@@ -167,6 +168,11 @@ bool QtServices::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void QtServices::Reschedule() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+bool QtServices::IsInputPending() {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  return dispatcher && dispatcher->processEvents(QEventLoop::AllEvents);
+}
 
 void QtServices::WaitForEvents(int32_t maxMs) {
   // The timer wakes the wait when no other event comes.

@@ -64,7 +64,9 @@ class QtServices final : public QObject,
   void SetWaitCursor(bool on) override { on ? EnterWait() : LeaveWait(); }
   // One pass over the events pending at the call.
   void Reschedule() override;
-  bool IsInputPending() override { return false; }
+  // One pass that does not wait; true when it dispatched anything. Qt has no test
+  // that leaves the pending events queued.
+  bool IsInputPending() override;
   bool BeginProcess(std::string_view name) override;
   void EndProcess() override;
   bool ProcessShouldStop() override;

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/app_params.h"
+#include "app/help_ids.h"
 #include "app/ui/resource_dialog.h"
 
 class QCheckBox;
@@ -18,7 +19,7 @@ class ModalTALKPATH final : public ResourceDialog {
 
  public:
   static constexpr int kResourceId = 265;
-  static constexpr int kHelpId = 2170;
+  static constexpr int kHelpId = help::kTalkFile;
   static constexpr int kBrowseId = 1;
   static constexpr int kTestId = 2;
   static constexpr int kOffId = 1;  // check box: spoken comments off

@@ -44,6 +44,7 @@ class ColumnListTitleWindow : public ListTitleWindow {
   // given font's height; the character metrics follow it.
   virtual void SetFont(const QFont& font);
   void SetListFont(const QFont& font) override { SetFont(font); }
+  bool DrawsOwnSeparator() const override { return true; }
   // Character width := the font's average width (at least 1); gap := that width.
   void CharacterMetrics(const QFont& font);
   void SetCharacterSize(int charWidth, int gap);

@@ -42,6 +42,7 @@
 #include "app/game_settings.h"
 #include "app/playing_params.h"
 #include "app/shell_hooks.h"
+#include "app/ui/application_font.h"
 #include "app/ui/delayed_call.h"
 #include "app/ui/feedback_dialog.h"
 #include "app/ui/frame_geometry.h"
@@ -188,6 +189,10 @@ int ZelkoApp::Main(const QStringList& arguments) {
                      [this](const QRect& rect) { OnDisplayChange(rect.size()); });
   }
 
+  // 3. The application font; the one before it returns at the end.
+  const QFont previousFont = QApplication::font();
+  QApplication::setFont(ApplicationFont());
+
   gInstance = this;
   const bool feedback = EnableFeedback(true);
   int exitCode = 0;
@@ -217,6 +222,7 @@ int ZelkoApp::Main(const QStringList& arguments) {
   terminationDeadline_.reset();
   termination_.reset();
   bundle_.reset();
+  QApplication::setFont(previousFont);
   EnableFeedback(feedback);
   gInstance = nullptr;
   CurrentHooks() = previousHooks;

@@ -81,7 +81,8 @@ int OpeningTree::Reopen() {
 void OpeningTree::PumpEvents() {
   PumpScope busy(*this);
   AppService& app = App();
-  while (app.IsInputPending()) app.Reschedule();
+  // Bounded: a stream of new events never keeps the tree busy for good.
+  for (int round = 0; round < kPumpRounds && app.IsInputPending(); ++round) app.Reschedule();
 }
 
 bool OpeningTree::JobShouldStop() {

@@ -155,7 +155,9 @@ class OpeningTree {
    private:
     OpeningTree& tree_;
   };
-  // Lets the GUI run the pending input events with the tree marked busy.
+  // Lets the GUI run the pending input events with the tree marked busy, for at most
+  // kPumpRounds passes.
+  static constexpr int kPumpRounds = 1000;
   void PumpEvents();
   // Asks the job frame whether to stop, with the tree marked busy.
   bool JobShouldStop();

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <functional>
 
+#include "app/help_ids.h"
 #include "app/ui/modal_with_palette.h"
 #include "books/book_load_model.h"
 
@@ -32,7 +33,7 @@ class ModalDialogBOOK_LOAD final : public ModalWithPalette {
   Q_OBJECT
 
  public:
-  static constexpr int kResourceId = 620, kHelpId = 2105;
+  static constexpr int kResourceId = 620, kHelpId = help::kBookLoad;
   // Control ids.
   static constexpr int kListLabel = 2, kList = 3, kAddButton = 4, kHint = 5;
 

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "app/help_ids.h"
 #include "app/ui/modal_with_palette.h"
 #include "books/book_options_model.h"
 
@@ -20,7 +21,7 @@ class ModalDialogBOOK_OPT final : public ModalWithPalette {
   Q_OBJECT
 
  public:
-  static constexpr int kResourceId = 530, kHelpId = 2065;
+  static constexpr int kResourceId = 530, kHelpId = help::kBookOptions;
   // Control ids: the radio buttons no book and the three styles, the check boxes.
   static constexpr int kNoBook = 3, kFirstStyle = 4, kUseEcoBooks = 7, kAlwaysByEco = 8, kCheckBook = 9;
   static constexpr int kStyleGroup = 10, kEcoGroup = 11;
@@ -40,7 +41,7 @@ class ModalTREEBOOK_OPT final : public ResourceDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kResourceId = 3000, kHelpId = 2190;
+  static constexpr int kResourceId = 3000, kHelpId = help::kTreeBookOptions;
   // Control ids: check boxes, numeric fields and their labels, the defaults button.
   static constexpr int kBookOn = 3, kCheckBook = 4, kStrict = 5;
   static constexpr int kWidth = 6, kFactStat = 7, kFactLearn = 8, kMinGames = 9, kDefaults = 10;

@@ -1,6 +1,5 @@
 #include "engines/ui/clock_dialogs.h"
 
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,13 +29,6 @@ QGridLayout* LayoutBesidePicture(ModalWithPalette* dialog) {
   auto* grid = new QGridLayout;
   top->addLayout(grid, 1);
   return grid;
-}
-
-void AddButtons(QDialog* dialog, QGridLayout* grid, int row) {
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  grid->addWidget(buttons, row, 0, 1, 4);
 }
 
 }  // namespace
@@ -69,7 +61,7 @@ ModalDialogTOURN_CLOCK::ModalDialogTOURN_CLOCK(QWidget* parent) : TickingDialog(
       grid->addWidget(fields_[next++], row + 1, 3);
     }
   }
-  AddButtons(this, grid, 4);
+  grid->addWidget(MakeStandardButtons(), 4, 0, 1, 4);
 }
 
 void ModalDialogTOURN_CLOCK::SetTimeControl(const ClockPeriods& periods) {
@@ -102,7 +94,7 @@ ModalDialogBLITZ_CLOCK::ModalDialogBLITZ_CLOCK(QWidget* parent) : TickingDialog(
     grid->addWidget(button, (b - 1) % 3, 2 + (b - 1) / 3);
     connect(button, &QPushButton::clicked, this, [this, b] { Show(BlitzPreset(b, Shown())); });
   }
-  AddButtons(this, grid, 4);
+  grid->addWidget(MakeStandardButtons(), 4, 0, 1, 4);
 }
 
 void ModalDialogBLITZ_CLOCK::Show(const BlitzClockFields& f) {

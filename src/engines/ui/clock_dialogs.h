@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "app/help_ids.h"
 #include "app/ui/modal_with_palette.h"
 #include "engines/clock_fields.h"
 
@@ -29,7 +30,7 @@ class ModalDialogTOURN_CLOCK : public TickingDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kHelpId = 2050;
+  static constexpr int kHelpId = help::kTournamentClock;
   explicit ModalDialogTOURN_CLOCK(QWidget* parent = nullptr);
   void SetTimeControl(const ClockPeriods& periods);
   // Writes all three periods.
@@ -45,7 +46,7 @@ class ModalDialogBLITZ_CLOCK : public TickingDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kHelpId = 2055;
+  static constexpr int kHelpId = help::kBlitzClock;
   explicit ModalDialogBLITZ_CLOCK(QWidget* parent = nullptr);
   void SetTimeControl(const ClockPeriods& periods);
   // Writes periods 1 and 2.

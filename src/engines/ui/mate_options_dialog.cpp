@@ -149,13 +149,13 @@ void ModalDialogMATE_OPT::EditParameters() {
 }
 
 bool RunMateOptions(QWidget* parent, ChessEngine& engine, EngineTable& table, int32_t window,
-                    const std::string& enginesFolder) {
+                    const std::string& enginesFolder, SearchParams& level) {
   ModalDialogMATE_OPT dialog(parent, table, window, enginesFolder);
-  SearchParams level = engine.Params;
   dialog.SetLevel(level, engine.Slots[kMateSlot]);
   if (!dialog.Run()) return false;
+  SearchParams chosenLevel = level;
   EngineInstance* chosen = nullptr;
-  if (!dialog.GetLevel(level, chosen) || chosen == nullptr) return false;
+  if (!dialog.GetLevel(chosenLevel, chosen) || chosen == nullptr) return false;
   // The mate slot takes it, whatever else the engine can do.
   EngineInstance* former = engine.Slots[kMateSlot];
   if (former != nullptr && former != chosen && former != engine.Slots[1] && former != engine.Slots[2] &&
@@ -164,8 +164,8 @@ bool RunMateOptions(QWidget* parent, ChessEngine& engine, EngineTable& table, in
   engine.SetSlot(kMateSlot, chosen);
   engine.BindInstance(chosen);
   engine.RefreshRating();
-  engine.Params.MateDepth = level.MateDepth;
-  engine.Params.SearchType = level.SearchType;
+  level.MateDepth = chosenLevel.MateDepth;
+  level.SearchType = chosenLevel.SearchType;
   return true;
 }
 

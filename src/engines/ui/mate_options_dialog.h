@@ -58,11 +58,12 @@ class ModalDialogMATE_OPT final : public ModalWithPalette {
   QListWidget* list_ = nullptr;
 };
 
-// The game window's mate search command: the dialog on the engine object's level and
-// mate engine; after OK, when the chosen kind is supported and an engine was named,
-// that engine becomes the engine object's mate engine and the level its mate level.
-// True when the mate search may start.
+// The game window's mate search command: the dialog on `level` and the engine
+// object's mate engine; after OK, when the chosen kind is supported and an engine was
+// named, that engine becomes the engine object's mate engine and `level` takes the
+// chosen kind and depth. The engine object keeps its own playing level. True when the
+// mate search may start.
 bool RunMateOptions(QWidget* parent, ChessEngine& engine, EngineTable& table, int32_t window,
-                    const std::string& enginesFolder);
+                    const std::string& enginesFolder, SearchParams& level);
 
 }  // namespace zh

@@ -186,9 +186,11 @@ void GameWindow::BuildSeriousTouchBox() {
 
 void GameWindow::RebuildTouchBox() {
   const bool wasCurrent = touchBox_ == mainTouchBox_;
+  const bool savedForJob = boxBeforeJob_ == mainTouchBox_;
   delete mainTouchBox_;
   BuildMainTouchBox();
   if (wasCurrent) touchBox_ = mainTouchBox_;
+  if (savedForJob) boxBeforeJob_ = mainTouchBox_;
   mainTouchBox_->setVisible(wasCurrent);
   Relayout();
 }
@@ -204,6 +206,36 @@ void GameWindow::ShowTitledToolbar() {
   if (touchBox_) touchBox_->hide();
   touchBox_ = &Titled();
   touchBox_->show();
+  Relayout();
+}
+
+void GameWindow::OnProcessStart() {
+  TQWorkWindow::OnProcessStart();
+  if (touchBox_ != &Titled()) boxBeforeJob_ = touchBox_;
+  ShowTitledToolbar();
+}
+
+void GameWindow::OnProcessEnd() {
+  TQWorkWindow::OnProcessEnd();
+  TouchBox* back = boxBeforeJob_ ? boxBeforeJob_ : mainTouchBox_;
+  boxBeforeJob_ = nullptr;
+  if (touchBox_ == back) return;
+  if (touchBox_) touchBox_->hide();
+  touchBox_ = back;
+  touchBox_->show();
+  Relayout();
+}
+
+void GameWindow::ShowStatusText(std::string_view text) {
+  TQWorkWindow::ShowStatusText(text);
+  if (text.empty())
+    ClearMessageLine();
+  else
+    ShowMessageLine(text);
+}
+
+void GameWindow::RelayoutForLanguage() {
+  ReloadTexts();
   Relayout();
 }
 

@@ -51,6 +51,7 @@ class PanelMeasures;
 class GameWindowView;
 class ScopedEngineViews;
 class EloEstimator;
+struct SearchParams;
 
 // The steps of a rated game that its subsystem supplies: the rated-game dialog on a
 // copy of the engine's estimator (true on OK), and the start of the game in the
@@ -149,6 +150,13 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void ReloadTexts() override;
   void ShowTitledToolbar() override;
   void ShowMainToolbar() override;
+  // A long job shows the titled box until it ends; then the box it replaced returns.
+  void OnProcessStart() override;
+  void OnProcessEnd() override;
+  // Status lines go to the message line; an empty one clears it.
+  void ShowStatusText(std::string_view text) override;
+  // After a language change: the menu texts and touch bitmaps again, then the layout.
+  void RelayoutForLanguage() override;
 
   // Shell hooks.
   void ShowMessageLine(std::string_view text) override;
@@ -303,6 +311,8 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void RunMateSearch();
   void ChooseLanguage();
   void RunPrintCommand(int id);
+  // Command 73: the layout dialog; a print service present follows its notation font.
+  void RunLayoutCommand();
   void LoadDevices();
   void OpenHelp();
   void AfterEngineChange();
@@ -314,6 +324,9 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
 
   GameWindowLinks links_;
   std::unique_ptr<PrintService> ownPrint_;
+  // The mate dialog's last level, shown at its next opening; the engine object keeps
+  // its playing level.
+  std::unique_ptr<SearchParams> mateLevel_;
   std::string factsEngineName_;
   RightAreaWindow* rightArea_ = nullptr;
   NotationWindow* notation_ = nullptr;  // owned through the right area
@@ -328,6 +341,7 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   BoardWindow* board_ = nullptr;
   TouchBox* mainTouchBox_ = nullptr;
   TouchBox* seriousTouchBox_ = nullptr;
+  TouchBox* boxBeforeJob_ = nullptr;  // the box a running job's titled box replaced
   std::unique_ptr<GameOffers> offers_;
   std::map<int, MenuItemState> menu_;
   std::map<GameMenu, QMenu*> menus_;

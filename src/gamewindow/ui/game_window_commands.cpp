@@ -16,16 +16,15 @@
 #include "app/ui/board_colors_dialog.h"
 #include "app/ui/commands/levels_dialog.h"
 #include "app/ui/key_map.h"
-#include "app/ui/layout_dialog.h"
 #include "app/ui/logon_dialog.h"
 #include "app/ui/options_dialog.h"
 #include "app/ui/print_commands.h"
 #include "app/ui/resource_dialog.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/small_widgets.h"
-#include "app/ui/sys_info_dialog.h"
 #include "app/ui/widgets/bitmap_manager.h"
 #include "app/ui/widgets/touch_box.h"
+#include "app/ui/zelko_app.h"
 #include "board/board_window.h"
 #include "board/d3/d3_settings.h"
 #include "core/services.h"
@@ -560,11 +559,9 @@ void GameWindow::RunWindowCommand(int id) {
       return;
     case 46:
       return modes.ToggleSearchMode();
-    case 50: {
-      ModalDialogSYS_INFO dialog(this);
-      dialog.exec();
+    case 50:
+      if (ZelkoApp* program = ZelkoApp::Instance()) program->ShowSystemInfo();
       return;
-    }
     case 52: {
       if (!engine) return;
       HandicapRecord record = engine->Handicap.Record();
@@ -609,8 +606,7 @@ void GameWindow::RunWindowCommand(int id) {
       if (QWidget* top = window()) top->showMinimized();
       return;
     case 73:
-      if (app) RunLayoutDialog(this, *app);
-      return;
+      return RunLayoutCommand();
     case 75:
       if (app && p) RunLogonDialog(this, *app, *p);
       return;

@@ -10,10 +10,12 @@
 #include "app/app_params.h"
 #include "app/language_switch.h"
 #include "app/languages.h"
+#include "app/mate_solver.h"
 #include "app/message_ids.h"
 #include "app/playing_params.h"
 #include "app/sys_info.h"
 #include "app/ui/language_dialog.h"
+#include "app/ui/layout_dialog.h"
 #include "app/ui/print_commands.h"
 #include "app/ui/print_device_qt.h"
 #include "app/ui/resource_dialog.h"
@@ -175,16 +177,20 @@ void GameWindow::RunMateSearch() {
   GameModes& modes = Modes();
   if (links_.playing && links_.playing->analysis) modes.ToggleEngineOpponent();
   EngineManager& engines = *links_.engines;
-  if (!RunMateOptions(this, *engine, engines.Table(), engines.Window(), engines.EnginesFolder()))
+  if (!mateLevel_) mateLevel_ = std::make_unique<SearchParams>(engine->Params);
+  if (!RunMateOptions(this, *engine, engines.Table(), engines.Window(), engines.EnginesFolder(), *mateLevel_))
     return;
   modes.EndAnalysisAndBookEdit();
   modes.ClearLevelModes();
   modeHost_->SetBlitzSounds(false);
-  if (!links_.game) return;
-  // The engine searches the game's position at its mate level.
+  GameManager* game = links_.game;
+  if (!game) return;
+  // The solver writes its lines into the game; the engine's level returns afterwards.
+  MateSolver solver(engine, [game] { game->UpdateAll(); });
   SetDisplayUpdates(false);
-  engines.StartEngineMove(links_.game->Cursor());
+  solver.Run(game->Cursor(), mateLevel_->SearchType, mateLevel_->MateDepth);
   SetDisplayUpdates(true);
+  game->UpdateAll();
 }
 
 // ---- matches ----
@@ -268,6 +274,14 @@ void GameWindow::ChooseLanguage() {
   LanguageState state{CurrentHelpFolder(*links_.app)};
   if (RunLanguageDialog(this, *links_.app, *links_.texts, state))
     ResourceDialog::SetHelpFolder(state.helpFolder);
+}
+
+void GameWindow::RunLayoutCommand() {
+  if (!links_.app) return;
+  if (PrintService* print = links_.print ? links_.print : ownPrint_.get())
+    zh::RunLayoutCommand(this, *links_.app, *print);
+  else
+    RunLayoutDialog(this, *links_.app);
 }
 
 void GameWindow::RunPrintCommand(int id) {

@@ -2,6 +2,7 @@
 
 #include "app/app_params.h"
 #include "app/gui_tables.h"
+#include "app/ui/board_colors_dialog.h"
 #include "analysis/training/program_tutor.h"
 #include "app/ui/zelko_app.h"
 #include "engines/chess_engine.h"
@@ -49,13 +50,23 @@ class AppWorkWindowShell final : public WorkWindowShell {
   }
 };
 
-// The game window is the shell's game-window host while it lives.
+// The game window is the shell's game-window host while it lives. It keeps the
+// request that a right click on its 2D board makes for the board colours dialog.
 class ProgramGameWindow final : public GameWindow {
  public:
-  using GameWindow::GameWindow;
+  ProgramGameWindow(QWidget* parent, const WorkWindowSetup& setup, GameWindowLinks links,
+                    std::unique_ptr<BoardColorsRequest> colors)
+      : GameWindow(parent, setup, WithColorsRequest(links, colors.get())), colors_(std::move(colors)) {}
   ~ProgramGameWindow() override {
     if (CurrentHooks().gameHost == this) CurrentHooks().gameHost = nullptr;
   }
+
+ private:
+  static const GameWindowLinks& WithColorsRequest(GameWindowLinks& links, BoardColorsRequest* colors) {
+    if (colors) links.boardColorsRequest = [colors] { colors->OnBoardColorsRequest(0); };
+    return links;
+  }
+  std::unique_ptr<BoardColorsRequest> colors_;
 };
 
 std::unique_ptr<WorkWindowFrame> MakeGameWindow(ZelkoApp& app, QWidget* frame) {
@@ -80,7 +91,8 @@ std::unique_ptr<WorkWindowFrame> MakeGameWindow(ZelkoApp& app, QWidget* frame) {
   links.openWebPage = [&app] { app.OpenHomePage(); };
   // Saving goes into the current database until the database window takes it over.
   if (app.App() && app.Games()) RegisterSaveCommand(CommandRegistry::Program(), *app.App(), *app.Games());
-  auto window = std::make_unique<ProgramGameWindow>(frame, setup, links);
+  auto colors = app.App() ? std::make_unique<BoardColorsRequest>(frame, *app.App()) : nullptr;
+  auto window = std::make_unique<ProgramGameWindow>(frame, setup, links, std::move(colors));
   window->eloListHasFile = [&app] { return app.EloRatings() && app.EloRatings()->HasFile(); };
   CurrentHooks().gameHost = window.get();
   return window;

@@ -9,6 +9,7 @@
 #include <array>
 #include <map>
 
+#include "app/help_ids.h"
 #include "app/ui/resource_dialog.h"
 #include "board/ui/piece_sets.h"
 #include "gamewindow/position_setup_model.h"
@@ -67,7 +68,7 @@ class PosInputDialog final : public ResourceDialog, private PositionSetupModel::
 
  public:
   static constexpr int kResourceId = 412;
-  static constexpr int kHelpId = 2045;
+  static constexpr int kHelpId = help::kPositionSetup;
   // Control ids.
   static constexpr int kBoard = 31;
   static constexpr int kCastlingFrame = 5;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/help_ids.h"
 #include "app/ui/resource_dialog.h"
 #include "engines/game/game_views.h"
 #include "gamewindow/save_dialog_model.h"
@@ -28,7 +29,7 @@ class SaveDialog final : public ResourceDialog {
 
  public:
   static constexpr int kResourceId = 406;
-  static constexpr int kHelpId = 2025;
+  static constexpr int kHelpId = help::kSaveGame;
   // Control ids.
   enum Edit { kWhiteLast = 1, kWhiteFirst, kBlackLast, kBlackFirst, kTournament, kAnnotator, kEco };
   enum Box { kYear = 1, kMonth, kDay, kEcoBox, kWhiteElo, kBlackElo, kRound, kSubRound };

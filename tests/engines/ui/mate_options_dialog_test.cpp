@@ -78,17 +78,22 @@ void AcceptWhenShown() {
 
 TEST_F(MateDialog, RunnerInstallsTheChosenMateEngine) {
   ChessEngine engine;
-  engine.Params.SearchType = kLevelMate2;
+  const SearchParams playing = engine.Params;
+  SearchParams level = engine.Params;
+  level.SearchType = kLevelMate2;
   { ModalDialogMATE_OPT loader(nullptr, table, token, MateFolder()); }
   ASSERT_EQ(table.Count(), 1);
   ASSERT_TRUE(OptionsKnown(0));
   AcceptWhenShown();
-  EXPECT_TRUE(RunMateOptions(nullptr, engine, table, token, MateFolder()));
+  EXPECT_TRUE(RunMateOptions(nullptr, engine, table, token, MateFolder(), level));
   EXPECT_EQ(engine.Slots[kMateSlot], table.GetInstance(0));
   EXPECT_EQ(engine.Slots[1], nullptr);
   EXPECT_TRUE(table.GetInstance(0)->InUse());
-  EXPECT_EQ(engine.Params.MateDepth, 59);
-  EXPECT_EQ(engine.Params.SearchType, kLevelMate2);
+  // The run's level comes back; the engine object keeps its playing level.
+  EXPECT_EQ(level.MateDepth, 59);
+  EXPECT_EQ(level.SearchType, kLevelMate2);
+  EXPECT_EQ(engine.Params.MateDepth, playing.MateDepth);
+  EXPECT_EQ(engine.Params.SearchType, playing.SearchType);
   engine.UnbindInstance(engine.Slots[kMateSlot]);
 }
 

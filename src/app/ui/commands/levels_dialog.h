@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "app/help_ids.h"
 #include "app/levels_choice.h"
 #include "app/ui/resource_dialog.h"
 
@@ -18,7 +19,7 @@ class ModalLEVELS final : public ResourceDialog {
 
  public:
   static constexpr int kResourceId = 263;
-  static constexpr int kHelpId = 2195;
+  static constexpr int kHelpId = help::kLevels;
 
   // `copy`: the dialog's copies of the engine object's records, edited in place;
   // `answer`: the radio and switches to show. `lastPreset` (may be null): the

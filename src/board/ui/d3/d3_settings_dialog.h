@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 
+#include "app/help_ids.h"
 #include "board/board_colors.h"
 #include "board/d3/d3_settings.h"
 
@@ -17,7 +18,7 @@ class ModalDialogD3SET final : public QDialog {
 
  public:
   static constexpr int kResourceId = 400;
-  static constexpr int kHelpId = 2015;
+  static constexpr int kHelpId = help::k3DSettings;
 
   enum class Kind { FixedText, NumericField, CheckBox, ScrollBar, RadioButton, GroupBox, OkButton, CancelButton,
                     HelpButton, PushButton };
