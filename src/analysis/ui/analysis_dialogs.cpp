@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "analysis/quiz/tactics_steps.h"
+#include "analysis/ui/multiple_choice_dialog.h"
 #include "analysis/ui/quiz_options_dialog.h"
 #include "app/playing_params.h"
 #include "app/shell_hooks.h"
@@ -42,6 +44,8 @@ void InstallAnalysisDialogs(ShellHooks& hooks) {
   static QuizOptionsDialog quizOptions;
   hooks.quizOptions = &quizOptions;
   CommandRegistry::Program().Register(kQuizOptionsCommand, RunQuizOptionsCommand);
+  static MultipleChoiceDialogView multipleChoice;
+  SetTacticsQuizView(&multipleChoice);
 }
 
 }  // namespace zh

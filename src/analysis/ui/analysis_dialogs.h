@@ -1,5 +1,5 @@
 // Puts the analysis subsystem's dialogs into the program: the tactics quiz's options
-// (command 43 and the level dialog's quiz button).
+// (command 43 and the level dialog's quiz button) and its multiple-choice question.
 #pragma once
 
 namespace zh {
