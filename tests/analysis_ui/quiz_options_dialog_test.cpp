@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include "analysis/ui/quiz_options_dialog.h"
 #include "app/message_file.h"
 #include "app/playing_params.h"
+#include "app/ui/commands/levels_dialog.h"
 #include "app/shell_hooks.h"
 #include "app_ui/qt_app.h"
 #include "core/services.h"
@@ -157,6 +159,48 @@ TEST(QuizOptionsStartUp, CtrlShiftSSetsTheQuizAndStartsSparring) {
     EXPECT_EQ(copy.level, 2);
     EXPECT_FALSE(playing->sparringSignal);
     EXPECT_EQ(playing->sparringLevel, 1);
+  });
+}
+
+// Ctrl+V, the quiz button: the quiz dialog edits the level dialog's copy, which the
+// settings take only with the level dialog's OK.
+TEST(QuizOptionsStartUp, TheLevelDialogsQuizButtonEditsItsOwnCopy) {
+  ConfigFolder config;
+  RecordingServices services;
+  ShellHooks hooks;
+  InstallAnalysisDialogs(hooks);
+  ScopedHooks installed(hooks);
+  RunProgramOnce(StartOptions(config, services, QSize(1280, 1024)), [&](ZelkoApp& app) {
+    auto* window = dynamic_cast<GameWindow*>(app.GameWindow());
+    PlayingParams* playing = app.Playing();
+    ASSERT_TRUE(window != nullptr && playing != nullptr);
+    playing->sparringSignal = true;
+    playing->sparringLevel = 0;
+    for (const bool levelsOk : {false, true}) {
+      bool quizSeen = false, levelsSeen = false;
+      int16_t levelWhileOpen = -1;
+      QTimer::singleShot(0, [&] {
+        auto* levels = qobject_cast<ModalLEVELS*>(QApplication::activeModalWidget());
+        if (levels == nullptr) return;
+        levelsSeen = true;
+        OnQuizDialog(quizSeen, [](ModalTACTFIND& d) {
+          Level(d, 2)->click();
+          OnBox(d)->setChecked(false);
+          d.accept();
+        });
+        levels->ControlAs<QPushButton>(ControlKind::PushButton, 4)->click();
+        levelWhileOpen = playing->sparringLevel;
+        if (levelsOk)
+          levels->accept();
+        else
+          levels->reject();
+      });
+      QTest::keyClick(window, Qt::Key_V, Qt::ControlModifier);
+      EXPECT_TRUE(levelsSeen && quizSeen) << levelsOk;
+      EXPECT_EQ(levelWhileOpen, 0) << levelsOk;
+      EXPECT_EQ(playing->sparringLevel, levelsOk ? 2 : 0) << levelsOk;
+      EXPECT_EQ(playing->sparringSignal, !levelsOk) << levelsOk;
+    }
   });
 }
 
