@@ -3,8 +3,10 @@
 #include <QApplication>
 
 #include "analysis/quiz/tactics_steps.h"
+#include "analysis/training/program_tutor.h"
 #include "analysis/ui/multiple_choice_dialog.h"
 #include "analysis/ui/quiz_options_dialog.h"
+#include "analysis/ui/tutor_dialog.h"
 #include "app/playing_params.h"
 #include "app/shell_hooks.h"
 #include "app/ui/zelko_app.h"
@@ -46,6 +48,7 @@ void InstallAnalysisDialogs(ShellHooks& hooks) {
   CommandRegistry::Program().Register(kQuizOptionsCommand, RunQuizOptionsCommand);
   static MultipleChoiceDialogView multipleChoice;
   SetTacticsQuizView(&multipleChoice);
+  ProgramTutor::SetProgramDialog(RunTutorDialog);
 }
 
 }  // namespace zh

@@ -1,5 +1,6 @@
 // Puts the analysis subsystem's dialogs into the program: the tactics quiz's options
-// (command 43 and the level dialog's quiz button) and its multiple-choice question.
+// (command 43 and the level dialog's quiz button), its multiple-choice question and
+// the tutor's dialog.
 #pragma once
 
 namespace zh {
