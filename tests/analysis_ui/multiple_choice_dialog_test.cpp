@@ -20,7 +20,7 @@
 #include "app_ui/qt_app.h"
 #include "engines/tactics_quiz.h"
 #include "gamewindow/ui/game_window.h"
-#include "gamewindow_ui/start_up_support.h"
+#include "analysis_ui/analysis_ui_support.h"
 #include "support/test_fen.h"
 
 namespace zh::test {
@@ -94,12 +94,7 @@ TEST(MultipleChoiceDialog, EscapeClosesAsOk) {
 }
 
 TEST(MultipleChoiceStartUp, TheProgramsQuizStepsAskOverTheGameWindow) {
-  ConfigFolder config;
-  RecordingServices services;
-  ShellHooks hooks;
-  InstallAnalysisDialogs(hooks);
-  ScopedHooks installed(hooks);
-  RunProgramOnce(StartOptions(config, services, QSize(1280, 1024)), [&](ZelkoApp& app) {
+  RunProgramWithAnalysisDialogs([&](ZelkoApp& app) {
     auto* steps = dynamic_cast<TacticsSteps*>(&QuizStepsLink());
     ASSERT_NE(steps, nullptr);
     const Question q;

@@ -21,7 +21,7 @@
 #include "app_ui/qt_app.h"
 #include "core/services.h"
 #include "gamewindow/ui/game_window.h"
-#include "gamewindow_ui/start_up_support.h"
+#include "analysis_ui/analysis_ui_support.h"
 
 namespace zh::test {
 namespace {
@@ -39,18 +39,7 @@ void OnQuizDialog(bool& seen, std::function<void(ModalTACTFIND&)> act) {
 QCheckBox* OnBox(ModalTACTFIND& d) { return d.ControlAs<QCheckBox>(ControlKind::CheckBox, 1); }
 QRadioButton* Level(ModalTACTFIND& d, int level) { return d.ControlAs<QRadioButton>(ControlKind::RadioButton, level + 1); }
 
-// The dialogs read the program's message file.
-class QuizOptionsDialog : public ::testing::Test {
- protected:
-  QuizOptionsDialog() { TestApp(); }
-  ShellTexts texts_{ZH_DATA_DIR, 0};
-  Services installed_ = [this] {
-    Services s;
-    s.texts = &texts_;
-    return s;
-  }();
-  ScopedServices guard_{installed_};
-};
+class QuizOptionsDialog : public WithProgramTexts {};
 
 struct OptionsCase {
   const char* name;
@@ -112,12 +101,7 @@ TEST_F(QuizOptionsDialog, ShowsItsTextsAndNoPlaceholder) {
 }
 
 TEST(QuizOptionsStartUp, CtrlShiftSSetsTheQuizAndStartsSparring) {
-  ConfigFolder config;
-  RecordingServices services;
-  ShellHooks hooks;
-  InstallAnalysisDialogs(hooks);
-  ScopedHooks installed(hooks);
-  RunProgramOnce(StartOptions(config, services, QSize(1280, 1024)), [&](ZelkoApp& app) {
+  RunProgramWithAnalysisDialogs([&](ZelkoApp& app) {
     auto* window = dynamic_cast<GameWindow*>(app.GameWindow());
     PlayingParams* playing = app.Playing();
     ASSERT_TRUE(window != nullptr && playing != nullptr);
@@ -165,12 +149,7 @@ TEST(QuizOptionsStartUp, CtrlShiftSSetsTheQuizAndStartsSparring) {
 // Ctrl+V, the quiz button: the quiz dialog edits the level dialog's copy, which the
 // settings take only with the level dialog's OK.
 TEST(QuizOptionsStartUp, TheLevelDialogsQuizButtonEditsItsOwnCopy) {
-  ConfigFolder config;
-  RecordingServices services;
-  ShellHooks hooks;
-  InstallAnalysisDialogs(hooks);
-  ScopedHooks installed(hooks);
-  RunProgramOnce(StartOptions(config, services, QSize(1280, 1024)), [&](ZelkoApp& app) {
+  RunProgramWithAnalysisDialogs([&](ZelkoApp& app) {
     auto* window = dynamic_cast<GameWindow*>(app.GameWindow());
     PlayingParams* playing = app.Playing();
     ASSERT_TRUE(window != nullptr && playing != nullptr);

@@ -22,7 +22,7 @@
 #include "app_ui/qt_app.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/game_window.h"
-#include "gamewindow_ui/start_up_support.h"
+#include "analysis_ui/analysis_ui_support.h"
 
 namespace zh::test {
 namespace {
@@ -69,17 +69,7 @@ class TutorLog final : public TutorHost {
   std::vector<std::string> log;
 };
 
-class TutorDialog : public ::testing::Test {
- protected:
-  TutorDialog() { TestApp(); }
-  ShellTexts texts_{ZH_DATA_DIR, 0};
-  Services installed_ = [this] {
-    Services s;
-    s.texts = &texts_;
-    return s;
-  }();
-  ScopedServices guard_{installed_};
-};
+class TutorDialog : public WithProgramTexts {};
 
 TEST_F(TutorDialog, EachWayOutEndsTheDialogAsItsButtonSays) {
   struct Case {
@@ -135,12 +125,7 @@ TEST_F(TutorDialog, ShowsTheCoachsWordsAndExplainsOnRequest) {
 }
 
 TEST(TutorDialogStartUp, TheProgramsTutorRunsTheDialogBesideThePanel) {
-  ConfigFolder config;
-  RecordingServices services;
-  ShellHooks hooks;
-  InstallAnalysisDialogs(hooks);
-  ScopedHooks installed(hooks);
-  RunProgramOnce(StartOptions(config, services, QSize(1280, 1024)), [&](ZelkoApp& app) {
+  RunProgramWithAnalysisDialogs([&](ZelkoApp& app) {
     auto* window = dynamic_cast<GameWindow*>(app.GameWindow());
     ProgramTutor* tutor = app.Tutor();
     ASSERT_TRUE(window != nullptr && tutor != nullptr);
