@@ -1,6 +1,7 @@
 // The program ZelkoHome.
 #include <QApplication>
 
+#include "analysis/ui/analysis_dialogs.h"
 #include "app/shell_hooks.h"
 #include "app/ui/zelko_app.h"
 #include "books/ui/book_commands.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   hooks.attributes = &saveDialog;
   zh::DialogAdjudicationAsker adjudication;
   hooks.adjudication = &adjudication;
+  zh::InstallAnalysisDialogs(hooks);
   zh::ScopedHooks installed(hooks);
   zh::InstallGameWindowFactories();
   zh::InstallTournamentWindows();

@@ -361,13 +361,32 @@ bool TacticsSteps::BuildMultipleChoice(TacticsQuiz& quiz, Move& weak, Move& answ
 
 // ---- installation
 
-void InstallTacticsQuiz(GameManager* game, PlayingParams* params) {
+namespace {
+
+std::unique_ptr<TacticsSteps>& InstalledSteps() {
   static std::unique_ptr<TacticsSteps> installed;
+  return installed;
+}
+
+MultipleChoiceView*& InstalledView() {
+  static MultipleChoiceView* view = nullptr;
+  return view;
+}
+
+}  // namespace
+
+void InstallTacticsQuiz(GameManager* game, PlayingParams* params) {
+  std::unique_ptr<TacticsSteps>& installed = InstalledSteps();
   SetQuizSteps(nullptr);
   installed.reset();
   if (game == nullptr) return;
-  installed = std::make_unique<TacticsSteps>(game, params);
+  installed = std::make_unique<TacticsSteps>(game, params, InstalledView());
   SetQuizSteps(installed.get());
+}
+
+void SetTacticsQuizView(MultipleChoiceView* view) {
+  InstalledView() = view;
+  if (InstalledSteps()) InstalledSteps()->SetView(view);
 }
 
 }  // namespace zh

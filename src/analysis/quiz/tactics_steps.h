@@ -58,6 +58,7 @@ class TacticsSteps final : public QuizSteps {
   bool BuildMultipleChoice(TacticsQuiz& quiz, Move& weak, Move& answer, Move& other1, Move& other2);
 
   void SetView(MultipleChoiceView* view) { view_ = view != nullptr ? view : &nullView_; }
+  MultipleChoiceView& View() const { return *view_; }
 
  private:
   // False when the multi-line search gave no line.
@@ -81,5 +82,8 @@ class TacticsSteps final : public QuizSteps {
 // Installs the quiz's steps over the program's game manager and playing settings;
 // null for the game uninstalls them.
 void InstallTacticsQuiz(GameManager* game, PlayingParams* params);
+// The view that the installed steps, now and later, show their questions in; null
+// for none.
+void SetTacticsQuizView(MultipleChoiceView* view);
 
 }  // namespace zh

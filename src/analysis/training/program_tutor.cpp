@@ -89,6 +89,24 @@ void ProgramTutor::ShowArrow(const Move& move, int colour) {
   if (game_ != nullptr) game_->ShowArrow(move, colour);
 }
 
-bool ProgramTutor::RunTutorDialog(TutorSession& session) { return dialog_ ? dialog_(session) : false; }
+namespace {
+
+std::function<bool(TutorSession&)>& ProgramDialog() {
+  static std::function<bool(TutorSession&)> dialog;
+  return dialog;
+}
+
+}  // namespace
+
+void ProgramTutor::RedrawBoard() {
+  if (game_ != nullptr) game_->RedrawBoard();
+}
+
+void ProgramTutor::SetProgramDialog(std::function<bool(TutorSession&)> dialog) { ProgramDialog() = std::move(dialog); }
+
+bool ProgramTutor::RunTutorDialog(TutorSession& session) {
+  if (dialog_) return dialog_(session);
+  return ProgramDialog() ? ProgramDialog()(session) : false;
+}
 
 }  // namespace zh

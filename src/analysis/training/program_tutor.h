@@ -56,11 +56,13 @@ class ProgramTutor final : public TutorHost {
   void ShowSquareMarker(int square, int colour) override;
   void ShowArrow(const Move& move, int colour) override;
   void ReapplyPalette() override {}
-  void RedrawBoard() override {}
+  void RedrawBoard() override;
   // Runs the dialog installed by the game window (none: the tutor's words stay
   // unshown); it answers whether the user changed the check box.
   bool RunTutorDialog(TutorSession& session) override;
   void SetDialog(std::function<bool(TutorSession&)> dialog) { dialog_ = std::move(dialog); }
+  // The dialog of every tutor that has none of its own; the program's start-up sets it.
+  static void SetProgramDialog(std::function<bool(TutorSession&)> dialog);
   void SetLiveRemark(std::function<void()> remark) { liveRemark_ = std::move(remark); }
 
  private:

@@ -88,6 +88,8 @@ class GameWindowEngineView final : public GameWindowView {
   void ShowEngineName() override { w_.ShowEngineName(); }
   void SetDisplayUpdates(bool on) override { w_.SetDisplayUpdates(on); }
   void CloseAnimation() override { w_.CloseAnimation(); }
+  // The tactic alert of the quiz, below the board until the user's next move.
+  void UpdateQuizDisplay() override { w_.OpenAnimation(); }
   void ShowMessageLine(const std::string& text) override { zh::ShowMessageLine(text); }
   void SetSearchDisplayStyle(bool emphasised) override {
     if (SrchDisplWindow* search = w_.SearchDisplay()) search->SetThreatMode(emphasised);
