@@ -120,6 +120,10 @@ class Instance : public std::enable_shared_from_this<Instance> {
     std::lock_guard lock(mutex_);
     return search_busy_ || job_pending_;
   }
+  // A stop reaches a search that waits or runs in the module. Once Eng9 has returned
+  // (its end may not have been reported yet) the module would keep the stop for the
+  // next search and end that one at once. Called under mutex_.
+  bool StopReachesSearch() const { return job_pending_ || (search_busy_ && !search_returned_); }
   // Waits until no search runs, calling Eng3 now and then when stop is set.
   bool WaitSearchIdle(Clock::duration limit, bool stop);
   void RunSearch();
@@ -150,6 +154,7 @@ class Instance : public std::enable_shared_from_this<Instance> {
   std::deque<Request> queue_;
   bool search_finished_ = false;
   bool search_busy_ = false;
+  bool search_returned_ = false;  // Eng9 has returned; search_busy_ is still set
   bool job_pending_ = false;
   bool search_exit_ = false;
   eng::PositionBlock job_{};
@@ -272,7 +277,7 @@ bool Instance::WaitSearchIdle(Clock::duration limit, bool stop) {
     // A module keeps a stop that comes before its search has started for that search,
     // so the stop goes out only while a request waits or the module is searching: a
     // stop after the search has ended would end the next one.
-    if (stop && (job_pending_ || fn_.eng4() != 0)) {
+    if (stop && (job_pending_ || (StopReachesSearch() && fn_.eng4() != 0))) {
       lock.unlock();
       fn_.eng3();
       lock.lock();
@@ -300,10 +305,16 @@ void Instance::StartSearch(Request& request) {
 
 void Instance::Handle(Request& request) {
   switch (request.code) {
-    case eng::kRequestStop:
+    case eng::kRequestStop: {
       // Only for a search that runs or is about to (see WaitSearchIdle).
-      if (started_ && Searching()) fn_.eng3();
+      bool reaches = false;
+      {
+        std::lock_guard lock(mutex_);
+        reaches = StopReachesSearch();
+      }
+      if (started_ && reaches) fn_.eng3();
       break;
+    }
     case eng::kRequestSearch:
       StartSearch(request);
       break;
@@ -413,9 +424,16 @@ void Instance::RunSearch() {
       }
       job_pending_ = false;
       search_busy_ = true;
+      search_returned_ = false;
     }
     auto done = NewBlock<eng::SearchDoneBlock>();
     done.result = fn_.eng9(&job_);
+    {
+      // A stop handled from here on is for no search: this one is over, its end not yet
+      // reported.
+      std::lock_guard lock(mutex_);
+      search_returned_ = true;
+    }
     Send(eng::kReportSearchDone, done);
     {
       std::lock_guard lock(mutex_);

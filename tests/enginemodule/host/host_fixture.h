@@ -75,10 +75,48 @@ class Recorder {
     return out;
   }
 
+  // The thread that posts the engine's next search end is held inside that post, the
+  // host not yet knowing its search is over, until Release.
+  void HoldNextSearchDone(int32_t engine) {
+    std::lock_guard lock(mutex_);
+    Drain();
+    hold_engine_ = engine;
+    hold_from_ = reports_.size();
+  }
+  bool WaitHeld() {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, kTimeout, [&] { return held_; });
+  }
+  void Release() {
+    {
+      std::lock_guard lock(mutex_);
+      hold_engine_ = 0;
+      held_ = false;
+    }
+    cv_.notify_all();
+  }
+
  private:
+  void Drain() {
+    Report r;
+    while (TakeReport(token_, r)) reports_.push_back(std::move(r));
+  }
   static void Wake(void* self) {
     auto* recorder = static_cast<Recorder*>(self);
-    { std::lock_guard lock(recorder->mutex_); }
+    {
+      std::unique_lock lock(recorder->mutex_);
+      if (recorder->hold_engine_ != 0 && !recorder->held_) {
+        recorder->Drain();
+        for (size_t i = recorder->hold_from_; i < recorder->reports_.size(); ++i) {
+          const Report& r = recorder->reports_[i];
+          if (r.engine_id != recorder->hold_engine_ || r.code != eng::kReportSearchDone) continue;
+          recorder->held_ = true;
+          recorder->cv_.notify_all();
+          recorder->cv_.wait(lock, [&] { return recorder->hold_engine_ == 0; });
+          break;
+        }
+      }
+    }
     recorder->cv_.notify_all();
   }
 
@@ -87,6 +125,9 @@ class Recorder {
   std::condition_variable cv_;
   std::vector<Report> reports_;
   std::map<int32_t, size_t> checked_;  // per engine: reports already matched
+  int32_t hold_engine_ = 0;
+  size_t hold_from_ = 0;
+  bool held_ = false;
 };
 
 inline std::atomic<int32_t> next_engine_id{100};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -145,6 +146,31 @@ TEST(EngineHost, NewSearchStopsTheRunningOne) {
   std::vector<int32_t> tail(codes.end() - 5, codes.end());
   EXPECT_EQ(tail, (std::vector<int32_t>{341, 343, 343, 343, 347}));
   EXPECT_EQ(recorder.Of(engine.id, eng::kReportSearchDone).size(), 2u);
+  engine.Exit();
+}
+
+// The module keeps a stop that comes before its search for that search. A stop handled
+// after its search has returned, while the end is still being reported, is for no
+// search: the next one runs to its depth.
+TEST(EngineHost, StopAfterTheSearchReturnedLeavesTheNextSearch) {
+  Recorder recorder;
+  Engine engine(recorder, ZH_ZELKOHOME2_MODULE);
+  ASSERT_EQ(engine.StartCode(), 0);
+  recorder.HoldNextSearchDone(engine.id);
+  engine.Search(2, 1);
+  ASSERT_TRUE(recorder.WaitHeld());
+  ASSERT_TRUE(engine.Post(eng::kRequestStop));
+  ASSERT_TRUE(engine.Post(eng::kRequestName));                     // handled after the stop
+  ASSERT_TRUE(recorder.WaitForCode(engine.id, eng::kReportName));  // after the held end
+  recorder.Release();
+  const size_t before = recorder.Of(engine.id, eng::kReportDepth).size();
+  engine.Search(2, 3);
+  ASSERT_TRUE(recorder.WaitForCode(engine.id, eng::kReportSearchDone));
+  int deepest = 0;
+  const std::vector<Report*> depths = recorder.Of(engine.id, eng::kReportDepth);
+  for (size_t i = before; i < depths.size(); ++i)
+    deepest = std::max<int>(deepest, depths[i]->as<eng::DepthBlock>()->depth);
+  EXPECT_EQ(deepest, 3);
   engine.Exit();
 }
 
