@@ -108,6 +108,8 @@ class GameManager {
   // The evaluation watch follows the cursor's ply; a new or loaded game resets it.
   void UpdateEvalWatch();
   void ResetEvalWatch();
+  // A loaded game's stored evaluations and move times go to the profile and the clock.
+  void LoadStoredEvalsAndTimes();
   int RefreshBookMoves(bool force);
   void RedrawBoardWithMarks();
   void RebuildLegalMoves();

@@ -103,6 +103,9 @@ class GameWindowEngineView final : public GameWindowView {
   void ShowEvalPly(int ply, bool emphasised) override {
     if (EvalProfileWindow* profile = w_.Profile()) profile->SelectPly(ply, emphasised);
   }
+  void LoadProfileFromGame(const MoveLine& line) override {
+    if (EvalProfileWindow* profile = w_.Profile()) profile->LoadFromGame(line);
+  }
   void SetEngineSideOnProfile(int side) override {
     if (EvalProfileWindow* profile = w_.Profile()) profile->SetEngineSide(static_cast<uint32_t>(side));
   }
