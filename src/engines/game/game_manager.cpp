@@ -45,7 +45,8 @@ GameManager::GameManager(const Links& links)
       adjudication_(links.adjudication ? links.adjudication : &nullAdjudication_),
       engine_(links.engine ? links.engine : &nullEngine_),
       attributes_(links.attributes ? links.attributes : &nullAttributes_),
-      learner_(links.learner ? links.learner : &nullLearner_) {
+      learner_(links.learner ? links.learner : &nullLearner_),
+      resetFileNames_(links.resetFileNames) {
   marks_.Clear();
   keyboard_.SetHooks({[this] { return IsEngineToMove(); }, [this](const Move& move) { PlayMove(move); },
                       [this](const std::string& line) { Window().ShowMessageLine(line); }});

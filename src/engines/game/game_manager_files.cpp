@@ -195,6 +195,7 @@ int GameManager::AutosaveGame(bool force, bool noAdjudication) {
   TQFileDatabase* database = manager->OpenConfiguredDatabase(0);
   if (!database) {
     ErrorBox(GetMessageText(msg::M_GAME_AUTOSAVE_NOT_OPENED));
+    if (resetFileNames_) resetFileNames_();
     return 0;
   }
   const bool decided = resultCode_ != kNoResult;
