@@ -258,6 +258,7 @@ int GameManager::MergeGames(Database* database, GameCursor& target, const std::v
       if (scratch.ItemKind() == TQGame().ItemKind()) {
         GameCursor other(&scratch);
         zh::MergeGames(target, other, counter, false);
+        ShowStatusMessage(scratch.header.white.FullName() + " - " + scratch.header.black.FullName());
       }
       Progress().Step(1);
       if (Progress().IsFeedbackStopped() || ProcessShouldStop()) {

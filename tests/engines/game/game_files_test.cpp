@@ -200,6 +200,24 @@ TEST_F(FilesTest, ALoadedGameFillsTheProfileAndTheClockFromItsStoredEvaluationsA
   databases.Release(database);
 }
 
+TEST_F(FilesTest, EachMergedGameShowsItsPlayersInTheStatusLine) {
+  for (const char* white : {"Anna Berg", "Carl Dorn"}) {
+    PlayAgainstEngine(5);
+    game->Game().header.white = TQPlayer::FromText(white);
+    ASSERT_EQ(game->AutosaveGame(true, true), 1);
+  }
+  TQFileDatabase* database = databases.OpenConfiguredDatabase(0);
+  ASSERT_NE(database, nullptr);
+  TQGame merged;
+  merged.SetStandardStart();
+  GameCursor target(&merged);
+  services.calls.clear();
+  EXPECT_EQ(game->MergeGames(database, target, {1, 2}), 0);
+  EXPECT_EQ(services.CallsStartingWith("Status: "),
+            (std::vector<std::string>{"Status: Anna Berg - Fake Engine", "Status: Carl Dorn - Fake Engine"}));
+  databases.Release(database);
+}
+
 TEST_F(FilesTest, TheGameAutosavedAtCloseIsReloadedAtTheNextStart) {
   PlayAgainstEngine(6);
   ASSERT_EQ(game->AutosaveGame(false, false), 1);
