@@ -123,6 +123,8 @@ class GameWindowView {
   virtual void SetTitle(const std::string& title) { (void)title; }
   virtual void FlipBoard() {}
   virtual void ResetEvalWatch() {}
+  // The search display names the engine's opening book.
+  virtual void ShowBookName() {}
   // A loaded game's stored evaluations fill the evaluation profile.
   virtual void LoadProfileFromGame(const MoveLine& line) { (void)line; }
   // The database list shows a changed database again.

@@ -4,8 +4,10 @@
 
 #include "app/message_file.h"
 #include "core/rules/movelist.h"
+#include "books/book_manager.h"
 #include "database/eco_table.h"
 #include "gamewindow/search_display_model.h"
+#include "gamewindow/ui/search_display_window.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "support/test_fen.h"
 #include "support/uci_engine.h"
@@ -184,6 +186,29 @@ TEST(ProgramSettings, TheMessageLineNamesTheOpening) {
     ASSERT_NE(code, 0);
     EXPECT_NE(GetOpeningName(code).find("Sicilian"), std::string::npos) << GetOpeningName(code);
     EXPECT_EQ(p.window->MessageLine(), GetOpeningName(code));
+  });
+}
+
+// Without engine play, each move refreshes the book moves: the search display turns to
+// its book area, under the engine's book name when the engine has a book.
+TEST(ProgramSettings, TheBookRefreshTurnsTheSearchDisplayToTheBook) {
+  ProgramPlay p;
+  p.Run([&] {
+    p.Playing().enginePlays = false;
+    p.SyncSettings();
+    SrchDisplWindow* display = p.window->SearchDisplay();
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(display->Model().Texts().area, MainArea::Book);
+    display->Model().MutableTexts().name = "none";
+    p.Drag("e2", "e4");
+    ASSERT_EQ(p.game->Cursor().Ply(), 1);
+    EXPECT_EQ(display->Model().Texts().area, MainArea::Book);
+    std::string book = "none";
+    if (p.engine->Book) {
+      const std::string path = p.engine->Book->FileName();
+      book = path.substr(path.find_last_of("/\\") + 1);
+    }
+    EXPECT_EQ(display->Model().Texts().name, book);
   });
 }
 

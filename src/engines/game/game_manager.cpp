@@ -512,6 +512,7 @@ void GameManager::RestartAnalysis() {
 int GameManager::RefreshBookMoves(bool force) {
   if (settings.analysisMode || bookListGuard_) return 0;
   bookListGuard_ = 1;
+  if (settings.checkBook || force) Window().ShowBookName();
   if ((settings.checkBook || force) && bookList_ && Engine().HasEngine()) {
     bookList_->ShowBookMoves(*cursor_);
     if (!settings.enginePlays) bookList_->EnableClicks();

@@ -103,6 +103,9 @@ class GameWindowEngineView final : public GameWindowView {
   void ShowEvalPly(int ply, bool emphasised) override {
     if (EvalProfileWindow* profile = w_.Profile()) profile->SelectPly(ply, emphasised);
   }
+  void ShowBookName() override {
+    if (SrchDisplWindow* search = w_.SearchDisplay()) search->ShowBookName();
+  }
   void LoadProfileFromGame(const MoveLine& line) override {
     if (EvalProfileWindow* profile = w_.Profile()) profile->LoadFromGame(line);
   }
