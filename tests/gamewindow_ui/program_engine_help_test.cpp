@@ -2,12 +2,16 @@
 // move now (Space), from the program's start-up with ZelkoHome2 as its engine.
 #include <gtest/gtest.h>
 
+#include <QSpinBox>
+
 #include "app/message_file.h"
+#include "app/ui/small_dialogs.h"
 #include "core/rules/movelist.h"
 #include "books/book_manager.h"
 #include "database/eco_table.h"
 #include "gamewindow/search_display_model.h"
 #include "gamewindow/ui/search_display_window.h"
+#include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "support/test_fen.h"
 #include "support/uci_engine.h"
@@ -209,6 +213,26 @@ TEST(ProgramSettings, TheBookRefreshTurnsTheSearchDisplayToTheBook) {
       book = path.substr(path.find_last_of("/\\") + 1);
     }
     EXPECT_EQ(display->Model().Texts().name, book);
+  });
+}
+
+// The friend level's number dialog (Shift+Alt+F) puts the game in friend mode at once;
+// Cancel leaves it as it was.
+TEST(ProgramSettings, TheFriendLevelCommandReachesTheGameAtOnce) {
+  ProgramPlay p;
+  p.Run([&] {
+    ASSERT_FALSE(p.game->settings.friendMode);
+    OnNextModal([](QWidget& modal) { static_cast<ModalDialogNUMBER&>(modal).reject(); });
+    p.Key(Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_FALSE(p.game->settings.friendMode);
+    OnNextModal([](QWidget& modal) {
+      auto& dialog = static_cast<ModalDialogNUMBER&>(modal);
+      dialog.Field().setValue(600);
+      dialog.accept();
+    });
+    p.Key(Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_TRUE(p.Playing().Play().friendMode);
+    EXPECT_TRUE(p.game->settings.friendMode);
   });
 }
 
