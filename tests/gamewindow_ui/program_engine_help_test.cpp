@@ -236,5 +236,39 @@ TEST(ProgramSettings, TheFriendLevelCommandReachesTheGameAtOnce) {
   });
 }
 
+// With "Sound" off the board asks for no move sound, neither for the user's move nor for
+// the engine's; with it on, both are heard.
+TEST(ProgramSettings, SoundOffPlaysNoMoveSound) {
+  struct Sounds : CoachHooks {
+    int played = 0;
+    void PlayMoveSound() override { ++played; }
+    void PlayCaptureSound() override { ++played; }
+  } sounds;
+  ProgramPlay p;
+  p.Run([&] {
+    CoachHooks* before = CurrentHooks().coach;
+    CurrentHooks().coach = &sounds;
+    struct Case {
+      bool sound;
+      const char* from;
+      const char* to;
+      bool heard;
+    };
+    constexpr Case kCases[] = {{true, "e2", "e4", true}, {false, "d2", "d4", false}};
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.from);
+      p.app->App()->sound = c.sound;
+      p.SyncSettings();
+      ASSERT_EQ(p.game->settings.sound, c.sound);
+      sounds.played = 0;
+      const int ply = p.game->Cursor().Ply();
+      p.Drag(c.from, c.to);
+      ASSERT_TRUE(p.WaitForPly(ply + 2));
+      EXPECT_EQ(sounds.played > 0, c.heard);
+    }
+    CurrentHooks().coach = before;
+  });
+}
+
 }  // namespace
 }  // namespace zh::test
