@@ -5,6 +5,7 @@
 #include <QSpinBox>
 
 #include "app/message_file.h"
+#include "app/message_ids.h"
 #include "app/ui/small_dialogs.h"
 #include "core/rules/movelist.h"
 #include "books/book_manager.h"
@@ -267,6 +268,21 @@ TEST(ProgramSettings, SoundOffPlaysNoMoveSound) {
       EXPECT_EQ(sounds.played > 0, c.heard);
     }
     CurrentHooks().coach = before;
+  });
+}
+
+// The engine-match loop's title (the product's during the demonstration) and its board
+// turn between games reach the program's game window.
+TEST(ProgramSettings, TheMatchLoopsTitleAndTurnReachTheWindow) {
+  ProgramPlay p;
+  p.Run([&] {
+    GameWindowView* view = CurrentEngineViews().gameWindow;
+    ASSERT_NE(view, nullptr);
+    view->SetTitle(GetMessageText(msg::M_MATCH_DEMO_TITLE));
+    EXPECT_EQ(p.window->jobTitle, "Zelko Home 2");
+    const uint8_t flipped = p.board->IsFlipped();
+    view->FlipBoard();
+    EXPECT_NE(p.board->IsFlipped(), flipped);
   });
 }
 
