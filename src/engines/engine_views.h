@@ -17,6 +17,7 @@ namespace zh {
 
 class ChessEngine;
 class TrainingPayload;
+class MoveLine;
 
 // The chess clock window: four displays, each given a time in hundredths.
 class ClockView {
@@ -122,6 +123,10 @@ class GameWindowView {
   virtual void SetTitle(const std::string& title) { (void)title; }
   virtual void FlipBoard() {}
   virtual void ResetEvalWatch() {}
+  // The search display names the engine's opening book.
+  virtual void ShowBookName() {}
+  // A loaded game's stored evaluations fill the evaluation profile.
+  virtual void LoadProfileFromGame(const MoveLine& line) { (void)line; }
   // The database list shows a changed database again.
   virtual void RefreshDatabaseList() {}
 };

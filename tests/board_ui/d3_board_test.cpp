@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/message_ids.h"
 #include "app/ui/widgets/bmp_button.h"
 #include "board/d3/camera.h"
 #include "board/ui/d3/d3_settings_dialog.h"
@@ -554,6 +556,30 @@ TEST_F(D3BoardTest, OddViewsFromTheSettingsFileRenderQuietly) {
     EXPECT_TRUE(NoBox()) << c.name;
   }
   std::filesystem::remove_all(folder);
+}
+
+
+// A device that cannot be made: the box names the failure and ends with the system's
+// text of it; without one from the system the box has none. The window carries on.
+TEST_F(D3BoardTest, ADeviceThatCannotBeMadeIsReportedWithTheSystemsText) {
+  Make();
+  const std::string box = "ErrorBox: " + GetMessageText(msg::M_D3_INIT_FAILED) + "-2";
+  struct Case {
+    int error;
+    std::string tail;
+  };
+  const Case cases[] = {{ENOMEM, std::string("\n") + std::strerror(ENOMEM)}, {0, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    services.calls.clear();
+    w->makeDevice = [&](QSize) {
+      errno = c.error;
+      return QImage();
+    };
+    w->resize(w->size() + QSize(8, 8));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(services.CallsStartingWith("ErrorBox"), std::vector<std::string>{box + c.tail});
+  }
 }
 
 }  // namespace

@@ -2,10 +2,17 @@
 // move now (Space), from the program's start-up with ZelkoHome2 as its engine.
 #include <gtest/gtest.h>
 
+#include <QSpinBox>
+
 #include "app/message_file.h"
+#include "app/message_ids.h"
+#include "app/ui/small_dialogs.h"
 #include "core/rules/movelist.h"
+#include "books/book_manager.h"
 #include "database/eco_table.h"
 #include "gamewindow/search_display_model.h"
+#include "gamewindow/ui/search_display_window.h"
+#include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "support/test_fen.h"
 #include "support/uci_engine.h"
@@ -184,6 +191,98 @@ TEST(ProgramSettings, TheMessageLineNamesTheOpening) {
     ASSERT_NE(code, 0);
     EXPECT_NE(GetOpeningName(code).find("Sicilian"), std::string::npos) << GetOpeningName(code);
     EXPECT_EQ(p.window->MessageLine(), GetOpeningName(code));
+  });
+}
+
+// Without engine play, each move refreshes the book moves: the search display turns to
+// its book area, under the engine's book name when the engine has a book.
+TEST(ProgramSettings, TheBookRefreshTurnsTheSearchDisplayToTheBook) {
+  ProgramPlay p;
+  p.Run([&] {
+    p.Playing().enginePlays = false;
+    p.SyncSettings();
+    SrchDisplWindow* display = p.window->SearchDisplay();
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(display->Model().Texts().area, MainArea::Book);
+    display->Model().MutableTexts().name = "none";
+    p.Drag("e2", "e4");
+    ASSERT_EQ(p.game->Cursor().Ply(), 1);
+    EXPECT_EQ(display->Model().Texts().area, MainArea::Book);
+    std::string book = "none";
+    if (p.engine->Book) {
+      const std::string path = p.engine->Book->FileName();
+      book = path.substr(path.find_last_of("/\\") + 1);
+    }
+    EXPECT_EQ(display->Model().Texts().name, book);
+  });
+}
+
+// The friend level's number dialog (Shift+Alt+F) puts the game in friend mode at once;
+// Cancel leaves it as it was.
+TEST(ProgramSettings, TheFriendLevelCommandReachesTheGameAtOnce) {
+  ProgramPlay p;
+  p.Run([&] {
+    ASSERT_FALSE(p.game->settings.friendMode);
+    OnNextModal([](QWidget& modal) { static_cast<ModalDialogNUMBER&>(modal).reject(); });
+    p.Key(Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_FALSE(p.game->settings.friendMode);
+    OnNextModal([](QWidget& modal) {
+      auto& dialog = static_cast<ModalDialogNUMBER&>(modal);
+      dialog.Field().setValue(600);
+      dialog.accept();
+    });
+    p.Key(Qt::Key_F, Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_TRUE(p.Playing().Play().friendMode);
+    EXPECT_TRUE(p.game->settings.friendMode);
+  });
+}
+
+// With "Sound" off the board asks for no move sound, neither for the user's move nor for
+// the engine's; with it on, both are heard.
+TEST(ProgramSettings, SoundOffPlaysNoMoveSound) {
+  struct Sounds : CoachHooks {
+    int played = 0;
+    void PlayMoveSound() override { ++played; }
+    void PlayCaptureSound() override { ++played; }
+  } sounds;
+  ProgramPlay p;
+  p.Run([&] {
+    CoachHooks* before = CurrentHooks().coach;
+    CurrentHooks().coach = &sounds;
+    struct Case {
+      bool sound;
+      const char* from;
+      const char* to;
+      bool heard;
+    };
+    constexpr Case kCases[] = {{true, "e2", "e4", true}, {false, "d2", "d4", false}};
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.from);
+      p.app->App()->sound = c.sound;
+      p.SyncSettings();
+      ASSERT_EQ(p.game->settings.sound, c.sound);
+      sounds.played = 0;
+      const int ply = p.game->Cursor().Ply();
+      p.Drag(c.from, c.to);
+      ASSERT_TRUE(p.WaitForPly(ply + 2));
+      EXPECT_EQ(sounds.played > 0, c.heard);
+    }
+    CurrentHooks().coach = before;
+  });
+}
+
+// The engine-match loop's title (the product's during the demonstration) and its board
+// turn between games reach the program's game window.
+TEST(ProgramSettings, TheMatchLoopsTitleAndTurnReachTheWindow) {
+  ProgramPlay p;
+  p.Run([&] {
+    GameWindowView* view = CurrentEngineViews().gameWindow;
+    ASSERT_NE(view, nullptr);
+    view->SetTitle(GetMessageText(msg::M_MATCH_DEMO_TITLE));
+    EXPECT_EQ(p.window->jobTitle, "Zelko Home 2");
+    const uint8_t flipped = p.board->IsFlipped();
+    view->FlipBoard();
+    EXPECT_NE(p.board->IsFlipped(), flipped);
   });
 }
 

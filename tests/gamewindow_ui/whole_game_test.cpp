@@ -28,6 +28,7 @@
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/play_support.h"
+#include "support/test_fen.h"
 
 namespace zh::test {
 namespace {
@@ -415,6 +416,33 @@ TEST_F(WholeGameTest, TheUsersFlagFallsInAOneMinuteBlitz) {
     for (int x = digits.left(); x <= digits.right(); ++x)
       red += (grab.pixel(x, y) & 0xFFFFFFu) == lightRed;
   EXPECT_GT(red, 20);
+}
+
+TEST_F(WholeGameTest, AfterASetUpWithBlackToMoveEachTickCountsForTheSideToMove) {
+  SetUpGame();
+  if (HasFatalFailure()) return;
+  engine->Params.SearchType = kLevelFixedDepth;
+  engine->Params.SearchDepth = 3;
+  manager->TimeControlChanged();
+  game->NewPosition(ParseFenForTest("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"), 1);
+  random.seed(1);
+  std::vector<std::string> played;
+  // The user plays Black's move; the engine thinks for White: White's clock runs.
+  ASSERT_TRUE(UserMove(played));
+  ASSERT_EQ(game->Cursor().Ply(), 1);
+  timers.Advance(1000);
+  const int32_t black = Clock()->BlackTime();
+  const int32_t white = Clock()->WhiteTime();
+  timers.Advance(1000);
+  ASSERT_EQ(game->Cursor().Ply(), 1) << "the engine's move came with a tick";
+  EXPECT_GT(Clock()->WhiteTime(), white);
+  EXPECT_EQ(Clock()->BlackTime(), black);
+  ASSERT_TRUE(WaitReal([&] { return game->Cursor().Ply() == 2; }));
+  // Black to move again: Black's clock runs, White's stands.
+  const int32_t whiteAfter = Clock()->WhiteTime(), blackBefore = Clock()->BlackTime();
+  timers.Advance(1000);
+  EXPECT_GT(Clock()->BlackTime(), blackBefore);
+  EXPECT_EQ(Clock()->WhiteTime(), whiteAfter);
 }
 
 }  // namespace

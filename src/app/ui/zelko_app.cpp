@@ -642,6 +642,12 @@ std::unique_ptr<GameManager> ZelkoApp::MakeGameManager() {
   GameManager::Links links;
   links.attributes = CurrentHooks().attributes;
   links.adjudication = CurrentHooks().adjudication;
+  // An autosave database that cannot be opened gives the default names back.
+  links.resetFileNames = [this] {
+    if (!appParams_) return;
+    appParams_->SetDefaultFileNames();
+    appParams_->Notify();
+  };
   if (engines_) {
     gameEngine_ = std::make_unique<ManagerEngineControl>(*engines_);
     links.engine = gameEngine_.get();

@@ -45,7 +45,8 @@ GameManager::GameManager(const Links& links)
       adjudication_(links.adjudication ? links.adjudication : &nullAdjudication_),
       engine_(links.engine ? links.engine : &nullEngine_),
       attributes_(links.attributes ? links.attributes : &nullAttributes_),
-      learner_(links.learner ? links.learner : &nullLearner_) {
+      learner_(links.learner ? links.learner : &nullLearner_),
+      resetFileNames_(links.resetFileNames) {
   marks_.Clear();
   keyboard_.SetHooks({[this] { return IsEngineToMove(); }, [this](const Move& move) { PlayMove(move); },
                       [this](const std::string& line) { Window().ShowMessageLine(line); }});
@@ -511,6 +512,7 @@ void GameManager::RestartAnalysis() {
 int GameManager::RefreshBookMoves(bool force) {
   if (settings.analysisMode || bookListGuard_) return 0;
   bookListGuard_ = 1;
+  if (settings.checkBook || force) Window().ShowBookName();
   if ((settings.checkBook || force) && bookList_ && Engine().HasEngine()) {
     bookList_->ShowBookMoves(*cursor_);
     if (!settings.enginePlays) bookList_->EnableClicks();

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ class GameManager {
     GameEngineControl* engine = nullptr;
     GameAttributesAsker* attributes = nullptr;
     TreeLearner* learner = nullptr;
+    // Puts the settings' database and list names back to their defaults.
+    std::function<void()> resetFileNames;
   };
 
   GameManager();
@@ -108,6 +111,8 @@ class GameManager {
   // The evaluation watch follows the cursor's ply; a new or loaded game resets it.
   void UpdateEvalWatch();
   void ResetEvalWatch();
+  // A loaded game's stored evaluations and move times go to the profile and the clock.
+  void LoadStoredEvalsAndTimes();
   int RefreshBookMoves(bool force);
   void RedrawBoardWithMarks();
   void RebuildLegalMoves();
@@ -311,6 +316,7 @@ class GameManager {
   TreeLearner nullLearner_;
   GameAttributesAsker* attributes_;
   TreeLearner* learner_;
+  std::function<void()> resetFileNames_;
   DeviceMatchSetup nullDeviceSetup_;
   DeviceMatchSetup* deviceSetup_ = &nullDeviceSetup_;
   TournamentRunner* runner_ = nullptr;

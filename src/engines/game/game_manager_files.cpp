@@ -1,13 +1,17 @@
 // The operations that replace the current game: a new game or position, loading,
 // saving and replacing in a database, the autosave of a game that is left, merging
 // games into the current one, finding a position, and the trees learning a game.
+#include <algorithm>
+#include <climits>
 #include <memory>
+#include <vector>
 
 #include "app/message_ids.h"
 #include "database/database.h"
 #include "database/database_manager.h"
 #include "database/eco_table.h"
 #include "database/file_database.h"
+#include "database/game/annotation_set.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/game/game_merge.h"
@@ -118,12 +122,26 @@ int GameManager::LoadGame(Database* database, int number, int ply, bool showTrai
   UpdateViews(true);
   if (!settings.analysisMode && settings.checkBook) RefreshBookMoves(false);
   ResetEvalWatch();
+  LoadStoredEvalsAndTimes();
   engineMoves_ = 0;
   engineSideAssigned_ = 0;
   enginePlaysSide_ = 0;
   gameModified = 0;
   Window().ShowMessageLine({});
   return kLoaded;
+}
+
+void GameManager::LoadStoredEvalsAndTimes() {
+  const MoveLine& line = game_->body.mainLine;
+  Window().LoadProfileFromGame(line);
+  std::vector<int32_t> times(static_cast<size_t>(std::max(line.Count(), 0)), 0);
+  for (int i = 0; i < line.Count(); ++i) {
+    const GameMove* move = line.GetMove(i);
+    if (move && move->annotations && move->annotations->HasTime())
+      times[static_cast<size_t>(i)] =
+          static_cast<int32_t>(std::clamp<int64_t>(move->annotations->GetTime(), 0, INT32_MAX));
+  }
+  Engine().FillClockFromGame(times);
 }
 
 int GameManager::LoadAutosavedGame() {
@@ -177,6 +195,7 @@ int GameManager::AutosaveGame(bool force, bool noAdjudication) {
   TQFileDatabase* database = manager->OpenConfiguredDatabase(0);
   if (!database) {
     ErrorBox(GetMessageText(msg::M_GAME_AUTOSAVE_NOT_OPENED));
+    if (resetFileNames_) resetFileNames_();
     return 0;
   }
   const bool decided = resultCode_ != kNoResult;
@@ -239,6 +258,7 @@ int GameManager::MergeGames(Database* database, GameCursor& target, const std::v
       if (scratch.ItemKind() == TQGame().ItemKind()) {
         GameCursor other(&scratch);
         zh::MergeGames(target, other, counter, false);
+        ShowStatusMessage(scratch.header.white.FullName() + " - " + scratch.header.black.FullName());
       }
       Progress().Step(1);
       if (Progress().IsFeedbackStopped() || ProcessShouldStop()) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "core/rules/eval_value.h"
@@ -210,6 +211,8 @@ class GameEngineControl {
   virtual void PauseClock() {}
   // A new game's clocks; `side` is the side to move first (1 black).
   virtual void ResetClocks(int side) { (void)side; }
+  // A loaded game's stored move times (hundredths, one per ply) fill the clock.
+  virtual void FillClockFromGame(std::span<const int32_t> times) { (void)times; }
   virtual void TakeBackClock() {}
   virtual void AddExtraTime(int side) { (void)side; }
   // Hundredths of a second the running clock has counted for this move.

@@ -63,6 +63,10 @@ void ManagerEngineControl::PauseClock() { manager_.PauseClock(); }
 
 void ManagerEngineControl::ResetClocks(int side) { manager_.ResetClocks(side); }
 
+void ManagerEngineControl::FillClockFromGame(std::span<const int32_t> times) {
+  if (ChessEngine* engine = manager_.Engine()) engine->Clock.FillFromMoveTimes(times);
+}
+
 void ManagerEngineControl::TakeBackClock() { manager_.TakeBackClock(); }
 
 void ManagerEngineControl::AddExtraTime(int side) {

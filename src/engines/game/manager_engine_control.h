@@ -34,6 +34,7 @@ class ManagerEngineControl final : public GameEngineControl {
   void SwitchClock(int ply) override;
   void PauseClock() override;
   void ResetClocks(int side) override;
+  void FillClockFromGame(std::span<const int32_t> times) override;
   void TakeBackClock() override;
   void AddExtraTime(int side) override;
   int32_t GetElapsed() const override;

@@ -7,6 +7,7 @@
 #include "app/app_params.h"
 #include "app/playing_params.h"
 #include "app/ui/zelko_app.h"
+#include "board/board_window.h"
 #include "coach/live_commentator.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
@@ -105,8 +106,19 @@ class GameWindowEngineView final : public GameWindowView {
   void ShowEvalPly(int ply, bool emphasised) override {
     if (EvalProfileWindow* profile = w_.Profile()) profile->SelectPly(ply, emphasised);
   }
+  void ShowBookName() override {
+    if (SrchDisplWindow* search = w_.SearchDisplay()) search->ShowBookName();
+  }
+  void LoadProfileFromGame(const MoveLine& line) override {
+    if (EvalProfileWindow* profile = w_.Profile()) profile->LoadFromGame(line);
+  }
   void SetEngineSideOnProfile(int side) override {
     if (EvalProfileWindow* profile = w_.Profile()) profile->SetEngineSide(static_cast<uint32_t>(side));
+  }
+  // The engine-match loop names the players (or the demonstration) and turns the board.
+  void SetTitle(const std::string& title) override { w_.SetTitle(title); }
+  void FlipBoard() override {
+    if (BoardWindow* board = w_.Board()) board->ToggleFlip();
   }
   // A hint's search runs with the display frozen.
   void FreezeSearchDisplay(bool frozen) override {

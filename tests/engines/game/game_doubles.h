@@ -3,12 +3,16 @@
 #pragma once
 
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "database/game/annotation_set.h"
 #include "database/game/game_cursor.h"
+#include "database/game/move_tree.h"
 #include "engines/game/game_manager.h"
 #include "engines/game/game_views.h"
+#include "engines/time_control.h"
 
 namespace zh::test {
 
@@ -66,6 +70,9 @@ class FakeEngineControl : public GameEngineControl {
     return 7;
   }
   void SetHandicapStrength(int level) override { calls.push_back("SetHandicapStrength " + std::to_string(level)); }
+  // The engine object's clock that a loaded game's move times fill.
+  TimeControl clock;
+  void FillClockFromGame(std::span<const int32_t> times) override { clock.FillFromMoveTimes(times); }
 };
 
 class FakeWindow : public GameWindowView {
@@ -86,6 +93,16 @@ class FakeWindow : public GameWindowView {
   void OpenTrainingDialog(uint8_t) override { trainingOpen = true, ++trainingOpened; }
   void CloseTrainingDialog() override { trainingOpen = false; }
   bool IsTrainingDialogOpen() const override { return trainingOpen; }
+  // The evaluations by ply of the line the profile was last loaded from.
+  std::map<int, int> profile;
+  int profileLoads = 0;
+  void LoadProfileFromGame(const MoveLine& line) override {
+    ++profileLoads;
+    profile.clear();
+    for (int i = 0; i < line.Count(); ++i)
+      if (const GameMove* move = line.GetMove(i); move && move->annotations && move->annotations->HasEngineEval())
+        profile[i] = move->annotations->GetEngineEval().value;
+  }
 };
 
 class FakeAdjudication : public AdjudicationAsker {

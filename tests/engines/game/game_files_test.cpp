@@ -170,6 +170,54 @@ TEST_F(FilesTest, LoadingKeepsTheCurrentGameWhenRefusedOrWhenTheReadFails) {
   databases.Release(database);
 }
 
+TEST_F(FilesTest, ALoadedGameFillsTheProfileAndTheClockFromItsStoredEvaluationsAndTimes) {
+  game->settings.recordTime = 1;
+  game->settings.recordEvals = 1;
+  game->settings.enginePlays = 1;
+  game->NewGame();
+  std::istringstream moves(kLine);
+  std::string white, black;
+  for (int i = 0; i < 3 && moves >> white >> black; ++i) {
+    engine.elapsed = 100 * (i + 1);
+    game->PlayMove(FromUci(white));
+    engine.elapsed = 1000 + i;
+    engine.score = -20 * (i + 1);
+    engine.moves.push_back(FromUci(black));
+    game->OnEngineMove();
+  }
+  ASSERT_EQ(game->AutosaveGame(true, true), 1);
+  TQFileDatabase* database = databases.OpenConfiguredDatabase(0);
+  ASSERT_NE(database, nullptr);
+  ASSERT_EQ(database->GetCount(), 1);
+  // The clock holds the new game's times until the load.
+  engine.clock.RecordMoveTime(777, 0);
+  window.profile = {{9, 9}};
+  ASSERT_EQ(game->LoadGame(database, 1, 0, false), 0);
+  EXPECT_EQ(window.profile, (std::map<int, int>{{1, -20}, {3, -40}, {5, -60}}));
+  for (int ply = 0; ply < 6; ++ply)
+    EXPECT_EQ(engine.clock.GetMoveTime(ply), ply % 2 == 0 ? 100 * (ply / 2 + 1) : 1000 + ply / 2) << ply;
+  EXPECT_EQ(engine.clock.GetMoveTime(6), 0);
+  databases.Release(database);
+}
+
+TEST_F(FilesTest, EachMergedGameShowsItsPlayersInTheStatusLine) {
+  for (const char* white : {"Anna Berg", "Carl Dorn"}) {
+    PlayAgainstEngine(5);
+    game->Game().header.white = TQPlayer::FromText(white);
+    ASSERT_EQ(game->AutosaveGame(true, true), 1);
+  }
+  TQFileDatabase* database = databases.OpenConfiguredDatabase(0);
+  ASSERT_NE(database, nullptr);
+  TQGame merged;
+  merged.SetStandardStart();
+  GameCursor target(&merged);
+  services.calls.clear();
+  EXPECT_EQ(game->MergeGames(database, target, {1, 2}), 0);
+  EXPECT_EQ(services.CallsStartingWith("Status: "),
+            (std::vector<std::string>{"Status: Anna Berg - Fake Engine", "Status: Carl Dorn - Fake Engine"}));
+  databases.Release(database);
+}
+
 TEST_F(FilesTest, TheGameAutosavedAtCloseIsReloadedAtTheNextStart) {
   PlayAgainstEngine(6);
   ASSERT_EQ(game->AutosaveGame(false, false), 1);

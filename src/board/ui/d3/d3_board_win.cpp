@@ -7,7 +7,9 @@
 #include <QPainter>
 #include <QScreen>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "app/message_ids.h"
@@ -161,9 +163,14 @@ void D3BoardWin::resizeEvent(QResizeEvent*) {
     device_ = QImage();
     return;
   }
-  QImage made(inner, QImage::Format_RGB32);
+  errno = 0;
+  QImage made = makeDevice(inner);
   if (made.isNull()) {
-    ErrorBox(GetMessageText(msg::M_D3_INIT_FAILED) + "-2");
+    // The box ends with the system's text of the failure, when the system gave one.
+    const int error = errno;
+    std::string text = GetMessageText(msg::M_D3_INIT_FAILED) + "-2";
+    if (error != 0) text += std::string("\n") + std::strerror(error);
+    ErrorBox(text);
   } else {
     device_ = std::move(made);
   }

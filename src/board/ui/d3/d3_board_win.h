@@ -109,6 +109,8 @@ class D3BoardWin final : public QWidget, public BoardWindow {
   // Watchers of the animation: each flight as it starts, each step as it is shown.
   std::function<void(const Flight&)> flightHook;
   std::function<void(int step, int image)> stepHook;
+  // Makes the off-screen device of a size; a null image is a failure (errno tells why).
+  std::function<QImage(QSize)> makeDevice = [](QSize size) { return QImage(size, QImage::Format_RGB32); };
 
  protected:
   void paintEvent(QPaintEvent* event) override;
