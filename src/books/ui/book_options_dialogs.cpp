@@ -96,13 +96,13 @@ ModalTREEBOOK_OPT::ModalTREEBOOK_OPT(QWidget* parent) : ResourceDialog(kResource
   auto* form = new QFormLayout;
   QSpinBox** fields[] = {&width_, &factStat_, &factLearn_, &minGames_};
   for (size_t i = 0; i < std::size(kTreeFields); ++i) {
-    const FieldSpec& spec = kTreeFields[i];
+    const FieldSpec& row = kTreeFields[i];
     auto* field = new QSpinBox(this);
-    field->setRange(0, spec.maximum);
-    auto* label = new QLabel(Text(spec.label), this);
+    field->setRange(0, row.maximum);
+    auto* label = new QLabel(Text(row.label), this);
     label->setBuddy(field);
-    Register(ControlKind::NumberField, spec.id, field);
-    Register(ControlKind::FixedText, spec.id + kLabelOffset, label);
+    Register(ControlKind::NumberField, row.id, field);
+    Register(ControlKind::FixedText, row.id + kLabelOffset, label);
     form->addRow(label, field);
     *fields[i] = field;
   }
