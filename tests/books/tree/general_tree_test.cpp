@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -12,6 +13,7 @@
 
 #include "books/book_manager.h"
 #include "books/tree/opening_tree.h"
+#include "books/tree/tree_test_util.h"
 #include "core/services.h"
 #include "database/game/game_item.h"
 #include "database/pgn/pgn_reader.h"
@@ -84,7 +86,11 @@ class GeneralBookChoiceTest : public ::testing::Test {
  protected:
   static constexpr int kDraws = 1000;
 
-  GeneralBookChoiceTest() : guard_(Installed()) {}
+  // A copy of its own: another test process may hold the built tree's lock meanwhile.
+  GeneralBookChoiceTest() : guard_(Installed()) {
+    for (const char* extension : {"ctg", "cto", "ctb"})
+      std::filesystem::copy_file(std::string(ZH_DATA_DIR) + "/General." + extension, scratch_.File(extension));
+  }
   Services Installed() {
     Services s;
     s.random = &random_;
@@ -100,7 +106,7 @@ class GeneralBookChoiceTest : public ::testing::Test {
   // How often each move is chosen in kDraws choices, through a book manager made with
   // the default book's options at start: tournament style, tree mode 2, range books on.
   std::map<std::string, int> Choices(const Position& p) {
-    OpeningBookManager manager(std::string(ZH_DATA_DIR) + "/General.ctg", 0, 2, true, false);
+    OpeningBookManager manager(scratch_.Base() + ".ctg", 0, 2, true, false);
     std::map<std::string, int> chosen;
     for (int i = 0; i < kDraws; ++i) ++chosen[Uci(manager.BookMove(p))];
     return chosen;
@@ -109,7 +115,7 @@ class GeneralBookChoiceTest : public ::testing::Test {
   // The number of lines through the position after each stored move (the book holds the
   // tree open, so this reads it by itself).
   std::map<std::string, double> Lines(const Position& p) {
-    OpeningTree tree(std::string(ZH_DATA_DIR) + "/General");
+    OpeningTree tree(scratch_.Base());
     TreeMoveList list;
     EXPECT_TRUE(tree.FindPosition(p, nullptr, nullptr, nullptr, &list));
     std::map<std::string, double> lines;
@@ -127,6 +133,7 @@ class GeneralBookChoiceTest : public ::testing::Test {
 
   SeededRandom random_;
   ScopedServices guard_;
+  test::ScratchFolder scratch_;
 };
 
 TEST_F(GeneralBookChoiceTest, MainLinesAreChosenByTheirShareOfLines) {
