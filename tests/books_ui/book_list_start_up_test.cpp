@@ -94,20 +94,16 @@ std::set<std::string> Shown(const BookListWindow& list) {
 TEST(BookListStartUp, CtrlBLoadsTheBookF4SetsItAndTheListShowsAndPlaysTheLinesMoves) {
   ConfigFolder config;
   RecordingServices services;
-  InstallGameWindowFactories();
   InstallBookDialogs();
   const std::vector<LinePosition> positions = LinePositions(config.folder.path());
   ASSERT_EQ(positions.size(), 20u);
-  AppStartOptions options = StartOptions(config, services, QSize(1280, 1024));
-  std::unique_ptr<ZelkoApp> app;
-  bool ran = false;
-  options.runEventLoop = [&] {
-    auto* window = dynamic_cast<GameWindow*>(app->GameWindow());
-    GameManager* games = app->Games();
+  RunProgramOnce(StartOptions(config, services, QSize(1280, 1024)), [&](ZelkoApp& app) {
+    auto* window = dynamic_cast<GameWindow*>(app.GameWindow());
+    GameManager* games = app.Games();
     EngineManager* engines = EngineManager::Current();
     if (window == nullptr || games == nullptr || engines == nullptr || window->SearchDisplay() == nullptr) {
       ADD_FAILURE() << "no game window";
-      return app->Frame()->close() ? 0 : 1;
+      return;
     }
     auto* list = dynamic_cast<BookListWindow*>(&window->SearchDisplay()->BookList());
     EXPECT_TRUE(list) << "the search display holds the books' list";
@@ -146,7 +142,7 @@ TEST(BookListStartUp, CtrlBLoadsTheBookF4SetsItAndTheListShowsAndPlaysTheLinesMo
     EXPECT_TRUE(optionsSeen);
     EXPECT_TRUE(manager != nullptr && manager->Options().type == 2 && manager->DefaultBook() != before);
     // The tree books weigh by the settings record that the tree options dialog writes.
-    EXPECT_EQ(&TreeBookSettings(), static_cast<const TreeSettings*>(app->Tree()));
+    EXPECT_EQ(&TreeBookSettings(), static_cast<const TreeSettings*>(app.Tree()));
 
     // No engine answers the moves played here.
     games->settings.enginePlays = 0;
@@ -169,16 +165,7 @@ TEST(BookListStartUp, CtrlBLoadsTheBookF4SetsItAndTheListShowsAndPlaysTheLinesMo
       EXPECT_EQ(FourFields(FenForTest(games->Cursor().GetPosition())), FourFields(fen.value_or("none")))
           << "position " << p;
     }
-    ran = true;
-    return app->Frame()->close() ? 0 : 1;
-  };
-  app = std::make_unique<ZelkoApp>(options);
-  EXPECT_EQ(app->Main({QString(ZH_DATA_DIR) + "/../ZelkoHome"}), 0);
-  EXPECT_TRUE(ran);
-  app.reset();
-  ZelkoApp::SetGameWindowFactory(nullptr);
-  ZelkoApp::SetClockPanelFactory(nullptr);
-  SetWorkWindowShell(nullptr);
+  });
   SrchDisplWindow::SetBookListFactory(nullptr);
   CommandRegistry::Program().Unregister(79);
   CommandRegistry::Program().Unregister(80);
