@@ -18,6 +18,7 @@ namespace zh {
 class AdjudicationAsker;
 class ChessEngine;
 class GameAttributesAsker;
+class TQGame;
 
 // Receives the notation letters: the piece table ("X", six piece letters, "Y"),
 // the letters for the move-text conversion, and the move separator, capture and
@@ -52,6 +53,15 @@ class WorkWindow {
   virtual void ShowStatusText(std::string_view text) { (void)text; }
   // Database window: shows the database's list again when it shows that database.
   virtual void RefreshIfShowing(std::string_view database) { (void)database; }
+  // Database window: lets go of its database for a job of another window that needs
+  // the files closed, and takes it back after; searches the shown database for a
+  // game's current position (only while it takes that search); shows its list from
+  // a game number.
+  virtual void SuspendDatabase() {}
+  virtual void ResumeDatabase() {}
+  virtual bool TakesPositionSearch() const { return false; }
+  virtual void SearchPosition(const TQGame& game) { (void)game; }
+  virtual void ShowListFrom(int32_t game) { (void)game; }
   // The titled touch box: a tool button with its bitmap and handler (called with the
   // window), and the box shown in place of the window's own touch box.
   virtual void AddToolButton(int bitmapId, CallbackLink link) { (void)bitmapId, (void)link; }
