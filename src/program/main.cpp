@@ -5,6 +5,7 @@
 #include "app/shell_hooks.h"
 #include "app/ui/zelko_app.h"
 #include "books/ui/book_commands.h"
+#include "books/ui/tree_pane_install.h"
 #include "coach/move_commentator_patterns.h"
 #include "coach/ui/move_tutor_window.h"
 #include "coach/ui/sound_hooks.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   zh::InstallGameWindowFactories();
   zh::InstallTournamentWindows();
   zh::InstallBookDialogs();
+  zh::InstallTreePane();
   zh::InstallRatedGameWindows(&sound);
   zh::InstallMoveTutorPane();
   zh::InstallTextWindows();

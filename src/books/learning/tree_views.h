@@ -22,4 +22,9 @@ class RecordingTreeViews final : public TreeViews {
   int refreshes = 0;
 };
 
+// The view of the open tree while a tree window shows it, else the null form.
+TreeViews& InstalledTreeViews();
+// A window installs itself (null: none) and takes itself out when it goes.
+void InstallTreeViews(TreeViews* views);
+
 }  // namespace zh

@@ -61,6 +61,10 @@ class OpeningTree {
   // Copies the three files to <path>.ctg, .ctb and .cto and opens the copy as a tree;
   // a failed copy leaves no target file behind. 0, 5, 6 or the copy's status.
   int CopyTo(const std::string& path);
+  // Replaces the three files by those of an empty tree, written under temporary names
+  // and renamed over them, and opens the tree again (tree_empty.cpp). 0; the write
+  // code for a read-only tree; kBusy while a job runs; else the failing step's code.
+  int MakeEmpty();
 
   // Out arguments may be null. `zelko` takes two bytes.
   bool FindPosition(const Position& position, StatisticItem* statistics = nullptr,

@@ -408,7 +408,7 @@ void GameManager::AfterMove(int from, int to, int promotion) {
   Window().SetSearchDisplayStyle(false);
   UpdateEvalWatch();
   RedrawBoardWithMarks();
-  if (tree_) tree_->Update(false), tree_->Refresh();
+  if (tree_) tree_->AddGameMove(), tree_->Update(false), tree_->Refresh();
   if (!settings.enginePlays) RefreshBookMoves(true);
   RebuildLegalMoves();
   if (!settings.enginePlays && !settings.analysisMode) {

@@ -76,6 +76,8 @@ class NotationView {
   // The tree window: its rebuild (full) and redraw.
   virtual void Update(bool full) { (void)full; }
   virtual void Refresh() {}
+  // The tree window: the move just made goes into its tree (before the update).
+  virtual void AddGameMove() {}
   // True when the window used the key.
   virtual bool HandleKey(int keyCode) {
     (void)keyCode;

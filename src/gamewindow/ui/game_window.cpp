@@ -134,6 +134,7 @@ void GameWindow::DetachGame() {
   DropPanelParts();
   // The move tutor list serves the game manager: it goes first.
   if (rightArea_ && links_.game) rightArea_->DeleteTutorList();
+  if (rightArea_ && links_.game) rightArea_->DeleteTreePane();
   // The game manager may go before the window: the replay bar keeps no pointer to it.
   if (belowBoard_) belowBoard_->SetGame(nullptr);
   if (GameManager* game = links_.game) {

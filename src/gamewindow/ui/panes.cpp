@@ -150,6 +150,11 @@ void RightAreaWindow::DeleteTutorList() {
   tutor_ = nullptr;
 }
 
+void RightAreaWindow::DeleteTreePane() {
+  delete tree_;
+  tree_ = nullptr;
+}
+
 void RightAreaWindow::SetPaneFont(const QFont& font) {
   for (QWidget* pane : {tree_, tutor_}) {
     if (!pane) continue;

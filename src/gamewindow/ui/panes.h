@@ -101,6 +101,8 @@ class RightAreaWindow : public FramedPane {
   QWidget* TutorList() const { return tutor_; }
   // The tutor list goes at once (its game goes).
   void DeleteTutorList();
+  // The tree pane goes at once as well (it is bound to the game).
+  void DeleteTreePane();
   // Null: the defaults of PanelMeasures. In pane (frame) pixels.
   void SetMeasures(const PanelMeasures* measures) { measures_ = measures; }
   void SetModeSource(std::function<PanelModes()> source) { modes_ = std::move(source); }

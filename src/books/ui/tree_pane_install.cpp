@@ -1,0 +1,39 @@
+#include "books/ui/tree_pane_install.h"
+
+#include "app/analysis_params.h"
+#include "app/app_params.h"
+#include "app/ui/zelko_app.h"
+#include "books/book_manager.h"
+#include "books/tree/opening_tree.h"
+#include "books/tree/tree_book.h"
+#include "books/ui/tree_nota_window.h"
+#include "engines/chess_engine.h"
+#include "gamewindow/ui/game_window.h"
+#include "gamewindow/ui/panes.h"
+#include "gamewindow/ui/notation_window.h"
+
+namespace zh {
+
+namespace {
+
+TreeBook* TreeBookOf(ChessEngine* engine) {
+  auto* manager = engine != nullptr ? dynamic_cast<OpeningBookManager*>(engine->Book) : nullptr;
+  OpeningBook* book = manager != nullptr ? manager->CurrentBook() : nullptr;
+  return book != nullptr ? book->AsTreeBook() : nullptr;
+}
+
+}  // namespace
+
+void InstallTreePane() {
+  RegisterPanelPaneFactory(PanelPaneKind::kTree, [](QWidget* parent) -> QWidget* {
+    auto* window = dynamic_cast<GameWindow*>(parent ? parent->parentWidget() : nullptr);
+    GameManager* game = window ? window->Games() : nullptr;
+    TreeBook* book = window ? TreeBookOf(window->Engine()) : nullptr;
+    ZelkoApp* app = ZelkoApp::Instance();
+    if (!game || !book || !book->Tree() || book->Tree()->Status() != 0 || !app || !app->Tree()) return nullptr;
+    return new TreeNotaWindow(parent, *game, window->Notation(), *book->Tree(), *app->Tree(), book,
+                              app->App() ? &app->App()->fontTree : nullptr);
+  });
+}
+
+}  // namespace zh
