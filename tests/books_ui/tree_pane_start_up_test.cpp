@@ -1,0 +1,169 @@
+// From the program's start-up with a tree of pgn-extract's opening lines as the
+// engine's book: book editing shows the tree pane, and along lines stepped with the
+// Right and Down keys every row's statistics are the games that reach the row's
+// position (counted by a script from pgn-extract's positions, the position after each
+// move from stockfish), every row's move is legal by stockfish, and the totals are
+// those of the current position.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "app/ui/zelko_app.h"
+#include "books/tree/opening_tree.h"
+#include "books/ui/tree_nota_window.h"
+#include "books/ui/tree_pane_install.h"
+#include "database/game/game_cursor.h"
+#include "engines/game/game_manager.h"
+#include "gamewindow/ui/game_window.h"
+#include "gamewindow/ui/panes.h"
+#include "gamewindow_ui/start_up_support.h"
+#include "support/test_fen.h"
+#include "support/uci_engine.h"
+
+namespace zh::test {
+namespace {
+
+constexpr char kStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr char kEcoPgn[] = "/usr/share/pgn-extract/eco.pgn";
+constexpr int kLines = 30;
+constexpr int kLinePlies = 12;
+
+struct Counts {
+  uint32_t games = 0, whiteWins = 0, draws = 0, blackWins = 0;
+  uint32_t whiteRated = 0, whiteSum = 0, blackRated = 0, blackSum = 0;
+};
+
+std::vector<std::string> Fields(const std::string& text, char at) {
+  std::vector<std::string> parts;
+  std::istringstream in(text);
+  for (std::string part; std::getline(in, part, at);) parts.push_back(part);
+  return parts;
+}
+
+// The script's counts by position (board, side, castling, en passant).
+std::map<std::string, Counts> ScriptCounts(const std::string& folder) {
+  const std::string command = std::string(ZH_PYTHON3) + " '" + ZH_SOURCE_DIR + "/tests/books_ui/tree_eco_counts.py' '" +
+                              ZH_PGN_EXTRACT + "' '" + kEcoPgn + "' '" + ZH_MAKE_TREE + "' '" + folder + "' 7";
+  std::map<std::string, Counts> counts;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return counts;
+  std::string out;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  pclose(pipe);
+  for (const std::string& row : Fields(out, '\n')) {
+    const std::vector<std::string> f = Fields(row, '\t');
+    if (f.size() != 9) continue;
+    Counts c;
+    uint32_t* fields[] = {&c.games, &c.whiteWins, &c.draws, &c.blackWins,
+                          &c.whiteRated, &c.whiteSum, &c.blackRated, &c.blackSum};
+    for (size_t i = 0; i < 8; ++i) *fields[i] = static_cast<uint32_t>(std::stoul(f[i + 1]));
+    counts[f[0]] = c;
+  }
+  return counts;
+}
+
+// The first four fields, the en-passant square only where a pawn can take.
+std::string Key(const std::string& fen) {
+  const std::vector<std::string> f = Fields(fen, ' ');
+  if (f.size() < 4) return fen;
+  std::string ep = f[3];
+  if (ep != "-") {
+    std::vector<std::string> rows = Fields(f[0], '/');
+    const int rank = f[1] == "w" ? 5 : 4;
+    std::string row;
+    for (char c : rows[static_cast<size_t>(8 - rank)]) row += isdigit(c) ? std::string(c - '0', '.') : std::string(1, c);
+    const char pawn = f[1] == "w" ? 'P' : 'p';
+    const int file = ep[0] - 'a';
+    const bool beside = (file > 0 && row[file - 1] == pawn) || (file < 7 && row[file + 1] == pawn);
+    if (!beside) ep = "-";
+  }
+  return f[0] + " " + f[1] + " " + f[2] + " " + ep;
+}
+
+std::string Uci(const GameMove& m) {
+  std::string text{char('a' + FileOf(m.from)), char('1' + RankOf(m.from)), char('a' + FileOf(m.to)),
+                   char('1' + RankOf(m.to))};
+  if (m.kind & kPromotion) text += "..nbrq"[m.promotion];
+  return text;
+}
+
+void ExpectSame(const StatisticItem& shown, const Counts& expected, const std::string& where) {
+  EXPECT_EQ(shown.whiteWins + shown.draws + shown.blackWins, expected.games) << where;
+  EXPECT_EQ(shown.whiteWins, expected.whiteWins) << where;
+  EXPECT_EQ(shown.draws, expected.draws) << where;
+  EXPECT_EQ(shown.blackWins, expected.blackWins) << where;
+  EXPECT_EQ(shown.AverageWhiteRating(), expected.whiteRated ? expected.whiteSum / expected.whiteRated : 0) << where;
+  EXPECT_EQ(shown.AverageBlackRating(), expected.blackRated ? expected.blackSum / expected.blackRated : 0) << where;
+}
+
+TEST(TreePaneStartUp, BookEditingShowsTheTreeAndItsRowsCountTheGamesOfEachLine) {
+  ConfigFolder config;
+  RecordingServices services;
+  InstallTreePane();
+  const std::map<std::string, Counts> counts = ScriptCounts(config.folder.path());
+  ASSERT_GT(counts.size(), 1000u);
+  AppStartOptions options = StartOptions(config, services, QSize(1280, 1024));
+  options.defaultBook = (std::filesystem::path(config.folder.path()) / "Eco.ctg").string();
+  UciEngine stockfish;
+  ASSERT_TRUE(stockfish.IsRunning());
+  RunProgramOnce(options, [&](ZelkoApp& app) {
+    auto* window = dynamic_cast<GameWindow*>(app.GameWindow());
+    GameManager* games = app.Games();
+    if (window == nullptr || games == nullptr) {
+      ADD_FAILURE() << "no game window";
+      return;
+    }
+    QTest::keyClick(window, Qt::Key_F11);  // book editing on
+    auto* pane = dynamic_cast<TreeNotaWindow*>(window->RightArea().TreePane());
+    ASSERT_TRUE(pane != nullptr) << "the panel shows the tree pane";
+    EXPECT_TRUE(pane->isVisible());
+    const TreePaneModel& model = pane->Model();
+    int positions = 0, rowsSeen = 0;
+    for (int line = 0; line < kLines; ++line) {
+      games->NewGame();
+      std::vector<std::string> played;
+      for (int ply = 0; ply < kLinePlies; ++ply) {
+        const TreeTableBuilder& tables = model.Tables();
+        stockfish.SetPosition(kStartFen, played);
+        const std::string here = Key(stockfish.Fen().value_or(""));
+        const std::string where = "line " + std::to_string(line) + " after " + std::to_string(ply) + " plies";
+        ASSERT_TRUE(counts.count(here)) << where;
+        ExpectSame(tables.statistics, counts.at(here), where + " (totals)");
+        const std::optional<UciEngine::PerftResult> legal = stockfish.Perft(1);
+        ASSERT_TRUE(legal.has_value());
+        const TreeMoveTable& rows = tables.continuations;
+        for (int i = 0; i < rows.count; ++i) {
+          const std::string move = Uci(rows.moves[i]);
+          EXPECT_TRUE(legal->perMove.count(move)) << where << ": " << move;
+          std::vector<std::string> next = played;
+          next.push_back(move);
+          stockfish.SetPosition(kStartFen, next);
+          const std::string after = Key(stockfish.Fen().value_or(""));
+          ASSERT_TRUE(counts.count(after)) << where << ": " << move;
+          ExpectSame(rows.statistics[i], counts.at(after), where + ": " + move);
+          ++rowsSeen;
+        }
+        ++positions;
+        if (rows.count == 0) break;
+        for (int down = (line * 7 + ply * 3) % 4; down > 0; --down) QTest::keyClick(window, Qt::Key_Down);
+        const TreeSelection chosen = model.Selection();
+        ASSERT_EQ(chosen.kind, kTreeContinuation) << where;
+        const std::string move = Uci(rows.moves[chosen.index]);
+        QTest::keyClick(window, Qt::Key_Right);
+        played.push_back(move);
+        ASSERT_EQ(games->Cursor().Ply(), ply + 1) << where << ": Right plays " << move;
+      }
+    }
+    EXPECT_GT(positions, kLines * 4);
+    EXPECT_GT(rowsSeen, positions);
+    QTest::keyClick(window, Qt::Key_F11);  // book editing off
+    EXPECT_EQ(window->RightArea().TreePane(), nullptr);
+  });
+}
+
+}  // namespace
+}  // namespace zh::test
