@@ -26,6 +26,18 @@ bool SameMove(const GameMove& a, const GameMove& b) {
   return !promoting || a.promotion == b.promotion;
 }
 
+// Holds a flag set for as long as it lives.
+class BusyScope {
+ public:
+  explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~BusyScope() { flag_ = false; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 // The shown value of a stored learned-value byte.
 int Shown(const ZelkoItem& z) { return -static_cast<int8_t>(z.value); }
 
@@ -44,8 +56,8 @@ TreePaneModel::~TreePaneModel() {
 // ---- the tables
 
 void TreePaneModel::RefreshTree() {
-  if (busy_) return;
-  busy_ = true;
+  if (refreshing_) return;
+  refreshing_ = true;
   CommitValues();
   position_ = Position::FromCursor(cursor_);
   builder_.LookUpPosition(cursor_);
@@ -64,7 +76,7 @@ void TreePaneModel::RefreshTree() {
     selection_ = {kTreeRetro, 0};
   else
     selection_ = {};
-  busy_ = false;
+  refreshing_ = false;
   Changed();
 }
 
@@ -226,25 +238,18 @@ void TreePaneModel::CommitValues() {
 void TreePaneModel::PlayContinuation(int row) {
   if (busy_ || !IsContinuation(row)) return;
   CommitValues();
-  busy_ = true;
+  const BusyScope busy(busy_);
   const GameMove move = builder_.continuations.moves[row];
   if (row == GameContinuationRow()) {
     cursor_.Forward();
   } else {
     const bool continues = cursor_.Ply() < cursor_.LineEnd();
     if (continues && !variationsConfirmed_ && cursor_.LineEnd() >= kAskLinePlies) {
-      if (!AskOkCancel(GetMessageText(kAskVariationMessage))) {
-        busy_ = false;
-        return;
-      }
+      if (!AskOkCancel(GetMessageText(kAskVariationMessage))) return;
       variationsConfirmed_ = true;
     }
-    if (cursor_.AddGameMove(move, 1) != 0) {
-      busy_ = false;
-      return;
-    }
+    if (cursor_.AddGameMove(move, 1) != 0) return;
   }
-  busy_ = false;
   if (links_.moveChosen) links_.moveChosen(move);
   Navigated();
 }
@@ -252,6 +257,7 @@ void TreePaneModel::PlayContinuation(int row) {
 void TreePaneModel::PlayTransposition(int row) {
   if (busy_ || row < 0 || row >= builder_.retroMoves.count) return;
   CommitValues();
+  const BusyScope busy(busy_);
   const GameMove move = builder_.retroMoves.moves[row];
   const GameMove* last = cursor_.Ply() > 0 ? cursor_.LastMove() : nullptr;
   if (last && SameMove(*last, move)) {
@@ -273,6 +279,7 @@ void TreePaneModel::StepBack() {
   if (selection_.kind == kTreeRetro) return PlayTransposition(selection_.index);
   if (cursor_.Ply() > 0) {
     CommitValues();
+    const BusyScope busy(busy_);
     cursor_.Back(false);
     return Navigated();
   }
@@ -282,6 +289,7 @@ void TreePaneModel::StepBack() {
 void TreePaneModel::GoHome() {
   if (busy_) return;
   CommitValues();
+  const BusyScope busy(busy_);
   cursor_.GoToPly(0);
   Navigated();
 }
@@ -289,6 +297,7 @@ void TreePaneModel::GoHome() {
 void TreePaneModel::GoEnd() {
   if (busy_) return;
   CommitValues();
+  const BusyScope busy(busy_);
   while (cursor_.Ply() < cursor_.LineEnd())
     if (cursor_.Forward() != 0) break;
   while (cursor_.Ply() > 0 && !tree_.FindPosition(Position::FromCursor(cursor_))) cursor_.Back(false);

@@ -125,7 +125,8 @@ class TreePaneModel {
   std::unique_ptr<Timer> commitTimer_;
   TreeBook* book_ = nullptr;
   std::array<std::array<int16_t, TreeMoveTable::kEntries>, 2> probabilities_{};
-  bool busy_ = false;
+  bool busy_ = false;        // a row is being played
+  bool refreshing_ = false;
   bool variationsConfirmed_ = false;
 };
 
