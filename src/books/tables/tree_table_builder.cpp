@@ -215,9 +215,11 @@ void TreeTableBuilder::SortList(TreeMoveTable& table, const Position& position) 
         return Performance(x, black) != Performance(y, black)
                    ? Performance(x, black) > Performance(y, black)
                    : moreGames;
-      case kSortLearned:
-        return table.zelko[a].value != table.zelko[b].value ? table.zelko[a].value < table.zelko[b].value
-                                                             : moreGames;
+      case kSortLearned: {
+        // The stored byte is signed: the smaller one is the higher shown value.
+        const auto va = static_cast<int8_t>(table.zelko[a].value), vb = static_cast<int8_t>(table.zelko[b].value);
+        return va != vb ? va < vb : moreGames;
+      }
       case kSortMoveValue:
         return table.values[a] != table.values[b] ? table.values[a] < table.values[b] : moreGames;
       default:

@@ -55,6 +55,8 @@ struct TreePaneFixture {
   GameCursor cursor{&game};
   TreeSettings settings;
   std::unique_ptr<TreePaneModel> model;
+  // The model whose rows Row reads (a window's own); null: `model`.
+  const TreePaneModel* shown = nullptr;
 
   // Each position of the line gets `games` games, each move its place in the list.
   void AddLine(const std::string& moves, int games = 1) {
@@ -84,8 +86,9 @@ struct TreePaneFixture {
   }
   // The row of a move among the continuations, -1 when absent.
   int Row(const std::string& uci) const {
-    const TreeMoveTable& rows = model->Tables().continuations;
-    const GameMove m = MoveOn(model->TablePosition(), uci);
+    const TreePaneModel& read = shown ? *shown : *model;
+    const TreeMoveTable& rows = read.Tables().continuations;
+    const GameMove m = MoveOn(read.TablePosition(), uci);
     for (int i = 0; i < rows.count; ++i)
       if (rows.moves[i].from == m.from && rows.moves[i].to == m.to) return i;
     return -1;
