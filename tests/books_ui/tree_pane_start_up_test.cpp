@@ -12,13 +12,17 @@
 #include <sstream>
 
 #include "app/ui/zelko_app.h"
+#include "board/ui/board_window_2d.h"
 #include "books/tree/opening_tree.h"
 #include "books/ui/tree_nota_window.h"
 #include "books/ui/tree_pane_install.h"
 #include "database/game/game_cursor.h"
+#include "database/game_test_util.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/ui/game_window.h"
+#include "gamewindow/ui/notation_window.h"
 #include "gamewindow/ui/panes.h"
+#include "gamewindow_ui/play_support.h"
 #include "gamewindow_ui/start_up_support.h"
 #include "support/test_fen.h"
 #include "support/uci_engine.h"
@@ -160,8 +164,36 @@ TEST(TreePaneStartUp, BookEditingShowsTheTreeAndItsRowsCountTheGamesOfEachLine) 
     }
     EXPECT_GT(positions, kLines * 4);
     EXPECT_GT(rowsSeen, positions);
+
+    // The pane stands in for the notation window; a move dragged on the board goes
+    // into the tree with the green mark.
+    ASSERT_TRUE(window->Notation() != nullptr);
+    EXPECT_FALSE(window->Notation()->moveClick.IsSet());
+    EXPECT_TRUE(pane->moveClick.IsSet());
+    OpeningTree& tree = pane->Model().Tree();
+    games->NewGame();
+    for (const char* m : {"e2e4", "e7e5"}) {
+      int from = 0, to = 0, promotion = 0;
+      ParseCoordinates(m, from, to, promotion);
+      games->PlayMove(Move::FromSquares(from, to));
+    }
+    Position kingMove = Position::FromCursor(games->Cursor());
+    GameMove king = GameMove::FromSquares(MakeSquare(4, 0), MakeSquare(4, 1));
+    king.Complete(kingMove);
+    kingMove.DoGameMove(king);
+    ASSERT_FALSE(tree.FindPosition(kingMove)) << "no line plays 2.Ke2";
+    auto* board = dynamic_cast<BoardWindow2D*>(window->BoardWidget());
+    ASSERT_TRUE(board != nullptr);
+    DragMove(*board, MakeSquare(4, 0), MakeSquare(4, 1));
+    EXPECT_EQ(games->Cursor().Ply(), 3);
+    uint8_t zelko[2] = {};
+    EXPECT_TRUE(tree.FindPosition(kingMove, nullptr, zelko));
+    EXPECT_EQ(zelko[0], 128) << "the green mark";
+    EXPECT_EQ(pane->Model().TablePosition(), kingMove) << "the pane shows the new position";
+
     QTest::keyClick(window, Qt::Key_F11);  // book editing off
     EXPECT_EQ(window->RightArea().TreePane(), nullptr);
+    EXPECT_TRUE(window->Notation()->moveClick.IsSet()) << "the notation window is bound again";
   });
 }
 
