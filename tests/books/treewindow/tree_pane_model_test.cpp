@@ -268,34 +268,9 @@ TEST(TreePaneModel, EmptyingAsksAndReplacesTheThreeFiles) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.folder.Path()), {}), 3) << "no temporary left";
 }
 
-// Every record the lines reach, as text, for comparing the tree before and after.
-std::string Records(OpeningTree& tree, const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) {
-    Position p;
-    std::vector<std::string> moves{""};
-    for (size_t at = 0; at <= line.size();) {
-      const size_t end = std::min(line.find(' ', at), line.size());
-      StatisticItem s;
-      uint8_t z[2] = {}, e = 0;
-      TreeMoveList list;
-      const bool found = tree.FindPosition(p, &s, z, &e, &list);
-      out += Fen4(p) + (found ? " " + std::to_string(s.games) + "/" + std::to_string(z[0]) + "/" +
-                                    std::to_string(z[1]) + "/" + std::to_string(e) + "/" + std::to_string(list.count)
-                              : " -") + "\n";
-      if (end == at) break;
-      p.DoGameMove(MoveOn(p, line.substr(at, end - at)));
-      at = end + 1;
-    }
-  }
-  return out;
-}
-
 TEST(TreePaneModel, AnEditBeforeABoardMoveIsStoredForThePositionItWasMadeIn) {
   OpeningsFixture f;
-  const std::vector<std::string> lines{"e2e4 e7e5 g1f3", "d2d4 d7d5", "c2c4"};
   TreePaneModel& model = f.Open();
-  const std::string before = Records(*f.tree, lines);
   model.Select(kTreeContinuation, f.Row("e2e4"));
   model.HandleKey(kUp | kCtrl);
   f.timers.Advance(300);
@@ -304,11 +279,15 @@ TEST(TreePaneModel, AnEditBeforeABoardMoveIsStoredForThePositionItWasMadeIn) {
   model.AddGameMove();
   model.RefreshTree();
   f.timers.Advance(1000);
-  std::string expected = before;
-  const std::string e4 = Fen4(PositionAfter("e2e4")) + " 3/0/0/0/1\n";
-  ASSERT_NE(expected.find(e4), std::string::npos);
-  expected.replace(expected.find(e4), e4.size(), Fen4(PositionAfter("e2e4")) + " 3/0/251/0/1\n");
-  EXPECT_EQ(Records(*f.tree, lines), expected);
+  f.model.reset();
+  f.tree.reset();
+  // The same tree with the edit written for the position after 1.e4 alone.
+  OpeningsFixture expected;
+  const uint8_t edited[2] = {0, static_cast<uint8_t>(-5)};
+  ASSERT_EQ(expected.tree->SetZelko(PositionAfter("e2e4"), edited), 0);
+  expected.tree.reset();
+  for (const char* e : {"ctg", "ctb", "cto"})
+    EXPECT_EQ(DumpTreeFile(f.folder.File(e)), DumpTreeFile(expected.folder.File(e))) << e;
 }
 
 TEST(TreePaneModel, AReadOnlyTreeRefusesValueKeysAndIgnoresGameMoves) {
