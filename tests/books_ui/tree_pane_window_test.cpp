@@ -229,6 +229,16 @@ TEST(TreePaneWindow, BindsItselfToTheGameInPlaceOfTheNotation) {
     EXPECT_FALSE(notation.moveClick.IsSet());
     EXPECT_TRUE(pane.moveClick.IsSet());
     EXPECT_EQ(pane.Model().Tables().continuations.count, 12) << "bound and refreshed";
+    EXPECT_EQ(&InstalledTreeViews(), static_cast<TreeViews*>(&pane)) << "the learning jobs refresh it";
+    // A click in the move column of the second row plays it.
+    pane.resize(420, 400);
+    const int lh = pane.Columns().lineHeight;
+    QTest::mouseClick(&pane.List(), Qt::LeftButton, {},
+                      QPoint(pane.Columns().move + 2, kTreeFirstRowY + lh + lh / 2));
+    EXPECT_EQ(f.games.Cursor().Ply(), 1);
+    EXPECT_EQ(f.games.Cursor().LastMove()->LongText(), "d2-d4");
+    f.games.NewGame();
+    pane.RefreshTree();
     // The game manager's move: into the tree with the green mark.
     f.games.settings.enginePlays = 0;
     f.games.PlayMove(Move::FromSquares(MakeSquare(7, 1), MakeSquare(7, 3)));  // h2-h4
@@ -237,6 +247,7 @@ TEST(TreePaneWindow, BindsItselfToTheGameInPlaceOfTheNotation) {
     EXPECT_EQ(pane.Model().TablePosition().IsBlackToMove(), true) << "refreshed after the move";
   }
   EXPECT_TRUE(notation.moveClick.IsSet()) << "handed back";
+  EXPECT_NE(dynamic_cast<NullTreeViews*>(&InstalledTreeViews()), nullptr);
 }
 
 }  // namespace

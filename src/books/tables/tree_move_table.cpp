@@ -15,6 +15,7 @@ void TreeMoveTable::Swap(int i, int j) {
   std::swap(seconds[i], seconds[j]);
   std::swap(values[i], values[j]);
   std::swap(texts[i], texts[j]);
+  std::swap(displays[i], displays[j]);
 }
 
 }  // namespace zh

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "books/tree/tree_items.h"
+#include "core/rules/display_text.h"
 
 namespace zh {
 
@@ -26,6 +27,7 @@ class TreeMoveTable {
   std::array<uint8_t, kEntries> seconds{};  // the grade byte of the tree move list
   std::array<int16_t, kEntries> values{};   // move values, sort key of order 5
   std::array<std::string, kEntries> texts;  // the formatted moves
+  std::array<DisplayText, kEntries> displays;  // the same in display bytes (figurines)
   int32_t gameSum = 0;
   uint16_t count = 0;
 };

@@ -73,7 +73,8 @@ void TreeTableBuilder::LookUpPosition(const GameCursor& cursor) {
 void TreeTableBuilder::Format(TreeMoveTable& table, int i, const Position& before,
                               const GameCursor& cursor, int ply) {
   formatter_.SetStart(cursor.GetStartRecord());
-  table.texts[i] = formatter_.FormatMoveString(before, table.moves[i], ply).ToUtf8();
+  table.displays[i] = formatter_.FormatMoveString(before, table.moves[i], ply);
+  table.texts[i] = table.displays[i].ToUtf8();
 }
 
 void TreeTableBuilder::ComputeValues(TreeMoveTable& table, const Position& position) const {

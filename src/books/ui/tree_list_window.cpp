@@ -14,6 +14,7 @@
 #include "books/treewindow/tree_stat_cells.h"
 #include "books/ui/tree_menu.h"
 #include "books/ui/tree_nota_window.h"
+#include "core/rules/notation.h"
 #include "core/rules/symbols.h"
 #include "database/game/game_cursor.h"
 #include "gamewindow/command_rules.h"
@@ -26,8 +27,9 @@ constexpr int kGrey = 7, kLightRed = 12, kGreen = 2, kYellow = 14;
 constexpr int kStarOffset = 64;  // the star stands this far right of the value column
 constexpr int kSecondProbabilityGap = 7;
 
-std::string RowText(const TreeMoveTable& table, int row, bool withMoveSymbol) {
-  std::string text = table.texts[row];
+// Without a figurine font the figurines become the piece letters.
+std::string RowText(const TreeMoveTable& table, int row, bool withMoveSymbol, bool figurine) {
+  std::string text = figurine ? table.texts[row] : ReplaceFigurineChars(table.displays[row]).ToUtf8();
   if (withMoveSymbol && table.seconds[row] != 0) text += SymbolText(table.seconds[row]).ToUtf8();
   if (table.evals[row].flags != 0) text += SymbolText(table.evals[row].flags).ToUtf8();
   return text;
@@ -213,7 +215,7 @@ void TreeListWindow::PaintContinuation(QPainter& p, int row, int y) {
   else if (flags & kTreeGreenFlag)
     colour = NamedQColor(kGreen);
   p.setPen(colour);
-  DrawLeft(p, c.move, y, lh, RowText(table, row, true));
+  DrawLeft(p, c.move, y, lh, RowText(table, row, true, owner_.FigurineFont()));
   p.setPen(normal);
   const bool black = model.TablePosition().IsBlackToMove();
   DrawStatCells(p, owner_, DrawStatColumns(table.statistics[row], t.statistics.games, black, c.elos), y, lh);
@@ -234,7 +236,7 @@ void TreeListWindow::PaintContinuation(QPainter& p, int row, int y) {
 void TreeListWindow::PaintRetro(QPainter& p, int row, int y) {
   const TreeMoveTable& table = owner_.Model().Tables().retroMoves;
   const TreeColumns& c = owner_.Columns();
-  DrawLeft(p, c.move, y, c.lineHeight, RowText(table, row, false));
+  DrawLeft(p, c.move, y, c.lineHeight, RowText(table, row, false, owner_.FigurineFont()));
   // A retro row's statistics are those of its predecessor, whose mover is the other side.
   const bool black = !owner_.Model().TablePosition().IsBlackToMove();
   DrawStatCells(p, owner_, DrawStatColumns(table.statistics[row], 0, black, c.elos), y, c.lineHeight);
