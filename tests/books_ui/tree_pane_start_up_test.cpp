@@ -52,12 +52,7 @@ std::map<std::string, Counts> ScriptCounts(const std::string& folder) {
   const std::string command = std::string(ZH_PYTHON3) + " '" + ZH_SOURCE_DIR + "/tests/books_ui/tree_eco_counts.py' '" +
                               ZH_PGN_EXTRACT + "' '" + kEcoPgn + "' '" + ZH_MAKE_TREE + "' '" + folder + "' 7";
   std::map<std::string, Counts> counts;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return counts;
-  std::string out;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  pclose(pipe);
+  const std::string out = CommandOutput(command);
   for (const std::string& row : Fields(out, '\n')) {
     const std::vector<std::string> f = Fields(row, '\t');
     if (f.size() != 9) continue;
