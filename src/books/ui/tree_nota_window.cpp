@@ -95,7 +95,9 @@ void TreeNotaWindow::OnModelChanged() {
 // ---- fonts and layout
 
 void TreeNotaWindow::SetTreeFont(const QFont& font) {
+  applyingFont_ = true;
   setFont(font);
+  applyingFont_ = false;
   top_->setFont(Capped(font, kMaxTitleFontHeight));
   list_->setFont(Capped(font, kMaxTitleFontHeight));
   if (bottom_) {
@@ -141,7 +143,7 @@ void TreeNotaWindow::resizeEvent(QResizeEvent* event) {
 void TreeNotaWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   // The panel hands its notation font over with setFont.
-  if (event->type() == QEvent::FontChange && top_ && top_->font().family() != font().family()) SetTreeFont(font());
+  if (event->type() == QEvent::FontChange && top_ && !applyingFont_) SetTreeFont(font());
 }
 
 void TreeNotaWindow::paintEvent(QPaintEvent*) {

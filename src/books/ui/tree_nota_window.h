@@ -91,6 +91,7 @@ class TreeNotaWindow final : public QWidget, public NotationView, public TreeVie
   CallbackLink changeLink_;
   bool figurine_ = false;
   bool bound_ = false;
+  bool applyingFont_ = false;
 };
 
 }  // namespace zh
