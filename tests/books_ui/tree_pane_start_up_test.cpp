@@ -190,6 +190,7 @@ TEST(TreePaneStartUp, BookEditingShowsTheTreeAndItsRowsCountTheGamesOfEachLine) 
     EXPECT_EQ(window->RightArea().TreePane(), nullptr);
     EXPECT_TRUE(window->Notation()->moveClick.IsSet()) << "the notation window is bound again";
   });
+  RegisterPanelPaneFactory(PanelPaneKind::kTree, nullptr);
 }
 
 }  // namespace
