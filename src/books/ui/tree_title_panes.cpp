@@ -10,12 +10,15 @@
 #include "books/treewindow/tree_stat_cells.h"
 #include "books/ui/tree_list_window.h"
 #include "books/ui/tree_nota_window.h"
+#include "text/ui/link_bitmap_cache.h"
+#include "text/ui/link_pictures.h"
 
 namespace zh {
 
 namespace {
 
 constexpr int kTitleY = 3;
+constexpr int kIconX = 10;
 constexpr int kLabelGap = 40;                  // a count's distance from its label
 constexpr int kBarColours[3] = {2, 6, 4};     // green, brown, red
 
@@ -49,6 +52,11 @@ void TreeTopWindow::paintEvent(QPaintEvent*) {
   p.setPen(palette().color(QPalette::WindowText));
   const TreeColumns& c = owner_.Columns();
   const int lh = c.lineHeight;
+  // The tree's icon of the link pictures; its place stays empty while there is none.
+  if (LinkBitmapCache* icons = ProgramLinkIcons()) {
+    const QImage& icon = icons->IconBitmap(LinkBitmapCache::kTreeIcon);
+    if (!icon.isNull()) p.drawImage(kIconX, lh / 2 - 2, icon);
+  }
   const QFontMetrics metrics(font());
   p.drawText(QRect(c.games, kTitleY, metrics.horizontalAdvance("1234567"), lh), Qt::AlignCenter, "N");
   Title(p, c.score, lh, " %");
