@@ -252,3 +252,27 @@ TEST(TreePaneWindow, BindsItselfToTheGameInPlaceOfTheNotation) {
 
 }  // namespace
 }  // namespace zh::test
+
+namespace zh::test {
+namespace {
+
+TEST(TreePaneWindow, AGoneTreeIsNotTouchedAgain) {
+  PaneFixture f;
+  AddTwelveFirstMoves(f);
+  TreeNotaWindow& pane = f.Show();
+  TreeBook* current = nullptr;  // the pane's own book
+  pane.SetBookSource([&current] { return current; });
+  pane.Model().SetValue(0, 40);
+  const std::string before = DumpTreeFile(f.folder.File("ctg"));
+  current = reinterpret_cast<TreeBook*>(&f);  // another book: never used
+  pane.Update(true);
+  EXPECT_FALSE(pane.HandleKey(1024));
+  f.timers.Advance(1000);
+  pane.List().ActOnMenu(kTreeDeleteMove, 0);
+  EXPECT_FALSE(pane.Model().HasPendingEdits());
+  f.pane.reset();
+  EXPECT_EQ(DumpTreeFile(f.folder.File("ctg")), before) << "the edit is dropped, nothing written";
+}
+
+}  // namespace
+}  // namespace zh::test

@@ -216,6 +216,11 @@ void TreePaneModel::StartCommitTimer() {
   commitTimer_->Start(kCommitDelayMs);
 }
 
+void TreePaneModel::DropEdits() {
+  if (commitTimer_) commitTimer_->Stop();
+  edited_.fill(false);
+}
+
 void TreePaneModel::CommitValues() {
   if (commitTimer_) commitTimer_->Stop();
   if (!HasPendingEdits()) return;

@@ -79,6 +79,8 @@ class TreePaneModel {
   void SetValue(int row, int value);
   bool HasPendingEdits() const;
   void CommitValues();
+  // Forgets the edits not yet written (the tree is going).
+  void DropEdits();
 
   void SetSortOrder(int order);
   int SortOrder() const { return builder_.sortOrder; }

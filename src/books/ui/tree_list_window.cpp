@@ -101,6 +101,7 @@ void TreeListWindow::RowAt(int y, int& kind, int& index) const {
 }
 
 void TreeListWindow::Sync() {
+  if (!owner_.Live()) return;
   TreePaneModel& model = owner_.Model();
   const int rows = model.Tables().continuations.count;
   const bool writable = model.Writable();
@@ -175,6 +176,7 @@ void TreeListWindow::ShowSelection() {
 }
 
 int32_t TreeListWindow::OnBoxChange(std::intptr_t box) {
+  if (!owner_.Live()) return 0;
   for (int i = 0; i < BoxCount(); ++i)
     if (reinterpret_cast<std::intptr_t>(boxes_[static_cast<size_t>(i)]) == box)
       owner_.Model().SetValue(i, boxes_[static_cast<size_t>(i)]->Value());
@@ -245,6 +247,7 @@ void TreeListWindow::PaintRetro(QPainter& p, int row, int y) {
 // ---- mouse and menu
 
 void TreeListWindow::mousePressEvent(QMouseEvent* event) {
+  if (!owner_.Live()) return;
   const QPoint at = event->position().toPoint();
   const TreeColumns& c = owner_.Columns();
   if (at.x() < c.move || at.x() >= c.games) return;
@@ -272,6 +275,7 @@ void TreeListWindow::RunMenu(QPoint global, int row) {
 }
 
 void TreeListWindow::ActOnMenu(int id, int row, int item) {
+  if (!owner_.Live()) return;
   TreePaneModel& model = owner_.Model();
   lastHit_ = row;
   switch (id) {

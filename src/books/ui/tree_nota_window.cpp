@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 
@@ -15,6 +16,7 @@
 #include "core/rules/move.h"
 #include "core/toolbox/profile_file.h"
 #include "engines/game/game_manager.h"
+#include "gamewindow/ui/panes.h"
 
 namespace zh {
 
@@ -40,7 +42,8 @@ TreeNotaWindow::TreeNotaWindow(QWidget* parent, GameManager& game, NotationView*
       notation_(notation),
       settings_(settings),
       font_(storedFont),
-      model_(tree, game.Cursor(), settings) {
+      model_(tree, game.Cursor(), settings),
+      book_(book) {
   model_.SetBook(book);
   model_.SetLinks({
       [this] { moveClick.Call(reinterpret_cast<std::intptr_t>(static_cast<NotationView*>(this))); },
@@ -77,6 +80,19 @@ TreeNotaWindow::~TreeNotaWindow() {
   }
 }
 
+bool TreeNotaWindow::Live() {
+  if (gone_) return false;
+  if (!bookSource_ || bookSource_() == book_) return true;
+  gone_ = true;
+  model_.DropEdits();
+  if (auto* panel = dynamic_cast<RightAreaWindow*>(parentWidget()))
+    QTimer::singleShot(0, panel, [panel] {
+      panel->DeleteTreePane();
+      panel->Relayout();
+    });
+  return false;
+}
+
 void TreeNotaWindow::Update(bool) { RefreshTree(); }
 
 void TreeNotaWindow::Refresh() {
@@ -85,7 +101,9 @@ void TreeNotaWindow::Refresh() {
   if (bottom_) bottom_->update();
 }
 
-void TreeNotaWindow::RefreshTree() { model_.RefreshTree(); }
+void TreeNotaWindow::RefreshTree() {
+  if (Live()) model_.RefreshTree();
+}
 
 void TreeNotaWindow::OnModelChanged() {
   list_->Sync();
@@ -131,7 +149,7 @@ void TreeNotaWindow::LayOut() {
   place(scroll_, panes_.scroll);
   if (bottom_) place(bottom_, panes_.bottom);
   fit_ = FitColumns(columns_, panes_.list.width);
-  list_->Sync();
+  if (Live()) list_->Sync();
   update();
 }
 
@@ -174,6 +192,7 @@ void TreeNotaWindow::ShowBottomWindow(bool on) {
 // ---- dialogs
 
 void TreeNotaWindow::RunOptionsDialog() {
+  if (!Live()) return;
   OpeningTree& tree = model_.Tree();
   const std::string name = std::filesystem::path(tree.GetPath()).filename().string();
   ModalTREE_OPT dialog(this, name, tree.Files().Pages().PositionCount());
@@ -188,6 +207,7 @@ void TreeNotaWindow::RunOptionsDialog() {
 }
 
 void TreeNotaWindow::RunWeedDialog() {
+  if (!Live()) return;
   ModalWEED_TREE dialog(this);
   if (!dialog.Run()) return;
   int depth = 0, minimum = 0, decrement = 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "books/learning/tree_views.h"
@@ -36,12 +37,20 @@ class TreeNotaWindow final : public QWidget, public NotationView, public TreeVie
                  TreeSettings& settings, TreeBook* book, FontSpec* font = nullptr);
   ~TreeNotaWindow() override;
 
+  // Where the engine's tree book is asked for: while it answers another book than
+  // this pane's, the pane's tree is gone and the panel makes a new pane.
+  void SetBookSource(std::function<TreeBook*()> source) { bookSource_ = std::move(source); }
+  // False once the tree is gone; nothing touches it then.
+  bool Live();
+
   // NotationView: the game manager's calls.
   bool IsVisible() const override { return !isHidden(); }
   void Update(bool full) override;
   void Refresh() override;
-  bool HandleKey(int keyCode) override { return model_.HandleKey(keyCode); }
-  void AddGameMove() override { model_.AddGameMove(); }
+  bool HandleKey(int keyCode) override { return Live() && model_.HandleKey(keyCode); }
+  void AddGameMove() override {
+    if (Live()) model_.AddGameMove();
+  }
   // TreeViews, and every change of the position or the tree.
   void RefreshTree() override;
 
@@ -89,6 +98,9 @@ class TreeNotaWindow final : public QWidget, public NotationView, public TreeVie
   TreeBottomWindow* bottom_ = nullptr;
   QScrollBar* scroll_ = nullptr;
   CallbackLink changeLink_;
+  TreeBook* book_;
+  std::function<TreeBook*()> bookSource_;
+  bool gone_ = false;
   bool figurine_ = false;
   bool bound_ = false;
   bool applyingFont_ = false;

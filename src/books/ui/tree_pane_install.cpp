@@ -1,5 +1,7 @@
 #include "books/ui/tree_pane_install.h"
 
+#include <QPointer>
+
 #include "app/analysis_params.h"
 #include "app/app_params.h"
 #include "app/ui/zelko_app.h"
@@ -31,8 +33,12 @@ void InstallTreePane() {
     TreeBook* book = window ? TreeBookOf(window->Engine()) : nullptr;
     ZelkoApp* app = ZelkoApp::Instance();
     if (!game || !book || !book->Tree() || book->Tree()->Status() != 0 || !app || !app->Tree()) return nullptr;
-    return new TreeNotaWindow(parent, *game, window->Notation(), *book->Tree(), *app->Tree(), book,
-                              app->App() ? &app->App()->fontTree : nullptr);
+    auto* pane = new TreeNotaWindow(parent, *game, window->Notation(), *book->Tree(), *app->Tree(), book,
+                                    app->App() ? &app->App()->fontTree : nullptr);
+    // The engine's book may change under the pane (the book dialog removes it).
+    QPointer<GameWindow> owner = window;
+    pane->SetBookSource([owner]() -> TreeBook* { return owner ? TreeBookOf(owner->Engine()) : nullptr; });
+    return pane;
   });
 }
 

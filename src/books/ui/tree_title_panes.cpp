@@ -73,6 +73,7 @@ void TreeTopWindow::paintEvent(QPaintEvent*) {
 }
 
 void TreeTopWindow::mousePressEvent(QMouseEvent* event) {
+  if (!owner_.Live()) return;
   owner_.Model().SetSortOrder(SortOrderForTitleClick(event->position().toPoint().x(), owner_.Columns()));
 }
 
