@@ -7,6 +7,7 @@
 #include "analysis/ui/hint_dialog.h"
 #include "analysis/ui/multiple_choice_dialog.h"
 #include "analysis/ui/quiz_options_dialog.h"
+#include "analysis/ui/training_dialogs.h"
 #include "analysis/ui/tutor_dialog.h"
 #include "app/playing_params.h"
 #include "app/shell_hooks.h"
@@ -51,6 +52,7 @@ void InstallAnalysisDialogs(ShellHooks& hooks) {
   SetTacticsQuizView(&multipleChoice);
   ProgramTutor::SetProgramDialog(RunTutorDialog);
   ProgramTutor::SetProgramHintDialog(RunHintDialog);
+  static ProgramTrainingDialogs training;
 }
 
 }  // namespace zh

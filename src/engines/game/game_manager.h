@@ -385,6 +385,8 @@ class GameManager {
   uint8_t replayGuard_ = 1;
   uint8_t lastFromSquare_ = 255;
   uint8_t clockKeptTakeBack_ = 0;
+  // The user declined the loaded game's test: its questions stay unasked.
+  uint8_t questionsDeclined_ = 0;
   uint8_t clickSquares_[2] = {255, 255};
   int16_t clickCount_ = 0;
   uint8_t trainingStop_ = 0;
