@@ -116,6 +116,9 @@ TEST_F(MoveInputDialogTest, TheActionButtonGoesThroughHelpsSolutionAndContinue) 
                                                      GetMessageTextPlain(msg::M_WHITE_MOVE)));
   EXPECT_EQ(d.Text(), QString("What is the best opening move?"));
   EXPECT_EQ(host_.sounds, (std::vector<std::string>{"question"}));
+  EXPECT_FALSE(d.grab().isNull());
+  for (QWidget* w : d.findChildren<QWidget*>())
+    EXPECT_FALSE(w->property("text").toString().contains("NOTEXT"));
   EXPECT_EQ(Action().text(), MenuText(Text(msg::M_TRAIN_HELP)));
   // Not final yet: the points to win now, 6 + 6 / 3 at once.
   EXPECT_EQ(d.ScoreLabel(0), QString::fromStdString(Text(msg::M_TRAIN_POINTS_NOW)));
@@ -236,6 +239,12 @@ TEST_F(MoveInputDialogTest, TheQueryAsksOnlyForQuestionsAndKeepsTheSettingOnCanc
     QTimer::singleShot(0, [&] {
       auto* dialog = qobject_cast<ResourceDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
+      EXPECT_FALSE(dialog->grab().isNull());
+      for (QWidget* w : dialog->findChildren<QWidget*>())
+        EXPECT_FALSE(w->property("text").toString().contains("NOTEXT"));
+      auto* words = dialog->findChild<CenteredText*>();
+      ASSERT_NE(words, nullptr);
+      EXPECT_EQ(words->Text().toStdString(), TrainingQueryText(2, 12));
       checkedAtStart = dialog->ControlAs<QRadioButton>(ControlKind::RadioButton, 1)->isChecked();
       const std::string act = c.act;
       if (act == "cancel") return dialog->reject();
