@@ -4,6 +4,7 @@
 // beep, the clock's tick) with the spoken remarks on mates and stalemates.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "coach/live_commentator.h"
@@ -47,6 +48,14 @@ class ProgramCoach final : public CoachView, public CoachCalls {
   void PlayTick() override;
   void StopTick() override;
 
+  // The hint of a finished query goes to the tutor that start-up links here; without
+  // one it is not shown.
+  using HintLink = std::function<void(const Position&, const EvaluatedVariation&, const Move&)>;
+  void SetHintLink(HintLink link) { hint_ = std::move(link); }
+  void ShowHint(const Position& position, const EvaluatedVariation& lines, const Move& opponentLast) override {
+    if (hint_) hint_(position, lines, opponentLast);
+  }
+
  private:
   Chatter* TheChatter() const;
   SoundEffects* Effects() const;
@@ -57,6 +66,7 @@ class ProgramCoach final : public CoachView, public CoachCalls {
 
   LiveCommentator* live_ = nullptr;
   LiveVoice voice_;
+  HintLink hint_;
 };
 
 }  // namespace zh

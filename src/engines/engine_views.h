@@ -16,6 +16,7 @@
 namespace zh {
 
 class ChessEngine;
+class TQGame;
 class TrainingPayload;
 class MoveLine;
 
@@ -96,6 +97,12 @@ class GameWindowView {
   virtual void ShowEvalPly(int ply, bool emphasised) { (void)ply, (void)emphasised; }
   virtual void SetEngineSideOnProfile(int side) { (void)side; }
   virtual void ShowDiagram(const Board& board, const std::string& arrows) { (void)board, (void)arrows; }
+  // Whether the user takes the test of a loaded game with training questions; the
+  // questions are asked unless the user declines.
+  virtual bool AskTrainingTest(const TQGame& game) {
+    (void)game;
+    return true;
+  }
   // Keeps the flip so that the side to move is at the bottom.
   virtual void OpenTrainingDialog(uint8_t blackToMove) { (void)blackToMove; }
   virtual void CloseTrainingDialog() {}

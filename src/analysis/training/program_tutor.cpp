@@ -1,6 +1,7 @@
 #include "analysis/training/program_tutor.h"
 
 #include "analysis/analysis_remarks.h"
+#include "app/message_file.h"
 #include "app/playing_params.h"
 #include "database/game/game_cursor.h"
 #include "engines/chess_engine.h"
@@ -20,6 +21,7 @@ constexpr int kReplyLines = 2;
 ProgramTutor::ProgramTutor(EngineManager& engines, PlayingParams& playing)
     : engines_(engines), playing_(playing), tutor_(*this, InstalledAnalysisRemarks()) {
   previous_ = SetTutor(&tutor_);
+  marks_.Clear();
 }
 
 void ProgramTutor::AttachGame(GameManager* game) {
@@ -82,11 +84,17 @@ bool ProgramTutor::DoPendingStep() {
 void ProgramTutor::TakeBackByUser() {
   if (game_ != nullptr) game_->TakeBackByUser();
 }
+// The dialogs' marks add up on the board until it is drawn again.
 void ProgramTutor::ShowSquareMarker(int square, int colour) {
-  if (game_ != nullptr) game_->ShowSquareMarker(square, colour);
+  if (game_ == nullptr || square < 0 || square > 63) return;
+  marks_.squares.SetValue(square, colour);
+  game_->SetSquareColors(marks_);
 }
 void ProgramTutor::ShowArrow(const Move& move, int colour) {
-  if (game_ != nullptr) game_->ShowArrow(move, colour);
+  if (game_ == nullptr) return;
+  marks_.arrows.AddMark(
+      Mark{static_cast<uint8_t>(colour), static_cast<uint8_t>(move.from), static_cast<uint8_t>(move.to)});
+  game_->SetSquareColors(marks_);
 }
 
 namespace {
@@ -96,9 +104,47 @@ std::function<bool(TutorSession&)>& ProgramDialog() {
   return dialog;
 }
 
+std::function<void(HintSession&)>& ProgramHintDialog() {
+  static std::function<void(HintSession&)> dialog;
+  return dialog;
+}
+
 }  // namespace
 
+void ProgramTutor::ClearTakeBackMark() {
+  if (game_ != nullptr) game_->ClearTakeBackMark();
+}
+void ProgramTutor::ReapplyPalette() {
+  if (game_ != nullptr) game_->ReapplyPalette();
+}
+
+bool ProgramTutor::Query(const Position& position, int depth, int lines, EvaluatedVariation& result) {
+  EngineProbe probe;
+  return probe.ProbePosition(position, depth, lines, result);
+}
+
+int ProgramTutor::HintDepth() { return playing_.hintDepth; }
+
+void ProgramTutor::ShowMessage(int id) {
+  if (game_ != nullptr) game_->ShowMessageLine(GetMessageText(id));
+}
+
+void ProgramTutor::ClearMarkers() { RedrawBoard(); }
+
+void ProgramTutor::SetDisplayUpdates(bool on) {
+  if (game_ != nullptr) game_->SetDisplayUpdates(on);
+}
+
+void ProgramTutor::SetProgramHintDialog(std::function<void(HintSession&)> dialog) {
+  ProgramHintDialog() = std::move(dialog);
+}
+
+void ProgramTutor::RunHintDialog(HintSession& session) {
+  if (ProgramHintDialog()) ProgramHintDialog()(session);
+}
+
 void ProgramTutor::RedrawBoard() {
+  marks_.Clear();
   if (game_ != nullptr) game_->RedrawBoard();
 }
 

@@ -1,12 +1,13 @@
 // The tutor of the running program: its host over the game manager, the engine
 // manager and the playing settings; it listens to the evaluation watch (its blunder
-// link) and is the installed tutor while it lives.
+// link) and is the installed tutor while it lives. It is the hint dialog's host too.
 #pragma once
 
 #include <functional>
 #include <memory>
 
 #include "analysis/training/engine_tutor.h"
+#include "board/board_marks.h"
 
 namespace zh {
 
@@ -14,7 +15,7 @@ class EngineManager;
 class GameManager;
 class PlayingParams;
 
-class ProgramTutor final : public TutorHost {
+class ProgramTutor final : public TutorHost, public HintHost {
  public:
   // Made at start-up before the game manager, which is attached when it exists.
   ProgramTutor(EngineManager& engines, PlayingParams& playing);
@@ -51,11 +52,11 @@ class ProgramTutor final : public TutorHost {
   void LiveCommentatorRemark() override {
     if (liveRemark_) liveRemark_();
   }
-  void ClearTakeBackMark() override {}
+  void ClearTakeBackMark() override;
   void TakeBackByUser() override;
   void ShowSquareMarker(int square, int colour) override;
   void ShowArrow(const Move& move, int colour) override;
-  void ReapplyPalette() override {}
+  void ReapplyPalette() override;
   void RedrawBoard() override;
   // Runs the dialog installed by the game window (none: the tutor's words stay
   // unshown); it answers whether the user changed the check box.
@@ -64,6 +65,19 @@ class ProgramTutor final : public TutorHost {
   // The dialog of every tutor that has none of its own; the program's start-up sets it.
   static void SetProgramDialog(std::function<bool(TutorSession&)> dialog);
   void SetLiveRemark(std::function<void()> remark) { liveRemark_ = std::move(remark); }
+
+  // The hint of the game manager's finished query.
+  void ShowHint(const Position& position, const EvaluatedVariation& lines, const Move& opponentLast) {
+    tutor_.ShowHint(*this, position, lines, opponentLast);
+  }
+  bool Query(const Position& position, int depth, int lines, EvaluatedVariation& result) override;
+  int HintDepth() override;
+  void ShowMessage(int id) override;
+  void ClearMarkers() override;
+  void SetDisplayUpdates(bool on) override;
+  void RunHintDialog(HintSession& session) override;
+  // The hint dialog of every tutor; the program's start-up sets it.
+  static void SetProgramHintDialog(std::function<void(HintSession&)> dialog);
 
  private:
   static int32_t OnBlunder(void* self, std::intptr_t argument);
@@ -75,6 +89,7 @@ class ProgramTutor final : public TutorHost {
   zh::Tutor* previous_ = nullptr;
   std::function<bool(TutorSession&)> dialog_;
   std::function<void()> liveRemark_;
+  BoardMarks marks_;
   int tutorMark_ = 0;
   bool showing_ = false;
 };

@@ -4,8 +4,10 @@
 
 #include "analysis/quiz/tactics_steps.h"
 #include "analysis/training/program_tutor.h"
+#include "analysis/ui/hint_dialog.h"
 #include "analysis/ui/multiple_choice_dialog.h"
 #include "analysis/ui/quiz_options_dialog.h"
+#include "analysis/ui/training_dialogs.h"
 #include "analysis/ui/tutor_dialog.h"
 #include "app/playing_params.h"
 #include "app/shell_hooks.h"
@@ -49,6 +51,8 @@ void InstallAnalysisDialogs(ShellHooks& hooks) {
   static MultipleChoiceDialogView multipleChoice;
   SetTacticsQuizView(&multipleChoice);
   ProgramTutor::SetProgramDialog(RunTutorDialog);
+  ProgramTutor::SetProgramHintDialog(RunHintDialog);
+  static ProgramTrainingDialogs training;
 }
 
 }  // namespace zh

@@ -653,6 +653,10 @@ std::unique_ptr<GameManager> ZelkoApp::MakeGameManager() {
     links.engine = gameEngine_.get();
   }
   programCoach_ = std::make_unique<ProgramCoach>();
+  // The hint of a finished query is the tutor's dialog.
+  programCoach_->SetHintLink([this](const Position& position, const EvaluatedVariation& lines, const Move& last) {
+    if (tutor_) tutor_->ShowHint(position, lines, last);
+  });
   links.coach = programCoach_.get();
   if (videoPlayer_) links.media = videoPlayer_.get();
   auto game = std::make_unique<GameManager>(links);

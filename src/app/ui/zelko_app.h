@@ -211,6 +211,9 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   GameManager* Games() { return gameManager_.get(); }
   // The engine test sets; null before the system stage.
   TestSetRunner* TestSets() { return testSets_.get(); }
+  // The database the database window shows (media of the training questions, the test
+  // sets); null before the system stage.
+  ShownDatabase* Shown() { return testSetDatabase_.get(); }
   TournamentController* Tournament() { return tournament_.get(); }
   // The user's rated games; null before the system stage.
   RatedGameManager* RatedGames() { return ratedGames_.get(); }

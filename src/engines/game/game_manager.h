@@ -165,6 +165,11 @@ class GameManager {
   void StepForward();
   void TakeBackMove();
   void TakeBackByUser();
+  // The tutor's take back: the clock is taken back with the move, not kept.
+  void ClearTakeBackMark() { clockKeptTakeBack_ = 0; }
+  // The game window's display updates and palette, for dialogs over the game.
+  void SetDisplayUpdates(bool on) { Window().SetDisplayUpdates(on); }
+  void ReapplyPalette() { Window().ReapplyPalette(); }
   void GotoPly(int ply);
   void GotoPlyDialog();
   void GotoStart() { GotoPly(0); }
@@ -286,6 +291,7 @@ class GameManager {
   void RunQuery(int kind);
   // The views a query took, given back without an answer.
   void EndQueryViews(int32_t code);
+  void ShowHintOfQuery();
   void PrepareNewGame();
   void FinishNewGame();
   void ClassifyEco();
@@ -379,6 +385,8 @@ class GameManager {
   uint8_t replayGuard_ = 1;
   uint8_t lastFromSquare_ = 255;
   uint8_t clockKeptTakeBack_ = 0;
+  // The user declined the loaded game's test: its questions stay unasked.
+  uint8_t questionsDeclined_ = 0;
   uint8_t clickSquares_[2] = {255, 255};
   int16_t clickCount_ = 0;
   uint8_t trainingStop_ = 0;

@@ -128,6 +128,7 @@ int GameManager::LoadGame(Database* database, int number, int ply, bool showTrai
   enginePlaysSide_ = 0;
   gameModified = 0;
   Window().ShowMessageLine({});
+  questionsDeclined_ = showTraining && !Window().AskTrainingTest(*game_) ? 1 : 0;
   return kLoaded;
 }
 

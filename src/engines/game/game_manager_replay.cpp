@@ -89,7 +89,7 @@ void GameManager::StepForwardImpl(bool withQuestions) {
   if (ply >= cursor_->LineEnd()) return;
   Window().SetDisplayUpdates(false);
   if (withQuestions) {
-    if (showMoveMedia && HasOpenQuestion(cursor_->GetMove(ply))) {
+    if (showMoveMedia && !questionsDeclined_ && HasOpenQuestion(cursor_->GetMove(ply))) {
       Window().SetDisplayUpdates(true);
       OpenTrainingDialog();
       return;
@@ -450,7 +450,7 @@ void GameManager::CheckTrainingMove(int from, int to) {
   if (cursor_->Ply() + 2 <= cursor_->LineEnd()) {
     if (HasQuestion(cursor_->GetMove(cursor_->Ply()))) {
       ReplayForward();
-    } else if (cursor_->VariationCount(cursor_->Ply()) == 0 && HasQuestion(cursor_->GetMove(cursor_->Ply() + 1))) {
+    } else if (cursor_->VariationCount(cursor_->Ply()) <= 0 && HasQuestion(cursor_->GetMove(cursor_->Ply() + 1))) {
       const int16_t speed = board_ ? board_->animationSpeed : 0;
       if (board_) board_->animationSpeed = 19;
       ReplayForward();

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kQueryThreat = 0;
 constexpr int kQueryHint = 1;
+// The hint's query searches two lines (the second tells how clear the hint is).
+constexpr int kHintLines = 2;
 constexpr int kQueryArrow = 2;
 constexpr int kRedArrow = 3;
 constexpr int kGreenArrow = 1;
@@ -133,13 +135,26 @@ int32_t GameManager::OnQueryResult(int32_t code) {
       if (!first.IsNull()) ShowArrow(first, kRedArrow);
       break;
     case kQueryHint:
-      Coach().ShowHint(cursor_->GetPosition(), first);
+      if (!first.IsNull()) ShowHintOfQuery();
       break;
     default:
       if (!first.IsNull()) ShowArrow(first, kGreenArrow);
       break;
   }
   return 0;
+}
+
+// The hint's two best lines go to the coach with the move the user answers.
+void GameManager::ShowHintOfQuery() {
+  EvaluatedVariation lines;
+  for (int n = 0; n < kHintLines; ++n) {
+    const EvaluatedLine line = Engine().QueryLine(n);
+    if (line.line.Count() == 0) break;
+    lines.AddLine(line);
+  }
+  if (lines.LineCount() == 0) return;
+  lines.AssignLine(lines.LineAt(0));
+  Coach().ShowHint(cursor_->GetPosition(), lines, GetLastMove());
 }
 
 void GameManager::StopQuery() { Engine().StopQuery(); }

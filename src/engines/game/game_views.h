@@ -139,8 +139,11 @@ class CoachView {
   virtual void SpeakMove(const Move& move, bool sayFrom) { (void)move, (void)sayFrom; }
   virtual void WarningBeep() {}
   virtual bool SoundsBlocked() const { return false; }
-  // The tutor's hint for a position and the query's first move.
-  virtual void ShowHint(const Position& position, const Move& move) { (void)position, (void)move; }
+  // The hint of a finished query: its lines for the position, and the opponent's
+  // last move (null when none).
+  virtual void ShowHint(const Position& position, const EvaluatedVariation& lines, const Move& opponentLast) {
+    (void)position, (void)lines, (void)opponentLast;
+  }
   virtual void StopAllSounds() {}
   virtual void PlayWave(const std::string& path) { (void)path; }
   // A new game's sound, and the next piece of the background music when none plays.

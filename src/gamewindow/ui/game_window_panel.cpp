@@ -23,6 +23,7 @@
 #include "gamewindow/ui/panes.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow/ui/status_window.h"
+#include "gamewindow/ui/training_dialog_slot.h"
 
 namespace zh {
 
@@ -124,12 +125,39 @@ class GameWindowEngineView final : public GameWindowView {
   void FreezeSearchDisplay(bool frozen) override {
     frozen ? SrchDisplWindow::FreezeSearchDisplay(0) : SrchDisplWindow::ThawSearchDisplay();
   }
+  // The training questions of a replayed game, through the installed dialogs.
+  bool AskTrainingTest(const TQGame& game) override {
+    TrainingDialogSlot* dialogs = InstalledTrainingDialogSlot();
+    return dialogs == nullptr || dialogs->AskForTest(game);
+  }
+  void OpenTrainingDialog(uint8_t blackToMove) override {
+    if (TrainingDialogSlot* dialogs = InstalledTrainingDialogSlot()) dialogs->Open(blackToMove != 0);
+  }
+  void CloseTrainingDialog() override {
+    if (TrainingDialogSlot* dialogs = InstalledTrainingDialogSlot()) dialogs->Close();
+  }
+  bool IsTrainingDialogOpen() const override {
+    const TrainingDialogSlot* dialogs = InstalledTrainingDialogSlot();
+    return dialogs != nullptr && dialogs->IsOpen();
+  }
+  bool CheckTrainingAnswer(const Move& move) override {
+    TrainingDialogSlot* dialogs = InstalledTrainingDialogSlot();
+    return dialogs != nullptr && dialogs->CheckAnswer(move);
+  }
 
  private:
   GameWindow& w_;
 };
 
+TrainingDialogSlot*& TrainingDialogs() {
+  static TrainingDialogSlot* slot = nullptr;
+  return slot;
+}
+
 }  // namespace
+
+void SetTrainingDialogSlot(TrainingDialogSlot* slot) { TrainingDialogs() = slot; }
+TrainingDialogSlot* InstalledTrainingDialogSlot() { return TrainingDialogs(); }
 
 ChessClockWindow* GameWindow::ClockWindow() const {
   return rightArea_ ? dynamic_cast<ChessClockWindow*>(rightArea_->Clock()) : nullptr;

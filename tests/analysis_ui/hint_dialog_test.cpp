@@ -1,0 +1,153 @@
+// The hint dialog: its buttons over the hint's session, and from the program's
+// start-up F2 after the engine's reply, with the engine's clock paused while it is
+// open and every square it marks kept on the board.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "analysis/recording_analysis_remarks.h"
+#include "analysis/training/hint_session.h"
+#include "analysis/training/program_tutor.h"
+#include "analysis/training/tutor_choices.h"
+#include "analysis/ui/hint_dialog.h"
+#include "analysis_ui/analysis_ui_support.h"
+#include "gamewindow/ui/centered_text.h"
+#include "gamewindow_ui/program_play_support.h"
+#include "support/test_fen.h"
+
+namespace zh::test {
+namespace {
+
+int Square(const char* name) { return (name[0] - 'a') * 8 + (name[1] - '1'); }
+
+class MarkingHost final : public HintHost {
+ public:
+  bool Query(const Position&, int, int, EvaluatedVariation& result) override {
+    result = answer;
+    return answer.LineCount() > 0;
+  }
+  int HintDepth() override { return 3; }
+  void ShowMessage(int) override {}
+  void ShowSquareMarker(int square, int colour) override { marks.emplace_back(square, colour); }
+  void ClearMarkers() override { marks.clear(); }
+  void SetDisplayUpdates(bool) override {}
+  void RunHintDialog(HintSession&) override {}
+
+  EvaluatedVariation answer;
+  std::vector<std::pair<int, int>> marks;
+};
+
+std::vector<std::pair<int, int>> Marked(SquareSet squares, int colour) {
+  std::vector<std::pair<int, int>> marks;
+  for (int s = 0; s < 64; ++s)
+    if (squares.Contains(s)) marks.emplace_back(s, colour);
+  return marks;
+}
+
+EvaluatedLine Line(const char* from, const char* to, int value) {
+  EvaluatedLine line;
+  line.line.Append(Move::FromSquares(Square(from), Square(to)));
+  line.value = {kEvalCentipawns, static_cast<int16_t>(value), 0};
+  return line;
+}
+
+class HintDialog : public WithProgramTexts {};
+
+TEST_F(HintDialog, EachButtonMarksItsSetAndShowsTheCoachsWords) {
+  // The bishop on b5 is attacked by the pawn on a6; the hint retreats it.
+  const Position p = ParseFenForTest("r1bqkbnr/1ppp1ppp/p1n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 0 4");
+  EvaluatedVariation lines;
+  lines.AddLine(Line("b5", "a4", 30));
+  lines.AddLine(Line("b5", "c6", 0));
+  MarkingHost host;
+  host.answer.AddLine(Line("a6", "b5", 20));
+  RecordingAnalysisRemarks remarks;
+  HintSession session(host, remarks, p, lines, Move::FromSquares(Square("a7"), Square("a6")));
+  ModalDialogHINT dialog(nullptr, session);
+  EXPECT_EQ(dialog.windowTitle(), QString("Hint"));
+  for (QWidget* w : dialog.findChildren<QWidget*>())
+    EXPECT_FALSE(w->property("text").toString().contains("NOTEXT"));
+
+  struct Case {
+    int button;
+    std::vector<std::pair<int, int>> marks;
+  };
+  const Move hint = session.HintMove();
+  const std::vector<Case> cases = {
+      {1, {{hint.from, 1}, {hint.to, 1}}},
+      {6, Marked(AttackedPieces(p), 3)},
+      {3, Marked(UndefendedAttackedPieces(p), 2)},
+      {4, Marked(DefendedAttackedPieces(p), 1)},
+      {5, Marked(HintPieceGroup(p, hint), 1)},
+  };
+  EXPECT_FALSE(cases[1].marks.empty());
+  for (const Case& c : cases) {
+    dialog.ControlAs<QPushButton>(ControlKind::PushButton, c.button)->click();
+    EXPECT_EQ(host.marks, c.marks) << c.button;
+    EXPECT_EQ(dialog.Words().Text(), QString::fromStdString(session.Text())) << c.button;
+  }
+  // Button 1: lines 30 apart are no clear hint; button 2: the other side's best
+  // reply stays within 100 of the hint.
+  dialog.ControlAs<QPushButton>(ControlKind::PushButton, 1)->click();
+  EXPECT_EQ(remarks.said.back(), 19);
+  dialog.ControlAs<QPushButton>(ControlKind::PushButton, 2)->click();
+  EXPECT_EQ(remarks.said.back(), 24);
+  EXPECT_FALSE(dialog.Words().Text().isEmpty());
+}
+
+TEST(HintDialogStartUp, F2ShowsTheDialogWithTheEnginesClockPaused) {
+  ShellHooks hooks;
+  InstallAnalysisDialogs(hooks);
+  ScopedHooks installed(hooks);
+  ProgramPlay p;
+  p.Run([&] {
+    p.Playing().hintDepth = 1;
+    p.SyncSettings();
+    p.Drag("e2", "e4");
+    ASSERT_TRUE(p.WaitForPly(2));
+    EngineManager* engines = EngineManager::Current();
+    ASSERT_NE(engines, nullptr);
+
+    bool seen = false, paused = false;
+    int fromMark = -1, toMark = -1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<ModalDialogHINT*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || seen) return;
+      seen = true;
+      paused = engines->IsPausedByUser();
+      EXPECT_EQ(dialog->parentWidget(), p.window);
+      dialog->ControlAs<QPushButton>(ControlKind::PushButton, 1)->click();
+      // The hint's squares stand together on the board.
+      for (int s = 0; s < 64; ++s) {
+        if (p.board->marks.squares.ValueAt(s) != 1) continue;
+        (fromMark < 0 ? fromMark : toMark) = s;
+      }
+      dialog->ControlAs<QPushButton>(ControlKind::CancelButton, 1)->click();
+    });
+    poll.start(20);
+    p.Key(Qt::Key_F2);
+    ASSERT_TRUE(p.Wait([&] { return seen && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_TRUE(paused);
+    EXPECT_FALSE(engines->IsPausedByUser());
+    EXPECT_GE(fromMark, 0);
+    EXPECT_GE(toMark, 0);
+    MoveList legal;
+    legal.GenerateLegal(p.game->Cursor().GetPosition());
+    bool legalMove = false;
+    for (int i = 0; i < legal.Count(); ++i) {
+      const Move m = Move::FromCode(legal.At(i));
+      legalMove |= (m.from == fromMark && m.to == toMark) || (m.from == toMark && m.to == fromMark);
+    }
+    EXPECT_TRUE(legalMove);
+    EXPECT_TRUE(p.board->updatesEnabled());
+  });
+  ProgramTutor::SetProgramHintDialog(nullptr);
+}
+
+}  // namespace
+}  // namespace zh::test

@@ -1,0 +1,152 @@
+// From the program's start-up: a game with two move questions, read from a header-set
+// database with its media folder, asks whether the user takes the test, then asks the
+// first question beside the board, judges the move dragged on the board, plays the
+// questions' sounds and goes on to the next question.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <algorithm>
+
+#include "analysis/training/training_question.h"
+#include "analysis/training/training_walks.h"
+#include "analysis/ui/training_dialogs.h"
+#include "analysis_ui/analysis_ui_support.h"
+#include "app/message_ids.h"
+#include "coach/recording_audio_sink.h"
+#include "coach/sound_manager.h"
+#include "database/game/annotation_set.h"
+#include "database/game/game_cursor.h"
+#include "database/game/game_item.h"
+#include "database/headerset/tqg_database.h"
+#include "gamewindow_ui/program_play_support.h"
+
+namespace zh::test {
+namespace {
+
+int Square(const char* name) { return (name[0] - 'a') * 8 + (name[1] - '1'); }
+MoveCode Code(const char* from, const char* to) {
+  return MoveCode(static_cast<uint8_t>(Square(from)), static_cast<uint8_t>(Square(to)), 0, 0);
+}
+
+// 1.e4 e5 2.Nf3 Nc6: a question on e4 (worth 6, with a question sound and an answer
+// sound) and one on Nf3.
+void WriteTrainingGame(TqgDatabase& database) {
+  TQGame game;
+  GameCursor cursor(&game);
+  for (const char* m : {"e2e4", "e7e5", "g1f3", "b8c6"})
+    ASSERT_EQ(cursor.AddMove(Square(m), Square(m + 2), 0, 0), 0) << m;
+  cursor.Rewind();
+  ASSERT_TRUE(AttachMoveQuestion(cursor, Code("e2", "e4"), 0, 100, 6));
+  ASSERT_TRUE(AttachMoveQuestion(cursor, Code("g1", "f3"), 2, 100, 4));
+  auto* holder = dynamic_cast<TrainingHolder*>(game.body.mainLine.GetMove(0)->annotations->GetTraining());
+  ASSERT_NE(holder, nullptr);
+  MoveInputItem& first = *holder->CurrentMoveInput();
+  first.SetText(0, 0, 0, "How does White open?");
+  first.SetText(0, 0, 1, "question");
+  first.SetAnswerText(Code("e2", "e4"), "The king's pawn, well done.", 0, 0);
+  first.SetAnswerText(Code("e2", "e4"), "applause", 0, 1);
+  ASSERT_EQ(CountTrainingQuestions(game.body), 2);
+  ASSERT_EQ(database.AppendGame(game), 0);
+}
+
+TEST(TrainingStartUp, AGameWithQuestionsRunsAsAScoredTest) {
+  ShellHooks hooks;
+  InstallAnalysisDialogs(hooks);
+  ScopedHooks installed(hooks);
+  auto* dialogs = dynamic_cast<ProgramTrainingDialogs*>(InstalledTrainingDialogSlot());
+  ASSERT_NE(dialogs, nullptr);
+  RecordingAudioSink sink;
+  SoundManager sound(sink);
+  dialogs->SetSound(&sound);
+  ProgramPlay p;
+  p.Run([&] {
+    TqgDatabase database(p.config.folder / "Training", true);
+    WriteTrainingGame(database);
+    p.app->App()->likesTraining = false;
+
+    // The query; the user takes the test.
+    QTimer::singleShot(0, [&] {
+      auto* query = qobject_cast<ResourceDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(query, nullptr);
+      query->ControlAs<QRadioButton>(ControlKind::RadioButton, 1)->setChecked(true);
+      query->accept();
+    });
+    ASSERT_EQ(p.game->LoadGame(&database, 1, 0, true), 0);
+    EXPECT_TRUE(p.app->App()->likesTraining);
+
+    // Replaying reaches the first question: the dialog beside the board.
+    p.Key(Qt::Key_Right);
+    ModelessDialogTRAIN_MI* d = dialogs->Dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->windowTitle().toStdString(),
+              GetMessageTextPlain(msg::M_TRAIN_TITLE) + ": " + GetMessageTextPlain(msg::M_WHITE_MOVE));
+    EXPECT_EQ(d->Text(), QString("How does White open?"));
+    EXPECT_EQ(p.game->Cursor().Ply(), 0);
+
+    // The best answer on the board: its comment and the score, then continue.
+    QString comment, score;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (dialogs->Dialog() != d || !d->Session().Moved() || !comment.isEmpty()) return;
+      comment = d->Text();
+      score = d->ScoreValue(0);
+      d->ControlAs<QPushButton>(ControlKind::PushButton, 1)->click();
+    });
+    poll.start(20);
+    p.Drag("e2", "e4");
+    ASSERT_TRUE(p.Wait([&] { return !comment.isEmpty(); }));
+    EXPECT_EQ(comment, QString("The king's pawn, well done."));
+    EXPECT_EQ(score, QString("8/6"));  // 6 and a third of it for an answer within a quarter of the time
+
+    // The game goes on to the next question, past the opponent's move.
+    poll.stop();
+    EXPECT_EQ(dialogs->Dialog(), nullptr);
+    EXPECT_EQ(p.game->Cursor().Ply(), 2);
+    p.Key(Qt::Key_Right);
+    ASSERT_NE(dialogs->Dialog(), nullptr);
+    EXPECT_EQ(p.game->Cursor().Ply(), 2);
+
+    // The sounds came from the database's media folder.
+    auto played = [&](const std::string& name) {
+      const std::string path = database.MediaFilePath(name, 16);
+      return std::any_of(sink.calls.begin(), sink.calls.end(),
+                         [&](const std::string& call) { return call.find(path) != std::string::npos; });
+    };
+    EXPECT_TRUE(played("question"));
+    EXPECT_TRUE(played("applause"));
+    dialogs->Dialog()->Close();
+  });
+  dialogs->SetSound(nullptr);
+}
+
+// Declining the test leaves the questions unasked.
+TEST(TrainingStartUp, DecliningReplaysWithoutQuestions) {
+  ShellHooks hooks;
+  InstallAnalysisDialogs(hooks);
+  ScopedHooks installed(hooks);
+  auto* dialogs = dynamic_cast<ProgramTrainingDialogs*>(InstalledTrainingDialogSlot());
+  ASSERT_NE(dialogs, nullptr);
+  ProgramPlay p;
+  p.Run([&] {
+    TqgDatabase database(p.config.folder / "Training", true);
+    WriteTrainingGame(database);
+    QTimer::singleShot(0, [&] {
+      auto* query = qobject_cast<ResourceDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(query, nullptr);
+      query->ControlAs<QRadioButton>(ControlKind::RadioButton, 2)->setChecked(true);
+      query->accept();
+    });
+    ASSERT_EQ(p.game->LoadGame(&database, 1, 0, true), 0);
+    EXPECT_FALSE(p.app->App()->likesTraining);
+    p.Key(Qt::Key_Right);
+    EXPECT_EQ(dialogs->Dialog(), nullptr);
+    EXPECT_EQ(p.game->Cursor().Ply(), 1);
+  });
+}
+
+}  // namespace
+}  // namespace zh::test
