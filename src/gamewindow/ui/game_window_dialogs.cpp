@@ -22,6 +22,7 @@
 #include "app/ui/zelko_app.h"
 #include "board/ui/piece_sets.h"
 #include "core/services.h"
+#include "database/database.h"
 #include "database/database_manager.h"
 #include "database/game/game_cursor.h"
 #include "engines/chess_engine.h"
@@ -197,9 +198,22 @@ void GameWindow::RunMateSearch() {
 
 void GameWindow::RunEngineMatch() {
   if (!links_.engines || !links_.game) return;
+  // The database window lets go of its files while the match may write them.
+  WorkWindow& databaseWindow = DbWindowHook();
+  databaseWindow.SuspendDatabase();
   Modes().PrepareMatch(false);
   MatchDialogSetup setup;
   setup.runClock = [this](QWidget*, int kind) { RunClockDialog(kind == kTournamentControl); };
+  int countBefore = 0;
+  setup.beforeMatch = [&countBefore](Database* output) { countBefore = output ? output->GetCount() : 0; };
+  bool listShown = false;
+  setup.afterMatch = [&](Database* output) {
+    // The list shows the match's games from the first new one.
+    if (output && output->GetCount() > countBefore) {
+      databaseWindow.ShowListFrom(countBefore + 1);
+      listShown = true;
+    }
+  };
   PlayingParams* p = links_.playing;
   const bool running = p && p->matchRunning, board = p && p->matchBoard;
   if (p) p->matchRunning = p->matchBoard = true;
@@ -209,6 +223,7 @@ void GameWindow::RunEngineMatch() {
     p->matchRunning = running;
     p->matchBoard = board;
   }
+  if (!listShown) databaseWindow.ResumeDatabase();
 }
 
 DeviceMatchFacts GameWindow::CurrentDeviceFacts() {

@@ -103,7 +103,10 @@ class GameWindowEngineView final : public GameWindowView {
   void SetEvalPlyCount(int plies) override {
     if (EvalProfileWindow* profile = w_.Profile()) profile->SetPlyCount(plies);
   }
+  // Every view update of the game manager ends here: a diagram of a position left
+  // behind goes with it.
   void ShowEvalPly(int ply, bool emphasised) override {
+    w_.DropStaleDiagram();
     if (EvalProfileWindow* profile = w_.Profile()) profile->SelectPly(ply, emphasised);
   }
   void ShowBookName() override {
@@ -123,6 +126,32 @@ class GameWindowEngineView final : public GameWindowView {
   // A hint's search runs with the display frozen.
   void FreezeSearchDisplay(bool frozen) override {
     frozen ? SrchDisplWindow::FreezeSearchDisplay(0) : SrchDisplWindow::ThawSearchDisplay();
+  }
+  void SwitchBookEditOff() override { w_.SwitchBookEditOff(); }
+  void SwitchEnginePlayOn() override { w_.SwitchEnginePlayOn(); }
+  void ResumeEngineOpponent() override { w_.ResumeEngineOpponent(); }
+  void ToggleMoveListTutor() override { w_.ToggleMoveListTutor(); }
+  void SwitchToConference(int lines) override { w_.SwitchToConference(lines); }
+  void SetTutorSwitch(bool on) override { w_.SetTutorSwitch(on); }
+  int GotoPlyDialog(int current) override { return w_.AskGotoPly(current); }
+  void OpenQueryPanel() override { w_.OpenQueryPanel(); }
+  void CloseQueryPanel(int32_t code) override { w_.CloseQueryPanel(code); }
+  void ShowDiagram(const Board& board, const std::string& arrows) override { w_.ShowDiagram(board, arrows); }
+  void ReapplyPalette() override { w_.RestorePalette(); }
+  void SetWorkWindowsUpdates(bool on) override {
+    ZelkoApp* app = ZelkoApp::Instance();
+    QWidget* database = app ? static_cast<QWidget*>(app->DBWindow()) : nullptr;
+    for (QWidget* window : {database, static_cast<QWidget*>(&w_)})
+      if (window) window->setUpdatesEnabled(on);
+  }
+  void ResetEvalWatch() override {
+    if (EvalProfileWindow* profile = w_.Profile()) profile->Clear();
+  }
+  void RefreshAfterClockResume() override {
+    if (ChessClockWindow* clock = w_.ClockWindow()) clock->update();
+  }
+  void RefreshDatabaseList(std::string_view database) override {
+    if (ZelkoApp* app = ZelkoApp::Instance()) app->RefreshDatabaseList(database);
   }
 
  private:
