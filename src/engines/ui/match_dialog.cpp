@@ -270,9 +270,9 @@ bool RunEngineMatch(QWidget* parent, EngineManager& engines, GameManager& games,
   dialog.GetSettings(settings);
   // The database stays open for the whole match and is released after it.
   if (ok) {
-    if (before) before(settings.database);
+    if (before) before();
     StartMatch(games, settings);
-    if (after) after(settings.database);
+    if (after) after();
   }
   if (settings.database != nullptr && release) release(settings.database);
   return ok;

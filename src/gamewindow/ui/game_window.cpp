@@ -346,6 +346,7 @@ void GameWindow::FinishBoard(int style) {
   // A new board in a match is the match's as well.
   if (boardDriven_) board_->inputEnabled = 0;
   boardWidget_->setAttribute(Qt::WA_TransparentForMouseEvents, boardDriven_ != 0);
+  boardWidget_->installEventFilter(this);
   boardWidget_->show();
   for (int item = kFirst2DStyleItem; item <= kLast2DStyleItem; ++item) menu_[item].checked = false;
   for (int item = kFirst3DStyleItem; item <= kLast3DStyleItem; ++item) menu_[item].checked = false;

@@ -209,7 +209,7 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void OpenQueryPanel();
   void CloseQueryPanel(int32_t code);
   // A small diagram below the board, at the animation's place, until the game's
-  // position changes (checked by DropStaleDiagram).
+  // position changes (checked whenever the board paints).
   void ShowDiagram(const zh::Board& board, const std::string& arrows);
   void DropStaleDiagram();
   QWidget* Diagram() const;
@@ -305,6 +305,8 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void PaletteChanged() override;
+  // The board's paints: a diagram below the board of a position left behind goes.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct MenuItemState {

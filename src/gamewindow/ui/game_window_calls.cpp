@@ -3,6 +3,7 @@
 // them, the queries' clock panel, the go-to-ply dialog, the small diagram below the
 // board and the database window's position search.
 #include <QApplication>
+#include <QEvent>
 
 #include "app/app_params.h"
 #include "app/message_ids.h"
@@ -180,6 +181,11 @@ void GameWindow::DropStaleDiagram() {
   if (diagramPly_ == cursor.Ply() && diagramPosition_->Equals(cursor.GetPosition().board)) return;
   diagramPosition_.reset();
   if (belowBoard_) belowBoard_->SetDiagram(QImage());
+}
+
+bool GameWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == boardWidget_ && event->type() == QEvent::Paint) DropStaleDiagram();
+  return TQWorkWindow::eventFilter(watched, event);
 }
 
 QWidget* GameWindow::Diagram() const { return belowBoard_ ? belowBoard_->Diagram() : nullptr; }

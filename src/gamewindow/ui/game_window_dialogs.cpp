@@ -22,8 +22,8 @@
 #include "app/ui/zelko_app.h"
 #include "board/ui/piece_sets.h"
 #include "core/services.h"
-#include "database/database.h"
 #include "database/database_manager.h"
+#include "database/file_database.h"
 #include "database/game/game_cursor.h"
 #include "engines/chess_engine.h"
 #include "engines/device_manager.h"
@@ -204,12 +204,26 @@ void GameWindow::RunEngineMatch() {
   Modes().PrepareMatch(false);
   MatchDialogSetup setup;
   setup.runClock = [this](QWidget*, int kind) { RunClockDialog(kind == kTournamentControl); };
+  // The match's games go into the configured output database: its count before the
+  // match tells the first new game, whose list the database window shows after it.
+  DatabaseManager* databases = CurrentDatabaseManager();
+  TQFileDatabase* output = nullptr;
   int countBefore = 0;
-  setup.beforeMatch = [&countBefore](Database* output) { countBefore = output ? output->GetCount() : 0; };
+  setup.beforeMatch = [&] {
+    if (!databases) return;
+    output = databases->OpenConfiguredDatabase(1);
+    if (!output && links_.app) {
+      links_.app->SetDefaultFileNames();
+      output = databases->OpenConfiguredDatabase(1);
+    }
+    countBefore = output ? output->GetCount() : 0;
+  };
   bool listShown = false;
-  setup.afterMatch = [&](Database* output) {
-    // The list shows the match's games from the first new one.
-    if (output && output->GetCount() > countBefore) {
+  setup.afterMatch = [&] {
+    if (!output) return;
+    const int countAfter = output->GetCount();
+    databases->Release(output);
+    if (countAfter > countBefore) {
       databaseWindow.ShowListFrom(countBefore + 1);
       listShown = true;
     }

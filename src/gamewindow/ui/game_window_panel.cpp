@@ -103,10 +103,7 @@ class GameWindowEngineView final : public GameWindowView {
   void SetEvalPlyCount(int plies) override {
     if (EvalProfileWindow* profile = w_.Profile()) profile->SetPlyCount(plies);
   }
-  // Every view update of the game manager ends here: a diagram of a position left
-  // behind goes with it.
   void ShowEvalPly(int ply, bool emphasised) override {
-    w_.DropStaleDiagram();
     if (EvalProfileWindow* profile = w_.Profile()) profile->SelectPly(ply, emphasised);
   }
   void ShowBookName() override {
