@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <set>
 
+#include "app/game_offers.h"
 #include "app/message_ids.h"
 #include "app/ui/commands/levels_dialog.h"
 #include "app/ui/small_dialogs.h"
@@ -30,7 +31,6 @@
 #include "database/game/game_item.h"
 #include "database/game/move_tree.h"
 #include "database/headerset/tqg_database.h"
-#include "app/game_offers.h"
 #include "engines/ui/match_dialog.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/command_table.h"
@@ -46,11 +46,14 @@ namespace zh::test {
 namespace {
 
 // The English scripts' texts of the events the tests meet.
-const std::set<std::string> kHintThinking = {"Let me have a look.", "One moment, I am thinking.", "Hmm, let me see."};
+const std::set<std::string> kHintThinking = {"Let me have a look.", "One moment, I am thinking.",
+                                             "Hmm, let me see."};
 const std::set<std::string> kAnalysisOn = {"Let's have a look at this.", "Interesting."};
 const std::set<std::string> kEnginePlaysOff = {"Let's go on.", "As you wish."};
 
-QString Plain(QString text) { return text.remove('~').remove('&'); }
+QString Plain(QString text) {
+  return text.remove('~').remove('&');
+}
 
 // The coach of the English scripts, as the program's sound hooks make it at start-up.
 struct EnglishCoach {
@@ -85,8 +88,9 @@ void EnterBookEditing(ProgramPlay& p) {
 void ExpectBookEditingLeft(ProgramPlay& p) {
   EXPECT_FALSE(p.Playing().bookEdit);
   EXPECT_FALSE(p.game->settings.bookEdit);
-  EXPECT_TRUE(Plain(p.window->MenuAction(kBookEditItem)->text())
-                  .startsWith(Plain(QString::fromStdString(GetMessageText(kBookEditOffMessage)) + '\t')));
+  EXPECT_TRUE(
+      Plain(p.window->MenuAction(kBookEditItem)->text())
+          .startsWith(Plain(QString::fromStdString(GetMessageText(kBookEditOffMessage)) + '\t')));
   ASSERT_NE(p.window->Notation(), nullptr);
   EXPECT_TRUE(p.window->Notation()->isVisible());
 }
@@ -178,7 +182,9 @@ TEST(ProgramCalls, TheLevelsDialogsSwitchesChangeTheWindowsModes) {
   });
 }
 
-QImage Part(const QImage& image, const QRect& rect) { return image.copy(rect); }
+QImage Part(const QImage& image, const QRect& rect) {
+  return image.copy(rect);
+}
 
 TEST(ProgramCalls, MatchModeShowsTheSeriousBoxAndTakesNoMoves) {
   ProgramPlay p;
@@ -194,7 +200,8 @@ TEST(ProgramCalls, MatchModeShowsTheSeriousBoxAndTakesNoMoves) {
     const QImage shown = p.window->grab().toImage();
     const QRect box = p.window->SeriousTouchBox().geometry();
     EXPECT_EQ(Part(shown, box), p.window->SeriousTouchBox().grab().toImage());
-    EXPECT_NE(Part(shown, box), p.window->MainTouchBox().grab(QRect(QPoint(), box.size())).toImage());
+    EXPECT_NE(Part(shown, box),
+              p.window->MainTouchBox().grab(QRect(QPoint(), box.size())).toImage());
     ASSERT_NE(p.window->ClockWindow(), nullptr);
     EXPECT_TRUE(p.window->ClockWindow()->isVisible());
     EXPECT_FALSE(p.window->DisplayUpdates());
@@ -234,7 +241,8 @@ TEST(ProgramCalls, TheHintShowsTheClockPanelWhoseCloseStopsIt) {
     p.Key(Qt::Key_F2);
     auto* panel = dynamic_cast<Panel*>(p.app->CurrentClockPanel());
     ASSERT_NE(panel, nullptr);
-    EXPECT_TRUE(kHintThinking.contains(panel->TextWindow().Text().toStdString())) << panel->TextWindow().Text().toStdString();
+    EXPECT_TRUE(kHintThinking.contains(panel->TextWindow().Text().toStdString()))
+        << panel->TextWindow().Text().toStdString();
     EXPECT_TRUE(p.game->IsQueryRunning() || p.game->QueryAnswers() == 0);
     panel->close();
     EXPECT_TRUE(p.Wait([&] { return p.game->QueryAnswers() == 1; }, std::chrono::seconds(30)));
@@ -255,7 +263,8 @@ TEST(ProgramCalls, TheHintShowsTheClockPanelWhoseCloseStopsIt) {
 TEST(ProgramCalls, CtrlGGoesToTheAnsweredPly) {
   ProgramPlay p;
   p.Run([&] {
-    PlayAlone(p, {{"e2", "e4"}, {"e7", "e5"}, {"g1", "f3"}, {"b8", "c6"}, {"f1", "b5"}, {"a7", "a6"}});
+    PlayAlone(p,
+              {{"e2", "e4"}, {"e7", "e5"}, {"g1", "f3"}, {"b8", "c6"}, {"f1", "b5"}, {"a7", "a6"}});
     ASSERT_EQ(p.game->Cursor().Ply(), 6);
     struct Case {
       bool ok;
@@ -295,7 +304,8 @@ TEST(ProgramCalls, PawnStructuresAndPiecePathsShowTheirDiagramUntilTheNextMove) 
     GetAnnotations(*const_cast<GameMove*>(cursor.GetMove(1)))->Append(kPawnStructureAnnotation, 1);
     SquareMarkList path;
     path.SetMark(SquareMark{1, static_cast<uint8_t>(ProgramPlay::Sq("f3"))});
-    GetAnnotations(*const_cast<GameMove*>(cursor.GetMove(2)))->Append(kPiecePathAnnotation, 0, path.GetText());
+    GetAnnotations(*const_cast<GameMove*>(cursor.GetMove(2)))
+        ->Append(kPiecePathAnnotation, 0, path.GetText());
 
     p.game->GotoPly(2);
     const QImage pawns = DiagramImage(*p.window);
@@ -306,7 +316,8 @@ TEST(ProgramCalls, PawnStructuresAndPiecePathsShowTheirDiagramUntilTheNextMove) 
     EXPECT_NE(SquareOf(pawns, "h2"), SquareOf(pawns, "h4"));
     for (const char* piece : {"d1", "g1", "b8", "f3"}) {
       // a3 or a4, whichever is of the square's colour: both are empty.
-      const char empty[3] = {'a', static_cast<char>((piece[0] - 'a' + piece[1] - '1') % 2 ? '4' : '3'), 0};
+      const char empty[3] = {
+          'a', static_cast<char>((piece[0] - 'a' + piece[1] - '1') % 2 ? '4' : '3'), 0};
       EXPECT_EQ(SquareOf(pawns, piece), SquareOf(pawns, empty)) << piece;
     }
 
@@ -317,7 +328,8 @@ TEST(ProgramCalls, PawnStructuresAndPiecePathsShowTheirDiagramUntilTheNextMove) 
     EXPECT_EQ(SquareOf(knight, "e4"), SquareOf(knight, "a4"));
     // The arrow from g1 to f3 crosses the left edge of g2, halfway up.
     const int s = (knight.width() - 2) / 8;
-    EXPECT_NE(knight.pixel(1 + 6 * s, 1 + 6 * s + s / 2), knight.pixel(1 + 2 * s, 1 + 6 * s + s / 2));
+    EXPECT_NE(knight.pixel(1 + 6 * s, 1 + 6 * s + s / 2),
+              knight.pixel(1 + 2 * s, 1 + 6 * s + s / 2));
 
     p.Drag("b8", "c6");
     EXPECT_TRUE(p.Wait([&] { return p.window->Diagram() == nullptr; }, std::chrono::seconds(5)));
@@ -383,7 +395,8 @@ TEST(ProgramCalls, TheQuestionMarkSaysWhoStandsBetter) {
     for (const Case& c : cases) {
       score = c.whiteScore;
       p.Key(Qt::Key_Question, Qt::ShiftModifier);
-      EXPECT_TRUE(c.remarks.contains(p.window->MessageLine())) << c.whiteScore << ": " << p.window->MessageLine();
+      EXPECT_TRUE(c.remarks.contains(p.window->MessageLine()))
+          << c.whiteScore << ": " << p.window->MessageLine();
     }
     EXPECT_EQ(asked, 3);
     p.window->OnMenuCommand(4);
@@ -429,8 +442,7 @@ TEST(ProgramCalls, TheEngineMatchLetsTheDatabaseWindowGo) {
   ProgramPlay p;
   p.Run([&] {
     RecordingDatabaseWindow database;
-    WorkWindow* before = CurrentHooks().dbWindow;
-    CurrentHooks().dbWindow = &database;
+    ScopedHooks installed(ShellHooks{.dbWindow = &database});
 
     OnNextModal([](QWidget& modal) { static_cast<QDialog&>(modal).reject(); });
     p.window->OnMenuCommand(6);
@@ -448,7 +460,8 @@ TEST(ProgramCalls, TheEngineMatchLetsTheDatabaseWindowGo) {
       OnNextModal([&](QWidget& modal) {
         auto& dialog = static_cast<ModalDialogCOMP_COMP&>(modal);
         dialog.SingleGameBox()->setChecked(true);
-        if (stored) QTimer::singleShot(0, [&] { ASSERT_EQ(output->AppendGame(p.game->Game()), 0); });
+        if (stored)
+          QTimer::singleShot(0, [&] { ASSERT_EQ(output->AppendGame(p.game->Game()), 0); });
         dialog.accept();
       });
       p.window->OnMenuCommand(6);
@@ -456,8 +469,6 @@ TEST(ProgramCalls, TheEngineMatchLetsTheDatabaseWindowGo) {
       EXPECT_EQ(database.calls, (std::vector<std::string>{"suspend", after})) << stored;
     }
     databases->Release(output);
-
-    CurrentHooks().dbWindow = before;
   });
 }
 
@@ -465,8 +476,7 @@ TEST(ProgramCalls, NotationItemOneSearchesTheDatabaseWindowWhileItTakesTheSearch
   ProgramPlay p;
   p.Run([&] {
     RecordingDatabaseWindow database;
-    WorkWindow* before = CurrentHooks().dbWindow;
-    CurrentHooks().dbWindow = &database;
+    ScopedHooks installed(ShellHooks{.dbWindow = &database});
     PlayAlone(p, {{"d2", "d4"}});
     NotationWindow* notation = p.window->Notation();
     ASSERT_NE(notation, nullptr);
@@ -479,7 +489,6 @@ TEST(ProgramCalls, NotationItemOneSearchesTheDatabaseWindowWhileItTakesTheSearch
     }
     EXPECT_EQ(database.calls, (std::vector<std::string>{"search"}));
     EXPECT_EQ(database.searched, &p.game->Game());
-    CurrentHooks().dbWindow = before;
   });
 }
 

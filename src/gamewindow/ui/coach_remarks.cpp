@@ -68,8 +68,10 @@ PositionScorer EngineProbeScorer() {
   };
 }
 
-void RegisterGameManagerCommands(CommandRegistry& registry, GameManager& game, PositionScorer scorer) {
-  registry.Register(kExplainPositionCommand, [&game, scorer = std::move(scorer)] { return ExplainPosition(game, scorer); });
+void RegisterGameManagerCommands(CommandRegistry& registry, GameManager& game,
+                                 PositionScorer scorer) {
+  registry.Register(kExplainPositionCommand,
+                    [&game, scorer = std::move(scorer)] { return ExplainPosition(game, scorer); });
   // Without a move the game manager beeps itself: the command ran either way.
   registry.Register(kStoreBoardMarksCommand, [&game] {
     game.StoreBoardMarks();

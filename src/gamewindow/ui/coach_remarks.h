@@ -38,6 +38,7 @@ PositionScorer EngineProbeScorer();
 // The game manager's commands that the game window's keys and menus reach: "?"
 // (command 25) explains the position through `scorer`; Ctrl+E stores the board's
 // marks into the move.
-void RegisterGameManagerCommands(CommandRegistry& registry, GameManager& game, PositionScorer scorer);
+void RegisterGameManagerCommands(CommandRegistry& registry, GameManager& game,
+                                 PositionScorer scorer);
 
 }  // namespace zh

@@ -82,9 +82,13 @@ void GameWindow::SetBoardDrivenByMatch(bool driven) {
 
 // ---- Playing modes
 
-bool GameWindow::IsAnalysisMode() const { return links_.playing && links_.playing->analysis; }
+bool GameWindow::IsAnalysisMode() const {
+  return links_.playing && links_.playing->analysis;
+}
 
-void GameWindow::EndSpecialModes() { Modes().EndAnalysisAndBookEdit(); }
+void GameWindow::EndSpecialModes() {
+  Modes().EndAnalysisAndBookEdit();
+}
 
 void GameWindow::ResumeEngineOpponent() {
   Modes().ResumeEngineOpponent();
@@ -101,7 +105,9 @@ bool GameWindow::SetConference(bool on) {
   return playing->conference;
 }
 
-void GameWindow::ToggleMoveListTutor() { Modes().ToggleMoveListTutor(); }
+void GameWindow::ToggleMoveListTutor() {
+  Modes().ToggleMoveListTutor();
+}
 
 void GameWindow::StartFriendMode(ChessEngine& engine) {
   PlayingParams* playing = links_.playing;
@@ -121,7 +127,8 @@ void GameWindow::SwitchEnginePlayOn() {
 
 void GameWindow::SwitchToConference(int lines) {
   Modes().StartEngineAnalysis();
-  if (ChessEngine* engine = Engine()) engine->SetNumberOfMainlines(static_cast<int16_t>(std::max(lines, 1)));
+  if (ChessEngine* engine = Engine())
+    engine->SetNumberOfMainlines(static_cast<int16_t>(std::max(lines, 1)));
   SyncGameSettings();
 }
 
@@ -136,7 +143,9 @@ int GameWindow::AskGotoPly(int current) {
   if (!cursor) return -1;
   const int end = std::min<int>(cursor->LineEnd(), INT16_MAX);
   int16_t ply = static_cast<int16_t>(std::clamp(current, 0, end));
-  if (!AskNumberShort(GetMessageText(msg::M_GOTO_PLY), ply, 0, static_cast<int16_t>(end), kGotoPlyHelp)) return -1;
+  if (!AskNumberShort(GetMessageText(msg::M_GOTO_PLY), ply, 0, static_cast<int16_t>(end),
+                      kGotoPlyHelp))
+    return -1;
   return ply;
 }
 
@@ -157,7 +166,8 @@ void GameWindow::CloseQueryPanel(int32_t code) {
   ZelkoApp* app = ZelkoApp::Instance();
   if (!app || !app->CurrentClockPanel()) return;
   // The query has ended: closing the panel stops nothing; it keeps the query's code.
-  if (auto* panel = dynamic_cast<Panel*>(app->CurrentClockPanel())) panel->SetCloseLink(CallbackLink());
+  if (auto* panel = dynamic_cast<Panel*>(app->CurrentClockPanel()))
+    panel->SetCloseLink(CallbackLink());
   app->SetClockPanelValues(code, 0);
   app->CloseClockPanel();
 }
@@ -188,7 +198,9 @@ bool GameWindow::eventFilter(QObject* watched, QEvent* event) {
   return TQWorkWindow::eventFilter(watched, event);
 }
 
-QWidget* GameWindow::Diagram() const { return belowBoard_ ? belowBoard_->Diagram() : nullptr; }
+QWidget* GameWindow::Diagram() const {
+  return belowBoard_ ? belowBoard_->Diagram() : nullptr;
+}
 
 void GameWindow::SearchPositionInDatabase() {
   WorkWindow& database = DbWindowHook();
