@@ -243,7 +243,8 @@ TEST(ProgramCalls, TheHintShowsTheClockPanelWhoseCloseStopsIt) {
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(kHintThinking.contains(panel->TextWindow().Text().toStdString()))
         << panel->TextWindow().Text().toStdString();
-    EXPECT_TRUE(p.game->IsQueryRunning() || p.game->QueryAnswers() == 0);
+    // The search goes on until the panel's close stops it.
+    EXPECT_FALSE(p.Wait([&] { return p.game->QueryAnswers() > 0; }, std::chrono::seconds(1)));
     panel->close();
     EXPECT_TRUE(p.Wait([&] { return p.game->QueryAnswers() == 1; }, std::chrono::seconds(30)));
     EXPECT_EQ(p.app->CurrentClockPanel(), nullptr);
