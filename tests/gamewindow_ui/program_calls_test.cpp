@@ -227,9 +227,14 @@ struct NotingPanel : Panel {
   std::vector<int32_t>& ends_;
 };
 
+// The engine is stockfish through the bridge module, in the default engine's place.
 TEST(ProgramCalls, TheHintShowsTheClockPanelWhoseCloseStopsIt) {
   ProgramPlay p;
+  std::filesystem::copy_file(std::string(ZH_BRIDGE_FOLDER) + "/Stockfish Bridge.eng",
+                             std::filesystem::path(p.config.folder.path()) / "Engines" / "ZelkoHome2.eng",
+                             std::filesystem::copy_options::overwrite_existing);
   p.Run([&] {
+    ASSERT_NE(p.engine->GetPlayerEngineName().find("Stockfish"), std::string::npos);
     EnglishCoach coach(p);
     std::vector<int32_t> ends;
     ZelkoApp::SetClockPanelFactory([&ends](QWidget* parent, const std::string&, int) {
@@ -256,6 +261,8 @@ TEST(ProgramCalls, TheHintShowsTheClockPanelWhoseCloseStopsIt) {
     p.window->View().CloseQueryPanel(7);
     EXPECT_EQ(p.app->CurrentClockPanel(), nullptr);
     EXPECT_EQ(ends.back(), 7);
+    // The search under way, the query is stopped for the next test.
+    EXPECT_FALSE(p.Wait([&] { return p.game->QueryAnswers() > 1; }, std::chrono::seconds(1)));
     p.game->StopQuery();
     EXPECT_TRUE(p.Wait([&] { return p.game->QueryAnswers() == 2; }, std::chrono::seconds(30)));
   });
