@@ -134,8 +134,8 @@ class GameWindowView {
   virtual void ShowBookName() {}
   // A loaded game's stored evaluations fill the evaluation profile.
   virtual void LoadProfileFromGame(const MoveLine& line) { (void)line; }
-  // The database list shows a changed database again.
-  virtual void RefreshDatabaseList() {}
+  // The database list shows a changed database (its base path) again.
+  virtual void RefreshDatabaseList(std::string_view database) { (void)database; }
 };
 
 // The live commentator and the sound effects, as far as engine control calls them.

@@ -188,18 +188,25 @@ void GameModes::ToggleMoveListTutor() {
   }
 }
 
-void GameModes::SetFriendLevel(std::string_view message) {
-  host_.PauseClock();
+bool GameModes::AskFriendLevel(std::string_view message, int& level) {
   // The level comes from the settings file's record: the dialog starts inside its range.
   int value = -std::clamp(playing_.GetFriendLevel(), -kFriendLevelLimit, kFriendLevelLimit);
   const std::string prompt = FriendLevelPrompt(message, playing_.friendGames, playing_.friendScore);
-  if (!host_.AskNumber(prompt, value, -kFriendLevelLimit, kFriendLevelLimit)) {
+  if (!host_.AskNumber(prompt, value, -kFriendLevelLimit, kFriendLevelLimit)) return false;
+  level = -value;
+  return true;
+}
+
+void GameModes::SetFriendLevel(std::string_view message) {
+  host_.PauseClock();
+  int level = 0;
+  if (!AskFriendLevel(message, level)) {
     host_.ResumeClock();
     return;
   }
   host_.ReapplyPalette();
   EndAnalysisAndBookEdit();
-  host_.SetLevel(-value);
+  host_.SetLevel(level);
   playing_.ClearLevelModes();
   playing_.Play().friendMode = true;
   playing_.RestoreModeFlags();

@@ -13,9 +13,9 @@ namespace zh {
 
 class PlayingParams;
 
-// Coach events that the switches show in the message line.
-inline constexpr int kCoachEventEnginePlaysOff = 1;
-inline constexpr int kCoachEventAnalysis = 2;
+// The coach's general events that the switches show in the message line.
+inline constexpr int kCoachEventEnginePlaysOff = 125;
+inline constexpr int kCoachEventAnalysis = 124;
 // Search types of the engine object.
 inline constexpr int kSearchTypeTimeControl = 1;
 inline constexpr int kSearchTypeLevels = 4;
@@ -48,6 +48,11 @@ class GameModes {
   void AnalysisCommand();
   // Command 53. The prompt's message text comes in `message`.
   void SetFriendLevel(std::string_view message);
+  // The friend level's question alone (the clock untouched): the engine's strength
+  // offset in `level`; false on Cancel.
+  bool AskFriendLevel(std::string_view message, int& level);
+  // The tactics quiz ends: the engine back to the levels, the level-type flags cleared.
+  void StopSparring();
   // Command 43 after its options dialog was confirmed.
   void StartSparring();
   // Command 77.
@@ -64,7 +69,6 @@ class GameModes {
   bool RunJob(std::string_view name, const std::function<void()>& job);
 
  private:
-  void StopSparring();
   void SetItems(std::initializer_list<int> items, bool enabled);
 
   PlayingParams& playing_;

@@ -149,9 +149,10 @@ TEST(MoveTutorProgram, ListsEveryLegalMoveSelectsPlaysAndCloses) {
     if (!board || !QTest::qWaitForWindowExposed(app->Frame())) return app->Frame()->close() ? 0 : 1;
     TutorProgram program{*app, *window, *game, *board, stockfish};
 
-    // A new game with the engine not playing; the tutor on by its key.
-    if (game->settings.enginePlays) window->Modes().ToggleEngineOpponent();
+    // A new game, which has the engine play, then engine play off; the tutor on by its key.
     window->OnMenuCommand(2);
+    EXPECT_TRUE(game->settings.enginePlays);
+    window->Modes().ToggleEngineOpponent();
     EXPECT_FALSE(game->settings.enginePlays);
     QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     MoveTutorWindow* tutor = program.Tutor();

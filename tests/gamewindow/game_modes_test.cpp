@@ -142,7 +142,7 @@ TEST_F(GameModesTest, EnginePlaysAndAnalysisExcludeEachOther) {
   modes.ToggleEngineOpponent();
   EXPECT_FALSE(playing.enginePlays);
   EXPECT_TRUE(host.Called("pause clock"));
-  EXPECT_TRUE(host.Called("message 'coach 1'"));
+  EXPECT_TRUE(host.Called("message 'coach 125'"));
   for (int item : {19, 20, 21}) EXPECT_TRUE(host.Called("disable " + std::to_string(item))) << item;
   EXPECT_FALSE(host.Called("disable 25"));
 }
@@ -166,7 +166,7 @@ TEST_F(GameModesTest, AnalysisEndsTutorAndSearchModeFirstAndPausesTheClockUnless
       EXPECT_TRUE(host.Called("disable " + std::to_string(item))) << item;
     EXPECT_TRUE(host.Called("book edit items off"));
     EXPECT_EQ(host.calls.back(), "relayout");
-    EXPECT_LT(host.Index("message 'coach 2'"), host.Index("start analysis"));
+    EXPECT_LT(host.Index("message 'coach 124'"), host.Index("start analysis"));
     // The game manager has the new mode before it updates and restarts the engine.
     EXPECT_LT(host.Index("modes changed"), host.Index("update views"));
   }

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include "app/message_ids.h"
 #include "app/ui/widgets/frames.h"
 #include "board_ui/board_ui_support.h"
 #include "engines/engine_views.h"
@@ -155,7 +156,7 @@ TEST_F(ProfileWindowTest, ClicksGoToThePlyUnderThePointer) {
 
 TEST_F(ProfileWindowTest, MenuTogglesAndHides) {
   services.texts[581] = "Evaluations";
-  services.texts[153] = "Time";
+  services.texts[msg::M_PROFILE_TIMES] = "Time";  // not 153, "Time over"
   services.texts[2] = "Close";
   std::unique_ptr<QMenu> menu = profile->MakeMenu();
   const QList<QAction*> actions = menu->actions();

@@ -198,6 +198,9 @@ class GameManager {
   void FillMarksFromMove(BoardMarks& marks);
   int32_t OnSquareColorsEdited(std::intptr_t board);
   int32_t OnArrowsEdited(std::intptr_t board);
+  // The board's coloured squares and arrows into the move before the cursor; a beep
+  // and false without one.
+  bool StoreBoardMarks();
   void ShowMoveMedia();
   // The file of a medium named in an annotation (kind 16 sound, 17 picture, 18 video):
   // in the source database's media folder of the kind, else in `mediaFolder`; empty

@@ -219,7 +219,7 @@ int GameManager::AutosaveGame(bool force, bool noAdjudication) {
     ErrorBox(GetMessageText(msg::M_GAME_AUTOSAVE_FAILED));
   } else {
     stored = 1;
-    Window().RefreshDatabaseList();
+    Window().RefreshDatabaseList(database->BasePath());
   }
   database->FlushAll();
   manager->Release(database);

@@ -186,7 +186,7 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
           ErrorBox(GetMessageText(msg::M_MATCH_GAME_NOT_SAVED));
         } else {
           database->FlushAll();
-          Window().RefreshDatabaseList();
+          Window().RefreshDatabaseList(database->BasePath());
         }
         if (!settings.demo) LearnFromGame(engineA, engineB);
       }

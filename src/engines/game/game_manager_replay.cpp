@@ -339,6 +339,33 @@ int32_t GameManager::OnArrowsEdited(std::intptr_t argument) {
   return 0;
 }
 
+bool GameManager::StoreBoardMarks() {
+  GameMove* move = MoveBeforeCurrent();
+  AnnotationSet* set = move && board_ ? GetAnnotations(*move) : nullptr;
+  if (!set) {
+    Beep();
+    return false;
+  }
+  // The colours the user sets (green, yellow, red); the half-tones of the threat
+  // marks are the board's own.
+  SquareMarkList squares;
+  for (int square = 0; square < 64; ++square) {
+    const int32_t code = board_->marks.squares.ValueAt(square);
+    if (code >= 1 && code <= 3) squares.SetMark(SquareMark{static_cast<uint8_t>(code), static_cast<uint8_t>(square)});
+  }
+  if (squares.Count() > 0)
+    set->SetSquares(squares.GetText());
+  else
+    set->RemoveType(kSquaresAnnotation);
+  if (board_->marks.arrows.Count() > 0)
+    set->SetArrows(board_->marks.arrows.Text());
+  else
+    set->RemoveType(kArrowsAnnotation);
+  gameModified = 1;
+  UpdateAll();
+  return true;
+}
+
 namespace {
 
 constexpr int kMediaKinds[3] = {TqgDatabase::kAudio, TqgDatabase::kPicture, TqgDatabase::kVideo};

@@ -262,13 +262,18 @@ bool RunEngineMatch(QWidget* parent, EngineManager& engines, GameManager& games,
   if (!setup.releaseDatabase && databases != nullptr)
     setup.releaseDatabase = [databases](Database* database) { databases->Release(database); };
   auto release = setup.releaseDatabase;
+  auto before = setup.beforeMatch, after = setup.afterMatch;
   ModalDialogCOMP_COMP dialog(parent, engines.Pool(), engines.Table(), &engines.Books(), std::move(setup));
   dialog.Refresh();
   const bool ok = dialog.Run() != 0;
   MatchSettings settings;
   dialog.GetSettings(settings);
   // The database stays open for the whole match and is released after it.
-  if (ok) StartMatch(games, settings);
+  if (ok) {
+    if (before) before();
+    StartMatch(games, settings);
+    if (after) after();
+  }
   if (settings.database != nullptr && release) release(settings.database);
   return ok;
 }

@@ -44,6 +44,9 @@ struct MatchDialogSetup {
   std::function<void(QWidget* parent, int kind)> runClock;
   // Pauses the engine manager's clock after a clock dialog.
   std::function<void()> pauseClock;
+  // After OK, around the match: before the first game and after the last.
+  std::function<void()> beforeMatch;
+  std::function<void()> afterMatch;
 };
 
 class ModalDialogCOMP_COMP final : public ModalWithPalette {

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "app/gui_tables.h"
+#include "app/message_ids.h"
 #include "app/ui/resource_bundle.h"
 #include "app/ui/widgets/frames.h"
 #include "engines/chess_engine.h"
@@ -17,7 +18,7 @@ namespace zh {
 namespace {
 
 constexpr int kEvaluationsText = 581;
-constexpr int kTimesText = 153;
+constexpr int kTimesText = msg::M_PROFILE_TIMES;
 constexpr int kHideText = 2;
 
 EvalProfileWindow* gProfile = nullptr;

@@ -74,6 +74,7 @@ GameWindow::GameWindow(QWidget* parent, const WorkWindowSetup& setup, const Game
       modes.bookEditing = game->settings.bookEdit != 0;
       modes.moveTutor = game->settings.moveListTutor;
     }
+    modes.clockShown = clockShown_;
     return modes;
   });
   belowBoard_ = new BelowBoardWindow(this, links_.game, ScreenClass());
@@ -95,6 +96,8 @@ GameWindow::GameWindow(QWidget* parent, const WorkWindowSetup& setup, const Game
     notation.pieces = links_.pieces;
     notation.game = links_.game;
     notation.window = this;
+    notation.searchPosition = [this] { SearchPositionInDatabase(); };
+    notation.takesPositionSearch = [] { return DbWindowHook().TakesPositionSearch(); };
     notation_ = new NotationWindow(rightArea_, notation);
     rightArea_->SetNotationWindow(notation_);
   }
@@ -341,6 +344,10 @@ void GameWindow::FinishBoard(int style) {
     board_->rightClick = CallbackLink::Bind<GameWindow, &GameWindow::OnBoardRightClick>(this);
   }
   if (links_.game) links_.game->SetBoard(board_);
+  // A new board in a match is the match's as well.
+  if (boardDriven_) board_->inputEnabled = 0;
+  boardWidget_->setAttribute(Qt::WA_TransparentForMouseEvents, boardDriven_ != 0);
+  boardWidget_->installEventFilter(this);
   boardWidget_->show();
   for (int item = kFirst2DStyleItem; item <= kLast2DStyleItem; ++item) menu_[item].checked = false;
   for (int item = kFirst3DStyleItem; item <= kLast3DStyleItem; ++item) menu_[item].checked = false;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/shell_hooks.h"
+#include "core/rules/board.h"
 #include "gamewindow/command_rules.h"
 #include "gamewindow/command_table.h"
 #include "gamewindow/game_window_layout.h"
@@ -176,6 +177,44 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void ThawSearchDisplay() override;
   void RelayoutSearchDisplay() override;
   void SetSearchStopLink(CallbackLink link) override;
+  // The tool boxes and the board in a match (game_window_calls.cpp): the serious box
+  // in place of the main one, the main box's highlight cleared, the normal-mode flag,
+  // the clock shown whatever the settings say, the board's animation speed, the board
+  // driven by the match alone (no input).
+  void ShowMatchToolBox(bool match) override;
+  void ClearToolBoxHighlight() override;
+  void SetNormalMode(bool normal) override;
+  void SetClockShown(bool shown) override;
+  void SetAnimationSpeed(int speed) override;
+  void SetBoardDrivenByMatch(bool driven) override;
+  bool NormalMode() const { return normalMode_ != 0; }
+  bool BoardDrivenByMatch() const { return boardDriven_ != 0; }
+  // The playing modes as the shell's dialogs and the game manager switch them.
+  bool IsAnalysisMode() const override;
+  void EndSpecialModes() override;
+  void ResumeEngineOpponent() override;
+  bool SetConference(bool on) override;
+  void ToggleMoveListTutor() override;
+  void StartFriendMode(ChessEngine& engine) override;
+  // The game manager has left book editing, or wants engine play: the window's modes
+  // follow where the playing settings still say otherwise.
+  void SwitchBookEditOff();
+  void SwitchEnginePlayOn();
+  // The conference's partner analyses with `lines` lines.
+  void SwitchToConference(int lines);
+  void SetTutorSwitch(bool on);
+  // The go-to-ply dialog over the current line: the ply, -1 on Cancel.
+  int AskGotoPly(int current);
+  // The clock panel while a hint or arrow query runs; its close stops the query.
+  void OpenQueryPanel();
+  void CloseQueryPanel(int32_t code);
+  // A small diagram below the board, at the animation's place, until the game's
+  // position changes (checked whenever the board paints).
+  void ShowDiagram(const zh::Board& board, const std::string& arrows);
+  void DropStaleDiagram();
+  QWidget* Diagram() const;
+  // The database window: the game window's jobs that need its files.
+  void SearchPositionInDatabase();
 
   // The parts of the right-hand panel (game_window_panel.cpp); null until made.
   ChessClockWindow* ClockWindow() const;
@@ -266,12 +305,16 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void PaletteChanged() override;
+  // The board's paints: a diagram below the board of a position left behind goes.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct MenuItemState {
     bool checked = false;
     bool enabled = true;
   };
+  // Shows the serious (or the main) touch box in place of the other.
+  void SwapTouchBox(bool serious);
   void BuildMainTouchBox();
   void BuildSeriousTouchBox();
   bool Create3DBoard(int style);
@@ -360,6 +403,13 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   uint8_t bookEditBusy_ = 0;
   uint8_t touchBusy_ = 0;
   uint8_t keyBusy_ = 0;
+  uint8_t normalMode_ = 1;
+  uint8_t boardDriven_ = 0;
+  // -1: the clock follows the settings; else shown (1) or hidden (0) by a match.
+  int8_t clockShown_ = -1;
+  // The position the diagram below the board belongs to.
+  std::unique_ptr<zh::Board> diagramPosition_;
+  int diagramPly_ = -1;
 };
 
 }  // namespace zh

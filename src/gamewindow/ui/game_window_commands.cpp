@@ -54,9 +54,10 @@ constexpr GameMenu kPopupMenus[] = {GameMenu::kBoard,   GameMenu::kStyle2D,     
                                     GameMenu::kEngine,  GameMenu::kEngineMatch, GameMenu::kTree,
                                     GameMenu::kOptions, GameMenu::kHelp};
 
-// Commands whose steps the window runs around the registered handler.
+// Commands whose steps the window runs around the registered handler (25: not while
+// analysing).
 bool WindowWraps(int id) {
-  return id == 5 || id == 43;
+  return id == 5 || id == 25 || id == 43;
 }
 
 // The maker's web page.

@@ -23,6 +23,7 @@
 #include "board/ui/piece_sets.h"
 #include "core/services.h"
 #include "database/database_manager.h"
+#include "database/file_database.h"
 #include "database/game/game_cursor.h"
 #include "engines/chess_engine.h"
 #include "engines/device_manager.h"
@@ -197,9 +198,36 @@ void GameWindow::RunMateSearch() {
 
 void GameWindow::RunEngineMatch() {
   if (!links_.engines || !links_.game) return;
+  // The database window lets go of its files while the match may write them.
+  WorkWindow& databaseWindow = DbWindowHook();
+  databaseWindow.SuspendDatabase();
   Modes().PrepareMatch(false);
   MatchDialogSetup setup;
   setup.runClock = [this](QWidget*, int kind) { RunClockDialog(kind == kTournamentControl); };
+  // The match's games go into the configured output database: its count before the
+  // match tells the first new game, whose list the database window shows after it.
+  DatabaseManager* databases = CurrentDatabaseManager();
+  TQFileDatabase* output = nullptr;
+  int countBefore = 0;
+  setup.beforeMatch = [&] {
+    if (!databases) return;
+    output = databases->OpenConfiguredDatabase(1);
+    if (!output && links_.app) {
+      links_.app->SetDefaultFileNames();
+      output = databases->OpenConfiguredDatabase(1);
+    }
+    countBefore = output ? output->GetCount() : 0;
+  };
+  bool listShown = false;
+  setup.afterMatch = [&] {
+    if (!output) return;
+    const int countAfter = output->GetCount();
+    databases->Release(output);
+    if (countAfter > countBefore) {
+      databaseWindow.ShowListFrom(countBefore + 1);
+      listShown = true;
+    }
+  };
   PlayingParams* p = links_.playing;
   const bool running = p && p->matchRunning, board = p && p->matchBoard;
   if (p) p->matchRunning = p->matchBoard = true;
@@ -209,6 +237,7 @@ void GameWindow::RunEngineMatch() {
     p->matchRunning = running;
     p->matchBoard = board;
   }
+  if (!listShown) databaseWindow.ResumeDatabase();
 }
 
 DeviceMatchFacts GameWindow::CurrentDeviceFacts() {

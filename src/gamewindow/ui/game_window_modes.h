@@ -14,6 +14,7 @@
 #include "engines/game/game_views.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/mode_host.h"
+#include "gamewindow/ui/coach_remarks.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow/ui/panes.h"
 #include "gamewindow/ui/search_display_window.h"
@@ -99,7 +100,7 @@ class GameWindowModes final : public ModeHost {
   void StopTutor() override {
     if (MoveTutorView* list = TutorList()) list->StopAnalysis();
   }
-  std::string CoachEvent(int) override { return {}; }
+  std::string CoachEvent(int event) override { return CoachEventRemark(event); }
   void SetBlitzSounds(bool on) override { Coach().SetBlitzSounds(on); }
   // The analysis clock ("AnalClock"): the clock runs on and shows while analysing.
   bool KeepClockInAnalysis() const override { return links_.app && links_.app->analClock; }

@@ -144,6 +144,32 @@ class GameWindowEngineView final : public GameWindowView {
     TrainingDialogSlot* dialogs = InstalledTrainingDialogSlot();
     return dialogs != nullptr && dialogs->CheckAnswer(move);
   }
+  void SwitchBookEditOff() override { w_.SwitchBookEditOff(); }
+  void SwitchEnginePlayOn() override { w_.SwitchEnginePlayOn(); }
+  void ResumeEngineOpponent() override { w_.ResumeEngineOpponent(); }
+  void ToggleMoveListTutor() override { w_.ToggleMoveListTutor(); }
+  void SwitchToConference(int lines) override { w_.SwitchToConference(lines); }
+  void SetTutorSwitch(bool on) override { w_.SetTutorSwitch(on); }
+  int GotoPlyDialog(int current) override { return w_.AskGotoPly(current); }
+  void OpenQueryPanel() override { w_.OpenQueryPanel(); }
+  void CloseQueryPanel(int32_t code) override { w_.CloseQueryPanel(code); }
+  void ShowDiagram(const Board& board, const std::string& arrows) override { w_.ShowDiagram(board, arrows); }
+  void ReapplyPalette() override { w_.RestorePalette(); }
+  void SetWorkWindowsUpdates(bool on) override {
+    ZelkoApp* app = ZelkoApp::Instance();
+    QWidget* database = app ? static_cast<QWidget*>(app->DBWindow()) : nullptr;
+    for (QWidget* window : {database, static_cast<QWidget*>(&w_)})
+      if (window) window->setUpdatesEnabled(on);
+  }
+  void ResetEvalWatch() override {
+    if (EvalProfileWindow* profile = w_.Profile()) profile->Clear();
+  }
+  void RefreshAfterClockResume() override {
+    if (ChessClockWindow* clock = w_.ClockWindow()) clock->update();
+  }
+  void RefreshDatabaseList(std::string_view database) override {
+    if (ZelkoApp* app = ZelkoApp::Instance()) app->RefreshDatabaseList(database);
+  }
 
  private:
   GameWindow& w_;

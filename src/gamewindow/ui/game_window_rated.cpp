@@ -43,12 +43,7 @@ bool GameWindow::StartRatedGame(const RatedGameSteps& steps) {
 
 void GameWindow::SetSeriousMode(bool on) {
   seriousMode_ = on ? 1 : 0;
-  TouchBox* wanted = on ? seriousTouchBox_ : mainTouchBox_;
-  if (touchBox_ != wanted) {
-    if (touchBox_) touchBox_->hide();
-    touchBox_ = wanted;
-    touchBox_->show();
-  }
+  SwapTouchBox(on);
   // A rated game is played against the engine.
   if (on && links_.playing) {
     links_.playing->enginePlays = true;

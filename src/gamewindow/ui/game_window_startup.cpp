@@ -10,8 +10,10 @@
 #include "engines/ui/engine_dialog_links.h"
 #include "engines/ui/engine_load_dialog.h"
 #include "gamewindow/command_registry.h"
+#include "gamewindow/command_table.h"
 #include "gamewindow/save_command.h"
 #include "gamewindow/ui/centered_text.h"
+#include "gamewindow/ui/coach_remarks.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow/work_window_shell.h"
 #include "tournament/elo_rating_list.h"
@@ -59,6 +61,8 @@ class ProgramGameWindow final : public GameWindow {
       : GameWindow(parent, setup, WithColorsRequest(links, colors.get())), colors_(std::move(colors)) {}
   ~ProgramGameWindow() override {
     if (CurrentHooks().gameHost == this) CurrentHooks().gameHost = nullptr;
+    // The game manager's commands go with the window that reached them.
+    for (const int command : {kExplainPositionCommand, kStoreBoardMarksCommand}) CommandRegistry::Program().Unregister(command);
   }
 
  private:
@@ -91,6 +95,7 @@ std::unique_ptr<WorkWindowFrame> MakeGameWindow(ZelkoApp& app, QWidget* frame) {
   links.openWebPage = [&app] { app.OpenHomePage(); };
   // Saving goes into the current database until the database window takes it over.
   if (app.App() && app.Games()) RegisterSaveCommand(CommandRegistry::Program(), *app.App(), *app.Games());
+  if (app.Games()) RegisterGameManagerCommands(CommandRegistry::Program(), *app.Games(), EngineProbeScorer());
   auto colors = app.App() ? std::make_unique<BoardColorsRequest>(frame, *app.App()) : nullptr;
   auto window = std::make_unique<ProgramGameWindow>(frame, setup, links, std::move(colors));
   window->eloListHasFile = [&app] { return app.EloRatings() && app.EloRatings()->HasFile(); };

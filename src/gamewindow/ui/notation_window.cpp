@@ -393,8 +393,9 @@ std::unique_ptr<QMenu> NotationWindow::BuildMenu() {
       if (QMenu* symbols = links_.window->PopupMenu(which)) sub->addActions(symbols->actions());
   };
   // Offered only where a database window takes the search.
-  add(*menu, kSearchPosition, Text(kMsgSearchPosition))->setEnabled(rules.Enabled(kSearchPosition) &&
-                                                                    links_.searchPosition != nullptr);
+  add(*menu, kSearchPosition, Text(kMsgSearchPosition))
+      ->setEnabled(rules.Enabled(kSearchPosition) && links_.searchPosition != nullptr &&
+                   (!links_.takesPositionSearch || links_.takesPositionSearch()));
   menu->addSeparator();
   add(*menu, kPromoteVariation, Text(kMsgPromoteVariation));
   add(*menu, kDeleteVariation, Text(kMsgDeleteVariation));

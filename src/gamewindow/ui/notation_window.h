@@ -39,6 +39,8 @@ struct NotationLinks {
   std::function<bool()> processRunning;
   // Searches the database window for the current position.
   std::function<void()> searchPosition;
+  // Whether the database window takes that search now (empty: always).
+  std::function<bool()> takesPositionSearch;
 };
 
 class NotationWindow final : public ListWindow,

@@ -1,5 +1,6 @@
 #include "gamewindow/ui/panes.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <map>
@@ -220,6 +221,7 @@ void RightAreaWindow::Relayout() {
     in.showNotation = app_->showNotation;
     in.showSearchDisplay = app_->showSrchDispl;
   }
+  if (modes.clockShown >= 0) in.showClock = modes.clockShown != 0;
   in.clockSplit = clockSplit_;
   in.notationSplit = notaSplit_;
   in.ratedMode = modes.rated;
@@ -321,6 +323,20 @@ void BelowBoardWindow::CloseAnimation() {
   animation_ = nullptr;
 }
 
+void BelowBoardWindow::SetDiagram(const QImage& image) {
+  delete diagram_;
+  diagram_ = nullptr;
+  if (!image.isNull()) {
+    auto* label = new QLabel(this);
+    label->setPixmap(QPixmap::fromImage(image));
+    label->resize(image.size());
+    diagram_ = label;
+    if (animation_) animation_->raise();
+  }
+  Relayout();
+  if (diagram_) diagram_->show();
+}
+
 void BelowBoardWindow::resizeEvent(QResizeEvent* event) {
   FramedPane::resizeEvent(event);
   Relayout();
@@ -334,11 +350,13 @@ void BelowBoardWindow::Relayout() {
   in.replayBarWanted = replayBarWanted_;
   const QSize bar = replayBar_->FittingSize();
   in.bar = {bar.width(), bar.height()};
-  if (animation_) in.animation = {animation_->width(), animation_->height()};
+  if (QWidget* corner = animation_ ? static_cast<QWidget*>(animation_) : diagram_)
+    in.animation = {corner->width(), corner->height()};
   layout_ = LayOutBelowBoard(in);
   replayBar_->setGeometry(ToQt(layout_.bar));
   replayBar_->setVisible(layout_.barVisible);
   if (animation_) animation_->move(layout_.animation.x, layout_.animation.y);
+  if (diagram_) diagram_->move(layout_.animation.x, layout_.animation.y);
   messages_->setGeometry(ToQt(layout_.message));
   messages_->setVisible(layout_.messageVisible);
   update();

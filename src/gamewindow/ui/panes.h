@@ -6,6 +6,7 @@
 // framed pane stands in their place.
 #pragma once
 
+#include <QImage>
 #include <QSize>
 #include <QWidget>
 #include <array>
@@ -68,6 +69,8 @@ struct PanelModes {
   bool ratedHidden = false;
   bool bookEditing = false;
   bool moveTutor = false;
+  // -1: the clock as the settings say; 0 or 1: hidden or shown whatever they say.
+  int clockShown = -1;
 };
 
 class RightAreaWindow : public FramedPane {
@@ -175,6 +178,10 @@ class BelowBoardWindow : public FramedPane {
   void OpenAnimation();
   void CloseAnimation();
   AnimationWindow* Animation() const { return animation_; }
+  // A picture at the animation's place (the animation stays on top of it); a null
+  // image removes it.
+  void SetDiagram(const QImage& image);
+  QWidget* Diagram() const { return diagram_; }
   MessageWindow& Messages() { return *messages_; }
   ReplayCtrlWindow& ReplayBar() { return *replayBar_; }
   void Relayout();
@@ -188,6 +195,7 @@ class BelowBoardWindow : public FramedPane {
   MessageWindow* messages_;
   ReplayCtrlWindow* replayBar_;
   AnimationWindow* animation_ = nullptr;
+  QWidget* diagram_ = nullptr;
   BelowBoardLayout layout_;
   std::function<void()> optionsRequest_;
   int gap_ = 4;
