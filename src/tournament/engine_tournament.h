@@ -17,7 +17,6 @@
 
 namespace zh {
 
-class AppParams;
 class BookManager;
 class ChessEngine;
 class CoachView;
@@ -64,9 +63,9 @@ struct TournamentContext {
   TournamentDisplay* display = nullptr;
   TournamentRatedGames* rated = nullptr;
   TournamentDialog* dialog = nullptr;
-  // The general settings, whose live commentary is off while the tournament plays,
-  // and the coach that announces the engine games.
-  AppParams* app = nullptr;
+  // The switch of the coach's live commentary, off while the tournament plays, and
+  // the coach that announces the engine games.
+  bool* commentary = nullptr;
   CoachView* coach = nullptr;
 };
 

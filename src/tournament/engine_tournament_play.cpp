@@ -5,7 +5,6 @@
 #include <ctime>
 #include <filesystem>
 
-#include "app/app_params.h"
 #include "app/message_ids.h"
 #include "core/services.h"
 #include "database/database_manager.h"
@@ -298,9 +297,9 @@ void EngineTournament::ReleaseEngines() {
 }
 
 void EngineTournament::SetCommentary(bool restore) {
-  if (!context_.app) return;
-  if (!restore) savedChatter_ = context_.app->chatter;
-  context_.app->chatter = restore ? savedChatter_ : false;
+  if (!context_.commentary) return;
+  if (!restore) savedChatter_ = *context_.commentary;
+  *context_.commentary = restore ? savedChatter_ : false;
 }
 
 void EngineTournament::ClearRun() {

@@ -628,7 +628,7 @@ void ZelkoApp::CreateSystem() {
       context.rated = ratedGames_.get();
       context.display = InstalledTournamentWindows().display;
       context.dialog = InstalledTournamentWindows().dialog;
-      context.app = appParams_.get();
+      if (appParams_) context.commentary = &appParams_->chatter;
       context.coach = programCoach_.get();
       return std::make_unique<EngineTournament>(path, context);
     });

@@ -41,7 +41,6 @@ class ModalZELKOMARK : public ModalWithPalette {
   // The value shown in a line.
   QLabel* ValueAt(int line) const;
 
- protected:
   // Closing while the runs go on stops them first.
   void reject() override;
 

@@ -135,7 +135,6 @@ void ModalENGTOURN::SetTournament(const EngineTournament& tournament) {
   title_->setText(ToQString(copy_->title));
   (copy_->type == EngineTournament::kGauntlet ? gauntlet_ : roundRobin_)->setChecked(true);
   FillList();
-  UpdateGameCount();
 }
 
 void ModalENGTOURN::GetTournament(EngineTournament& tournament) {
@@ -151,6 +150,7 @@ void ModalENGTOURN::FillList() {
   for (int i = 0; i < copy_->count; ++i) list_->addItem(ToQString(copy_->participants[static_cast<size_t>(i)].title));
   if (copy_->count > 0) list_->setCurrentRow(std::clamp(row, 0, copy_->count - 1));
   EnableButtons();
+  UpdateGameCount();
 }
 
 void ModalENGTOURN::EnableButtons() {
