@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <filesystem>
 
 #include "app/message_ids.h"
 #include "core/services.h"
@@ -105,8 +106,20 @@ void ModalZELKOMARK::reject() {
   ModalWithPalette::reject();
 }
 
+std::string BenchmarkModuleFolder(const EngineManager& engines) {
+  // The program's own module: beside the program, else in the engines folder that is
+  // installed with it, else in the user's engines folder.
+  namespace fs = std::filesystem;
+  const fs::path program = Settings().programFolder;
+  std::error_code ec;
+  if (!program.empty())
+    for (const fs::path& folder : {program, program / "Engines"})
+      if (fs::is_regular_file(folder / EngineBenchmark::kModuleName, ec)) return folder.string();
+  return engines.EnginesFolder();
+}
+
 bool RunBenchmark(QWidget* parent, EngineManager& engines) {
-  EngineBenchmark benchmark(engines);
+  EngineBenchmark benchmark(engines, BenchmarkModuleFolder(engines));
   ModalZELKOMARK* shown = nullptr;
   const std::unique_ptr<BenchmarkSession> session = benchmark.Run([&shown] {
     if (shown) shown->ShowRuns();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/ui/modal_with_palette.h"
 
@@ -52,6 +53,9 @@ class ModalZELKOMARK : public ModalWithPalette {
   bool running_ = false;
 };
 
+// Where the program's engine module is loaded from: the program folder or its engines
+// folder when one holds the module, else the user's engines folder.
+std::string BenchmarkModuleFolder(const EngineManager& engines);
 // Loads the program's engine module and runs the dialog over `parent`; false (and no
 // dialog) when the module could not be loaded.
 bool RunBenchmark(QWidget* parent, EngineManager& engines);
