@@ -16,20 +16,7 @@ class CountingCoach : public CoachView {
   int announcements = 0;
 };
 
-class TournamentCoach : public TournamentPlayTest {
- protected:
-  // After `ply` plies the wait loop runs `action` once.
-  void AtPly(int ply, std::function<void()> action) {
-    auto pump = services.waitScript;
-    services.waitScript = [this, ply, action, pump, done = false](int32_t ms) mutable {
-      pump(ms);
-      if (!done && game->Cursor().Ply() >= ply) {
-        done = true;
-        action();
-      }
-    };
-  }
-};
+using TournamentCoach = TournamentPlayTest;
 
 TEST_F(TournamentCoach, TheCoachIsSilentWhilePlayingAndTheAdjudicateButtonEndsTheGame) {
   for (const bool before : {true, false}) {

@@ -145,6 +145,18 @@ class TournamentPlayTest : public EngineTest {
     SetCurrentDatabaseManager(nullptr);
   }
 
+  // After `ply` plies the wait loop runs `action` once.
+  void AtPly(int ply, std::function<void()> action) {
+    auto pump = services.waitScript;
+    services.waitScript = [this, ply, action, pump, done = false](int32_t ms) mutable {
+      pump(ms);
+      if (!done && game->Cursor().Ply() >= ply) {
+        done = true;
+        action();
+      }
+    };
+  }
+
   static EngineSpec Participant(const std::string& title, const std::string& path) {
     EngineSpec entry;
     entry.title = title;
