@@ -153,6 +153,7 @@ TEST_F(TournamentProgram, ANewRoundRobinIsPlayedStoredAndCrossTabledThenContinue
   }
   std::string pgnText;
   p.Run([&] {
+    RealTimeTicks clock(p.services.ticks);
     Services dialogs;
     dialogs.fileDialogs = &p.services;
     ScopedServices scripted(dialogs);
@@ -275,6 +276,7 @@ TEST_F(TournamentProgram, ANewRoundRobinIsPlayedStoredAndCrossTabledThenContinue
 
   // The next start: 11 opens the kept tournament, which plays its game.
   p.Run([&] {
+    RealTimeTicks clock(p.services.ticks);
     std::vector<std::string> shown;
     OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
       for (int i = 0; i < d.Participants()->count(); ++i) shown.push_back(d.Participants()->item(i)->text().toStdString());
