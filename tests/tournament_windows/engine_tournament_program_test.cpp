@@ -298,3 +298,59 @@ TEST_F(TournamentProgram, ANewRoundRobinIsPlayedStoredAndCrossTabledThenContinue
 
 }  // namespace
 }  // namespace zh::test
+
+namespace zh::test {
+namespace {
+
+TEST_F(TournamentProgram, TheHumansNextGameIsPlayedInSeriousModeAndStoredInItsRecord) {
+  const fs::path folder = p.config.folder.path();
+  const fs::path file = folder / "club.trn";
+  {
+    // The user has Black in the only game: the engine moves first.
+    EngineTournament club(file);
+    EngineSpec engine, human;
+    engine.path = "Random.eng", engine.title = engine.name = "Rnd";
+    human.path = "human", human.title = human.name = "You";
+    ASSERT_TRUE(club.AddParticipant(engine) && club.AddParticipant(human));
+    ASSERT_TRUE(club.Write());
+  }
+  p.Run([&] {
+    RealTimeTicks clock(p.services.ticks);
+    Services dialogs;
+    dialogs.fileDialogs = &p.services;
+    ScopedServices scripted(dialogs);
+    p.services.fileDialogAnswers.push_back(Chosen(file));
+    bool nextGameEnabled = false;
+    OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
+      nextGameEnabled = d.ButtonAt(ModalENGTOURN::kNextGame)->isEnabled();
+      d.ControlAs<QPushButton>(ControlKind::OkButton, 1)->click();
+    });
+    p.window->OnMenuCommand(10);
+    EXPECT_TRUE(nextGameEnabled);
+    EXPECT_FALSE(p.window->SeriousMode());
+
+    QTest::keyClick(p.window, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    EngineTournament* t = Held();
+    ASSERT_NE(t, nullptr);
+    EXPECT_GT(t->currentGame, 0);
+    EXPECT_TRUE(p.window->SeriousMode());
+    EXPECT_EQ(p.window->Board()->IsFlipped(), 1);
+    EXPECT_TRUE(p.Wait([&] { return p.game->Cursor().Ply() == 1; }, std::chrono::seconds(30)));
+
+    // The user resigns: the game goes into its scheduled record, won by White.
+    const int record = t->currentGame;
+    QTest::keyClick(p.window, Qt::Key_0, Qt::ControlModifier);
+    TQFileDatabase* database = CurrentDatabaseManager()->OpenConfiguredDatabase(2);
+    ASSERT_NE(database, nullptr);
+    TQGame stored;
+    ASSERT_EQ(database->ReadGame(record, stored, true), 0);
+    CurrentDatabaseManager()->Release(database);
+    EXPECT_EQ(stored.header.GetResult(), kWhiteWon);
+    EXPECT_EQ(stored.header.white.LastName(), "Rnd");
+    EXPECT_EQ(stored.header.black.LastName(), "You");
+    EXPECT_GE(GameCursor(&stored).LineEnd(), 1);
+  });
+}
+
+}  // namespace
+}  // namespace zh::test
