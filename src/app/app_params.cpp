@@ -178,12 +178,15 @@ void AppParams::AfterLoad() {
   if (talkPath.empty()) talkPath = play_->cdDrive + ":\\talk.cht";
   if (currentDb.empty()) currentDb = DefaultReferenceDB();
   if (frameThick < 1 || frameThick > 30) frameThick = 10;
+  shared_.tournamentFile = engTourn;
   SyncShared();
 }
 
 void AppParams::SaveTo(ProfileFile& file) {
   // The folder that the database dialogs chose last.
   if (!shared_.lastOpenFolder.empty()) lastOpenPath = shared_.lastOpenFolder;
+  // The tournament file that the tournament controller opened last.
+  if (!shared_.tournamentFile.empty()) engTourn = shared_.tournamentFile;
   clockOffset = static_cast<int16_t>(title ^ kTitleCheck);
   if (playing_ && playing_->searchDisplay) showSrchDispl = true;
   StartGroup(file, kGroup);
@@ -209,6 +212,9 @@ void AppParams::SyncShared() {
   shared_.autosaveDatabase = autoSaveDb;
   shared_.engineMatchDatabase = compCompDb;
   shared_.engineTournamentDatabase = engTournDb;
+  // The controller changes the tournament file in the shared record; the record keeps it.
+  if (!shared_.tournamentFile.empty()) engTourn = shared_.tournamentFile;
+  shared_.tournamentFile = engTourn;
   if (shared_.databaseFolder.empty()) shared_.databaseFolder = baseFolder;
   if (shared_.archiveFolder.empty()) shared_.archiveFolder = baseFolder;
   shared_.titleLanguage = language;
@@ -257,6 +263,7 @@ void AppParams::SetDefaultFileNames() {
   compCompDb = JoinPath(baseFolder, "EngMatch.tqh");
   engTournDb = JoinPath(baseFolder, "EngTourn.tqh");
   engTourn = JoinPath(baseFolder, "default.trn");
+  shared_.tournamentFile = engTourn;
   eloList = JoinPath(baseFolder, "default.elo");
 }
 

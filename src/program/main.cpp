@@ -15,6 +15,7 @@
 #include "text/ui/text_startup.h"
 #include "tournament/ui/elo_list_commands.h"
 #include "tournament/ui/rated_game_program.h"
+#include "tournament/ui/tournament_commands.h"
 
 int main(int argc, char** argv) {
   zh::ChooseVideoBackend();
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   zh::ScopedHooks installed(hooks);
   zh::InstallGameWindowFactories();
   zh::InstallTournamentWindows();
+  zh::InstallEngineTournaments();
   zh::InstallBookDialogs();
   zh::InstallTreePane();
   zh::InstallRatedGameWindows(&sound);

@@ -208,6 +208,27 @@ const EngineSpec* EngineTournament::FindParticipant(const std::string& name) con
   return nullptr;
 }
 
+bool EngineTournament::RunDialog() {
+  if (!context_.dialog) return false;
+  EngineTournament copy(*this);
+  bool modified = false;
+  const int code = context_.dialog->Run(copy, modified);
+  if (code == 0) return false;
+  TakeOver(copy, modified);
+  if (code == TournamentDialog::kPlay) Play();
+  if (code == TournamentDialog::kNextGame) StartNextGame();
+  return true;
+}
+
+void EngineTournament::TakeOver(const EngineTournament& edited, bool modified) {
+  Assign(edited);
+  if (modified) {
+    created = complete = 0;
+    WarningBox(GetMessageText(msg::M_TOURN_MODIFIED));
+  }
+  HasHumanPlayer();
+}
+
 int EngineTournament::GameCount() const {
   const int n = count;
   if (type == kRoundRobin) return cycles * (n * (n - 1) / 2);

@@ -19,6 +19,7 @@ namespace zh {
 
 class BookManager;
 class ChessEngine;
+class CoachView;
 class DatabaseManager;
 class EngineInstance;
 class EngineManager;
@@ -40,6 +41,17 @@ class TournamentRatedGames {
   }
 };
 
+// The dialog that edits a tournament (on a copy): its end code, 0 when cancelled,
+// kPlay or kNextGame for the two start buttons, any other non-zero for OK; `modified`
+// tells whether participants were added or removed.
+class TournamentDialog {
+ public:
+  static constexpr int kPlay = 20;
+  static constexpr int kNextGame = 21;
+  virtual ~TournamentDialog() = default;
+  virtual int Run(EngineTournament& copy, bool& modified) = 0;
+};
+
 // What a tournament plays with. Every pointer may stay null in a tournament that is
 // only edited; Play and StartNextGame need the game, the engines, the controller and
 // the databases.
@@ -50,6 +62,11 @@ struct TournamentContext {
   DatabaseManager* databases = nullptr;
   TournamentDisplay* display = nullptr;
   TournamentRatedGames* rated = nullptr;
+  TournamentDialog* dialog = nullptr;
+  // The switch of the coach's live commentary, off while the tournament plays, and
+  // the coach that announces the engine games.
+  bool* commentary = nullptr;
+  CoachView* coach = nullptr;
 };
 
 class EngineTournament final : public HeldTournament {
@@ -84,6 +101,13 @@ class EngineTournament final : public HeldTournament {
   const EngineSpec* FindParticipant(const std::string& title) const;
   int GameCount() const;
 
+  // The dialog on a copy, taken over on OK; then the tournament plays (kPlay) or
+  // starts its next game against the human participant (kNextGame). False when the
+  // dialog was cancelled or there is none.
+  bool RunDialog() override;
+  // The dialog's copy taken over; a modified one starts afresh ("Tournament
+  // modified, starting afresh.").
+  void TakeOver(const EngineTournament& edited, bool modified);
   // Plays every unplayed engine game of the schedule, writing it first when needed.
   void Play();
   // The next game against the human participant, the engine moving first when the
@@ -138,6 +162,8 @@ class EngineTournament final : public HeldTournament {
 
  private:
   void ClearRun();
+  // The coach's live commentary off for the run (false) and back as it was (true).
+  void SetCommentary(bool restore);
   TQFileDatabase* OpenDatabase();
   void ReleaseDatabase();
   // The database holds a schedule of this tournament: asks for the first game when it
@@ -156,6 +182,7 @@ class EngineTournament final : public HeldTournament {
   ChessEngine* userSession_ = nullptr;
   BookManager* userBook_ = nullptr;
   BookManager* books_[2] = {nullptr, nullptr};
+  bool savedChatter_ = true;
   int whiteSession_ = -1;
   int blackSession_ = -1;
 };

@@ -21,6 +21,7 @@
 #include "engines/engine_unload.h"
 #include "engines/engine_wait.h"
 #include "engines/game/game_manager.h"
+#include "engines/game/game_views.h"
 #include "engines/search_params.h"
 #include "tournament/engine_tournament.h"
 #include "tournament/tournament_display.h"
@@ -295,6 +296,12 @@ void EngineTournament::ReleaseEngines() {
   ShowStatus("");
 }
 
+void EngineTournament::SetCommentary(bool restore) {
+  if (!context_.commentary) return;
+  if (!restore) savedChatter_ = *context_.commentary;
+  *context_.commentary = restore ? savedChatter_ : false;
+}
+
 void EngineTournament::ClearRun() {
   stopRequested = 0;
   played.clear();
@@ -311,7 +318,13 @@ void EngineTournament::Play() {
     userSession_ = engines.Engine();
     userBook_ = userSession_ ? userSession_->Book : nullptr;
     game.NewGame();
-    if (!BeginProcess("CompComp")) return;
+    // The game is announced while the coach still speaks; then he is silent for the run.
+    if (context_.coach) context_.coach->AnnounceEngineGame();
+    SetCommentary(false);
+    if (!BeginProcess("CompComp")) {
+      SetCommentary(true);
+      return;
+    }
     ClearRun();
     game.ClearTournamentStop();
     controller.Begin(0);
@@ -371,6 +384,7 @@ void EngineTournament::Play() {
     display.SetToolButtons(false);
     display.SetDisplayUpdates(true);
     EndProcess();
+    SetCommentary(true);
   }
   if (complete) WarningBox(GetMessageText(hasHuman ? msg::M_TOURN_ENGINE_GAMES_PLAYED : msg::M_TOURN_ALL_PLAYED));
 }
@@ -473,17 +487,18 @@ void EngineTournament::StoreGame() {
 }
 
 void EngineTournament::ShowCrosstable() {
+  // While the tournament plays (the crosstable button) the database stays open for it.
+  const bool wasOpen = database_ != nullptr;
   TQFileDatabase* database = OpenDatabase();
   if (!database) return;
   if (database->GetCount() == 0) {
     created = 0;
-    ReleaseDatabase();
-    return;
+  } else {
+    auto games = std::make_unique<SortedLONGArr>(100);
+    for (int n = firstGame; n <= lastGame && n <= database->GetCount(); ++n) games->Append(n);
+    (context_.display ? *context_.display : NullDisplay()).ShowCrosstable(*database, std::move(games));
   }
-  auto games = std::make_unique<SortedLONGArr>(100);
-  for (int n = firstGame; n <= lastGame && n <= database->GetCount(); ++n) games->Append(n);
-  (context_.display ? *context_.display : NullDisplay()).ShowCrosstable(*database, std::move(games));
-  ReleaseDatabase();
+  if (!wasOpen) ReleaseDatabase();
 }
 
 }  // namespace zh

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,5 +51,25 @@ void OnNextModal(std::function<void(T&)> act) {
 
 // Answers the next choice of two with `choice` (1 or 2).
 void ChooseNextOfTwo(int choice);
+
+// While it lives, a recording clock's ticks follow real time in every event loop of
+// the program (its own waits too, which do not run the test's pump).
+class RealTimeTicks {
+ public:
+  explicit RealTimeTicks(uint64_t& ticks) : ticks_(ticks), last_(std::chrono::steady_clock::now()) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const auto now = std::chrono::steady_clock::now();
+      ticks_ += static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now - last_).count());
+      last_ = now;
+    });
+    timer_.start();
+  }
+
+ private:
+  uint64_t& ticks_;
+  std::chrono::steady_clock::time_point last_;
+  QTimer timer_;
+};
 
 }  // namespace zh::test

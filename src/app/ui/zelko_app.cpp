@@ -461,6 +461,15 @@ RatedGameDisplay*& RatedDisplay() {
   return display;
 }
 
+struct TournamentWindows {
+  TournamentDisplay* display = nullptr;
+  TournamentDialog* dialog = nullptr;
+};
+TournamentWindows& InstalledTournamentWindows() {
+  static TournamentWindows windows;
+  return windows;
+}
+
 TextFormatsFactory& TextFormatsMaker() {
   static TextFormatsFactory factory;
   return factory;
@@ -478,6 +487,9 @@ void ZelkoApp::SetTextFormatsFactory(TextFormatsFactory factory) { TextFormatsMa
 void ZelkoApp::SetVideoPlayerFactory(VideoPlayerFactory factory) { VideoPlayerMaker() = std::move(factory); }
 void ZelkoApp::SetClockPanelFactory(ClockPanelFactory factory) { ClockPanelMaker() = std::move(factory); }
 void ZelkoApp::SetRatedGameDisplay(RatedGameDisplay* display) { RatedDisplay() = display; }
+void ZelkoApp::SetTournamentWindows(TournamentDisplay* display, TournamentDialog* dialog) {
+  InstalledTournamentWindows() = {display, dialog};
+}
 
 void ZelkoApp::CreateFrame() {
   Create("AppWindow", frame_, [&] { return std::make_unique<AppWindow>(*this); });
@@ -614,6 +626,10 @@ void ZelkoApp::CreateSystem() {
     tournament_->SetTournamentOpener([this](const std::string& path) -> std::unique_ptr<HeldTournament> {
       TournamentContext context{gameManager_.get(), engines_.get(), tournament_.get(), databases_.get()};
       context.rated = ratedGames_.get();
+      context.display = InstalledTournamentWindows().display;
+      context.dialog = InstalledTournamentWindows().dialog;
+      if (appParams_) context.commentary = &appParams_->chatter;
+      context.coach = programCoach_.get();
       return std::make_unique<EngineTournament>(path, context);
     });
   Place("PrintLayout");

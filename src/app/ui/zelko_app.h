@@ -54,6 +54,8 @@ class EloRatingList;
 class TournamentController;
 class RatedGameManager;
 class RatedGameDisplay;
+class TournamentDisplay;
+class TournamentDialog;
 class ProgramRatedPlay;
 class RatedGameHooks;
 class TestSetRunner;
@@ -118,6 +120,8 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   static void SetClockPanelFactory(ClockPanelFactory factory);
   // What the rated-game manager shows through; null: nothing.
   static void SetRatedGameDisplay(RatedGameDisplay* display);
+  // What engine tournaments show through and edit with; null: nothing.
+  static void SetTournamentWindows(TournamentDisplay* display, TournamentDialog* dialog);
   static void SetTextFormatsFactory(TextFormatsFactory factory);
   static void SetVideoPlayerFactory(VideoPlayerFactory factory);
 

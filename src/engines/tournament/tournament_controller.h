@@ -84,7 +84,13 @@ class HeldTournament {
   virtual void StartNextGame() = 0;
   virtual void RequestStop() = 0;
   virtual bool Write() = 0;
+  // The tournament's dialog, which may play it; false when it was cancelled.
+  virtual bool RunDialog() { return false; }
 };
+
+// Which file dialog asks for a tournament file: an existing file, or a name to save
+// under (a new tournament).
+enum class TournamentFileDialog { kOpen, kSave };
 
 // Makes the tournament of a file (its defaults, then the file's values).
 using TournamentOpener = std::function<std::unique_ptr<HeldTournament>(const std::string& path)>;
@@ -195,7 +201,16 @@ class TournamentController final : public TournamentRunner, public DeviceMatchRu
   // The engine tournament held: opened from a file (the settings keep its path),
   // continued with the next game against the human participant.
   void SetTournamentOpener(TournamentOpener opener) { opener_ = std::move(opener); }
+  // The file dialog of tournament files started at `path` (its extension made
+  // ".trn"); the chosen path, empty when cancelled.
+  static std::string ChooseTournamentFile(const std::string& path, TournamentFileDialog dialog);
+  // Asks for the file from the one the settings keep, then opens it.
+  bool OpenTournament(TournamentFileDialog dialog);
+  // Opens the tournament of `path`, runs its dialog and writes its file. Refused
+  // while the held tournament plays or a rated game runs, which may still hold it.
   bool OpenTournament(const std::string& path);
+  // The file the settings keep ("default.trn" in the user's folder when none).
+  static std::string KeptTournamentFile();
   void PlayNextGame();
   HeldTournament* Tournament() const { return tournament_.get(); }
   void SetTournament(std::unique_ptr<HeldTournament> tournament) { tournament_ = std::move(tournament); }
@@ -245,6 +260,7 @@ class TournamentController final : public TournamentRunner, public DeviceMatchRu
   CallbackLink savedDraw_[2], savedResign_[2];
   std::unique_ptr<HeldTournament> tournament_;
   TournamentOpener opener_;
+  uint8_t tournamentBusy_ = 0;
   int16_t deviceBookExitPly_ = -1;
   EvalValue deviceBookExitScore_{kEvalNone, 0, 0};
   EvalValue deviceLastScore_{kEvalNone, 0, 0};

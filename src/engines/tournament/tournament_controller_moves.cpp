@@ -3,6 +3,7 @@
 // search-depth statistics, the critical position and the material watch.
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/message_ids.h"
 #include "core/rules/notation.h"
@@ -16,6 +17,7 @@
 #include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
 #include "engines/engine_wait.h"
+#include "engines/game/byte_guard.h"
 #include "engines/game/game_manager.h"
 #include "engines/tournament/tournament_controller.h"
 
@@ -255,23 +257,56 @@ void TournamentController::LoadNextOpening(Database& openings, GameManager& game
   bookPly_[0] = bookPly_[1] = static_cast<int16_t>(last);
 }
 
+std::string TournamentController::KeptTournamentFile() {
+  const std::string& kept = Settings().tournamentFile;
+  return !kept.empty() ? kept : (UserConfigFolder() / "default.trn").string();
+}
+
+std::string TournamentController::ChooseTournamentFile(const std::string& path, TournamentFileDialog dialog) {
+  const bool save = dialog == TournamentFileDialog::kSave;
+  std::filesystem::path proposed(path);
+  proposed.replace_extension(".trn");
+  FileDialogRequest request;
+  request.style = save ? FileDialogRequest::kSave : 0;
+  request.title = GetMessageTextPlain(save ? msg::M_GW_NEW_TOURNAMENT : msg::M_GW_OPEN_TOURNAMENT);
+  request.fileName = proposed.filename().string();
+  request.initialDir = proposed.parent_path().string();
+  request.filters = {{"Engine tournaments (*.trn)", "*.trn"}, {"*.*", "*.*"}};
+  request.defaultExtension = "trn";
+  const FileDialogAnswer answer = RunFileDialog(request);
+  if (!answer.ok || answer.path.empty()) return {};
+  std::filesystem::path chosen(answer.path);
+  if (!chosen.has_extension()) chosen.replace_extension(".trn");
+  return chosen.string();
+}
+
+bool TournamentController::OpenTournament(TournamentFileDialog dialog) {
+  if (tournamentBusy_ || IsRatedGame()) return false;
+  const std::string chosen = ChooseTournamentFile(KeptTournamentFile(), dialog);
+  return !chosen.empty() && OpenTournament(chosen);
+}
+
 bool TournamentController::OpenTournament(const std::string& path) {
-  if (path.empty() || !opener_) return false;
+  if (path.empty() || !opener_ || tournamentBusy_ || IsRatedGame()) return false;
   tournament_.reset();
   Settings().tournamentFile = path;
   tournament_ = opener_(path);
   if (!tournament_) return false;
+  {
+    ByteGuard busy(tournamentBusy_);
+    tournament_->RunDialog();
+  }
   tournament_->Write();
   return true;
 }
 
 void TournamentController::PlayNextGame() {
+  if (tournamentBusy_) return;
   if (tournament_) {
     tournament_->StartNextGame();
     return;
   }
-  const std::string& kept = Settings().tournamentFile;
-  OpenTournament(!kept.empty() ? kept : (UserConfigFolder() / "default.trn").string());
+  OpenTournament(KeptTournamentFile());
 }
 
 }  // namespace zh

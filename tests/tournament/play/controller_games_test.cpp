@@ -31,17 +31,6 @@ class ControllerGames : public TournamentPlayTest {
     controller->StopSeries();
     controller->End();
   }
-  // After `ply` plies the wait loop runs `action` once.
-  void AtPly(int ply, std::function<void()> action) {
-    auto pump = services.waitScript;
-    services.waitScript = [this, ply, action, pump, done = false](int32_t ms) mutable {
-      pump(ms);
-      if (!done && game->Cursor().Ply() >= ply) {
-        done = true;
-        action();
-      }
-    };
-  }
 };
 
 TEST_F(ControllerGames, OneEngineForBothSidesBindsOnceHandsNoTimeAndNeverPonders) {

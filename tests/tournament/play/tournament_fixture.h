@@ -65,6 +65,20 @@ class RecordingRated : public TournamentRatedGames {
   std::vector<Entry> entered;
 };
 
+// The adjudication question answered from a queue (Cancel when it is empty).
+class ScriptedAdjudication : public AdjudicationAsker {
+ public:
+  int Ask(int outlook, int32_t& code) override {
+    outlooks.push_back(outlook);
+    if (answers.empty()) return 0;
+    code = answers.front();
+    answers.erase(answers.begin());
+    return 1;
+  }
+  std::vector<int32_t> answers;
+  std::vector<int> outlooks;
+};
+
 // Loaded books that only keep what they were asked to load.
 class RecordingBooks : public LoadedBooks {
  public:
@@ -118,6 +132,7 @@ class TournamentPlayTest : public EngineTest {
     GameManager::Links links;
     links.engine = control.get();
     links.window = &window;
+    links.adjudication = &adjudication;
     game = std::make_unique<GameManager>(links);
     control->Attach(game.get());
     game->SetTournamentRunner(controller.get());
@@ -128,6 +143,18 @@ class TournamentPlayTest : public EngineTest {
     if (control) control->Attach(nullptr);
     game.reset();
     SetCurrentDatabaseManager(nullptr);
+  }
+
+  // After `ply` plies the wait loop runs `action` once.
+  void AtPly(int ply, std::function<void()> action) {
+    auto pump = services.waitScript;
+    services.waitScript = [this, ply, action, pump, done = false](int32_t ms) mutable {
+      pump(ms);
+      if (!done && game->Cursor().Ply() >= ply) {
+        done = true;
+        action();
+      }
+    };
   }
 
   static EngineSpec Participant(const std::string& title, const std::string& path) {
@@ -201,6 +228,7 @@ class TournamentPlayTest : public EngineTest {
   TempDir dir;
   RecordingBooks* books = nullptr;
   DatabaseManager databases;
+  ScriptedAdjudication adjudication;
   std::unique_ptr<EngineManager> manager;
   std::unique_ptr<ManagerEngineControl> control;
   std::unique_ptr<TournamentController> controller;

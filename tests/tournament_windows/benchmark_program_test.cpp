@@ -1,0 +1,102 @@
+// The benchmark in the running program with the real ZelkoHome2 module in quick mode:
+// Ctrl+Shift+M ends the move-list tutor and opens the dialog, whose runs show times,
+// marks, their mean and spread, the run count and a node rate; Stop loads the engine
+// afresh, closing while it runs stops first, and a missing module gives its error
+// without a dialog.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "core/temp_dir.h"
+#include "engines/engine_instance.h"
+#include "engines/engine_table.h"
+#include "gamewindow/command_registry.h"
+#include "gamewindow_ui/program_play_support.h"
+#include "tournament/ui/benchmark_dialog.h"
+#include "tournament/ui/tournament_commands.h"
+#include "tournament_windows/window_support.h"
+
+namespace zh::test {
+namespace {
+
+bool Matches(const QString& text, const char* pattern) {
+  return QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(text).hasMatch();
+}
+
+TEST(BenchmarkProgram, QuickRunsOfTheRealModuleAreShownStoppedAndClosed) {
+  ProgramPlay p;
+  InstallEngineTournaments();
+  p.Run([&] {
+    RealTimeTicks clock(p.services.ticks);
+    EngineManager& engines = *EngineManager::Current();
+    const int32_t hash = engines.Table().DefaultHashKb();
+    p.Playing().moveListTutor = true;
+    QString title, lastRun, mean, runs, rate;
+    bool runningControls = true, stoppedControls = false, closedRunning = true;
+    int32_t idBeforeStop = 0, idAfterStop = 0;
+    OnNextModal<ModalZELKOMARK>([&](ModalZELKOMARK& d) {
+      title = d.windowTitle();
+      d.BoxAt(ModalZELKOMARK::kQuick)->setChecked(true);
+      d.ButtonAt(ModalZELKOMARK::kStart)->click();
+      runningControls = d.ButtonAt(ModalZELKOMARK::kStart)->isEnabled() ||
+                        d.ButtonAt(ModalZELKOMARK::kClose)->isEnabled() || d.BoxAt(ModalZELKOMARK::kQuick)->isEnabled();
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (d.ValueAt(ModalZELKOMARK::kRuns)->text() != "2" && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      EXPECT_EQ(d.ValueAt(ModalZELKOMARK::kRuns)->text(), "2");
+      lastRun = d.ValueAt(ModalZELKOMARK::kLastRun)->text();
+      mean = d.ValueAt(ModalZELKOMARK::kMeanMark)->text();
+      runs = d.ValueAt(ModalZELKOMARK::kRuns)->text();
+      rate = d.ValueAt(ModalZELKOMARK::kNodeRate)->text();
+      ChessEngine* engine = engines.Engine();
+      idBeforeStop = engine && engine->Slots[1] ? engine->Slots[1]->Id() : 0;
+      d.ButtonAt(ModalZELKOMARK::kStop)->click();
+      engine = engines.Engine();
+      idAfterStop = engine && engine->Slots[1] ? engine->Slots[1]->Id() : 0;
+      stoppedControls = d.ButtonAt(ModalZELKOMARK::kStart)->isEnabled() && d.ButtonAt(ModalZELKOMARK::kClose)->isEnabled() &&
+                        !d.ButtonAt(ModalZELKOMARK::kStop)->isEnabled();
+      // Started again and closed at once: the runs stop before the dialog goes.
+      d.ButtonAt(ModalZELKOMARK::kStart)->click();
+      d.reject();
+      closedRunning = d.Running();
+    });
+    QTest::keyClick(p.window, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(p.Playing().moveListTutor);
+    EXPECT_EQ(title, "ZelkoMark (hash = " + QString::number(hash) + "kB)");
+    EXPECT_FALSE(runningControls);
+    EXPECT_TRUE(Matches(lastRun, R"(\d+\.\d   \(\d+\))")) << lastRun.toStdString();
+    EXPECT_TRUE(Matches(mean, R"(\d+ \+- \d+)")) << mean.toStdString();
+    EXPECT_EQ(runs, "2");
+    EXPECT_TRUE(Matches(rate, R"([1-9]\d* kN/s)")) << rate.toStdString();
+    EXPECT_TRUE(stoppedControls);
+    EXPECT_NE(idBeforeStop, 0);
+    EXPECT_NE(idAfterStop, 0);
+    EXPECT_NE(idAfterStop, idBeforeStop);
+    EXPECT_FALSE(closedRunning);
+
+    // Without the module in the program or engines folder: its error and no dialog.
+    TempDir empty;
+    AppSettings& settings = Settings();
+    const std::string folder = settings.programFolder, enginesFolder = engines.EnginesFolder();
+    settings.programFolder = empty.Path().string();
+    engines.SetEnginesFolder(empty.Path().string());
+    const size_t before = p.services.calls.size();
+    EXPECT_FALSE(RunBenchmark(p.window, engines));
+    settings.programFolder = folder;
+    engines.SetEnginesFolder(enginesFolder);
+    ASSERT_GT(p.services.calls.size(), before);
+    EXPECT_EQ(p.services.calls.back(), "ErrorBox: Could not load\n" + (empty.Path() / "ZelkoHome2.eng").string());
+  });
+  p.app.reset();
+  CommandRegistry::Program().Clear();
+  ZelkoApp::SetTournamentWindows(nullptr, nullptr);
+  ZelkoApp::SetGameWindowFactory(nullptr);
+  ZelkoApp::SetClockPanelFactory(nullptr);
+  SetWorkWindowShell(nullptr);
+}
+
+}  // namespace
+}  // namespace zh::test

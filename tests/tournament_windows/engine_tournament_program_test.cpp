@@ -1,0 +1,356 @@
+// Engine tournaments in the running program, as the user makes and plays them:
+// command 9 names a new tournament in the save dialog, its dialog takes four engines
+// and plays a round robin whose stored games agree with pgn-extract and whose
+// crosstable (tool button 35) agrees with Python's count over the PGN export;
+// command 10 opens another file, which the settings keep, and the next start's
+// command 11 continues it.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "database/database_manager.h"
+#include "database/file_database.h"
+#include "database/game/game_cursor.h"
+#include "database/game/game_item.h"
+#include "database/pgn/pgn_writer.h"
+#include "engines/tournament/tournament_controller.h"
+#include "engines/ui/participant_dialog.h"
+#include "gamewindow/command_registry.h"
+#include "gamewindow/tool_buttons.h"
+#include "gamewindow/ui/titled_touch_box.h"
+#include "gamewindow_ui/program_play_support.h"
+#include "tournament/engine_tournament.h"
+#include "tournament/ui/engine_tournament_dialog.h"
+#include "tournament/ui/table_dialog.h"
+#include "tournament/ui/tournament_commands.h"
+#include "tournament/ui/tournament_table.h"
+#include "tournament_windows/window_support.h"
+
+namespace zh::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string RunCommand(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::string out;
+  char buffer[4096];
+  for (size_t n; pipe && (n = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
+  return out;
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+int CountEvents(const std::string& pgn) { return Occurrences(pgn, "[Event "); }
+
+FileDialogAnswer Chosen(const fs::path& path) {
+  FileDialogAnswer answer;
+  answer.ok = true;
+  answer.path = path.string();
+  return answer;
+}
+
+// The participant dialog as the user fills it: the module, then the title typed.
+void AnswerParticipant(const std::string& file, const std::string& title) {
+  OnNextModal<ModalENGSPEC>([=](ModalENGSPEC& d) {
+    EngineSpec picked;
+    picked.path = file;
+    picked.name = title;
+    d.SetSpec(picked);
+    d.ControlAs<QLineEdit>(ControlKind::Edit, 1)->setText(QString::fromStdString(title));
+    d.ControlAs<QPushButton>(ControlKind::OkButton, 1)->click();
+  });
+}
+
+QPoint CellCentre(const TouchBox& box, int id) {
+  for (int i = 0; i < box.Count(); ++i)
+    if (box.Cell(i).Id() == id) return QPoint(box.Cell(i).x, box.Cell(i).y) + QPoint(8, 8);
+  ADD_FAILURE() << "no cell " << id;
+  return {};
+}
+
+// Name -> "points/games" of every row of a tab-filled round-robin table.
+std::map<std::string, std::string> TableScores(const std::string& text, const std::vector<std::string>& names) {
+  std::map<std::string, std::string> scores;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> cells;
+    std::istringstream split(line);
+    for (std::string cell; std::getline(split, cell, '\t');) cells.push_back(cell);
+    for (const std::string& name : names)
+      if (cells.size() > 2 && cells[1].find(name) != std::string::npos)
+        for (const std::string& cell : cells)
+          if (cell.find('/') != std::string::npos) scores[name] = cell;
+  }
+  return scores;
+}
+
+class TournamentProgram : public ::testing::Test {
+ protected:
+  TournamentProgram() {
+    const fs::path engines = p.config.folder / "Engines";
+    for (const char* copy : {"ZelkoA.eng", "ZelkoB.eng"}) fs::copy_file(ZH_ZELKOHOME2_MODULE, engines / copy);
+    fs::copy_file(fs::path(ZH_BRIDGE_FOLDER) / "Stockfish Bridge.eng", engines / "Bridge.eng");
+    fs::copy_file(fs::path(ZH_RANDOM_FOLDER) / "Random Mover.eng", engines / "Random.eng");
+    InstallEngineTournaments();
+  }
+  ~TournamentProgram() override {
+    p.app.reset();
+    CommandRegistry::Program().Clear();
+    ZelkoApp::SetTournamentWindows(nullptr, nullptr);
+    ZelkoApp::SetGameWindowFactory(nullptr);
+    ZelkoApp::SetClockPanelFactory(nullptr);
+    SetWorkWindowShell(nullptr);
+  }
+
+  EngineTournament* Held() const {
+    return dynamic_cast<EngineTournament*>(p.app->Tournament()->Tournament());
+  }
+
+  // The games firstGame..lastGame of the engine tournament database.
+  static std::vector<std::unique_ptr<TQGame>> TournamentGames(const EngineTournament& t) {
+    std::vector<std::unique_ptr<TQGame>> games;
+    TQFileDatabase* database = CurrentDatabaseManager()->OpenConfiguredDatabase(2);
+    if (!database) return games;
+    for (int n = t.firstGame; n <= t.lastGame; ++n) {
+      games.push_back(std::make_unique<TQGame>());
+      EXPECT_EQ(database->ReadGame(n, *games.back(), true), 0) << n;
+    }
+    CurrentDatabaseManager()->Release(database);
+    return games;
+  }
+
+  ProgramPlay p;
+};
+
+TEST_F(TournamentProgram, ANewRoundRobinIsPlayedStoredAndCrossTabledThenContinuedAfterARestart) {
+  const fs::path folder = p.config.folder.path();
+  const std::vector<std::string> titles = {"ZelkoA", "ZelkoB", "Bridge", "Random"};
+  // Another tournament on disk: one game of ZelkoHome2 against the random mover.
+  const fs::path other = folder / "other.trn";
+  {
+    EngineTournament next(other);
+    EngineSpec a, b;
+    a.path = "ZelkoA.eng", a.title = a.name = "Alpha";
+    b.path = "Random.eng", b.title = b.name = "Rnd";
+    ASSERT_TRUE(next.AddParticipant(a) && next.AddParticipant(b));
+    next.blitz[0] = TimePeriod{500, 5, 1000, 3};
+    ASSERT_TRUE(next.Write());
+  }
+  std::string pgnText;
+  p.Run([&] {
+    RealTimeTicks clock(p.services.ticks);
+    Services dialogs;
+    dialogs.fileDialogs = &p.services;
+    ScopedServices scripted(dialogs);
+    // 9: the new file's name, without its extension, then the dialog.
+    p.services.fileDialogAnswers.push_back(Chosen(folder / "club"));
+    int rows = 0;
+    QString countLine;
+    OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
+      const std::pair<const char*, const char*> engines[] = {
+          {"ZelkoA.eng", "ZelkoA"}, {"ZelkoB.eng", "ZelkoB"}, {"Bridge.eng", "Bridge"}, {"Random.eng", "Random"}};
+      for (const auto& [file, title] : engines) {
+        AnswerParticipant(file, title);
+        d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+      }
+      rows = d.Participants()->count();
+      d.Cycles()->setValue(1);
+      d.Working().blitz[0] = TimePeriod{500, 5, 1000, 3};  // 5 s + 0.05 s a move
+      d.Working().timeControlType = 0;
+      countLine = d.GameCountLine()->text();
+      d.ButtonAt(ModalENGTOURN::kPlay)->click();
+    });
+    p.window->OnMenuCommand(9);
+    EXPECT_EQ(rows, 4);
+    EXPECT_EQ(countLine, "6 games");
+    const FileDialogRequest& asked = p.services.fileDialogRequests.back();
+    EXPECT_TRUE(asked.IsSave());
+    EXPECT_EQ(asked.defaultExtension, "trn");
+    EXPECT_TRUE(fs::exists(folder / "club.trn"));
+    EngineTournament* t = Held();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->complete, 1);
+    ASSERT_EQ(t->played.size(), 6u);
+    EXPECT_EQ(t->lastGame - t->firstGame + 1, 6);
+
+    // The stored games: results by the end positions, the PGN export for the counts.
+    int mates = 0, stalemates = 0;
+    const auto games = TournamentGames(*t);
+    ASSERT_EQ(games.size(), 6u);
+    for (size_t k = 0; k < games.size(); ++k) {
+      TQGame& g = *games[k];
+      GameCursor cursor(&g);
+      cursor.GoToPly(cursor.LineEnd());
+      const Position& end = cursor.GetPosition();
+      EXPECT_EQ(g.header.GetResult(), t->played[k].result) << k;
+      if (end.IsCheckmate()) {
+        ++mates;
+        EXPECT_EQ(g.header.GetResult(), end.side == 1 ? kWhiteWon : kBlackWon) << k;
+      }
+      if (end.IsStalemate()) {
+        ++stalemates;
+        EXPECT_EQ(g.header.GetResult(), kDraw) << k;
+      }
+      pgnText += RenderPgnGame(g);
+    }
+    const fs::path pgn = folder / "tournament.pgn";
+    std::ofstream(pgn, std::ios::binary) << pgnText;
+    const std::string extract = std::string(ZH_PGN_EXTRACT) + " -s ";
+    EXPECT_EQ(CountEvents(RunCommand(extract + pgn.string() + " 2>/dev/null")), 6);
+    const std::string mated = RunCommand(extract + "--checkmate " + pgn.string() + " 2>/dev/null");
+    const std::string stale = RunCommand(extract + "--stalemate " + pgn.string() + " 2>/dev/null");
+    EXPECT_EQ(CountEvents(mated), mates);
+    EXPECT_EQ(CountEvents(stale), stalemates);
+    // What pgn-extract selects is scored as such: a win for the mating side, a draw.
+    EXPECT_EQ(Occurrences(mated, "[Result \"1-0\"]") + Occurrences(mated, "[Result \"0-1\"]"), mates);
+    EXPECT_EQ(Occurrences(stale, "[Result \"1/2-1/2\"]"), stalemates);
+
+    // Button 35 of the titled box: the crosstable of the tournament's games.
+    std::string table;
+    bool roundRobin = false;
+    OnNextModal<TableDialog>([&](TableDialog& d) {
+      table = d.Table() ? d.Table()->WriteText(true) : std::string();
+      roundRobin = d.Table() && d.Table()->Kind() && dynamic_cast<const RibbenTournament*>(d.Table()->Kind());
+      d.CloseButton().click();
+    });
+    p.window->ShowTitledToolbar();
+    TitledTouchBox& box = p.window->Titled();
+    QTest::mouseClick(&box, Qt::LeftButton, {}, CellCentre(box, kFirstToolButton + p.window->ToolCount() - 1));
+    p.window->ShowMainToolbar();
+    EXPECT_TRUE(roundRobin);
+    const std::string script =
+        "import re,sys,collections\n"
+        "t=open(sys.argv[1],encoding='latin-1').read()\n"
+        "p=collections.Counter(); n=collections.Counter()\n"
+        "for g in re.split(r'(?=\\[Event )',t):\n"
+        "  w=re.search(r'\\[White \"([^\"]*)\"\\]',g); b=re.search(r'\\[Black \"([^\"]*)\"\\]',g); "
+        "r=re.search(r'\\[Result \"([^\"]*)\"\\]',g)\n"
+        "  if not (w and b and r): continue\n"
+        "  s={'1-0':(1,0),'0-1':(0,1),'1/2-1/2':(0.5,0.5)}.get(r.group(1))\n"
+        "  if s is None: continue\n"
+        "  p[w.group(1)]+=s[0]; p[b.group(1)]+=s[1]; n[w.group(1)]+=1; n[b.group(1)]+=1\n"
+        "for k in sorted(n): print(k, '%.1f/%d' % (p[k], n[k]))\n";
+    std::ofstream(folder / "points.py") << script;
+    std::map<std::string, std::string> counted;
+    std::istringstream lines(RunCommand(std::string(ZH_PYTHON3) + " " + (folder / "points.py").string() + " " +
+                                        pgn.string()));
+    for (std::string name, score; lines >> name >> score;) counted[name] = score;
+    EXPECT_EQ(counted.size(), 4u);
+    EXPECT_EQ(TableScores(table, titles), counted) << table;
+
+    // 10: another file, whose dialog is only confirmed.
+    p.services.fileDialogAnswers.push_back(Chosen(other));
+    OnNextModal<ModalENGTOURN>([](ModalENGTOURN& d) { d.ControlAs<QPushButton>(ControlKind::OkButton, 1)->click(); });
+    QTest::keyClick(p.window, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(p.services.fileDialogRequests.back().IsSave());
+    ASSERT_NE(Held(), nullptr);
+    EXPECT_EQ(Held()->path, other);
+  });
+
+  // The settings file keeps the tournament, as Python's configparser reads it.
+  std::ofstream(folder / "ini.py") << "import configparser,sys\n"
+                                      "c=configparser.ConfigParser(interpolation=None,strict=False)\n"
+                                      "c.optionxform=str\n"
+                                      "c.read(sys.argv[1],encoding='latin-1')\n"
+                                      "print([c[s]['EngTourn'] for s in c.sections() if 'EngTourn' in c[s]][0])\n";
+  const fs::path ini = folder / "zelkohome" / "Z5.ini";
+  ASSERT_TRUE(fs::exists(ini));
+  std::string kept = RunCommand(std::string(ZH_PYTHON3) + " " + (folder / "ini.py").string() + " " + ini.string());
+  while (!kept.empty() && kept.back() == '\n') kept.pop_back();
+  EXPECT_EQ(kept, other.string());
+
+  // The next start: 11 opens the kept tournament, which plays its game.
+  p.Run([&] {
+    RealTimeTicks clock(p.services.ticks);
+    std::vector<std::string> shown;
+    OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
+      for (int i = 0; i < d.Participants()->count(); ++i) shown.push_back(d.Participants()->item(i)->text().toStdString());
+      d.ButtonAt(ModalENGTOURN::kPlay)->click();
+    });
+    QTest::keyClick(p.window, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Alpha", "Rnd"}));
+    EngineTournament* t = Held();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->path, other);
+    ASSERT_EQ(t->played.size(), 1u);
+    EXPECT_EQ(t->complete, 1);
+    const auto games = TournamentGames(*t);
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_GT(GameCursor(games[0].get()).LineEnd(), 0);
+    EXPECT_EQ(games[0]->header.GetResult(), t->played[0].result);
+  });
+}
+
+}  // namespace
+}  // namespace zh::test
+
+namespace zh::test {
+namespace {
+
+TEST_F(TournamentProgram, TheHumansNextGameIsPlayedInSeriousModeAndStoredInItsRecord) {
+  const fs::path folder = p.config.folder.path();
+  const fs::path file = folder / "club.trn";
+  {
+    // The user has Black in the only game: the engine moves first.
+    EngineTournament club(file);
+    EngineSpec engine, human;
+    engine.path = "Random.eng", engine.title = engine.name = "Rnd";
+    human.path = "human", human.title = human.name = "You";
+    ASSERT_TRUE(club.AddParticipant(engine) && club.AddParticipant(human));
+    ASSERT_TRUE(club.Write());
+  }
+  p.Run([&] {
+    RealTimeTicks clock(p.services.ticks);
+    Services dialogs;
+    dialogs.fileDialogs = &p.services;
+    ScopedServices scripted(dialogs);
+    p.services.fileDialogAnswers.push_back(Chosen(file));
+    bool nextGameEnabled = false;
+    OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
+      nextGameEnabled = d.ButtonAt(ModalENGTOURN::kNextGame)->isEnabled();
+      d.ControlAs<QPushButton>(ControlKind::OkButton, 1)->click();
+    });
+    p.window->OnMenuCommand(10);
+    EXPECT_TRUE(nextGameEnabled);
+    EXPECT_FALSE(p.window->SeriousMode());
+
+    QTest::keyClick(p.window, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    EngineTournament* t = Held();
+    ASSERT_NE(t, nullptr);
+    EXPECT_GT(t->currentGame, 0);
+    EXPECT_TRUE(p.window->SeriousMode());
+    EXPECT_EQ(p.window->Board()->IsFlipped(), 1);
+    EXPECT_TRUE(p.Wait([&] { return p.game->Cursor().Ply() == 1; }, std::chrono::seconds(30)));
+
+    // The user resigns: the game goes into its scheduled record, won by White.
+    const int record = t->currentGame;
+    QTest::keyClick(p.window, Qt::Key_0, Qt::ControlModifier);
+    TQFileDatabase* database = CurrentDatabaseManager()->OpenConfiguredDatabase(2);
+    ASSERT_NE(database, nullptr);
+    TQGame stored;
+    ASSERT_EQ(database->ReadGame(record, stored, true), 0);
+    CurrentDatabaseManager()->Release(database);
+    EXPECT_EQ(stored.header.GetResult(), kWhiteWon);
+    EXPECT_EQ(stored.header.white.LastName(), "Rnd");
+    EXPECT_EQ(stored.header.black.LastName(), "You");
+    EXPECT_GE(GameCursor(&stored).LineEnd(), 1);
+  });
+}
+
+}  // namespace
+}  // namespace zh::test
