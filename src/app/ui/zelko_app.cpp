@@ -263,6 +263,8 @@ void ZelkoApp::RunAfterStartUp() {
   if (playing_->savedOnExit) Game().ReloadSavedGame();
   // 12. The game window ends in front; the loop returns when the frame has closed.
   gameWindow_->raise();
+  startupTrace_.Mark("game window shown");
+  RunDeferredStartUp();
   loopRunning_ = true;
   if (terminationRequested_)
     PrepareClose();  // asked to end before the loop ran: closed as the close box does
@@ -271,6 +273,15 @@ void ZelkoApp::RunAfterStartUp() {
   else
     QApplication::exec();
   loopRunning_ = false;
+}
+
+// Work the first move does not need runs on the event loop once the game window is
+// up, one piece per turn so that input is served in between.
+void ZelkoApp::RunDeferredStartUp() {
+  QTimer::singleShot(0, inbox_.get(), [this] {
+    startupTrace_.Mark("first event loop turn");
+    startupTrace_.Deliver();
+  });
 }
 
 void ZelkoApp::OnTerminationRequest() {
@@ -351,7 +362,11 @@ const std::vector<ZelkoApp::Stage>& ZelkoApp::StartUpStages() {
 
 void ZelkoApp::StartUp(const std::string& programPath) {
   programFolder_ = std::filesystem::path(programPath).parent_path().string();
-  for (const Stage& stage : StartUpStages()) (this->*stage.run)();
+  startupTrace_.Begin();
+  for (const Stage& stage : StartUpStages()) {
+    (this->*stage.run)();
+    startupTrace_.Step(stage.step, stage.name);
+  }
 }
 
 void ZelkoApp::CreateBasics() {

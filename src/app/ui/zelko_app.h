@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/long_jobs.h"
+#include "app/startup_trace.h"
 #include "app/ui/app_window.h"
 #include "app/ui/clock_panel.h"
 #include "core/services.h"
@@ -266,6 +267,7 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   void StartIntroMusic();
 
   void RunAfterStartUp();
+  void RunDeferredStartUp();
   // SIGTERM or SIGINT: the running modal dialogs end as Cancel, then the program
   // closes as the close box does; a second request, or no exit within
   // kTerminationGraceMs, writes the autosave and ends the process at once.
@@ -290,6 +292,7 @@ class ZelkoApp final : public FrameOwner, public StatusService {
 
   AppStartOptions options_;
   std::vector<std::string> trace_;
+  StartupTrace startupTrace_{[this](std::string_view line) { LogLine(line); }};
   std::unique_ptr<QtServices> services_;
   std::unique_ptr<ResourceBundle> bundle_;
   std::unique_ptr<GuiReportInbox> inbox_;
