@@ -82,46 +82,46 @@ class Calculation {
     return !stopped;
   }
 
-  // The per-opponent tallies from the games read; the games are then dropped.
+  // The per-opponent tallies from the games read; the games are then dropped. Each
+  // game gives both players an entry, placed by a counting sort into the player's
+  // range; the entries of one opponent are then merged in place.
   void Tally() {
-    // Each player's games, by the offsets of a counting sort.
     std::vector<uint32_t> start(players_.size() + 1, 0);
     for (const PlayedGame& g : played_) ++start[static_cast<size_t>(g.white) + 1], ++start[static_cast<size_t>(g.black) + 1];
     for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-    std::vector<uint32_t> gamesOf(start.back());
+    opponents_.resize(start.back());
     {
       std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-      for (uint32_t k = 0; k < played_.size(); ++k) {
-        gamesOf[fill[static_cast<size_t>(played_[k].white)]++] = k;
-        gamesOf[fill[static_cast<size_t>(played_[k].black)]++] = k;
+      for (const PlayedGame& g : played_) {
+        opponents_[fill[static_cast<size_t>(g.white)]++] = {g.black, 1, g.whitePoints};
+        opponents_[fill[static_cast<size_t>(g.black)]++] = {g.white, 1, 2 - g.whitePoints};
       }
-    }
-    // One entry per opponent: `seen` marks the opponents met by the current player.
-    std::vector<int32_t> seen(players_.size(), -1);
-    std::vector<uint32_t> entry(players_.size(), 0);
-    opponents_.reserve(gamesOf.size());
-    for (size_t p = 0; p < players_.size(); ++p) {
-      CalcPlayer& player = players_[p];
-      player.first = static_cast<uint32_t>(opponents_.size());
-      player.games = static_cast<int32_t>(start[p + 1] - start[p]);
-      for (uint32_t k = start[p]; k < start[p + 1]; ++k) {
-        const PlayedGame& g = played_[gamesOf[k]];
-        const bool white = g.white == static_cast<int32_t>(p);
-        const int32_t opponent = white ? g.black : g.white;
-        const int32_t points = white ? g.whitePoints : 2 - g.whitePoints;
-        const auto o = static_cast<size_t>(opponent);
-        if (seen[o] != static_cast<int32_t>(p)) {
-          seen[o] = static_cast<int32_t>(p);
-          entry[o] = static_cast<uint32_t>(opponents_.size());
-          opponents_.push_back({opponent, 1, points});
-        } else {
-          ++opponents_[entry[o]].games;
-          opponents_[entry[o]].points += points;
-        }
-      }
-      player.count = static_cast<uint32_t>(opponents_.size()) - player.first;
     }
     std::vector<PlayedGame>().swap(played_);
+    // `seen` marks the opponents met by the current player, `entry` their merged
+    // entry; the merged list never runs ahead of the entries still to be read.
+    std::vector<int32_t> seen(players_.size(), -1);
+    std::vector<uint32_t> entry(players_.size(), 0);
+    uint32_t write = 0;
+    for (size_t p = 0; p < players_.size(); ++p) {
+      CalcPlayer& player = players_[p];
+      player.first = write;
+      player.games = static_cast<int32_t>(start[p + 1] - start[p]);
+      for (uint32_t k = start[p]; k < start[p + 1]; ++k) {
+        const Opponent o = opponents_[k];
+        const auto at = static_cast<size_t>(o.player);
+        if (seen[at] != static_cast<int32_t>(p)) {
+          seen[at] = static_cast<int32_t>(p);
+          entry[at] = write;
+          opponents_[write++] = o;
+        } else {
+          ++opponents_[entry[at]].games;
+          opponents_[entry[at]].points += o.points;
+        }
+      }
+      player.count = write - player.first;
+    }
+    opponents_.resize(write);
   }
 
   size_t PlayerCount() const { return players_.size(); }

@@ -3,7 +3,8 @@
 # the logon off: one start to warm the disk cache, then five timed starts from the
 # launch to the game window's layout file. Each start must lay the window out; the
 # times, their median and the resident memory 5 s after the last start are printed
-# (the start-up trace of each start goes to its own log in the artifact folder).
+# (the start-up trace of each start goes to its own log in the artifact folder), and
+# the video libraries must not be loaded by then.
 #
 # usage: startup_time.sh [program] [artifact folder]
 #   program        the program to start; default: the release build's
@@ -54,6 +55,12 @@ xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
     if (( run == 5 )); then
       sleep $(( 5 - (laid_out - start) / 1000 ))
       echo "resident 5 s after start: $(awk "/VmRSS/ {printf \"%.1f MB\", \$2 / 1024}" /proc/$pid/status)"
+      # The video libraries open with the first video, not with the program.
+      if grep -q "libavcodec" /proc/$pid/maps; then
+        echo "startup_time: the video libraries were loaded at start" >&2
+        kill -9 "$pid" 2>/dev/null
+        exit 1
+      fi
     fi
     # The log of the message window holds the start-up trace.
     sleep 0.5

@@ -90,7 +90,10 @@ ZelkoApp* gInstance = nullptr;
 
 }  // namespace
 
-ZelkoApp::ZelkoApp(AppStartOptions options) : options_(std::move(options)) {}
+ZelkoApp::ZelkoApp(AppStartOptions options)
+    : options_(std::move(options)),
+      startupTrace_(options_.startupTrace ? options_.startupTrace : [this](std::string_view line) { LogLine(line); },
+                    options_.startupTrace || StartupTrace::RequestedByEnvironment()) {}
 
 ZelkoApp* ZelkoApp::Instance() { return gInstance; }
 

@@ -97,6 +97,9 @@ struct AppStartOptions {
   std::optional<std::string> defaultBook;
   // Sees every "create <name>" and "delete <name>" before it happens.
   std::function<void(const std::string&)> trace;
+  // Takes the start-up trace's lines (each step's milliseconds) in place of the
+  // technical log; set, the trace is on whatever the environment says.
+  std::function<void(std::string_view)> startupTrace;
 };
 
 class ZelkoApp;
@@ -292,7 +295,7 @@ class ZelkoApp final : public FrameOwner, public StatusService {
 
   AppStartOptions options_;
   std::vector<std::string> trace_;
-  StartupTrace startupTrace_{[this](std::string_view line) { LogLine(line); }};
+  StartupTrace startupTrace_;
   std::unique_ptr<QtServices> services_;
   std::unique_ptr<ResourceBundle> bundle_;
   std::unique_ptr<GuiReportInbox> inbox_;

@@ -204,9 +204,9 @@ TEST(TqgDatabase, AnUpdateCommitsInBatches) {
   ASSERT_EQ(db.CheckDiskSpace(other, 10), 0);
   TQGame game = RandomGame(1, false);
   for (int i = 1; i < TqgDatabase::kBatchSize; ++i) ASSERT_EQ(db.AppendGame(game), 0);
-  EXPECT_TRUE(fs::exists(journal)) << "999 changes wait";
+  EXPECT_GT(fs::file_size(journal), 0u) << "999 changes wait";
   ASSERT_EQ(db.AppendGame(game), 0);
-  EXPECT_FALSE(fs::exists(journal)) << "the 1,000th commits";
+  EXPECT_EQ(fs::file_size(journal), 0u) << "the 1,000th commits";
   ASSERT_EQ(db.AppendGame(game), 0);
   db.faultHook = [](std::string_view step) { return step == "names" ? 11 : 0; };
   EXPECT_EQ(db.AppendGame(game), 11);
@@ -214,7 +214,7 @@ TEST(TqgDatabase, AnUpdateCommitsInBatches) {
   EXPECT_EQ(db.GetCount(), TqgDatabase::kBatchSize) << "back to the last commit";
   ASSERT_EQ(db.AppendGame(game), 0);
   db.EndUpdate();
-  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_EQ(fs::file_size(journal), 0u);
   EXPECT_FALSE(db.IsUpdating());
   EXPECT_EQ(db.GetCount(), TqgDatabase::kBatchSize + 1);
   TQGame back;
