@@ -172,20 +172,30 @@ class Calculation {
     return true;
   }
 
-  // Ratings brought to agree with the performances.
+  // Ratings brought to agree with the performances. The scores do not change between
+  // iterations; each iteration only sums the opponents' current ratings, read from a
+  // list of the opponents alone.
   void Iterate() {
     const double n = static_cast<double>(players_.size());
     std::vector<int32_t> current(players_.size());  // the ratings an iteration reads
+    std::vector<double> score(players_.size(), -1);  // the share of the points, -1 without games
+    std::vector<int32_t> met(opponents_.size());
+    for (size_t i = 0; i < players_.size(); ++i) {
+      int32_t games = 0, points = 0;
+      for (const Opponent& o : Of(players_[i])) games += o.games, points += o.points;
+      if (games != 0) score[i] = points / static_cast<double>(games) * 0.5;
+    }
+    for (size_t k = 0; k < opponents_.size(); ++k) met[k] = opponents_[k].player;
     for (int iteration = 0; iteration < kMaxIterations && !players_.empty(); ++iteration) {
       for (size_t i = 0; i < players_.size(); ++i) current[i] = static_cast<int32_t>(players_[i].rating);
-      for (CalcPlayer& p : players_) {
-        int32_t games = 0, points = 0;
+      for (size_t i = 0; i < players_.size(); ++i) {
+        CalcPlayer& p = players_[i];
+        if (score[i] < 0) continue;
         int64_t sum = 0;
-        for (const Opponent& o : Of(p)) games += o.games, points += o.points, sum += current[static_cast<size_t>(o.player)];
-        if (games == 0) continue;
+        for (uint32_t k = p.first; k < p.first + p.count; ++k) sum += current[static_cast<size_t>(met[k])];
         RatingPerformance performance;
         performance.Set(static_cast<int32_t>(p.count), static_cast<int32_t>(sum));
-        p.performance = performance.GetFormulaPerformance(points / static_cast<double>(games) * 0.5);
+        p.performance = performance.GetFormulaPerformance(score[i]);
       }
       double squares = 0;
       for (CalcPlayer& p : players_) {

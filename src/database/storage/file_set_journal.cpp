@@ -336,6 +336,11 @@ int FileSetJournal::Run(const std::function<int()>& operation,
   return Commit(writeBacks);
 }
 
+int FileSetJournal::SyncCut() {
+  if (active_) return kBusy;
+  return journalFd_ < 0 || fdatasync(journalFd_) == 0 ? kDone : kWriteError;
+}
+
 void FileSetJournal::Finish() {
   active_ = false;
   files_.clear();

@@ -61,6 +61,9 @@ class FileSetJournal {
   int Run(const std::function<int()>& operation,
           const std::vector<std::function<int()>>& writeBacks = {});
   bool Active() const { return active_; }
+  // Outside a transaction: makes the journal's last cut durable (fdatasync), so that
+  // after a power loss no journal reappears to undo the commits made. 0 or 11.
+  int SyncCut();
 
   // True for base + "." + an extension that is neither the journal's nor a scratch one.
   bool Covers(const std::string& path) const;

@@ -222,6 +222,32 @@ TEST(TqgDatabase, AnUpdateCommitsInBatches) {
   EXPECT_EQ(test::DumpBody(back.body), test::DumpBody(game.body));
 }
 
+// A durable save commits what an update holds back, and leaves the journal cut; the
+// files then read back as written.
+TEST(TqgDatabase, SyncToDiskCommitsAndLeavesTheJournalCut) {
+  test::TempDir dir;
+  test::RecordingServices services;
+  const fs::path journal = dir / "db.tqj";
+  TQGame game = RandomGame(4, true);
+  {
+    TqgDatabase db((dir / "db").string(), true);
+    TqgDatabase other((dir / "other").string(), true);
+    ASSERT_EQ(db.AppendGame(game), 0);
+    ASSERT_EQ(db.CheckDiskSpace(other, 10), 0);  // an update begins
+    ASSERT_EQ(db.AppendGame(game), 0);
+    EXPECT_GT(fs::file_size(journal), 0u);
+    ASSERT_EQ(db.SyncToDisk(), 0);
+    EXPECT_EQ(fs::file_size(journal), 0u);
+    db.EndUpdate();
+  }
+  EXPECT_FALSE(fs::exists(journal));
+  TqgDatabase reopened((dir / "db").string(), false);
+  ASSERT_EQ(reopened.GetCount(), 2);
+  TQGame back;
+  ASSERT_EQ(reopened.ReadGame(2, back, false), 0);
+  EXPECT_EQ(test::DumpBody(back.body), test::DumpBody(game.body));
+}
+
 TEST(TqgDatabase, ExtensionsAreFoundInAnyCaseAndLeftoversRemoved) {
   test::TempDir dir;
   const std::string base = (dir / "db").string();
