@@ -215,19 +215,32 @@ class Calculation {
     for (CalcPlayer& p : players_) p.rating += shift;
   }
 
-  // Kept players found in the library, as rankings.
-  std::vector<RankingItem> Rankings(GamePlayers& library) {
+  // Kept players found in the library, as rankings, the most games first (on equal
+  // games the higher rating first, else in the order of the players): the players are
+  // put in that order before their rows are made.
+  std::vector<RankingItem> RankingsByGames(GamePlayers& library) {
+    std::vector<int32_t> games(players_.size(), 0);
+    std::vector<uint32_t> order(players_.size());
+    for (uint32_t i = 0; i < order.size(); ++i) {
+      order[i] = i;
+      for (const Opponent& o : Of(players_[i])) games[i] += o.games;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      const auto ratingA = static_cast<int32_t>(players_[a].rating), ratingB = static_cast<int32_t>(players_[b].rating);
+      return games[a] != games[b] ? games[a] > games[b] : ratingA > ratingB;
+    });
     std::vector<RankingItem> rankings;
+    rankings.reserve(order.size());
     TQPlayer player;
-    for (const CalcPlayer& p : players_) {
+    for (const uint32_t i : order) {
+      const CalcPlayer& p = players_[i];
       if (!library.Find(p.number, player) || player.IsEmpty()) continue;
       RankingItem ranking;
       ranking.lastName = player.LastName();
       ranking.firstName = player.FirstName();
       ranking.rating = ranking.baseRating = static_cast<int32_t>(p.rating);
       ranking.playerNumber = p.number;
-      for (const Opponent& o : Of(p)) ranking.games += o.games;
-      ranking.baseGames = ranking.games;
+      ranking.games = ranking.baseGames = games[i];
       rankings.push_back(std::move(ranking));
     }
     return rankings;
@@ -324,8 +337,7 @@ int EloRatingList::Calculate(Database& database, const SortedLONGArr& games) {
   calc.RemoveInvalid(MinimumGames(static_cast<int>(calc.PlayerCount())));
   calc.Iterate();
   calc.ShiftTo(start);
-  rankings = calc.Rankings(players);
-  SortByGames();
+  rankings = calc.RankingsByGames(players);
   KeepBusiestRows(rankings);
   SortRankings();
   saved = false;
