@@ -255,9 +255,15 @@ FileSetJournal::FileSetJournal(std::string base, std::vector<std::string> scratc
 
 FileSetJournal::~FileSetJournal() {
   if (active_) Rollback();
-  // An idle journal is empty: it goes with the set's closing.
-  if (journalFd_ >= 0) {
-    close(journalFd_);
+  if (journalFd_ < 0) return;
+  // An idle journal is empty and goes with the set's closing; only the file this
+  // journal holds is removed, and only while it is empty.
+  struct stat held, named;
+  const bool remove = fstat(journalFd_, &held) == 0 && held.st_size == 0 &&
+                      stat(journalPath_.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+                      named.st_dev == held.st_dev;
+  close(journalFd_);
+  if (remove) {
     NoteFileChange();
     unlink(journalPath_.c_str());
   }
@@ -316,10 +322,11 @@ int FileSetJournal::Rollback() {
   if (journalEnd_ > 0) {
     code = ApplyJournal(base_, journalPath_);
     NoteFileChange();
-    if (code == kDone && ftruncate(journalFd_, 0) != 0) {
+    if (code != kDone || ftruncate(journalFd_, 0) != 0) {
+      // A journal that could not be applied stays on disk for the next opening.
       close(journalFd_);
       journalFd_ = -1;
-      if (unlink(journalPath_.c_str()) != 0 && errno != ENOENT) code = kWriteError;
+      if (code == kDone && unlink(journalPath_.c_str()) != 0 && errno != ENOENT) code = kWriteError;
     }
   }
   Finish();
