@@ -1,6 +1,6 @@
 // Timing of the start-up steps. With ZH_STARTUP_TRACE set in the environment each
 // step's milliseconds are kept as the step ends, with the moments after the steps
-// (the shown game window, the deferred work done); they go to the technical log
+// (the shown game window, the first turn of the event loop); they go to the technical log
 // together once the start is over, so that the log's own window does not weigh on
 // the times it reports.
 #pragma once
@@ -22,17 +22,15 @@ class StartupTrace {
   static bool RequestedByEnvironment();
   explicit StartupTrace(Sink sink, bool on = RequestedByEnvironment());
 
-  bool on() const { return on_; }
   void Begin();
   // One step done: "start-up <step> <name>: <ms> ms".
   void Step(int step, std::string_view name);
-  // A named moment after the steps (the shown window, deferred work done): the
+  // A named moment after the steps (the shown window, the first loop turn): the
   // milliseconds since Begin.
   void Mark(std::string_view what);
 
   // Hands the kept lines to the sink, once.
   void Deliver();
-  const std::vector<std::string>& Lines() const { return lines_; }
 
   static std::string FormatMs(double ms);
 

@@ -267,7 +267,7 @@ void ZelkoApp::RunAfterStartUp() {
   // 12. The game window ends in front; the loop returns when the frame has closed.
   gameWindow_->raise();
   startupTrace_.Mark("game window shown");
-  RunDeferredStartUp();
+  DeliverStartupTraceLater();
   loopRunning_ = true;
   if (terminationRequested_)
     PrepareClose();  // asked to end before the loop ran: closed as the close box does
@@ -278,9 +278,9 @@ void ZelkoApp::RunAfterStartUp() {
   loopRunning_ = false;
 }
 
-// Work the first move does not need runs on the event loop once the game window is
-// up, one piece per turn so that input is served in between.
-void ZelkoApp::RunDeferredStartUp() {
+// The start-up trace goes to its sink on the first turn of the event loop, after the
+// window is up, so that writing it weighs on none of the times it reports.
+void ZelkoApp::DeliverStartupTraceLater() {
   QTimer::singleShot(0, inbox_.get(), [this] {
     startupTrace_.Mark("first event loop turn");
     startupTrace_.Deliver();

@@ -270,7 +270,7 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   void StartIntroMusic();
 
   void RunAfterStartUp();
-  void RunDeferredStartUp();
+  void DeliverStartupTraceLater();
   // SIGTERM or SIGINT: the running modal dialogs end as Cancel, then the program
   // closes as the close box does; a second request, or no exit within
   // kTerminationGraceMs, writes the autosave and ends the process at once.
