@@ -1,6 +1,6 @@
 // The header-set database beside pgn-extract on the same 100,000 games, in one run on
 // one core: appending them one by one (each append committed) against pgn-extract
-// copying the PGN, a search for a White prefix that about 1 % of the games have
+// copying the PGN (and the first 1,000 appended as durable saves, each synced), a search for a White prefix that about 1 % of the games have
 // against `pgn-extract -Tw`, and a search for the position after a fixed 6-ply line
 // against `pgn-extract -x`. The full search mask then searches for a White prefix in a
 // range of years against `pgn-extract -t`, a rook ending of either colour against
@@ -139,6 +139,29 @@ void AppendEachCommitted(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate);
 }
 BENCHMARK(AppendEachCommitted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The first games of the corpus appended one by one as a user's saves are, each made
+// durable (fdatasync of the set's files and of the cut journal) before the next.
+void AppendEachSynced(benchmark::State& state) {
+  constexpr size_t kSynced = 1000;
+  const auto& corpus = Corpus();
+  const std::string base = (Folder() / "synced").string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const char* ext : {"tqh", "tqg", "tqa", "tqp", "tqt", "tqc", "tqs"})
+      std::filesystem::remove(base + "." + ext);
+    std::vector<TQGame> games;
+    for (size_t i = 0; i < kSynced; ++i) games.push_back(test::CorpusGameOf(corpus[i]));
+    state.ResumeTiming();
+    TqgDatabase db(base, true);
+    if (db.ErrorState() != 0) std::abort();
+    for (TQGame& game : games)
+      if (db.AppendGame(game) != 0 || db.SyncToDisk() != 0) std::abort();
+  }
+  state.counters["games/s"] = benchmark::Counter(static_cast<double>(kSynced) * static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(AppendEachSynced)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void PgnExtractCopy(benchmark::State& state) { PgnExtractCommand(state, "", false); }
 BENCHMARK(PgnExtractCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -33,6 +33,9 @@ void SwitchLanguage(AppParams& params, ShellTexts& texts, LanguageState& state, 
 bool WriteProgramFolder(const std::string& folder, const std::string& programFolder) {
   ProfileFile file;
   if (!file.Open(JoinPath(folder, "Tarqunix.ini"))) return false;
+  // Every start records the folder; an unchanged record is not written again.
+  file.SelectGroup("Zelko Home 2");
+  if (file.ReadText("Path") == programFolder) return true;
   file.DeleteGroup("Zelko Home 2");
   file.SelectGroup("Zelko Home 2");
   file.WriteString("Path", programFolder);

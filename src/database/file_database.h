@@ -75,6 +75,13 @@ class TQFileDatabase : public Database {
   virtual int GetAccess() = 0;
   virtual int ReservedCheck(int a, int b, int c, int d);
   virtual void FlushAll() = 0;
+  // FlushAll, then makes the stored items durable (they survive a power loss once
+  // this answers 0); the user's single saves call it. A format that keeps no such
+  // promise only flushes.
+  virtual int SyncToDisk() {
+    FlushAll();
+    return 0;
+  }
   virtual int64_t TotalFileSize() = 0;
   virtual std::string GetFullFilePath() const = 0;
   virtual int CopyFromTqg(Database& source, int first, int& last, CopyOptions& options);

@@ -179,9 +179,13 @@ void ChessEngine::LoadSetup(ProfileFile& file) {
       }
       if (instance != nullptr) {
         const int32_t id = instance->Id();
-        auto gone = [table, id] { return table->HasHostGone(id); };
+        // The start result is the module's last start report: the pause ends with it.
+        auto started = [table, id] {
+          const EngineInstance* live = table->FindById(id);
+          return live == nullptr || live->HostGone() || live->StartResultReceived();
+        };
         RunPendingEvents();
-        PauseWithEvents(kLoadStepMs, gone);
+        PauseWithEvents(kLoadStepMs, started);
         instance = table->FindById(id);
       }
       if (instance != nullptr) {
@@ -191,11 +195,20 @@ void ChessEngine::LoadSetup(ProfileFile& file) {
           instance->handlers.startResult =
               CallbackLink::Bind<EngineManager, &EngineManager::OnEngineNameChanged>(manager);
         const int32_t id = instance->Id();
-        // An engine that stays nameless is kept all the same.
+        // An engine that stays nameless is kept all the same. Each wait ends as soon
+        // as both answers are in.
+        auto named = [table, id] {
+          const EngineInstance* live = table->FindById(id);
+          return live == nullptr || live->HostGone() || (!live->Name().empty() && !live->Author().empty());
+        };
         for (int i = 0; i < kNameWaits; ++i) {
           EngineInstance* live = table->FindById(id);
-          if (live == nullptr || live->HostGone() || (!live->GetName().empty() && !live->GetAuthor().empty())) break;
-          PauseWithEvents(kLoadStepMs, [table, id] { return table->HasHostGone(id); });
+          if (live == nullptr || live->HostGone()) break;
+          // Both questions go out together, so one wait can bring both answers.
+          const bool hasName = !live->GetName().empty();
+          const bool hasAuthor = !live->GetAuthor().empty();
+          if (hasName && hasAuthor) break;
+          PauseWithEvents(kLoadStepMs, named);
         }
         if (table->FindById(id) == nullptr) Slots[1] = nullptr;
       }

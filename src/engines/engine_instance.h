@@ -83,6 +83,7 @@ class EngineInstance {
 
   const std::string& GetPath() const { return path_; }
   const std::string& Name() const { return name_; }  // without asking
+  const std::string& Author() const { return author_; }  // without asking
   int32_t Status() const { return status_; }
   int32_t ErrorCode() const { return errorCode_; }
   int32_t Id() const { return id_; }

@@ -479,8 +479,13 @@ EngineInstance* EngineManager::LoadModule(const std::string& path) {
   }
   EngineInstance* instance = table_->GetInstance(index);
   const int32_t id = instance->Id();
-  // The module starts on its own thread meanwhile.
-  PauseWithEvents(kAfterLoadMs, [&] { return table_->HasHostGone(id); });
+  // The module starts on its own thread meanwhile. Its start result is the last of
+  // its start reports: once that is in, the rest of the pause would wait for nothing.
+  PauseWithEvents(kAfterLoadMs, [&] {
+    if (table_->HasHostGone(id)) return true;
+    const EngineInstance* started = table_->FindById(id);
+    return started == nullptr || started->StartResultReceived();
+  });
   table_->QueryEngineInfo();
   instance = table_->FindById(id);
   // A module that refused to start (already in use, say) is not played: the user

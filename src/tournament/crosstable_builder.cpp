@@ -1,6 +1,7 @@
 #include "tournament/crosstable_builder.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "app/message_ids.h"
 #include "core/services.h"
@@ -57,14 +58,36 @@ void CrosstableBuilder::Build(Database& database, const GameNumberRange& games, 
     message_ = GetMessageText(msg::M_CROSSTABLE_NO_MEMORY);
     return;
   }
+  // In a header set the names are library entries: a game whose tournament and
+  // players were all seen before needs only its record, and their earlier answers.
+  const bool entries = database.AsTqgDatabase() != nullptr;
+  std::unordered_map<uint32_t, bool> sameTournament;  // tournament entry -> accepted
+  std::unordered_map<uint32_t, int32_t> slots;         // player entry -> player slot
   bool otherTournament = false;
   for (int64_t i = 0; i < n; ++i) {
     const int32_t number = games.At(i);
     GameHeader header;
+    if (entries) {
+      if (database.ReadHeaderRecord(number, header) != kDbDone) continue;
+      if (!header.IsGame() || header.record.IsDeleted()) continue;
+      const auto tournament = sameTournament.find(header.record.tournament);
+      const auto white = slots.find(header.record.white), black = slots.find(header.record.black);
+      if (tournament != sameTournament.end() && !tournament->second) {
+        otherTournament = true;
+        continue;
+      }
+      if (tournament != sameTournament.end() && white != slots.end() && black != slots.end()) {
+        manager_.AddGame(white->second, black->second, header.GetResult(), header.GetRound(), games.IsMarked(number),
+                         number);
+        continue;
+      }
+    }
     if (database.ReadHeader(number, header) != kDbDone) continue;
     if (!header.IsGame() || header.record.IsDeleted()) continue;
     const std::string title = CutTournamentTitle(header.tournament.DisplayText());
-    if (!manager_.SetTournament(title, static_cast<int>(header.GetDate() >> 9))) {
+    const bool accepted = manager_.SetTournament(title, static_cast<int>(header.GetDate() >> 9));
+    if (entries) sameTournament.emplace(header.record.tournament, accepted);
+    if (!accepted) {
       otherTournament = true;
       continue;
     }
@@ -77,6 +100,7 @@ void CrosstableBuilder::Build(Database& database, const GameNumberRange& games, 
       message_ = GetMessageText(msg::M_CROSSTABLE_TOO_MANY_PLAYERS);
       return;
     }
+    if (entries) slots.emplace(header.record.white, white), slots.emplace(header.record.black, black);
     manager_.AddGame(white, black, header.GetResult(), header.GetRound(), games.IsMarked(number), number);
   }
   if (otherTournament) {

@@ -323,6 +323,7 @@ void EloRatingList::SortByGames() {
 
 void EloRatingList::RebuildIndex() {
   index_.clear();
+  index_.reserve(rankings.size());
   for (size_t i = 0; i < rankings.size(); ++i) index_.try_emplace({rankings[i].lastName, rankings[i].firstName}, i);
 }
 

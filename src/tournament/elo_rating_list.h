@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -156,7 +157,12 @@ class EloRatingList final : public RatingList {
   // The update of one tournament group [begin, end) of `games`.
   void UpdateGroup(class TournamentScheduler& scheduler, const SortedLONGArr& games, uint32_t begin, uint32_t end);
 
-  std::map<std::pair<std::string, std::string>, size_t> index_;  // (last, first) to row
+  struct NameHash {
+    size_t operator()(const std::pair<std::string, std::string>& name) const {
+      return std::hash<std::string>{}(name.first) * 31 ^ std::hash<std::string>{}(name.second);
+    }
+  };
+  std::unordered_map<std::pair<std::string, std::string>, size_t, NameHash> index_;  // (last, first) to row
 };
 
 // The smallest number of games a kept player needs among n players.

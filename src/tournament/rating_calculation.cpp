@@ -82,46 +82,46 @@ class Calculation {
     return !stopped;
   }
 
-  // The per-opponent tallies from the games read; the games are then dropped.
+  // The per-opponent tallies from the games read; the games are then dropped. Each
+  // game gives both players an entry, placed by a counting sort into the player's
+  // range; the entries of one opponent are then merged in place.
   void Tally() {
-    // Each player's games, by the offsets of a counting sort.
     std::vector<uint32_t> start(players_.size() + 1, 0);
     for (const PlayedGame& g : played_) ++start[static_cast<size_t>(g.white) + 1], ++start[static_cast<size_t>(g.black) + 1];
     for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-    std::vector<uint32_t> gamesOf(start.back());
+    opponents_.resize(start.back());
     {
       std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-      for (uint32_t k = 0; k < played_.size(); ++k) {
-        gamesOf[fill[static_cast<size_t>(played_[k].white)]++] = k;
-        gamesOf[fill[static_cast<size_t>(played_[k].black)]++] = k;
+      for (const PlayedGame& g : played_) {
+        opponents_[fill[static_cast<size_t>(g.white)]++] = {g.black, 1, g.whitePoints};
+        opponents_[fill[static_cast<size_t>(g.black)]++] = {g.white, 1, 2 - g.whitePoints};
       }
-    }
-    // One entry per opponent: `seen` marks the opponents met by the current player.
-    std::vector<int32_t> seen(players_.size(), -1);
-    std::vector<uint32_t> entry(players_.size(), 0);
-    opponents_.reserve(gamesOf.size());
-    for (size_t p = 0; p < players_.size(); ++p) {
-      CalcPlayer& player = players_[p];
-      player.first = static_cast<uint32_t>(opponents_.size());
-      player.games = static_cast<int32_t>(start[p + 1] - start[p]);
-      for (uint32_t k = start[p]; k < start[p + 1]; ++k) {
-        const PlayedGame& g = played_[gamesOf[k]];
-        const bool white = g.white == static_cast<int32_t>(p);
-        const int32_t opponent = white ? g.black : g.white;
-        const int32_t points = white ? g.whitePoints : 2 - g.whitePoints;
-        const auto o = static_cast<size_t>(opponent);
-        if (seen[o] != static_cast<int32_t>(p)) {
-          seen[o] = static_cast<int32_t>(p);
-          entry[o] = static_cast<uint32_t>(opponents_.size());
-          opponents_.push_back({opponent, 1, points});
-        } else {
-          ++opponents_[entry[o]].games;
-          opponents_[entry[o]].points += points;
-        }
-      }
-      player.count = static_cast<uint32_t>(opponents_.size()) - player.first;
     }
     std::vector<PlayedGame>().swap(played_);
+    // `seen` marks the opponents met by the current player, `entry` their merged
+    // entry; the merged list never runs ahead of the entries still to be read.
+    std::vector<int32_t> seen(players_.size(), -1);
+    std::vector<uint32_t> entry(players_.size(), 0);
+    uint32_t write = 0;
+    for (size_t p = 0; p < players_.size(); ++p) {
+      CalcPlayer& player = players_[p];
+      player.first = write;
+      player.games = static_cast<int32_t>(start[p + 1] - start[p]);
+      for (uint32_t k = start[p]; k < start[p + 1]; ++k) {
+        const Opponent o = opponents_[k];
+        const auto at = static_cast<size_t>(o.player);
+        if (seen[at] != static_cast<int32_t>(p)) {
+          seen[at] = static_cast<int32_t>(p);
+          entry[at] = write;
+          opponents_[write++] = o;
+        } else {
+          ++opponents_[entry[at]].games;
+          opponents_[entry[at]].points += o.points;
+        }
+      }
+      player.count = write - player.first;
+    }
+    opponents_.resize(write);
   }
 
   size_t PlayerCount() const { return players_.size(); }
@@ -172,20 +172,30 @@ class Calculation {
     return true;
   }
 
-  // Ratings brought to agree with the performances.
+  // Ratings brought to agree with the performances. The scores do not change between
+  // iterations; each iteration only sums the opponents' current ratings, read from a
+  // list of the opponents alone.
   void Iterate() {
     const double n = static_cast<double>(players_.size());
     std::vector<int32_t> current(players_.size());  // the ratings an iteration reads
+    std::vector<double> score(players_.size(), -1);  // the share of the points, -1 without games
+    std::vector<int32_t> met(opponents_.size());
+    for (size_t i = 0; i < players_.size(); ++i) {
+      int32_t games = 0, points = 0;
+      for (const Opponent& o : Of(players_[i])) games += o.games, points += o.points;
+      if (games != 0) score[i] = points / static_cast<double>(games) * 0.5;
+    }
+    for (size_t k = 0; k < opponents_.size(); ++k) met[k] = opponents_[k].player;
     for (int iteration = 0; iteration < kMaxIterations && !players_.empty(); ++iteration) {
       for (size_t i = 0; i < players_.size(); ++i) current[i] = static_cast<int32_t>(players_[i].rating);
-      for (CalcPlayer& p : players_) {
-        int32_t games = 0, points = 0;
+      for (size_t i = 0; i < players_.size(); ++i) {
+        CalcPlayer& p = players_[i];
+        if (score[i] < 0) continue;
         int64_t sum = 0;
-        for (const Opponent& o : Of(p)) games += o.games, points += o.points, sum += current[static_cast<size_t>(o.player)];
-        if (games == 0) continue;
+        for (uint32_t k = p.first; k < p.first + p.count; ++k) sum += current[static_cast<size_t>(met[k])];
         RatingPerformance performance;
         performance.Set(static_cast<int32_t>(p.count), static_cast<int32_t>(sum));
-        p.performance = performance.GetFormulaPerformance(points / static_cast<double>(games) * 0.5);
+        p.performance = performance.GetFormulaPerformance(score[i]);
       }
       double squares = 0;
       for (CalcPlayer& p : players_) {
@@ -205,19 +215,32 @@ class Calculation {
     for (CalcPlayer& p : players_) p.rating += shift;
   }
 
-  // Kept players found in the library, as rankings.
-  std::vector<RankingItem> Rankings(GamePlayers& library) {
+  // Kept players found in the library, as rankings, the most games first (on equal
+  // games the higher rating first, else in the order of the players): the players are
+  // put in that order before their rows are made.
+  std::vector<RankingItem> RankingsByGames(GamePlayers& library) {
+    std::vector<int32_t> games(players_.size(), 0);
+    std::vector<uint32_t> order(players_.size());
+    for (uint32_t i = 0; i < order.size(); ++i) {
+      order[i] = i;
+      for (const Opponent& o : Of(players_[i])) games[i] += o.games;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      const auto ratingA = static_cast<int32_t>(players_[a].rating), ratingB = static_cast<int32_t>(players_[b].rating);
+      return games[a] != games[b] ? games[a] > games[b] : ratingA > ratingB;
+    });
     std::vector<RankingItem> rankings;
+    rankings.reserve(order.size());
     TQPlayer player;
-    for (const CalcPlayer& p : players_) {
+    for (const uint32_t i : order) {
+      const CalcPlayer& p = players_[i];
       if (!library.Find(p.number, player) || player.IsEmpty()) continue;
       RankingItem ranking;
       ranking.lastName = player.LastName();
       ranking.firstName = player.FirstName();
       ranking.rating = ranking.baseRating = static_cast<int32_t>(p.rating);
       ranking.playerNumber = p.number;
-      for (const Opponent& o : Of(p)) ranking.games += o.games;
-      ranking.baseGames = ranking.games;
+      ranking.games = ranking.baseGames = games[i];
       rankings.push_back(std::move(ranking));
     }
     return rankings;
@@ -314,8 +337,7 @@ int EloRatingList::Calculate(Database& database, const SortedLONGArr& games) {
   calc.RemoveInvalid(MinimumGames(static_cast<int>(calc.PlayerCount())));
   calc.Iterate();
   calc.ShiftTo(start);
-  rankings = calc.Rankings(players);
-  SortByGames();
+  rankings = calc.RankingsByGames(players);
   KeepBusiestRows(rankings);
   SortRankings();
   saved = false;

@@ -1,5 +1,7 @@
 #include "app/language_switch.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -105,6 +107,12 @@ TEST(DataLocations, ProgramFolderJoinsTheSharedSettingsFile) {
   ASSERT_TRUE(fresh.Open(t / "fresh/Tarqunix.ini"));
   fresh.SelectGroup("Zelko Home 2");
   EXPECT_EQ(fresh.ReadText("Path"), "/opt/zh");
+  // The same folder again: the file is not replaced (a replacement has a new inode).
+  struct stat before {}, after {};
+  ASSERT_EQ(stat((t / "fresh/Tarqunix.ini").c_str(), &before), 0);
+  ASSERT_TRUE(WriteProgramFolder(t / "fresh", "/opt/zh"));
+  ASSERT_EQ(stat((t / "fresh/Tarqunix.ini").c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);
 }
 
 struct CountingHooks : WorkWindow, GameHooks, CoachHooks {

@@ -225,6 +225,30 @@ TEST_F(ZelkoAppTest, StartsAndEndsInOrderAndWritesTheSettings) {
   EXPECT_NE(ReadIniWithPython(Ini()).find(" 2 2 1024"), std::string::npos);
 }
 
+// The start-up trace names every step in its order with its time, then the shown
+// window and the first turn of the event loop; it is handed over once the loop runs.
+TEST_F(ZelkoAppTest, StartUpTraceTimesEveryStepThenTheShownWindow) {
+  std::vector<std::string> lines;
+  size_t linesBeforeLoop = 0;
+  options.startupTrace = [&](std::string_view line) { lines.emplace_back(line); };
+  options.runEventLoop = [&] {
+    linesBeforeLoop = lines.size();
+    QApplication::processEvents();
+    return app->Frame()->close() ? 0 : 1;
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(linesBeforeLoop, 0u);
+  const auto& stages = ZelkoApp::StartUpStages();
+  ASSERT_EQ(lines.size(), stages.size() + 2);
+  for (size_t i = 0; i < stages.size(); ++i) {
+    const std::string head = "start-up " + std::to_string(stages[i].step) + " " + stages[i].name + ": ";
+    EXPECT_EQ(lines[i].rfind(head, 0), 0u) << lines[i];
+    EXPECT_TRUE(lines[i].ends_with(" ms")) << lines[i];
+  }
+  EXPECT_EQ(lines[stages.size()].rfind("start-up game window shown after ", 0), 0u);
+  EXPECT_EQ(lines.back().rfind("start-up first event loop turn after ", 0), 0u);
+}
+
 // The rating list of the settings is read at start-up, for the engines' ratings; a
 // damaged one is left alone rather than overwritten.
 TEST_F(ZelkoAppTest, StartUpLoadsTheRatingList) {

@@ -108,6 +108,36 @@ TEST_F(EngineManagerTest, AModuleThatFailsToStartIsShownAndNotKept) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{"ErrorBox: Engine: already in use"});
 }
 
+// The engine loads at start without sitting out its pauses: the default module's
+// pause ends with its start result, and for the engine saved at the last exit no wait
+// begins once it has started and told its name and author.
+class StartEngineTest : public EngineManagerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StartEngineTest, LoadsAsSoonAsItHasAnswered) {
+  const bool saved = GetParam();
+  if (saved) config.Write("zelkohome/Z5.ini", std::string("[EngineSetup]\nTacticalEngine=") + ZH_ZELKOHOME2_MODULE + "\n");
+  manager.SetEnginesFolder(std::filesystem::path(ZH_ZELKOHOME2_MODULE).parent_path().string());
+  int idleWaits = 0;
+  const auto pass = services.waitScript;
+  services.waitScript = [&](int32_t maxMs) {
+    for (int i = 0; maxMs > 0 && i < table.Count(); ++i) {
+      const EngineInstance* e = table.GetInstance(i);
+      if (e && e->StartResultReceived() && (!saved || (!e->Name().empty() && !e->Author().empty()))) ++idleWaits;
+    }
+    pass(maxMs);
+  };
+  manager.LoadDefaultEngine();
+  services.waitScript = pass;
+  ASSERT_NE(manager.Engine(), nullptr);
+  EngineInstance* engine = manager.Engine()->Slots[1];
+  ASSERT_NE(engine, nullptr);
+  EXPECT_TRUE(engine->StartResultReceived());
+  EXPECT_TRUE(!saved || (!engine->Name().empty() && !engine->Author().empty()));
+  EXPECT_EQ(idleWaits, 0);
+  EXPECT_TRUE(Boxes().empty());
+}
+INSTANTIATE_TEST_SUITE_P(DefaultOrSaved, StartEngineTest, ::testing::Bool());
+
 TEST_F(EngineManagerTest, NoModuleSaysSo) {
   manager.SetEnginesFolder(FolderWith({"Other1.eng"}));
   manager.LoadDefaultEngine();

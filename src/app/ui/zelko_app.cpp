@@ -90,7 +90,10 @@ ZelkoApp* gInstance = nullptr;
 
 }  // namespace
 
-ZelkoApp::ZelkoApp(AppStartOptions options) : options_(std::move(options)) {}
+ZelkoApp::ZelkoApp(AppStartOptions options)
+    : options_(std::move(options)),
+      startupTrace_(options_.startupTrace ? options_.startupTrace : [this](std::string_view line) { LogLine(line); },
+                    options_.startupTrace || StartupTrace::RequestedByEnvironment()) {}
 
 ZelkoApp* ZelkoApp::Instance() { return gInstance; }
 
@@ -263,6 +266,8 @@ void ZelkoApp::RunAfterStartUp() {
   if (playing_->savedOnExit) Game().ReloadSavedGame();
   // 12. The game window ends in front; the loop returns when the frame has closed.
   gameWindow_->raise();
+  startupTrace_.Mark("game window shown");
+  DeliverStartupTraceLater();
   loopRunning_ = true;
   if (terminationRequested_)
     PrepareClose();  // asked to end before the loop ran: closed as the close box does
@@ -271,6 +276,15 @@ void ZelkoApp::RunAfterStartUp() {
   else
     QApplication::exec();
   loopRunning_ = false;
+}
+
+// The start-up trace goes to its sink on the first turn of the event loop, after the
+// window is up, so that writing it weighs on none of the times it reports.
+void ZelkoApp::DeliverStartupTraceLater() {
+  QTimer::singleShot(0, inbox_.get(), [this] {
+    startupTrace_.Mark("first event loop turn");
+    startupTrace_.Deliver();
+  });
 }
 
 void ZelkoApp::OnTerminationRequest() {
@@ -351,7 +365,11 @@ const std::vector<ZelkoApp::Stage>& ZelkoApp::StartUpStages() {
 
 void ZelkoApp::StartUp(const std::string& programPath) {
   programFolder_ = std::filesystem::path(programPath).parent_path().string();
-  for (const Stage& stage : StartUpStages()) (this->*stage.run)();
+  startupTrace_.Begin();
+  for (const Stage& stage : StartUpStages()) {
+    (this->*stage.run)();
+    startupTrace_.Step(stage.step, stage.name);
+  }
 }
 
 void ZelkoApp::CreateBasics() {

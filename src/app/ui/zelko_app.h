@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/long_jobs.h"
+#include "app/startup_trace.h"
 #include "app/ui/app_window.h"
 #include "app/ui/clock_panel.h"
 #include "core/services.h"
@@ -98,6 +99,9 @@ struct AppStartOptions {
   std::optional<std::string> defaultBook;
   // Sees every "create <name>" and "delete <name>" before it happens.
   std::function<void(const std::string&)> trace;
+  // Takes the start-up trace's lines (each step's milliseconds) in place of the
+  // technical log; set, the trace is on whatever the environment says.
+  std::function<void(std::string_view)> startupTrace;
 };
 
 class ZelkoApp;
@@ -273,6 +277,7 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   void StartIntroMusic();
 
   void RunAfterStartUp();
+  void DeliverStartupTraceLater();
   // SIGTERM or SIGINT: the running modal dialogs end as Cancel, then the program
   // closes as the close box does; a second request, or no exit within
   // kTerminationGraceMs, writes the autosave and ends the process at once.
@@ -297,6 +302,7 @@ class ZelkoApp final : public FrameOwner, public StatusService {
 
   AppStartOptions options_;
   std::vector<std::string> trace_;
+  StartupTrace startupTrace_;
   std::unique_ptr<QtServices> services_;
   std::unique_ptr<ResourceBundle> bundle_;
   std::unique_ptr<GuiReportInbox> inbox_;

@@ -580,6 +580,25 @@ void TqgDatabase::FlushAll() {
   if (header_) header_->File().WriteBack();
 }
 
+int TqgDatabase::SyncToDisk() {
+  if (errorState_ != 0 || !journal_) return kDbWriteError;
+  // The changes of an update's open batch are committed first.
+  if (const int rc = CommitBatch()) return rc;
+  if (journal_->Active()) return kDbWriteError;
+  FlushAll();
+  int rc = 0;
+  auto sync = [&rc](PagedFile& file) {
+    if (rc == 0 && file.IsOpen()) rc = file.Sync();
+  };
+  for (int i = 0; i < 4; ++i)
+    if (HeaderLib* lib = Library(i); lib && lib->Tree() && lib->Status() == 0) sync(lib->Tree()->File());
+  if (game_) sync(game_->File());
+  if (annotations_) sync(annotations_->File());
+  if (header_) sync(header_->File());
+  if (rc == 0) rc = journal_->SyncCut();
+  return rc == 0 ? kDbDone : kDbWriteError;
+}
+
 int64_t TqgDatabase::TotalFileSize() {
   uint64_t total = 0;
   if (header_) total += header_->File().GetSize();

@@ -103,6 +103,9 @@ class TqgDatabase : public TQFileDatabase {
   // Commits the open batch of changes, then flushes.
   void EndUpdate() override;
   void FlushAll() override;
+  // The files' data, then the cut journal, go to the disk: a power loss after this
+  // finds the last commit whole and no journal that would undo it.
+  int SyncToDisk() override;
   int64_t TotalFileSize() override;
   std::string GetFullFilePath() const override;
   void SetDeferredWrite(bool on) override;

@@ -51,16 +51,6 @@ uint64_t Get(const uint8_t* p, int bytes) {
   return v;
 }
 
-// Frames a payload (type first) as a record.
-std::vector<uint8_t> Record(const std::vector<uint8_t>& payload) {
-  std::vector<uint8_t> r;
-  r.reserve(payload.size() + 8);
-  Put(r, payload.size(), 4);
-  r.insert(r.end(), payload.begin(), payload.end());
-  Put(r, Checksum(payload.data(), payload.size()), 4);
-  return r;
-}
-
 std::string Lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -181,8 +171,8 @@ int ApplyRecords(const std::string& base, const std::vector<uint8_t>& j,
   return FileSetJournal::kDone;
 }
 
-// Rolls the set back by the journal file at `journal` and removes it.
-int RestoreFrom(const std::string& base, const std::string& journal) {
+// Rolls the set back by the journal file at `journal`, which stays.
+int ApplyJournal(const std::string& base, const std::string& journal) {
   const int fd = open(journal.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? FileSetJournal::kDone : FileSetJournal::kReadError;
   struct stat st;
@@ -196,12 +186,16 @@ int RestoreFrom(const std::string& base, const std::string& journal) {
   if (!read) return FileSetJournal::kReadError;
   const size_t head = std::min(j.size(), sizeof kMagic);
   if (head > 0 && std::memcmp(j.data(), kMagic, head) != 0) return FileSetJournal::kDefect;
-  std::vector<JournaledFile> files;
-  if (j.size() >= sizeof kMagic) {
-    if (const int code = ParseRecords(j, files)) return code;
-    if (const int code = ApplyRecords(base, j, files)) return code;
-  }
   // A journal cut short inside its magic guarded nothing yet.
+  std::vector<JournaledFile> files;
+  if (j.size() < sizeof kMagic) return FileSetJournal::kDone;
+  if (const int code = ParseRecords(j, files)) return code;
+  return ApplyRecords(base, j, files);
+}
+
+// Rolls the set back by the journal file at `journal` and removes it.
+int RestoreFrom(const std::string& base, const std::string& journal) {
+  if (const int code = ApplyJournal(base, journal)) return code;
   return unlink(journal.c_str()) == 0 || errno == ENOENT ? FileSetJournal::kDone
                                                          : FileSetJournal::kWriteError;
 }
@@ -261,6 +255,18 @@ FileSetJournal::FileSetJournal(std::string base, std::vector<std::string> scratc
 
 FileSetJournal::~FileSetJournal() {
   if (active_) Rollback();
+  if (journalFd_ < 0) return;
+  // An idle journal is empty and goes with the set's closing; only the file this
+  // journal holds is removed, and only while it is empty.
+  struct stat held, named;
+  const bool remove = fstat(journalFd_, &held) == 0 && held.st_size == 0 &&
+                      stat(journalPath_.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+                      named.st_dev == held.st_dev;
+  close(journalFd_);
+  if (remove) {
+    NoteFileChange();
+    unlink(journalPath_.c_str());
+  }
 }
 
 int FileSetJournal::Recover(const std::string& base,
@@ -294,11 +300,11 @@ int FileSetJournal::Commit(const std::vector<std::function<int()>>& writeBacks) 
     Rollback();
     return kWriteError;
   }
-  if (journalFd_ >= 0) {
-    close(journalFd_);
-    journalFd_ = -1;
+  // The commit point: the journal is cut to nothing, which recovery reads as no
+  // journal. The file stays open for the next transaction.
+  if (journalEnd_ > 0) {
     NoteFileChange();
-    if (unlink(journalPath_.c_str()) != 0 && errno != ENOENT) {
+    if (ftruncate(journalFd_, 0) != 0) {
       Rollback();
       return kWriteError;
     }
@@ -309,10 +315,20 @@ int FileSetJournal::Commit(const std::vector<std::function<int()>>& writeBacks) 
 
 int FileSetJournal::Rollback() {
   if (!active_) return kBusy;
-  if (journalFd_ >= 0) close(journalFd_);
-  journalFd_ = -1;
-  // Also after Commit closed the journal but could not remove it.
-  const int code = journalEnd_ > 0 ? RestoreFrom(base_, journalPath_) : kDone;
+  pending_.clear();
+  // Also after Commit could not cut the journal. Restored, the journal is cut to
+  // nothing as a commit cuts it; one that cannot be cut is removed.
+  int code = kDone;
+  if (journalEnd_ > 0) {
+    code = ApplyJournal(base_, journalPath_);
+    NoteFileChange();
+    if (code != kDone || ftruncate(journalFd_, 0) != 0) {
+      // A journal that could not be applied stays on disk for the next opening.
+      close(journalFd_);
+      journalFd_ = -1;
+      if (code == kDone && unlink(journalPath_.c_str()) != 0 && errno != ENOENT) code = kWriteError;
+    }
+  }
   Finish();
   return code;
 }
@@ -325,6 +341,11 @@ int FileSetJournal::Run(const std::function<int()>& operation,
     return code;
   }
   return Commit(writeBacks);
+}
+
+int FileSetJournal::SyncCut() {
+  if (active_) return kBusy;
+  return journalFd_ < 0 || fdatasync(journalFd_) == 0 ? kDone : kWriteError;
 }
 
 void FileSetJournal::Finish() {
@@ -344,20 +365,29 @@ bool FileSetJournal::Covers(const std::string& path) const {
 bool FileSetJournal::BeforeWrite(const std::string& path, int fd, uint64_t offset,
                                  uint64_t length) {
   if (!active_ || !Covers(path)) return true;
-  Tracked* file = Track(path, fd);
-  return file && Save(path, *file, fd, offset, offset + length);
+  return Guard(path, fd, offset, offset + length);
 }
 
 bool FileSetJournal::BeforeResize(const std::string& path, int fd, uint64_t size) {
   if (!active_ || !Covers(path)) return true;
-  Tracked* file = Track(path, fd);
-  return file && Save(path, *file, fd, size, UINT64_MAX);
+  return Guard(path, fd, size, UINT64_MAX);
 }
 
 bool FileSetJournal::BeforeRemove(const std::string& path) {
   if (!active_ || !Covers(path)) return true;
-  Tracked* file = Track(path, -1);
-  return file && Save(path, *file, -1, 0, UINT64_MAX);
+  return Guard(path, -1, 0, UINT64_MAX);
+}
+
+// The records one change needs (the file's, the first time, and its old bytes) reach
+// the journal in one write before the change is let through.
+bool FileSetJournal::Guard(const std::string& path, int fd, uint64_t from, uint64_t to) {
+  Tracked* file = Track(path, fd);
+  const bool ok = file && Save(path, *file, fd, from, to) && FlushPending();
+  if (!ok) {
+    pending_.clear();
+    failed_ = true;
+  }
+  return ok;
 }
 
 FileSetJournal::Tracked* FileSetJournal::Track(const std::string& path, int fd) {
@@ -376,7 +406,7 @@ FileSetJournal::Tracked* FileSetJournal::Track(const std::string& path, int fd) 
   Put(p, t.length, 8);
   Put(p, ext.size(), 2);
   p.insert(p.end(), ext.begin(), ext.end());
-  if (!AppendRecord(Record(p))) return nullptr;
+  AppendRecord(p);
   return &files_.emplace(path, std::move(t)).first->second;
 }
 
@@ -396,7 +426,10 @@ bool FileSetJournal::Save(const std::string& path, Tracked& file, int fd, uint64
       Put(p, file.id, 4);
       Put(p, at, 8);
       p.resize(p.size() + n);
-      ok = ReadFully(readFd, p.data() + 13, at, n) && AppendRecord(Record(p));
+      ok = ReadFully(readFd, p.data() + 13, at, n);
+      if (ok) AppendRecord(p);
+      // A large save goes out piece by piece.
+      ok = ok && (pending_.size() < kChunk || FlushPending());
       if (ok) AddRange(file.saved, at, at + n);
       at += n;
     }
@@ -410,23 +443,36 @@ bool FileSetJournal::EnsureJournalFile() {
   if (journalFd_ >= 0) return true;
   NoteFileChange();
   journalFd_ = open(journalPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (journalFd_ < 0) return false;
-  NoteFileChange();
-  journalEnd_ = sizeof kMagic;
-  return WriteFully(journalFd_, reinterpret_cast<const uint8_t*>(kMagic), 0, sizeof kMagic);
+  return journalFd_ >= 0;
 }
 
-bool FileSetJournal::AppendRecord(const std::vector<uint8_t>& record) {
-  if (!EnsureJournalFile()) {
-    failed_ = true;
-    return false;
+void FileSetJournal::AppendRecord(const std::vector<uint8_t>& payload) {
+  // An empty journal starts with its magic. The magic and each record count as a
+  // change of their own, as when each went out alone: a kill at one of them finds the
+  // journal as the last write left it.
+  if (journalEnd_ == 0 && pending_.empty()) {
+    NoteFileChange();
+    pending_.assign(std::begin(kMagic), std::end(kMagic));
   }
   NoteFileChange();
-  if (!WriteFully(journalFd_, record.data(), journalEnd_, record.size())) {
-    failed_ = true;
-    return false;
+  Put(pending_, payload.size(), 4);
+  pending_.insert(pending_.end(), payload.begin(), payload.end());
+  Put(pending_, Checksum(payload.data(), payload.size()), 4);
+}
+
+bool FileSetJournal::FlushPending() {
+  if (pending_.empty()) return true;
+  // A journal that another opening of the set recovered and removed meanwhile is
+  // not written to: its records would guard nothing.
+  struct stat st;
+  if (journalEnd_ == 0 && journalFd_ >= 0 && (fstat(journalFd_, &st) != 0 || st.st_nlink == 0)) {
+    close(journalFd_);
+    journalFd_ = -1;
   }
-  journalEnd_ += record.size();
+  if (!EnsureJournalFile()) return false;
+  if (!WriteFully(journalFd_, pending_.data(), journalEnd_, pending_.size())) return false;
+  journalEnd_ += pending_.size();
+  pending_.clear();
   return true;
 }
 

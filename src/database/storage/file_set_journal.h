@@ -9,6 +9,10 @@
 // journal from which Recover restores the files exactly as they were at the last
 // commit. Only kill safety is sought: nothing is synced to the disk.
 //
+// The journal file stays open from the first change to the set's closing: a commit
+// cuts it to nothing (an empty journal guards nothing), and the records one change
+// needs go out in one write.
+//
 // The journal file base.tqj stores extensions, not paths, so a set moved together
 // with its journal still recovers.
 #pragma once
@@ -57,6 +61,9 @@ class FileSetJournal {
   int Run(const std::function<int()>& operation,
           const std::vector<std::function<int()>>& writeBacks = {});
   bool Active() const { return active_; }
+  // Outside a transaction: makes the journal's last cut durable (fdatasync), so that
+  // after a power loss no journal reappears to undo the commits made. 0 or 11.
+  int SyncCut();
 
   // True for base + "." + an extension that is neither the journal's nor a scratch one.
   bool Covers(const std::string& path) const;
@@ -82,9 +89,13 @@ class FileSetJournal {
     Ranges saved;
   };
 
+  bool Guard(const std::string& path, int fd, uint64_t from, uint64_t to);
   Tracked* Track(const std::string& path, int fd);
   bool Save(const std::string& path, Tracked& file, int fd, uint64_t from, uint64_t to);
-  bool AppendRecord(const std::vector<uint8_t>& record);
+  // Frames a payload (type first) as a record behind the pending ones.
+  void AppendRecord(const std::vector<uint8_t>& payload);
+  // Writes the pending records to the journal's end; false when that fails.
+  bool FlushPending();
   bool EnsureJournalFile();
   void Finish();
 
@@ -94,6 +105,7 @@ class FileSetJournal {
   std::map<std::string, Tracked> files_;
   int journalFd_ = -1;
   uint64_t journalEnd_ = 0;
+  std::vector<uint8_t> pending_;  // records not yet written, the magic first on an empty journal
   bool active_ = false;
   bool failed_ = false;  // a journal write failed: nothing more may change
 };

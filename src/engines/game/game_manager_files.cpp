@@ -176,8 +176,10 @@ int GameManager::StoreGame(Database* database, int number, bool replace) {
   const int answer = replace ? file->ReplaceGame(number, *game_) : file->AppendGame(*game_);
   if (answer == 0) {
     if (!replace && file->SupportsKeys()) file->ClassifyGame(*game_, file->GetCount());
+    // A save that reports success survives a power loss; one that cannot be made
+    // durable is reported as failed.
+    if (const int synced = file->SyncToDisk()) return synced;
     gameModified = 0;
-    file->FlushAll();
   }
   return answer;
 }
@@ -221,7 +223,11 @@ int GameManager::AutosaveGame(bool force, bool noAdjudication) {
     stored = 1;
     Window().RefreshDatabaseList(database->BasePath());
   }
-  database->FlushAll();
+  // The autosave survives a power loss once it is done.
+  if (database->SyncToDisk() != 0 && stored) {
+    ErrorBox(GetMessageText(msg::M_GAME_AUTOSAVE_FAILED));
+    stored = 0;
+  }
   manager->Release(database);
   gameModified = 0;
   const int level = Engine().LevelType();

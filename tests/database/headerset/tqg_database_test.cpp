@@ -204,9 +204,9 @@ TEST(TqgDatabase, AnUpdateCommitsInBatches) {
   ASSERT_EQ(db.CheckDiskSpace(other, 10), 0);
   TQGame game = RandomGame(1, false);
   for (int i = 1; i < TqgDatabase::kBatchSize; ++i) ASSERT_EQ(db.AppendGame(game), 0);
-  EXPECT_TRUE(fs::exists(journal)) << "999 changes wait";
+  EXPECT_GT(fs::file_size(journal), 0u) << "999 changes wait";
   ASSERT_EQ(db.AppendGame(game), 0);
-  EXPECT_FALSE(fs::exists(journal)) << "the 1,000th commits";
+  EXPECT_EQ(fs::file_size(journal), 0u) << "the 1,000th commits";
   ASSERT_EQ(db.AppendGame(game), 0);
   db.faultHook = [](std::string_view step) { return step == "names" ? 11 : 0; };
   EXPECT_EQ(db.AppendGame(game), 11);
@@ -214,11 +214,37 @@ TEST(TqgDatabase, AnUpdateCommitsInBatches) {
   EXPECT_EQ(db.GetCount(), TqgDatabase::kBatchSize) << "back to the last commit";
   ASSERT_EQ(db.AppendGame(game), 0);
   db.EndUpdate();
-  EXPECT_FALSE(fs::exists(journal));
+  EXPECT_EQ(fs::file_size(journal), 0u);
   EXPECT_FALSE(db.IsUpdating());
   EXPECT_EQ(db.GetCount(), TqgDatabase::kBatchSize + 1);
   TQGame back;
   ASSERT_EQ(db.ReadGame(db.GetCount(), back, false), 0);
+  EXPECT_EQ(test::DumpBody(back.body), test::DumpBody(game.body));
+}
+
+// A durable save commits what an update holds back, and leaves the journal cut; the
+// files then read back as written.
+TEST(TqgDatabase, SyncToDiskCommitsAndLeavesTheJournalCut) {
+  test::TempDir dir;
+  test::RecordingServices services;
+  const fs::path journal = dir / "db.tqj";
+  TQGame game = RandomGame(4, true);
+  {
+    TqgDatabase db((dir / "db").string(), true);
+    TqgDatabase other((dir / "other").string(), true);
+    ASSERT_EQ(db.AppendGame(game), 0);
+    ASSERT_EQ(db.CheckDiskSpace(other, 10), 0);  // an update begins
+    ASSERT_EQ(db.AppendGame(game), 0);
+    EXPECT_GT(fs::file_size(journal), 0u);
+    ASSERT_EQ(db.SyncToDisk(), 0);
+    EXPECT_EQ(fs::file_size(journal), 0u);
+    db.EndUpdate();
+  }
+  EXPECT_FALSE(fs::exists(journal));
+  TqgDatabase reopened((dir / "db").string(), false);
+  ASSERT_EQ(reopened.GetCount(), 2);
+  TQGame back;
+  ASSERT_EQ(reopened.ReadGame(2, back, false), 0);
   EXPECT_EQ(test::DumpBody(back.body), test::DumpBody(game.body));
 }
 

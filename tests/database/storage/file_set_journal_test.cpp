@@ -236,7 +236,9 @@ TEST(FileSetJournal, RollbackAndRecoveryRestoreEveryByte) {
     CopyFolder(live.Path(), crashed.Path());
     ASSERT_EQ(journal.Rollback(), 0);
     EXPECT_TRUE(SameSet(ReadSet(base), initial));
-    EXPECT_FALSE(fs::exists(journal.JournalPath()));
+    // Rolled back, the journal is cut to nothing, as a commit cuts it.
+    const auto journalBytes = [&] { return fs::exists(journal.JournalPath()) ? fs::file_size(journal.JournalPath()) : 0; };
+    EXPECT_EQ(journalBytes(), 0u);
 
     const std::string crashedBase = (crashed / "set").string();
     ASSERT_EQ(FileSetJournal::Recover(crashedBase, kScratch), 0);
@@ -247,7 +249,8 @@ TEST(FileSetJournal, RollbackAndRecoveryRestoreEveryByte) {
     for (const Op& op : c.ops) ApplyToFiles(op, base);
     ASSERT_EQ(journal.Commit(), 0);
     EXPECT_TRUE(SameSet(ReadSet(base), model));
-    EXPECT_FALSE(fs::exists(journal.JournalPath()));
+    // A commit cuts the journal to nothing; closing the set removes it.
+    EXPECT_EQ(journalBytes(), 0u);
   }
 }
 
@@ -271,7 +274,7 @@ TEST(FileSetJournal, OnlyTheSetsOwnFilesAreRestored) {
   ASSERT_EQ(journal.Rollback(), 0);
   EXPECT_EQ(ReadFile(scratch), "new");
   EXPECT_EQ(ReadFile(other), "new");
-  // A journal that saved nothing leaves no file.
+  // A journal that saved nothing writes no file.
   ASSERT_EQ(journal.Begin(), 0);
   EXPECT_EQ(journal.Begin(), FileSetJournal::kBusy);
   ASSERT_EQ(journal.Commit(), 0);

@@ -1,5 +1,9 @@
 // Root preparation, the checking-move generator, the transposition table and the
 // search's own behaviour.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -227,6 +231,29 @@ TEST(Table, SegmentsOfSmallTables) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(table.Bucket(key)) % 32, 0u);
     EXPECT_NE(table.Find(key, 0, 1).entry, nullptr);
   }
+}
+
+// A new table holds no pages until the first clear, which empties every entry.
+TEST(Table, NewTableStaysUnbackedUntilCleared) {
+  TtMemory memory;
+  const size_t bytes = TtMemory::SizeForKb(64 * 1024);
+  ASSERT_TRUE(memory.Allocate(bytes));
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  auto resident = [&] {
+    std::vector<unsigned char> pages(bytes / page);
+    EXPECT_EQ(mincore(memory.segment(0), bytes, pages.data()), 0);
+    return static_cast<size_t>(std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; }));
+  };
+  EXPECT_TRUE(memory.fresh());
+  EXPECT_EQ(resident(), 0u);
+  EXPECT_EQ(memory.CountUsed(), 0u);
+  TranspositionTable table(memory);
+  EXPECT_EQ(table.UsagePercent(), 0);
+  ASSERT_TRUE(memory.Clear());
+  EXPECT_FALSE(memory.fresh());
+  EXPECT_EQ(resident(), bytes / page);
+  EXPECT_EQ(memory.CountUsed(), 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(memory.segment(0)) % TtMemory::kLargePage, 0u);
 }
 
 // The root and the game positions are marked open: a line that comes back to them

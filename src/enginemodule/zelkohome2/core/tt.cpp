@@ -31,7 +31,7 @@ TranspositionTable::Probe TranspositionTable::Find(uint64_t key, int side, int d
 
 int TranspositionTable::UsagePercent() const {
   const size_t bytes = memory_.bytes();
-  if (bytes == 0) return 0;
+  if (bytes == 0 || memory_.fresh()) return 0;
   size_t used = 0;
   const uint8_t* base = memory_.segment(0);
   for (size_t offset = 0; offset + 4 <= bytes; offset += 82 * 4) {

@@ -1,7 +1,8 @@
 // Memory of the transposition table: one block of a multiple of 256 KB, 32-byte
 // aligned, split into 256 KB segments named by a table of 1024 entries that reuses
 // the segments in turn. Entries are 8 bytes; an entry whose first word is 0x80 is
-// empty.
+// empty. The block is an anonymous mapping that is not touched before the first
+// clear (every search starts with one), so an idle engine holds no table pages.
 #pragma once
 
 #include <cstddef>
@@ -40,11 +41,16 @@ class TtMemory {
   bool Clear(const std::function<bool()>& stop = {});
   // Number of entries that are not empty.
   size_t CountUsed() const;
+  // True until the first clear: the pages are still the kernel's zero pages and
+  // hold no entries.
+  bool fresh() const { return fresh_; }
 
  private:
   void* raw_ = nullptr;
+  size_t mapped_ = 0;
   uint8_t* base_ = nullptr;
   size_t bytes_ = 0;
+  bool fresh_ = false;
   uint8_t* segments_[kSegmentSlots] = {};
 };
 
