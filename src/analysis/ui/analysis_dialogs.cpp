@@ -4,6 +4,7 @@
 
 #include "analysis/quiz/tactics_steps.h"
 #include "analysis/training/program_tutor.h"
+#include "analysis/ui/analysis_jobs_install.h"
 #include "analysis/ui/multiple_choice_dialog.h"
 #include "analysis/ui/quiz_options_dialog.h"
 #include "analysis/ui/tutor_dialog.h"
@@ -49,6 +50,7 @@ void InstallAnalysisDialogs(ShellHooks& hooks) {
   static MultipleChoiceDialogView multipleChoice;
   SetTacticsQuizView(&multipleChoice);
   ProgramTutor::SetProgramDialog(RunTutorDialog);
+  InstallAnalysisJobs();
 }
 
 }  // namespace zh
