@@ -25,7 +25,17 @@ MessageLog* Log() {
 
 void GameWindowJobHost::RefreshViews() {
   GameWindow* window = GameWindow::Current();
-  if (window != nullptr && window->Games() != nullptr) window->Games()->UpdateAll();
+  GameManager* game = window != nullptr ? window->Games() : nullptr;
+  if (game == nullptr) return;
+  // While a job drives the engine, the game manager's full refresh would cancel the
+  // job's search (it restarts the engine for the shown position): only the views
+  // are shown again.
+  if (game->analysisRunning) {
+    game->RefreshNotation();
+    game->RedrawBoard();
+  } else {
+    game->UpdateAll();
+  }
 }
 
 void GameWindowJobHost::SetWorkAreaTitle(std::string_view title) {
@@ -40,12 +50,16 @@ StopTarget* GameWindowJobHost::SetStopTarget(StopTarget* target) {
   StopTarget* previous = AnalysisHost::SetStopTarget(target);
   GameWindow* window = GameWindow::Current();
   if (window == nullptr) return previous;
+  // While a job holds the Stop button the display is frozen: the button reaches the
+  // job, which ends its own search, instead of stopping the engine under it.
   if (target != nullptr && !linked_) {
     previousLink_ = window->SearchStopLink();
     window->SetSearchStopLink(CallbackLink::Bind<GameWindowJobHost, &GameWindowJobHost::OnStop>(this));
+    SrchDisplWindow::FreezeSearchDisplay(0);
     linked_ = true;
   } else if (target == nullptr && linked_) {
     window->SetSearchStopLink(previousLink_);
+    SrchDisplWindow::ThawSearchDisplay();
     linked_ = false;
   }
   return previous;
