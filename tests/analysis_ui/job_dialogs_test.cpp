@@ -34,19 +34,11 @@
 #include "app/temp_folder.h"
 #include "app_ui/qt_app.h"
 #include "core/services.h"
+#include "analysis_ui/analysis_ui_support.h"
 #include "support/recording_services.h"
 
 namespace zh::test {
 namespace {
-
-// Runs `act` on the next modal dialog of type T once it shows.
-template <class T>
-void OnNext(std::function<void(T&)> act) {
-  QTimer::singleShot(0, [act] {
-    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) return act(*dialog);
-    OnNext<T>(act);
-  });
-}
 
 template <class T>
 T* Get(const ResourceDialog& d, ControlKind kind, int id) {
@@ -82,7 +74,7 @@ TEST_F(JobDialogs, AnalysisShowsStartMoveOrReplaceByItsWindow) {
     params.internalShort = 12;
     params.replace = true;
     bool checked = false;
-    OnNext<ModalDialogANALYSIS>([&](ModalDialogANALYSIS& d) {
+    OnNextDialog<ModalDialogANALYSIS>([&](ModalDialogANALYSIS& d) {
       EXPECT_EQ(Radio(d, 3)->isEnabled(), fromDatabase);
       EXPECT_EQ(Radio(d, 9)->isEnabled(), fromDatabase);
       EXPECT_EQ(Number(d, 3)->isHidden(), fromDatabase);
@@ -112,7 +104,7 @@ TEST_F(JobDialogs, AnalysisReferenceFollowsThePathAndTheBrowseButton) {
   chosen.path = reference;
   services_.fileDialogAnswers.push_back(chosen);
   bool before = true, after = false;
-  OnNext<ModalDialogANALYSIS>([&](ModalDialogANALYSIS& d) {
+  OnNextDialog<ModalDialogANALYSIS>([&](ModalDialogANALYSIS& d) {
     before = Check(d, 4)->isEnabled() || Check(d, 4)->isChecked();
     Click(Push(d, 1));
     after = Check(d, 4)->isEnabled() && Check(d, 4)->isChecked();
@@ -141,7 +133,7 @@ TEST_F(JobDialogs, AnalysisStoresTheLeastThresholdAndKeepsAnUnknownSides) {
     AnalysisParams params;
     params.sides = c.sides;
     bool anyChecked = true;
-    OnNext<ModalDialogANALYSIS>([&](ModalDialogANALYSIS& d) {
+    OnNextDialog<ModalDialogANALYSIS>([&](ModalDialogANALYSIS& d) {
       anyChecked = false;
       for (int id = 4; id <= 8; ++id) anyChecked |= Radio(d, id)->isChecked();
       if (c.click) Click(Radio(d, c.click));
@@ -161,7 +153,7 @@ TEST_F(JobDialogs, BlunderBoxesFollowTheRulesAndOneFieldShows) {
   params.eraseAnnos = false;
   params.variations = true;
   params.mainline = true;
-  OnNext<ModalBLUNDER>([&](ModalBLUNDER& d) {
+  OnNextDialog<ModalBLUNDER>([&](ModalBLUNDER& d) {
     EXPECT_FALSE(Number(d, 1)->isHidden());
     EXPECT_TRUE(Number(d, 2)->isHidden());
     Click(Radio(d, 6));  // by depth
@@ -209,7 +201,7 @@ TEST_F(JobDialogs, ComparativeListAddsRemovesAndWritesTheFixedValues) {
   ScriptedChooser chooser{{"First", "Second", "Changed"}};
   QStringList lines;
   bool emptyStart = false, removeFirst = false, noSelection = false;
-  OnNext<ModalCOMPARATIVE>([&](ModalCOMPARATIVE& d) {
+  OnNextDialog<ModalCOMPARATIVE>([&](ModalCOMPARATIVE& d) {
     auto* list = Get<QListWidget>(d, ControlKind::ListBox, 1);
     emptyStart = !Ok(d)->isEnabled();
     Click(Push(d, ModalCOMPARATIVE::kRemove));  // nothing selected: nothing happens
@@ -248,7 +240,7 @@ TEST_F(JobDialogs, ComparativeRefusesAFiftyFirstEngineAndRemovesToAnEmptyList) {
   for (int i = 0; i < 51; ++i) chooser.names.push_back("E" + std::to_string(i));
   int count = 0;
   bool startWhenEmpty = true;
-  OnNext<ModalCOMPARATIVE>([&](ModalCOMPARATIVE& d) {
+  OnNextDialog<ModalCOMPARATIVE>([&](ModalCOMPARATIVE& d) {
     for (int i = 0; i < 51; ++i) Click(Push(d, ModalCOMPARATIVE::kAdd));
     count = d.Engines().Count();
     auto* list = Get<QListWidget>(d, ControlKind::ListBox, 1);
@@ -270,7 +262,7 @@ TEST_F(JobDialogs, CorrespondenceSideByTheCheckedButtonAndExtraPlyStored) {
   for (const Case c : {Case{5, 2}, Case{3, 0}, Case{4, 1}}) {
     CorrAnalParams params;
     params.side = 2;
-    OnNext<ModalCORRANAL>([&](ModalCORRANAL& d) {
+    OnNextDialog<ModalCORRANAL>([&](ModalCORRANAL& d) {
       Click(Radio(d, c.radio));
       Number(d, ModalCORRANAL::kExtraPly)->setValue(5);
       Number(d, ModalCORRANAL::kBranch1)->setValue(3);
@@ -311,11 +303,11 @@ TEST_F(JobDialogs, TestSetResultsButtonClosesAsCancelAndOkTakesTheFields) {
     ModalTESTSET dialog(nullptr, model);
     EXPECT_EQ(dialog.windowTitle(), "Engine test set: sixteen.tqh");
     EXPECT_TRUE(Get<QLineEdit>(dialog, ControlKind::Edit, 1)->text().startsWith("Eng`ine-64MB"));
-    OnNext<ModalTESTSET>([](ModalTESTSET& d) { Click(Push(d, 1)); });
+    OnNextDialog<ModalTESTSET>([](ModalTESTSET& d) { Click(Push(d, 1)); });
     EXPECT_EQ(dialog.Choose(), TestSetChoice::kShowResults);
   }
   ModalTESTSET dialog(nullptr, model);
-  OnNext<ModalTESTSET>([](ModalTESTSET& d) {
+  OnNextDialog<ModalTESTSET>([](ModalTESTSET& d) {
     Number(d, ModalTESTSET::kTime)->setValue(7);
     Get<QLineEdit>(d, ControlKind::Edit, 1)->setText("Mine");
     d.accept();
@@ -330,7 +322,7 @@ TEST_F(JobDialogs, CancelChangesNoSetting) {
   AnalysisParams analysis;
   analysis.threshold = 1;
   AnalysisParams analysisBefore = analysis;
-  OnNext<ModalDialogANALYSIS>([](ModalDialogANALYSIS& d) {
+  OnNextDialog<ModalDialogANALYSIS>([](ModalDialogANALYSIS& d) {
     Number(d, 1)->setValue(99);
     Click(Radio(d, 8));
     d.reject();
@@ -342,14 +334,14 @@ TEST_F(JobDialogs, CancelChangesNoSetting) {
 
   BlunderCheckParams blunder;
   const BlunderCheckParams blunderBefore = blunder;
-  OnNext<ModalBLUNDER>([](ModalBLUNDER& d) {
+  OnNextDialog<ModalBLUNDER>([](ModalBLUNDER& d) {
     Click(Check(d, ModalBLUNDER::kEraseAnnos));
     Number(d, 3)->setValue(1);
     d.reject();
   });
   EXPECT_FALSE(RunBlunderCheckDialog(nullptr, blunder, false));
   ScriptedChooser chooser{{"One"}};
-  OnNext<ModalCOMPARATIVE>([](ModalCOMPARATIVE& d) {
+  OnNextDialog<ModalCOMPARATIVE>([](ModalCOMPARATIVE& d) {
     Click(Push(d, ModalCOMPARATIVE::kAdd));
     d.reject();
   });
@@ -359,7 +351,7 @@ TEST_F(JobDialogs, CancelChangesNoSetting) {
   EXPECT_EQ(blunder.nEngines, 0u);
 
   CorrAnalParams corr;
-  OnNext<ModalCORRANAL>([](ModalCORRANAL& d) {
+  OnNextDialog<ModalCORRANAL>([](ModalCORRANAL& d) {
     Number(d, ModalCORRANAL::kExtraPly)->setValue(9);
     d.reject();
   });

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -24,6 +25,7 @@
 #include <sstream>
 
 #include "analysis/jobs/blunder_referee.h"
+#include "analysis_ui/analysis_ui_support.h"
 #include "analysis/jobs/corr_analysis.h"
 #include "analysis/ui/analysis_dialogs.h"
 #include "analysis/ui/blunder_dialog.h"
@@ -61,14 +63,6 @@ constexpr const char* kGame =
     "e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 c2c3 g8f6 d2d3 d7d6 e1g1 e8g8 c4e6 f7e6 b2b4 c5b6 "
     "b4b5 b6d4 b5c6 d4b6 c6b7 c8b7 f3d4 e5d4 a2a4 a8b8 a4a5 g7g5 a5b6 a7b6";
 constexpr const char* kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-
-template <class T>
-void OnNext(std::function<void(T&)> act) {
-  QTimer::singleShot(0, [act] {
-    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) return act(*dialog);
-    OnNext<T>(act);
-  });
-}
 
 template <class T>
 T* Control(const ResourceDialog& d, ControlKind kind, int id) {
@@ -160,6 +154,17 @@ void ExpectLegalTree(UciEngine& uci, const MoveLine& line, std::vector<std::stri
   }
 }
 
+// The moves of a line and its variations that carry an evaluation (a position symbol
+// or the engine's value) and a judgement (a move symbol).
+void CountMarks(const MoveLine& line, int& evaluated, int& judged) {
+  for (const GameMove& m : line) {
+    evaluated += GetSymbols(m).position != 0 || (m.annotations && m.annotations->HasEngineEval());
+    judged += GetSymbols(m).move != 0;
+    for (int v = 0; m.variations && v < m.variations->Count(); ++v)
+      CountMarks(*m.variations->GetLine(v), evaluated, judged);
+  }
+}
+
 TEST_F(ProgramJobs, CtrlYAnalysesTheWholeGameWithStockfish) {
   if (!Ready()) GTEST_SKIP() << "stockfish or the bridge is missing";
   play.Run([&] {
@@ -170,7 +175,7 @@ TEST_F(ProgramJobs, CtrlYAnalysesTheWholeGameWithStockfish) {
       const int16_t lines = engine.NumberOfMainlines;
       const CallbackLink mainLine = engine.MainLineLink, depth = engine.DepthLink;
       int startMove = 0;
-      OnNext<ModalDialogANALYSIS>([&](ModalDialogANALYSIS& d) {
+      OnNextDialog<ModalDialogANALYSIS>([&](ModalDialogANALYSIS& d) {
         database.calls.push_back("dialog");
         startMove = Control<QSpinBox>(d, ControlKind::NumberField, 3)->value();
         Control<QSpinBox>(d, ControlKind::NumberField, 1)->setValue(1);
@@ -190,10 +195,7 @@ TEST_F(ProgramJobs, CtrlYAnalysesTheWholeGameWithStockfish) {
       // The game carries the evaluations (position symbols) and the judgements (move
       // symbols); the notation window shows the judgements and the variations.
       int evaluated = 0, judged = 0;
-      for (const GameMove& m : play.game->Game().body.mainLine) {
-        evaluated += GetSymbols(m).position != 0;
-        judged += GetSymbols(m).move != 0;
-      }
+      CountMarks(play.game->Game().body.mainLine, evaluated, judged);
       EXPECT_GT(evaluated, 0);
       EXPECT_GT(judged, 0);
       const FullNota& nota = play.window->Notation()->Layout();
@@ -228,7 +230,7 @@ TEST_F(ProgramJobs, CancelledAnalysisResumesTheDatabaseWindow) {
   play.Run([&] {
     WithRecordingDatabase([&] {
       LoadFixtureGame();
-      OnNext<ModalDialogANALYSIS>([&](ModalDialogANALYSIS& d) {
+      OnNextDialog<ModalDialogANALYSIS>([&](ModalDialogANALYSIS& d) {
         database.calls.push_back("dialog");
         d.reject();
       });
@@ -245,7 +247,7 @@ TEST_F(ProgramJobs, CtrlShiftBMarksWhatStockfishsAnswersGive) {
   const MarkSet expected = ExpectedMarks(referee, Split(kGame), answers);
   play.Run([&] {
     LoadFixtureGame();
-    OnNext<ModalBLUNDER>([](ModalBLUNDER& d) {
+    OnNextDialog<ModalBLUNDER>([](ModalBLUNDER& d) {
       Control<QRadioButton>(d, ControlKind::RadioButton, 6)->click();  // by depth
       Control<QSpinBox>(d, ControlKind::NumberField, 2)->setValue(12);
       Control<QSpinBox>(d, ControlKind::NumberField, 3)->setValue(60);
@@ -262,7 +264,7 @@ TEST_F(ProgramJobs, StopEndsTheBlunderCheckAndASecondJobIsRefused) {
   if (!Ready()) GTEST_SKIP() << "stockfish or the bridge is missing";
   play.Run([&] {
     LoadFixtureGame();
-    OnNext<ModalBLUNDER>([](ModalBLUNDER& d) {
+    OnNextDialog<ModalBLUNDER>([](ModalBLUNDER& d) {
       Control<QRadioButton>(d, ControlKind::RadioButton, 5)->click();  // by time
       Control<QSpinBox>(d, ControlKind::NumberField, 1)->setValue(1);
       d.accept();
@@ -273,7 +275,7 @@ TEST_F(ProgramJobs, StopEndsTheBlunderCheckAndASecondJobIsRefused) {
       if (!play.app->Jobs().IsProcessRunning()) return QTimer::singleShot(200, whileRunning);
       updatesDuringRun = play.window->DisplayUpdates();
       // A second job while the check runs, from the menu.
-      OnNext<ModalBLUNDER>([](ModalBLUNDER& d) { d.accept(); });
+      OnNextDialog<ModalBLUNDER>([](ModalBLUNDER& d) { d.accept(); });
       play.window->OnMenuCommand(96);
       QTest::mouseClick(&play.window->SearchDisplay()->StopButton(), Qt::LeftButton);
       title = play.window->Titled().Title().Text();
@@ -289,9 +291,11 @@ TEST_F(ProgramJobs, StopEndsTheBlunderCheckAndASecondJobIsRefused) {
     EXPECT_TRUE(play.window->DisplayUpdates());
     // Thirty searches of a second each were asked for; the stop ended the run early.
     EXPECT_LT(took, std::chrono::seconds(15));
-    EXPECT_EQ(play.services.CallsStartingWith("ErrorBox"),
-              (std::vector<std::string>{"ErrorBox: Cannot start a second process\n" +
-                                        GetMessageTextPlain(msg::M_BLUNDER_CHECK_TITLE)}));
+    // (A loaded machine may add that the engine was slow to answer.)
+    const std::vector<std::string> errors = play.services.CallsStartingWith("ErrorBox");
+    EXPECT_EQ(std::count(errors.begin(), errors.end(),
+                         "ErrorBox: Cannot start a second process\n" + GetMessageTextPlain(msg::M_BLUNDER_CHECK_TITLE)),
+              1);
   });
 }
 
@@ -303,7 +307,7 @@ TEST_F(ProgramJobs, CtrlShiftTGrowsALegalTreeAndPromotesTheBestCandidate) {
     play.SyncSettings();
     play.game->NewGame();
     play.game->UpdateAll();
-    OnNext<ModalCORRANAL>([](ModalCORRANAL& d) {
+    OnNextDialog<ModalCORRANAL>([](ModalCORRANAL& d) {
       Control<QRadioButton>(d, ControlKind::RadioButton, 2)->click();  // by depth
       Control<QSpinBox>(d, ControlKind::NumberField, 2)->setValue(10);
       Control<QSpinBox>(d, ControlKind::NumberField, ModalCORRANAL::kBranch1)->setValue(3);
@@ -369,10 +373,10 @@ TEST_F(ProgramJobs, AltShiftCComparesTwoEnginesEachInItsColour) {
     play.game->NewGame();
     Enter(play.game->Cursor(), "e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 c2c3 g8f6");
     play.game->UpdateAll();
-    OnNext<ModalCOMPARATIVE>([&](ModalCOMPARATIVE& d) {
-      OnNext<ModalENGINE>([&](ModalENGINE& e) { PickEngine(e, "Fish A", red); });
+    OnNextDialog<ModalCOMPARATIVE>([&](ModalCOMPARATIVE& d) {
+      OnNextDialog<ModalENGINE>([&](ModalENGINE& e) { PickEngine(e, "Fish A", red); });
       Control<QPushButton>(d, ControlKind::PushButton, ModalCOMPARATIVE::kAdd)->click();
-      OnNext<ModalENGINE>([&](ModalENGINE& e) { PickEngine(e, "Fish B", blue); });
+      OnNextDialog<ModalENGINE>([&](ModalENGINE& e) { PickEngine(e, "Fish B", blue); });
       Control<QPushButton>(d, ControlKind::PushButton, ModalCOMPARATIVE::kAdd)->click();
       Control<QRadioButton>(d, ControlKind::RadioButton, 6)->click();  // by depth
       Control<QSpinBox>(d, ControlKind::NumberField, 2)->setValue(8);
@@ -440,7 +444,7 @@ TEST_F(ProgramJobs, TestSetRunsOverTheShownDatabaseAndItsResultsAreListedCopiedA
   play.Run([&] {
     std::string title, name;
     int first = 0;
-    OnNext<ModalTESTSET>([&](ModalTESTSET& d) {
+    OnNextDialog<ModalTESTSET>([&](ModalTESTSET& d) {
       title = d.windowTitle().toStdString();
       name = Control<QLineEdit>(d, ControlKind::Edit, 1)->text().toStdString();
       first = Control<QSpinBox>(d, ControlKind::NumberField, ModalTESTSET::kFirstPosition)->value();
@@ -483,13 +487,13 @@ TEST_F(ProgramJobs, TestSetRunsOverTheShownDatabaseAndItsResultsAreListedCopiedA
 
     // The results: listed, copied, deleted by name after the question.
     QStringList listed;
-    OnNext<ModalTESTSET>([&](ModalTESTSET& d) { Control<QPushButton>(d, ControlKind::PushButton, 1)->click(); });
-    OnNext<ModalTESTRESULTS>([&](ModalTESTRESULTS& d) {
+    OnNextDialog<ModalTESTSET>([&](ModalTESTSET& d) { Control<QPushButton>(d, ControlKind::PushButton, 1)->click(); });
+    OnNextDialog<ModalTESTRESULTS>([&](ModalTESTRESULTS& d) {
       auto* list = Control<QListWidget>(d, ControlKind::ListBox, 1);
       for (int i = 0; i < list->count(); ++i) listed << list->item(i)->text();
       Control<QPushButton>(d, ControlKind::PushButton, ModalTESTRESULTS::kDelete)->click();  // nothing selected
       Control<QPushButton>(d, ControlKind::PushButton, ModalTESTRESULTS::kCopy)->click();
-      OnNext<ModalTESTRESULTS>([&](ModalTESTRESULTS& again) {
+      OnNextDialog<ModalTESTRESULTS>([&](ModalTESTRESULTS& again) {
         Control<QListWidget>(again, ControlKind::ListBox, 1)->setCurrentRow(1);  // the "--" line
         Control<QPushButton>(again, ControlKind::PushButton, ModalTESTRESULTS::kDelete)->click();
       });

@@ -18,12 +18,10 @@ ModalBLUNDER::ModalBLUNDER(QWidget* parent, BlunderDialogModel& model)
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
   layout->addLayout(top);
-  QGroupBox* search = AddGroup(top, 1, msg::M_SEARCH_GROUP);
-  side_ = AddRadios(search->layout(),
-                    {{1, msg::M_WHITE}, {2, msg::M_BLACK}, {3, msg::M_SIDES_WINNER}, {4, msg::M_SIDES_BOTH}},
-                    model_.sideChecked);
-  timeOrDepth_ = AddTimeOrDepth(search->layout(), 5, 1, 2, model_.byDepth, model_.time, model_.plyDepth);
-  thresh_ = AddNumber(search->layout(), 3, 1, msg::M_BLUNDER_THRESHOLD, model_.thresh, INT16_MAX);
+  const SearchGroup search = AddCheckSearchGroup(top, model_.sideChecked, model_.byDepth, model_.time, model_.plyDepth);
+  side_ = search.side;
+  timeOrDepth_ = search.timeOrDepth;
+  thresh_ = AddNumber(search.box->layout(), 3, 1, msg::M_BLUNDER_THRESHOLD, model_.thresh, INT16_MAX);
 
   QGroupBox* output = AddGroup(top, 2, msg::M_OUTPUT_GROUP);
   text_ = AddRadios(output->layout(), {{7, msg::M_LINE_AS_COMMENT}, {8, msg::M_LINE_AS_VARIATION}},

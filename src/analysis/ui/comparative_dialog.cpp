@@ -29,11 +29,9 @@ ModalCOMPARATIVE::ModalCOMPARATIVE(QWidget* parent, const BlunderCheckParams& pa
   auto* layout = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
   layout->addLayout(top);
-  QGroupBox* search = AddGroup(top, 1, msg::M_SEARCH_GROUP);
-  side_ = AddRadios(search->layout(),
-                    {{1, msg::M_WHITE}, {2, msg::M_BLACK}, {3, msg::M_SIDES_WINNER}, {4, msg::M_SIDES_BOTH}},
-                    model.sideChecked);
-  timeOrDepth_ = AddTimeOrDepth(search->layout(), 5, 1, 2, params.doPly, params.time, params.plyDepth);
+  const SearchGroup search = AddCheckSearchGroup(top, model.sideChecked, params.doPly, params.time, params.plyDepth);
+  side_ = search.side;
+  timeOrDepth_ = search.timeOrDepth;
 
   auto* column = new QVBoxLayout;
   top->addLayout(column);

@@ -91,6 +91,15 @@ JobDialog::TimeOrDepth JobDialog::AddTimeOrDepth(QLayout* layout, int firstRadio
   return parts;
 }
 
+JobDialog::SearchGroup JobDialog::AddCheckSearchGroup(QLayout* layout, int sideChecked, bool byDepth, int time,
+                                                      int depth) {
+  QGroupBox* box = AddGroup(layout, 1, msg::M_SEARCH_GROUP);
+  QButtonGroup* side = AddRadios(
+      box->layout(), {{1, msg::M_WHITE}, {2, msg::M_BLACK}, {3, msg::M_SIDES_WINNER}, {4, msg::M_SIDES_BOTH}},
+      sideChecked);
+  return {box, side, AddTimeOrDepth(box->layout(), 5, 1, 2, byDepth, time, depth)};
+}
+
 int JobDialog::Checked(const QButtonGroup* group) {
   for (int i = 0; group->button(i) != nullptr; ++i)
     if (group->button(i)->isChecked()) return i;

@@ -45,6 +45,15 @@ class JobDialog : public ModalWithPalette {
   };
   TimeOrDepth AddTimeOrDepth(QLayout* layout, int firstRadio, int timeField, int depthField, bool byDepth,
                              int time, int depth);
+  // The search group of the blunder check and the comparative analysis (group box 1):
+  // the side buttons (ids 1 to 4: white, black, the winner's moves, both) and the
+  // time-or-depth choice (radio ids 5 and 6, fields 1 and 2).
+  struct SearchGroup {
+    QGroupBox* box;
+    QButtonGroup* side;
+    TimeOrDepth timeOrDepth;
+  };
+  SearchGroup AddCheckSearchGroup(QLayout* layout, int sideChecked, bool byDepth, int time, int depth);
   // The checked button of a group in the order added, -1 for none.
   static int Checked(const QButtonGroup* group);
 };
