@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QSize>
+#include <QTimer>
 #include <functional>
 
 #include "analysis/ui/analysis_dialogs.h"
@@ -29,6 +31,15 @@ class WithProgramTexts : public ::testing::Test {
   }();
   ScopedServices guard_{installed_};
 };
+
+// Runs `act` on the next modal dialog of type T once it shows.
+template <class T>
+void OnNextDialog(std::function<void(T&)> act) {
+  QTimer::singleShot(0, [act] {
+    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) return act(*dialog);
+    OnNextDialog<T>(act);
+  });
+}
 
 // One run of the program with the analysis dialogs; `inLoop` stands for the event loop.
 inline void RunProgramWithAnalysisDialogs(const std::function<void(ZelkoApp&)>& inLoop) {

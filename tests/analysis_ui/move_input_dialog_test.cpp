@@ -112,7 +112,7 @@ class MoveInputDialogTest : public ::testing::Test {
 TEST_F(MoveInputDialogTest, TheActionButtonGoesThroughHelpsSolutionAndContinue) {
   auto item = Question(100);
   ModelessDialogTRAIN_MI& d = Open(*item);
-  EXPECT_EQ(d.windowTitle(), QString::fromStdString(GetMessageTextPlain(msg::M_TRAIN_TITLE) + ": " +
+  EXPECT_EQ(d.windowTitle(), QString::fromStdString(GetMessageTextPlain(msg::M_TRAINING_QUESTIONS) + ": " +
                                                      GetMessageTextPlain(msg::M_WHITE_MOVE)));
   EXPECT_EQ(d.Text(), QString("What is the best opening move?"));
   EXPECT_EQ(host_.sounds, (std::vector<std::string>{"question"}));

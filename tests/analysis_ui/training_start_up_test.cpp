@@ -83,7 +83,7 @@ TEST(TrainingStartUp, AGameWithQuestionsRunsAsAScoredTest) {
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(d->windowTitle().toStdString(),
-              GetMessageTextPlain(msg::M_TRAIN_TITLE) + ": " + GetMessageTextPlain(msg::M_WHITE_MOVE));
+              GetMessageTextPlain(msg::M_TRAINING_QUESTIONS) + ": " + GetMessageTextPlain(msg::M_WHITE_MOVE));
     EXPECT_EQ(d->Text(), QString("How does White open?"));
     EXPECT_EQ(p.game->Cursor().Ply(), 0);
 

@@ -102,6 +102,9 @@ bool BlunderCheck::Run(bool& found, const EngineSpec& participant) {
   engineName_.clear();
   engine->GetEngineName(engineName_, false);
   DrainEvents(4);
+  // An engine loaded a moment ago may not have told its name yet: the list's record
+  // names it.
+  if (engineName_.empty()) engineName_ = participant.name;
 
   StopTarget* previousTarget = host_.SetStopTarget(this);
   engines_.PauseByUser();

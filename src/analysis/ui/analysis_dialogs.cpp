@@ -4,6 +4,7 @@
 
 #include "analysis/quiz/tactics_steps.h"
 #include "analysis/training/program_tutor.h"
+#include "analysis/ui/analysis_jobs_install.h"
 #include "analysis/ui/hint_dialog.h"
 #include "analysis/ui/multiple_choice_dialog.h"
 #include "analysis/ui/quiz_options_dialog.h"
@@ -53,6 +54,7 @@ void InstallAnalysisDialogs(ShellHooks& hooks) {
   ProgramTutor::SetProgramDialog(RunTutorDialog);
   ProgramTutor::SetProgramHintDialog(RunHintDialog);
   static ProgramTrainingDialogs training;
+  InstallAnalysisJobs();
 }
 
 }  // namespace zh

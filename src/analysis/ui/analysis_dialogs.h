@@ -1,6 +1,6 @@
 // Puts the analysis subsystem's dialogs into the program: the tactics quiz's options
-// (command 43 and the level dialog's quiz button), its multiple-choice question and
-// the tutor's dialog.
+// (command 43 and the level dialog's quiz button), its multiple-choice question, the
+// tutor's dialog, and the analysis jobs behind their dialogs.
 #pragma once
 
 namespace zh {

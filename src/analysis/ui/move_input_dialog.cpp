@@ -43,7 +43,7 @@ ModelessDialogTRAIN_MI::ModelessDialogTRAIN_MI(QWidget* parent, MoveInputHost& h
       item_(item),
       session_(item, blackToMove, totalPoints, scoreSoFar) {
   setModal(false);
-  setWindowTitle(ToQString(Plain(msg::M_TRAIN_TITLE) + ": " +
+  setWindowTitle(ToQString(Plain(msg::M_TRAINING_QUESTIONS) + ": " +
                            Plain(blackToMove ? msg::M_BLACK_MOVE : msg::M_WHITE_MOVE)));
   text_ = new QPlainTextEdit(this);
   text_->setReadOnly(true);
@@ -246,7 +246,7 @@ class ModalDialogTRAIN_QUERY final : public ResourceDialog {
 
   ModalDialogTRAIN_QUERY(QWidget* parent, const std::string& text, bool likesTraining)
       : ResourceDialog(kResourceId, 0, parent) {
-    setWindowTitle(ToQString(Plain(msg::M_TRAIN_TITLE)));
+    setWindowTitle(ToQString(Plain(msg::M_TRAINING_QUESTIONS)));
     auto* layout = new QVBoxLayout(this);
     auto* words = new CenteredText(this, false);
     words->setMinimumSize(360, 60);

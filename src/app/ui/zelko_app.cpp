@@ -498,11 +498,19 @@ VideoPlayerFactory& VideoPlayerMaker() {
   return factory;
 }
 
+std::pair<TestSetViewFactory, ShownDatabaseFactory>& TestSetMakers() {
+  static std::pair<TestSetViewFactory, ShownDatabaseFactory> factories;
+  return factories;
+}
+
 }  // namespace
 
 void ZelkoApp::SetGameWindowFactory(GameWindowFactory factory) { GameWindowMaker() = std::move(factory); }
 void ZelkoApp::SetTextFormatsFactory(TextFormatsFactory factory) { TextFormatsMaker() = std::move(factory); }
 void ZelkoApp::SetVideoPlayerFactory(VideoPlayerFactory factory) { VideoPlayerMaker() = std::move(factory); }
+void ZelkoApp::SetTestSetFactories(TestSetViewFactory view, ShownDatabaseFactory shown) {
+  TestSetMakers() = {std::move(view), std::move(shown)};
+}
 void ZelkoApp::SetClockPanelFactory(ClockPanelFactory factory) { ClockPanelMaker() = std::move(factory); }
 void ZelkoApp::SetRatedGameDisplay(RatedGameDisplay* display) { RatedDisplay() = display; }
 void ZelkoApp::SetTournamentWindows(TournamentDisplay* display, TournamentDialog* dialog) {
@@ -630,8 +638,9 @@ void ZelkoApp::CreateSystem() {
   InstallRatedGames();
   Create("TestSetRunner", testSets_, [this]() -> std::unique_ptr<TestSetRunner> {
     if (!gameManager_ || !engines_ || !appParams_) return nullptr;
-    testSetDatabase_ = std::make_unique<ShownDatabase>();
-    testSetView_ = std::make_unique<TestSetView>();
+    const auto& [makeView, makeShown] = TestSetMakers();
+    testSetDatabase_ = makeShown ? makeShown(*this) : std::make_unique<ShownDatabase>();
+    testSetView_ = makeView ? makeView(*this) : std::make_unique<TestSetView>();
     return std::make_unique<TestSetRunner>(*gameManager_, *engines_, *appParams_, *testSetDatabase_, *testSetView_);
   });
   Create("DatabaseManager", databases_, [] { return std::make_unique<DatabaseManager>(); });

@@ -117,6 +117,11 @@ using TextFormatsFactory = std::function<std::unique_ptr<TextFormats>(ZelkoApp& 
 // Makes the video player at the media stage; without one a stand-in plays nothing.
 using VideoPlayerFactory = std::function<std::unique_ptr<VideoPlayer>()>;
 
+// Make the test-set runner's windows and the database it runs on at the system stage;
+// without them the runner shows nothing and finds no database.
+using TestSetViewFactory = std::function<std::unique_ptr<TestSetView>(ZelkoApp& app)>;
+using ShownDatabaseFactory = std::function<std::unique_ptr<ShownDatabase>(ZelkoApp& app)>;
+
 // Also the status service: status lines go to the current work window.
 class ZelkoApp final : public FrameOwner, public StatusService {
  public:
@@ -128,6 +133,7 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   static void SetTournamentWindows(TournamentDisplay* display, TournamentDialog* dialog);
   static void SetTextFormatsFactory(TextFormatsFactory factory);
   static void SetVideoPlayerFactory(VideoPlayerFactory factory);
+  static void SetTestSetFactories(TestSetViewFactory view, ShownDatabaseFactory shown);
 
   static constexpr int kCloseWaitMs = 9999;
   static constexpr int kTerminationGraceMs = 8000;
@@ -215,6 +221,8 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   EloRatingList* EloRatings() { return eloList_.get(); }
   PlayingParams* Playing() { return playing_.get(); }
   AnalysisParams* Analysis() { return analysis_.get(); }
+  BlunderCheckParams* BlunderParams() { return blunderCheck_.get(); }
+  CorrAnalParams* CorrParams() { return corrAnal_.get(); }
   TreeParams* Tree() { return tree_.get(); }
   GameManager* Games() { return gameManager_.get(); }
   // The engine test sets; null before the system stage.

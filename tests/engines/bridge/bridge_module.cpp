@@ -10,6 +10,7 @@
 // that depth does: stockfish's nominal depth prunes, and a quiet mate in 4 may need
 // its depth 23, or 30 with five lines. ZH_BRIDGE_NODES_PER_SECOND gives a search
 // by time or on a clock a node count of that many nodes a second instead of a time.
+#include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -267,7 +268,20 @@ ZH_EXPORT void Eng3() noexcept {
 ZH_EXPORT int32_t Eng4() noexcept { return g_searching.load(); }
 ZH_EXPORT int32_t Eng5() noexcept { return g_in_use.load(); }
 ZH_EXPORT const char* Eng6() noexcept { return "Test Author"; }
-ZH_EXPORT const char* Eng7() noexcept { return ZH_BRIDGE_NAME; }
+// With ZH_BRIDGE_NAME_FROM_FILE set, each copy of the module is named after its file,
+// so that copies under other names are different engines.
+ZH_EXPORT const char* Eng7() noexcept {
+  static const std::string name = [] {
+    Dl_info info{};
+    if (std::getenv("ZH_BRIDGE_NAME_FROM_FILE") == nullptr || dladdr(reinterpret_cast<void*>(&Eng7), &info) == 0 ||
+        info.dli_fname == nullptr)
+      return std::string(ZH_BRIDGE_NAME);
+    std::string file = info.dli_fname;
+    file = file.substr(file.find_last_of('/') + 1);
+    return file.substr(0, file.rfind('.'));
+  }();
+  return name.c_str();
+}
 ZH_EXPORT int32_t Eng8() noexcept { return 2400; }
 ZH_EXPORT int32_t Eng9(const PositionBlock* position) noexcept {
   const PositionBlock& b = *position;
