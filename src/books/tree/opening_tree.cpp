@@ -35,7 +35,7 @@ int WriteCode(int code) {
 }
 
 // Beside the target while a copy is written.
-constexpr const char* kCopySuffix = ".copy~";
+constexpr const char* kCopySuffix = "~copy";
 
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {};
