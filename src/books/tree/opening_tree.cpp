@@ -149,6 +149,14 @@ int OpeningTree::CopyTo(const std::string& path) {
   for (const char* e : kExtensions)
     for (const char* own : kExtensions)
       if (SameFile(PathWithExtension(path, e), PathWithExtension(path_, own))) return kSameTree;
+  // A target that is no file (a folder) could not be replaced: the copy is refused
+  // before anything is written.
+  for (const char* e : kExtensions) {
+    std::error_code error;
+    const auto kind = std::filesystem::status(PathWithExtension(path, e), error).type();
+    if (kind != std::filesystem::file_type::not_found && kind != std::filesystem::file_type::regular)
+      return kWriteFailed;
+  }
   if (const int code = Flush()) return code;
   std::vector<uint8_t> buffer;
   try {
