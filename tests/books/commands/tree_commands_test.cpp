@@ -10,15 +10,18 @@
 
 #include "app/message_ids.h"
 #include "books/book_manager.h"
+#include "books/commands/engine_tree_learner.h"
 #include "books/commands/tree_command_host.h"
 #include "books/commands/tree_commands.h"
 #include "books/commands/tree_dialog_models.h"
+#include "books/learning/tree_learning.h"
 #include "books/loaded_books.h"
 #include "books/tree/opening_tree.h"
 #include "books/tree/tree_book.h"
 #include "books/tree/tree_test_util.h"
 #include "core/rules/position.h"
 #include "database/database_manager.h"
+#include "engines/chess_engine.h"
 #include "database/file_database.h"
 #include "database/game/game_item.h"
 #include "support/recording_services.h"
@@ -434,6 +437,61 @@ TEST_F(TreeCommandsTest, SaveAsCopiesAttachesAndRefusesWhatWouldLoseTheTree) {
     EXPECT_EQ(std::system(("cmp -s '" + Base("open") + e + "' '" + Base("copy") + e + "'").c_str()), 0) << e;
   ASSERT_EQ(host_.books.Count(), 1);
   EXPECT_TRUE(fs::equivalent(host_.books.Get(0)->GetPath(), Base("copy") + ".ctg"));
+}
+
+}  // namespace
+}  // namespace zh
+
+namespace zh {
+namespace {
+
+TEST_F(TreeCommandsTest, AfterAGameTheEnginesWritableTreeLearnsAsTheLearningStepComputes) {
+  for (const char* name : {"engine", "reference"}) {
+    OpeningTree tree(Base(name));
+    AddGames(tree);
+  }
+  TQGame game;
+  {
+    TQFileDatabase* db = host_.databases.Open(Pgn(), DatabaseManager::kPgn);
+    ASSERT_TRUE(db != nullptr);
+    ASSERT_EQ(db->ReadGame(1, game, false), 0);
+    host_.databases.Release(db);
+  }
+  const std::string before = TreeBytes(Base("engine"));
+  TreeSettings settings;
+  std::vector<std::string> lines;
+  {
+    OpeningBookManager book(Base("engine") + ".ctg", BookOptions{});
+    ChessEngine engine;
+    engine.Book = &book;
+    EngineTreeLearner learner({[&](int n) { return n == 0 ? &engine : nullptr; }, [&] { return &settings; },
+                               [&](std::string_view text) { lines.emplace_back(text); }});
+    learner.Learn(game, 0, 0);
+    learner.Learn(game, 2, 1);  // no such engine object: nothing
+    engine.Book = nullptr;
+  }
+  {
+    OpeningTree reference(Base("reference"));
+    EXPECT_EQ(LearnGameInTree(TreeLearning{&reference, &game}, 0, settings.factLearn), 0);
+  }
+  EXPECT_TRUE(lines.empty());
+  EXPECT_FALSE(TreeBytes(Base("engine")) == before) << "the game was learned";
+  EXPECT_TRUE(TreeBytes(Base("engine")) == TreeBytes(Base("reference")));
+  // A tree that cannot be written learns nothing and says so.
+  ReadOnly(Base("reference"));
+  const std::string kept = TreeBytes(Base("reference"));
+  services_.texts[msg::M_GAME_TREE_READ_ONLY] = "Tree on CD .. no learning";
+  {
+    OpeningBookManager book(Base("reference") + ".ctg", BookOptions{});
+    ChessEngine engine;
+    engine.Book = &book;
+    EngineTreeLearner learner({[&](int) { return &engine; }, [&] { return &settings; },
+                               [&](std::string_view text) { lines.emplace_back(text); }});
+    learner.Learn(game, 1, 1);
+    engine.Book = nullptr;
+  }
+  EXPECT_EQ(lines, std::vector<std::string>{"Tree on CD .. no learning"});
+  EXPECT_TRUE(TreeBytes(Base("reference")) == kept);
 }
 
 }  // namespace
