@@ -4,7 +4,9 @@
 // with the number of games that a script counts from pgn-extract's positions.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -109,6 +111,13 @@ TEST(TreeCommandsStartUp, NewTreeIsTheEnginesBookAndImportedGamesAreCountedInIt)
     scripted.fileDialogs = &services;
     ScopedServices fileDialogs(scripted);
 
+    // F11 without a tree asks for one (command 81); cancelled, book editing stays off.
+    QTest::keyClick(window, Qt::Key_F11);
+    ASSERT_EQ(services.fileDialogRequests.size(), 1u);
+    EXPECT_FALSE(services.fileDialogRequests[0].IsSave());
+    EXPECT_FALSE(app.Playing()->bookEdit);
+    services.fileDialogRequests.clear();
+
     // Ctrl+Alt+Shift+F11: a new tree, book editing on, an empty pane.
     services.fileDialogAnswers.push_back(Chosen(treePath));
     QTest::keyClick(window, Qt::Key_F11, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
@@ -151,6 +160,18 @@ TEST(TreeCommandsStartUp, NewTreeIsTheEnginesBookAndImportedGamesAreCountedInIt)
       ++checked;
     }
     EXPECT_EQ(checked, static_cast<int>(counts.size()));
+    // The tree menu names what its commands do, and they are enabled.
+    window->OpenMenu(GameMenu::kTree, {10, 20});
+    QMenu* menu = window->PopupMenu(GameMenu::kTree);
+    ASSERT_TRUE(menu != nullptr);
+    EXPECT_FALSE(menu->grab().isNull());
+    std::map<std::string, bool> enabled;
+    for (QAction* action : menu->actions())
+      enabled[action->text().remove('&').section('\t', 0, 0).toStdString()] = action->isEnabled();
+    for (const char* text : {"New tree...", "Learn from database...", "Clear learned values...",
+                             "Import other books...", "Merge tree...", "Save tree as..."})
+      EXPECT_TRUE(enabled.count(text) && enabled[text]) << text;
+    menu->close();
     QTest::keyClick(window, Qt::Key_Home);
     pane->RefreshTree();
     EXPECT_EQ(Games(pane->Model().Tables().statistics), static_cast<uint32_t>(games));
