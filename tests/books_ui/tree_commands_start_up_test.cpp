@@ -175,6 +175,22 @@ TEST(TreeCommandsStartUp, NewTreeIsTheEnginesBookAndImportedGamesAreCountedInIt)
     QTest::keyClick(window, Qt::Key_Home);
     pane->RefreshTree();
     EXPECT_EQ(Games(pane->Model().Tables().statistics), static_cast<uint32_t>(games));
+
+    // A value edited just before another tree is attached goes into the old tree.
+    const TreeMoveTable& rows = pane->Model().Tables().continuations;
+    ASSERT_GT(rows.count, 0);
+    Position after;
+    after.DoGameMove(rows.moves[0]);
+    pane->Model().SetValue(0, 30);
+    services.fileDialogAnswers.push_back(Chosen(folder + "/Other.ctg"));
+    QTest::keyClick(window, Qt::Key_F11, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(app.Playing()->bookEdit);
+    ASSERT_EQ(books->Count(), 1);
+    EXPECT_TRUE(std::filesystem::equivalent(books->Get(0)->GetPath(), folder + "/Other.ctg"));
+    OpeningTree old(folder + "/Lines");
+    uint8_t zelko[2] = {};
+    ASSERT_TRUE(old.FindPosition(after, nullptr, zelko));
+    EXPECT_EQ(zelko[1], static_cast<uint8_t>(-30));
   });
   RegisterPanelPaneFactory(PanelPaneKind::kTree, nullptr);
   for (int id : {81, 83, 84, 85, 86, 87, 88, 92}) CommandRegistry::Program().Unregister(id);
