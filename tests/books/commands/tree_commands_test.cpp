@@ -72,7 +72,7 @@ class FakeHost final : public TreeCommandHost {
   void DropTreePane() override { ++drops; }
   void RefreshTree() override { ++refreshes; }
   TreeSettings& Settings() override { return settings; }
-  LoadedBookList* Books() override { return &books; }
+  LoadedBookList* Books() override { return noBooks ? nullptr : &books; }
   DatabaseManager* Databases() override { return &databases; }
   void SuspendDatabase() override { ++suspends; }
   void ResumeDatabase() override { ++resumes; }
@@ -81,7 +81,7 @@ class FakeHost final : public TreeCommandHost {
   std::string TreeFolderSetting() override { return folder; }
   fs::path BooksFolder() override { return booksFolder; }
 
-  bool bookEdit = false, busy = false;
+  bool bookEdit = false, busy = false, noBooks = false;
   int toggles = 0, drops = 0, refreshes = 0, suspends = 0, resumes = 0;
   TreeSettings settings;
   LoadedBookList books;
@@ -336,6 +336,14 @@ TEST_F(TreeCommandsTest, ClearingAsksRunsAsAJobAndRefreshesInEveryCase) {
   tree.Flush();
   EXPECT_TRUE(TreeBytes(Base("open")) == bytes);
   EXPECT_EQ(host_.refreshes, 1);
+  // Another long job runs: refused.
+  services_.processRunning = true;
+  services_.answers = {true};
+  ClearLearnedValues(host_);
+  tree.Flush();
+  EXPECT_TRUE(TreeBytes(Base("open")) == bytes);
+  EXPECT_EQ(host_.refreshes, 2);
+  services_.processRunning = false;
   services_.answers = {true};
   ClearLearnedValues(host_);
   uint8_t zelko[2] = {};
@@ -343,7 +351,7 @@ TEST_F(TreeCommandsTest, ClearingAsksRunsAsAJobAndRefreshesInEveryCase) {
   EXPECT_EQ(zelko[0] & 0x3F, 0) << "learned flags go, the marks stay";
   EXPECT_EQ(zelko[0] & 0x80, 0x80);
   EXPECT_EQ(zelko[1], 0);
-  EXPECT_EQ(host_.refreshes, 2);
+  EXPECT_EQ(host_.refreshes, 3);
 }
 
 TEST_F(TreeCommandsTest, OtherBooksFiltersAndFailures) {
@@ -384,6 +392,13 @@ TEST_F(TreeCommandsTest, MergeFindsBothTreesPositionsAndRefusesTheTreeItself) {
   EXPECT_EQ(Errors(), std::vector<std::string>{});
   EXPECT_TRUE(tree.FindPosition(other));
   EXPECT_TRUE(tree.FindPosition(Position()));
+  // A write that fails (the tree is busy with a job of its own) is named.
+  {
+    OpeningTree::PumpScope busy(tree);
+    services_.fileDialogAnswers.push_back(Chosen(Base("source") + ".ctg"));
+    MergeTreeIntoOpenTree(host_);
+  }
+  EXPECT_EQ(Errors(), std::vector<std::string>{"ErrorBox: Write error in tree"});
   // The open tree as the source, also through a link.
   tree.Flush();
   const std::string bytes = TreeBytes(Base("open"));
@@ -437,6 +452,11 @@ TEST_F(TreeCommandsTest, SaveAsCopiesAttachesAndRefusesWhatWouldLoseTheTree) {
     EXPECT_EQ(std::system(("cmp -s '" + Base("open") + e + "' '" + Base("copy") + e + "'").c_str()), 0) << e;
   ASSERT_EQ(host_.books.Count(), 1);
   EXPECT_TRUE(fs::equivalent(host_.books.Get(0)->GetPath(), Base("copy") + ".ctg"));
+  // A copy that cannot be attached.
+  host_.noBooks = true;
+  services_.fileDialogAnswers.push_back(Chosen(Base("third") + ".ctg"));
+  SaveTreeAs(host_);
+  EXPECT_EQ(Errors(), std::vector<std::string>{"ErrorBox: Couldn't open new book"});
 }
 
 }  // namespace
