@@ -199,8 +199,7 @@ void ImportGamesIntoTree(TreeCommandHost& host) {
   model.ClampRange();
   model.StoreInto(host.Settings());
   const uint32_t before = PositionCount(*tree);
-  NullTreeViews quiet;
-  AddDatabaseToTree(*tree, quiet, *database.get(), model.first, model.last, host.Settings());
+  AddDatabaseToTree(*tree, InstalledTreeViews(), *database.get(), model.first, model.last, host.Settings());
   host.RefreshTree();
   const int64_t added = static_cast<int64_t>(PositionCount(*tree)) - before;
   WarningBox(std::to_string(added) + " " + GetMessageText(msg::M_TREE_NEW_POSITIONS));
@@ -220,8 +219,7 @@ void LearnFromDatabase(TreeCommandHost& host) {
   }
   model.ClampRange();
   model.StoreInto(host.Settings());
-  NullTreeViews quiet;
-  LearnTreeFromDatabase(*tree, quiet, *database.get(), model.first, model.last, host.Settings());
+  LearnTreeFromDatabase(*tree, InstalledTreeViews(), *database.get(), model.first, model.last, host.Settings());
   host.RefreshTree();
 }
 
