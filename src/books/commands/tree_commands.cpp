@@ -260,6 +260,9 @@ void MergeTreeIntoOpenTree(TreeCommandHost& host) {
   } else if (SameFile(base + ".ctg", tree->GetPath())) {
     // A second object over the tree's own files would corrupt them.
     ErrorBox(GetMessageText(msg::M_TREE_MERGE_ITSELF));
+  } else if (std::error_code error; !fs::is_regular_file(base + ".ctg", error)) {
+    // Opening a tree makes missing files: a source that is not there is not made.
+    CannotOpen(answer.path);
   } else {
     OpeningTree source(base);
     const int code = source.Status() != 0 ? -1 : tree->MergeTree(source);

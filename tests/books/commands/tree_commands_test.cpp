@@ -387,6 +387,12 @@ TEST_F(TreeCommandsTest, MergeFindsBothTreesPositionsAndRefusesTheTreeItself) {
     ASSERT_EQ(source.AddPosition(other, nullptr), 0);
   }
   ASSERT_FALSE(tree.FindPosition(other));
+  // A source that is not there is named and not made.
+  services_.fileDialogAnswers.push_back(Chosen(Base("absent") + ".ctg"));
+  MergeTreeIntoOpenTree(host_);
+  EXPECT_EQ(Errors(), std::vector<std::string>{"ErrorBox: Cannot open\n" + Base("absent") + ".ctg"});
+  EXPECT_FALSE(fs::exists(Base("absent") + ".ctg"));
+  services_.calls.clear();
   services_.fileDialogAnswers.push_back(Chosen(Base("source") + ".CTG"));
   MergeTreeIntoOpenTree(host_);
   EXPECT_EQ(Errors(), std::vector<std::string>{});
