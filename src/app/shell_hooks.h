@@ -19,6 +19,7 @@ class AdjudicationAsker;
 class ChessEngine;
 class GameAttributesAsker;
 class TQGame;
+class TreeLearner;
 
 // Receives the notation letters: the piece table ("X", six piece letters, "Y"),
 // the letters for the move-text conversion, and the move separator, capture and
@@ -292,6 +293,8 @@ struct ShellHooks {
   GameAttributesAsker* attributes = nullptr;
   // The result of an unfinished game asked of the user (none: left unfinished).
   AdjudicationAsker* adjudication = nullptr;
+  // The engines' trees learning a finished game (none: nothing learns).
+  TreeLearner* learner = nullptr;
 };
 
 ShellHooks& CurrentHooks();

@@ -5,6 +5,7 @@
 #include "app/shell_hooks.h"
 #include "app/ui/zelko_app.h"
 #include "books/ui/book_commands.h"
+#include "books/ui/tree_commands_install.h"
 #include "books/ui/tree_pane_install.h"
 #include "coach/move_commentator_patterns.h"
 #include "coach/ui/move_tutor_window.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   zh::DialogAdjudicationAsker adjudication;
   hooks.adjudication = &adjudication;
   zh::InstallAnalysisDialogs(hooks);
+  zh::InstallTreeCommands(hooks);
   zh::ScopedHooks installed(hooks);
   zh::InstallGameWindowFactories();
   zh::InstallTournamentWindows();

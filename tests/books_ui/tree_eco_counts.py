@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Games with results and ratings for the tree pane's start-up test, and their counts.
 
-Usage: tree_eco_counts.py <pgn-extract> <eco.pgn> <make_tree> <work folder> <seed>
+Usage: tree_eco_counts.py <pgn-extract> <eco.pgn> <make_tree> <work folder> <seed> [plies]
 
 Every game of eco.pgn gets a seeded result and, most of the time, a White and a Black
 rating; the games go to <work>/games.pgn and make_tree builds <work>/Eco.ctg from them
-with --length 30. pgn-extract --fencomments then gives the position after every move.
-Prints one line per position reached within the first 30 plies:
+with --length <plies> (default 30). pgn-extract --fencomments then gives the position
+after every move. Prints one line per position reached within the first <plies> plies:
     <fen: board side castling ep> TAB games TAB white wins TAB draws TAB black wins
     TAB white rated TAB white rating sum TAB black rated TAB black rating sum
 A position's counts hold every game that reaches it, once per game, with the games
@@ -79,7 +79,10 @@ def seeded_games(eco, seed):
 
 
 def main():
+    global PLIES
     pgn_extract, eco, make_tree, work, seed = sys.argv[1:6]
+    if len(sys.argv) > 6:
+        PLIES = int(sys.argv[6])
     pgn = Path(work) / "games.pgn"
     pgn.write_text("\n".join(seeded_games(eco, int(seed))), encoding="latin-1")
     subprocess.run([make_tree, "--length", str(PLIES), str(Path(work) / "Eco"), str(pgn)],

@@ -685,6 +685,7 @@ std::unique_ptr<GameManager> ZelkoApp::MakeGameManager() {
   GameManager::Links links;
   links.attributes = CurrentHooks().attributes;
   links.adjudication = CurrentHooks().adjudication;
+  links.learner = CurrentHooks().learner;
   // An autosave database that cannot be opened gives the default names back.
   links.resetFileNames = [this] {
     if (!appParams_) return;

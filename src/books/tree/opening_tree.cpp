@@ -1,6 +1,7 @@
 #include "books/tree/opening_tree.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +32,16 @@ bool Opened(int status) {
 // Insert answers 1 at the depth limit; anything else that is not 0 lost the write.
 int WriteCode(int code) {
   return code == 0 || code == TreeFiles::kCannotSplit ? code : OpeningTree::kWriteFailed;
+}
+
+// Beside the target while a copy is written.
+constexpr const char* kCopySuffix = "~copy";
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 void RemoveFiles(const std::string& base) {
@@ -135,6 +146,17 @@ uint64_t OpeningTree::SizeKB() const {
 
 int OpeningTree::CopyTo(const std::string& path) {
   if (status_ != 0) return status_;
+  for (const char* e : kExtensions)
+    for (const char* own : kExtensions)
+      if (SameFile(PathWithExtension(path, e), PathWithExtension(path_, own))) return kSameTree;
+  // A target that is no file (a folder) could not be replaced: the copy is refused
+  // before anything is written.
+  for (const char* e : kExtensions) {
+    std::error_code error;
+    const auto kind = std::filesystem::status(PathWithExtension(path, e), error).type();
+    if (kind != std::filesystem::file_type::not_found && kind != std::filesystem::file_type::regular)
+      return kWriteFailed;
+  }
   if (const int code = Flush()) return code;
   std::vector<uint8_t> buffer;
   try {
@@ -149,12 +171,15 @@ int OpeningTree::CopyTo(const std::string& path) {
   }
   ProgressService& progress = Progress();
   progress.SetCount(static_cast<int64_t>(total));
+  // The copy is written under temporary names and renamed over the targets only once
+  // it is whole, so a failed copy leaves what stood there before.
+  const std::string staged = path + kCopySuffix;
   // The tree's own handles hold locks on its files; they are given up while copying.
   files_->Close();
   int result = 0;
   for (const char* e : kExtensions) {
     PagedFile source(PathWithExtension(path_, e), false, 0);
-    const std::string target_path = PathWithExtension(path, e);
+    const std::string target_path = PathWithExtension(staged, e);
     std::error_code ignored;
     std::filesystem::remove(target_path, ignored);
     PagedFile target(target_path, true, 0);
@@ -176,10 +201,16 @@ int OpeningTree::CopyTo(const std::string& path) {
   }
   if (const int reopened = Reopen(); reopened != 0 && result == 0) result = reopened;
   if (result == 0) {
-    OpeningTree copy(path);
+    OpeningTree copy(staged);
     if (copy.Status() != 0) result = copy.Status();
   }
-  if (result) RemoveFiles(path);
+  for (const char* e : kExtensions) {
+    if (result != 0) break;
+    std::error_code error;
+    std::filesystem::rename(PathWithExtension(staged, e), PathWithExtension(path, e), error);
+    if (error) result = kWriteFailed;
+  }
+  RemoveFiles(staged);
   return result;
 }
 

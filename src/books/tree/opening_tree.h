@@ -30,7 +30,7 @@ class OpeningTree {
   static constexpr int kWriteFailed = 6;
   // A write while the tree's own job lets the GUI run events.
   static constexpr int kBusy = 16;
-  // A merge whose source is this tree's own files.
+  // A merge whose source, or a copy whose target, is this tree's own files.
   static constexpr int kSameTree = 17;
   static constexpr int kDefaultPlyLimit = 600;
 
@@ -58,8 +58,10 @@ class OpeningTree {
   // reopening them: the commit that ends a batch of writes. 0 or the failing code.
   int Commit();
   uint64_t SizeKB() const;
-  // Copies the three files to <path>.ctg, .ctb and .cto and opens the copy as a tree;
-  // a failed copy leaves no target file behind. 0, 5, 6 or the copy's status.
+  // Copies the three files to <path>.ctg, .ctb and .cto: each is written under a
+  // temporary name, the copy is opened as a tree, and only then renamed over the
+  // targets, so a failed copy leaves existing targets as they were. 0, 5, 6, the
+  // copy's status, or kSameTree when a target is one of the tree's own files.
   int CopyTo(const std::string& path);
   // Replaces the three files by those of an empty tree, written under temporary names
   // and renamed over them, and opens the tree again (tree_empty.cpp). 0; the write
