@@ -59,6 +59,7 @@ bool AnalysisDialogModel::BrowseReference() {
   request.filters = {{database + " (*.TQH)", "*.TQH"},
                      {database + " (*.TQF)", "*.TQF"},
                      {database + " (*.TQH;*.TQF)", "*.TQH;*.TQF"}};
+  request.selectedFilter = 3;  // both kinds
   const FileDialogAnswer answer = RunFileDialog(request);
   if (!answer.ok || answer.path.empty()) return false;
   ChooseReference(answer.path);

@@ -172,6 +172,7 @@ struct FileDialogRequest {
   std::string initialDir;  // where the dialog starts
   std::vector<std::pair<std::string, std::string>> filters;  // description, pattern
   std::string defaultExtension;  // without the dot; added to a chosen name without one
+  int32_t selectedFilter = 0;    // 1-based index of the filter shown first; 0 the first
   bool IsSave() const { return (style & 0xFFFF) == kSave; }
 };
 

@@ -131,6 +131,7 @@ TEST_F(AnalysisDialogModelTest, AReferenceThatIsNotThereIsDisabledAndAChosenOneI
   EXPECT_EQ(filters[1].second, "*.TQF");
   EXPECT_EQ(filters[2].second, "*.TQH;*.TQF");
   EXPECT_EQ(filters[0].first, "Database (*.TQH)");
+  EXPECT_EQ(services.fileDialogRequests.back().selectedFilter, 3);  // both kinds shown first
   model.WriteBack(params);
   EXPECT_TRUE(params.reference);
   EXPECT_EQ(params.referencePath, existing);

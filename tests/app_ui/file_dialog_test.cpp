@@ -152,13 +152,14 @@ TEST(FileDialog, ServiceRequestReachesTheDialog) {
   request.initialDir = dir.path();
   request.fileName = "NEWBASE.TQH";
   request.filters = {{"Database (*.TQH)", "*.TQH"}, {"All", "*.TQH;*.TQF;*.PGN"}};
+  request.selectedFilter = 2;
   std::string start = dir.path();
   DriveNextFileDialog([start](QFileDialog& d) {
     auto* edit = d.findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text(), "NEWBASE.TQH");
     EXPECT_EQ(fs::canonical(d.directory().absolutePath().toStdString()), fs::canonical(start));
-    d.selectNameFilter(d.nameFilters().at(1));
+    EXPECT_EQ(d.selectedNameFilter(), d.nameFilters().at(1));  // shown first as asked
     TypeAndEnter(d, "games");
   });
   FileDialogAnswer answer = FileDialog::Run(nullptr, request);

@@ -50,6 +50,7 @@ bool FileDialog::Execute() {
   QStringList qtFilters;
   for (const auto& [description, pattern] : filters_) qtFilters << QtFilter(description, pattern);
   if (!qtFilters.isEmpty()) dialog.setNameFilters(qtFilters);
+  if (selectedFilter_ >= 1 && selectedFilter_ <= qtFilters.size()) dialog.selectNameFilter(qtFilters[selectedFilter_ - 1]);
   // A proposal that holds a folder starts there, else the initial folder.
   std::string proposal = fileName_;
   std::string folder = initialDir_;
@@ -92,6 +93,7 @@ FileDialogAnswer FileDialog::Run(QWidget* parent, const FileDialogRequest& reque
   dialog.SetInitialDir(request.initialDir);
   dialog.SetDefaultExtension(request.defaultExtension);
   for (const auto& [description, pattern] : request.filters) dialog.AddFilter(description, pattern);
+  dialog.SelectFilter(request.selectedFilter);
   FileDialogAnswer answer;
   answer.ok = dialog.Execute();
   answer.selectionChanged = dialog.SelectionChanged();

@@ -27,6 +27,8 @@ class FileDialog {
   void SetInitialDir(std::string_view text);
   void SetDefaultExtension(std::string text) { defaultExtension_ = std::move(text); }
   void SetTitle(std::string text) { title_ = std::move(text); }
+  // The filter shown first (1-based); 0 or one beyond the filters: the first.
+  void SelectFilter(int32_t index) { selectedFilter_ = index; }
 
   // Runs the dialog; true when the user chose a file.
   bool Execute();
@@ -51,6 +53,7 @@ class FileDialog {
   std::string defaultExtension_;
   std::vector<std::pair<std::string, std::string>> filters_;
   int32_t filterIndex_ = 0;
+  int32_t selectedFilter_ = 0;
   bool selectionChanged_ = false;
 };
 
