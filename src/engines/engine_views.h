@@ -12,6 +12,7 @@
 #include "core/rules/board.h"
 #include "core/rules/eval_value.h"
 #include "core/rules/move.h"
+#include "core/services.h"
 
 namespace zh {
 
@@ -129,6 +130,11 @@ class GameWindowView {
   virtual void LoadProfileFromGame(const MoveLine& line) { (void)line; }
   // The database list shows a changed database again.
   virtual void RefreshDatabaseList() {}
+  // Long loops: a tool button of the titled touch box with the link it calls, and the
+  // link of the search display's stop button (an empty link: none).
+  virtual void AddToolButton(int bitmap, CallbackLink link) { (void)bitmap, (void)link; }
+  virtual CallbackLink SearchStopLink() const { return {}; }
+  virtual void SetSearchStopLink(CallbackLink link) { (void)link; }
 };
 
 // The live commentator and the sound effects, as far as engine control calls them.

@@ -124,6 +124,10 @@ class GameWindowEngineView final : public GameWindowView {
   void FreezeSearchDisplay(bool frozen) override {
     frozen ? SrchDisplWindow::FreezeSearchDisplay(0) : SrchDisplWindow::ThawSearchDisplay();
   }
+  // The match loops' stop button and the search display's stop.
+  void AddToolButton(int bitmap, CallbackLink link) override { w_.AddToolButton(bitmap, link); }
+  CallbackLink SearchStopLink() const override { return w_.SearchStopLink(); }
+  void SetSearchStopLink(CallbackLink link) override { w_.SetSearchStopLink(link); }
 
  private:
   GameWindow& w_;
