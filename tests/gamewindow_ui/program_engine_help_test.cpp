@@ -2,10 +2,16 @@
 // move now (Space), from the program's start-up with ZelkoHome2 as its engine.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <functional>
 
+#include "app/levels_choice.h"
 #include "app/message_file.h"
 #include "app/message_ids.h"
+#include "app/ui/resource_dialog.h"
 #include "app/ui/small_dialogs.h"
 #include "core/rules/movelist.h"
 #include "books/book_manager.h"
@@ -175,6 +181,70 @@ TEST(ProgramSettings, WindowChangesReachTheGameAtOnce) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->from, ProgramPlay::Sq("d2"));
     EXPECT_EQ(first->to, ProgramPlay::Sq("d3"));
+  });
+}
+
+// What the options, levels and logon dialogs and the search display's menu change is
+// in the game's settings as soon as they close.
+TEST(ProgramSettings, DialogChangesReachTheGameAtOnce) {
+  auto flip = [](int id) {
+    return [id](ResourceDialog& d) {
+      auto* box = qobject_cast<QCheckBox*>(d.Control(ControlKind::CheckBox, id));
+      ASSERT_NE(box, nullptr) << id;
+      ASSERT_TRUE(box->isEnabled()) << id;
+      box->click();
+    };
+  };
+  auto text = [](int id, const char* value) {
+    return [id, value](ResourceDialog& d) {
+      auto* edit = qobject_cast<QLineEdit*>(d.Control(ControlKind::Edit, id));
+      ASSERT_NE(edit, nullptr) << id;
+      edit->setText(value);
+    };
+  };
+  ProgramPlay p;
+  p.Run([&] {
+    const GameSettings& game = p.game->settings;
+    const PlayingParams& playing = p.Playing();
+    const AppParams& general = *p.app->App();
+    struct Row {
+      const char* what;
+      int command;  // 0: the search display's menu item 10
+      std::function<void(ResourceDialog&)> change;
+      std::function<std::string()> inGame, inShell;
+    } rows[] = {
+        {"options: RecordEvals", 71, flip(6), [&] { return std::to_string(game.recordEvals); },
+         [&] { return std::to_string(playing.recordEvals); }},
+        {"options: Sound", 71, flip(4), [&] { return std::to_string(game.sound); },
+         [&] { return std::to_string(general.sound); }},
+        {"levels: quiz", 38,
+         [](ResourceDialog& d) {
+           auto* radio = qobject_cast<QRadioButton*>(d.Control(ControlKind::RadioButton, kRadioQuiz));
+           ASSERT_NE(radio, nullptr);
+           radio->click();
+         },
+         [&] { return std::to_string(game.quizMode); }, [&] { return std::to_string(playing.Play().quizMode); }},
+        {"logon: town", 75, text(3, "Ptuj"), [&] { return game.town; }, [&] { return general.town; }},
+        {"display: CheckBook", 0, nullptr, [&] { return std::to_string(game.checkBook); },
+         [&] { return std::to_string(playing.checkBook); }},
+    };
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.what);
+      const std::string before = row.inGame();
+      ASSERT_EQ(before, row.inShell());
+      if (row.command == 0) {
+        p.window->SearchDisplay()->RunMenuRight(10);
+      } else {
+        OnNextModal([&](QWidget& modal) {
+          auto& dialog = dynamic_cast<ResourceDialog&>(modal);
+          row.change(dialog);
+          dialog.accept();
+        });
+        p.window->OnMenuCommand(row.command);
+      }
+      EXPECT_NE(row.inShell(), before);
+      EXPECT_EQ(row.inGame(), row.inShell());
+    }
   });
 }
 

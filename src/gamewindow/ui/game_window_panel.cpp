@@ -188,6 +188,7 @@ void GameWindow::MakePanelParts() {
     if (const int command = EngineMenuCommand(item)) OnMenuCommand(command);
   };
   search.showEngineName = [this] { ShowEngineName(); };
+  search.settingsChanged = [this] { SyncGameSettings(); };
   search_ = new SrchDisplWindow(rightArea_, search);
 
   profile_ = new EvalProfileWindow(search_);
