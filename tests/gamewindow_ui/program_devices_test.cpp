@@ -178,6 +178,9 @@ TEST_F(ProgramDevices, AMatchStopsAfterItsGameOnTheToolButtonOrTheDisplaysStop) 
     for (size_t which = 0; which < std::size(stops); ++which) {
       struct Watch {
         bool on = true;
+        bool synced = false;
+        int enginePlaysAfterSync = -1;
+        int ticksSinceSync = 0;
         int ticksSinceStop = -1;  // -1: not stopped yet
         bool forced = false;      // the stop did not end the match: the test ended it
       };
@@ -194,8 +197,24 @@ TEST_F(ProgramDevices, AMatchStopsAfterItsGameOnTheToolButtonOrTheDisplaysStop) 
           play.game->StopDeviceMatch(true);
           return true;
         }
-        // The engine plays White in the first game: its move is on the board.
+        // The engine plays White in the first game: its move is on the board. A settings
+        // sync keeps the game from starting the engine itself; the device answers and
+        // the engine replies once.
         if (!play.game->IsDeviceMatchRunning() || play.game->Cursor().Ply() < 1) return false;
+        if (!watch->synced) {
+          watch->synced = true;
+          play.window->SyncGameSettings();
+          watch->enginePlaysAfterSync = play.game->settings.enginePlays;
+          const GameMove& first = *play.game->Cursor().GetMove(0);
+          peer.WriteLine(first.from / 8 == 4 ? "move d7d5" : "move e7e5");
+          return false;
+        }
+        if (play.game->Cursor().Ply() < 3) {
+          if (++watch->ticksSinceSync < 500) return false;
+          watch->forced = true;
+          play.game->StopDeviceMatch(true);
+          return true;
+        }
         stop();
         watch->ticksSinceStop = 0;
         return false;
@@ -203,6 +222,7 @@ TEST_F(ProgramDevices, AMatchStopsAfterItsGameOnTheToolButtonOrTheDisplaysStop) 
       Hear("match 102");
       watch->on = false;
       EXPECT_GE(watch->ticksSinceStop, 0) << which;
+      EXPECT_EQ(watch->enginePlaysAfterSync, 0) << which;
       EXPECT_FALSE(watch->forced) << which;
       EXPECT_FALSE(play.game->IsDeviceMatchRunning()) << which;
       EXPECT_FALSE(play.app->Jobs().IsProcessRunning()) << which;
