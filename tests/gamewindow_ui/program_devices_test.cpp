@@ -215,8 +215,9 @@ TEST_F(ProgramDevices, AMatchStopsAfterItsGameOnTheToolButtonOrTheDisplaysStop) 
           play.game->StopDeviceMatch(true);
           return true;
         }
-        stop();
+        // Marked first: a stop waits with events running.
         watch->ticksSinceStop = 0;
+        stop();
         return false;
       });
       Hear("match 102");

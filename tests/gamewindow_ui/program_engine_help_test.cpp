@@ -7,8 +7,10 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <functional>
+#include <memory>
 
 #include "app/levels_choice.h"
+#include "app/long_jobs.h"
 #include "app/message_file.h"
 #include "app/message_ids.h"
 #include "app/ui/resource_dialog.h"
@@ -17,6 +19,8 @@
 #include "books/book_manager.h"
 #include "database/eco_table.h"
 #include "gamewindow/search_display_model.h"
+#include "gamewindow/tool_buttons.h"
+#include "gamewindow/ui/titled_touch_box.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/program_play_support.h"
@@ -353,6 +357,58 @@ TEST(ProgramSettings, TheMatchLoopsTitleAndTurnReachTheWindow) {
     const uint8_t flipped = p.board->IsFlipped();
     view->FlipBoard();
     EXPECT_NE(p.board->IsFlipped(), flipped);
+  });
+}
+
+// The demo command plays the engine against itself on the demonstration board under the
+// product's title, with the demonstration byte in the game's settings, without turning
+// the board; the loop's stop button ends it after its game, and the byte goes off.
+TEST(ProgramSettings, TheDemoPlaysUnderTheProductTitleAndStopsOnItsButton) {
+  ProgramPlay p;
+  p.Run([&] {
+    struct Seen {
+      bool on = true;
+      int ticks = 0;
+      bool stopped = false, forced = false;
+      uint8_t demoByte = 0;
+      std::string title;
+      int flippedBefore = -1, flippedAfter = -1;
+    };
+    auto seen = std::make_shared<Seen>();
+    std::function<void()> step = [&p, seen, &step] {
+      if (!seen->on) return;
+      QTimer::singleShot(20, step);
+      GameManager& game = *p.game;
+      if (seen->flippedBefore < 0 && p.app->Jobs().IsProcessRunning() && p.window->Board())
+        seen->flippedBefore = p.window->Board()->IsFlipped();
+      if (seen->stopped) return;
+      if (++seen->ticks > 3000) {  // a minute: the button did nothing
+        seen->forced = seen->stopped = true;
+        game.StopTournamentGame(true);
+        return;
+      }
+      if (!p.app->Jobs().IsProcessRunning() || game.Cursor().Ply() < 2) return;
+      seen->demoByte = game.settings.demo;
+      seen->title = p.window->jobTitle;
+      seen->flippedAfter = p.window->Board() ? p.window->Board()->IsFlipped() : -1;
+      // Marked first: the click waits for the engines with events running.
+      seen->stopped = true;
+      TitledTouchBox& box = p.window->Titled();
+      const int id = kFirstToolButton + ToolPlace(p.window->ToolCount() - 1);
+      for (int i = 0; i < box.Count(); ++i)
+        if (box.Cell(i).Id() == id) QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.Cell(i).x + 8, box.Cell(i).y + 8));
+    };
+    QTimer::singleShot(20, step);
+    p.window->OnMenuCommand(77);
+    seen->on = false;
+    EXPECT_TRUE(seen->stopped);
+    EXPECT_FALSE(seen->forced);
+    EXPECT_EQ(seen->demoByte, 1);
+    EXPECT_EQ(seen->title, "Zelko Home 2");
+    EXPECT_EQ(seen->flippedAfter, seen->flippedBefore);
+    EXPECT_FALSE(p.Playing().demoRunning);
+    EXPECT_EQ(p.game->settings.demo, 0);
+    EXPECT_EQ(p.window->BoardStyle(), GameWindow::kDefault2DStyle);
   });
 }
 
