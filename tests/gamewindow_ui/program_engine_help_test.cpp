@@ -252,6 +252,26 @@ TEST(ProgramSettings, DialogChangesReachTheGameAtOnce) {
   });
 }
 
+// After the computer options of a game under way the header names the engine on its
+// side again.
+TEST(ProgramSettings, EngineOptionsNameTheEngineOnItsSideAgain) {
+  ProgramPlay p;
+  p.Run([&] {
+    p.Drag("e2", "e4");
+    ASSERT_TRUE(p.WaitForPly(2));
+    ASSERT_EQ(p.game->EngineSide(), 1);
+    GameHeader& header = p.game->Game().header;
+    const TQPlayer engine = header.black;
+    ASSERT_FALSE(engine.LastName().empty());
+    header.black = TQPlayer::FromText("Somebody Else");
+    OnNextModal([](QWidget& modal) { static_cast<QDialog&>(modal).accept(); });
+    p.window->OnMenuCommand(40);
+    EXPECT_EQ(p.game->EngineSide(), 1);
+    EXPECT_EQ(header.black.LastName(), engine.LastName());
+    EXPECT_EQ(header.black.FirstName(), engine.FirstName());
+  });
+}
+
 // With "ECODisplay" the message line names the opening once four plies are played.
 TEST(ProgramSettings, TheMessageLineNamesTheOpening) {
   ProgramPlay p;

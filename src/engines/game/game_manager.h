@@ -128,6 +128,10 @@ class GameManager {
   }
   bool IsEngineToMove() const;
   void AssignEngineSide(int side);
+  bool EngineSideAssigned() const { return engineSideAssigned_ != 0; }
+  // After a change of engine: the engine's side again (the header names the new
+  // engine) and the notation shows it.
+  void ReassignEngineSide();
   void StopTournamentGame(bool flag);
   void StopDeviceMatch(bool flag);
   // Tool button 34 of both match loops: the runner stops the match after this game.
