@@ -71,6 +71,7 @@ void GameManager::MarkBookExits(int whiteExit, int blackExit, bool tournament) {
 
 void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alternate, int tournamentValue,
                                   bool tournament, int firstGame, const std::string& tournamentName) {
+  if (settings.moveListTutor) Window().ToggleMoveListTutor();
   const bool savedRecordEvals = settings.recordEvals;
   if (engineA != engineB) settings.recordEvals = true;
   // A settings sync during the match keeps the evaluations recorded.
@@ -80,7 +81,9 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
   TournamentRunner& runner = *runner_;
   if (games > 1) {
     if (FinishWithResult() == 0) return;
+    Coach().HoldChatter(true);
     NewGame();
+    Coach().HoldChatter(false);
   }
   if (!BeginProcess("CompComp")) return;
   DatabaseManager* databases = CurrentDatabaseManager();
