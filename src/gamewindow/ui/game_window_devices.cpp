@@ -3,8 +3,8 @@
 #include "app/playing_params.h"
 #include "app/shell_hooks.h"
 #include "engines/engine_views.h"
-#include "gamewindow/game_modes.h"
 #include "gamewindow/clock_model.h"
+#include "gamewindow/game_modes.h"
 #include "gamewindow/ui/game_window.h"
 
 namespace zh {

@@ -12,8 +12,7 @@
 #include "engines/engine_fixture.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
-#include "engines/game/game_fixture.h"
-#include "engines/game/manager_engine_control.h"
+#include "engines/game/engine_game_wiring.h"
 #include "engines/search_params.h"
 #include "support/fake_board.h"
 #include "support/fake_timers.h"
@@ -32,15 +31,7 @@ class EngineControl : public EngineTest {
     engine = manager->Pool().GetSession(manager->Pool().CreateSession());
     instance = Load(ZH_ZELKOHOME2_MODULE);
     if (!engine || !instance) return;
-    engine->AttachEngine(instance);
-    manager->SetEngine(engine);
-    manager->BindLinks(*engine);
-    engine->Params.BookOn = 0;
-    control = std::make_unique<ManagerEngineControl>(*manager);
-    GameManager::Links links;
-    links.engine = control.get();
-    game = std::make_unique<GameManager>(links);
-    control->Attach(game.get());
+    WireEngineGame(*manager, *engine, *instance, control, game);
     game->SetBoard(&board);
   }
   ~EngineControl() override {
