@@ -135,6 +135,8 @@ class GameWindowView {
   virtual void AddToolButton(int bitmap, CallbackLink link) { (void)bitmap, (void)link; }
   virtual CallbackLink SearchStopLink() const { return {}; }
   virtual void SetSearchStopLink(CallbackLink link) { (void)link; }
+  // The link the running job's stop calls once (the job's end clears it).
+  virtual void SetJobStopLink(CallbackLink link) { (void)link; }
 };
 
 // The live commentator and the sound effects, as far as engine control calls them.

@@ -158,22 +158,18 @@ TEST_F(ProgramDevices, GameEventsActOnTheWindowItsModesAndItsClock) {
   });
 }
 
-// Each stop ends the match after the game it stops: one game played, the loop's job
-// over and the search display's own stop back.
-TEST_F(ProgramDevices, AMatchStopsAfterItsGameOnTheToolButtonOrTheDisplaysStop) {
+// Each stop (the loop's tool button, the search display's, the job's) ends the match
+// after the game it stops: one game played, the loop's job over and the search
+// display's own stop back.
+TEST_F(ProgramDevices, AMatchStopsAfterItsGameOnAnyOfItsStops) {
   play.Run([&] {
     ASSERT_TRUE(Attached());
     play.window->deviceFacts = GoodFacts;
     const CallbackLink displayStop = play.window->SearchStopLink();
     const std::function<void()> stops[] = {
-        [&] {
-          TitledTouchBox& box = play.window->Titled();
-          const int id = kFirstToolButton + ToolPlace(play.window->ToolCount() - 1);
-          for (int i = 0; i < box.Count(); ++i)
-            if (box.Cell(i).Id() == id)
-              QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.Cell(i).x + 8, box.Cell(i).y + 8));
-        },
+        [&] { ClickCell(play.window->Titled(), kFirstToolButton + ToolPlace(play.window->ToolCount() - 1)); },
         [&] { QTest::mouseClick(&play.window->SearchDisplay()->StopButton(), Qt::LeftButton); },
+        [&] { ClickCell(play.window->Titled(), kStopJobButton); },
     };
     for (size_t which = 0; which < std::size(stops); ++which) {
       struct Watch {

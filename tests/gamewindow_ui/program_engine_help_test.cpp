@@ -413,10 +413,7 @@ TEST(ProgramSettings, TheDemoPlaysUnderTheProductTitleAndStopsOnItsButton) {
       seen->flippedAfter = p.window->Board() ? p.window->Board()->IsFlipped() : -1;
       // Marked first: the click waits for the engines with events running.
       seen->stopped = true;
-      TitledTouchBox& box = p.window->Titled();
-      const int id = kFirstToolButton + ToolPlace(p.window->ToolCount() - 1);
-      for (int i = 0; i < box.Count(); ++i)
-        if (box.Cell(i).Id() == id) QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.Cell(i).x + 8, box.Cell(i).y + 8));
+      ClickCell(p.window->Titled(), kFirstToolButton + ToolPlace(p.window->ToolCount() - 1));
     };
     QTimer::singleShot(20, step);
     p.window->OnMenuCommand(77);

@@ -252,9 +252,11 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
     Window().SetDisplayUpdates(true);
     return;
   }
-  // The search display's stop and the tool button end the match after its game.
+  // The search display's stop, the job's stop and the tool button end the match after
+  // its game.
   const CallbackLink searchStop = Window().SearchStopLink();
   Window().SetSearchStopLink(CallbackLink::Bind<GameManager, &GameManager::OnDeviceMatchStop>(this));
+  Window().SetJobStopLink(CallbackLink::Bind<GameManager, &GameManager::OnDeviceMatchStop>(this));
   Window().AddToolButton(kMatchStopBitmap, CallbackLink::Bind<GameManager, &GameManager::OnMatchStopButton>(this));
   // The runner alone starts the engine: a device move must not start it again.
   const uint8_t savedEnginePlays = settings.enginePlays;

@@ -128,6 +128,9 @@ class GameWindowEngineView final : public GameWindowView {
   void AddToolButton(int bitmap, CallbackLink link) override { w_.AddToolButton(bitmap, link); }
   CallbackLink SearchStopLink() const override { return w_.SearchStopLink(); }
   void SetSearchStopLink(CallbackLink link) override { w_.SetSearchStopLink(link); }
+  void SetJobStopLink(CallbackLink link) override {
+    if (ZelkoApp* app = ZelkoApp::Instance()) app->Jobs().SetStopLink(link);
+  }
 
  private:
   GameWindow& w_;
