@@ -114,6 +114,7 @@ Chatter* LiveCommentator::Voice() const {
 }
 
 bool LiveCommentator::CoachOn() const {
+  if (chatterHeld) return false;
   const AppParams* app = links_.app ? links_.app() : nullptr;
   return app ? app->chatter : true;
 }

@@ -117,6 +117,8 @@ class LiveCommentator final : public CoachView, public CoachCalls {
   // The game manager's and the engine manager's names for the same steps.
   void TakeBackRemark() override { RemarkOnTakeBack(); }
   void ThinkingTime(int32_t seconds) override { RemarkOnClock(seconds); }
+  // While held the coach is off, whatever the "Chatter" setting says.
+  void HoldChatter(bool held) override { chatterHeld = held ? 1 : 0; }
 
   // The state, in the order the commentator keeps it.
   int16_t drawOffers = 0;
@@ -131,6 +133,7 @@ class LiveCommentator final : public CoachView, public CoachCalls {
   uint8_t tickPlayed = 0;
   int32_t longestThinkRemarked = 0;
   int16_t talkKind = 0;
+  uint8_t chatterHeld = 0;
 
   // The coach that speaks the remarks (the move tutor's comments use it too).
   Chatter* Voice() const;

@@ -44,6 +44,9 @@ class ProgramCoach final : public CoachView, public CoachCalls {
   void PlayWave(const std::string& path) override;
   void PlayNewGameSound() override;
   void PollMusic() override;
+  void HoldChatter(bool held) override {
+    if (live_) live_->HoldChatter(held);
+  }
   // The clock's tick, looping until the next board sound or StopTick.
   void PlayTick() override;
   void StopTick() override;

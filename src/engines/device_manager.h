@@ -73,6 +73,7 @@ class DeviceManager {
   void SetGameManager(GameManager* game) { links_.game = game; }
   void SetEngineManager(EngineManager* engines) { links_.engines = engines; }
   void SetWindowActions(DeviceWindowActions* window) { links_.window = window; }
+  DeviceWindowActions* WindowActions() const { return links_.window; }
 
   // The "Devices" group.
   void Load();

@@ -125,6 +125,11 @@ EngineInstance* EngineLoadChoice::LoadMarked(int32_t window, ChessEngine* engine
         WaitForEnginesReady(engines_, entry.engineId);
       }
       instance = engines_.FindById(entry.engineId);
+      if (engines_.DropIfStartFailed(instance)) {
+        entry.engineIndex = -1;
+        entry.engineId = 0;
+        instance = nullptr;
+      }
       if (instance != nullptr && attach && engine != nullptr) {
         engine->InstallEngine(instance);
         attachedId = entry.engineId;

@@ -488,14 +488,7 @@ EngineInstance* EngineManager::LoadModule(const std::string& path) {
   });
   table_->QueryEngineInfo();
   instance = table_->FindById(id);
-  // A module that refused to start (already in use, say) is not played: the user
-  // learns why, and the instance goes.
-  if (instance != nullptr && instance->Status() == kEngineStartFailed) {
-    EngineTable::ShowEngineError(*instance);
-    table_->Unload(instance);
-    return nullptr;
-  }
-  return instance;
+  return table_->DropIfStartFailed(instance) ? nullptr : instance;
 }
 
 void EngineManager::LoadDefaultEngine(std::string_view defaultBook) {

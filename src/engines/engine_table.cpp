@@ -235,6 +235,13 @@ std::string EngineTable::EngineErrorText(const EngineInstance& instance) {
   return name + ": " + GetMessageText(text);
 }
 
+bool EngineTable::DropIfStartFailed(EngineInstance* instance) {
+  if (instance == nullptr || instance->Status() != kEngineStartFailed) return false;
+  ShowEngineError(*instance);
+  Unload(instance);
+  return true;
+}
+
 void EngineTable::ShowEngineError(const EngineInstance& instance) {
   if (instance.Status() == kEngineReady) return;
   if (instance.Status() != kEngineStartFailed) {

@@ -64,6 +64,9 @@ class EngineTable {
   void ListPlayingEngines(std::vector<EngineInstance*>& list) const;
 
   static void ShowEngineError(const EngineInstance& instance);
+  // A module that refused to start (already in use, say) is not played: the user
+  // learns why and the instance is unloaded. True when it was.
+  bool DropIfStartFailed(EngineInstance* instance);
   static void ReportLoadStatus(int32_t code);
   // The error box texts, without showing them.
   static std::string EngineErrorText(const EngineInstance& instance);

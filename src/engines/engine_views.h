@@ -12,6 +12,7 @@
 #include "core/rules/board.h"
 #include "core/rules/eval_value.h"
 #include "core/rules/move.h"
+#include "core/services.h"
 
 namespace zh {
 
@@ -136,6 +137,13 @@ class GameWindowView {
   virtual void LoadProfileFromGame(const MoveLine& line) { (void)line; }
   // The database list shows a changed database (its base path) again.
   virtual void RefreshDatabaseList(std::string_view database) { (void)database; }
+  // Long loops: a tool button of the titled touch box with the link it calls, and the
+  // link of the search display's stop button (an empty link: none).
+  virtual void AddToolButton(int bitmap, CallbackLink link) { (void)bitmap, (void)link; }
+  virtual CallbackLink SearchStopLink() const { return {}; }
+  virtual void SetSearchStopLink(CallbackLink link) { (void)link; }
+  // The link the running job's stop calls once (the job's end clears it).
+  virtual void SetJobStopLink(CallbackLink link) { (void)link; }
 };
 
 // The live commentator and the sound effects, as far as engine control calls them.

@@ -32,6 +32,10 @@ bool EditParticipantParameters(EngineTable& table, int32_t window, const std::st
   const int32_t id = instance->Id();
   WaitForEnginesReady(table, id);
   instance = table.FindById(id);
+  if (loadedHere && table.DropIfStartFailed(instance)) {
+    table.SetDefaultHashKb(defaultHash);
+    return false;
+  }
 
   bool stored = false;
   eng::ParameterList* clone = nullptr;

@@ -175,8 +175,11 @@ EngineInstance* EngineTournament::LoadModule(const EngineSpec& participant, int 
   table.SetDefaultHashKb(defaultHash);
   EngineInstance* instance = index >= 0 ? table.GetInstance(index) : nullptr;
   if (instance) {
-    WaitForEnginesReady(table, instance->Id());
-    if (table.HasHostGone(instance->Id())) instance = nullptr;
+    const int32_t id = instance->Id();
+    WaitForEnginesReady(table, id);
+    instance = table.FindById(id);
+    if (table.DropIfStartFailed(instance)) return nullptr;
+    if (instance && table.HasHostGone(id)) instance = nullptr;
   }
   if (!instance) {
     ErrorBox(GetMessageText(side == 0 ? msg::M_TOURN_CANNOT_LOAD_WHITE : msg::M_TOURN_CANNOT_LOAD_BLACK) +

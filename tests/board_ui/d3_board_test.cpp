@@ -317,6 +317,34 @@ TEST_F(D3BoardTest, FlightsTakeTheirArcsAndSteps) {
   EXPECT_EQ(Picture("d3_after_null"), before);
 }
 
+// A lone knight flies over an empty board with and without shadows: the pictures of
+// the flight agree but in its last three steps, where the flier's shadow shows.
+TEST_F(D3BoardTest, AShadowedFlightShowsItsShadowInTheLastThreeSteps) {
+  std::vector<QImage> flights[2];
+  for (const bool shadows : {false, true}) {
+    Make(false);
+    settings.shadows = shadows;
+    w->ApplySettings(&settings);
+    Board board;
+    board[48] = 3;  // a white knight on g1
+    w->ShowBoard(board.squares);
+    std::vector<QImage>& steps = flights[shadows];
+    w->stepHook = [&](int, int) { steps.push_back(w->Device().copy()); };
+    Move move = Parse("g1f3");
+    move.Complete(board);
+    w->ShowMove(move);
+    w->stepHook = nullptr;
+  }
+  ASSERT_EQ(flights[0].size(), flights[1].size());
+  const size_t count = flights[0].size();
+  ASSERT_GT(count, 4u);
+  for (size_t i = 0; i < count; ++i) {
+    const bool shadowed = i + 3 >= count;
+    EXPECT_EQ(flights[0][i] != flights[1][i], shadowed) << "step " << i + 1 << " of " << count;
+  }
+  EXPECT_TRUE(NoBox());
+}
+
 TEST_F(D3BoardTest, MovesAreTakenByPressAndRelease) {
   Make();
   Handler handler;

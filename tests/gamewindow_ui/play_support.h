@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/ui/small_widgets.h"
+#include "app/ui/widgets/touch_box.h"
 #include "board/ui/board_window_2d.h"
 #include "core/rules/move.h"
 #include "database/game/game_cursor.h"
@@ -23,6 +24,12 @@
 #include "support/test_fen.h"
 
 namespace zh::test {
+
+// Clicks the cell of a touch box that holds the button `id`.
+inline void ClickCell(TouchBox& box, int id) {
+  for (int i = 0; i < box.Count(); ++i)
+    if (box.Cell(i).Id() == id) QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.Cell(i).x + 8, box.Cell(i).y + 8));
+}
 
 // The standard output of a shell command.
 inline std::string CommandOutput(const std::string& command) {

@@ -2,15 +2,25 @@
 // move now (Space), from the program's start-up with ZelkoHome2 as its engine.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <functional>
+#include <memory>
 
+#include "app/levels_choice.h"
+#include "app/long_jobs.h"
 #include "app/message_file.h"
 #include "app/message_ids.h"
+#include "app/ui/resource_dialog.h"
 #include "app/ui/small_dialogs.h"
 #include "core/rules/movelist.h"
 #include "books/book_manager.h"
 #include "database/eco_table.h"
 #include "gamewindow/search_display_model.h"
+#include "gamewindow/tool_buttons.h"
+#include "gamewindow/ui/titled_touch_box.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/program_play_support.h"
@@ -178,6 +188,90 @@ TEST(ProgramSettings, WindowChangesReachTheGameAtOnce) {
   });
 }
 
+// What the options, levels and logon dialogs and the search display's menu change is
+// in the game's settings as soon as they close.
+TEST(ProgramSettings, DialogChangesReachTheGameAtOnce) {
+  auto flip = [](int id) {
+    return [id](ResourceDialog& d) {
+      auto* box = qobject_cast<QCheckBox*>(d.Control(ControlKind::CheckBox, id));
+      ASSERT_NE(box, nullptr) << id;
+      ASSERT_TRUE(box->isEnabled()) << id;
+      box->click();
+    };
+  };
+  auto text = [](int id, const char* value) {
+    return [id, value](ResourceDialog& d) {
+      auto* edit = qobject_cast<QLineEdit*>(d.Control(ControlKind::Edit, id));
+      ASSERT_NE(edit, nullptr) << id;
+      edit->setText(value);
+    };
+  };
+  ProgramPlay p;
+  p.Run([&] {
+    const GameSettings& game = p.game->settings;
+    const PlayingParams& playing = p.Playing();
+    const AppParams& general = *p.app->App();
+    struct Row {
+      const char* what;
+      int command;  // 0: the search display's menu item 10
+      std::function<void(ResourceDialog&)> change;
+      std::function<std::string()> inGame, inShell;
+    } rows[] = {
+        {"options: RecordEvals", 71, flip(6), [&] { return std::to_string(game.recordEvals); },
+         [&] { return std::to_string(playing.recordEvals); }},
+        {"options: Sound", 71, flip(4), [&] { return std::to_string(game.sound); },
+         [&] { return std::to_string(general.sound); }},
+        {"levels: quiz", 38,
+         [](ResourceDialog& d) {
+           auto* radio = qobject_cast<QRadioButton*>(d.Control(ControlKind::RadioButton, kRadioQuiz));
+           ASSERT_NE(radio, nullptr);
+           radio->click();
+         },
+         [&] { return std::to_string(game.quizMode); }, [&] { return std::to_string(playing.Play().quizMode); }},
+        {"logon: town", 75, text(3, "Ptuj"), [&] { return game.town; }, [&] { return general.town; }},
+        {"display: CheckBook", 0, nullptr, [&] { return std::to_string(game.checkBook); },
+         [&] { return std::to_string(playing.checkBook); }},
+    };
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.what);
+      const std::string before = row.inGame();
+      ASSERT_EQ(before, row.inShell());
+      if (row.command == 0) {
+        p.window->SearchDisplay()->RunMenuRight(10);
+      } else {
+        OnNextModal([&](QWidget& modal) {
+          auto& dialog = dynamic_cast<ResourceDialog&>(modal);
+          row.change(dialog);
+          dialog.accept();
+        });
+        p.window->OnMenuCommand(row.command);
+      }
+      EXPECT_NE(row.inShell(), before);
+      EXPECT_EQ(row.inGame(), row.inShell());
+    }
+  });
+}
+
+// After the computer options of a game under way the header names the engine on its
+// side again.
+TEST(ProgramSettings, EngineOptionsNameTheEngineOnItsSideAgain) {
+  ProgramPlay p;
+  p.Run([&] {
+    p.Drag("e2", "e4");
+    ASSERT_TRUE(p.WaitForPly(2));
+    ASSERT_EQ(p.game->EngineSide(), 1);
+    GameHeader& header = p.game->Game().header;
+    const TQPlayer engine = header.black;
+    ASSERT_FALSE(engine.LastName().empty());
+    header.black = TQPlayer::FromText("Somebody Else");
+    OnNextModal([](QWidget& modal) { static_cast<QDialog&>(modal).accept(); });
+    p.window->OnMenuCommand(40);
+    EXPECT_EQ(p.game->EngineSide(), 1);
+    EXPECT_EQ(header.black.LastName(), engine.LastName());
+    EXPECT_EQ(header.black.FirstName(), engine.FirstName());
+  });
+}
+
 // With "ECODisplay" the message line names the opening once four plies are played.
 TEST(ProgramSettings, TheMessageLineNamesTheOpening) {
   ProgramPlay p;
@@ -283,6 +377,55 @@ TEST(ProgramSettings, TheMatchLoopsTitleAndTurnReachTheWindow) {
     const uint8_t flipped = p.board->IsFlipped();
     view->FlipBoard();
     EXPECT_NE(p.board->IsFlipped(), flipped);
+  });
+}
+
+// The demo command plays the engine against itself on the demonstration board under the
+// product's title, with the demonstration byte in the game's settings, without turning
+// the board; the loop's stop button ends it after its game, and the byte goes off.
+TEST(ProgramSettings, TheDemoPlaysUnderTheProductTitleAndStopsOnItsButton) {
+  ProgramPlay p;
+  p.Run([&] {
+    struct Seen {
+      bool on = true;
+      int ticks = 0;
+      bool stopped = false, forced = false;
+      uint8_t demoByte = 0;
+      std::string title;
+      int flippedBefore = -1, flippedAfter = -1;
+    };
+    auto seen = std::make_shared<Seen>();
+    std::function<void()> step = [&p, seen, &step] {
+      if (!seen->on) return;
+      QTimer::singleShot(20, step);
+      GameManager& game = *p.game;
+      if (seen->flippedBefore < 0 && p.app->Jobs().IsProcessRunning() && p.window->Board())
+        seen->flippedBefore = p.window->Board()->IsFlipped();
+      if (seen->stopped) return;
+      if (++seen->ticks > 3000) {  // a minute: the button did nothing
+        seen->forced = seen->stopped = true;
+        game.StopTournamentGame(true);
+        return;
+      }
+      if (!p.app->Jobs().IsProcessRunning() || game.Cursor().Ply() < 2) return;
+      seen->demoByte = game.settings.demo;
+      seen->title = p.window->jobTitle;
+      seen->flippedAfter = p.window->Board() ? p.window->Board()->IsFlipped() : -1;
+      // Marked first: the click waits for the engines with events running.
+      seen->stopped = true;
+      ClickCell(p.window->Titled(), kFirstToolButton + ToolPlace(p.window->ToolCount() - 1));
+    };
+    QTimer::singleShot(20, step);
+    p.window->OnMenuCommand(77);
+    seen->on = false;
+    EXPECT_TRUE(seen->stopped);
+    EXPECT_FALSE(seen->forced);
+    EXPECT_EQ(seen->demoByte, 1);
+    EXPECT_EQ(seen->title, "Zelko Home 2");
+    EXPECT_EQ(seen->flippedAfter, seen->flippedBefore);
+    EXPECT_FALSE(p.Playing().demoRunning);
+    EXPECT_EQ(p.game->settings.demo, 0);
+    EXPECT_EQ(p.window->BoardStyle(), GameWindow::kDefault2DStyle);
   });
 }
 

@@ -18,6 +18,7 @@
 #include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
 #include "engines/eval_watch.h"
+#include "engines/game/engine_game_wiring.h"
 #include "engines/game/manager_engine_control.h"
 #include "engines/search_params.h"
 #include "engines/time_control.h"
@@ -96,15 +97,7 @@ struct WholeGameTest : EngineTest, GameWindowParts {
     ASSERT_NE(engine, nullptr);
     EngineInstance* instance = Load(ZH_ZELKOHOME2_MODULE);
     ASSERT_NE(instance, nullptr);
-    engine->AttachEngine(instance);
-    manager->SetEngine(engine);
-    manager->BindLinks(*engine);
-    engine->Params.BookOn = 0;
-    control = std::make_unique<ManagerEngineControl>(*manager);
-    GameManager::Links gameLinks;
-    gameLinks.engine = control.get();
-    game = std::make_unique<GameManager>(gameLinks);
-    control->Attach(game.get());
+    WireEngineGame(*manager, *engine, *instance, control, game);
     game->settings.enginePlays = 1;
 
     GameWindowLinks links;

@@ -10,6 +10,8 @@
 
 namespace zh {
 
+class DeviceWindowActions;
+
 class WorkWindowFrame : public QWidget, public WorkWindow {
  public:
   WorkWindowFrame(QWidget* frame, const QString& caption);
@@ -20,6 +22,8 @@ class WorkWindowFrame : public QWidget, public WorkWindow {
   void SetTitle(std::string_view title) override { jobTitle.assign(title); }
   void ShowStatusText(std::string_view text) override { statusText.assign(text); }
   void RefreshIfShowing(std::string_view database) override { refreshedDatabase.assign(database); }
+  // What the external devices ask of the window; none for a plain window.
+  virtual DeviceWindowActions* DeviceActions() { return nullptr; }
 
   bool processRunning = false;
   bool refreshOnActivate = false;

@@ -843,6 +843,8 @@ void ZelkoApp::CreateDevices() {
     return std::make_unique<DeviceManager>(links);
   });
   if (engineHooks_) engineHooks_->SetDeviceManager(devices_.get());
+  // The devices act on the game window: its modes, clock and device match.
+  if (gameWindow_) devices_->SetWindowActions(gameWindow_->DeviceActions());
   // Device matches and device games of the tournament controller talk to the board
   // through the device manager.
   if (tournament_) tournament_->AttachDevices(devices_.get());

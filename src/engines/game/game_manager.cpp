@@ -205,6 +205,11 @@ void GameManager::AssignEngineSide(int side) {
   WriteEnginePlayers();
 }
 
+void GameManager::ReassignEngineSide() {
+  AssignEngineSide(engineSide_);
+  if (notation_ && notation_->IsVisible()) notation_->Reformat(true);
+}
+
 // The engine and the user as the players of the game header, the level as its
 // tournament, the town as its place and today as its date.
 void GameManager::WriteEnginePlayers() {

@@ -128,8 +128,16 @@ class GameManager {
   }
   bool IsEngineToMove() const;
   void AssignEngineSide(int side);
+  bool EngineSideAssigned() const { return engineSideAssigned_ != 0; }
+  // After a change of engine: the engine's side again (the header names the new
+  // engine) and the notation shows it.
+  void ReassignEngineSide();
   void StopTournamentGame(bool flag);
   void StopDeviceMatch(bool flag);
+  // Tool button 34 of both match loops: the runner stops the match after this game.
+  int32_t OnMatchStopButton(std::intptr_t = 0);
+  // The search display's stop in a device match.
+  int32_t OnDeviceMatchStop(std::intptr_t = 0);
   bool IsDeviceMatchRunning() const { return deviceMatchRunning_ != 0; }
   void SetDeviceMatchRunning(bool on) { deviceMatchRunning_ = on; }
   // A device reported a position (cleared by NewGame).

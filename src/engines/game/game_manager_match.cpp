@@ -22,6 +22,8 @@ namespace zh {
 namespace {
 
 constexpr uint32_t kNameWaitMs = 1000;
+// The stop bitmap of the loops' tool button.
+constexpr int kMatchStopBitmap = 34;
 
 // Today as a header date: year from bit 9, month bits 5-8, day bits 0-4.
 uint32_t Today() {
@@ -43,6 +45,17 @@ void GameManager::SetTournamentRunner(TournamentRunner* runner) {
   tournament_ = runner ? runner : givenTournament_;
 }
 
+int32_t GameManager::OnMatchStopButton(std::intptr_t) {
+  // A button left from an earlier loop stops nothing.
+  if (runner_ && runner_->IsRunning()) runner_->PressStop();
+  return 0;
+}
+
+int32_t GameManager::OnDeviceMatchStop(std::intptr_t) {
+  if (deviceMatchRunning_) StopDeviceMatch(true);
+  return 0;
+}
+
 void GameManager::MarkBookExits(int whiteExit, int blackExit, bool tournament) {
   if (whiteExit < 0 || blackExit < 0) return;
   GameCursor start(*cursor_);
@@ -58,6 +71,7 @@ void GameManager::MarkBookExits(int whiteExit, int blackExit, bool tournament) {
 
 void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alternate, int tournamentValue,
                                   bool tournament, int firstGame, const std::string& tournamentName) {
+  if (settings.moveListTutor) Window().ToggleMoveListTutor();
   const bool savedRecordEvals = settings.recordEvals;
   if (engineA != engineB) settings.recordEvals = true;
   // A settings sync during the match keeps the evaluations recorded.
@@ -67,7 +81,9 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
   TournamentRunner& runner = *runner_;
   if (games > 1) {
     if (FinishWithResult() == 0) return;
+    Coach().HoldChatter(true);
     NewGame();
+    Coach().HoldChatter(false);
   }
   if (!BeginProcess("CompComp")) return;
   DatabaseManager* databases = CurrentDatabaseManager();
@@ -80,6 +96,7 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
   }
   // Announced only once the match really starts (no second process, a database to keep it).
   Coach().AnnounceEngineGame();
+  Window().AddToolButton(kMatchStopBitmap, CallbackLink::Bind<GameManager, &GameManager::OnMatchStopButton>(this));
   Window().SetDisplayUpdates(false);
   const int level = runner.LevelType(engineA);
   if (level > 6 && level != 8) {
@@ -235,6 +252,12 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
     Window().SetDisplayUpdates(true);
     return;
   }
+  // The search display's stop, the job's stop and the tool button end the match after
+  // its game.
+  const CallbackLink searchStop = Window().SearchStopLink();
+  Window().SetSearchStopLink(CallbackLink::Bind<GameManager, &GameManager::OnDeviceMatchStop>(this));
+  Window().SetJobStopLink(CallbackLink::Bind<GameManager, &GameManager::OnDeviceMatchStop>(this));
+  Window().AddToolButton(kMatchStopBitmap, CallbackLink::Bind<GameManager, &GameManager::OnMatchStopButton>(this));
   // The runner alone starts the engine: a device move must not start it again.
   const uint8_t savedEnginePlays = settings.enginePlays;
   settings.enginePlays = 0;
@@ -331,6 +354,7 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
   deviceMatchRunning_ = 0;
   deviceMatchStop_ = 0;
   settings.enginePlays = savedEnginePlays;
+  Window().SetSearchStopLink(searchStop);
   EndProcess();
   EnableBoardInput();
   Window().SetTutorSwitch(false);

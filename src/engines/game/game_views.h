@@ -149,6 +149,8 @@ class CoachView {
   // A new game's sound, and the next piece of the background music when none plays.
   virtual void PlayNewGameSound() {}
   virtual void PollMusic() {}
+  // The talking coach kept quiet (held) while a match starts its first game.
+  virtual void HoldChatter(bool held) { (void)held; }
 };
 
 // The area below the board: videos and pictures of a move.

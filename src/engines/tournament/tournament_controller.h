@@ -45,6 +45,8 @@ class TournamentRunner : public TournamentState {
   virtual int AverageDepthTenths(int side) const = 0;
   // The stop of the match after the current game.
   virtual void Stop() = 0;
+  // The match's stop button: the running game ends too.
+  virtual void PressStop() { Stop(); }
   virtual bool StopRequested() const = 0;
   // The engines as the match uses them: player names, the level type of the first,
   // the second's settings copied from the first, whether both use the same books.
@@ -185,6 +187,7 @@ class TournamentController final : public TournamentRunner, public DeviceMatchRu
   int32_t AdjudicateDeviceGame(GameManager& game);
   // The stop command: engines stopped, the series and the tournament told.
   int32_t OnStopButton(std::intptr_t = 0);
+  void PressStop() override { OnStopButton(); }
   void ResetMaterialWatch(const Board& board) { materialWatch_.Reset(board); }
   const MaterialWatch& Material() const { return materialWatch_; }
   MaterialWatch& Material() { return materialWatch_; }

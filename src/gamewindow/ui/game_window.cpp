@@ -33,6 +33,7 @@
 #include "gamewindow/game_modes.h"
 #include "gamewindow/panel_layout.h"
 #include "gamewindow/ui/eval_profile_window.h"
+#include "gamewindow/ui/game_window_devices.h"
 #include "gamewindow/ui/game_window_modes.h"
 #include "gamewindow/tool_buttons.h"
 #include "gamewindow/work_window_metrics.h"
@@ -121,6 +122,9 @@ GameWindow::GameWindow(QWidget* parent, const WorkWindowSetup& setup, const Game
 }
 
 GameWindow::~GameWindow() {
+  // The devices no longer reach the window.
+  if (DeviceManager* devices = links_.devices ? links_.devices() : nullptr)
+    if (deviceActions_ && devices->WindowActions() == deviceActions_.get()) devices->SetWindowActions(nullptr);
   DetachGame();
   if (CurrentEngineViews().gameWindow == view_.get()) CurrentEngineViews().gameWindow = nullptr;
   if (ChessEngine* engine = links_.engines ? links_.engines->Engine() : nullptr) {

@@ -52,6 +52,7 @@ class PanelMeasures;
 class GameWindowView;
 class ScopedEngineViews;
 class EloEstimator;
+class GameWindowDevices;
 struct SearchParams;
 
 // The steps of a rated game that its subsystem supplies: the rated-game dialog on a
@@ -223,6 +224,8 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   EvalProfileWindow* Profile() const { return profile_; }
   // The window as engine control and the game manager see it.
   GameWindowView& View() { return *view_; }
+  // The window as the external devices see it.
+  DeviceWindowActions* DeviceActions() override;
   // The playing engine's name into the search display and the status window.
   void ShowEngineName();
   // The engine's level description into the status window.
@@ -392,6 +395,7 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   std::map<int, int> buttonBitmaps_;
   std::unique_ptr<GameWindowModes> modeHost_;
   std::unique_ptr<GameModes> modes_;
+  std::unique_ptr<GameWindowDevices> deviceActions_;
   GameWindowLayout layout_;
   int pieceSetIndex_ = -1;
   uint8_t replayBarWanted_ = 1;

@@ -77,7 +77,7 @@ bool GameWindow::GameHasMoves() const {
 }
 
 // A new engine, new engine options or parameters: the views follow; before the
-// first move the engine takes its side again.
+// first move the engine takes its side again, later the side it has.
 void GameWindow::AfterEngineChange() {
   GameManager* game = links_.game;
   if (!game) return;
@@ -85,6 +85,8 @@ void GameWindow::AfterEngineChange() {
     game->UpdateViews(false);
   else if (!GameHasMoves())
     game->AssignEngineSide(1);
+  else if (game->EngineSideAssigned())
+    game->ReassignEngineSide();
   ShowEngineName();
   Relayout();
 }

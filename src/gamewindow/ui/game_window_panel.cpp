@@ -170,6 +170,13 @@ class GameWindowEngineView final : public GameWindowView {
   void RefreshDatabaseList(std::string_view database) override {
     if (ZelkoApp* app = ZelkoApp::Instance()) app->RefreshDatabaseList(database);
   }
+  // The match loops' stop button and the search display's stop.
+  void AddToolButton(int bitmap, CallbackLink link) override { w_.AddToolButton(bitmap, link); }
+  CallbackLink SearchStopLink() const override { return w_.SearchStopLink(); }
+  void SetSearchStopLink(CallbackLink link) override { w_.SetSearchStopLink(link); }
+  void SetJobStopLink(CallbackLink link) override {
+    if (ZelkoApp* app = ZelkoApp::Instance()) app->Jobs().SetStopLink(link);
+  }
 
  private:
   GameWindow& w_;
@@ -238,6 +245,7 @@ void GameWindow::MakePanelParts() {
     if (const int command = EngineMenuCommand(item)) OnMenuCommand(command);
   };
   search.showEngineName = [this] { ShowEngineName(); };
+  search.settingsChanged = [this] { SyncGameSettings(); };
   search_ = new SrchDisplWindow(rightArea_, search);
 
   profile_ = new EvalProfileWindow(search_);

@@ -568,6 +568,7 @@ void SrchDisplWindow::RunMenuRight(int id) {
       if (engine == nullptr || playing == nullptr) break;
       const int lines = ChangedLineCount(playing->nLines, id == 4 ? 1 : -1);
       playing->nLines = static_cast<int16_t>(lines);
+      if (links_.settingsChanged) links_.settingsChanged();
       engine->SetNumberOfMainlines(static_cast<int16_t>(lines));
       SearchFlags().analysisHalted = false;
       if (links_.games != nullptr) links_.games->RestartAnalysis();
@@ -594,6 +595,7 @@ void SrchDisplWindow::RunMenuRight(int id) {
     case 10:
       if (playing == nullptr) break;
       playing->checkBook = !playing->checkBook;
+      if (links_.settingsChanged) links_.settingsChanged();
       if (!playing->checkBook) {
         book_->ClearMoves();
       } else {

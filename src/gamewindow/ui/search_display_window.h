@@ -102,6 +102,8 @@ class SrchDisplWindow final : public QWidget, public Observer, public SearchView
     std::function<void(int)> runGameCommand;
     // The engine's name into the display and the status window.
     std::function<void()> showEngineName;
+    // The playing settings changed by the display's menu reach the game.
+    std::function<void()> settingsChanged;
     // The node display choice: 0 cancelled, 1 or 2.
     std::function<int(const std::string& title, const std::string& first, const std::string& second, int initial)>
         askChoice;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -38,6 +39,8 @@ class ScriptedRunner : public TournamentRunner {
   };
   std::vector<Played> played;
   int stopAfter = -1;
+  // Runs inside each game (a user's stop, say).
+  std::function<void()> duringGame;
 
   bool IsRunning() const override { return running; }
   void Begin(int) override { running = true; }
@@ -47,6 +50,7 @@ class ScriptedRunner : public TournamentRunner {
   void SetNewGame() override {}
   int PlayEngineGame(GameManager& game, int white, int black) override {
     played.push_back({white, black, game.Cursor().Ply()});
+    if (duringGame) duringGame();
     const Script& script = scripts.at(played.size() - 1);
     std::istringstream moves(script.moves);
     for (std::string m; moves >> m;)
@@ -65,6 +69,7 @@ class ScriptedRunner : public TournamentRunner {
   int PlayDeviceGame(GameManager& game, int number, bool, bool rebel, bool) override {
     deviceGames.push_back({number, game.EngineSide(), game.Cursor().Ply(), game.Cursor().LineEnd(), rebel, game.Game().header.white.LastName(),
                            game.Game().header.black.LastName()});
+    if (duringGame) duringGame();
     const Script& script = scripts.at(deviceGames.size() - 1);
     std::istringstream moves(script.moves);
     for (std::string m; moves >> m;)
@@ -102,13 +107,29 @@ class MatchWindow : public FakeWindow {
   int flips = 0;
   void SetTitle(const std::string& title) override { titles.push_back(title); }
   void FlipBoard() override { ++flips; }
+  int tutorToggles = 0;
+  std::vector<int> toolButtons;
+  CallbackLink toolLink, stopLink;
+  void ToggleMoveListTutor() override { ++tutorToggles; }
+  void AddToolButton(int bitmap, CallbackLink link) override {
+    toolButtons.push_back(bitmap);
+    toolLink = link;
+  }
+  CallbackLink SearchStopLink() const override { return stopLink; }
+  void SetSearchStopLink(CallbackLink link) override { stopLink = link; }
 };
 
 // The coach's calls that a match makes.
 class MatchCoach : public CoachView {
  public:
   std::vector<std::string> calls;
-  void StartGame() override { calls.push_back("StartGame"); }
+  void StartGame() override {
+    calls.push_back("StartGame");
+    startsHeld.push_back(held);
+  }
+  void HoldChatter(bool on) override { held = on; }
+  bool held = false;
+  std::vector<bool> startsHeld;
   void AnnounceEngineGame() override { calls.push_back("AnnounceEngineGame"); }
 };
 
@@ -292,6 +313,43 @@ TEST_F(MatchTest, TheCommentatorHearsOfTheEngineGameOnceAfterItsNewGame) {
     EXPECT_EQ(coach.calls[games == 1 ? 0 : 1], "AnnounceEngineGame");
     EXPECT_EQ(std::count(coach.calls.begin(), coach.calls.end(), "AnnounceEngineGame"), 1);
   }
+}
+
+// The match switches the move-list tutor off, keeps the coach quiet through its new
+// game, and gives the window a stop button that ends it after the game it stops.
+TEST_F(MatchTest, TheMatchQuietsTheCoachAtItsNewGameAndItsButtonStopsItAfterTheGame) {
+  game->settings.moveListTutor = 1;
+  coach.startsHeld.clear();
+  runner.scripts = {{"e2e4", kDraw}, {"d2d4", kDraw}, {"c2c4", kDraw}};
+  runner.duringGame = [&] { matchWindow.toolLink.Call(0); };
+  game->RunCompCompGame(0, 1, 3, false, 0, false, 1, "");
+  EXPECT_EQ(matchWindow.tutorToggles, 1);
+  EXPECT_EQ(coach.startsHeld, std::vector<bool>{true});
+  EXPECT_FALSE(coach.held);
+  EXPECT_EQ(matchWindow.toolButtons, std::vector<int>{34});
+  EXPECT_EQ(runner.played.size(), 1u);
+  // A button left from the match stops nothing later.
+  runner.stopped = false;
+  matchWindow.toolLink.Call(0);
+  EXPECT_FALSE(runner.stopped);
+}
+
+// In a device match the search display's stop ends the match after its game; the
+// display gets its own stop back.
+TEST_F(MatchTest, TheDisplaysStopEndsTheDeviceMatchAfterItsGame) {
+  engine.deviceOpponent = true;
+  int displayStops = 0;
+  const CallbackLink own(&displayStops, [](void* n, std::intptr_t) { return ++*static_cast<int*>(n); });
+  matchWindow.stopLink = own;
+  runner.scripts = {{"e2e4", kNoResult}, {"d2d4", kNoResult}, {"c2c4", kNoResult}};
+  runner.duringGame = [&] {
+    if (runner.deviceGames.size() == 1) matchWindow.stopLink.Call(0);
+  };
+  game->RunDeviceMatch(false, nullptr, 1, false, true, "Opponent", "");
+  EXPECT_EQ(runner.deviceGames.size(), 1u);
+  EXPECT_EQ(displayStops, 0);
+  EXPECT_EQ(matchWindow.stopLink, own);
+  EXPECT_EQ(matchWindow.toolButtons, std::vector<int>{34});
 }
 
 // A match against the device opponent: the engine takes white in odd games and black

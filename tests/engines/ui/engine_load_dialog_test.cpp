@@ -250,6 +250,32 @@ TEST_F(EngineLoadDialog, AFailedLoadKeepsTheNewDefaultHash) {
   EXPECT_EQ(boxes.back(), kNoEngine);
 }
 
+// The marked module is loaded meanwhile under another spelling: its host finds the
+// module in use. The user is told, and nothing of it stays loaded or attached.
+TEST_F(EngineLoadDialog, AModuleInUseIsSaidAndNeitherKeptNorAttached) {
+  EnginePool pool;
+  ChessEngine* engine = pool.GetSession(pool.CreateSession());
+  ASSERT_NE(engine, nullptr);
+  const FreshModules folder;
+  ModalDialogENG_LOAD dialog(nullptr, table, folder.path());
+  dialog.FillLists(&engine->Params);
+  Click(dialog, ControlKind::PushButton, 4);
+  int32_t error = 0;
+  const int first = table.LoadEngine(token, folder.path() + "/./Tuner.eng", error);
+  ASSERT_GE(first, 0);
+  const int32_t firstId = table.GetInstance(first)->Id();
+  ASSERT_TRUE(WaitFor([&] { return table.FindById(firstId)->StartResultReceived(); }));
+  const EngineLoadChoice::Outcome outcome = dialog.Apply(engine, true, token, &pool);
+  EXPECT_TRUE(outcome.loadAttempted);
+  EXPECT_EQ(outcome.attached, nullptr);
+  ASSERT_EQ(table.Count(), 1);
+  EXPECT_EQ(table.GetInstance(0)->Id(), firstId);
+  EXPECT_TRUE(engine->Slots[1] == nullptr || engine->Slots[1]->Id() == firstId);
+  const std::vector<std::string> boxes = Boxes();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes.front().find(": already in use"), std::string::npos) << boxes.front();
+}
+
 TEST_F(EngineLoadDialog, ModulesBeyondTheTableAreNotListed) {
   TempFolder folder;
   for (int i = 0; i < 65; ++i)

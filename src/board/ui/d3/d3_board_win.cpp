@@ -33,6 +33,7 @@ constexpr double kKnightArc = 8.0;
 constexpr double kCaptureArc = 3.0;
 constexpr double kRookArc = 10.0;
 constexpr int kMaxSteps = 10000;
+constexpr int kShadowedSteps = 3;
 
 std::optional<QSize> gScreenSize;
 
@@ -397,6 +398,8 @@ void D3BoardWin::AnimatePiece(int from, int to, int images, int stepLength, doub
     const Vec3 at{a.x + dx * along, a.y + dy * along, height};
     image.MoveTo(at);
     ProjectObject(*settings_, image);
+    // The flier's shadow shows in the last three steps only.
+    const bool withShadow = shadows && step > steps - kShadowedSteps && ProjectShadow(*settings_, image);
 
     if (captured != kNoSquare && !took) {
       const Vec3 off = at - victim;
@@ -414,8 +417,10 @@ void D3BoardWin::AnimatePiece(int from, int to, int images, int stepLength, doub
     const QRect old = ToQRect(drawn);
     if (!old.isEmpty()) restore.drawImage(old.topLeft(), background, old);
     restore.end();
-    const Rectangle now = image.ScreenBounds();
-    DrawPieceImages(device_, image, QPoint(now.left, now.top));
+    const Rectangle piece = image.ScreenBounds();
+    if (withShadow) DrawShadow(device_, image);
+    DrawPieceImages(device_, image, QPoint(piece.left, piece.top));
+    const Rectangle now = withShadow ? Union(piece, image.ShadowBounds()) : piece;
     CopyToScreen(ToQRect(Union(drawn, now)));
     drawn = now;
     if (stepHook) stepHook(step, index);

@@ -85,6 +85,16 @@ void DrawPieceImages(QImage& device, const SceneObject& piece, QPoint at) {
   painter.drawImage(at, images->onWhite);
 }
 
+void DrawShadow(QImage& device, const SceneObject& piece) {
+  ScreenPolygon outline;
+  for (const SceneVertex& v : piece.Outline()) outline.push_back({v.screenX, v.screenY});
+  QPainter painter(&device);
+  painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(kShadowMask));
+  painter.drawPolygon(ToQPolygon(outline, RedrawJob::kMaxShadowPoints));
+}
+
 void ExecuteJob(const RedrawJob& job, const D3Scene& scene, QImage& device) {
   if (device.isNull() || job.Areas().empty()) return;
   const D3Settings& s = scene.Settings();

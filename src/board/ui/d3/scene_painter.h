@@ -38,5 +38,7 @@ void ExecuteJob(const RedrawJob& job, const D3Scene& scene, QImage& device);
 
 // Draws one piece from its images with its bounds' top-left corner at `at`.
 void DrawPieceImages(QImage& device, const SceneObject& piece, QPoint at);
+// Darkens the piece's projected shadow on the device, as a job draws shadows.
+void DrawShadow(QImage& device, const SceneObject& piece);
 
 }  // namespace zh::d3

@@ -16,6 +16,7 @@
 #include "engines/engine_fixture.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
+#include "engines/game/engine_game_wiring.h"
 #include "engines/game/game_fixture.h"
 #include "engines/game/manager_engine_control.h"
 #include "engines/game/reference/scripted_user.h"
@@ -53,15 +54,7 @@ class EngineGames : public EngineTest {
     ASSERT_NE(engine, nullptr);
     instance = Load(module);
     ASSERT_NE(instance, nullptr);
-    engine->AttachEngine(instance);
-    manager->SetEngine(engine);
-    manager->BindLinks(*engine);
-    engine->Params.BookOn = 0;
-    control = std::make_unique<ManagerEngineControl>(*manager);
-    GameManager::Links links;
-    links.engine = control.get();
-    game = std::make_unique<GameManager>(links);
-    control->Attach(game.get());
+    WireEngineGame(*manager, *engine, *instance, control, game);
     game->SetBoard(&board);
     game->settings.enginePlays = 1;
   }

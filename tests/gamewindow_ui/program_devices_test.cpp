@@ -1,0 +1,234 @@
+// External devices in the running program: a simulated device on a pseudo-terminal,
+// listed in the user's settings, acts on the game window (a new game, its clocks, the
+// engine opponent, match offers, the end of a rated game), and a match against it
+// ends after its game on the loop's stop button or the search display's stop.
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/shell_hooks.h"
+#include "app/ui/widgets/bmp_button.h"
+#include "app/long_jobs.h"
+#include "engines/device_manager.h"
+#include "engines/devicehost/com_ports.h"
+#include "engines/ui/device_dialogs.h"
+#include "gamewindow/clock_model.h"
+#include "gamewindow/tool_buttons.h"
+#include "gamewindow/ui/search_display_window.h"
+#include "gamewindow/ui/titled_touch_box.h"
+#include "gamewindow_ui/program_play_support.h"
+#include "support/pty_peer.h"
+
+namespace zh::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramDevices : public ::testing::Test {
+ protected:
+  ProgramDevices() {
+    ComPortTable ports = DefaultComPortTable();
+    ports[1] = peer.SlavePath();
+    SetComPortTable(ports);
+    const fs::path user = fs::path(play.config.folder.path()) / "zelkohome";
+    fs::create_directories(user);
+    std::ofstream(user / "Z5.ini") << "[Devices]\nNumDevices=1\nDevice1=Simulator\nComPort1=1\n";
+  }
+  ~ProgramDevices() override { ResetComPortTable(); }
+
+  Device& TheDevice() { return *play.app->Devices()->GetDevice(0); }
+  bool Attached() {
+    return play.Wait([&] { return play.app->Devices()->Count() == 1 && TheDevice().HostThread() != 0; });
+  }
+  // The device's lines; back when the program has handled them and a marker behind them.
+  void Hear(const std::string& lines) {
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) ASSERT_TRUE(peer.WriteLine(line));
+    const std::string marker = "mark" + std::to_string(++marks_);
+    ASSERT_TRUE(peer.WriteLine("name2 " + marker));
+    ASSERT_TRUE(play.Wait([&] { return TheDevice().SecondName() == marker; })) << lines;
+  }
+  // Whether the program told the device `line`, skipping the lines before it.
+  bool DeviceHeard(const std::string& line) {
+    for (std::string got = peer.ReadLine(5000); got != "<none>"; got = peer.ReadLine(5000))
+      if (got == line) return true;
+    return false;
+  }
+
+  // Runs `step` every 20 ms inside whatever loop the program runs, until it answers true.
+  static void Script(std::function<bool()> step) {
+    QTimer::singleShot(20, [step] {
+      if (!step()) Script(step);
+    });
+  }
+
+  // The facts of a device match that passes its checks.
+  static DeviceMatchFacts GoodFacts() {
+    DeviceMatchFacts facts;
+    facts.deviceLoaded = facts.autoplayerFunctions = facts.treeWritable = true;
+    facts.treeSize = int64_t{1} << 30;
+    facts.hashSize = int64_t{1} << 30;
+    return facts;
+  }
+
+  PtyPeer peer;
+  ProgramPlay play;
+  int marks_ = 0;
+};
+
+TEST_F(ProgramDevices, GameEventsActOnTheWindowItsModesAndItsClock) {
+  play.Run([&] {
+    ASSERT_TRUE(Attached());
+    PlayingParams& playing = play.Playing();
+
+    // New game: analysis goes off first; a second one turns the engine opponent on.
+    play.Drag("e2", "e4");
+    ASSERT_TRUE(play.WaitForPly(2));
+    play.window->OnMenuCommand(4);
+    ASSERT_NE(playing.analysis, 0);
+    ASSERT_FALSE(playing.enginePlays);
+    struct Step {
+      bool analysis, enginePlays;
+    } steps[] = {{false, false}, {false, true}};
+    for (const Step& s : steps) {
+      Hear("new");
+      EXPECT_EQ(play.game->Cursor().LineEnd(), 0);
+      EXPECT_EQ(playing.analysis != 0, s.analysis);
+      EXPECT_EQ(playing.enginePlays, s.enginePlays);
+    }
+
+    // The device's clock on both displays, the engine's clock paused.
+    Hear("clocks 65 3600");
+    EXPECT_TRUE(EngineManager::Current()->IsPaused());
+    ASSERT_NE(CurrentChessClock(), nullptr);
+    EXPECT_EQ(CurrentChessClock()->WhiteTime(), 6500);
+    EXPECT_EQ(CurrentChessClock()->BlackTime(), 360000);
+    Hear("clocks none");
+    EXPECT_EQ(CurrentChessClock()->WhiteTime(), ClockView::kTimeOver);
+    EXPECT_EQ(CurrentChessClock()->BlackTime(), ClockView::kTimeOver);
+
+    // The engine opponent follows a full partner only, in the settings and in the game.
+    struct Opponent {
+      const char* lines;
+      bool on;
+    } opponents[] = {{"off", true}, {"partner 7\noff", true}, {"partner 102\noff", false}, {"on", true}};
+    for (const Opponent& o : opponents) {
+      Hear(o.lines);
+      EXPECT_EQ(playing.enginePlays, o.on) << o.lines;
+      EXPECT_EQ(play.game->settings.enginePlays != 0, o.on) << o.lines;
+    }
+
+    // A match offer in a rated game is answered, and no match starts; "not ready" ends
+    // the rated game.
+    // Counts and cancels match dialogs until the run ends.
+    struct Watch {
+      int dialogs = 0;
+      bool on = true;
+    };
+    auto watch = std::make_shared<Watch>();
+    Script([watch] {
+      if (auto* dialog = qobject_cast<ModalDialogCOMP_DEV*>(QApplication::activeModalWidget())) {
+        ++watch->dialogs;
+        dialog->reject();
+      }
+      return !watch->on;
+    });
+    play.window->deviceFacts = GoodFacts;
+    RatedGame().StartGame();
+    ASSERT_TRUE(RatedGame().IsRunning());
+    Hear("match 102");
+    EXPECT_TRUE(DeviceHeard("ready"));
+    EXPECT_EQ(watch->dialogs, 0);
+    Hear("notready");
+    EXPECT_FALSE(RatedGame().IsRunning());
+
+    // Outside a rated game the offer opens the match dialog; cancelled, no match runs.
+    Hear("match 102");
+    EXPECT_TRUE(DeviceHeard("ready"));
+    EXPECT_EQ(watch->dialogs, 1);
+    EXPECT_FALSE(playing.matchRunning);
+    EXPECT_FALSE(play.game->IsDeviceMatchRunning());
+    watch->on = false;
+  });
+}
+
+// Each stop (the loop's tool button, the search display's, the job's) ends the match
+// after the game it stops: one game played, the loop's job over and the search
+// display's own stop back.
+TEST_F(ProgramDevices, AMatchStopsAfterItsGameOnAnyOfItsStops) {
+  play.Run([&] {
+    ASSERT_TRUE(Attached());
+    play.window->deviceFacts = GoodFacts;
+    const CallbackLink displayStop = play.window->SearchStopLink();
+    const std::function<void()> stops[] = {
+        [&] { ClickCell(play.window->Titled(), kFirstToolButton + ToolPlace(play.window->ToolCount() - 1)); },
+        [&] { QTest::mouseClick(&play.window->SearchDisplay()->StopButton(), Qt::LeftButton); },
+        [&] { ClickCell(play.window->Titled(), kStopJobButton); },
+    };
+    for (size_t which = 0; which < std::size(stops); ++which) {
+      struct Watch {
+        bool on = true;
+        bool synced = false;
+        int enginePlaysAfterSync = -1;
+        int ticksSinceSync = 0;
+        int ticksSinceStop = -1;  // -1: not stopped yet
+        bool forced = false;      // the stop did not end the match: the test ended it
+      };
+      auto watch = std::make_shared<Watch>();
+      Script([this, watch, stop = stops[which]] {
+        if (!watch->on) return true;
+        if (auto* dialog = qobject_cast<ModalDialogCOMP_DEV*>(QApplication::activeModalWidget())) {
+          dialog->accept();
+          return false;
+        }
+        if (watch->ticksSinceStop >= 0) {
+          if (++watch->ticksSinceStop < 500 || !play.game->IsDeviceMatchRunning()) return false;
+          watch->forced = true;
+          play.game->StopDeviceMatch(true);
+          return true;
+        }
+        // The engine plays White in the first game: its move is on the board. A settings
+        // sync keeps the game from starting the engine itself; the device answers and
+        // the engine replies once.
+        if (!play.game->IsDeviceMatchRunning() || play.game->Cursor().Ply() < 1) return false;
+        if (!watch->synced) {
+          watch->synced = true;
+          play.window->SyncGameSettings();
+          watch->enginePlaysAfterSync = play.game->settings.enginePlays;
+          const GameMove& first = *play.game->Cursor().GetMove(0);
+          peer.WriteLine(first.from / 8 == 4 ? "move d7d5" : "move e7e5");
+          return false;
+        }
+        if (play.game->Cursor().Ply() < 3) {
+          if (++watch->ticksSinceSync < 500) return false;
+          watch->forced = true;
+          play.game->StopDeviceMatch(true);
+          return true;
+        }
+        // Marked first: a stop waits with events running.
+        watch->ticksSinceStop = 0;
+        stop();
+        return false;
+      });
+      Hear("match 102");
+      watch->on = false;
+      EXPECT_GE(watch->ticksSinceStop, 0) << which;
+      EXPECT_EQ(watch->enginePlaysAfterSync, 0) << which;
+      EXPECT_FALSE(watch->forced) << which;
+      EXPECT_FALSE(play.game->IsDeviceMatchRunning()) << which;
+      EXPECT_FALSE(play.app->Jobs().IsProcessRunning()) << which;
+      // The title counts one game that the engine neither won nor drew.
+      EXPECT_NE(play.window->jobTitle.find(":   0-1,"), std::string::npos) << play.window->jobTitle;
+      EXPECT_EQ(play.window->SearchStopLink(), displayStop) << which;
+    }
+  });
+}
+
+}  // namespace
+}  // namespace zh::test
