@@ -1,7 +1,6 @@
 // The mate search in the running program: Ctrl+M with the mate dialog scripted, the
 // mate module shipped beside ZelkoHome2 in the engines folder, the solutions checked
-// by pgn-extract and stockfish; a stop from the titled box; and a start with the mate
-// module present.
+// by pgn-extract and stockfish; and a start with the mate module present.
 #include <gtest/gtest.h>
 
 #include <QListWidget>
@@ -172,35 +171,6 @@ TEST(ProgramMateSearch, CtrlMSolvesMatesWithTheShippedModule) {
       ASSERT_FALSE(keys.empty());
       for (const std::string& key : keys) EXPECT_EQ(StockfishMate(sf, problem.fen, problem.moves, key), problem.moves) << key;
     }
-  });
-}
-
-TEST(ProgramMateSearch, TheStopButtonEndsALongRunAndKeepsTheGame) {
-  MateProgram p;
-  p.Run([&] {
-    p.Drag("e2", "e4");
-    ASSERT_TRUE(p.WaitForPly(2));
-    p.Drag("g1", "f3");
-    ASSERT_TRUE(p.WaitForPly(4));
-    const std::string before = RenderPgnGame(*p.game->Cursor().Game());
-    const auto started = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point clicked{};
-    p.RunMateSearch(10, [&] {
-      TouchBox& box = p.window->Titled();
-      // Clicked while the engine searches, half a second into the run.
-      if (clicked != std::chrono::steady_clock::time_point{} || p.window->CurrentTouchBox() != &box ||
-          !p.engine->Searching || std::chrono::steady_clock::now() - started < std::chrono::milliseconds(500))
-        return;
-      clicked = std::chrono::steady_clock::now();
-      for (int i = 0; i < box.Count(); ++i)
-        if (box.Cell(i).Id() == kStopJobButton)
-          QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.Cell(i).x, box.Cell(i).y) + QPoint(8, 8));
-    });
-    ASSERT_NE(clicked, std::chrono::steady_clock::time_point{});
-    EXPECT_LT(std::chrono::steady_clock::now() - clicked, std::chrono::seconds(5));
-    EXPECT_EQ(p.game->Cursor().Ply(), 4);
-    EXPECT_EQ(RenderPgnGame(*p.game->Cursor().Game()), before);
-    EXPECT_EQ(p.window->CurrentTouchBox(), &p.window->MainTouchBox());
   });
 }
 

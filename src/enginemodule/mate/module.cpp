@@ -11,6 +11,7 @@
 #include "enginemodule/interface/exports.h"
 #include "enginemodule/mate/logo.h"
 #include "enginemodule/mate/mate_search.h"
+#include "enginemodule/zelkohome2/core/driver.h"
 #include "enginemodule/zelkohome2/core/engine.h"
 #include "enginemodule/zelkohome2/core/tt_memory.h"
 
@@ -26,14 +27,6 @@ constexpr int32_t kOptions = 0x700;
 constexpr uint32_t kLineFlags = 0x1 | 0x2 | 0x10 | 0x10000 | 0x20000 | 0x1000 | 0x100000;
 constexpr int16_t kScoreMate = 2;
 
-struct Blocks {
-  eng::MainLineBlock* main_line = nullptr;
-  eng::CurrentMoveBlock* current_move = nullptr;
-  eng::DepthBlock* depth = nullptr;
-  eng::NodesBlock* nodes = nullptr;
-  eng::HashBlock* hash = nullptr;
-};
-
 // Made between Eng1 and Eng2 only; nothing of it is left to a destructor at the
 // process's exit, which may come while a host thread still searches.
 struct Objects {
@@ -47,7 +40,7 @@ struct State {
   std::atomic<eng::MainLineBlock*> main_line{nullptr};
   std::atomic<bool> stop{false};
   std::atomic<Objects*> objects{nullptr};
-  Blocks blocks;
+  zelko2::ReportBlocks blocks;  // its post function stays empty: reports go through Post
 };
 
 State& TheState() {
@@ -119,14 +112,14 @@ bool ImportPosition(zelko2::Engine& engine, const eng::PositionBlock& block) {
 void Release() {
   State& state = TheState();
   delete state.objects.exchange(nullptr);
-  state.blocks = Blocks{};
+  state.blocks = zelko2::ReportBlocks{};
   state.main_line.store(nullptr);
   state.in_use.store(0);
 }
 
 void Search(Objects& objects, const eng::PositionBlock& block) {
   State& state = TheState();
-  const Blocks blocks = state.blocks;
+  const zelko2::ReportBlocks& blocks = state.blocks;
   const auto start = std::chrono::steady_clock::now();
   Post(eng::kReportSearchStarted, blocks.main_line);
   const auto problem = static_cast<Problem>(block.mode);
@@ -165,7 +158,7 @@ ZH_EXPORT int32_t Eng1(eng::MainLineBlock* main_line, eng::CurrentMoveBlock* cur
   State& state = TheState();
   if (state.in_use.load() != 0 || state.main_line.load() != nullptr) return eng::kStartInUse;
   if (state.in_use.exchange(1) != 0) return eng::kStartInUse;
-  state.blocks = Blocks{main_line, current_move, depth, nodes, hash};
+  state.blocks = zelko2::ReportBlocks{main_line, current_move, depth, nodes, hash, {}};
   state.main_line.store(main_line);
   const size_t bytes = zelko2::TtMemory::SizeForKb(hash_kb);
   if (hash) hash->hash_kb = static_cast<int32_t>(bytes / 1024);

@@ -148,6 +148,12 @@ class Reference {
   test::UciEngine sf_;
 };
 
+// A problem: the position and the number of moves its solution takes.
+struct Problem {
+  const char* fen;
+  int moves;
+};
+
 Line Plus(Line line, const std::string& move) {
   line.push_back(move);
   return line;
@@ -186,10 +192,7 @@ TEST(MateModule, DirectMatesAgreeWithStockfish) {
   ASSERT_TRUE(sf.ok());
   MateModule module;
   ASSERT_EQ(module.start_code(), 0);
-  const struct {
-    const char* fen;
-    int moves;
-  } cases[] = {
+  const Problem cases[] = {
       {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", 1},
       {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 2},
       {"k7/8/8/3K4/8/8/8/7R w - - 0 1", 3},
@@ -300,10 +303,7 @@ TEST(MateModule, SelfmatesAreExactlyTheKeysOfABruteForce) {
   Reference sf;
   ASSERT_TRUE(sf.ok());
   MateModule module;
-  const struct {
-    const char* fen;
-    int moves;
-  } cases[] = {
+  const Problem cases[] = {
       {"8/R7/8/3Q4/5P2/2kP3R/8/2K3Qq w - - 0 1", 1},
       {"8/5Q2/2Q5/2Pqk3/p7/2K5/2P5/8 w - - 0 1", 2},
   };
@@ -332,10 +332,7 @@ TEST(MateModule, HelpmatesAreExactlyTheLinesOfABruteForce) {
   Reference sf;
   ASSERT_TRUE(sf.ok());
   MateModule module;
-  const struct {
-    const char* fen;
-    int moves;
-  } cases[] = {
+  const Problem cases[] = {
       {"8/8/8/2P5/7K/8/4R3/5k2 b - - 0 1", 2},
       {"k3K3/4P3/8/8/8/8/8/8 b - - 0 1", 3},
   };
