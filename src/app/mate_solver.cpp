@@ -143,7 +143,9 @@ void MateSolver::Run(GameCursor& cursor, int type, int depth) {
 void MateSolver::WaitForResult() {
   EngineInstance* active = engine_->GetActiveInstance();
   const int32_t watched = active != nullptr ? active->Id() : 0;
-  const auto idle = [&] { return !engine_->Searching && !engine_->Verifying; };
+  // A search cancelled from elsewhere ends without clearing Searching and brings no
+  // result: the cancel ends the wait as a stop does.
+  const auto idle = [&] { return (!engine_->Searching && !engine_->Verifying) || engine_->Cancelled; };
   // Bounded by the engine: its end, or its host's, ends the wait.
   const WaitEnd end =
       WaitUntil([&] { return resultArrived_ || stop_ || idle(); }, std::numeric_limits<uint64_t>::max(), watched);

@@ -368,5 +368,24 @@ TEST_F(ScriptedSolverTest, AnInstanceEndingMidSearchEndsTheWait) {
   EXPECT_FALSE(services.processRunning);
 }
 
+// A search cancelled from elsewhere (the stop key, the search display, a refresh of
+// the game's views) ends without a result and leaves the engine object marked as
+// searching: the run ends instead of waiting for ever.
+TEST_F(ScriptedSolverTest, ASearchCancelledElsewhereEndsTheWait) {
+  ASSERT_NE(LoadMateEngine("mate2.eng"), nullptr);
+  Script("never\n");
+  SetStart("k7/8/2K5/8/8/8/8/7R w - - 0 1");
+  int passes = 0;
+  auto drain = services.waitScript;
+  services.waitScript = [&](int32_t ms) {
+    drain(ms);
+    if (++passes == 200) engine.CancelSearch();
+  };
+  Run(MateSolver::kDirectMate, 3);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(cursor.LineEnd(), 0);
+  EXPECT_FALSE(services.processRunning);
+}
+
 }  // namespace
 }  // namespace zh
