@@ -175,9 +175,9 @@ TEST(ProgramMateSearch, CtrlMSolvesMatesWithTheShippedModule) {
 }
 
 // The job's stop button pressed while the run works through the defences of a
-// middlegame mate in 3 with a quiet key, searched as a mate in 10: the engine stops, the run starts no
-// further search and the job ends; the key entered so far stays and the main box
-// comes back.
+// middlegame mate in 3 with a quiet key (from a played game), searched as a mate in
+// 10: the engine stops, the run starts no further search and the job ends; the lines
+// entered so far stay and the main box comes back.
 TEST(ProgramMateSearch, TheJobsStopButtonEndsARunInTheMiddleOfItsTree) {
   MateProgram p;
   const char* fen = "rnb2rk1/pp3pp1/4pn2/3pP3/3p3Q/2NB3N/PPP2PP1/R3K2R w KQ - 0 1";
