@@ -60,7 +60,7 @@ TEST(TrainingStartUp, AGameWithQuestionsRunsAsAScoredTest) {
   ASSERT_NE(dialogs, nullptr);
   RecordingAudioSink sink;
   SoundManager sound(sink);
-  dialogs->SetSound(&sound);
+  dialogs->SetWavePlayer([&sound](const std::string& path) { sound.PlayWave(path, kPlayCloseAfter); });
   ProgramPlay p;
   p.Run([&] {
     TqgDatabase database(p.config.folder / "Training", true);
@@ -120,7 +120,7 @@ TEST(TrainingStartUp, AGameWithQuestionsRunsAsAScoredTest) {
     EXPECT_TRUE(played("applause"));
     dialogs->Dialog()->Close();
   });
-  dialogs->SetSound(nullptr);
+  dialogs->SetWavePlayer(nullptr);
 }
 
 // Declining the test leaves the questions unasked.

@@ -116,14 +116,19 @@ TEST(TreePaneStartUp, BookEditingShowsTheTreeAndItsRowsCountTheGamesOfEachLine) 
       ADD_FAILURE() << "no game window";
       return;
     }
-    QTest::keyClick(window, Qt::Key_F11);  // book editing on
-    auto* pane = dynamic_cast<TreeNotaWindow*>(window->RightArea().TreePane());
-    ASSERT_TRUE(pane != nullptr) << "the panel shows the tree pane";
-    EXPECT_TRUE(pane->isVisible());
-    const TreePaneModel& model = pane->Model();
+    // A new game leaves book editing; F11 (book editing on) brings a new pane.
+    auto newGameEditing = [&]() -> TreeNotaWindow* {
+      games->NewGame();
+      if (!games->settings.bookEdit) QTest::keyClick(window, Qt::Key_F11);
+      return dynamic_cast<TreeNotaWindow*>(window->RightArea().TreePane());
+    };
+    TreeNotaWindow* pane = nullptr;
     int positions = 0, rowsSeen = 0;
     for (int line = 0; line < kLines; ++line) {
-      games->NewGame();
+      pane = newGameEditing();
+      ASSERT_TRUE(pane != nullptr) << "the panel shows the tree pane";
+      EXPECT_TRUE(pane->isVisible());
+      const TreePaneModel& model = pane->Model();
       std::vector<std::string> played;
       for (int ply = 0; ply < kLinePlies; ++ply) {
         const TreeTableBuilder& tables = model.Tables();
@@ -165,8 +170,9 @@ TEST(TreePaneStartUp, BookEditingShowsTheTreeAndItsRowsCountTheGamesOfEachLine) 
     ASSERT_TRUE(window->Notation() != nullptr);
     EXPECT_FALSE(window->Notation()->moveClick.IsSet());
     EXPECT_TRUE(pane->moveClick.IsSet());
+    pane = newGameEditing();
+    ASSERT_TRUE(pane != nullptr);
     OpeningTree& tree = pane->Model().Tree();
-    games->NewGame();
     for (const char* m : {"e2e4", "e7e5"}) {
       int from = 0, to = 0, promotion = 0;
       ParseCoordinates(m, from, to, promotion);

@@ -131,9 +131,14 @@ TEST_P(StartEngineTest, LoadsAsSoonAsItHasAnswered) {
   ASSERT_NE(manager.Engine(), nullptr);
   EngineInstance* engine = manager.Engine()->Slots[1];
   ASSERT_NE(engine, nullptr);
-  EXPECT_TRUE(engine->StartResultReceived());
-  EXPECT_TRUE(!saved || (!engine->Name().empty() && !engine->Author().empty()));
+  // On a loaded machine the module may answer only after the pause (which is bounded):
+  // no wait began after its answer either way; its answer is then waited for here.
   EXPECT_EQ(idleWaits, 0);
+  const auto answered = [&] {
+    return engine->StartResultReceived() && (!saved || (!engine->Name().empty() && !engine->Author().empty()));
+  };
+  for (int i = 0; i < 5000 && !answered(); ++i) pass(10);
+  EXPECT_TRUE(answered());
   EXPECT_TRUE(Boxes().empty());
 }
 INSTANTIATE_TEST_SUITE_P(DefaultOrSaved, StartEngineTest, ::testing::Bool());

@@ -87,7 +87,8 @@ TEST_F(ProgramDevices, GameEventsActOnTheWindowItsModesAndItsClock) {
     ASSERT_TRUE(Attached());
     PlayingParams& playing = play.Playing();
 
-    // New game: analysis goes off first; a second one turns the engine opponent on.
+    // New game: the game manager's new game switches engine play on, which ends
+    // analysis; a second one keeps the engine opponent.
     play.Drag("e2", "e4");
     ASSERT_TRUE(play.WaitForPly(2));
     play.window->OnMenuCommand(4);
@@ -95,7 +96,7 @@ TEST_F(ProgramDevices, GameEventsActOnTheWindowItsModesAndItsClock) {
     ASSERT_FALSE(playing.enginePlays);
     struct Step {
       bool analysis, enginePlays;
-    } steps[] = {{false, false}, {false, true}};
+    } steps[] = {{false, true}, {false, true}};
     for (const Step& s : steps) {
       Hear("new");
       EXPECT_EQ(play.game->Cursor().LineEnd(), 0);

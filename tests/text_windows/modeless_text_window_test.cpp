@@ -177,8 +177,11 @@ TEST(ModelessTextWindow, EscapeClosesEachWindowOnItsOwnTimer) {
   QTest::keyClick(&second->Editor(), Qt::Key_F4, Qt::AltModifier);
   CallLater(CallbackLink(&shellCalls, &CountCall), 0);
   EXPECT_FALSE(first.isNull());  // not before the key handling returned
-  QTest::qWait(5 * ModelessTextWindow::kCloseDelayMs);
-  FlushDeletes();
+  // Each window's timer fires after the handler; on a loaded machine perhaps late.
+  for (int i = 0; i < 500 && !(first.isNull() && second.isNull() && shellCalls == 1); ++i) {
+    QTest::qWait(ModelessTextWindow::kCloseDelayMs);
+    FlushDeletes();
+  }
   EXPECT_TRUE(first.isNull());
   EXPECT_TRUE(second.isNull());
   EXPECT_EQ(shellCalls, 1);

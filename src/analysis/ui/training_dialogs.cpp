@@ -7,8 +7,6 @@
 #include "app/app_params.h"
 #include "app/ui/zelko_app.h"
 #include "board/board_marks.h"
-#include "coach/live_commentator.h"
-#include "coach/sound_manager.h"
 #include "core/rules/notation.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_cursor.h"
@@ -126,13 +124,16 @@ std::string ProgramTrainingDialogs::MoveText(const MoveCode& code) {
 
 void ProgramTrainingDialogs::PlaySound(const std::string& name) {
   GameManager* games = Games();
-  const LiveVoice& voice = InstalledLiveVoice();
-  SoundManager* sound = sound_ != nullptr ? sound_ : voice.manager ? voice.manager() : nullptr;
-  if (name.empty() || games == nullptr || sound == nullptr) return;
+  if (name.empty() || games == nullptr) return;
   const TqgDatabase* media = MediaSource(*games);
   if (media == nullptr) return;
   const std::string path = media->MediaFilePath(name, kSoundMedia);
-  if (!path.empty()) sound->PlayWave(path, kPlayCloseAfter);
+  if (path.empty()) return;
+  if (playWave_) {
+    playWave_(path);
+  } else {
+    games->PlayWave(path);
+  }
 }
 
 void ProgramTrainingDialogs::AcceptNewMove() {

@@ -4,14 +4,14 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "analysis/ui/move_input_dialog.h"
 #include "gamewindow/ui/training_dialog_slot.h"
 
 namespace zh {
-
-class SoundManager;
 
 class ProgramTrainingDialogs final : public TrainingDialogSlot, public MoveInputHost {
  public:
@@ -24,8 +24,9 @@ class ProgramTrainingDialogs final : public TrainingDialogSlot, public MoveInput
   bool IsOpen() const override { return dialog_ != nullptr; }
   bool CheckAnswer(const Move& move) override;
   ModelessDialogTRAIN_MI* Dialog() const { return dialog_; }
-  // The sound output of the questions; none: the coach's.
-  void SetSound(SoundManager* sound) { sound_ = sound; }
+  // Plays the questions' sound files; none: the game manager's coach.
+  using WavePlayer = std::function<void(const std::string& path)>;
+  void SetWavePlayer(WavePlayer player) { playWave_ = std::move(player); }
 
   void ShowMarks(const BoardMarks& marks) override;
   void RedrawBoard() override;
@@ -40,7 +41,7 @@ class ProgramTrainingDialogs final : public TrainingDialogSlot, public MoveInput
  private:
   // Owned by the game window it stands over.
   QPointer<ModelessDialogTRAIN_MI> dialog_;
-  SoundManager* sound_ = nullptr;
+  WavePlayer playWave_;
 };
 
 }  // namespace zh

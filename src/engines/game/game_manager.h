@@ -210,6 +210,8 @@ class GameManager {
   // and false without one.
   bool StoreBoardMarks();
   void ShowMoveMedia();
+  // Plays a wave file through the coach's sound output.
+  void PlayWave(const std::string& path);
   // The file of a medium named in an annotation (kind 16 sound, 17 picture, 18 video):
   // in the source database's media folder of the kind, else in `mediaFolder`; empty
   // when neither is known or the name is no plain file name.

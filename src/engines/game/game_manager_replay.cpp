@@ -391,6 +391,8 @@ std::string GameManager::MediaPath(const std::string& name, int kind) const {
   return mediaFolder.empty() ? std::string() : mediaFolder + "/" + name;
 }
 
+void GameManager::PlayWave(const std::string& path) { Coach().PlayWave(path); }
+
 void GameManager::ShowMoveMedia() {
   const GameMove* move = MoveBeforeCurrent();
   const AnnotationSet* set = move ? move->annotations : game_->body.GameAnnotations();
