@@ -288,6 +288,14 @@ TEST(TextStartUp, EveryLinkOfATextItemInTheRunningProgram) {
   LinkedDatabase linked;
   ASSERT_GE(linked.tournament, 0);
   RunProgramOnce(StartOptions(config, services, QSize(1280, 1024)), [&](ZelkoApp&) {
+    // A sound still open at the end reports its end, as a device would, so that the
+    // program's shutdown does not wait for it on the test's frozen clock.
+    struct EndSound {
+      test::RecordingAudioSink*& sink;
+      ~EndSound() {
+        if (sink && sink->Current() != 0) sink->Finish(false);
+      }
+    } endSound{sink};
     Board board;
     board.SetStartPosition();
     BoardMarks marks;
@@ -358,7 +366,6 @@ TEST(TextStartUp, EveryLinkOfATextItemInTheRunningProgram) {
     EXPECT_GT(std::count_if(sink->calls.begin(), sink->calls.end(),
                             [](const std::string& call) { return call.starts_with("Stop "); }),
               static_cast<std::ptrdiff_t>(stops));
-    sink->Finish(false);  // the stopped sound reports its end
     QPointer<VideoDialog> dialog = VideoDialog::Current();
     ASSERT_FALSE(dialog.isNull());
     EXPECT_EQ(dialog->parentWidget(), window.data());
