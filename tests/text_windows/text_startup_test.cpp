@@ -383,5 +383,43 @@ TEST(TextStartUp, EveryLinkOfATextItemInTheRunningProgram) {
   SetNotationIcons(nullptr);
 }
 
+// On a display of 256 colours a video link is drawn as its icon, at the icon's size.
+TEST(TextStartUp, WithFewColoursAVideoLinkIsItsIcon) {
+  TestApp();
+  ConfigFolder config;
+  RecordingServices services;
+  InstallTextWindows();
+  LinkedDatabase linked;
+  AppStartOptions options = StartOptions(config, services, QSize(1280, 1024));
+  options.colourCount = LinkPictureSource::kFewColours;
+  RunProgramOnce(options, [&](ZelkoApp& app) {
+    auto* cache = dynamic_cast<LinkBitmapCache*>(app.Formats(1));
+    ASSERT_NE(cache, nullptr);
+    const QImage icon = cache->IconBitmap(LinkBitmapCache::kVideoIcon).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(icon.isNull());
+    Board board;
+    board.SetStartPosition();
+    BoardMarks marks;
+    marks.Clear();
+    QPointer<ModelessTextWindow> window =
+        new ModelessTextWindow(nullptr, EveryLinkItem(linked, board, marks), linked.db.get(), 1, nullptr, nullptr, nullptr);
+    window->resize(1000, 700);
+    window->ShowFirst(0);
+    window->show();
+    EditWindow& editor = window->Editor();
+    const auto video = RunOf(editor, kVideoLinkType);
+    EXPECT_EQ(Shown(editor, video, icon.size()), icon);
+    // The next item starts right after the icon.
+    const auto sound = RunOf(editor, kAudioLinkType);
+    ASSERT_TRUE(video && sound);
+    EXPECT_LT(sound->x - video->x, LinkPictureSource::kVideoWidth);
+    window->close();
+    QTRY_VERIFY(window.isNull());
+  });
+  ZelkoApp::SetTextFormatsFactory(nullptr);
+  ZelkoApp::SetVideoPlayerFactory(nullptr);
+  SetNotationIcons(nullptr);
+}
+
 }  // namespace
 }  // namespace zh::test
