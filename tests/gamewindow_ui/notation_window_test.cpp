@@ -20,6 +20,7 @@
 #include "board_ui/board_ui_support.h"
 #include "core/rules/notation.h"
 #include "database/game/annotation_set.h"
+#include "database/game/embedded_game.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/game/move_tree.h"
@@ -243,6 +244,14 @@ TEST_F(NotationWindowTest, FoldMarksAndAnnotationsShowTheInstalledIcons) {
   w.Reformat(true);
   for (int icon : {2, 3, 4, 7}) EXPECT_GT(CountColour(w.Rows(), IconColour(icon)), 16) << icon;
   for (int icon : {5, 6, 8}) EXPECT_EQ(CountColour(w.Rows(), IconColour(icon)), 0) << icon;
+  // An embedded game 5 and a pawn structure 6 beside the reply. Container objects (8)
+  // are never made, so no move shows their icon.
+  AnnotationSet* reply = GetAnnotations(*const_cast<GameMove*>(cursor.GetMove(1)));
+  reply->SetGame(std::make_unique<EmbeddedGame>(std::make_unique<TQGame>()));
+  reply->Append(kPawnStructureAnnotation, 1);
+  w.Reformat(true);
+  for (int icon : {2, 3, 4, 5, 6, 7}) EXPECT_GT(CountColour(w.Rows(), IconColour(icon)), 16) << icon;
+  EXPECT_EQ(CountColour(w.Rows(), IconColour(8)), 0);
   SetNotationIcons(nullptr);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QPointer>
 #include <QTest>
 #include <QToolButton>
@@ -13,6 +14,9 @@
 #include "coach/recording_audio_sink.h"
 #include "coach/sound_manager.h"
 #include "support/recording_services.h"
+#include "text/links/link_factory.h"
+#include "text/links/link_test_support.h"
+#include "text/links/media_links.h"
 #include "text/ui/edit_window.h"
 #include "text/links/plain_links.h"
 #include "text/ui/hint_text_window.h"
@@ -141,6 +145,24 @@ TEST(ModelessTextWindow, ShowItemReplacesTheWholeItem) {
   EXPECT_EQ(f.host.calls, (std::vector<std::string>{"release 8", "closed 12", "release 9"}));
 }
 
+TEST(ModelessTextWindow, ReplaceItemTakesTheHeaderAndTitlesAndKeepsTheTexts) {
+  TextWindowFixture f;
+  f.window->ShowFirst(2);
+  TQTextItem changed = Languages("changed");
+  changed.header.white = TQPlayer::FromNames("Tal", "Mikhail");
+  f.window->ReplaceItem(changed);
+  EXPECT_EQ(f.window->Item().header.white.LastNameBytes(), "Tal");
+  EXPECT_EQ(f.window->windowTitle(), "changed title 2");
+  EXPECT_EQ(f.Shown(), "first text 2");
+  EXPECT_FALSE(f.window->Editor().Editor().IsModified());
+  for (int language = 0; language < ModelessTextWindow::kLanguages; ++language) {
+    EXPECT_EQ(f.window->Item().Title(language), "changed title " + std::to_string(language));
+    EXPECT_EQ(f.window->Item().FormattedText(language), f.item.FormattedText(language));
+  }
+  EXPECT_TRUE(f.host.calls.empty());
+  f.window->close();
+}
+
 TEST(ModelessTextWindow, ClosingTellsTheHostOnceAndStopsTheSound) {
   test::RecordingServices services;
   test::RecordingAudioSink sink;
@@ -177,13 +199,9 @@ TEST(ModelessTextWindow, EscapeClosesEachWindowOnItsOwnTimer) {
   QTest::keyClick(&second->Editor(), Qt::Key_F4, Qt::AltModifier);
   CallLater(CallbackLink(&shellCalls, &CountCall), 0);
   EXPECT_FALSE(first.isNull());  // not before the key handling returned
-  // Each window's timer fires after the handler; on a loaded machine perhaps late.
-  for (int i = 0; i < 500 && !(first.isNull() && second.isNull() && shellCalls == 1); ++i) {
-    QTest::qWait(ModelessTextWindow::kCloseDelayMs);
-    FlushDeletes();
-  }
-  EXPECT_TRUE(first.isNull());
-  EXPECT_TRUE(second.isNull());
+  // A loaded machine may run the timers late: wait for all three, not a fixed time.
+  QTRY_VERIFY_WITH_TIMEOUT(first.isNull() && second.isNull() && shellCalls == 1, 5000);
+  QTest::qWait(5 * ModelessTextWindow::kCloseDelayMs);
   EXPECT_EQ(shellCalls, 1);
   EXPECT_EQ(f.host.calls, (std::vector<std::string>{"closed 3", "release 8", "closed 3", "release 8"}));
 }
@@ -234,6 +252,47 @@ TEST(ModelessTextWindow, ClickedLinksFindTheirTextAndPinTheirNote) {
   EXPECT_EQ(notes[0]->Document().GetText(), "A pinned note.");
   notes[0]->close();
   window->close();
+}
+
+// Picture files go through Qt's image readers: a picture shows its file, one that no
+// reader decodes leaves its link unusable, and the text shows no picture for it.
+TEST(ModelessTextWindow, APictureThatCannotBeDecodedIsNotShown) {
+  text_test::LinkFixture f;
+  QImage picture(24, 16, QImage::Format_RGB32);
+  picture.fill(QColor(20, 140, 60));
+  const std::string good = f.db->MediaFilePath("good", TqgDatabase::kPicture);
+  std::filesystem::create_directories(std::filesystem::path(good).parent_path());
+  ASSERT_TRUE(picture.save(QString::fromStdString(good), "BMP"));
+  f.AddMedia("bad", TqgDatabase::kPicture);  // a file, but no picture
+  const std::string text = "Good:  bad:  end.";
+  CTextDocument source{std::string_view(text)};
+  for (const std::string key : {"bad", "good"}) {
+    auto link = f.Load(kPictureLinkType, text_test::StringData(key) + text_test::StringData(""));
+    ASSERT_EQ(link->State(), kLinkUsable) << "a readable file is enough without a reader";
+    CTextCursor at(source, static_cast<uint32_t>(text.find(key == "good" ? "Good: " : "bad: ") + (key == "good" ? 6 : 5)));
+    ASSERT_TRUE(source.InsertLink(at, std::move(link)));
+  }
+  TQTextItem item;
+  std::string stored, info;
+  ASSERT_TRUE(source.GetFormattedText(stored, info));
+  item.SetFormattedText(0, stored);
+  item.SetFormatData(0, info);
+  RecordingHost host;
+  QPointer<ModelessTextWindow> window = new ModelessTextWindow(nullptr, item, f.db.get(), 1, &host, nullptr, nullptr);
+  window->resize(500, 300);
+  window->ShowFirst(0);
+  window->show();
+  EditWindow& editor = window->Editor();
+  std::vector<PaintRun> pictures;
+  for (const PaintRun& run : editor.Document().PaintRuns({0, 0, 2000, 2000}))
+    if (run.kind == PaintRun::kBitmap) pictures.push_back(run);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].link->Type(), kPictureLinkType);
+  EXPECT_EQ(static_cast<const CFileBasedLink*>(pictures[0].link)->Key(), "good");
+  const QImage grabbed = editor.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(grabbed.copy(QRect(QPoint(pictures[0].x, pictures[0].baseline - 16) + editor.Origin(), QSize(24, 16))), picture);
+  window->close();
+  FlushDeletes();
 }
 
 }  // namespace

@@ -1,25 +1,224 @@
 // From the program's start-up: the link bitmap cache and the notation icon set take
-// the text-format slots, with the bundle's icons.
+// the text-format slots, with the bundle's icons; a text item whose every link is
+// clicked in a text window of the running program.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+
+#include "app/shell_hooks.h"
 #include "app/ui/notation_icons.h"
 #include "app_ui/qt_app.h"
-#include "gamewindow_ui/start_up_support.h"
 #include "board/board_marks.h"
 #include "board/ui/board_window_2d.h"
 #include "board/ui/piece_sets.h"
+#include "coach/recording_audio_sink.h"
+#include "coach/ui/sound_hooks.h"
 #include "core/rules/board.h"
+#include "core/temp_dir.h"
+#include "database/headerset/header_library.h"
+#include "database/headerset/tqg_database.h"
+#include "database/pgn/pgn_database.h"
 #include "database/storage/start_position_record.h"
+#include "gamewindow_ui/start_up_support.h"
 #include "text/links/game_links.h"
+#include "text/links/link_factory.h"
+#include "text/links/link_test_support.h"
+#include "text/links/plain_links.h"
 #include "text/ui/edit_window.h"
+#include "text/ui/hint_text_window.h"
 #include "text/ui/link_bitmap_cache.h"
 #include "text/ui/link_pictures.h"
-#include "text/ui/qt_video_player.h"
 #include "text/ui/modeless_text_window.h"
+#include "text/ui/qt_video_player.h"
 #include "text/ui/text_startup.h"
+#include "text/ui/video_dialog.h"
+#include "text_windows/window_events.h"
+#include "tournament/crosstable_kinds.h"
+#include "tournament/ui/table_dialog.h"
+#include "tournament/ui/tournament_table.h"
 
 namespace zh::test {
 namespace {
+
+// The largest difference of a channel between a video link's picture and ffmpeg's
+// decode of frame 0 inside a black one-pixel frame.
+int WorstFrameDifference(const QImage& picture) {
+  const QImage reference = QImage(QString::fromStdString(std::string(ZH_OUTPUT_DIR) + "/test_videos/testsrc_frame0.png"))
+                               .convertToFormat(QImage::Format_RGB32);
+  if (picture.size() != reference.size() + QSize(2, 2)) return 256;
+  int worst = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const bool frame = x == 0 || y == 0 || x == picture.width() - 1 || y == picture.height() - 1;
+      const QRgb want = frame ? qRgb(0, 0, 0) : reference.pixel(x - 1, y - 1);
+      const QRgb got = picture.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
+                        std::abs(qBlue(got) - qBlue(want))});
+    }
+  return worst;
+}
+
+// 0.1 s of silence as a PCM wave, 8 kHz, 16 bits, mono.
+void WriteWave(const std::filesystem::path& path) {
+  constexpr uint32_t kDataBytes = 1600;
+  std::ofstream out(path, std::ios::binary);
+  auto put = [&out](uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.put(static_cast<char>(value >> (8 * i) & 0xFF));
+  };
+  out << "RIFF";
+  put(36 + kDataBytes, 4);
+  out << "WAVEfmt ";
+  put(16, 4), put(1, 2), put(1, 2), put(8000, 4), put(16000, 4), put(2, 2), put(16, 2);
+  out << "data";
+  put(kDataBytes, 4);
+  out << std::string(kDataBytes, '\0');
+}
+
+// A header-set database with a video and a sound in its media folders and the three
+// games of one tournament.
+struct LinkedDatabase {
+  static constexpr char kTournament[] = "Link Open";
+
+  LinkedDatabase() {
+    std::ofstream(dir / "games.pgn") << R"([Event "Link Open"]
+[Site "Bern"]
+[Date "2023.05.01"]
+[Round "1"]
+[White "Alpha, Anna"]
+[Black "Beta, Bert"]
+[Result "1-0"]
+
+1. e4 e5 1-0
+
+[Event "Link Open"]
+[Site "Bern"]
+[Date "2023.05.02"]
+[Round "2"]
+[White "Beta, Bert"]
+[Black "Gamma, Gina"]
+[Result "1/2-1/2"]
+
+1. d4 d5 1/2-1/2
+
+[Event "Link Open"]
+[Site "Bern"]
+[Date "2023.05.03"]
+[Round "3"]
+[White "Gamma, Gina"]
+[Black "Alpha, Anna"]
+[Result "0-1"]
+
+1. c4 c5 0-1
+)";
+    PgnDatabase source((dir / "games").string(), false, false);
+    int last = source.GetCount();
+    CopyOptions options;
+    EXPECT_EQ(db->CopyGameRange(source, 1, last, options), kDbDone);
+    HeaderLib* tournaments = db->Tournaments();
+    for (int32_t entry = 0; tournaments && entry <= tournaments->Count(); ++entry) {
+      TQTournament read;
+      if (tournaments->ReadEntry(read, entry) == HeaderLib::kOk && read.TitleBytes() == kTournament) {
+        tournament = entry;
+        firstGame = read.firstGame;
+      }
+    }
+    video = db->MediaFilePath("clip", TqgDatabase::kVideo);
+    wave = db->MediaFilePath("tune", TqgDatabase::kAudio);
+    std::filesystem::create_directories(std::filesystem::path(video).parent_path());
+    std::filesystem::create_directories(std::filesystem::path(wave).parent_path());
+    std::filesystem::copy_file(std::string(ZH_OUTPUT_DIR) + "/test_videos/testsrc.avi", video);
+    WriteWave(wave);
+  }
+
+  TempDir dir;
+  std::unique_ptr<TqgDatabase> db = std::make_unique<TqgDatabase>((dir / "Linked").string(), true);
+  int32_t tournament = -1;
+  int32_t firstGame = 0;
+  std::string video;
+  std::string wave;
+};
+
+// A link of the database made from its stored data.
+std::unique_ptr<AHyperLink> StoredLink(uint16_t type, LinkContext& context, const std::string& data) {
+  auto link = MakeLink(type, &context, false);
+  CBuffer in(data);
+  link->Load(in);
+  EXPECT_EQ(link->State(), kLinkUsable) << type;
+  return link;
+}
+
+// A text item of the database holding a video, a sound, a diagram, an internal link,
+// a pinned note and a crosstable, with the board and marks of its diagram.
+TQTextItem EveryLinkItem(LinkedDatabase& linked, const Board& board, const BoardMarks& marks) {
+  LinkContext context(linked.db.get(), nullptr);
+  const std::string text = "Video:  Sound:  Diagram:  Read  and the note  here; results in  . The target is here.";
+  CTextDocument source{std::string_view(text)};
+  auto position = std::make_unique<CPositionLink>(nullptr, kCurrentLinkForm);
+  PackPosition(board, position->board);
+  position->pieceSet = 2;
+  position->marks.length = marks.Pack(std::span(position->marks.bytes));
+  auto note = std::make_unique<CPinNoteLink>(nullptr);
+  note->SetNote("Note", CTextDocument(std::string_view("A pinned note.")));
+  const std::string table = text_test::Written([&](CBuffer& b) { b.WriteLong(static_cast<uint32_t>(linked.tournament)); });
+  const std::string noSecond = text_test::StringData("");
+  std::vector<std::pair<std::string, std::unique_ptr<AHyperLink>>> links;
+  links.emplace_back("Video: ", StoredLink(kVideoLinkType, context, text_test::StringData("clip") + noSecond));
+  links.emplace_back("Sound: ", StoredLink(kAudioLinkType, context, text_test::StringData("tune") + noSecond));
+  links.emplace_back("Diagram: ", std::move(position));
+  links.emplace_back("Read ", std::make_unique<CInternalTextLink>(nullptr, "target"));
+  links.emplace_back("the note ", std::move(note));
+  links.emplace_back("results in ", StoredLink(kTableLinkType, context, table));
+  // From the last place to the first, so that the places before stay where they are.
+  for (auto link = links.rbegin(); link != links.rend(); ++link) {
+    CTextCursor cursor(source, static_cast<uint32_t>(text.find(link->first) + link->first.size()));
+    EXPECT_TRUE(source.InsertLink(cursor, std::move(link->second))) << link->first;
+  }
+  TQTextItem item;
+  std::string stored, info;
+  EXPECT_TRUE(source.GetFormattedText(stored, info));
+  item.SetTitle(0, "Every link");
+  item.SetFormattedText(0, stored);
+  item.SetFormatData(0, info);
+  return item;
+}
+
+// Where a link of the type is drawn, null when it is not.
+std::optional<PaintRun> RunOf(EditWindow& editor, int type) {
+  for (const PaintRun& run : editor.Document().PaintRuns({0, 0, 4000, 4000}))
+    if (run.link && run.link->Type() == type) return run;
+  ADD_FAILURE() << "no link of type " << type;
+  return std::nullopt;
+}
+
+// A point inside the link's text or picture, in the editor's pixels.
+QPoint InsideRun(EditWindow& editor, const std::optional<PaintRun>& run) {
+  return run ? QPoint(run->x + 4, run->baseline - 4) + editor.Origin() : QPoint();
+}
+
+// The picture drawn for a bitmap link, as the editor's grab shows it.
+QImage Shown(EditWindow& editor, const std::optional<PaintRun>& run, QSize size) {
+  if (!run) return {};
+  const QImage grabbed = editor.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  return grabbed.copy(QRect(QPoint(run->x, run->baseline - size.height()) + editor.Origin(), size));
+}
+
+// Runs `act` on the next modal dialog of type T once it is shown; gives up after a
+// number of looks.
+template <class T>
+void OnNextModal(std::function<void(T&)> act, int looks = 2000) {
+  QTimer::singleShot(1, [act, looks] {
+    if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) return act(*dialog);
+    if (looks > 1) OnNextModal<T>(act, looks - 1);
+  });
+}
 
 TEST(TextStartUp, TheCacheAndTheIconSetTakeTheTextFormatSlots) {
   TestApp();
@@ -56,21 +255,10 @@ TEST(TextStartUp, TheCacheAndTheIconSetTakeTheTextFormatSlots) {
     EXPECT_EQ(cache->Size(), loaded + 3);
     // A video is its first frame inside a one-pixel frame, or with few colours its icon.
     const std::string videoFile = std::string(ZH_OUTPUT_DIR) + "/test_videos/testsrc.avi";
-    const QImage reference = QImage(QString::fromStdString(std::string(ZH_OUTPUT_DIR) + "/test_videos/testsrc_frame0.png"))
-                                 .convertToFormat(QImage::Format_RGB32);
     LinkPictureSource many(cache, 1 << 24);
     const QImage picture = many.VideoPicture(videoFile);
     ASSERT_EQ(picture.size(), QSize(LinkPictureSource::kVideoWidth, LinkPictureSource::kVideoHeight));
-    int worst = 0;
-    for (int y = 0; y < picture.height(); ++y)
-      for (int x = 0; x < picture.width(); ++x) {
-        const bool frame = x == 0 || y == 0 || x == picture.width() - 1 || y == picture.height() - 1;
-        const QRgb want = frame ? qRgb(0, 0, 0) : reference.pixel(x - 1, y - 1);
-        const QRgb got = picture.pixel(x, y);
-        worst = std::max({worst, std::abs(qRed(got) - qRed(want)), std::abs(qGreen(got) - qGreen(want)),
-                          std::abs(qBlue(got) - qBlue(want))});
-      }
-    EXPECT_LE(worst, 3);
+    EXPECT_LE(WorstFrameDifference(picture), 3);
     LinkPictureSource few(cache, LinkPictureSource::kFewColours);
     EXPECT_EQ(few.VideoPicture(videoFile), cache->IconBitmap(LinkBitmapCache::kVideoIcon));
     // A file that is no video shows the icon.
@@ -82,50 +270,151 @@ TEST(TextStartUp, TheCacheAndTheIconSetTakeTheTextFormatSlots) {
   SetNotationIcons(nullptr);
 }
 
-// The position link's picture in a text window of the running program is the diagram
-// of its board, set and marks.
-TEST(TextStartUp, APositionLinkShowsItsDiagram) {
+// One text item in a text window of the running program, every one of its links
+// clicked as the user would.
+TEST(TextStartUp, EveryLinkOfATextItemInTheRunningProgram) {
+  ChooseVideoBackend();
   TestApp();
   ConfigFolder config;
   RecordingServices services;
+  test::RecordingAudioSink* sink = nullptr;
+  SoundHooks sound([&sink] {
+    auto made = std::make_unique<test::RecordingAudioSink>();
+    sink = made.get();
+    return made;
+  });
+  ScopedHooks hooks(ShellHooks{.coach = &sound});
   InstallTextWindows();
-  RunProgramOnce(StartOptions(config, services, QSize(1280, 1024)), [](ZelkoApp&) {
+  LinkedDatabase linked;
+  ASSERT_GE(linked.tournament, 0);
+  RunProgramOnce(StartOptions(config, services, QSize(1280, 1024)), [&](ZelkoApp&) {
+    // A sound still open at the end reports its end, as a device would, so that the
+    // program's shutdown does not wait for it on the test's frozen clock.
+    struct EndSound {
+      test::RecordingAudioSink*& sink;
+      ~EndSound() {
+        if (sink && sink->Current() != 0) sink->Finish(false);
+      }
+    } endSound{sink};
     Board board;
     board.SetStartPosition();
     BoardMarks marks;
     marks.Clear();
     marks.squares.SetValue(28, 2);
-    auto link = std::make_unique<CPositionLink>(nullptr, kCurrentLinkForm);
-    PackPosition(board, link->board);
-    link->pieceSet = 2;
-    link->marks.length = marks.Pack(std::span(link->marks.bytes));
-    CTextDocument source(std::string_view("Diagram:  after the opening."));
-    CTextCursor at(source, 9);
-    ASSERT_TRUE(source.InsertLink(at, std::move(link)));
-    TQTextItem item;
-    std::string stored, info;
-    ASSERT_TRUE(source.GetFormattedText(stored, info));
-    item.SetFormattedText(0, stored);
-    item.SetFormatData(0, info);
-    auto* window = new ModelessTextWindow(nullptr, item, nullptr, 1, nullptr, nullptr, nullptr);
-    window->resize(600, 500);
+    QPointer<ModelessTextWindow> window =
+        new ModelessTextWindow(nullptr, EveryLinkItem(linked, board, marks), linked.db.get(), 1, nullptr, nullptr, nullptr);
+    window->resize(1000, 700);
     window->ShowFirst(0);
     window->show();
-    const QImage expected = DrawBoardDiagram(board, *ThePieceSets()->GetSet(2), marks, true, 0, true, false)
-                                .convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(expected.isNull());
     EditWindow& editor = window->Editor();
-    const PaintRun* shown = nullptr;
-    const std::vector<PaintRun> runs = editor.Document().PaintRuns({0, 0, 2000, 2000});
-    for (const PaintRun& run : runs)
-      if (run.kind == PaintRun::kBitmap) shown = &run;
-    ASSERT_NE(shown, nullptr);
-    const QImage grabbed = editor.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QPoint corner = QPoint(shown->x, shown->baseline - expected.height()) + editor.Origin();
-    EXPECT_EQ(grabbed.copy(QRect(corner, expected.size())), expected);
-    // The line is as tall as the diagram.
-    EXPECT_GE(editor.Document().Lines()[0].Height(), expected.height());
+    const std::string text = editor.Document().GetText();
+
+    // The video is its first frame, the diagram that of its board, set and marks.
+    const auto video = RunOf(editor, kVideoLinkType);
+    EXPECT_LE(WorstFrameDifference(
+                  Shown(editor, video, QSize(LinkPictureSource::kVideoWidth, LinkPictureSource::kVideoHeight))),
+              3);
+    const QImage diagram = DrawBoardDiagram(board, *ThePieceSets()->GetSet(2), marks, true, 0, true, false)
+                               .convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(diagram.isNull());
+    const auto position = RunOf(editor, kPositionLinkType);
+    EXPECT_EQ(Shown(editor, position, diagram.size()), diagram);
+    // A diagram has no target: the error signal.
+    const size_t beeps = services.CallsStartingWith("Beep").size();
+    test::Click(editor, InsideRun(editor, position));
+    EXPECT_EQ(services.CallsStartingWith("Beep").size(), beeps + 1);
+
+    // The sound plays its file of the database's media folder into the sink.
+    ASSERT_NE(sink, nullptr);
+    test::Click(editor, InsideRun(editor, RunOf(editor, kAudioLinkType)));
+    EXPECT_EQ(sink->started, std::vector<std::string>{linked.wave});
+    EXPECT_EQ(linked.wave, linked.db->MediaFilePath("tune", TqgDatabase::kAudio));
+    EXPECT_TRUE(linked.wave.starts_with(linked.dir.Path().string())) << linked.wave;
+
+    // The internal link finds its text; the note is pinned beside the pointer.
+    test::Click(editor, InsideRun(editor, RunOf(editor, kInternalTextLinkType)));
+    EXPECT_EQ(editor.Editor().Caret(), text.find("target"));
+    test::Click(editor, InsideRun(editor, RunOf(editor, kPinNoteLinkType)));
+    const QList<HintTextWindow*> notes = editor.findChildren<HintTextWindow*>();
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_TRUE(notes[0]->isVisible());
+    EXPECT_EQ(notes[0]->Document().GetText(), "A pinned note.");
+    notes[0]->close();
+
+    // The crosstable of the link's tournament, standing on its first game.
+    int32_t shownGame = -1;
+    std::string title;
+    int rows = -1;
+    OnNextModal<TableDialog>([&](TableDialog& d) {
+      shownGame = d.CurrentGame();
+      if (d.Table() && d.Table()->Kind()) {
+        title = d.Table()->Kind()->Manager().GetTitle();
+        rows = d.Table()->Kind()->Manager().RowCount();
+      }
+      d.CloseButton().click();
+    });
+    test::Click(editor, InsideRun(editor, RunOf(editor, kTableLinkType)));
+    EXPECT_EQ(shownGame, linked.firstGame);
+    EXPECT_EQ(title, std::string(LinkedDatabase::kTournament) + " Bern");  // with its place
+    EXPECT_EQ(rows, 3);
+
+    // The video plays in "Video playback", every frame reaching its picture; the sound
+    // stops first.
+    const size_t stops = std::count_if(sink->calls.begin(), sink->calls.end(),
+                                       [](const std::string& call) { return call.starts_with("Stop "); });
+    test::Click(editor, InsideRun(editor, video));
+    EXPECT_GT(std::count_if(sink->calls.begin(), sink->calls.end(),
+                            [](const std::string& call) { return call.starts_with("Stop "); }),
+              static_cast<std::ptrdiff_t>(stops));
+    QPointer<VideoDialog> dialog = VideoDialog::Current();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_EQ(dialog->parentWidget(), window.data());
+    EXPECT_EQ(dialog->windowTitle(), "clip.avi");
+    const QImage background = dialog->Area().grab().toImage();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->Area().FramesShown() >= 8, 10000);
+    EXPECT_NE(dialog->Area().grab().toImage(), background);
+    dialog->close();
+    QTRY_VERIFY(dialog.isNull());
     window->close();
+    QTRY_VERIFY(window.isNull());
+  });
+  ZelkoApp::SetTextFormatsFactory(nullptr);
+  ZelkoApp::SetVideoPlayerFactory(nullptr);
+  SetNotationIcons(nullptr);
+}
+
+// On a display of 256 colours a video link is drawn as its icon, at the icon's size.
+TEST(TextStartUp, WithFewColoursAVideoLinkIsItsIcon) {
+  TestApp();
+  ConfigFolder config;
+  RecordingServices services;
+  InstallTextWindows();
+  LinkedDatabase linked;
+  AppStartOptions options = StartOptions(config, services, QSize(1280, 1024));
+  options.colourCount = LinkPictureSource::kFewColours;
+  RunProgramOnce(options, [&](ZelkoApp& app) {
+    auto* cache = dynamic_cast<LinkBitmapCache*>(app.Formats(1));
+    ASSERT_NE(cache, nullptr);
+    const QImage icon = cache->IconBitmap(LinkBitmapCache::kVideoIcon).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(icon.isNull());
+    Board board;
+    board.SetStartPosition();
+    BoardMarks marks;
+    marks.Clear();
+    QPointer<ModelessTextWindow> window =
+        new ModelessTextWindow(nullptr, EveryLinkItem(linked, board, marks), linked.db.get(), 1, nullptr, nullptr, nullptr);
+    window->resize(1000, 700);
+    window->ShowFirst(0);
+    window->show();
+    EditWindow& editor = window->Editor();
+    const auto video = RunOf(editor, kVideoLinkType);
+    EXPECT_EQ(Shown(editor, video, icon.size()), icon);
+    // The next item starts right after the icon.
+    const auto sound = RunOf(editor, kAudioLinkType);
+    ASSERT_TRUE(video && sound);
+    EXPECT_LT(sound->x - video->x, LinkPictureSource::kVideoWidth);
+    window->close();
+    QTRY_VERIFY(window.isNull());
   });
   ZelkoApp::SetTextFormatsFactory(nullptr);
   ZelkoApp::SetVideoPlayerFactory(nullptr);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ class LinkContext {
   // The window that owns the context shows an item of another database.
   void SetDatabase(Database* database) { database_ = database; }
   LinkActions& Actions() const;
+
+  // Reads a picture file for the links that show it; false when it cannot be decoded.
+  // Without a reader a picture only has to be a readable file.
+  using PictureReader = std::function<bool(const std::string& path)>;
+  void SetPictureReader(PictureReader reader) { pictureReader_ = std::move(reader); }
+  bool ReadPicture(const std::string& path) const { return !pictureReader_ || pictureReader_(path); }
 
   // Adds the name to the media names, clears both of its marks and remembers it.
   void Register(const std::string& name);
@@ -57,6 +64,7 @@ class LinkContext {
  private:
   Database* database_;
   LinkActions* actions_;
+  PictureReader pictureReader_;
   PathList names_{500};
   std::vector<std::string> plainNames_;
   // One mark each per name index; they grow with the list.

@@ -70,7 +70,9 @@ void CFileBasedLink::Resolve() {
     context->Register(key_);
     tqg->CountMediaObject(mediaKind_);
   }
-  SetState(present ? kLinkUsable : kLinkMediaMissing);
+  // A picture shows its file: one that cannot be decoded leaves the link unusable.
+  const bool readable = present && (mediaKind_ != TqgDatabase::kPicture || context->ReadPicture(path_));
+  SetState(readable ? kLinkUsable : kLinkMediaMissing);
 }
 
 uint32_t CFileBasedLink::GetStoreSize() const {

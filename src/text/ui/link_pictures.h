@@ -27,6 +27,9 @@ class LinkPictureSource {
   // A null image when the link has no picture.
   QImage Picture(const AHyperLink& link);
   QImage VideoPicture(const std::string& path);
+  // Decodes a picture file through Qt's image readers and keeps it for its links;
+  // false when no reader can decode it.
+  bool ReadPicture(const std::string& path) { return !File(path).isNull(); }
 
  private:
   QImage Icon(int icon);

@@ -56,6 +56,7 @@ ModelessTextWindow::ModelessTextWindow(QWidget* parent, const TQTextItem& item, 
   editor_->SetEditable(false);
   pictures_ = std::make_unique<LinkPictureSource>(ProgramLinkIcons(), ProgramColourCount());
   editor_->SetLinkPictures([this](const AHyperLink& link) { return pictures_->Picture(link); });
+  context_.SetPictureReader([this](const std::string& path) { return pictures_->ReadPicture(path); });
   if (ownActions_) ownActions_->SetEditor(editor_);
   closeTimer_.setSingleShot(true);
   closeTimer_.setInterval(kCloseDelayMs);
@@ -109,6 +110,16 @@ void ModelessTextWindow::ShowItem(const TQTextItem& item, Database* database, in
   if (database != database_ && host_) host_->ReleaseDatabase(database_);
   database_ = database;
   context_.SetDatabase(database);
+  ShowLanguage(language_);
+  editor_->Editor().SetModified(false);
+}
+
+void ModelessTextWindow::ReplaceItem(const TQTextItem& other) {
+  item_.header = other.header;
+  for (int slot = 0; slot < TQTextItem::kSlots; ++slot) {
+    item_.SetTitle(slot, other.Title(slot));
+    item_.SetCaption(slot, other.GetCaption(slot));
+  }
   ShowLanguage(language_);
   editor_->Editor().SetModified(false);
 }

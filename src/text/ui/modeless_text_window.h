@@ -59,6 +59,9 @@ class ModelessTextWindow final : public QWidget {
   // Shows another item of a database in place of the whole item, in the current
   // language. The window takes the new database reference and releases the old one.
   void ShowItem(const TQTextItem& item, Database* database, int32_t number);
+  // The item was changed elsewhere: takes its header and titles, keeps the texts shown
+  // here, shows the current language again and clears the editor's modified flag.
+  void ReplaceItem(const TQTextItem& other);
   // Closes the window after kCloseDelayMs, on this window's own timer.
   void CloseLater();
 

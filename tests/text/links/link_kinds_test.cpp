@@ -305,6 +305,29 @@ TEST(LinkKinds, MediaKeysMustBePlainFileNames) {
   EXPECT_EQ(f.Load(kPictureLinkType, StringData("dir") + StringData(""))->State(), kLinkMediaMissing);
 }
 
+// The picture reader decides whether a picture file can be shown; sounds and videos
+// do not ask it.
+TEST(LinkKinds, APictureItsReaderCannotDecodeIsMissing) {
+  LinkFixture f;
+  const std::string picture = f.AddMedia("x", TqgDatabase::kPicture);
+  f.AddMedia("x", TqgDatabase::kAudio);
+  f.AddMedia("x", TqgDatabase::kVideo);
+  std::vector<std::string> asked;
+  bool decodes = false;
+  f.context.SetPictureReader([&](const std::string& path) {
+    asked.push_back(path);
+    return decodes;
+  });
+  const std::string data = StringData("x") + StringData("");
+  EXPECT_EQ(f.Load(kPictureLinkType, data)->State(), kLinkMediaMissing);
+  EXPECT_EQ(f.Load(kAliasPictureLinkType, data)->State(), kLinkMediaMissing);
+  EXPECT_EQ(f.Load(kAudioLinkType, data)->State(), kLinkUsable);
+  EXPECT_EQ(f.Load(kVideoLinkType, data)->State(), kLinkUsable);
+  EXPECT_EQ(asked, (Calls{picture, picture}));
+  decodes = true;
+  EXPECT_EQ(f.Load(kPictureLinkType, data)->State(), kLinkUsable);
+}
+
 TEST(LinkKinds, MediaLinksOutsideADatabase) {
   LinkFixture f;
   RecordingLinkActions actions;
