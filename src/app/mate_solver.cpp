@@ -95,6 +95,9 @@ void MateSolver::Run(GameCursor& cursor, int type, int depth) {
     GameWindowHost& host = GameHost();
     const CallbackLink oldStop = host.SearchStopLink();
     host.SetSearchStopLink(CallbackLink::Bind<MateSolver, &MateSolver::OnStop>(this));
+    // The job's stop ends the whole run, not only the search under way: a stopped
+    // search still reports its end, and the defences would search on.
+    if (setJobStopLink_) setJobStopLink_(CallbackLink::Bind<MateSolver, &MateSolver::OnStop>(this));
     formatter_ = std::make_unique<NotationFormatter>();
     formatter_->SetStart(cursor.GetStartRecord());
 
@@ -134,6 +137,7 @@ void MateSolver::Run(GameCursor& cursor, int type, int depth) {
     engine->DrawOfferLink = oldDrawOffer;
     engine->Params = savedParams;
     host.SetSearchStopLink(oldStop);
+    if (setJobStopLink_) setJobStopLink_(CallbackLink());
     formatter_.reset();
   }
   cursor_ = nullptr;

@@ -12,6 +12,7 @@
 #include "core/rules/move.h"
 #include "core/rules/notation.h"
 #include "core/rules/variation.h"
+#include "core/services.h"
 #include "engines/search_params.h"
 
 namespace zh {
@@ -29,6 +30,9 @@ class MateSolver {
   // `engine`: null takes the engine manager's current engine object. `refresh`: the
   // game manager's full refresh of board, notation and panels.
   explicit MateSolver(ChessEngine* engine = nullptr, std::function<void()> refresh = nullptr);
+  // Sets the link that a stop of the running job calls (the shell's job stop); the
+  // run binds its stop there as well, so the job's stop button ends it.
+  void SetJobStopHook(std::function<void(CallbackLink)> hook) { setJobStopLink_ = std::move(hook); }
   ~MateSolver();
   MateSolver(const MateSolver&) = delete;
   MateSolver& operator=(const MateSolver&) = delete;
@@ -63,6 +67,7 @@ class MateSolver {
 
   ChessEngine* engine_;
   std::function<void()> refresh_;
+  std::function<void(CallbackLink)> setJobStopLink_;
   GameCursor* cursor_ = nullptr;
   std::unique_ptr<NotationFormatter> formatter_;
   bool resultArrived_ = false;

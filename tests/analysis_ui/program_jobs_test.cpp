@@ -107,9 +107,10 @@ class ProgramJobs : public ::testing::Test {
 
   // The fixture game in the game manager, the cursor at its end; the engine watches.
   void LoadFixtureGame() {
+    // A new game has the engine play: engine play goes off after it.
+    play.game->NewGame();
     play.Playing().enginePlays = false;
     play.SyncSettings();
-    play.game->NewGame();
     // Played on the board, as the user enters a game.
     for (const std::string& move : Split(kGame)) play.Drag(move.substr(0, 2).c_str(), move.substr(2, 2).c_str());
     EXPECT_EQ(play.game->Cursor().Ply(), 30);
@@ -303,9 +304,10 @@ TEST_F(ProgramJobs, StopEndsTheBlunderCheckAndASecondJobIsRefused) {
 TEST_F(ProgramJobs, CtrlShiftTGrowsALegalTreeAndPromotesTheBestCandidate) {
   if (!Ready()) GTEST_SKIP() << "stockfish or the bridge is missing";
   play.Run([&] {
+    // A new game has the engine play: engine play goes off after it.
+    play.game->NewGame();
     play.Playing().enginePlays = false;
     play.SyncSettings();
-    play.game->NewGame();
     play.game->UpdateAll();
     OnNextDialog<ModalCORRANAL>([](ModalCORRANAL& d) {
       Control<QRadioButton>(d, ControlKind::RadioButton, 2)->click();  // by depth
@@ -368,9 +370,10 @@ TEST_F(ProgramJobs, AltShiftCComparesTwoEnginesEachInItsColour) {
                                play.config.folder / ("Engines/" + std::string(name) + ".eng"));
   const QColor red(200, 0, 0), blue(0, 0, 200);
   play.Run([&] {
+    // A new game has the engine play: engine play goes off after it.
+    play.game->NewGame();
     play.Playing().enginePlays = false;
     play.SyncSettings();
-    play.game->NewGame();
     Enter(play.game->Cursor(), "e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 c2c3 g8f6");
     play.game->UpdateAll();
     OnNextDialog<ModalCOMPARATIVE>([&](ModalCOMPARATIVE& d) {

@@ -174,6 +174,68 @@ TEST(ProgramMateSearch, CtrlMSolvesMatesWithTheShippedModule) {
   });
 }
 
+// The job's stop button pressed while the run works through the defences of a
+// middlegame mate in 3 with a quiet key (from a played game), searched as a mate in
+// 10: the engine stops, the run starts no further search and the job ends; the lines
+// entered so far stay and the main box comes back.
+TEST(ProgramMateSearch, TheJobsStopButtonEndsARunInTheMiddleOfItsTree) {
+  MateProgram p;
+  const char* fen = "rnb2rk1/pp3pp1/4pn2/3pP3/3p3Q/2NB3N/PPP2PP1/R3K2R w KQ - 0 1";
+  p.Run([&] {
+    p.game->NewPosition(ParseFenForTest(fen), 1);
+    const SearchParams level = p.engine->Params;
+    struct {
+      bool clicked = false;
+      bool idleAfterStop = false;  // the engine's search ended after the click
+      bool searchedOn = false;     // and a later one started in the same run
+      bool forced = false;         // the click did not end the run: the test ended it
+      std::string key;
+      std::chrono::steady_clock::time_point clickedAt;
+    } watch;
+    p.RunMateSearch(10, [&] {
+      if (!p.app->Jobs().IsProcessRunning()) return;
+      if (!watch.clicked) {
+        // In the tree: the key is entered and the engine searches a defence.
+        if (p.game->Cursor().Ply() == 0 || !p.engine->Searching) return;
+        ASSERT_EQ(p.window->CurrentTouchBox(), &p.window->Titled());
+        const GameMove* key = p.game->Cursor().GetMove(0);
+        ASSERT_NE(key, nullptr);
+        watch.key = UciMove(MoveCode(key->from, key->to, key->kind, key->promotion));
+        watch.clicked = true;
+        watch.clickedAt = std::chrono::steady_clock::now();
+        ClickCell(p.window->Titled(), kStopJobButton);
+        return;
+      }
+      if (!p.engine->Searching) {
+        watch.idleAfterStop = true;
+      } else if (watch.idleAfterStop) {
+        watch.searchedOn = true;
+      }
+      if (!watch.forced && std::chrono::steady_clock::now() - watch.clickedAt > std::chrono::seconds(30)) {
+        watch.forced = true;
+        p.window->SearchStopLink().Call(0);
+      }
+    });
+    ASSERT_TRUE(watch.clicked) << "the run ended before its tree was searched";
+    EXPECT_FALSE(watch.searchedOn);
+    EXPECT_FALSE(watch.forced);
+    QTRY_VERIFY_WITH_TIMEOUT(!p.app->Jobs().IsProcessRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(p.window->CurrentTouchBox() == &p.window->MainTouchBox(), 10000);
+    // The key that the run had entered stays, the cursor is back at the start and the
+    // engine keeps its level.
+    const GameMove* key = p.game->Cursor().GetMove(0);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(UciMove(MoveCode(key->from, key->to, key->kind, key->promotion)), watch.key);
+    EXPECT_EQ(p.game->Cursor().Ply(), 0);
+    EXPECT_EQ(p.engine->Params, level);
+    // The program plays on: Ctrl+M again runs a fresh job to its end.
+    p.game->NewPosition(ParseFenForTest("k7/8/2K5/8/8/8/8/7R w - - 0 1"), 1);
+    p.RunMateSearch(2, [] {});
+    EXPECT_FALSE(Keys(p.game->Cursor()).empty());
+    EXPECT_EQ(p.window->CurrentTouchBox(), &p.window->MainTouchBox());
+  });
+}
+
 TEST(ProgramMateSearch, AStartWithTheMateModulePlaysWithZelkoHome2AndListsItNowhere) {
   MateProgram p;
   p.Run([&] {

@@ -190,6 +190,9 @@ void GameWindow::RunMateSearch() {
   if (!game) return;
   // The solver writes its lines into the game; the engine's level returns afterwards.
   MateSolver solver(engine, [game] { game->UpdateAll(); });
+  solver.SetJobStopHook([](CallbackLink link) {
+    if (ZelkoApp* app = ZelkoApp::Instance()) app->Jobs().SetStopLink(link);
+  });
   SetDisplayUpdates(false);
   solver.Run(game->Cursor(), mateLevel_->SearchType, mateLevel_->MateDepth);
   SetDisplayUpdates(true);

@@ -3,6 +3,7 @@
 // library (fixed depth, a mate, an endless analysis ended by stop).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
@@ -167,6 +168,34 @@ TEST(PeltaHost, DeliveredLibraryPondersRestartsAndHurries) {
   ASSERT_TRUE(engine.Post(eng::kRequestPonderHit));
   ASSERT_TRUE(recorder.WaitForCode(engine.id, eng::kReportSearchDone));
   engine.Exit();
+}
+
+// The program ends its engines without waiting for them, so the process may exit
+// while a host thread still ends Pelta B22 or searches inside its library. The exit
+// must leave the adapter's and the library's objects to those threads: a process
+// that lingers a moment at its exit (registered first, so it runs last) ends clean
+// under the sanitizers.
+void LeaveWhilePeltaRuns(bool post_exit) {
+  std::atexit([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+  auto* recorder = new Recorder;  // the host's threads may still report to it
+  auto* engine = new Engine(*recorder, ZH_PELTA_MODULE);
+  if (engine->StartCode() != eng::kStartOk) std::_Exit(3);
+  engine->Search();
+  if (!recorder->WaitFor(engine->id, [](Report& r) {
+        return r.code == eng::kReportDepth && r.as<eng::DepthBlock>()->depth >= 2;
+      }))
+    std::_Exit(4);
+  if (post_exit && !engine->Post(eng::kRequestExit)) std::_Exit(5);
+  std::exit(0);
+}
+
+TEST(PeltaHost, ProcessExitsCleanWhilePeltaEndsOrSearches) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (bool post_exit : {true, false}) {
+    EXPECT_EXIT(LeaveWhilePeltaRuns(post_exit), ::testing::ExitedWithCode(0), "") << post_exit;
+  }
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

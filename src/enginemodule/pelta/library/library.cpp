@@ -4,6 +4,9 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <new>
 #include <string>
 
 #include "enginemodule/pelta/library/search.h"
@@ -17,18 +20,30 @@ using namespace zh::pelta;
 
 namespace {
 
-struct LibraryState {
+// The engine and its search exist between PeltaInit and PeltaExit only: PeltaExit
+// ends them, and nothing of them is left to a destructor at the process's exit, which
+// may come while the caller's thread still searches.
+struct Objects {
   zelko2::Engine engine;
   Search search;
+};
+
+struct LibraryState {
+  std::atomic<Objects*> objects{nullptr};
   Callbacks show;
   Level level;
   int32_t hash_kb = 0;
 };
 
+// Made in storage of its own and never destroyed, for the same reason.
 LibraryState& State() {
-  static LibraryState state;
-  return state;
+  alignas(LibraryState) static std::byte storage[sizeof(LibraryState)];
+  static LibraryState* state = new (storage) LibraryState;
+  return *state;
 }
+
+// The objects of the library between PeltaInit and PeltaExit; null outside.
+Objects* Current() { return State().objects.load(); }
 
 template <typename Fn>
 bool Find(void* handle, const char* name, Fn& fn) {
@@ -54,9 +69,15 @@ ZH_EXPORT int32_t PeltaInit(int32_t hash_kb, const char* folder) {
   hooks::Record("Init", std::to_string(hash_kb), folder);
   if (!BindCallbacks(folder, state.show)) return -1;
   if (hooks::InitFails()) return -1;
-  state.engine.SetStartPosition();
-  state.engine.RecordBase();
-  state.engine.ClearHistory();
+  Objects* objects = state.objects.load();
+  if (!objects) {
+    objects = new (std::nothrow) Objects;
+    if (!objects) return -1;
+    state.objects.store(objects);
+  }
+  objects->engine.SetStartPosition();
+  objects->engine.RecordBase();
+  objects->engine.ClearHistory();
   // The search keeps no table; it answers the size it would use: whole 64 KB steps
   // up to 64 MB.
   state.hash_kb = std::clamp(hash_kb, 0, 65536) / 64 * 64;
@@ -65,34 +86,42 @@ ZH_EXPORT int32_t PeltaInit(int32_t hash_kb, const char* folder) {
 
 ZH_EXPORT void PeltaExit() {
   hooks::Record("Exit");
-  State().show = Callbacks{};
+  LibraryState& state = State();
+  state.show = Callbacks{};
+  delete state.objects.exchange(nullptr);
 }
 
 ZH_EXPORT void PeltaStopAnalyse() {
   hooks::Record("StopAnalyse");
-  State().search.stop.store(true);
+  if (Objects* objects = Current()) objects->search.stop.store(true);
 }
 
 ZH_EXPORT int32_t PeltaAnalyse(int32_t lines, int32_t pondering) {
   LibraryState& state = State();
   hooks::Record("Analyse", std::to_string(lines), std::to_string(pondering));
-  if (!state.show.complete()) return -1;
-  state.search.stop.store(false);
-  state.search.restart.store(false);
-  state.search.pondering.store(pondering != 0);
-  if (hooks::Scripted()) return hooks::Replay(state.show, state.search.stop);
-  return state.search.Run(state.engine, state.level, lines, state.show);
+  Objects* objects = state.objects.load();
+  if (!objects || !state.show.complete()) return -1;
+  Search& search = objects->search;
+  search.stop.store(false);
+  search.restart.store(false);
+  search.pondering.store(pondering != 0);
+  if (hooks::Scripted()) return hooks::Replay(state.show, search.stop);
+  return search.Run(objects->engine, state.level, lines, state.show);
 }
 
 ZH_EXPORT int32_t PeltaPonderingOff() {
   hooks::Record("PonderingOff");
-  State().search.pondering.store(false);
+  Objects* objects = Current();
+  if (!objects) return 0;
+  objects->search.pondering.store(false);
   return 1;
 }
 
 ZH_EXPORT int32_t PeltaNextBest() {
   hooks::Record("NextBest");
-  State().search.restart.store(true);
+  Objects* objects = Current();
+  if (!objects) return 0;
+  objects->search.restart.store(true);
   return 1;
 }
 
@@ -120,20 +149,21 @@ ZH_EXPORT void PeltaSetBlitz(int32_t seconds, int32_t increment) {
 
 ZH_EXPORT int32_t PeltaSetPosition(const char* fen) {
   hooks::Record("SetPosition", fen ? fen : "");
-  LibraryState& state = State();
+  Objects* objects = Current();
   zelko2::CorePosition position;
-  if (!fen || !zelko2::ParseFen(fen, position) || !state.engine.SetPosition(position)) return 0;
-  state.engine.RecordBase();
-  state.engine.ClearHistory();
+  if (!objects || !fen || !zelko2::ParseFen(fen, position) || !objects->engine.SetPosition(position)) return 0;
+  objects->engine.RecordBase();
+  objects->engine.ClearHistory();
   return 1;
 }
 
 ZH_EXPORT void PeltaSetStartPosition() {
   hooks::Record("SetStartPosition");
-  LibraryState& state = State();
-  state.engine.SetStartPosition();
-  state.engine.RecordBase();
-  state.engine.ClearHistory();
+  Objects* objects = Current();
+  if (!objects) return;
+  objects->engine.SetStartPosition();
+  objects->engine.RecordBase();
+  objects->engine.ClearHistory();
 }
 
 ZH_EXPORT int32_t PeltaEnterMove(const PeltaMove* move) {
@@ -149,5 +179,6 @@ ZH_EXPORT int32_t PeltaEnterMove(const PeltaMove* move) {
     case 'N': flags = zelko2::kFlagPromoKnight; break;
     default: break;
   }
-  return State().engine.PlayGameMove(zelko2::MakeCoreMove(move->from, move->to, 0, flags)) ? 1 : 0;
+  Objects* objects = Current();
+  return objects && objects->engine.PlayGameMove(zelko2::MakeCoreMove(move->from, move->to, 0, flags)) ? 1 : 0;
 }

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
+#include <new>
 #include <string>
 
 #include "enginemodule/interface/exports.h"
@@ -57,20 +60,33 @@ struct AdapterState {
   LineTable lines;
 };
 
+// The adapter's state and its folder are made in storage of their own, never
+// destroyed and owning no memory: the process may exit while a host thread still
+// searches inside the library or ends the adapter, and both go on using them; the
+// module may be unloaded with nothing of them to free.
 AdapterState& State() {
-  static AdapterState state;
-  return state;
+  alignas(AdapterState) static std::byte storage[sizeof(AdapterState)];
+  static AdapterState* state = new (storage) AdapterState;
+  return *state;
 }
 
-// The folder of this module with a trailing '/', taken once at load.
-const std::string& OwnFolder() {
-  static const std::string folder = [] {
+// The folder of this module with a trailing '/', taken once at load; empty when the
+// module cannot name its file.
+const char* OwnFolder() {
+  static char folder[PATH_MAX + 1];
+  static const bool taken = [] {
     Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&OwnFolder), &info) || !info.dli_fname) return std::string();
+    if (!dladdr(reinterpret_cast<void*>(&OwnFolder), &info) || !info.dli_fname) return false;
     char resolved[PATH_MAX];
-    std::string path = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
-    return path.substr(0, path.rfind('/') + 1);
+    const char* path = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+    const char* slash = std::strrchr(path, '/');
+    const size_t length = slash ? static_cast<size_t>(slash - path) + 1 : 0;
+    if (length > PATH_MAX) return false;
+    std::memcpy(folder, path, length);
+    folder[length] = '\0';
+    return true;
   }();
+  (void)taken;
   return folder;
 }
 
@@ -94,7 +110,7 @@ void Unload(Library& library) {
 // Loads the library beside the module and binds its functions; false (nothing
 // loaded) when the file is missing, not loadable or lacks a name.
 bool Load(Library& library) {
-  const std::string path = OwnFolder() + kLibraryFile;
+  const std::string path = std::string(OwnFolder()) + kLibraryFile;
   library.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library.handle) return false;
   void* h = library.handle;
@@ -159,7 +175,7 @@ ZH_EXPORT int32_t Eng1(eng::MainLineBlock* main_line, eng::CurrentMoveBlock* cur
     state.in_use.store(0);
     return eng::kStartCannotLoad;
   }
-  const int32_t used = state.library.init(hash_kb, OwnFolder().c_str());
+  const int32_t used = state.library.init(hash_kb, OwnFolder());
   if (used < 0) {
     state.library.exit();
     Unload(state.library);
