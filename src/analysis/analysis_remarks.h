@@ -49,6 +49,19 @@ class NullAnalysisRemarks final : public AnalysisRemarks {
 
 // The installed remarks, or the null form when none is installed.
 AnalysisRemarks& InstalledAnalysisRemarks();
+
+// Speaks through the remarks installed at the time of each call: a holder made before
+// the coach installs its remarks, or kept while the coach rebuilds them for another
+// language, never speaks through a silent or a deleted set.
+class InstalledRemarksForwarder final : public AnalysisRemarks {
+ public:
+  void ClearText() override { InstalledAnalysisRemarks().ClearText(); }
+  void Say(RemarkScript script, int event, const RemarkContext& context) override {
+    InstalledAnalysisRemarks().Say(script, event, context);
+  }
+  std::string GetText() const override { return InstalledAnalysisRemarks().GetText(); }
+  void SayMateIn(int n) override { InstalledAnalysisRemarks().SayMateIn(n); }
+};
 // Installs `remarks` (nullptr brings the null form back); answers the one before, or
 // nullptr when the null form was installed. The caller keeps ownership.
 AnalysisRemarks* SetAnalysisRemarks(AnalysisRemarks* remarks);

@@ -81,6 +81,11 @@ constexpr int32_t kDearSir = 131, kMister = 132, kDearMadam = 133, kMadam = 134,
                   kOldGirlWord = 136;
 constexpr int32_t kWhiteWord = 224, kBlackWord = 226;
 
+std::string WithoutPadding(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 int LocalHour() {
   const std::time_t now = static_cast<std::time_t>(Clock().WallTime());
   std::tm local{};
@@ -323,10 +328,12 @@ std::string Chatter::ExpandMacro(int32_t keyword, SymbolScanner& scanner,
     }
     case kPieceMove:
       return PieceWord(299, 299, context.piece, 0);
+    // A piece move's long text is padded to seven characters for lists; in a
+    // sentence the padding would stand before the punctuation.
     case kThreat:
-      return context.threat.ToLongText();
+      return WithoutPadding(context.threat.ToLongText());
     case kMove:
-      return context.move.ToLongText();
+      return WithoutPadding(context.move.ToLongText());
     case kFile:
       if (context.file < 0 || context.file > 7) return "?";
       return std::string(1, "abcdefgh"[context.file]);

@@ -8,13 +8,24 @@
 #include <QApplication>
 #include <QSize>
 #include <QTimer>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
 
 #include "analysis/ui/analysis_dialogs.h"
 #include "app/message_file.h"
 #include "app/shell_hooks.h"
 #include "app_ui/qt_app.h"
+#include "coach/fake_midi_player.h"
+#include "coach/recording_audio_sink.h"
+#include "coach/ui/sound_hooks.h"
+#include "core/rules/fen.h"
 #include "core/services.h"
+#include "gamewindow_ui/program_play_support.h"
 #include "gamewindow_ui/start_up_support.h"
 
 namespace zh::test {
@@ -49,6 +60,77 @@ inline void RunProgramWithAnalysisDialogs(const std::function<void(ZelkoApp&)>& 
   InstallAnalysisDialogs(hooks);
   ScopedHooks installed(hooks);
   RunProgramOnce(StartOptions(config, services, QSize(1280, 1024)), inLoop);
+}
+
+// The program as the user starts it, with what its start-up installs around it: the
+// analysis dialogs and the coach's sound hooks (over a recording sink, so that the
+// coach speaks from its scripts). `module` is its default engine: the highest number
+// after the product word wins.
+class ProgramWithCoach {
+ public:
+  explicit ProgramWithCoach(const std::string& module) {
+    hooks_.coach = &sound_;
+    InstallAnalysisDialogs(hooks_);
+    installed_ = std::make_unique<ScopedHooks>(hooks_);
+    play = std::make_unique<ProgramPlay>();
+    engine = std::filesystem::path(play->config.folder / "Engines") / "ZelkoHome9.eng";
+    std::filesystem::copy_file(module, engine);
+  }
+  ~ProgramWithCoach() {
+    play.reset();
+    installed_.reset();
+  }
+
+  std::unique_ptr<ProgramPlay> play;
+  std::filesystem::path engine;
+
+ private:
+  SoundHooks sound_{[] { return std::make_unique<RecordingAudioSink>(); },
+                    [] { return std::make_unique<FakeMidiPlayer>(); }};
+  ShellHooks hooks_;
+  std::unique_ptr<ScopedHooks> installed_;
+};
+
+// The position's FEN as the program writes it.
+inline std::string ProgramFen(const Position& position) {
+  StartRecord record;
+  record.start.position = position;
+  return FormatFen(record);
+}
+
+// The position's fields of a FEN (board, side, castling, en passant): the move
+// counters belong to the game, not to the position.
+inline std::string FenPosition(const std::string& fen) {
+  std::istringstream fields(fen);
+  std::string a, b, c, d;
+  fields >> a >> b >> c >> d;
+  return a + " " + b + " " + c + " " + d;
+}
+
+// What stockfish answers to `command` (one line) in the position of `fen` after the
+// coordinate moves `moves`.
+inline std::string AskStockfish(const std::string& fen, const std::string& moves, const std::string& command) {
+  return CommandOutput("printf 'position fen " + fen + (moves.empty() ? "" : " moves " + moves) + "\\n" + command +
+                       "\\nquit\\n' | " + ZH_STOCKFISH + " 2>/dev/null");
+}
+
+// Stockfish's FEN of that position (its "d").
+inline std::string StockfishFen(const std::string& fen, const std::string& moves) {
+  std::istringstream lines(AskStockfish(fen, moves, "d"));
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("Fen: ", 0) == 0) return line.substr(5);
+  return {};
+}
+
+// Stockfish's legal moves there, from "go perft 1".
+inline std::set<std::string> StockfishMoves(const std::string& fen, const std::string& moves) {
+  std::set<std::string> legal;
+  std::istringstream lines(AskStockfish(fen, moves, "go perft 1"));
+  for (std::string line; std::getline(lines, line);) {
+    const size_t colon = line.find(": ");
+    if (colon >= 4 && colon <= 5 && line.find("Nodes") == std::string::npos) legal.insert(line.substr(0, colon));
+  }
+  return legal;
 }
 
 }  // namespace zh::test

@@ -1,26 +1,37 @@
 // The tactics quiz's multiple-choice question: where the answer stands for a given
-// random number, the verdict on each click, Escape as OK, and the view that the
-// program's quiz steps show their questions in.
+// random number, the verdict on each click, Escape as OK; and the question from the
+// program's start-up after the table engine's move in sparring mode.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <array>
+#include <fstream>
+#include <functional>
+#include <random>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "analysis/quiz/tactics_steps.h"
 #include "analysis/ui/analysis_dialogs.h"
+#include "analysis/training/program_tutor.h"
 #include "analysis/ui/multiple_choice_dialog.h"
+#include "analysis/ui/quiz_options_dialog.h"
 #include "app/shell_hooks.h"
 #include "app_ui/qt_app.h"
 #include "engines/tactics_quiz.h"
 #include "gamewindow/ui/game_window.h"
+#include "gamewindow/ui/message_window.h"
+#include "gamewindow/ui/panes.h"
 #include "analysis_ui/analysis_ui_support.h"
+#include "support/fake_timers.h"
 #include "support/test_fen.h"
 
 namespace zh::test {
@@ -93,28 +104,139 @@ TEST(MultipleChoiceDialog, EscapeClosesAsOk) {
   EXPECT_EQ(dialog.exec(), QDialog::Accepted);
 }
 
-TEST(MultipleChoiceStartUp, TheProgramsQuizStepsAskOverTheGameWindow) {
-  RunProgramWithAnalysisDialogs([&](ZelkoApp& app) {
-    auto* steps = dynamic_cast<TacticsSteps*>(&QuizStepsLink());
-    ASSERT_NE(steps, nullptr);
-    const Question q;
-    bool seen = false;
-    QWidget* parent = nullptr;
-    std::set<QString> answers;
-    QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<ModalTFChoice*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) return;
-      seen = true;
-      parent = dialog->parentWidget();
-      for (int slot = 0; slot < 3; ++slot) answers.insert(Text(*dialog, ControlKind::RadioButton, slot + 1));
-      dialog->ControlAs<QPushButton>(ControlKind::OkButton, 1)->click();
-    });
-    steps->View().ShowQuestion(q.weak, q.answer, q.other1, q.other2);
-    EXPECT_TRUE(seen);
-    EXPECT_EQ(parent, app.GameWindow());
-    EXPECT_EQ(answers, (std::set<QString>{"Nc6xe5 ", "d7-d6", "Qd8-e7 "}));
+// A random source seeded by the test that keeps what it gave.
+class SeededRandom final : public RandomService {
+ public:
+  explicit SeededRandom(uint32_t seed) : generator_(seed) {}
+  uint32_t Next() override { return drawn.emplace_back(static_cast<uint32_t>(generator_())); }
+  std::vector<uint32_t> drawn;
+
+ private:
+  std::mt19937 generator_;
+};
+
+constexpr char kStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// The position after the coordinate moves from the start.
+Position After(const std::string& moves) {
+  Position position = ParseFenForTest(kStartFen);
+  std::istringstream in(moves);
+  for (std::string m; in >> m;)
+    position.MakeMoveSquares((m[0] - 'a') * 8 + (m[1] - '1'), (m[2] - 'a') * 8 + (m[3] - '1'), 0);
+  return position;
+}
+
+// A row of the table engine: the position's first four FEN fields, the depth asked
+// ("*" any), the lines for the side to move.
+std::string Row(const std::string& moves, const std::string& depth, const std::string& lines) {
+  std::istringstream fields(ProgramFen(After(moves)));
+  std::string a, b, c, d;
+  fields >> a >> b >> c >> d;
+  return a + " " + b + " " + c + " " + d + " | " + depth + " | 10 1000 | " + lines + "\n";
+}
+
+// The squares of a long move text ("Nc6xd4 ", "e5xd4") as coordinates.
+std::string Coordinates(const std::string& text) {
+  std::string squares;
+  for (size_t i = 0; i + 1 < text.size(); ++i)
+    if (text[i] >= 'a' && text[i] <= 'h' && text[i + 1] >= '1' && text[i + 1] <= '8') squares += text.substr(i++, 2);
+  return squares;
+}
+
+// The message lines below the board, in list mode.
+std::vector<std::string> MessageLines(GameWindow& window) {
+  std::vector<std::string> lines;
+  QListWidget& list = window.BelowBoard().Messages().List();
+  for (int i = 0; i < list.count(); ++i) lines.push_back(list.item(i)->text().toStdString());
+  return lines;
+}
+bool Said(GameWindow& window, const std::string& text) {
+  for (const std::string& line : MessageLines(window))
+    if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0) return true;
+  return false;
+}
+
+// From the program's start-up, the table engine playing black at the quiz's level:
+// after 1.e4 e5 2.Nf3 Nc6 the user might play 3.Nd4, which loses the knight to Nxd4.
+TEST(MultipleChoiceStartUp, AfterTheEnginesMoveTheQuestionAsksForTheRefutation) {
+  ProgramWithCoach program(std::string(ZH_TABLE_FOLDER) + "/TableA.eng");
+  std::ofstream(program.engine.string() + ".lines")
+      << Row("e2e4", "*", "cp 0 e7e5") << Row("e2e4 e7e5 g1f3", "*", "cp 0 b8c6")
+      << Row("e2e4 e7e5 g1f3 b8c6", "1", "cp 40 f1c4 | cp 35 f3d4 | cp 30 f1b5 | cp 25 b1c3 | cp 20 h2h3 | cp 15 a2a3")
+      << Row("e2e4 e7e5 g1f3 b8c6 f3d4", "5", "cp 111 c6d4 f1c4")
+      << Row("e2e4 e7e5 g1f3 b8c6 f3d4", "1", "cp 50 e5d4 | cp 0 d8e7");
+  uint64_t fakeTicks = 0;
+  FakeTimers timers(fakeTicks);
+  ProgramPlay& p = *program.play;
+  p.Run([&] {
+    // Sparring, as the user starts it.
+    OnNextDialog<ModalTACTFIND>([](ModalTACTFIND& dialog) { dialog.accept(); });
+    p.window->OnMenuCommand(43);
+    ASSERT_TRUE(p.game->settings.quizMode);
+    // The question's deferred step runs when the test moves the timers on; the
+    // answers are placed by a seeded source.
+    Services installed;
+    installed.timers = &timers;
+    SeededRandom random(20261213);
+    installed.random = &random;
+    ScopedServices guard(installed);
+    p.window->BelowBoard().Messages().SetListMode(true);
+    int questions = 0;
+    std::function<void(ModalTFChoice&)> ask;
+    std::function<void(ModalTFChoice&)> counting = [&](ModalTFChoice& dialog) {
+      ++questions;
+      if (ask) ask(dialog);
+      dialog.ControlAs<QPushButton>(ControlKind::OkButton, 1)->click();
+    };
+
+    // The user moves before the deferred step runs: with the engine to move it asks
+    // nothing.
+    p.Drag("e2", "e4");
+    ASSERT_TRUE(p.WaitForPly(2));
+    p.Drag("g1", "f3");
+    ASSERT_TRUE(p.game->IsEngineToMove());
+    OnNextDialog<ModalTFChoice>(counting);
+    timers.Advance(100);
+    EXPECT_FALSE(Said(*p.window, "MCQ..."));
+    ASSERT_TRUE(p.WaitForPly(4));
+    ASSERT_EQ(p.game->Cursor().Ply(), 4);
+
+    // Now it runs with the user to move.
+    const std::set<std::string> legal = StockfishMoves(kStartFen, "e2e4 e7e5 g1f3 b8c6 f3d4");
+    ASSERT_FALSE(legal.empty());
+    ask = [&](ModalTFChoice& dialog) {
+      EXPECT_EQ(dialog.parentWidget(), p.window);
+      EXPECT_EQ(Text(dialog, ControlKind::FixedText, 1), QString("What is the refutation of Nf3-d4 ?"));
+      ASSERT_FALSE(random.drawn.empty());
+      const int correct = static_cast<int>(random.drawn.back() % 3);
+      std::set<std::string> shown;
+      for (int slot = 0; slot < 3; ++slot) {
+        const std::string move = Coordinates(Text(dialog, ControlKind::RadioButton, slot + 1).toStdString());
+        shown.insert(move);
+        EXPECT_TRUE(legal.count(move)) << move;
+        if (slot == correct) {
+          EXPECT_EQ(move, "c6d4");
+        }
+      }
+      EXPECT_EQ(shown.size(), 3u);
+      auto click = [&](int slot) {
+        dialog.ControlAs<QRadioButton>(ControlKind::RadioButton, slot + 1)->click();
+        return Text(dialog, ControlKind::FixedText, 2);
+      };
+      EXPECT_EQ(click((correct + 1) % 3), QString("Wrong"));
+      EXPECT_EQ(click(correct), QString("Correct"));
+      EXPECT_EQ(click((correct + 2) % 3), QString("Wrong"));
+      EXPECT_EQ(click(correct), QString("Correct"));
+    };
+    EXPECT_EQ(questions, 0);
+    timers.Advance(100);
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(Said(*p.window, "...MCQ"));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   });
   SetTacticsQuizView(nullptr);
+  ProgramTutor::SetProgramDialog(nullptr);
+  ProgramTutor::SetProgramHintDialog(nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The tutor's dialog over a recording host: the coach's opening words, what each
-// button does to the game, Escape as "go on", the check box, and the program's tutor
-// running it over the game window.
+// button does to the game, Escape as "go on", the check box; and the whole road from
+// the program's start-up, with stockfish as the engine that punishes a lost queen.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,10 +8,14 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "analysis/quiz/tactics_steps.h"
 #include "analysis/recording_analysis_remarks.h"
 #include "analysis/training/engine_tutor.h"
 #include "analysis/training/program_tutor.h"
@@ -23,6 +27,9 @@
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/game_window.h"
 #include "analysis_ui/analysis_ui_support.h"
+#include "database/game/game_cursor.h"
+#include "engines/engine_manager.h"
+#include "support/test_fen.h"
 
 namespace zh::test {
 namespace {
@@ -124,33 +131,138 @@ TEST_F(TutorDialog, ShowsTheCoachsWordsAndExplainsOnRequest) {
   EXPECT_TRUE(dialog.BoxChanged());
 }
 
-TEST(TutorDialogStartUp, TheProgramsTutorRunsTheDialogBesideThePanel) {
-  RunProgramWithAnalysisDialogs([&](ZelkoApp& app) {
-    auto* window = dynamic_cast<GameWindow*>(app.GameWindow());
-    ProgramTutor* tutor = app.Tutor();
-    ASSERT_TRUE(window != nullptr && tutor != nullptr);
-    TutorLog host;
-    RecordingAnalysisRemarks remarks;
-    TutorSession session(host, remarks);
-    bool seen = false;
-    QPoint at;
-    QWidget* parent = nullptr;
-    QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<ModalDialogTUTOR1*>(QApplication::activeModalWidget());
-      if (dialog == nullptr) return;
-      seen = true;
-      at = dialog->pos();
-      parent = dialog->parentWidget();
-      dialog->ControlAs<QCheckBox>(ControlKind::CheckBox, 1)->setChecked(false);
-      dialog->ControlAs<QPushButton>(ControlKind::PushButton, 3)->click();
-    });
-    EXPECT_TRUE(tutor->RunTutorDialog(session));
-    EXPECT_TRUE(seen);
-    EXPECT_EQ(parent, window);
-    EXPECT_EQ(host.log, (std::vector<std::string>{"palette", "pending step"}));
-    EXPECT_NE(at, QPoint(0, 0));
+// The sayings of `event` in the English coach script's source, with `threat` for its
+// macro.
+std::vector<std::string> CoachSayings(const std::string& event, const std::string& threat) {
+  std::ifstream in(std::string(ZH_SOURCE_DIR) + "/data/src/chat/English/coach.cht.txt");
+  std::vector<std::string> sayings;
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(event + " {", 0) == 0) inside = true;
+    else if (inside && line.rfind("}", 0) == 0) break;
+    else if (inside && line.find('"') != std::string::npos) {
+      std::string saying = line.substr(line.find('"') + 1);
+      saying = saying.substr(0, saying.rfind('"'));
+      for (size_t at; (at = saying.find("_Threat")) != std::string::npos;) saying.replace(at, 7, threat);
+      sayings.push_back(saying);
+    }
+  }
+  return sayings;
+}
+
+// The user (white) to move a rook up, his king with an escape square: Re8+ leaves
+// black the one answer Kh7, then Qd6 puts the queen where black's queen takes it.
+constexpr char kTutorStart[] = "7k/p5p1/1q6/8/8/7P/5PP1/3QR1K1 w - - 0 1";
+
+// Runs `act` on the tutor's dialog when it shows, once the engine's answer has come
+// and is held back for it.
+void OnTutorDialog(ProgramPlay& p, std::function<void(ModalDialogTUTOR1&)> act) {
+  OnNextDialog<ModalDialogTUTOR1>([&p, act](ModalDialogTUTOR1& dialog) {
+    EXPECT_TRUE(p.Wait([&] { return p.game->IsMovePending(); }));
+    act(dialog);
   });
+}
+
+// From the program's start-up with stockfish through the bridge as its engine: the
+// user leaves the queen en prise, the engine thinks past 7 seconds on the program's
+// clock, and the tutor's dialog shows beside the panel with the coach's words.
+TEST(TutorDialogStartUp, ALostQueenBringsTheTutorWhoseButtonsPlayOnOrTakeBack) {
+  if (!std::filesystem::exists(ZH_STOCKFISH)) GTEST_SKIP() << "no stockfish";
+  setenv("ZH_BRIDGE_NEW_GAME", "1", 1);
+  ProgramWithCoach program(std::string(ZH_BRIDGE_FOLDER) + "/Stockfish Bridge.eng");
+  ProgramPlay& p = *program.play;
+  p.Run([&] {
+    p.Playing().tutor = true;
+    const Position start = ParseFenForTest(kTutorStart);
+    const std::string beforeQd6 = FenPosition(StockfishFen(kTutorStart, "e1e8 h8h7"));
+    ASSERT_EQ(beforeQd6.size() > 10, true) << beforeQd6;
+    // Up to the blunder: Re8+ Kh7, three seconds of thought, Qd6; the engine then
+    // thinks for 8 seconds on the program's clock.
+    int32_t thought = 0;
+    auto blunder = [&] {
+      p.game->NewGame(&start);
+      p.Drag("e1", "e8");
+      ASSERT_TRUE(p.WaitForPly(2));
+      ASSERT_EQ(FenPosition(ProgramFen(p.game->Cursor().GetPosition())), beforeQd6);
+      p.services.ticks += 3000;
+      thought = EngineManager::Current()->Elapsed();
+      p.Drag("d1", "d6");
+      ASSERT_EQ(p.game->Cursor().Ply(), 3);
+      p.services.ticks += 8000;
+    };
+    auto lastMove = [&] {
+      const GameMove* last = p.game->Cursor().LastMove();
+      return last != nullptr ? SquareName(last->from) + SquareName(last->to) : std::string();
+    };
+
+    // Go on: the words name the threat Qb6xd6; button 2 shows it on the board; the
+    // engine's held answer is played.
+    bool shown = false;
+    OnTutorDialog(p, [&](ModalDialogTUTOR1& dialog) {
+      shown = true;
+      EXPECT_EQ(dialog.parentWidget(), p.window);
+      EXPECT_EQ(dialog.pos(), p.window->PlaceBesidePanel(dialog.size()));
+      EXPECT_EQ(p.game->Cursor().Ply(), 3);  // held back
+      const std::string threat = "Qb6xd6";
+      bool known = false;
+      for (const std::string& big : CoachSayings("EV_TUTOR_BIG_THREAT", threat))
+        for (const std::string& again : CoachSayings("EV_TUTOR_RECONSIDER", threat))
+          known = known || dialog.Words().Text().toStdString() == "\"" + big + " " + again + "\"";
+      EXPECT_TRUE(known) << dialog.Words().Text().toStdString();
+      dialog.ControlAs<QPushButton>(ControlKind::PushButton, 2)->click();
+      EXPECT_EQ(p.board->marks.squares.ValueAt(ProgramPlay::Sq("d6")), 2);
+      bool arrow = false;
+      for (int i = 0; i < p.board->marks.arrows.Count(); ++i) {
+        const Mark m = p.board->marks.arrows.GetMark(i);
+        arrow = arrow || (m.colour == 2 && m.from == ProgramPlay::Sq("b6") && m.to == ProgramPlay::Sq("d6"));
+      }
+      EXPECT_TRUE(arrow);
+      dialog.ControlAs<QPushButton>(ControlKind::PushButton, 3)->click();
+      EXPECT_EQ(p.game->Cursor().Ply(), 4);
+    });
+    blunder();
+    ASSERT_TRUE(p.Wait([&] { return shown; }));
+    ASSERT_TRUE(p.WaitForPly(4));
+    EXPECT_EQ(lastMove(), "b6d6");
+    EXPECT_FALSE(p.game->IsMovePending());
+
+    // Take back: the position before Qd6 as stockfish sets it up, and the user's clock
+    // standing at the time he took for Qd6; the engine's answer is dropped.
+    shown = false;
+    OnTutorDialog(p, [&](ModalDialogTUTOR1& dialog) {
+      shown = true;
+      dialog.ControlAs<QPushButton>(ControlKind::PushButton, 4)->click();
+      EXPECT_EQ(p.game->Cursor().Ply(), 2);
+      EXPECT_EQ(FenPosition(ProgramFen(p.game->Cursor().GetPosition())), beforeQd6);
+      EXPECT_GE(thought, 300);
+      EXPECT_EQ(EngineManager::Current()->Elapsed(), thought);
+      EXPECT_FALSE(EngineManager::Current()->IsEngineThinking());
+    });
+    blunder();
+    ASSERT_TRUE(p.Wait([&] { return shown; }));
+    for (int i = 0; i < 200; ++i) p.Step();
+    EXPECT_EQ(p.game->Cursor().Ply(), 2);
+    EXPECT_FALSE(p.game->IsEngineToMove());
+    EXPECT_FALSE(p.game->IsMovePending());
+    EXPECT_TRUE(p.Playing().tutor);
+
+    // Escape goes on; the unchecked box turns the tutor off.
+    shown = false;
+    OnTutorDialog(p, [&](ModalDialogTUTOR1& dialog) {
+      shown = true;
+      dialog.ControlAs<QCheckBox>(ControlKind::CheckBox, 1)->setChecked(false);
+      QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    blunder();
+    ASSERT_TRUE(p.Wait([&] { return shown; }));
+    ASSERT_TRUE(p.WaitForPly(4));
+    EXPECT_EQ(lastMove(), "b6d6");
+    EXPECT_FALSE(p.Playing().tutor);
+  });
+  unsetenv("ZH_BRIDGE_NEW_GAME");
+  SetTacticsQuizView(nullptr);
   ProgramTutor::SetProgramDialog(nullptr);
+  ProgramTutor::SetProgramHintDialog(nullptr);
 }
 
 }  // namespace

@@ -14,9 +14,13 @@ TutorSession::TutorSession(TutorHost& host, AnalysisRemarks& remarks) : host_(ho
   EvalValue value;
   if (!host_.MainLine(line_, value) || line_.Count() == 0) return;
   threat_ = line_.At(0);
+  // The opening words name the engine's answer.
+  RemarkContext context;
+  context.threat = threat_;
+  context.move = host_.UserMove();
   std::string words;
   for (int event : TutorOpeningEvents(value.GetComparableFor(host_.UserSide() == 1))) {
-    remarks_.Say(RemarkScript::Coach, event, {});
+    remarks_.Say(RemarkScript::Coach, event, context);
     const std::string said = remarks_.GetText();
     if (!said.empty()) words += (words.empty() ? "" : " ") + said;
   }

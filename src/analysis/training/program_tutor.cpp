@@ -19,7 +19,7 @@ constexpr int kReplyLines = 2;
 }  // namespace
 
 ProgramTutor::ProgramTutor(EngineManager& engines, PlayingParams& playing)
-    : engines_(engines), playing_(playing), tutor_(*this, InstalledAnalysisRemarks()) {
+    : engines_(engines), playing_(playing), tutor_(*this, remarks_) {
   previous_ = SetTutor(&tutor_);
   marks_.Clear();
 }
@@ -75,10 +75,27 @@ Move ProgramTutor::UserMove() {
   return last != nullptr && !last->IsEmpty() ? Move::FromGameMove(*last) : Move{};
 }
 
+void ProgramTutor::SetShowingTutor(bool showing) {
+  showing_ = showing;
+  // The engine's answer may come while the dialog is open: it waits for "go on", and
+  // a take-back drops it with the move it answers. A dialog that ended otherwise
+  // goes on all the same, so that nothing stays held.
+  if (game_ == nullptr) return;
+  if (showing)
+    game_->SetHoldOnly(true);
+  else if (game_->IsMovePending())
+    game_->PlayPendingEngineMove();
+  else
+    game_->SetHoldOnly(false);
+}
+
+// Plays the engine move held back while the dialog showed; one that has not come yet
+// is no longer held and plays when it comes.
 bool ProgramTutor::DoPendingStep() {
-  if (game_ == nullptr || !game_->IsMovePending()) return false;
+  if (game_ == nullptr) return false;
+  const bool pending = game_->IsMovePending();
   game_->PlayPendingEngineMove();
-  return true;
+  return pending;
 }
 
 void ProgramTutor::TakeBackByUser() {

@@ -44,7 +44,8 @@ class ProgramTutor final : public TutorHost, public HintHost {
   Position PositionBeforeUserMove() override;
   Move UserMove() override;
   void SetTutorMark(int mark) override { tutorMark_ = mark; }
-  void SetShowingTutor(bool showing) override { showing_ = showing; }
+  // While the dialog shows, the engine's move is held back for its "go on".
+  void SetShowingTutor(bool showing) override;
   bool DoPendingStep() override;
   // The live commentator's remark after "go on" goes through the link that start-up
   // installs (the commentator gates it by its own setting); none without the link.
@@ -85,6 +86,8 @@ class ProgramTutor final : public TutorHost, public HintHost {
   GameManager* game_ = nullptr;
   EngineManager& engines_;
   PlayingParams& playing_;
+  // The tutor is made before the coach installs its remarks at the end of start-up.
+  InstalledRemarksForwarder remarks_;
   EngineTutor tutor_;
   zh::Tutor* previous_ = nullptr;
   std::function<bool(TutorSession&)> dialog_;
