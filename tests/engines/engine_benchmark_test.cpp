@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -68,15 +69,22 @@ class BenchmarkTest : public EngineTest {
   }
 
   // One run: the timer fires, the search takes `ms` on the fake clock, and the reports
-  // are handled until the session has taken the search's end.
+  // are handled until the session has taken the search's end. A search that goes on
+  // reporting is waited for however slowly it runs (a starved processor); one that
+  // stays silent for a minute has stalled.
   bool RunFor(BenchmarkSession& session, int32_t ms) {
     const auto before = std::make_tuple(session.WarmUpCounter(), session.SkipNext(), session.Times().size());
     timers.Advance(BenchmarkSession::kPauseMs);
     services.ticks += static_cast<uint64_t>(ms);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < end) {
+    size_t reports = hooks.codes.size();
+    auto silentUntil = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < silentUntil) {
       inbox.Drain();
       if (std::make_tuple(session.WarmUpCounter(), session.SkipNext(), session.Times().size()) != before) return true;
+      if (hooks.codes.size() != reports) {
+        reports = hooks.codes.size();
+        silentUntil = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
@@ -207,14 +215,14 @@ TEST(BenchmarkPositions, StockfishAcceptsTheBuiltInPositions) {
 }
 
 TEST_F(BenchmarkTest, RealModuleFindsALegalMoveInQuickMode) {
-#if defined(__SANITIZE_THREAD__)
-  // Under the thread sanitizer with other engine suites beside it, the real module's
-  // first run did not end within a minute; the sanitizer build runs this test.
-  GTEST_SKIP() << "a functional test of the real module; the sanitizer build runs it";
-#endif
   EngineBenchmark benchmark(manager, fs::path(ZH_ZELKOHOME2_MODULE).parent_path().string());
   ASSERT_EQ(fs::path(benchmark.ModulePath()).filename(), "ZelkoHome2.eng");
+  // The module starts on the real clock, as in the program: on the fake one a starved
+  // processor outlasts the start's bound.
+  const std::function<void(int32_t)> fakeClock = services.waitScript;
+  RunOnTheRealClock(5);
   std::unique_ptr<BenchmarkSession> session = benchmark.Run();
+  services.waitScript = fakeClock;
   ASSERT_NE(session, nullptr);
   session->quickMode = true;
   session->Start();
@@ -225,6 +233,9 @@ TEST_F(BenchmarkTest, RealModuleFindsALegalMoveInQuickMode) {
   const eng::ReportMove best = manager.Engine()->Kept().line[0];
   const std::string uci = std::string{static_cast<char>('a' + best.from / 8), static_cast<char>('1' + best.from % 8),
                                       static_cast<char>('a' + best.to / 8), static_cast<char>('1' + best.to % 8)};
+  // The reload after the stop waits for the old engine's end and the new one's start
+  // on the real clock too.
+  RunOnTheRealClock(5);
   session->Stop();
 
   UciEngine stockfish;

@@ -4,7 +4,9 @@
 // ends after its game on the loop's stop button or the search display's stop.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +17,7 @@
 #include "app/shell_hooks.h"
 #include "app/ui/widgets/bmp_button.h"
 #include "app/long_jobs.h"
+#include "app/ui/message_log.h"
 #include "engines/device_manager.h"
 #include "engines/devicehost/com_ports.h"
 #include "engines/ui/device_dialogs.h"
@@ -227,6 +230,89 @@ TEST_F(ProgramDevices, AMatchStopsAfterItsGameOnAnyOfItsStops) {
       // The title counts one game that the engine neither won nor drew.
       EXPECT_NE(play.window->jobTitle.find(":   0-1,"), std::string::npos) << play.window->jobTitle;
       EXPECT_EQ(play.window->SearchStopLink(), displayStop) << which;
+    }
+  });
+}
+
+// The end of a device game: the device hears of it after a pause, and is told to save
+// the game first when the match dialog's "Save the games" box is ticked; the save waits
+// for the device until the match is stopped. Without the box only the reset follows.
+TEST_F(ProgramDevices, AFinishedGameIsSavedOnTheDeviceWhenAskedAndTheDeviceIsReset) {
+  play.Run([&] {
+    ASSERT_TRUE(Attached());
+    play.window->deviceFacts = GoodFacts;
+    const std::string saveLine = "Send 'Save game' and wait...";
+    auto logged = [&](const std::string& line) {
+      MessageLogWindow* log = play.app->Log() ? play.app->Log()->Window() : nullptr;
+      int n = 0;
+      for (int i = 0; log && i < log->Lines().rowCount(); ++i) n += log->Lines().Line(i).toStdString() == line;
+      return n;
+    };
+    for (const bool save : {true, false}) {
+      struct Watch {
+        bool on = true;
+        bool resultSent = false;
+        bool forced = false;
+        int ticks = 0;
+        std::vector<std::string> heardWhileSaving;  // during the save's wait, before the stop
+      };
+      auto watch = std::make_shared<Watch>();
+      const int drawsBefore = logged("Game #1: draw.");
+      Script([&, watch, save] {
+        if (!watch->on) return true;
+        if (auto* dialog = qobject_cast<ModalDialogCOMP_DEV*>(QApplication::activeModalWidget())) {
+          dialog->FlagBox()->setChecked(save);
+          dialog->accept();
+          return false;
+        }
+        if (++watch->ticks > 1500) {
+          watch->forced = true;
+          play.game->StopDeviceMatch(true);
+          return true;
+        }
+        // The engine has White: after its first move the device declares a draw.
+        if (!watch->resultSent) {
+          if (!play.game->IsDeviceMatchRunning() || play.game->Cursor().Ply() < 1) return false;
+          peer.Read(50);  // the lines of the game so far
+          watch->resultSent = peer.WriteLine("result 1");
+          return false;
+        }
+        if (save) {
+          if (logged(saveLine) == 0) return false;
+          // The device was told to save and is waited for: no reset yet.
+          watch->heardWhileSaving = peer.Read(300);
+        } else if (logged("Game #1: draw.") == drawsBefore) {
+          return false;
+        }
+        ClickCell(play.window->Titled(), kFirstToolButton + ToolPlace(play.window->ToolCount() - 1));
+        return true;
+      });
+      Hear("match 102");
+      watch->on = false;
+      EXPECT_FALSE(watch->forced) << save;
+      EXPECT_FALSE(play.game->IsDeviceMatchRunning()) << save;
+      EXPECT_EQ(logged("Game #1: draw."), drawsBefore + 1) << save;
+      std::vector<std::string> heard = watch->heardWhileSaving;
+      for (const std::string& line : peer.Read(1000)) heard.push_back(line);
+      // The first game's lines from the draw on: save then new with the box, new alone
+      // without it.
+      const auto end = std::find(heard.begin(), heard.end(), "new");
+      ASSERT_NE(end, heard.end()) << save;
+      const std::vector<std::string> tail(std::find_if(heard.begin(), end, [](const std::string& l) {
+        return l == "save";
+      }), end + 1);
+      if (save) {
+        EXPECT_EQ(tail, (std::vector<std::string>{"save", "new"}));
+        EXPECT_NE(std::find(watch->heardWhileSaving.begin(), watch->heardWhileSaving.end(), "save"),
+                  watch->heardWhileSaving.end());
+        EXPECT_EQ(std::find(watch->heardWhileSaving.begin(), watch->heardWhileSaving.end(), "new"),
+                  watch->heardWhileSaving.end());
+        EXPECT_EQ(logged(saveLine), 1);
+      } else {
+        EXPECT_EQ(tail, (std::vector<std::string>{"new"}));
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "save"), 0);
+        EXPECT_EQ(logged(saveLine), 1);  // only the first run's
+      }
     }
   });
 }

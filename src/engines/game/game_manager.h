@@ -264,8 +264,9 @@ class GameManager {
   void ClearTournamentStop() { tournamentStopped_ = 0; }
   // A match of the current engine object against the device opponent, game after game
   // until it is stopped (game_manager_device_match.cpp). `positions`: the tournament
-  // database of start positions when `useStartPositions` is set.
-  void RunDeviceMatch(bool useStartPositions, Database* positions, int firstGame, bool continuing, bool timed,
+  // database of start positions when `useStartPositions` is set; with `saveGames` the
+  // device is told to save each game at its end.
+  void RunDeviceMatch(bool useStartPositions, Database* positions, int firstGame, bool continuing, bool saveGames,
                       const std::string& opponent, const std::string& title);
   // The current device game is to end (its end or a stop of the match).
   bool DeviceGameStopped() const { return deviceMatchStop_ != 0; }

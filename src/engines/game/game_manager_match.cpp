@@ -238,7 +238,7 @@ bool IsRebelName(const std::string& name) {
 }  // namespace
 
 void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, int firstGame, bool continuing,
-                                 bool timed, const std::string& opponent, const std::string& title) {
+                                 bool saveGames, const std::string& opponent, const std::string& title) {
   if (!Engine().SupportsDeviceOpponent()) {
     ErrorBox(GetMessageText(msg::M_DEVMATCH_NO_AUTOPLAYER));
     return;
@@ -332,7 +332,7 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
     int result = kNoResult;
     if (!deviceMatchStopped_) {
       RefreshBookMoves(true);
-      result = runner.PlayDeviceGame(*this, k, continuing && k == 1, rebel, timed);
+      result = runner.PlayDeviceGame(*this, k, continuing && k == 1, rebel, saveGames);
     }
     const std::string game = GetMessageText(msg::M_DEVMATCH_GAME) + std::to_string(k);
     if (result == kDraw) {

@@ -158,11 +158,10 @@ bool TournamentController::WaitForMove(GameManager& game, int ply, int32_t watch
   return false;
 }
 
-int TournamentController::PlayDeviceGame(GameManager& game, int number, bool continuing, bool rebel, bool timed) {
+int TournamentController::PlayDeviceGame(GameManager& game, int number, bool continuing, bool rebel, bool saveGame) {
   ChessEngine* engine = manager_ ? manager_->Engine() : nullptr;
   if (!engine || !devices_) return kNoResult;
   rebel_ = rebel ? 1 : 0;
-  timed_ = timed ? 1 : 0;
   game_ = &game;
   runningGame_ = 1;
   ++gameCounter;
@@ -173,7 +172,10 @@ int TournamentController::PlayDeviceGame(GameManager& game, int number, bool con
     devices_->StartMatch(this);
   }
   GameCursor& cursor = game.Cursor();
-  if (!continuing || number > 1) devices_->SendResetCommand();
+  // A fresh game starts on a reset device: the first game of a match unless it goes on
+  // from the board, a later one unless the last game's end has reset it.
+  if (number <= 1 ? !continuing : !deviceReset_) devices_->SendResetCommand();
+  deviceReset_ = 0;
   for (int ply = 0; ply < cursor.Ply(); ++ply)
     if (const GameMove* move = cursor.GetMove(ply)) devices_->SendMove(Move::FromGameMove(*move));
 
@@ -212,13 +214,27 @@ int TournamentController::PlayDeviceGame(GameManager& game, int number, bool con
     }
     if (!answered) break;
   }
-  // A stop in the middle of the engine's search ends the search too.
-  if (game.ResultCode() == kNoResult) engine->CancelSearch();
-  else devices_->SendSaveGame();
+  // A stop in the middle of the engine's search, or a result from the device while the
+  // engine thinks, ends the search too.
+  engine->CancelSearch();
+  if (!continuing) EndDeviceGame(game, saveGame);
   if (cursor.LineEnd() > 0) MarkBookExitScore(game);
   runningGame_ = 0;
   game_ = nullptr;
   return game.ResultCode();
+}
+
+void TournamentController::EndDeviceGame(GameManager& game, bool saveGame) {
+  if (devices_ == nullptr || devices_->Count() == 0) return;
+  const auto stopped = [&] { return stopRequested_ != 0 || game.DeviceMatchStopped(); };
+  PauseWithEvents(kDeviceEndPauseMs, stopped);
+  if (saveGame) {
+    devices_->SendSaveGame();
+    LogLine(GetMessageText(msg::M_DEVMATCH_SAVE_GAME));
+    PauseWithEvents(kDeviceSaveWaitMs, stopped);
+  }
+  devices_->SendResetCommand();
+  deviceReset_ = 1;
 }
 
 void TournamentController::NoteDeviceScore(const ChessEngine& engine, int ply, bool engineIsBlack) {

@@ -69,10 +69,12 @@ class TournamentRunner : public TournamentState {
   }
   // Plays game `number` of a match of the current engine object against the device
   // opponent, the engine on the game manager's engine side; answers the result code
-  // (3 when the game ended without one). `rebel` marks an opponent of the "Rebel"
-  // family, `timed` a match on the clock.
-  virtual int PlayDeviceGame(GameManager& game, int number, bool continuing, bool rebel, bool timed) {
-    (void)game, (void)number, (void)continuing, (void)rebel, (void)timed;
+  // (3 when the game ended without one). `continuing`: the game goes on from the
+  // board's moves. `rebel` marks an opponent of the "Rebel" family. After a game that
+  // did not continue the board's, the device is reset, and first told to save the
+  // game when `saveGame` is set.
+  virtual int PlayDeviceGame(GameManager& game, int number, bool continuing, bool rebel, bool saveGame) {
+    (void)game, (void)number, (void)continuing, (void)rebel, (void)saveGame;
     return kNoResult;
   }
   int32_t gameCounter = 0;
@@ -157,8 +159,12 @@ class TournamentController final : public TournamentRunner, public DeviceMatchRu
   bool SameBooks(int a, int b) const override;
   void ResetTimeTables() override;
   bool SetUpNextStart(GameCursor& cursor) override;
-  int PlayDeviceGame(GameManager& game, int number, bool continuing, bool rebel, bool timed) override;
+  int PlayDeviceGame(GameManager& game, int number, bool continuing, bool rebel, bool saveGame) override;
   bool RebelOpponent() const { return rebel_ != 0; }
+  // The pauses after a device game: before the device hears of its end, and after it
+  // was told to save the game. A stop of the match or of the program ends them.
+  static constexpr uint32_t kDeviceEndPauseMs = 1500;
+  static constexpr uint32_t kDeviceSaveWaitMs = 10000;
   int LoadStartPositions(Database& database) override;
 
   // Engine callbacks while a game runs: the side to move resigns; a draw offer that
@@ -241,6 +247,9 @@ class TournamentController final : public TournamentRunner, public DeviceMatchRu
   void NoteDeviceScore(const ChessEngine& engine, int ply, bool engineIsBlack);
   void DeviceTimeout(GameManager& game, int number, const ChessEngine& engine);
   void MarkBookExitScore(GameManager& game);
+  // The end of a device game that did not continue the board's: a pause, the save
+  // command and its wait when asked for, then the reset.
+  void EndDeviceGame(GameManager& game, bool saveGame);
   void BindEngineLinks(ChessEngine* white, ChessEngine* black);
   void RestoreEngineLinks();
   void ResetMoveNotes();
@@ -271,7 +280,8 @@ class TournamentController final : public TournamentRunner, public DeviceMatchRu
   GameManager* game_ = nullptr;
   TournamentState* rated_ = nullptr;
   uint8_t rebel_ = 0;
-  uint8_t timed_ = 0;
+  // The device was reset at the end of the last game.
+  uint8_t deviceReset_ = 0;
   int engines_[2] = {-1, -1};
   uint8_t running_ = 0;
   uint8_t runningGame_ = 0;

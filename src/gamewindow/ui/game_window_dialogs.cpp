@@ -290,7 +290,7 @@ void GameWindow::RunDeviceMatch() {
   if (mainTouchBox_) mainTouchBox_->ClearHighlight();
   const int firstGame = openings ? listPosition + 1 : std::max(1, static_cast<int>(number));
   SyncGameSettings();
-  links_.game->RunDeviceMatch(openings != nullptr, openings, firstGame, false, true, opponent, {});
+  links_.game->RunDeviceMatch(openings != nullptr, openings, firstGame, false, saveGames, opponent, {});
   if (openings)
     if (DatabaseManager* databases = CurrentDatabaseManager()) databases->Release(openings);
 }
