@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QTest>
@@ -39,7 +40,17 @@ inline void Type(QLineEdit* field, const QString& text) {
   field->setFocus();
   field->selectAll();
   QTest::keyClick(field, Qt::Key_Backspace);
-  QTest::keyClicks(field, text);
+  // QTest types ASCII only; other characters come as key events with their text.
+  for (QChar c : text) {
+    if (c.unicode() < 128) {
+      QTest::keyClick(field, c.toLatin1());
+      continue;
+    }
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(field, &press);
+    QApplication::sendEvent(field, &release);
+  }
 }
 
 }  // namespace zh::test

@@ -30,6 +30,7 @@
 #include "dbwindow/ui/motif_input_dialog.h"
 #include "dbwindow/ui/search_mask_dialog.h"
 #include "dbwindow_dialogs/dialog_support.h"
+#include "app/playing_params.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow_ui/play_support.h"
@@ -223,6 +224,9 @@ TEST(SearchStartUp, TheCurrentPositionAsMotifSelectsWhatPgnExtractSelects) {
     ASSERT_NE(window, nullptr);
     auto* board = dynamic_cast<BoardWindow2D*>(window->Board());
     ASSERT_NE(board, nullptr);
+    // The user plays both sides.
+    app.Playing()->enginePlays = false;
+    window->SyncGameSettings();
     const auto sq = [](const char* s) { return (s[0] - 'a') * 8 + (s[1] - '1'); };
     for (const char* move : {"e2e4", "e7e5", "f2f4", "e5f4"}) DragMove(*board, sq(move), sq(move + 2));
     ASSERT_EQ(app.Games()->Cursor().Ply(), 4);
