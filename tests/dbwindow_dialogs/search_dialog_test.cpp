@@ -15,6 +15,7 @@
 #include "dbwindow/ui/annotation_mask_dialog.h"
 #include "dbwindow/ui/search_mask_dialog.h"
 #include "dbwindow_dialogs/dialog_support.h"
+#include "gamewindow/ui/attr_dialog.h"
 #include "support/recording_services.h"
 
 namespace zh::test {
@@ -121,6 +122,22 @@ TEST_F(SearchDialog, CancelLeavesTheMaskAndOkAnswersWhetherAnythingIsSet) {
   // A mask of header criteria alone is not the dialog's.
   HeaderSearchMask header;
   EXPECT_EQ(RunSearchMaskDialog(true, header), 0);
+}
+
+TEST_F(SearchDialog, TheMedalButtonPicksTheMedalMask) {
+  SearchMask mask;
+  OnNextModal<D>([](D& d) {
+    OnNextModal<ModalDialogGAMEATTR>([](ModalDialogGAMEATTR& medals) {
+      Click(medals.Box(2));
+      Click(medals.Box(5));
+      Click(medals.ControlAs<QPushButton>(ControlKind::OkButton, 1));
+    });
+    Click(d.ControlAs<QPushButton>(ControlKind::PushButton, D::kMedalButton));
+    Click(d.ControlAs<QPushButton>(ControlKind::OkButton, 1));
+  });
+  EXPECT_EQ(RunSearchMaskDialog(true, mask), 1);
+  EXPECT_EQ(mask.annotations.medalMask, (1 << 1) | (1 << 4));
+  EXPECT_TRUE(mask.AnnotationsOn());
 }
 
 TEST_F(SearchDialog, AnnotationButtonAndTheAnyBoxes) {
