@@ -48,6 +48,23 @@ add_custom_command(
   COMMENT "Drawing the link icons")
 list(APPEND _zh_piece_maps ${_zh_link_icons})
 
+# The motif editor's "any piece" pictures, bundle bitmaps 1230 to 1233 and 1130 to 1133.
+add_executable(zh_draw_any_pieces ${PROJECT_SOURCE_DIR}/tools/draw_any_pieces.cpp)
+target_link_libraries(zh_draw_any_pieces PRIVATE Qt6::Gui)
+set_target_properties(zh_draw_any_pieces PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+set(_zh_any_pieces "")
+foreach(_id 1230 1231 1232 1233 1130 1131 1132 1133)
+  list(APPEND _zh_any_pieces ${_zh_res_dir}/bitmap/${_id}.png)
+endforeach()
+add_custom_command(
+  OUTPUT ${_zh_any_pieces}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_zh_res_dir}/bitmap
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:zh_draw_any_pieces> ${_zh_res_dir}/bitmap
+  DEPENDS zh_draw_any_pieces
+  COMMENT "Drawing the any-piece pictures")
+list(APPEND _zh_piece_maps ${_zh_any_pieces})
+
 # Each authored file keeps its place (text/1.txt is text 1); the icon becomes icon 8.
 set(_zh_qrc "<RCC><qresource prefix=\"/zkres\">\n  <file alias=\"icon/8.png\">${_zh_icon}</file>\n")
 foreach(_f ${_zh_piece_maps})

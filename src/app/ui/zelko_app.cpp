@@ -503,6 +503,11 @@ std::pair<TestSetViewFactory, ShownDatabaseFactory>& TestSetMakers() {
   return factories;
 }
 
+std::function<int(SearchCriteria&, bool)>& MaskDialogRunner() {
+  static std::function<int(SearchCriteria&, bool)> runner;
+  return runner;
+}
+
 }  // namespace
 
 void ZelkoApp::SetGameWindowFactory(GameWindowFactory factory) { GameWindowMaker() = std::move(factory); }
@@ -512,6 +517,9 @@ void ZelkoApp::SetTestSetFactories(TestSetViewFactory view, ShownDatabaseFactory
   TestSetMakers() = {std::move(view), std::move(shown)};
 }
 void ZelkoApp::SetClockPanelFactory(ClockPanelFactory factory) { ClockPanelMaker() = std::move(factory); }
+void ZelkoApp::SetMaskDialogRunner(std::function<int(SearchCriteria&, bool)> runner) {
+  MaskDialogRunner() = std::move(runner);
+}
 void ZelkoApp::SetRatedGameDisplay(RatedGameDisplay* display) { RatedDisplay() = display; }
 void ZelkoApp::SetTournamentWindows(TournamentDisplay* display, TournamentDialog* dialog) {
   InstalledTournamentWindows() = {display, dialog};
@@ -646,6 +654,7 @@ void ZelkoApp::CreateSystem() {
   Create("DatabaseManager", databases_, [] { return std::make_unique<DatabaseManager>(); });
   // The searches' mask holds every criterion the search dialogs offer.
   if (databases_) databases_->SetSearchMask(std::make_unique<SearchMask>());
+  if (databases_) databases_->SetMaskDialogRunner(MaskDialogRunner());
   SetCurrentDatabaseManager(databases_.get());
   Create("EngineProbe", probe_, [] { return std::make_unique<EngineProbe>(); });
   // The controller opens engine tournaments from their files.

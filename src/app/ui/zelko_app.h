@@ -24,6 +24,7 @@ class QTimer;
 
 namespace zh {
 
+class SearchCriteria;
 class AppParams;
 class LiveCommentator;
 class ProgramCoach;
@@ -134,6 +135,8 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   static void SetTextFormatsFactory(TextFormatsFactory factory);
   static void SetVideoPlayerFactory(VideoPlayerFactory factory);
   static void SetTestSetFactories(TestSetViewFactory view, ShownDatabaseFactory shown);
+  // The search-mask dialog that the database manager runs on its mask; empty: none.
+  static void SetMaskDialogRunner(std::function<int(SearchCriteria&, bool)> runner);
 
   static constexpr int kCloseWaitMs = 9999;
   static constexpr int kTerminationGraceMs = 8000;

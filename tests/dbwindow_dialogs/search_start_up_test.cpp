@@ -1,0 +1,279 @@
+// The search dialogs from the program's start-up: the database manager runs the real
+// dialog, typed into with QTest, and its mask searches a header set of the search
+// corpus and pgn-extract's ECO file; pgn-extract selects the same games with tag files.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_ui/qt_app.h"
+#include "board/ui/board_window_2d.h"
+#include "core/temp_dir.h"
+#include "core/toolbox/int_array.h"
+#include "database/corpus_game.h"
+#include "database/database_manager.h"
+#include "database/eco_text.h"
+#include "database/file_database.h"
+#include "database/game/game_item.h"
+#include "database/headerset/tqg_database.h"
+#include "dbwindow/search_mask.h"
+#include "dbwindow/ui/motif_input_dialog.h"
+#include "dbwindow/ui/search_mask_dialog.h"
+#include "dbwindow_dialogs/dialog_support.h"
+#include "app/playing_params.h"
+#include "engines/game/game_manager.h"
+#include "gamewindow/ui/game_window.h"
+#include "gamewindow_ui/play_support.h"
+#include "gamewindow_ui/start_up_support.h"
+#include "support/eco_lines.h"
+#include "support/recording_services.h"
+#include "support/search_corpus.h"
+
+namespace zh::test {
+namespace {
+
+using D = SearchMaskDialog;
+
+std::vector<int32_t> Numbers(const SortedLONGArr* list) {
+  std::vector<int32_t> out;
+  for (uint32_t i = 0; list && i < list->Count(); ++i) out.push_back(list->Get(i));
+  return out;
+}
+
+// The corpus games with ratings, years, ECO codes and results, as PGN and stored.
+struct Extra {
+  int whiteElo, blackElo, year, eco, result;
+};
+const char* const kResultTexts[] = {"0-1", "1/2-1/2", "1-0", "*"};
+
+uint16_t EcoValue(int code) { return static_cast<uint16_t>((code + 1) * 128); }
+
+void WriteCorpus(const std::string& base, const std::string& pgnPath, int games) {
+  const auto corpus = SearchCorpus(EcoLinesUci(ZH_PGN_EXTRACT), games, 64);
+  std::mt19937 random(1964);
+  std::ostringstream pgn;
+  TqgDatabase db(base, true);
+  ASSERT_EQ(db.ErrorState(), 0);
+  ASSERT_EQ(db.CheckDiskSpace(db, games), 0);
+  for (size_t i = 0; i < corpus.size(); ++i) {
+    const Extra e{1800 + static_cast<int>(random() % 1000), 1800 + static_cast<int>(random() % 1000),
+                  1950 + static_cast<int>(random() % 76), static_cast<int>(random() % 500),
+                  static_cast<int>(random() % 4)};
+    const CorpusGame& g = corpus[i];
+    pgn << "[Event \"Corpus\"]\n[Site \"?\"]\n[Date \"" << e.year << ".??.??\"]\n[Round \"" << i + 1
+        << "\"]\n[White \"" << g.white << "\"]\n[Black \"" << g.black << "\"]\n[Result \"" << kResultTexts[e.result]
+        << "\"]\n[WhiteElo \"" << e.whiteElo << "\"]\n[BlackElo \"" << e.blackElo << "\"]\n[ECO \""
+        << EcoToText(EcoValue(e.eco)) << "\"]\n\n";
+    for (size_t m = 0; m < g.moves.size(); ++m) {
+      if (m % 2 == 0) pgn << m / 2 + 1 << ". ";
+      pgn << g.moves[m] << " ";
+    }
+    pgn << kResultTexts[e.result] << "\n\n";
+    TQGame game = CorpusGameOf(g);
+    game.header.SetDate(static_cast<uint32_t>(e.year) << 9);
+    game.header.SetEco(EcoValue(e.eco));
+    game.header.SetWhiteElo(e.whiteElo);
+    game.header.SetBlackElo(e.blackElo);
+    game.header.record.resultByte = static_cast<uint8_t>(e.result);
+    ASSERT_EQ(db.AppendGame(game), 0) << i;
+  }
+  db.EndUpdate();
+  std::ofstream(pgnPath) << pgn.str();
+}
+
+std::vector<int32_t> TagSelection(const TempDir& dir, const std::string& tags, const std::string& pgnPath) {
+  static int n = 0;
+  const std::string file = (dir / ("tags" + std::to_string(++n))).string();
+  std::ofstream(file) << tags;
+  return PgnExtractRounds(ZH_PGN_EXTRACT, "-t" + file, pgnPath);
+}
+
+// Runs the manager's search-mask command with the dialog reset and filled by `fill`,
+// then confirmed.
+int EditMask(DatabaseManager& manager, std::function<void(D&)> fill) {
+  OnNextModal<D>([fill](D& d) {
+    Click(d.ControlAs<QPushButton>(ControlKind::PushButton, D::kResetButton));
+    fill(d);
+    Click(d.ControlAs<QPushButton>(ControlKind::OkButton, 1));
+  });
+  return manager.EditSearchMask(true);
+}
+
+TEST(SearchStartUp, TypedMasksSelectWhatPgnExtractSelects) {
+  TestApp();
+  TempDir dir;
+  const int games = ReferenceGames(20000);
+  const std::string base = (dir / "headers").string(), pgn = (dir / "headers.pgn").string();
+  WriteCorpus(base, pgn, games);
+  ConfigFolder config;
+  RecordingServices services;
+  InstallSearchMaskDialogs();
+  RunProgramOnce(StartOptions(config, services, QSize(1280, 1024)), [&](ZelkoApp&) {
+    DatabaseManager* manager = CurrentDatabaseManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(dynamic_cast<SearchMask*>(&manager->GetSearchMask()), nullptr);
+    TQFileDatabase* db = manager->Open(base, DatabaseManager::kHeaderSet);
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(db->GetCount(), games);
+    struct Filling {
+      const char* label;
+      std::string tags;
+      std::function<void(D&)> fill;
+    } fillings[] = {
+        {"last-name prefix, colours ignored", "Player \"Mü\"\n",
+         [](D& d) { Type(d.EditField(D::kLast1), QString::fromUtf8("Mü")); }},
+        {"White and Black", "White \"M\"\nBlack \"Z\"\n",
+         [](D& d) {
+           Type(d.EditField(D::kLast1), "M");
+           Type(d.EditField(D::kLast2), "Z");
+           Click(d.Box(D::kIgnoreColours));
+         }},
+        {"years typed in reverse", "Date \"1993\"\n",
+         [](D& d) {
+           Type(d.EditField(D::kYearFrom), "1993");
+           Type(d.EditField(D::kYearTo), "1990");
+         }},
+        {"both ratings at least", "WhiteElo >= \"2500\"\nBlackElo >= \"2500\"\n",
+         [](D& d) {
+           Type(d.EditField(D::kEloMin), "2500");
+           Type(d.EditField(D::kEloMax), "32767");
+           Click(d.ControlAs<QRadioButton>(ControlKind::RadioButton, 4));
+         }},
+        {"ECO upper text only", "ECO \"B1\"\n",
+         [](D& d) {
+           Type(d.EditField(D::kEcoFrom), "");
+           Type(d.EditField(D::kEcoTo), "B1");
+         }},
+        {"White wins and draws", "Result \"1-0\"\nResult \"1/2-1/2\"\n",
+         [](D& d) {
+           Click(d.Box(D::kWhiteWon));
+           Click(d.Box(D::kDraw));
+         }},
+        {"player, years and Black wins",
+         "Player \"Sch\"\nDate \"1980\"\nDate \"1981\"\nDate \"1982\"\nResult \"0-1\"\n",
+         [](D& d) {
+           Type(d.EditField(D::kLast1), "Sch");
+           Type(d.EditField(D::kYearFrom), "1980");
+           Type(d.EditField(D::kYearTo), "1982");
+           Click(d.Box(D::kBlackWon));
+         }},
+    };
+    for (const Filling& f : fillings) {
+      SCOPED_TRACE(f.label);
+      EXPECT_EQ(EditMask(*manager, f.fill), 1);
+      const std::vector<int32_t> expected = TagSelection(dir, f.tags, pgn);
+      EXPECT_FALSE(expected.empty());
+      const auto hits = db->Search(manager->GetSearchMask(), nullptr);
+      EXPECT_EQ(Numbers(hits.get()), expected);
+    }
+    manager->Release(db);
+  });
+  ZelkoApp::SetMaskDialogRunner(nullptr);
+}
+
+// pgn-extract's ECO file with a Round tag numbering its games.
+std::string NumberedEcoFile(const TempDir& dir) {
+  std::ifstream in(kEcoFile);
+  std::ostringstream out;
+  std::string line;
+  int n = 0;
+  bool inHeader = false;
+  while (std::getline(in, line)) {
+    const bool tag = line.rfind("[", 0) == 0;
+    if (tag && !inHeader) out << "[Round \"" << ++n << "\"]\n";
+    inHeader = tag;
+    out << line << "\n";
+  }
+  const std::string path = (dir / "eco.pgn").string();
+  std::ofstream(path) << out.str();
+  return path;
+}
+
+std::string Mirrored(const std::string& placement) {
+  std::string out, rank;
+  for (char c : placement + "/") {
+    if (c != '/') {
+      rank.insert(rank.begin(), c);
+      continue;
+    }
+    out += (out.empty() ? "" : "/") + rank;
+    rank.clear();
+  }
+  return out;
+}
+
+TEST(SearchStartUp, TheCurrentPositionAsMotifSelectsWhatPgnExtractSelects) {
+  TestApp();
+  TempDir dir;
+  const std::string eco = NumberedEcoFile(dir);
+  ConfigFolder config;
+  RecordingServices services;
+  InstallSearchMaskDialogs();
+  RunProgramOnce(StartOptions(config, services, QSize(1280, 1024)), [&](ZelkoApp& app) {
+    auto* window = dynamic_cast<GameWindow*>(app.GameWindow());
+    ASSERT_NE(window, nullptr);
+    auto* board = dynamic_cast<BoardWindow2D*>(window->Board());
+    ASSERT_NE(board, nullptr);
+    // The user plays both sides.
+    app.Playing()->enginePlays = false;
+    window->SyncGameSettings();
+    const auto sq = [](const char* s) { return (s[0] - 'a') * 8 + (s[1] - '1'); };
+    for (const char* move : {"e2e4", "e7e5", "f2f4", "e5f4"}) DragMove(*board, sq(move), sq(move + 2));
+    ASSERT_EQ(app.Games()->Cursor().Ply(), 4);
+
+    DatabaseManager* manager = CurrentDatabaseManager();
+    TQFileDatabase* db = manager->Open(eco, DatabaseManager::kPgn);
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(db->GetCount(), 2014);
+    const std::string pattern = "rnbqkbnr/pppp1ppp/8/8/4Pp2/8/PPPP2PP/RNBQKBNR";
+    struct Variant {
+      const char* label;
+      int box;  // 0 none
+      std::string tags;
+    } variants[] = {
+        {"as played", 0, "FENPattern \"" + pattern + "\"\n"},
+        {"colours reversed", MotivInputDialog::kColoursReversedBox, "FENPatternI \"" + pattern + "\"\n"},
+        {"mirrored", MotivInputDialog::kMirroredBox,
+         "FENPattern \"" + pattern + "\"\nFENPattern \"" + Mirrored(pattern) + "\"\n"},
+    };
+    std::vector<int32_t> plain;
+    for (const Variant& v : variants) {
+      SCOPED_TRACE(v.label);
+      const int box = v.box;
+      const int answer = EditMask(*manager, [box](D& d) {
+        OnNextModal<MotivInputDialog>([box](MotivInputDialog& m) {
+          Click(m.ControlAs<QPushButton>(ControlKind::PushButton, MotivInputDialog::kCurrentButton));
+          if (box) Click(m.ControlAs<QCheckBox>(ControlKind::CheckBox, box));
+          Click(m.ControlAs<QPushButton>(ControlKind::OkButton, 1));
+        });
+        Click(d.ControlAs<QPushButton>(ControlKind::PushButton, D::kMotifButton));
+        EXPECT_TRUE(d.Box(D::kMotif)->isChecked());
+      });
+      EXPECT_EQ(answer, 1);
+      const std::vector<int32_t> expected = TagSelection(dir, v.tags, eco);
+      const auto hits = db->Search(manager->GetSearchMask(), nullptr);
+      EXPECT_EQ(Numbers(hits.get()), expected);
+      if (!box) {
+        plain = expected;
+        EXPECT_EQ(expected.size(), 101u);
+      } else {
+        EXPECT_TRUE(std::includes(expected.begin(), expected.end(), plain.begin(), plain.end()));
+      }
+    }
+    manager->Release(db);
+  });
+  ZelkoApp::SetMaskDialogRunner(nullptr);
+}
+
+}  // namespace
+}  // namespace zh::test
