@@ -75,7 +75,7 @@ void GamesListModel::Append(int32_t game, int32_t ply) {
   }
 }
 
-int32_t GamesListModel::Search(int32_t start, SearchSource& source, SearchView& view) {
+int32_t GamesListModel::Search(int32_t start, ScanSource& source, ScanView& view) {
   if (searching_) return foundCount_;
   if (!filtered_ || !source.MaskActive()) {
     ClearResults(source.TotalGames());

@@ -12,9 +12,9 @@
 namespace zh {
 
 // What the scan reads of the database.
-class SearchSource {
+class ScanSource {
  public:
-  virtual ~SearchSource() = default;
+  virtual ~ScanSource() = default;
   virtual int32_t TotalGames() = 0;
   // Whether the mask has any criterion set.
   virtual bool MaskActive() = 0;
@@ -26,9 +26,9 @@ class SearchSource {
 };
 
 // What the scan shows on the list and asks of the program.
-class SearchView {
+class ScanView {
  public:
-  virtual ~SearchView() = default;
+  virtual ~ScanView() = default;
   // The main window repainted and pending events run before the scan.
   virtual void Prepare() {}
   // The list takes the new number of rows and repaints.
@@ -92,7 +92,7 @@ class GamesListModel {
 
   // The scan from game `start`. A refused long job ends it without results. The number
   // of games found; the warning "No games found" when none.
-  int32_t Search(int32_t start, SearchSource& source, SearchView& view);
+  int32_t Search(int32_t start, ScanSource& source, ScanView& view);
 
  private:
   void Append(int32_t game, int32_t ply);

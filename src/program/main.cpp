@@ -10,6 +10,7 @@
 #include "coach/move_commentator_patterns.h"
 #include "coach/ui/move_tutor_window.h"
 #include "coach/ui/sound_hooks.h"
+#include "dbwindow/ui/db_window_startup.h"
 #include "engines/ui/adjudication_dialog.h"
 #include "gamewindow/ui/game_window_startup.h"
 #include "gamewindow/ui/save_dialog.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   zh::InstallRatedGameWindows(&sound);
   zh::InstallMoveTutorPane();
   zh::InstallTextWindows();
+  zh::InstallDatabaseWindow();
   zh::ZelkoApp app;
   return app.Main(QApplication::arguments());
 }

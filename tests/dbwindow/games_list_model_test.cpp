@@ -125,7 +125,7 @@ TEST(RowLayouts, CyclingAllRowsAndOneRow) {
 }
 
 // A database of `total` games; the games in `matches` match at their ply.
-struct TableSource final : SearchSource {
+struct TableSource final : ScanSource {
   int32_t total = 0;
   std::map<int32_t, int32_t> matches;
   bool active = true;
@@ -143,7 +143,7 @@ struct TableSource final : SearchSource {
   void End() override { ended = true; }
 };
 
-struct CountingView final : SearchView {
+struct CountingView final : ScanView {
   int updates = 0, ends = 0;
   std::vector<std::string> status;
   GamesListModel* model = nullptr;
