@@ -237,6 +237,14 @@ TEST(ProgramDbWindow, SaveAndReplaceFromTheGameWindow) {
     EXPECT_EQ(list->FoundCount(), kEcoGames + 1);
     EXPECT_EQ(window.GetDatabase()->GetCount(), kEcoGames + 1);
     EXPECT_TRUE(f.services.CallsStartingWith("ErrorBox: Save error").empty());
+    // A failing save: the error, and the list still follows the database.
+    failAppends = true;
+    game.gameModified = 1;
+    QTest::keyClick(gameWindow, Qt::Key_S, Qt::ControlModifier);
+    failAppends = false;
+    EXPECT_EQ(f.services.CallsStartingWith("ErrorBox: Save error\n(trying to save to CD !?)").size(), 1u)
+        << ::testing::PrintToString(f.services.calls);
+    EXPECT_EQ(list->FoundCount(), window.GetDatabase()->GetCount());
 
     // Ctrl+R: both pairs of names asked, the game replaced on OK, the row kept.
     list->GoToRow(9);
