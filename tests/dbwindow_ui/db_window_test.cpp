@@ -267,6 +267,15 @@ TEST_F(DbWindowTest, KeysAndButtonsReachTheirCommands) {
   EXPECT_TRUE(calls.calls.empty());
 }
 
+TEST_F(DbWindowTest, ReplaceWithoutACurrentGameBeepsAndAsksNothing) {
+  services.fileDialogAnswers = {Chosen(config.folder / "empty", 1, "*.TQH")};
+  ASSERT_TRUE(Window().NewDatabase());
+  EXPECT_EQ(window->GetDatabase()->GetCount(), 0);
+  services.calls.clear();
+  QTest::keyClick(window.get(), Qt::Key_R, Qt::ControlModifier);
+  EXPECT_EQ(services.calls, std::vector<std::string>{"Beep"});
+}
+
 TEST_F(DbWindowTest, MenuItemsReachTheirEffects) {
   Window().ShowDatabase(Open());
   GamesListWindow& list = List();

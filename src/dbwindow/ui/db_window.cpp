@@ -307,12 +307,12 @@ int DBWindow::SaveGame() {
 bool DBWindow::ReplaceGame() {
   if (Guarded(DbCommand::kReplaceGame)) return false;
   Database* database = GetDatabase();
-  if (!links_.game) return false;
   const int32_t n = list_->CurrentGameNumber();
   if (n < 0) {
     Beep();
     return false;
   }
+  if (!links_.game) return false;
   GameHeader stored;
   if (database->ReadHeader(n, stored) != 0) return false;
   const GameHeader& current = links_.game->Game().header;
