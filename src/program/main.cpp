@@ -11,6 +11,7 @@
 #include "coach/ui/move_tutor_window.h"
 #include "coach/ui/sound_hooks.h"
 #include "dbwindow/ui/search_mask_dialog.h"
+#include "dbwindow/ui/db_window_startup.h"
 #include "engines/ui/adjudication_dialog.h"
 #include "gamewindow/ui/game_window_startup.h"
 #include "gamewindow/ui/save_dialog.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   zh::InstallMoveTutorPane();
   zh::InstallTextWindows();
   zh::InstallSearchMaskDialogs();
+  zh::InstallDatabaseWindow();
   zh::ZelkoApp app;
   return app.Main(QApplication::arguments());
 }

@@ -1,6 +1,7 @@
 #include "analysis/jobs/analysis_start.h"
 
 #include "analysis/jobs/analysis_host.h"
+#include "analysis/jobs/blunder_check.h"
 #include "analysis/jobs/engine_session.h"
 #include "analysis/jobs/game_analysis.h"
 #include "app/analysis_params.h"
@@ -12,8 +13,10 @@
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/game/move_tree.h"
+#include "database/keys/key_file.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
+#include "engines/engine_entry.h"
 #include "engines/engine_views.h"
 #include "engines/engine_wait.h"
 #include "engines/game/game_manager.h"
@@ -98,28 +101,88 @@ bool StartGameAnalysis(const AnalysisContext& context, const AnalysisParams& par
 }
 
 int AnalyseGames(const AnalysisContext& context, Database& database, const std::vector<int32_t>& numbers,
-                 const AnalysisParams& params) {
+                 const AnalysisParams& params, const AnalysisSeriesHooks& hooks) {
+  if (hooks.closeGame && !hooks.closeGame()) return 0;
+  TQFileDatabase* file = database.AsFileDatabase();
+  // The opening of each game is named when the database has an openings key.
+  const bool openings = file != nullptr && file->EnsureKeyOpen(4) && file->Key(4) != nullptr;
+  context.game.NewGame();
+  if (hooks.showGameWindow) hooks.showGameWindow();
+  if (hooks.displayUpdates) hooks.displayUpdates(false);
   // Each game is analysed from its end.
   AnalysisParams each = params;
   each.internalShort = 999;
-  TQFileDatabase* file = database.AsFileDatabase();
   int analysed = 0;
   for (const int32_t number : numbers) {
-    if (context.game.LoadGame(&database, number, 0, false) != 0) {
+    if (context.game.LoadGame(&database, number, 1, false) != 0) {
       ErrorBox(GetMessageText(msg::M_ANALYSIS_GAME_NOT_READ) + std::to_string(number));
       continue;
     }
-    // A stopped or refused analysis leaves the stored game as it is.
-    if (!StartGameAnalysis(context, each, {})) break;
-    ++analysed;
-    if (!params.replace) continue;
-    if (file == nullptr || file->ReplaceGame(number, context.game.Game()) != 0) {
-      ErrorBox(GetMessageText(msg::M_ANALYSIS_GAME_NOT_WRITTEN) + std::to_string(number));
+    std::string opening;
+    if (openings) {
+      TQGame copy(context.game.Game());
+      const int entry = file->ClassifyGame(copy, 0);
+      if (entry > 0) opening = "Opening = " + file->Key(4)->GetEntryTitle(static_cast<uint32_t>(entry));
+    }
+    const bool finished = StartGameAnalysis(context, each, opening);
+    if (finished) ++analysed;
+    // Storing the game computes its annotation flags afresh.
+    TQGame& game = context.game.Game();
+    const int stored = file == nullptr ? kDbNotSupported
+                       : params.replace ? file->ReplaceGame(number, game)
+                                        : file->AppendGame(game);
+    if (stored != 0) {
+      ErrorBox("Cannot save game. Abort");
+      break;
+    }
+    context.game.gameModified = 0;
+    file->FlushAll();
+    if (!finished) break;
+  }
+  if (hooks.displayUpdates) hooks.displayUpdates(true);
+  if (hooks.showDatabaseWindow) hooks.showDatabaseWindow();
+  return analysed;
+}
+
+int BlunderCheckGames(const AnalysisContext& context, Database& database, const std::vector<int32_t>& numbers,
+                      const BlunderCheckParams& params, const AnalysisSeriesHooks& hooks) {
+  if (hooks.closeGame && !hooks.closeGame()) return 0;
+  TQFileDatabase* file = database.AsFileDatabase();
+  context.game.NewGame();
+  if (hooks.showGameWindow) hooks.showGameWindow();
+  if (hooks.displayUpdates) hooks.displayUpdates(false);
+  int checked = 0;
+  for (const int32_t number : numbers) {
+    if (context.game.LoadGame(&database, number, 1, false) != 0) {
+      ErrorBox(GetMessageText(msg::M_ANALYSIS_GAME_NOT_READ) + std::to_string(number));
       continue;
     }
-    file->FlushAll();
+    if (!BeginProcess(GetMessageTextPlain(msg::M_BLUNDER_CHECK_TITLE))) break;
+    bool found = false;
+    bool stopped = false;
+    {
+      BlunderCheck check(context.game, context.engines, params, context.host);
+      stopped = check.Run(found, EngineSpec());
+    }
+    EndProcess();
+    if (!stopped) ++checked;
+    if (found) {
+      TQGame& game = context.game.Game();
+      const int stored = file == nullptr ? kDbNotSupported
+                         : params.replace ? file->ReplaceGame(number, game)
+                                          : file->AppendGame(game);
+      if (stored != 0) {
+        ErrorBox("Cannot save game. Abort");
+        break;
+      }
+      context.game.gameModified = 0;
+      file->FlushAll();
+    }
+    if (stopped) break;
   }
-  return analysed;
+  if (hooks.displayUpdates) hooks.displayUpdates(true);
+  if (hooks.showDatabaseWindow) hooks.showDatabaseWindow();
+  return checked;
 }
 
 }  // namespace zh

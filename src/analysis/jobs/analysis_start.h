@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ namespace zh {
 
 class AnalysisHost;
 class AnalysisParams;
+class BlunderCheckParams;
 class Database;
 class DatabaseManager;
 class EngineManager;
@@ -34,11 +36,27 @@ struct AnalysisContext {
 // (nothing changes then) or the analysis was stopped.
 bool StartGameAnalysis(const AnalysisContext& context, const AnalysisParams& params, const std::string& text);
 
-// The games `numbers` of a database, each loaded into the game manager and analysed
-// from its end; with "Replace" each analysed game is written back over its stored
-// form. Stops after the first stopped or refused analysis. Answers the number of
-// games analysed to their end.
+// What the series of analyses asks of the windows; empty parts do nothing.
+struct AnalysisSeriesHooks {
+  std::function<void()> showGameWindow;
+  std::function<void()> showDatabaseWindow;
+  std::function<void(bool)> displayUpdates;
+  // The game manager closes its current game; false ends the series before it starts.
+  std::function<bool()> closeGame;
+};
+
+// The games `numbers` of a database one after another, each loaded into the game
+// manager and analysed from its end, its opening (from the database's openings key)
+// named at the start. Each analysed game replaces the stored one with "Replace", else
+// it is appended as a new game; a game that cannot be stored ends the series with
+// "Cannot save game. Abort". Stops after the first stopped or refused analysis.
+// Answers the number of games analysed to their end.
 int AnalyseGames(const AnalysisContext& context, Database& database, const std::vector<int32_t>& numbers,
-                 const AnalysisParams& params);
+                 const AnalysisParams& params, const AnalysisSeriesHooks& hooks = {});
+
+// The same series of blunder checks (each a long job of its own); a game is stored
+// only when its check marked a move. Answers the number of games checked to their end.
+int BlunderCheckGames(const AnalysisContext& context, Database& database, const std::vector<int32_t>& numbers,
+                      const BlunderCheckParams& params, const AnalysisSeriesHooks& hooks = {});
 
 }  // namespace zh

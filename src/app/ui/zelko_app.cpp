@@ -469,6 +469,11 @@ GameWindowFactory& GameWindowMaker() {
   return factory;
 }
 
+GameWindowFactory& DBWindowMaker() {
+  static GameWindowFactory factory;
+  return factory;
+}
+
 ClockPanelFactory& ClockPanelMaker() {
   static ClockPanelFactory factory;
   return factory;
@@ -511,6 +516,7 @@ std::function<int(SearchCriteria&, bool)>& MaskDialogRunner() {
 }  // namespace
 
 void ZelkoApp::SetGameWindowFactory(GameWindowFactory factory) { GameWindowMaker() = std::move(factory); }
+void ZelkoApp::SetDBWindowFactory(GameWindowFactory factory) { DBWindowMaker() = std::move(factory); }
 void ZelkoApp::SetTextFormatsFactory(TextFormatsFactory factory) { TextFormatsMaker() = std::move(factory); }
 void ZelkoApp::SetVideoPlayerFactory(VideoPlayerFactory factory) { VideoPlayerMaker() = std::move(factory); }
 void ZelkoApp::SetTestSetFactories(TestSetViewFactory view, ShownDatabaseFactory shown) {
@@ -811,7 +817,12 @@ void ZelkoApp::CreateWorkWindows() {
     if (window) window->setGeometry(QRect(QPoint(0, 0), appParams_->sizeToFrame ? frame_->size() : ScreenSize()));
     return window;
   });
-  Create("DBWindow", dbWindow_, [&] { return MakeWorkWindow("- DB"); });
+  Create("DBWindow", dbWindow_, [&] {
+    if (!DBWindowMaker()) return MakeWorkWindow("- DB");
+    std::unique_ptr<WorkWindowFrame> window = DBWindowMaker()(*this, frame_.get());
+    if (window) window->setGeometry(QRect(QPoint(0, 0), appParams_->sizeToFrame ? frame_->size() : ScreenSize()));
+    return window;
+  });
   CurrentHooks().gameWindow = gameWindow_.get();
   CurrentHooks().dbWindow = dbWindow_.get();
 }

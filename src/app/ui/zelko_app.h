@@ -127,6 +127,8 @@ using ShownDatabaseFactory = std::function<std::unique_ptr<ShownDatabase>(ZelkoA
 class ZelkoApp final : public FrameOwner, public StatusService {
  public:
   static void SetGameWindowFactory(GameWindowFactory factory);
+  // The database window, made the same way; without one a placeholder stands in.
+  static void SetDBWindowFactory(GameWindowFactory factory);
   static void SetClockPanelFactory(ClockPanelFactory factory);
   // What the rated-game manager shows through; null: nothing.
   static void SetRatedGameDisplay(RatedGameDisplay* display);

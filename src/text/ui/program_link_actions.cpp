@@ -52,9 +52,31 @@ ProgramLinkActions::Services ProgramLinkActions::ProgramServices(SoundManager* s
   return services;
 }
 
-bool ProgramLinkActions::OpenTextByKey(Database*, const std::string&, const TQTournament&) {
-  ErrorSignal();
-  return false;
+DatabaseLinkTargets& InstalledDatabaseLinks() {
+  static DatabaseLinkTargets targets;
+  return targets;
+}
+
+void ProgramLinkActions::LoadGameByHeader(Database* database, const GameHeader& header, int32_t, bool display) {
+  if (!InstalledDatabaseLinks().loadGameByHeader) return ErrorSignal();
+  InstalledDatabaseLinks().loadGameByHeader(database, header, display);
+}
+
+void ProgramLinkActions::ShowGameWindow() {
+  if (InstalledDatabaseLinks().showGameWindow) InstalledDatabaseLinks().showGameWindow();
+}
+
+bool ProgramLinkActions::OpenTextByKey(Database* database, const std::string& title, const TQTournament& tournament) {
+  if (!InstalledDatabaseLinks().openTextByKey) {
+    ErrorSignal();
+    return false;
+  }
+  return InstalledDatabaseLinks().openTextByKey(database, title, tournament);
+}
+
+void ProgramLinkActions::ShowKey(int32_t kind, int32_t entry) {
+  if (!InstalledDatabaseLinks().showKey) return ErrorSignal();
+  InstalledDatabaseLinks().showKey(kind, entry);
 }
 
 void ProgramLinkActions::ShowTournamentCrosstable(Database* database, int32_t tournament) {

@@ -1,7 +1,8 @@
 // What following a link does in the running program: finds in the link's editor,
 // pins notes beside the pointer, plays sounds, opens web addresses and crosstables.
-// Loading games and opening texts by key belong to the database window; until it
-// takes them over they give the error signal.
+// Loading games, opening texts by key and showing keys belong to the database
+// window, which puts its targets in place while it lives; without them these links
+// give the error signal.
 #pragma once
 
 #include <QSize>
@@ -16,6 +17,15 @@ namespace zh {
 
 class EditWindow;
 class SoundManager;
+
+// The database window's answers to links.
+struct DatabaseLinkTargets {
+  std::function<void(Database* database, const GameHeader& header, bool display)> loadGameByHeader;
+  std::function<bool(Database* database, const std::string& title, const TQTournament& tournament)> openTextByKey;
+  std::function<void(int32_t kind, int32_t entry)> showKey;
+  std::function<void()> showGameWindow;
+};
+DatabaseLinkTargets& InstalledDatabaseLinks();
 
 class ProgramLinkActions final : public LinkActions {
  public:
@@ -34,10 +44,10 @@ class ProgramLinkActions final : public LinkActions {
   // The window whose links these are: finds run in it, notes open beside it.
   void SetEditor(EditWindow* editor) { editor_ = editor; }
 
-  void LoadGameByHeader(Database*, const GameHeader&, int32_t, bool) override { ErrorSignal(); }
-  void ShowGameWindow() override {}
-  bool OpenTextByKey(Database*, const std::string&, const TQTournament&) override;
-  void ShowKey(int32_t, int32_t) override { ErrorSignal(); }
+  void LoadGameByHeader(Database* database, const GameHeader& header, int32_t number, bool display) override;
+  void ShowGameWindow() override;
+  bool OpenTextByKey(Database* database, const std::string& title, const TQTournament& tournament) override;
+  void ShowKey(int32_t kind, int32_t entry) override;
   void ShowTournamentCrosstable(Database* database, int32_t tournament) override;
   void StopSound() override;
   void PlayWave(const std::string& path) override;

@@ -558,7 +558,7 @@ TEST_F(AnalysisStartTest, TheSlotTakenChangesNothing) {
   EXPECT_FALSE(manager->IsPaused());
 }
 
-TEST_F(AnalysisStartTest, DatabaseGamesAreWrittenBackOnlyWithReplace) {
+TEST_F(AnalysisStartTest, DatabaseGamesReplaceTheStoredOnesOrFollowThem) {
   ASSERT_TRUE(Attach());
   test::TempDir dir;
   const std::string base = (dir / "games").string();
@@ -582,6 +582,14 @@ TEST_F(AnalysisStartTest, DatabaseGamesAreWrittenBackOnlyWithReplace) {
       ASSERT_EQ(database.ReadGame(n, read, false), 0);
       EXPECT_EQ(read.header.annotator.Name(), replace ? "TableA (30s)" : "") << n;
       EXPECT_EQ(Dump(read.body.mainLine), stored[n - 1]) << n;
+    }
+    // Without "Replace" the analysed games follow as new ones.
+    ASSERT_EQ(database.GetCount(), replace ? 2 : 4);
+    for (int n = 3; n <= database.GetCount(); ++n) {
+      TQGame read;
+      ASSERT_EQ(database.ReadGame(n, read, false), 0);
+      EXPECT_EQ(read.header.annotator.Name(), "TableA (30s)") << n;
+      EXPECT_EQ(Dump(read.body.mainLine), stored[n - 3]) << n;
     }
   }
   EXPECT_TRUE(services.CallsStartingWith("ErrorBox").empty());

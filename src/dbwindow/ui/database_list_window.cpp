@@ -1,0 +1,320 @@
+#include "dbwindow/ui/database_list_window.h"
+
+#include <QFontDialog>
+#include <QKeyEvent>
+#include <QPainter>
+#include <algorithm>
+#include <bit>
+#include <optional>
+
+#include "app/gui_tables.h"
+#include "app/message_ids.h"
+#include "app/ui/key_map.h"
+#include "app/ui/title_bars.h"
+#include "core/services.h"
+#include "core/toolbox/int_array.h"
+#include "database/database.h"
+#include "database/game/game_header.h"
+#include "database/game/game_item.h"
+#include "dbwindow/db_commands.h"
+
+namespace zh {
+
+namespace {
+
+constexpr int kListMode = list_mode::kMultiSelect | list_mode::kRowHighlight | list_mode::kTitle;
+
+QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The text shortened one character at a time until it fits the width.
+QString Fitted(const QFontMetrics& metrics, QString text, int width) {
+  while (!text.isEmpty() && metrics.horizontalAdvance(text) > width) text.chop(1);
+  return text;
+}
+
+}  // namespace
+
+QFont FaceFont(const std::string& storedFace, int height) {
+  QFont font(QString::fromUtf8(DisplayFace(storedFace)));
+  font.setPixelSize(height);
+  return font;
+}
+
+DatabaseListWindow::DatabaseListWindow(QWidget* parent, Database* database, const QFont& font, DbListHost* host)
+    : ListWindow(parent, kListMode, font), database_(database), host_(host) {
+  static DbListHost nullHost;
+  if (!host_) host_ = &nullHost;
+  title_ = new GameTitleWindow;
+  title_->SetTitle(2, "Tournament");
+  SetTitleWindow(title_);
+  title_->SetHighestGame(database_ ? std::max(database_->GetCount(), 1) : 1);
+  deletedFont_ = font;
+  deletedFont_.setItalic(true);
+  SetBackgroundColor(8);
+  Rows()->installEventFilter(this);
+}
+
+bool DatabaseListWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Rows() && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
+      KeyInput(ToKeyCode(key->key(), key->modifiers()));
+      return true;
+    }
+  }
+  return ListWindow::eventFilter(watched, event);
+}
+
+DatabaseListWindow::~DatabaseListWindow() = default;
+
+void DatabaseListWindow::resizeEvent(QResizeEvent* event) { ListWindow::resizeEvent(event); }
+
+void DatabaseListWindow::Update(int32_t, bool) { ErrorBox("Not implemented"); }
+
+std::vector<int32_t> DatabaseListWindow::GetSelection() {
+  std::vector<int32_t> games;
+  SortedLONGArr rows;
+  SelectedRows(rows);
+  if (rows.Count() > 1) {
+    for (uint32_t i = 0; i < rows.Count(); ++i)
+      if (const int32_t game = RowToGame(rows.Get(i)); game > 0) games.push_back(game);
+    return games;
+  }
+  if (const int32_t game = RowToGame(CursorRow()); game > 0) games.push_back(game);
+  return games;
+}
+
+int32_t DatabaseListWindow::CurrentGameNumber() {
+  if (CursorRow() < 0) return -1;
+  const int32_t game = RowToGame(CursorRow());
+  return game > 0 ? game : -1;
+}
+
+void DatabaseListWindow::RedrawRow(int64_t row) {
+  const int visible = static_cast<int>(row - TopRow());
+  if (visible >= 0 && visible < VisibleRows()) InvalidateLines(visible, visible + 1);
+}
+
+void DatabaseListWindow::ToggleDeleted() {
+  if (!database_) return;
+  SortedLONGArr rows;
+  SelectedRows(rows);
+  std::vector<int64_t> list;
+  for (uint32_t i = 0; i < rows.Count(); ++i) list.push_back(rows.Get(i));
+  if (list.empty()) list.push_back(CursorRow());
+  std::optional<WaitCursor> wait;
+  if (list.size() > 1) wait.emplace();
+  for (const int64_t row : list) {
+    const int32_t game = RowToGame(row);
+    if (game <= 0) continue;
+    database_->ToggleDeleted(game);
+    RedrawRow(row);
+  }
+  update();
+}
+
+void DatabaseListWindow::ShowOverview() {
+  const int32_t game = CurrentGameNumber();
+  if (!database_ || game <= 0) return;
+  GameHeader header;
+  if (database_->ReadHeader(game, header) != 0 || !header.IsGame()) {
+    Beep();
+    return;
+  }
+  host_->ShowOverview(*database_, game);
+}
+
+void DatabaseListWindow::EditGameHeader() {
+  const int32_t game = CurrentGameNumber();
+  if (!database_ || game <= 0) return;
+  GameHeader header;
+  if (database_->ReadHeader(game, header) != 0) return;
+  if (!host_->EditHeader(header, *database_)) return;
+  database_->WriteHeader(game, header);
+  RedrawRow(CursorRow());
+}
+
+void DatabaseListWindow::CycleRowLayout(int64_t row) {
+  if (layouts_.CycleRow(row - TopRow())) RedrawRow(row);
+}
+
+void DatabaseListWindow::GoToRow(int64_t row) {
+  if (row < 0) row = 0;
+  if (row >= RowCount()) row = RowCount() - 1;
+  Rules().Selection().Clear();
+  GoTo(row, 0);
+  update();
+}
+
+void DatabaseListWindow::GoToGameNumber() {
+  int32_t value = static_cast<int32_t>(CursorRow() + 1);
+  if (!Boxes().AskNumber(GetMessageText(msg::M_DB_GO_TO_GAME), value, 1, static_cast<int32_t>(RowCount()))) return;
+  GoToRow(value - 1);
+}
+
+void DatabaseListWindow::SetMovePlies(int plies) {
+  movePlies_ = std::clamp(plies, 0, kMaxRowPlies);
+  if (showMoves_) update();
+}
+
+void DatabaseListWindow::AskMovePlies() {
+  int32_t value = movePlies_;
+  if (!Boxes().AskNumber(GetMessageText(msg::M_DB_MOVE_PLIES), value, 0, kMaxRowPlies)) return;
+  layouts_.SetAll(kNamesMovesLayout);
+  SetMovePlies(value);
+  update();
+}
+
+int DatabaseListWindow::CycleLayout() {
+  const int layout = layouts_.CycleAll();
+  if (layout == kHeaderLayout) Rules().HorizontalTo(0);
+  Commit();
+  Refresh(1);
+  update();
+  return layout;
+}
+
+void DatabaseListWindow::RunFilter() {
+  Rules().Selection().Clear();
+  GoTo(0, 0);
+  Search(1);
+  if (!Filtered()) update();
+  if (database_) host_->ShowStatusLine(database_->GetFilePath());
+}
+
+void DatabaseListWindow::ReloadSelected() {
+  SortedLONGArr rows;
+  SelectedRows(rows);
+  for (uint32_t i = 0; i < rows.Count(); ++i) RedrawRow(rows.Get(i));
+}
+
+void DatabaseListWindow::ChooseFont() {
+  bool ok = false;
+  const QFont font = QFontDialog::getFont(&ok, ListFont(), this, Q(GetMessageText(msg::M_CHOOSE_FONT)));
+  if (!ok) return;
+  SetListFont(font);
+  SetListFontSetting(font);
+  deletedFont_ = font;
+  deletedFont_.setItalic(true);
+  update();
+}
+
+bool DatabaseListWindow::KeyInputList(int code) {
+  switch (ListKeyOf(code)) {
+    case ListKey::kSearch:
+      if (!Searching()) SearchFromHere(true);
+      return true;
+    case ListKey::kGoToGame: GoToGameNumber(); return true;
+    case ListKey::kMovePlies: AskMovePlies(); return true;
+    case ListKey::kOverview: ShowOverview(); return true;
+    case ListKey::kCycleLayout: CycleLayout(); return true;
+    case ListKey::kEditHeader: EditGameHeader(); return true;
+    case ListKey::kAttributes: SetGameAttributes(); return true;
+    case ListKey::kReloadSelected: ReloadSelected(); return true;
+    case ListKey::kColumnsLeft: title_->ShiftBorder(-1); return true;
+    case ListKey::kColumnsRight: title_->ShiftBorder(1); return true;
+    case ListKey::kToggleFilter:
+      if (!Searching()) {
+        SetFiltered(!Filtered());
+        RunFilter();
+      }
+      return true;
+    case ListKey::kToggleDeleted: ToggleDeleted(); return true;
+    case ListKey::kNone: break;
+  }
+  return false;
+}
+
+bool DatabaseListWindow::ListKeys(int code) { return KeyInputList(code) || ListWindow::KeyInput(code); }
+
+bool DatabaseListWindow::KeyInput(int code) { return host_->WindowKey(code) || ListKeys(code); }
+
+RowTexts DatabaseListWindow::TextsOfRow(int64_t row) {
+  RowTexts texts;
+  const int32_t game = RowToGame(row);
+  if (game <= 0 || !database_) return texts;
+  GameHeader header;
+  if (database_->ReadHeader(game, header) != 0) {
+    texts.readError = true;
+    texts.white = ReadErrorText(game);
+    return texts;
+  }
+  return HeaderRowTexts(header, options_);
+}
+
+DatabaseListWindow::DrawnRow DatabaseListWindow::RowContents(int64_t row) {
+  DrawnRow drawn;
+  const int layout = layouts_.Of(row - TopRow());
+  const int32_t game = RowToGame(row);
+  if (layout < 0 || game <= 0 || !database_) return drawn;
+  drawn.layout = layout;
+  GameHeader header;
+  if (database_->ReadHeader(game, header) != 0) {
+    drawn.texts.readError = true;
+    drawn.texts.white = ReadErrorText(game);
+    return drawn;
+  }
+  drawn.texts = HeaderRowTexts(header, options_);
+  if (layout == kHeaderLayout) return drawn;
+  if (layout == kNamesMovesLayout) drawn.line = NamesLine(header, options_.firstNameLength);
+  if (!header.IsGame()) {
+    drawn.moves = "Text";
+    return drawn;
+  }
+  TQGame body;
+  const int plies = std::min(movePlies_, kMaxRowPlies);
+  if (database_->ReadGameBody(game, body, plies, true) != 0) {
+    drawn.moves = "Read error";
+    return drawn;
+  }
+  drawn.moves = body.body.MainLineText(0, plies).ToUtf8().substr(0, kMaxMoveChars);
+  return drawn;
+}
+
+int DatabaseListWindow::DrawRow(QPainter& painter, int64_t row, QPoint at, int32_t firstColumn, RowBounds&) {
+  const DrawnRow drawn = RowContents(row);
+  if (drawn.layout < 0) return 0;
+  const RowTexts& t = drawn.texts;
+  const GameTitleLayout& columns = title_->Columns();
+  const int offset = firstColumn * CharWidth();
+  const QFontMetrics metrics(ListFont());
+  const int baseline = at.y() + metrics.ascent();
+  painter.setFont(t.deleted ? deletedFont_ : ListFont());
+  painter.setPen(t.deleted ? QColor(128, 128, 128) : QColor(Qt::black));
+  if (t.readError) {
+    painter.drawText(at.x() + 2, baseline, Q(t.white));
+    return 0;
+  }
+  if (drawn.layout != kHeaderLayout) {
+    painter.setFont(deletedFont_);
+    int x = at.x() + 2;
+    if (drawn.layout == kNamesMovesLayout) {
+      const int width = columns.width1 > 0 ? columns.width1 : 200;
+      painter.drawText(x, baseline, Fitted(metrics, Q(drawn.line), width));
+      x = columns.x[2] - offset;
+    }
+    painter.drawText(x, baseline, Q(drawn.moves));
+    return 0;
+  }
+  const auto xOf = [&](int column) { return columns.x[static_cast<size_t>(column)] - offset + at.x(); };
+  if (columns.visible[0]) painter.drawText(xOf(0), baseline, QString::number(RowToGame(row)));
+  // The names, black shortened to end before the tournament column.
+  QString names = Q(t.white);
+  if (t.whiteElo != 0) names += " " + QString::number(t.whiteElo);
+  if (!t.black.empty()) {
+    names += "-" + Q(t.black);
+    if (t.blackElo != 0) names += " " + QString::number(t.blackElo);
+  }
+  painter.drawText(xOf(1), baseline, Fitted(metrics, names, std::max(0, columns.x[2] - columns.x[1] - 2)));
+  const int tournamentWidth = columns.width2 > 0 ? columns.width2 : 150;
+  painter.drawText(xOf(2), baseline, Fitted(metrics, Q(t.tournament), tournamentWidth));
+  if (columns.visible[3]) painter.drawText(xOf(3), baseline, Q(t.year));
+  if (columns.visible[4]) painter.drawText(xOf(4), baseline, Q(t.eco));
+  if (columns.visible[5]) painter.drawText(xOf(5), baseline, Q(t.result));
+  if (columns.visible[6]) painter.drawText(xOf(6), baseline, Q(t.flags));
+  if (columns.visible[7] && t.medals != 0) painter.drawText(xOf(7), baseline, QString(std::popcount(t.medals), QLatin1Char('*')));
+  if (columns.visible[8] && t.moves != 0) painter.drawText(xOf(8), baseline, QString::number(t.moves));
+  return 0;
+}
+
+}  // namespace zh

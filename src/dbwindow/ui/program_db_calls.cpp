@@ -1,0 +1,124 @@
+#include "dbwindow/ui/program_db_calls.h"
+
+#include <QApplication>
+#include <QPrinter>
+
+#include "analysis/jobs/analysis_start.h"
+#include "analysis/training/mate_training_generator.h"
+#include "analysis/ui/blunder_dialog.h"
+#include "analysis/ui/game_analysis_dialog.h"
+#include "analysis/ui/analysis_jobs_install.h"
+#include "app/analysis_params.h"
+#include "app/message_ids.h"
+#include "app/print/print_layout.h"
+#include "app/ui/print_commands.h"
+#include "app/ui/zelko_app.h"
+#include "core/services.h"
+#include "core/toolbox/int_array.h"
+#include "database/database_manager.h"
+#include "database/game/game_header.h"
+#include "engines/engine_manager.h"
+#include "engines/game/game_manager.h"
+#include "gamewindow/command_registry.h"
+#include "gamewindow/ui/game_window.h"
+#include "tournament/elo_rating_list.h"
+#include "tournament/ui/table_dialog.h"
+
+namespace zh {
+
+namespace {
+
+constexpr int kShowRatingListCommand = 14;
+
+std::unique_ptr<SortedLONGArr> Numbers(const std::vector<int32_t>& games) {
+  auto numbers = std::make_unique<SortedLONGArr>();
+  for (const int32_t game : games) numbers->Append(game);
+  return numbers;
+}
+
+}  // namespace
+
+ProgramDbWindowCalls::ProgramDbWindowCalls(ZelkoApp& app) : app_(app) {}
+
+ProgramDbWindowCalls::~ProgramDbWindowCalls() = default;
+
+AnalysisSeriesHooks ProgramDbWindowCalls::SeriesHooks() {
+  AnalysisSeriesHooks hooks;
+  hooks.showGameWindow = [this] { app_.ShowGameWindow(); };
+  hooks.showDatabaseWindow = [this] { app_.ShowDBWindow(); };
+  hooks.displayUpdates = [](bool on) {
+    if (GameWindow* window = GameWindow::Current()) window->SetDisplayUpdates(on);
+  };
+  return hooks;
+}
+
+void ProgramDbWindowCalls::AnalyseGames(Database& database, const std::vector<int32_t>& games) {
+  GameWindow* window = GameWindow::Current();
+  EngineManager* engines = EngineManager::Current();
+  if (!window || !engines || !app_.Games() || !app_.Analysis()) return;
+  if (!RunAnalysisDialog(window, *app_.Analysis(), true)) return;
+  const AnalysisContext context{*app_.Games(), *engines, ProgramJobHost(), &window->View(), CurrentDatabaseManager()};
+  zh::AnalyseGames(context, database, games, *app_.Analysis(), SeriesHooks());
+}
+
+void ProgramDbWindowCalls::BlunderCheckGames(Database& database, const std::vector<int32_t>& games) {
+  GameWindow* window = GameWindow::Current();
+  EngineManager* engines = EngineManager::Current();
+  if (!window || !engines || !app_.Games() || !app_.BlunderParams()) return;
+  if (!RunBlunderCheckDialog(window, *app_.BlunderParams(), true)) return;
+  const AnalysisContext context{*app_.Games(), *engines, ProgramJobHost(), &window->View(), CurrentDatabaseManager()};
+  zh::BlunderCheckGames(context, database, games, *app_.BlunderParams(), SeriesHooks());
+}
+
+void ProgramDbWindowCalls::MakeMateTraining(Database& database) {
+  EngineManager* engines = EngineManager::Current();
+  DatabaseManager* databases = CurrentDatabaseManager();
+  if (!engines || !databases || !app_.Games()) return;
+  MateTrainingGenerator generator(*app_.Games(), *engines, *databases);
+  generator.Run(database);
+}
+
+void ProgramDbWindowCalls::PrintGames(Database& database, const std::vector<int32_t>& games) {
+  if (!app_.App()) return;
+  if (!print_) print_ = std::make_unique<PrintService>(*app_.App(), std::array<SharedPieceSet, 4>{});
+  print_->Layout().PrintGameList(database, games);
+}
+
+void ProgramDbWindowCalls::ShowCrosstable(Database& database, const std::vector<int32_t>& games, bool tournament,
+                                          int32_t& standing, int32_t& picked) {
+  if (games.empty()) return;
+  picked = 0;
+  if (tournament)
+    standing = ShowTournamentCrosstable(database, games.front(), &picked, true);
+  else
+    standing = ShowGamesCrosstable(database, Numbers(games), &picked, true);
+  if (picked < 0) picked = 0;
+}
+
+void ProgramDbWindowCalls::ShowRatingList() { CommandRegistry::Program().Run(kShowRatingListCommand); }
+
+void ProgramDbWindowCalls::CalculateElo(Database& database, int mode, const std::vector<int32_t>& games) {
+  EloRatingList* list = app_.EloRatings();
+  if (!list) return;
+  const auto numbers = Numbers(games);
+  numbers->Sort();
+  const int result = mode == 1 ? list->Calculate(database, *numbers) : list->Update(database, *numbers);
+  if (result != EloRatingList::kDone) {
+    ErrorBox(GetMessageText(msg::M_DB_NO_RANKINGS));
+    return;
+  }
+  list->Save();
+  ShowRatingList();
+}
+
+bool ProgramDbWindowCalls::FindRating(const TQPlayer& player, int& elo) {
+  EloRatingList* list = app_.EloRatings();
+  if (!list) return false;
+  bool notEstablished = false;
+  const int32_t rating = list->FindRating(player.LastName(), player.FirstName(), &notEstablished);
+  if (rating <= 0 || notEstablished) return false;
+  elo = rating;
+  return true;
+}
+
+}  // namespace zh

@@ -1,0 +1,37 @@
+// The database window's calls into the analysis, tournament and print subsystems in
+// the running program.
+#pragma once
+
+#include <memory>
+
+#include "dbwindow/ui/db_window.h"
+
+namespace zh {
+
+struct AnalysisSeriesHooks;
+class PrintService;
+class ZelkoApp;
+
+class ProgramDbWindowCalls final : public DbWindowCalls {
+ public:
+  explicit ProgramDbWindowCalls(ZelkoApp& app);
+  ~ProgramDbWindowCalls() override;
+
+  void AnalyseGames(Database& database, const std::vector<int32_t>& games) override;
+  void BlunderCheckGames(Database& database, const std::vector<int32_t>& games) override;
+  void MakeMateTraining(Database& database) override;
+  void PrintGames(Database& database, const std::vector<int32_t>& games) override;
+  void ShowCrosstable(Database& database, const std::vector<int32_t>& games, bool tournament, int32_t& standing,
+                      int32_t& picked) override;
+  void ShowRatingList() override;
+  void CalculateElo(Database& database, int mode, const std::vector<int32_t>& games) override;
+  bool FindRating(const TQPlayer& player, int& elo) override;
+
+ private:
+  AnalysisSeriesHooks SeriesHooks();
+
+  ZelkoApp& app_;
+  std::unique_ptr<PrintService> print_;
+};
+
+}  // namespace zh
