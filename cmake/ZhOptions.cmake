@@ -40,16 +40,11 @@ if(ZH_FUZZ)
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 
-# Debug information of the instrumented builds: line tables only (-g1). Stack traces
-# of the sanitizers and of a debugger still name functions, files and lines, and the
-# objects are a fraction of their size with full debug information, which makes the
-# links and the compiler cache faster. Set it empty for the compiler's default.
-if(ZH_SANITIZE OR ZH_TSAN OR ZH_FUZZ)
-  set(_zh_debug_default -g1)
-else()
-  set(_zh_debug_default "")
-endif()
-set(ZH_DEBUG_INFO "${_zh_debug_default}" CACHE STRING "Debug information flag of Debug builds (empty: -g)")
+# Debug information of Debug builds. Line tables only (-g1) suit the instrumented
+# builds: stack traces of the sanitizers and of a debugger still name functions, files
+# and lines, and the objects are a fraction of their size with full debug information,
+# which makes the links and the compiler cache faster. Empty: the compiler's default.
+set(ZH_DEBUG_INFO "" CACHE STRING "Debug information flag of Debug builds (empty: -g)")
 if(ZH_DEBUG_INFO)
   set(CMAKE_C_FLAGS_DEBUG "${ZH_DEBUG_INFO}")
   set(CMAKE_CXX_FLAGS_DEBUG "${ZH_DEBUG_INFO}")

@@ -15,8 +15,10 @@
 #
 # Every header stays self-contained: a build with -DZH_PCH=OFF compiles each unit
 # without the precompiled header (scripts/test builds the libraries that way in its
-# clang tree).
-option(ZH_PCH "Compile with precompiled headers shared per target family" ON)
+# clang tree once they are on).
+#
+# Off by default until a cold build with them is measured against one without.
+option(ZH_PCH "Compile with precompiled headers shared per target family" OFF)
 
 # Families with fewer units than this compile faster without a header of their own.
 set(ZH_PCH_MIN_SOURCES 6 CACHE STRING "Fewest units a family needs for a precompiled header")
