@@ -40,6 +40,21 @@ std::string AnnotatorText(const ChessEngine& engine, int seconds) {
   return name + " (" + std::to_string(seconds) + "s)";
 }
 
+// Stores the game of a series over its record ("Replace") or appended; a game that
+// cannot be stored ends the series.
+bool StoreSeriesGame(TQFileDatabase* file, int32_t number, bool replace, GameManager& game) {
+  const int stored = file == nullptr ? kDbNotSupported
+                     : replace       ? file->ReplaceGame(number, game.Game())
+                                     : file->AppendGame(game.Game());
+  if (stored != 0) {
+    ErrorBox("Cannot save game. Abort");
+    return false;
+  }
+  game.gameModified = 0;
+  file->FlushAll();
+  return true;
+}
+
 }  // namespace
 
 bool StartGameAnalysis(const AnalysisContext& context, const AnalysisParams& params, const std::string& text) {
@@ -127,17 +142,7 @@ int AnalyseGames(const AnalysisContext& context, Database& database, const std::
     const bool finished = StartGameAnalysis(context, each, opening);
     if (finished) ++analysed;
     // Storing the game computes its annotation flags afresh.
-    TQGame& game = context.game.Game();
-    const int stored = file == nullptr ? kDbNotSupported
-                       : params.replace ? file->ReplaceGame(number, game)
-                                        : file->AppendGame(game);
-    if (stored != 0) {
-      ErrorBox("Cannot save game. Abort");
-      break;
-    }
-    context.game.gameModified = 0;
-    file->FlushAll();
-    if (!finished) break;
+    if (!StoreSeriesGame(file, number, params.replace, context.game) || !finished) break;
   }
   if (hooks.displayUpdates) hooks.displayUpdates(true);
   if (hooks.showDatabaseWindow) hooks.showDatabaseWindow();
@@ -166,18 +171,7 @@ int BlunderCheckGames(const AnalysisContext& context, Database& database, const 
     }
     EndProcess();
     if (!stopped) ++checked;
-    if (found) {
-      TQGame& game = context.game.Game();
-      const int stored = file == nullptr ? kDbNotSupported
-                         : params.replace ? file->ReplaceGame(number, game)
-                                          : file->AppendGame(game);
-      if (stored != 0) {
-        ErrorBox("Cannot save game. Abort");
-        break;
-      }
-      context.game.gameModified = 0;
-      file->FlushAll();
-    }
+    if (found && !StoreSeriesGame(file, number, params.replace, context.game)) break;
     if (stopped) break;
   }
   if (hooks.displayUpdates) hooks.displayUpdates(true);
