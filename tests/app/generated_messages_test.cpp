@@ -34,8 +34,10 @@ std::vector<std::vector<std::string>> ReadTsv(const std::string& path) {
 std::string Unescape(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == 'n') {
-      out += '\n';
+    // The generator's escapes: \n, \t and \\; any other backslash stays.
+    const char next = i + 1 < s.size() ? s[i + 1] : 0;
+    if (s[i] == '\\' && (next == 'n' || next == 't' || next == '\\')) {
+      out += next == 'n' ? '\n' : next == 't' ? '\t' : '\\';
       ++i;
     } else {
       out += s[i];

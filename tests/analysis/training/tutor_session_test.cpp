@@ -169,7 +169,7 @@ TEST(EngineTutorTest, ButtonsGoOnTakeBackAndExplain) {
   tutor.CheckAfterMove();
   EXPECT_EQ(remarks.said, (std::vector<int>{22, 23, 1, 1}));
   const std::vector<std::string> expected = {
-      "pause", "showing", "dialog \"[event 22] [event 23]\"", "square 35 2", "arrow 28-35 2", "palette",
+      "pause", "showing", "dialog \"[event 22: f3e4] [event 23: f3e4]\"", "square 35 2", "arrow 28-35 2", "palette",
       "pending step", "commentator", "palette", "clear take-back mark", "take back", "clock back", "redraw",
       "resume", "not showing"};
   EXPECT_EQ(host.log, expected);
