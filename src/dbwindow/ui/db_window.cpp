@@ -20,6 +20,7 @@
 #include "database/game/game_item.h"
 #include "database/headerset/header_library.h"
 #include "database/headerset/tqg_database.h"
+#include "database/keys/key_file.h"
 #include "dbwindow/games_list_model.h"
 #include "dbwindow/pick_and_import.h"
 #include "dbwindow/search_mask.h"
@@ -503,10 +504,20 @@ void DBWindow::ShowOpeningsKeyAtGame() {
     ErrorBox(GetMessageText(msg::M_DB_KEY_NOT_LOADED));
     return;
   }
-  if (!links_.game) return;
-  const int entry = file->ClassifyGame(links_.game->Game(), 0);
+  if (!links_.game || !file->Key(kOpeningsKey) || file->Key(kOpeningsKey)->GetHeaderValue() <= 1) return;
+  // The entry of the game's deepest key position; the game itself is not filed.
+  TQGame& game = links_.game->Game();
+  GameCursor cursor(&game);
+  const int entry = file->FindKeyEntry(cursor);
   if (entry < 0) return;
-  ShowKey(kOpeningsKey, entry);
+  if (!ShowKey(kOpeningsKey, entry)) return;
+  // The game, when it is one of this database's, becomes the current row.
+  if (game.number <= 0 || links_.game->SourceDatabase() != database) return;
+  for (int64_t row = 0; row < list_->GetRowCount(); ++row)
+    if (list_->RowToGame(row) == game.number) {
+      list_->GoToRow(row);
+      break;
+    }
 }
 
 void DBWindow::ChooseOpeningsKey() {
