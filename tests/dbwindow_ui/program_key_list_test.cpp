@@ -11,6 +11,7 @@
 
 #include "app/app_params.h"
 #include "app/message_ids.h"
+#include "app/ui/small_dialogs.h"
 #include "core/services.h"
 #include "core/toolbox/int_array.h"
 #include "database/game/game_cursor.h"
@@ -19,6 +20,7 @@
 #include "dbwindow/search_mask.h"
 #include "dbwindow/ui/games_list_window.h"
 #include "dbwindow/ui/key_list_window.h"
+#include "dbwindow_dialogs/dialog_support.h"
 #include "dbwindow_ui/db_window_support.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/ui/centered_text.h"
@@ -62,6 +64,17 @@ std::vector<int32_t> GameRows(const KeyListRows& rows) {
   for (int r = 0; r < rows.Count(); ++r)
     if (rows.IsGameRow(r)) games.push_back(static_cast<int32_t>(rows.Value(r)));
   return games;
+}
+
+// The key choice answered with a button: 1, 2, or 0 for Cancel.
+void ChooseKey(DBWindow& window, int choice) {
+  using Choice = ModalDialogCHOICE_OF_TWO;
+  OnNextModal<Choice>([choice](Choice& d) {
+    if (choice == 0) return Click(d.ControlAs<QWidget>(ControlKind::CancelButton, 1));
+    Click(d.ControlAs<QWidget>(ControlKind::RadioButton, choice));
+    Click(d.ControlAs<QWidget>(ControlKind::OkButton, 1));
+  });
+  QTest::keyClick(&window, Qt::Key_O, Qt::AltModifier);
 }
 
 const std::string kKeyNotLoaded = "ErrorBox: The key cannot be loaded or made.";
@@ -300,12 +313,17 @@ TEST(ProgramKeyList, TheGameAtItsEntryTheKeyChoiceFurtherKeysAndLinks) {
     const std::vector<int32_t> linked = GameRows(list->KeyRows());
     EXPECT_NE(std::find(linked.begin(), linked.end(), 1500), linked.end());
 
-    // The key choice, second choice (by name): the key is made again, the root lists
-    // opening names, not codes.
+    // The key choice: Cancel changes nothing; the second choice (by name) makes the key
+    // again, and the root lists opening names, not codes.
     KeyFile* key = database->AsFileDatabase()->Key(KeyListWindow::kOpeningsKind);
     ASSERT_NE(key, nullptr);
-    f.services.answers = {false, true};  // by name; replace the key
-    QTest::keyClick(&window, Qt::Key_O, Qt::AltModifier);
+    ChooseKey(window, 0);
+    EXPECT_EQ(KeyList(window), list);
+    EXPECT_EQ(list->CurrentEntry(), atGame);
+    EXPECT_TRUE(f.services.CallsStartingWith("AskOkCancel").empty());
+    f.services.answers = {true};  // replace the key
+    ChooseKey(window, 2);
+    EXPECT_EQ(app.App()->ckoType, 1);
     list = KeyList(window);
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(f.services.CallsStartingWith("ErrorBox").empty()) << ::testing::PrintToString(f.services.calls);
@@ -322,8 +340,9 @@ TEST(ProgramKeyList, TheGameAtItsEntryTheKeyChoiceFurtherKeysAndLinks) {
     // A failure to make it (a folder where the new key file goes): message 123 and
     // the games list.
     fs::create_directory(f.base.string() + ".cko.new");
-    f.services.answers = {true, true};
-    QTest::keyClick(&window, Qt::Key_O, Qt::AltModifier);
+    f.services.answers = {true};
+    ChooseKey(window, 1);
+    EXPECT_EQ(app.App()->ckoType, 2);
     EXPECT_EQ(f.services.CallsStartingWith(kKeyNotLoaded).size(), 1u) << ::testing::PrintToString(f.services.calls);
     EXPECT_NE(dynamic_cast<GamesListWindow*>(window.List()), nullptr);
     EXPECT_EQ(window.GetDatabase(), database);

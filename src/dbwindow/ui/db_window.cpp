@@ -8,6 +8,7 @@
 #include "app/app_params.h"
 #include "app/message_ids.h"
 #include "app/ui/key_map.h"
+#include "app/ui/small_dialogs.h"
 #include "app/ui/widgets/frames.h"
 #include "app/ui/widgets/touch_box.h"
 #include "core/services.h"
@@ -522,13 +523,18 @@ void DBWindow::ShowOpeningsKeyAtGame() {
 
 void DBWindow::ChooseOpeningsKey() {
   if (Guarded(DbCommand::kChooseOpeningsKey) || !GetDatabase()) return;
-  const bool byCode = Boxes().AskYesNo(GetMessageText(msg::M_DB_OPENINGS_KEY_TITLE) + "\n" +
-                                       GetMessageText(msg::M_DB_KEY_BY_CODE) + " (ECO)?");
-  if (links_.app) links_.app->ckoType = byCode ? 2 : 1;
+  const std::string title = GetMessageText(msg::M_DB_OPENINGS_KEY_TITLE);
+  const std::string byCode = GetMessageText(msg::M_DB_KEY_BY_CODE) + " (ECO)";
+  const std::string byName = GetMessageText(msg::M_DB_KEY_BY_NAME);
+  const int choice = links_.askChoice ? links_.askChoice(title, byCode, byName, 1) : AskChoiceOfTwo(title, byCode, byName, 1);
+  if (choice != 1 && choice != 2) return;
+  if (links_.app) links_.app->ckoType = choice == 1 ? 2 : 1;
   TQFileDatabase* file = GetDatabase()->AsFileDatabase();
   if (!file) return;
+  // The list stays while the key is made again: it holds the database, and a key
+  // list asks the database for its key each time.
   file->CloseKey(kOpeningsKey);
-  if (!Databases().CreateOpeningsKey(*file, byCode ? 0 : 1) || !ShowKey(kOpeningsKey, 0)) {
+  if (!Databases().CreateOpeningsKey(*file, choice == 1 ? 0 : 1) || !ShowKey(kOpeningsKey, 0)) {
     ErrorBox(GetMessageText(msg::M_DB_KEY_NOT_LOADED));
     ShowGamesList();
   }

@@ -78,6 +78,8 @@ struct DBWindowLinks {
   std::function<void()> minimiseFrame;
   // The game window's screen updates (off during an analysis series).
   std::function<void(bool)> displayUpdates;
+  // A choice of two (1 or 2, 0 cancelled); null: the program's dialog.
+  std::function<int(std::string_view title, std::string_view first, std::string_view second, int initial)> askChoice;
   QImage logo;
 };
 
