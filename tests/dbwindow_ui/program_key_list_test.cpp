@@ -221,6 +221,23 @@ TEST(ProgramKeyList, BrowsingTheOpeningsKeyOfTheEcoFile) {
     Key(list, Qt::Key_Backspace);
     EXPECT_TRUE(list->Filtered());
     mask->Reset();
+
+    // Without moves in the rows the title shows the family's ECO code (when its
+    // first games share one) and the moves of the game that reaches the key first.
+    list->Update(0, false);
+    EXPECT_FALSE(list->Filtered());
+    list->SetShowMoves(false);
+    list->ShowEntry(code);
+    const QString title = list->TitleLine();
+    EXPECT_FALSE(title.isEmpty());
+    const int titlePlies = list->MovePlies();
+    EXPECT_GE(titlePlies, 1);
+    EXPECT_TRUE(title.contains("1.")) << title.toStdString();
+    // A game loaded from the entry goes to that ply.
+    list->GoToRow(FirstRow(rows, false));
+    Key(list, Qt::Key_Return);
+    EXPECT_EQ(game.Game().number, GameRows(rows).front());
+    EXPECT_EQ(game.Cursor().Ply(), std::min(titlePlies, game.Cursor().LineEnd()));
   });
 }
 
@@ -239,6 +256,16 @@ TEST(ProgramKeyList, TheGameAtItsEntryTheKeyChoiceFurtherKeysAndLinks) {
     ASSERT_EQ(empty.Status(), 0);
   }
   RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    // The PGN file has no keys: message 123, and no key files are made beside it.
+    f.services.fileDialogAnswers = {Chosen(f.pgn, 2, "*.PGN")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(f.services.CallsStartingWith(kKeyNotLoaded).size(), 1u);
+    EXPECT_FALSE(fs::exists(f.base.string() + ".cko"));
+    EXPECT_NE(dynamic_cast<GamesListWindow*>(window.List()), nullptr);
+    f.services.calls.clear();
+
     f.services.fileDialogAnswers = {Chosen(f.Tqh(), 1, "*.TQH")};
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
     Database* database = window.GetDatabase();

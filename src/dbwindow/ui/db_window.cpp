@@ -479,6 +479,11 @@ bool DBWindow::ShowKey(int32_t kind, int32_t entry) {
   if (Guarded(DbCommand::kShowKey)) return false;
   Database* database = GetDatabase();
   TQFileDatabase* file = database->AsFileDatabase();
+  // A database without keys (PGN) gets no key files made beside it.
+  if (!database->SupportsKeys()) {
+    ErrorBox(GetMessageText(msg::M_DB_KEY_NOT_LOADED));
+    return false;
+  }
   if (kind == kOpeningsKey && file && !DatabaseManager::HasOpeningsKeyFiles(*database, kind))
     Databases().CreateOpeningsKey(*file, links_.app && links_.app->ckoType == 1 ? 1 : 0);
   if (!file || file->OpenKey(kind) != 0) {

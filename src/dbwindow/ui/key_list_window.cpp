@@ -106,6 +106,7 @@ void KeyListWindow::ShowSubEntries(int32_t entry) {
 // status text.
 void KeyListWindow::Shown(int32_t entry) {
   currentEntry_ = entry;
+  counts_.clear();
   title_->SetColumnsOn(titleLine_.isEmpty());
   if (!titleLine_.isEmpty()) title_->SetSingleTitle(titleLine_);
   Reset();
@@ -350,7 +351,11 @@ std::string KeyListWindow::RowText(int64_t row) {
     KeyFile* key = Key();
     if (!key) return {};
     std::string text = key->GetEntryTitle(rows_.EntryOf(r));
-    if (showCounts_) text += KeyListRows::CountText(*key, rows_.EntryOf(r));
+    if (showCounts_) {
+      auto [at, added] = counts_.try_emplace(rows_.EntryOf(r));
+      if (added) at->second = KeyListRows::CountText(*key, rows_.EntryOf(r));
+      text += at->second;
+    }
     return text;
   }
   const RowTexts texts = TextsOfRow(row);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "dbwindow/key_list_rows.h"
 #include "dbwindow/ui/database_list_window.h"
@@ -87,6 +88,8 @@ class KeyListWindow final : public DatabaseListWindow {
   bool showCounts_ = false;
   KeyListRows rows_;
   QString titleLine_;
+  // The count texts of the entries shown, counted once per screen.
+  std::unordered_map<uint32_t, std::string> counts_;
 };
 
 }  // namespace zh
