@@ -24,6 +24,10 @@
 #include "dbwindow_ui/db_window_support.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/ui/centered_text.h"
+#include "text/buffer.h"
+#include "text/links/hyper_link.h"
+#include "text/links/link_context.h"
+#include "text/links/link_factory.h"
 #include "text/ui/program_link_actions.h"
 
 namespace zh::test {
@@ -243,18 +247,6 @@ TEST(ProgramKeyList, BrowsingTheOpeningsKeyOfTheEcoFile) {
 
 TEST(ProgramKeyList, TheGameAtItsEntryTheKeyChoiceFurtherKeysAndLinks) {
   Fixture f;
-  // A theme key with one entry and two games, and an empty strategy key.
-  uint32_t theme = 0;
-  {
-    KeyFile themes(f.base.string(), true, KeyFile::kWriteThrough, 0x200000);
-    ASSERT_EQ(themes.Status(), 0);
-    ASSERT_EQ(themes.AddEntry(0, "Gambits", theme), 0);
-    uint32_t other = 0;
-    ASSERT_EQ(themes.AddEntry(0, "Sacrifices", other), 0);
-    for (uint32_t g : {3u, 9u}) ASSERT_EQ(themes.AddToKey(theme, g, 1), 0);
-    KeyFile empty(f.base.string(), true, KeyFile::kWriteThrough, 0x400000);
-    ASSERT_EQ(empty.Status(), 0);
-  }
   RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
     // The PGN file has no keys: message 123, and no key files are made beside it.
     f.services.fileDialogAnswers = {Chosen(f.pgn, 2, "*.PGN")};
@@ -271,10 +263,23 @@ TEST(ProgramKeyList, TheGameAtItsEntryTheKeyChoiceFurtherKeysAndLinks) {
     Database* database = window.GetDatabase();
     ASSERT_NE(database, nullptr);
 
-    // Alt+5: the endgame key is not there; message 123 and the games list stays.
-    QTest::keyClick(&window, Qt::Key_5, Qt::AltModifier);
+    // Alt+2: the theme key is not there; message 123 and the games list stays.
+    QTest::keyClick(&window, Qt::Key_2, Qt::AltModifier);
     EXPECT_EQ(f.services.CallsStartingWith(kKeyNotLoaded).size(), 1u);
     EXPECT_NE(dynamic_cast<GamesListWindow*>(window.List()), nullptr);
+
+    // A theme key with one entry and two games, and an empty strategy key.
+    uint32_t theme = 0;
+    {
+      KeyFile themes(f.base.string(), true, KeyFile::kWriteThrough, 0x200000);
+      ASSERT_EQ(themes.Status(), 0);
+      ASSERT_EQ(themes.AddEntry(0, "Gambits", theme), 0);
+      uint32_t other = 0;
+      ASSERT_EQ(themes.AddEntry(0, "Sacrifices", other), 0);
+      for (uint32_t g : {3u, 9u}) ASSERT_EQ(themes.AddToKey(theme, g, 1), 0);
+      KeyFile empty(f.base.string(), true, KeyFile::kWriteThrough, 0x400000);
+      ASSERT_EQ(empty.Status(), 0);
+    }
 
     // Alt+3: an empty key shows message 125 in place of rows.
     QTest::keyClick(&window, Qt::Key_3, Qt::AltModifier);
@@ -328,12 +333,19 @@ TEST(ProgramKeyList, TheGameAtItsEntryTheKeyChoiceFurtherKeysAndLinks) {
     EXPECT_TRUE(f.services.CallsStartingWith("ErrorBox").empty()) << ::testing::PrintToString(f.services.calls);
     const int32_t atGame = list->CurrentEntry();
 
-    // A key link followed from a text shows its entry.
+    // A key link of a text, followed with the program's link actions, shows its entry.
     ProgramLinkActions links(ProgramLinkActions::ProgramServices(nullptr));
-    ASSERT_EQ(game.LoadGame(database, 2, 0, false), 0);
+    LinkContext context(database, &links);
+    auto link = MakeLink(kKeyLinkType, &context, false);
+    std::string stored;  // the entry, then the kind, little-endian
+    for (const uint32_t value : {static_cast<uint32_t>(atGame), uint32_t{KeyListWindow::kOpeningsKind}})
+      for (int shift = 0; shift < 32; shift += 8) stored += static_cast<char>((value >> shift) & 0xFF);
+    CBuffer in(stored);
+    link->Load(in);
+    ASSERT_EQ(link->State(), kLinkUsable);
     QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
     ASSERT_EQ(KeyList(window), nullptr);
-    links.ShowKey(KeyListWindow::kOpeningsKind, atGame);
+    link->Follow();
     list = KeyList(window);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->CurrentEntry(), atGame);
