@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <algorithm>
-#include <memory>
 
 #include "app/app_params.h"
 #include "app/gui_tables.h"
@@ -11,11 +10,8 @@
 #include "core/services.h"
 #include "core/toolbox/int_array.h"
 #include "database/database.h"
-#include "database/eco_text.h"
 #include "database/file_database.h"
-#include "database/game/game_cursor.h"
 #include "database/game/game_header.h"
-#include "database/game/game_item.h"
 #include "database/keys/key_file.h"
 #include "database/search_mask.h"
 #include "database/storage/header_record.h"
@@ -25,10 +21,6 @@ namespace zh {
 
 namespace {
 
-// Plies of a game read to find its key position.
-constexpr int kClassifyPlies = 600;
-// Game rows between two redraws of a filtered screen that gained matches.
-constexpr int kRedrawRows = 100;
 // The title window counts at least this many records.
 constexpr int kTitleRecords = 99999;
 
@@ -126,59 +118,30 @@ void KeyListWindow::ChooseTitleGame() {
         return database_->ReadHeader(static_cast<int>(game), header) == 0 ? header.GetEco() : uint16_t{0};
       });
   if (choice.row < 0) return;
-  const auto game = static_cast<int>(rows_.Value(choice.row));
-  GameHeader header;
-  TQGame body;
-  if (database_->ReadHeader(game, header) != 0 || database_->ReadGameBody(game, body, choice.ply, false) != 0) return;
-  std::string line;
-  if (choice.sameEco) line = EcoToText(header.GetEco()) + "   ";
-  line += body.body.MainLineText(0, choice.ply).ToUtf8();
-  titleLine_ = Q(line);
-  movePlies_ = choice.ply;
+  titleLine_ = Q(KeyTitleLine(*database_, rows_.Value(choice.row), choice));
+  if (!titleLine_.isEmpty()) movePlies_ = choice.ply;
 }
 
 // The games of the screen against the global mask, as the one long job.
 void KeyListWindow::FilterRows() {
   SearchCriteria* mask = host_->Mask();
   if (!database_ || !mask || !MaskActive(*mask)) return;
-  if (host_->JobRunning() || !App().BeginProcess(GetMessageText(msg::M_DB_SEARCH))) {
-    SetFiltered(false);
-    return;
-  }
   searching_ = true;
   keepSearching_ = true;
-  std::unique_ptr<TraceSink> trace = mask->MakeTrace();
-  database_->SearchBegin(*mask);
-  TQGame game;
-  int tested = 0, keptAtRedraw = 0;
-  rows_.Filter(
-      [&](uint32_t n) {
-        ++tested;
-        return trace ? database_->SearchNext(*mask, *trace, game, static_cast<int>(n)) : kNoMatchingPly;
-      },
-      [&] { return App().ProcessShouldStop() || !keepSearching_; },
-      [&](int kept) {
-        ShowStatusMessage(std::to_string(kept));
-        if (tested % kRedrawRows == 0 && kept != keptAtRedraw) {
-          keptAtRedraw = kept;
-          update();
-        }
-      });
-  database_->SearchEnd();
-  App().EndProcess();
+  const bool ran = !host_->JobRunning() &&
+                   FilterKeyRows(rows_, *database_, *mask, GetMessageText(msg::M_DB_SEARCH),
+                                 [this] { return !keepSearching_; },
+                                 [this](int, bool redraw) {
+                                   if (redraw) update();
+                                 });
   searching_ = false;
   keepSearching_ = true;
+  if (!ran) SetFiltered(false);
 }
 
 int KeyListWindow::ClassificationPly(int32_t game) {
   TQFileDatabase* file = FileDatabase();
-  if (!file || !database_) return kNoPosition;
-  if (kind_ != kOpeningsKind || !file->OpeningsIndex()) return 1;
-  TQGame body;
-  if (database_->ReadGameBody(game, body, kClassifyPlies, false) != 0) return kNoPosition;
-  GameCursor cursor(&body);
-  if (file->FindKeyEntry(cursor) <= 0) return kNoPosition;
-  return cursor.Ply();
+  return file ? KeyClassificationPly(*file, kind_, game) : kNoPosition;
 }
 
 // ---- moving through the key ----
@@ -262,9 +225,8 @@ int32_t KeyListWindow::MatchPlyOfRow(int64_t row) {
 int64_t KeyListWindow::RowCount() { return std::max(rows_.Count(), 1); }
 
 int32_t KeyListWindow::PlyOfRow(int row) {
-  int32_t ply = std::max<int32_t>(Filtered() ? rows_.Ply(row) : 0, movePlies_);
-  if (kind_ == kOpeningsKind && ply == 1) ply = ClassificationPly(static_cast<int32_t>(rows_.Value(row)));
-  return ply;
+  return KeyLoadPly(Filtered() ? rows_.Ply(row) : 0, movePlies_, kind_ == kOpeningsKind,
+                    [this, row] { return ClassificationPly(static_cast<int32_t>(rows_.Value(row))); });
 }
 
 int KeyListWindow::StepGame(bool next) {

@@ -21,7 +21,7 @@ class TQFileDatabase;
 
 class KeyListWindow final : public DatabaseListWindow {
  public:
-  static constexpr int32_t kOpeningsKind = 4;
+  static constexpr int32_t kOpeningsKind = kOpeningsKeyKind;
   // Sub-entry rows start at least this far from the left edge.
   static constexpr int kEntryIndent = 70;
 
@@ -46,7 +46,7 @@ class KeyListWindow final : public DatabaseListWindow {
   void GoUp();
   // The ply at which a game reaches its openings-key position; 1 without a position
   // index, kNoPosition when the game reaches none.
-  static constexpr int kNoPosition = 999;
+  static constexpr int kNoPosition = kNoKeyPly;
   int ClassificationPly(int32_t game);
 
   // The text a row shows: "..", an entry's title (with its count), a game's players,
