@@ -490,7 +490,7 @@ bool DBWindow::ShowKey(int32_t kind, int32_t entry) {
     ErrorBox(GetMessageText(msg::M_DB_KEY_NOT_LOADED));
     return false;
   }
-  // The key list comes from its own module; until it is there the games list stays.
+  // The key list comes from the factory; without one the games list stays.
   Databases().AddUse(database);
   DatabaseListWindow* keys = Calls().MakeKeyList(listFrame_, *database, kind, entry, this);
   if (!keys) {

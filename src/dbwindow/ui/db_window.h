@@ -56,7 +56,7 @@ class DbWindowCalls {
   virtual bool EditHeader(GameHeader& header, Database& database) { return (void)header, (void)database, false; }
   virtual bool EditMedals(uint16_t& medals) { return (void)medals, false; }
   virtual void ShowOverview(Database& database, int32_t number) { (void)database, (void)number; }
-  // The key list of a kind at an entry (row); null until the key list is built.
+  // The key list of a kind at an entry (row); null: none, the games list stays.
   virtual DatabaseListWindow* MakeKeyList(QWidget* parent, Database& database, int32_t kind, int32_t entry,
                                           DbListHost* host) {
     (void)parent, (void)database, (void)kind, (void)entry, (void)host;
