@@ -214,6 +214,15 @@ TEST(ProgramDbWindow, OpensSearchesAndStepsThroughTheFoundGames) {
     QTest::keyClick(gameWindow, Qt::Key_F10, Qt::ControlModifier);
     EXPECT_EQ(game.Game().number, firstFound.back());
     EXPECT_EQ(f.services.CallsStartingWith("Beep").size(), 2u);
+
+    // The same file opened as PGN finds the same games.
+    f.services.fileDialogAnswers = {Chosen(f.pgn, 2, "*.PGN")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(ClickButton(window.ButtonBar(), 22));
+    auto* pgnList = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(pgnList, nullptr);
+    EXPECT_EQ(pgnList->Model().Results(), firstFound);
+    EXPECT_EQ(window.StatusLine().Text().toStdString(), "Games found: 343 out of 2014");
   });
 }
 
