@@ -9,7 +9,9 @@
 //
 // Three masks: one side a pawn down with all pieces on, and a rook ending, each of
 // either colour and held for three plies (every game traced, many and few hits), and a
-// White name prefix (the header test alone).
+// White name prefix (the header test alone). Each mask runs twice: with the program's
+// event pump ("pump:1"), and with an application service that answers the scan's stop
+// polls without running events ("pump:0"), which leaves the scan's own cost.
 //
 // Build with the release preset and run, on one core:
 //   taskset -c 2 build/release/bin/games_list_search_bench
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/ui/qt_services.h"
 #include "core/toolbox/int_array.h"
@@ -108,12 +111,27 @@ class PaintCounter final : public QObject {
   }
 };
 
+// Answers the stop polls at once; the one long job is always granted.
+class NoPump final : public AppService {
+ public:
+  void SetWaitCursor(bool) override {}
+  void Reschedule() override {}
+  bool IsInputPending() override { return false; }
+  bool BeginProcess(std::string_view) override { return true; }
+  void EndProcess() override {}
+  bool ProcessShouldStop() override { return false; }
+};
+
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 void ListBesideOwnSearch(benchmark::State& state) {
   QtServices services;
+  NoPump noPump;
+  Services replaced;
+  if (state.range(1) == 0) replaced.app = &noPump;
+  ScopedServices scoped(replaced);
   SearchMask mask = state.range(0) == 0   ? PawnDownMask()
                     : state.range(0) == 1 ? RookEndingMask()
                                           : WhitePrefixMask();
@@ -155,10 +173,8 @@ void ListBesideOwnSearch(benchmark::State& state) {
   state.counters["ratio"] = listed / own;
 }
 BENCHMARK(ListBesideOwnSearch)
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->ArgName("mask")
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->ArgNames({"mask", "pump"})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
