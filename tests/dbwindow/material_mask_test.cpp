@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "dbwindow/material_mask.h"
 #include "dbwindow/trace_games.h"
@@ -196,6 +197,32 @@ TEST(MaterialMask, OrientationsAndTheWholeGameScan) {
   mask.eitherColour = 1;
   test::TraceMoves(trace, test::kStartFen, "e2e4 d7d5 e4d5 g8f6 b1c3");
   EXPECT_EQ(mask.FindMatch(trace), 3);  // Black a pawn down from ply 3
+}
+
+// Every traced ply counts, the final position included: a balance that arises two plies
+// before the end lasts three plies (a reader that skips the final position finds only
+// two).
+TEST(MaterialMask, TheFinalPositionCounts) {
+  MaterialMask mask;
+  const std::pair<M::Group, M::Range> ranges[] = {
+      {M::kQueens, {1, 1, 1, 1}}, {M::kRooks, {2, 2, 2, 2}},   {M::kBishops, {2, 2, 2, 2}},
+      {M::kKnights, {2, 2, 2, 2}}, {M::kPawns, {7, 8, 7, 8}}, {M::kMinors, {0, 0, 16, 16}},
+      {M::kPieces, {0, 0, 16, 16}}};
+  for (const auto& [group, range] : ranges) mask.ranges[group] = range;
+  mask.requiredPlies = 3;
+  struct Case {
+    const char* moves;  // 1.g4 d5 2.Bg2 Bxg4 3.c4 d4: White a pawn down from ply 4
+    int32_t found;
+  } cases[] = {
+      {"g2g4 d7d5 f1g2 c8g4 c2c4 d5d4", 4},
+      {"g2g4 d7d5 f1g2 c8g4 c2c4 d5d4 d1b3", 4},
+      {"g2g4 d7d5 f1g2 c8g4 c2c4", kNoMatchingPly},
+  };
+  GameTrace trace;
+  for (const Case& c : cases) {
+    test::TraceMoves(trace, test::kStartFen, c.moves);
+    EXPECT_EQ(mask.FindMatch(trace), c.found) << c.moves;
+  }
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <QKeyEvent>
 #include <cctype>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "core/toolbox/mem_stream.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/headerset/tqg_database.h"
@@ -28,11 +30,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // A material balance as pgn-extract's -z reads it ("QR2B2N2P7", "P*" for any number),
-// for either colour, held for two half-moves after it arose.
+// for either colour, held for two half-moves after it arose. The mask goes into `m`
+// through the stream form a theme key stores (version 16, full form).
 void SetBalance(SearchMask& m, const std::string& white, const std::string& black) {
-  m.Reset();
-  m.materialOn = 1;
-  MaterialMask& mm = m.material;
+  SearchMask theme;
+  theme.materialOn = 1;
+  MaterialMask& mm = theme.material;
   mm.eitherColour = 1;
   mm.requiredPlies = 3;
   const MaterialMask::Group groups[] = {MaterialMask::kQueens, MaterialMask::kRooks, MaterialMask::kBishops,
@@ -56,6 +59,27 @@ void SetBalance(SearchMask& m, const std::string& white, const std::string& blac
   }
   mm.ranges[MaterialMask::kMinors] = {0, 0, 16, 16};
   mm.ranges[MaterialMask::kPieces] = {0, 0, 16, 16};
+  TQMemStream out(1 << 12);
+  theme.Write(out, SearchMask::kStreamVersion, false);
+  ASSERT_TRUE(out.IsOk());
+  TQMemStream in(out.Data(), out.Position());
+  ASSERT_EQ(m.Read(in, SearchMask::kStreamVersion, false), 0);
+  ASSERT_EQ(m, theme);
+}
+
+// The games of a PGN file with a null move before each termination marker. pgn-extract
+// tests a game's material before each move, so it never sees the final position; after
+// the null move (which changes no material) it does, as the search's trace does.
+void WriteWithClosingNullMove(const fs::path& from, const fs::path& to) {
+  std::ifstream in(from);
+  std::ofstream out(to);
+  for (std::string line; std::getline(in, line);) {
+    const size_t last = line.find_last_of(' ') + 1;
+    const std::string token = line.substr(last);
+    if (!line.empty() && line[0] != '[' && (token == "*" || token == "1-0" || token == "0-1" || token == "1/2-1/2"))
+      line.insert(last, "-- ");
+    out << line << "\n";
+  }
 }
 
 struct Fixture {
@@ -102,28 +126,49 @@ TEST(ProgramDbWindow, OpensSearchesAndStepsThroughTheFoundGames) {
     auto* mask = dynamic_cast<SearchMask*>(&manager->GetSearchMask());
     ASSERT_NE(mask, nullptr);
     manager->SetMaskDialogRunner([](SearchCriteria&, bool) { return 1; });
+    // pgn-extract never tests a game's final position; the search tests every traced
+    // ply, the final one included. On the file with a closing null move both select the
+    // same games; on the plain file pgn-extract passes over the games whose balance
+    // arose two plies before the end.
+    const fs::path withNull = f.config.folder / "eco-null.pgn";
+    WriteWithClosingNullMove(f.pgn, withNull);
     struct Case {
       const char* white;
       const char* black;
-      size_t measured;
-    } cases[] = {{"QR2B2N2P7", "QR2B2N2P8", 292}, {"QR2B2N2P6", "QR2B2N2P8", 12}, {"QR2B2N1P*", "QR2B2N2P*", 16}};
+      size_t measured, measuredWithFinal;
+    } cases[] = {{"QR2B2N2P7", "QR2B2N2P8", 292, 343},
+                 {"QR2B2N2P6", "QR2B2N2P8", 12, 14},
+                 {"QR2B2N1P*", "QR2B2N2P*", 16, 19}};
     std::vector<int32_t> firstFound;
     for (const Case& c : cases) {
       SCOPED_TRACE(c.white);
       const fs::path file = f.config.folder / "balance.txt";
       std::ofstream(file) << c.white << " " << c.black << "\n";
-      const std::vector<int32_t> expected = PgnExtractRounds(ZH_PGN_EXTRACT, "-z" + file.string(), f.pgn.string());
-      EXPECT_EQ(expected.size(), c.measured);
+      const std::vector<int32_t> plain = PgnExtractRounds(ZH_PGN_EXTRACT, "-z" + file.string(), f.pgn.string());
+      EXPECT_EQ(plain.size(), c.measured);
+      const std::vector<int32_t> expected =
+          PgnExtractRounds(ZH_PGN_EXTRACT, "--allownullmoves -z" + file.string(), withNull.string());
+      EXPECT_EQ(expected.size(), c.measuredWithFinal);
       SetBalance(*mask, c.white, c.black);
       auto* list = dynamic_cast<GamesListWindow*>(window.List());
       ASSERT_TRUE(ClickButton(window.ButtonBar(), 22));
+      EXPECT_EQ(list->Model().Results(), expected);
+      EXPECT_EQ(window.StatusLine().Text().toStdString(),
+                "Games found: " + std::to_string(c.measuredWithFinal) + " out of 2014");
+      // The games only the final position adds: found at the third ply before the end.
+      const std::vector<int32_t>& found = list->Model().Results();
+      EXPECT_TRUE(std::includes(found.begin(), found.end(), plain.begin(), plain.end()));
+      for (size_t i = 0; i < found.size(); ++i) {
+        if (std::binary_search(plain.begin(), plain.end(), found[i])) continue;
+        TQGame game;
+        ASSERT_EQ(window.GetDatabase()->ReadGame(found[i], game, false), 0);
+        EXPECT_EQ(list->Model().MatchPlies()[i] + 2, game.body.mainLine.Count()) << found[i];
+      }
       // The list holds what the database's own search with the mask selects.
       const auto own = window.GetDatabase()->Search(*mask, nullptr);
       ASSERT_NE(own, nullptr);
       const std::vector<int32_t> selected(own->Data(), own->Data() + own->Count());
       EXPECT_EQ(list->Model().Results(), selected);
-      EXPECT_EQ(window.StatusLine().Text().toStdString(),
-                "Games found: " + std::to_string(selected.size()) + " out of 2014");
       if (firstFound.empty()) firstFound = list->Model().Results();
       // Tab shows all games again; the next search starts from game 1.
       QTest::keyClick(list->Rows(), Qt::Key_Tab);
@@ -169,6 +214,15 @@ TEST(ProgramDbWindow, OpensSearchesAndStepsThroughTheFoundGames) {
     QTest::keyClick(gameWindow, Qt::Key_F10, Qt::ControlModifier);
     EXPECT_EQ(game.Game().number, firstFound.back());
     EXPECT_EQ(f.services.CallsStartingWith("Beep").size(), 2u);
+
+    // The same file opened as PGN finds the same games.
+    f.services.fileDialogAnswers = {Chosen(f.pgn, 2, "*.PGN")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(ClickButton(window.ButtonBar(), 22));
+    auto* pgnList = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(pgnList, nullptr);
+    EXPECT_EQ(pgnList->Model().Results(), firstFound);
+    EXPECT_EQ(window.StatusLine().Text().toStdString(), "Games found: 343 out of 2014");
   });
 }
 
