@@ -79,7 +79,7 @@ void TreeTableBuilder::Format(TreeMoveTable& table, int i, const Position& befor
 
 void TreeTableBuilder::ComputeValues(TreeMoveTable& table, const Position& position) const {
   const int n = table.count;
-  uint8_t flags[TreeMoveTable::kEntries];
+  uint8_t flags[TreeMoveTable::kEntries] = {};
   int values[TreeMoveTable::kEntries] = {};
   for (int i = 0; i < n; ++i) flags[i] = table.zelko[i].flags;
   if (ValuesFromGrades(flags, table.seconds.data(), n, values) != 0)
