@@ -16,6 +16,7 @@
 #include "core/toolbox/int_array.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
+#include "database/headerset/tqg_database.h"
 #include "database/keys/key_file.h"
 #include "dbwindow/search_mask.h"
 #include "dbwindow/ui/games_list_window.h"
@@ -25,10 +26,15 @@
 #include "engines/game/game_manager.h"
 #include "gamewindow/ui/centered_text.h"
 #include "text/buffer.h"
+#include "text/document/text_document.h"
 #include "text/links/hyper_link.h"
 #include "text/links/link_context.h"
 #include "text/links/link_factory.h"
+#include "text/links/plain_links.h"
+#include "text/ui/edit_window.h"
+#include "text/ui/modeless_text_window.h"
 #include "text/ui/program_link_actions.h"
+#include "text/ui/text_startup.h"
 
 namespace zh::test {
 namespace {
@@ -79,6 +85,50 @@ void ChooseKey(DBWindow& window, int choice) {
     Click(d.ControlAs<QWidget>(ControlKind::OkButton, 1));
   });
   QTest::keyClick(&window, Qt::Key_O, Qt::AltModifier);
+}
+
+// A theme key (Alt+2) with the entries "Gambits" (games 3 and 9) and "Sacrifices"
+// (none); answers the first entry.
+uint32_t WriteThemeKey(const fs::path& base) {
+  uint32_t theme = 0, other = 0;
+  KeyFile themes(base.string(), true, KeyFile::kWriteThrough, 0x200000);
+  EXPECT_EQ(themes.Status(), 0);
+  EXPECT_EQ(themes.AddEntry(0, "Gambits", theme), 0);
+  EXPECT_EQ(themes.AddEntry(0, "Sacrifices", other), 0);
+  for (uint32_t g : {3u, 9u}) EXPECT_EQ(themes.AddToKey(theme, g, 1), 0);
+  return theme;
+}
+
+// A text item behind the games of the header set whose text holds a link to `entry`
+// of the key of `kind`.
+void AppendKeyLinkText(const std::string& tqh, int32_t entry, int32_t kind) {
+  const std::string text = "The gambits:  are filed there.";
+  CTextDocument source{std::string_view(text)};
+  CTextCursor at(source, static_cast<uint32_t>(text.find(": ") + 2));
+  ASSERT_TRUE(source.InsertLink(at, std::make_unique<CKeyLink>(nullptr, entry, kind)));
+  TQTextItem item;
+  item.header.record = HeaderRecord::Text();
+  item.header.text = "Themes";
+  item.SetTitle(0, "Themes");
+  std::string stored, info;
+  ASSERT_TRUE(source.GetFormattedText(stored, info));
+  item.SetFormattedText(0, stored);
+  item.SetFormatData(0, info);
+  DatabaseManager manager;
+  TQFileDatabase* database = manager.Open(tqh, DatabaseManager::kHeaderSet);
+  ASSERT_NE(database, nullptr);
+  ASSERT_NE(database->AsTqgDatabase(), nullptr);
+  ASSERT_EQ(database->AsTqgDatabase()->AppendText(item), 0);
+  database->FlushAll();
+  manager.Release(database);
+}
+
+// Where the editor draws the first link of a type, in its own pixels.
+QPoint LinkPoint(EditWindow& editor, uint16_t type) {
+  for (const PaintRun& run : editor.Document().PaintRuns({0, 0, 4000, 4000}))
+    if (run.link && run.link->Type() == type) return QPoint(run.x + 4, run.baseline - 4) + editor.Origin();
+  ADD_FAILURE() << "no link of type " << type;
+  return {};
 }
 
 const std::string kKeyNotLoaded = "ErrorBox: The key cannot be loaded or made.";
@@ -269,14 +319,8 @@ TEST(ProgramKeyList, TheGameAtItsEntryTheKeyChoiceFurtherKeysAndLinks) {
     EXPECT_NE(dynamic_cast<GamesListWindow*>(window.List()), nullptr);
 
     // A theme key with one entry and two games, and an empty strategy key.
-    uint32_t theme = 0;
+    const uint32_t theme = WriteThemeKey(f.base);
     {
-      KeyFile themes(f.base.string(), true, KeyFile::kWriteThrough, 0x200000);
-      ASSERT_EQ(themes.Status(), 0);
-      ASSERT_EQ(themes.AddEntry(0, "Gambits", theme), 0);
-      uint32_t other = 0;
-      ASSERT_EQ(themes.AddEntry(0, "Sacrifices", other), 0);
-      for (uint32_t g : {3u, 9u}) ASSERT_EQ(themes.AddToKey(theme, g, 1), 0);
       KeyFile empty(f.base.string(), true, KeyFile::kWriteThrough, 0x400000);
       ASSERT_EQ(empty.Status(), 0);
     }
@@ -386,6 +430,43 @@ TEST(ProgramKeyList, TheGameAtItsEntryTheKeyChoiceFurtherKeysAndLinks) {
     EXPECT_NE(dynamic_cast<GamesListWindow*>(window.List()), nullptr);
     EXPECT_EQ(window.GetDatabase(), database);
     fs::remove(f.base.string() + ".cko.new");
+  });
+}
+
+// The user opens a text item from the games list and clicks its key link: the key
+// list shows the linked entry, the text window stays open.
+TEST(ProgramKeyList, AKeyLinkClickedInATextWindowShowsItsEntry) {
+  Fixture f;
+  const uint32_t theme = WriteThemeKey(f.base);
+  AppendKeyLinkText(f.Tqh(), static_cast<int32_t>(theme), 0x200000);
+  InstallTextWindows();
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    app.ShowDBWindow();
+    f.services.fileDialogAnswers = {Chosen(f.Tqh(), 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    ASSERT_EQ(window.GetDatabase()->GetCount(), kEcoGames + 1);
+    DatabaseListWindow* games = window.List();
+    ASSERT_NE(dynamic_cast<GamesListWindow*>(games), nullptr);
+    games->GoToRow(kEcoGames);
+    QTest::keyClick(games->Rows(), Qt::Key_Return);
+    ASSERT_EQ(window.TextWindows().size(), 1u);
+    ModelessTextWindow* text = window.TextWindows().back();
+    ASSERT_TRUE(text->isVisible());
+    EXPECT_EQ(text->Number(), kEcoGames + 1);
+
+    f.services.calls.clear();
+    EditWindow& editor = text->Editor();
+    QTest::mouseClick(&editor, Qt::LeftButton, Qt::NoModifier, LinkPoint(editor, kKeyLinkType));
+    EXPECT_TRUE(f.services.CallsStartingWith("Beep").empty()) << ::testing::PrintToString(f.services.calls);
+    KeyListWindow* list = KeyList(window);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Kind(), 0x200000);
+    EXPECT_EQ(list->CurrentEntry(), static_cast<int32_t>(theme));
+    EXPECT_EQ(GameRows(list->KeyRows()), (std::vector<int32_t>{3, 9}));
+    EXPECT_EQ(list->RowText(0), "..");
+    EXPECT_EQ(window.TextWindows().size(), 1u);
+    text->close();
   });
 }
 
