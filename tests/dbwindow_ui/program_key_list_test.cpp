@@ -4,6 +4,7 @@
 // them with the search mask; Ctrl+C, the key choice, the further keys and key links.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "core/services.h"
 #include "core/toolbox/int_array.h"
 #include "database/game/game_cursor.h"
+#include "database/corpus_game.h"
 #include "database/game/game_item.h"
 #include "database/headerset/tqg_database.h"
 #include "database/keys/key_file.h"
@@ -25,6 +27,8 @@
 #include "dbwindow_ui/db_window_support.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/ui/centered_text.h"
+#include "support/eco_lines.h"
+#include "support/search_corpus.h"
 #include "text/buffer.h"
 #include "text/document/text_document.h"
 #include "text/links/hyper_link.h"
@@ -467,6 +471,75 @@ TEST(ProgramKeyList, AKeyLinkClickedInATextWindowShowsItsEntry) {
     EXPECT_EQ(list->RowText(0), "..");
     EXPECT_EQ(window.TextWindows().size(), 1u);
     text->close();
+  });
+}
+
+// Escape while the filter pass of a full key entry runs stops it: the rows kept so far
+// stay, the job ends, and the game window does not come to the front.
+TEST(ProgramKeyList, EscapeStopsTheFilterOfALargeEntry) {
+  Fixture f;
+  const auto lines = EcoLinesUci(ZH_PGN_EXTRACT);
+  ASSERT_FALSE(lines.empty());
+  // The games of the large search corpus, as many as one entry's screen holds.
+  constexpr int kGames = KeyListRows::kMaxRows - 1;
+  const auto corpus = SearchCorpus(lines, kGames, 31);
+  const std::string base = f.config.folder / "corpus";
+  uint32_t entry = 0;
+  {
+    TqgDatabase db(base, true);
+    ASSERT_EQ(db.ErrorState(), 0);
+    for (const auto& c : corpus) {
+      TQGame game = CorpusGameOf(c);
+      ASSERT_EQ(db.AppendGame(game), 0);
+    }
+    db.EndUpdate();
+    KeyFile themes(base, true, KeyFile::kWriteThrough, 0x200000);
+    ASSERT_EQ(themes.AddEntry(0, "Everything", entry), 0);
+    for (uint32_t g = 1; g <= static_cast<uint32_t>(kGames); ++g) ASSERT_EQ(themes.AddToKey(entry, g, 1), 0);
+  }
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    app.ShowDBWindow();
+    f.services.fileDialogAnswers = {Chosen(base + ".tqh", 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    QTest::keyClick(&window, Qt::Key_2, Qt::AltModifier);
+    KeyListWindow* list = KeyList(window);
+    ASSERT_NE(list, nullptr);
+    // The root's lone entry is shown at once.
+    ASSERT_EQ(list->CurrentEntry(), static_cast<int32_t>(entry));
+    const std::vector<int32_t> all = GameRows(list->KeyRows());
+    ASSERT_EQ(all.size(), static_cast<size_t>(kGames));
+
+    // A mask every game matches, so that the rows kept show how far the pass went.
+    DatabaseManager* manager = CurrentDatabaseManager();
+    auto* mask = dynamic_cast<SearchMask*>(&manager->GetSearchMask());
+    ASSERT_NE(mask, nullptr);
+    mask->Reset();
+    mask->header.moveCountOn = true;
+    mask->header.moveCountFrom = 1;
+    mask->header.moveCountTo = 999;
+    // Escape reaches the window while the pass runs.
+    manager->SetMaskDialogRunner([&window](SearchCriteria&, bool) {
+      QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      return 1;
+    });
+    ASSERT_TRUE(ClickButton(window.ButtonBar(), 22));
+    ASSERT_EQ(KeyList(window), list);
+    EXPECT_FALSE(list->Searching());
+    EXPECT_FALSE(app.Jobs().IsProcessRunning());
+    EXPECT_TRUE(list->Filtered());
+    const std::vector<int32_t> kept = GameRows(list->KeyRows());
+    EXPECT_FALSE(kept.empty());
+    EXPECT_LT(kept.size(), 100u);
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), all.begin())) << "the first games, in order";
+    EXPECT_TRUE(list->KeyRows().IsUpRow(0));
+    EXPECT_EQ(app.CurrentWorkWindow(), &window);
+
+    // Without Escape the pass keeps every game.
+    manager->SetMaskDialogRunner([](SearchCriteria&, bool) { return 1; });
+    ASSERT_TRUE(ClickButton(window.ButtonBar(), 22));
+    EXPECT_EQ(GameRows(list->KeyRows()), all);
+    mask->Reset();
   });
 }
 
