@@ -73,7 +73,8 @@ TEST(ProgramAnalysisChoice, TheAnalysisButtonOffersBothJobsAndCanBeCancelled) {
   RecordingServices services;
   const fs::path pgn = config.folder / "eco.pgn";
   WriteNumberedEco(pgn);
-  RunWithDatabaseWindow(StartOptions(config, services, QSize(1280, 1024)), services, [&](ZelkoApp& app, DBWindow& window) {
+  const AppStartOptions options = StartOptions(config, services, QSize(1280, 1024));
+  RunWithDatabaseWindow(options, services, [&](ZelkoApp& app, DBWindow& window) {
     app.ShowDBWindow();
     services.fileDialogAnswers = {Chosen(pgn, 2, "*.PGN")};
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);

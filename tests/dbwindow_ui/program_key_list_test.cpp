@@ -1,12 +1,14 @@
 // The key list in the running program on pgn-extract's eco.pgn copied into a header
 // set: Ctrl+K builds and shows the openings key, the user descends and goes up with
 // the keys, counts games, steps through an entry's games from the game window, filters
-// them with the search mask; Ctrl+C, the key choice, the further keys and key links.
+// them with the search mask (Escape stops that pass); Ctrl+C, the key choice, the
+// further keys, key links clicked in a text window, and the rows as drawn.
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
 #include <QTest>
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <set>
 
@@ -133,6 +135,21 @@ QPoint LinkPoint(EditWindow& editor, uint16_t type) {
     if (run.link && run.link->Type() == type) return QPoint(run.x + 4, run.baseline - 4) + editor.Origin();
   ADD_FAILURE() << "no link of type " << type;
   return {};
+}
+
+// The horizontal extent of what is drawn in a rectangle of a grab: pixels other than
+// the background. `left` > `right` when nothing is.
+struct Ink {
+  int left = INT_MAX, right = -1;
+  bool Any() const { return right >= left; }
+};
+Ink InkIn(const QImage& image, const QRect& rect, QColor background) {
+  Ink ink;
+  const QRect area = rect.intersected(image.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (image.pixelColor(x, y) != background) ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+  return ink;
 }
 
 const std::string kKeyNotLoaded = "ErrorBox: The key cannot be loaded or made.";
@@ -540,6 +557,76 @@ TEST(ProgramKeyList, EscapeStopsTheFilterOfALargeEntry) {
     ASSERT_TRUE(ClickButton(window.ButtonBar(), 22));
     EXPECT_EQ(GameRows(list->KeyRows()), all);
     mask->Reset();
+  });
+}
+
+// The rows of a screen as drawn: ".." at the first column, a sub-entry's title from
+// the entry indent on (followed by its count with Alt+N), a game row from its number
+// in the first column over the name columns.
+TEST(ProgramKeyList, RowsOnAGrab) {
+  Fixture f;
+  uint32_t gambits = 0, sacrifices = 0, kings = 0;
+  {
+    KeyFile key(f.base.string(), true, KeyFile::kWriteThrough, 0x800000);
+    ASSERT_EQ(key.AddEntry(0, "Gambits", gambits), 0);
+    ASSERT_EQ(key.AddEntry(0, "Sacrifices", sacrifices), 0);
+    ASSERT_EQ(key.AddEntry(gambits, "Kings Gambit", kings), 0);
+    for (uint32_t g : {3u, 9u}) ASSERT_EQ(key.AddToKey(gambits, g, 1), 0);
+    ASSERT_EQ(key.AddToKey(kings, 5, 1), 0);
+  }
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    app.ShowDBWindow();
+    f.services.fileDialogAnswers = {Chosen(f.Tqh(), 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    QTest::keyClick(&window, Qt::Key_4, Qt::AltModifier);
+    KeyListWindow* list = KeyList(window);
+    ASSERT_NE(list, nullptr);
+    list->GoToRow(list->KeyRows().RowOfEntry(gambits));
+    Key(list, Qt::Key_Return);
+    ASSERT_EQ(list->CurrentEntry(), static_cast<int32_t>(gambits));
+    const KeyListRows& rows = list->KeyRows();
+    ASSERT_EQ(rows.Count(), 4);
+    ASSERT_TRUE(rows.IsUpRow(0));
+    ASSERT_EQ(rows.EntryOf(1), kings);
+    ASSERT_EQ(GameRows(rows), (std::vector<int32_t>{3, 9}));
+    // The cursor, drawn inverted, stands on the last game: the rows probed are plain.
+    list->GoToRow(3);
+    ASSERT_EQ(list->TopRow(), 0);
+
+    const QFontMetrics metrics(list->ListFont());
+    const QColor background = list->Background();
+    const auto grab = [&] { return list->Rows()->grab().toImage(); };
+    QImage image = grab();
+    ASSERT_FALSE(image.isNull());
+    const auto inkOf = [&](int row) { return InkIn(image, list->RowRect(row), background); };
+
+    const Ink up = inkOf(0);
+    ASSERT_TRUE(up.Any());
+    EXPECT_LT(up.left, 8);
+    EXPECT_LE(up.right - up.left, metrics.horizontalAdvance(".."));
+
+    const Ink entry = inkOf(1);
+    ASSERT_TRUE(entry.Any());
+    EXPECT_GE(entry.left, KeyListWindow::kEntryIndent);
+    EXPECT_LE(entry.right - entry.left, metrics.horizontalAdvance("Kings Gambit") + 2);
+
+    const Ink game = inkOf(2);
+    ASSERT_TRUE(game.Any());
+    EXPECT_LT(game.left, KeyListWindow::kEntryIndent);  // the game's number
+    EXPECT_GT(game.right, entry.left);                   // the players and more
+
+    // Alt+N: the entry's title is followed by its count, " (1)".
+    Key(list, Qt::Key_N, Qt::AltModifier);
+    image = grab();
+    const Ink counted = inkOf(1);
+    EXPECT_EQ(counted.left, entry.left);
+    const int grown = counted.right - entry.right;
+    EXPECT_GE(grown, metrics.horizontalAdvance("(1)") - 3);
+    EXPECT_LE(grown, metrics.horizontalAdvance(" (1)") + 3);
+    // The other rows stay as they were.
+    EXPECT_EQ(inkOf(0).right, up.right);
+    EXPECT_EQ(inkOf(2).left, game.left);
   });
 }
 
