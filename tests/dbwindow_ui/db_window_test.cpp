@@ -105,6 +105,11 @@ class DbWindowTest : public ::testing::Test {
     links.jobRunning = [this] { return jobRunning; };
     links.showGameWindow = [this] { calls.calls.push_back("game window"); };
     links.minimiseFrame = [this] { calls.calls.push_back("minimise"); };
+    links.askChoice = [this](std::string_view, std::string_view, std::string_view, int) {
+      const int choice = choices.empty() ? 0 : choices.front();
+      if (!choices.empty()) choices.erase(choices.begin());
+      return choice;
+    };
   }
 
   DBWindow& Window() {
@@ -125,6 +130,8 @@ class DbWindowTest : public ::testing::Test {
   RecordingCalls calls;
   DBWindowLinks links;
   bool jobRunning = false;
+  // The answers of the choices of two, in order; 0 (cancelled) when none is left.
+  std::vector<int> choices;
   std::string base;
   std::unique_ptr<DBWindow> window;
 };
@@ -239,9 +246,8 @@ TEST_F(DbWindowTest, KeysAndButtonsReachTheirCommands) {
     EXPECT_EQ(calls.calls, std::vector<std::string>{call}) << code;
   }
   calls.calls.clear();
-  services.answers = {true, false};
-  ClickButton(w.ButtonBar(), 28);
-  ClickButton(w.ButtonBar(), 28);
+  choices = {1, 2, 0};
+  for (int i = 0; i < 3; ++i) ClickButton(w.ButtonBar(), 28);
   EXPECT_EQ(calls.calls, (std::vector<std::string>{"analyse", "blunders"}));
   EXPECT_EQ(calls.lastGames, std::vector<int32_t>{1});
   // A code without a command beeps.

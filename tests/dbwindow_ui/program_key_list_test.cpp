@@ -1,11 +1,14 @@
 // The key list in the running program on pgn-extract's eco.pgn copied into a header
 // set: Ctrl+K builds and shows the openings key, the user descends and goes up with
 // the keys, counts games, steps through an entry's games from the game window, filters
-// them with the search mask; Ctrl+C, the key choice, the further keys and key links.
+// them with the search mask (Escape stops that pass); Ctrl+C, the key choice, the
+// further keys, key links clicked in a text window, and the rows as drawn.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QTest>
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <set>
 
@@ -15,7 +18,9 @@
 #include "core/services.h"
 #include "core/toolbox/int_array.h"
 #include "database/game/game_cursor.h"
+#include "database/corpus_game.h"
 #include "database/game/game_item.h"
+#include "database/headerset/tqg_database.h"
 #include "database/keys/key_file.h"
 #include "dbwindow/search_mask.h"
 #include "dbwindow/ui/games_list_window.h"
@@ -24,11 +29,18 @@
 #include "dbwindow_ui/db_window_support.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/ui/centered_text.h"
+#include "support/eco_lines.h"
+#include "support/search_corpus.h"
 #include "text/buffer.h"
+#include "text/document/text_document.h"
 #include "text/links/hyper_link.h"
 #include "text/links/link_context.h"
 #include "text/links/link_factory.h"
+#include "text/links/plain_links.h"
+#include "text/ui/edit_window.h"
+#include "text/ui/modeless_text_window.h"
 #include "text/ui/program_link_actions.h"
+#include "text/ui/text_startup.h"
 
 namespace zh::test {
 namespace {
@@ -79,6 +91,65 @@ void ChooseKey(DBWindow& window, int choice) {
     Click(d.ControlAs<QWidget>(ControlKind::OkButton, 1));
   });
   QTest::keyClick(&window, Qt::Key_O, Qt::AltModifier);
+}
+
+// A theme key (Alt+2) with the entries "Gambits" (games 3 and 9) and "Sacrifices"
+// (none); answers the first entry.
+uint32_t WriteThemeKey(const fs::path& base) {
+  uint32_t theme = 0, other = 0;
+  KeyFile themes(base.string(), true, KeyFile::kWriteThrough, 0x200000);
+  EXPECT_EQ(themes.Status(), 0);
+  EXPECT_EQ(themes.AddEntry(0, "Gambits", theme), 0);
+  EXPECT_EQ(themes.AddEntry(0, "Sacrifices", other), 0);
+  for (uint32_t g : {3u, 9u}) EXPECT_EQ(themes.AddToKey(theme, g, 1), 0);
+  return theme;
+}
+
+// A text item behind the games of the header set whose text holds a link to `entry`
+// of the key of `kind`.
+void AppendKeyLinkText(const std::string& tqh, int32_t entry, int32_t kind) {
+  const std::string text = "The gambits:  are filed there.";
+  CTextDocument source{std::string_view(text)};
+  CTextCursor at(source, static_cast<uint32_t>(text.find(": ") + 2));
+  ASSERT_TRUE(source.InsertLink(at, std::make_unique<CKeyLink>(nullptr, entry, kind)));
+  TQTextItem item;
+  item.header.record = HeaderRecord::Text();
+  item.header.text = "Themes";
+  item.SetTitle(0, "Themes");
+  std::string stored, info;
+  ASSERT_TRUE(source.GetFormattedText(stored, info));
+  item.SetFormattedText(0, stored);
+  item.SetFormatData(0, info);
+  DatabaseManager manager;
+  TQFileDatabase* database = manager.Open(tqh, DatabaseManager::kHeaderSet);
+  ASSERT_NE(database, nullptr);
+  ASSERT_NE(database->AsTqgDatabase(), nullptr);
+  ASSERT_EQ(database->AsTqgDatabase()->AppendText(item), 0);
+  database->FlushAll();
+  manager.Release(database);
+}
+
+// Where the editor draws the first link of a type, in its own pixels.
+QPoint LinkPoint(EditWindow& editor, uint16_t type) {
+  for (const PaintRun& run : editor.Document().PaintRuns({0, 0, 4000, 4000}))
+    if (run.link && run.link->Type() == type) return QPoint(run.x + 4, run.baseline - 4) + editor.Origin();
+  ADD_FAILURE() << "no link of type " << type;
+  return {};
+}
+
+// The horizontal extent of what is drawn in a rectangle of a grab: pixels other than
+// the background. `left` > `right` when nothing is.
+struct Ink {
+  int left = INT_MAX, right = -1;
+  bool Any() const { return right >= left; }
+};
+Ink InkIn(const QImage& image, const QRect& rect, QColor background) {
+  Ink ink;
+  const QRect area = rect.intersected(image.rect());
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x)
+      if (image.pixelColor(x, y) != background) ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+  return ink;
 }
 
 const std::string kKeyNotLoaded = "ErrorBox: The key cannot be loaded or made.";
@@ -269,14 +340,8 @@ TEST(ProgramKeyList, TheGameAtItsEntryTheKeyChoiceFurtherKeysAndLinks) {
     EXPECT_NE(dynamic_cast<GamesListWindow*>(window.List()), nullptr);
 
     // A theme key with one entry and two games, and an empty strategy key.
-    uint32_t theme = 0;
+    const uint32_t theme = WriteThemeKey(f.base);
     {
-      KeyFile themes(f.base.string(), true, KeyFile::kWriteThrough, 0x200000);
-      ASSERT_EQ(themes.Status(), 0);
-      ASSERT_EQ(themes.AddEntry(0, "Gambits", theme), 0);
-      uint32_t other = 0;
-      ASSERT_EQ(themes.AddEntry(0, "Sacrifices", other), 0);
-      for (uint32_t g : {3u, 9u}) ASSERT_EQ(themes.AddToKey(theme, g, 1), 0);
       KeyFile empty(f.base.string(), true, KeyFile::kWriteThrough, 0x400000);
       ASSERT_EQ(empty.Status(), 0);
     }
@@ -386,6 +451,182 @@ TEST(ProgramKeyList, TheGameAtItsEntryTheKeyChoiceFurtherKeysAndLinks) {
     EXPECT_NE(dynamic_cast<GamesListWindow*>(window.List()), nullptr);
     EXPECT_EQ(window.GetDatabase(), database);
     fs::remove(f.base.string() + ".cko.new");
+  });
+}
+
+// The user opens a text item from the games list and clicks its key link: the key
+// list shows the linked entry, the text window stays open.
+TEST(ProgramKeyList, AKeyLinkClickedInATextWindowShowsItsEntry) {
+  Fixture f;
+  const uint32_t theme = WriteThemeKey(f.base);
+  AppendKeyLinkText(f.Tqh(), static_cast<int32_t>(theme), 0x200000);
+  InstallTextWindows();
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    app.ShowDBWindow();
+    f.services.fileDialogAnswers = {Chosen(f.Tqh(), 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    ASSERT_EQ(window.GetDatabase()->GetCount(), kEcoGames + 1);
+    DatabaseListWindow* games = window.List();
+    ASSERT_NE(dynamic_cast<GamesListWindow*>(games), nullptr);
+    games->GoToRow(kEcoGames);
+    QTest::keyClick(games->Rows(), Qt::Key_Return);
+    ASSERT_EQ(window.TextWindows().size(), 1u);
+    ModelessTextWindow* text = window.TextWindows().back();
+    ASSERT_TRUE(text->isVisible());
+    EXPECT_EQ(text->Number(), kEcoGames + 1);
+
+    f.services.calls.clear();
+    EditWindow& editor = text->Editor();
+    QTest::mouseClick(&editor, Qt::LeftButton, Qt::NoModifier, LinkPoint(editor, kKeyLinkType));
+    EXPECT_TRUE(f.services.CallsStartingWith("Beep").empty()) << ::testing::PrintToString(f.services.calls);
+    KeyListWindow* list = KeyList(window);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Kind(), 0x200000);
+    EXPECT_EQ(list->CurrentEntry(), static_cast<int32_t>(theme));
+    EXPECT_EQ(GameRows(list->KeyRows()), (std::vector<int32_t>{3, 9}));
+    EXPECT_EQ(list->RowText(0), "..");
+    EXPECT_EQ(window.TextWindows().size(), 1u);
+    text->close();
+  });
+}
+
+// Escape while the filter pass of a full key entry runs stops it: the rows kept so far
+// stay, the job ends, and the game window does not come to the front.
+TEST(ProgramKeyList, EscapeStopsTheFilterOfALargeEntry) {
+  Fixture f;
+  const auto lines = EcoLinesUci(ZH_PGN_EXTRACT);
+  ASSERT_FALSE(lines.empty());
+  // The games of the large search corpus, as many as one entry's screen holds.
+  constexpr int kGames = KeyListRows::kMaxRows - 1;
+  const auto corpus = SearchCorpus(lines, kGames, 31);
+  const std::string base = f.config.folder / "corpus";
+  uint32_t entry = 0;
+  {
+    TqgDatabase db(base, true);
+    ASSERT_EQ(db.ErrorState(), 0);
+    for (const auto& c : corpus) {
+      TQGame game = CorpusGameOf(c);
+      ASSERT_EQ(db.AppendGame(game), 0);
+    }
+    db.EndUpdate();
+    KeyFile themes(base, true, KeyFile::kWriteThrough, 0x200000);
+    ASSERT_EQ(themes.AddEntry(0, "Everything", entry), 0);
+    for (uint32_t g = 1; g <= static_cast<uint32_t>(kGames); ++g) ASSERT_EQ(themes.AddToKey(entry, g, 1), 0);
+  }
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    app.ShowDBWindow();
+    f.services.fileDialogAnswers = {Chosen(base + ".tqh", 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    QTest::keyClick(&window, Qt::Key_2, Qt::AltModifier);
+    KeyListWindow* list = KeyList(window);
+    ASSERT_NE(list, nullptr);
+    // The root's lone entry is shown at once.
+    ASSERT_EQ(list->CurrentEntry(), static_cast<int32_t>(entry));
+    const std::vector<int32_t> all = GameRows(list->KeyRows());
+    ASSERT_EQ(all.size(), static_cast<size_t>(kGames));
+
+    // A mask every game matches, so that the rows kept show how far the pass went.
+    DatabaseManager* manager = CurrentDatabaseManager();
+    auto* mask = dynamic_cast<SearchMask*>(&manager->GetSearchMask());
+    ASSERT_NE(mask, nullptr);
+    mask->Reset();
+    mask->header.moveCountOn = true;
+    mask->header.moveCountFrom = 1;
+    mask->header.moveCountTo = 999;
+    // Escape reaches the window while the pass runs.
+    manager->SetMaskDialogRunner([&window](SearchCriteria&, bool) {
+      QCoreApplication::postEvent(&window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      return 1;
+    });
+    ASSERT_TRUE(ClickButton(window.ButtonBar(), 22));
+    ASSERT_EQ(KeyList(window), list);
+    EXPECT_FALSE(list->Searching());
+    EXPECT_FALSE(app.Jobs().IsProcessRunning());
+    EXPECT_TRUE(list->Filtered());
+    const std::vector<int32_t> kept = GameRows(list->KeyRows());
+    EXPECT_FALSE(kept.empty());
+    EXPECT_LT(kept.size(), 100u);
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), all.begin())) << "the first games, in order";
+    EXPECT_TRUE(list->KeyRows().IsUpRow(0));
+    EXPECT_EQ(app.CurrentWorkWindow(), &window);
+
+    // Without Escape the pass keeps every game.
+    manager->SetMaskDialogRunner([](SearchCriteria&, bool) { return 1; });
+    ASSERT_TRUE(ClickButton(window.ButtonBar(), 22));
+    EXPECT_EQ(GameRows(list->KeyRows()), all);
+    mask->Reset();
+  });
+}
+
+// The rows of a screen as drawn: ".." at the first column, a sub-entry's title from
+// the entry indent on (followed by its count with Alt+N), a game row from its number
+// in the first column over the name columns.
+TEST(ProgramKeyList, RowsOnAGrab) {
+  Fixture f;
+  uint32_t gambits = 0, sacrifices = 0, kings = 0;
+  {
+    KeyFile key(f.base.string(), true, KeyFile::kWriteThrough, 0x800000);
+    ASSERT_EQ(key.AddEntry(0, "Gambits", gambits), 0);
+    ASSERT_EQ(key.AddEntry(0, "Sacrifices", sacrifices), 0);
+    ASSERT_EQ(key.AddEntry(gambits, "Kings Gambit", kings), 0);
+    for (uint32_t g : {3u, 9u}) ASSERT_EQ(key.AddToKey(gambits, g, 1), 0);
+    ASSERT_EQ(key.AddToKey(kings, 5, 1), 0);
+  }
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    app.ShowDBWindow();
+    f.services.fileDialogAnswers = {Chosen(f.Tqh(), 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    QTest::keyClick(&window, Qt::Key_4, Qt::AltModifier);
+    KeyListWindow* list = KeyList(window);
+    ASSERT_NE(list, nullptr);
+    list->GoToRow(list->KeyRows().RowOfEntry(gambits));
+    Key(list, Qt::Key_Return);
+    ASSERT_EQ(list->CurrentEntry(), static_cast<int32_t>(gambits));
+    const KeyListRows& rows = list->KeyRows();
+    ASSERT_EQ(rows.Count(), 4);
+    ASSERT_TRUE(rows.IsUpRow(0));
+    ASSERT_EQ(rows.EntryOf(1), kings);
+    ASSERT_EQ(GameRows(rows), (std::vector<int32_t>{3, 9}));
+    // The cursor, drawn inverted, stands on the last game: the rows probed are plain.
+    list->GoToRow(3);
+    ASSERT_EQ(list->TopRow(), 0);
+
+    const QFontMetrics metrics(list->ListFont());
+    const QColor background = list->Background();
+    const auto grab = [&] { return list->Rows()->grab().toImage(); };
+    QImage image = grab();
+    ASSERT_FALSE(image.isNull());
+    const auto inkOf = [&](int row) { return InkIn(image, list->RowRect(row), background); };
+
+    const Ink up = inkOf(0);
+    ASSERT_TRUE(up.Any());
+    EXPECT_LT(up.left, 8);
+    EXPECT_LE(up.right - up.left, metrics.horizontalAdvance(".."));
+
+    const Ink entry = inkOf(1);
+    ASSERT_TRUE(entry.Any());
+    EXPECT_GE(entry.left, KeyListWindow::kEntryIndent);
+    EXPECT_LE(entry.right - entry.left, metrics.horizontalAdvance("Kings Gambit") + 2);
+
+    const Ink game = inkOf(2);
+    ASSERT_TRUE(game.Any());
+    EXPECT_LT(game.left, KeyListWindow::kEntryIndent);  // the game's number
+    EXPECT_GT(game.right, entry.left);                   // the players and more
+
+    // Alt+N: the entry's title is followed by its count, " (1)".
+    Key(list, Qt::Key_N, Qt::AltModifier);
+    image = grab();
+    const Ink counted = inkOf(1);
+    EXPECT_EQ(counted.left, entry.left);
+    const int grown = counted.right - entry.right;
+    EXPECT_GE(grown, metrics.horizontalAdvance("(1)") - 3);
+    EXPECT_LE(grown, metrics.horizontalAdvance(" (1)") + 3);
+    // The other rows stay as they were.
+    EXPECT_EQ(inkOf(0).right, up.right);
+    EXPECT_EQ(inkOf(2).left, game.left);
   });
 }
 

@@ -51,6 +51,14 @@ std::string PathOf(const Database* database) {
   return database->GetFilePath();
 }
 
+// A choice of two through the window's own asker, else the program's dialog: 1 or 2,
+// 0 when cancelled.
+int AskChoice(const DBWindowLinks& links, std::string_view title, std::string_view first, std::string_view second,
+              int initial) {
+  return links.askChoice ? links.askChoice(title, first, second, initial)
+                         : AskChoiceOfTwo(title, first, second, initial);
+}
+
 }  // namespace
 
 // ---- the list frame ----
@@ -531,7 +539,7 @@ void DBWindow::ChooseOpeningsKey() {
   const std::string title = GetMessageText(msg::M_DB_OPENINGS_KEY_TITLE);
   const std::string byCode = GetMessageText(msg::M_DB_KEY_BY_CODE) + " (ECO)";
   const std::string byName = GetMessageText(msg::M_DB_KEY_BY_NAME);
-  const int choice = links_.askChoice ? links_.askChoice(title, byCode, byName, 1) : AskChoiceOfTwo(title, byCode, byName, 1);
+  const int choice = AskChoice(links_, title, byCode, byName, 1);
   if (choice != 1 && choice != 2) return;
   if (links_.app) links_.app->ckoType = choice == 1 ? 2 : 1;
   TQFileDatabase* file = GetDatabase()->AsFileDatabase();
@@ -593,9 +601,12 @@ void DBWindow::CopyAllGames() {
 
 void DBWindow::ChooseAnalysisKind() {
   if (Guarded(DbCommand::kChooseAnalysisKind)) return;
-  if (Boxes().AskYesNo(GetMessageText(msg::M_DB_ANALYSIS_KIND) + "\n" + GetMessageText(msg::M_DB_FULL_ANALYSIS) + "?"))
+  // Each choice is labelled with the job it runs; the full analysis is the default.
+  const int choice = AskChoice(links_, GetMessageText(msg::M_DB_ANALYSIS_KIND), GetMessageText(msg::M_DB_FULL_ANALYSIS),
+                               GetMessageTextPlain(msg::M_BLUNDER_CHECK_TITLE), 1);
+  if (choice == 1)
     AnalyseSelectedGames();
-  else
+  else if (choice == 2)
     BlunderCheckSelectedGames();
 }
 

@@ -70,12 +70,16 @@ KeyFile* KeyListWindow::Key() const {
 // ---- listing ----
 
 void KeyListWindow::ShowEntry(int32_t entry) {
-  WaitCursor wait;
   KeyFile* key = Key();
   if (!key || entry < 0) return;
-  rows_.List(*key, static_cast<uint32_t>(entry), false);
-  titleLine_.clear();
-  if (kind_ == kOpeningsKind && !showMoves_) ChooseTitleGame();
+  {
+    // The wait cursor holds back the user's input, so it ends before the filter pass:
+    // that pass is a long job with its own status, and Escape must reach it.
+    WaitCursor wait;
+    rows_.List(*key, static_cast<uint32_t>(entry), false);
+    titleLine_.clear();
+    if (kind_ == kOpeningsKind && !showMoves_) ChooseTitleGame();
+  }
   if (entry != 0 && Filtered() && !Searching()) FilterRows();
   if (const int64_t lone = rows_.LoneRootEntry(static_cast<uint32_t>(entry), currentEntry_ >= 0); lone >= 0) {
     currentEntry_ = static_cast<int32_t>(lone);
