@@ -1,5 +1,15 @@
 #include "dbwindow/key_list_rows.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "core/services.h"
+#include "database/database.h"
+#include "database/eco_text.h"
+#include "database/file_database.h"
+#include "database/game/game_cursor.h"
+#include "database/game/game_header.h"
+#include "database/game/game_item.h"
 #include "database/search_mask.h"
 
 namespace zh {
@@ -11,6 +21,10 @@ constexpr int kNoPly = 999;
 constexpr int kTitleGames = 6;
 // Sub-entry levels counted below an entry.
 constexpr int kCountDepth = 64;
+// Plies of a game read to find its key position.
+constexpr int kClassifyPlies = 600;
+// Game rows between two redraws of a filtered screen that gained matches.
+constexpr int kRedrawRows = 100;
 
 }  // namespace
 
@@ -128,6 +142,55 @@ std::string KeyListRows::CountText(KeyFile& key, uint32_t entry) {
   std::vector<uint32_t> items;
   const bool nested = key.ReadItems(entry, items) == 0 && !items.empty() && (items.front() & kSubEntryBit);
   return " (" + std::to_string(count) + (nested ? "..)" : ")");
+}
+
+int KeyClassificationPly(TQFileDatabase& file, int32_t kind, int32_t game) {
+  if (kind != kOpeningsKeyKind || !file.OpeningsIndex()) return 1;
+  TQGame body;
+  if (file.ReadGameBody(game, body, kClassifyPlies, false) != 0) return kNoKeyPly;
+  GameCursor cursor(&body);
+  // The walk leaves the cursor on the deepest position the key holds.
+  if (file.FindKeyEntry(cursor) <= 0) return kNoKeyPly;
+  return cursor.Ply();
+}
+
+std::string KeyTitleLine(Database& database, uint32_t game, const KeyListRows::TitleChoice& choice) {
+  GameHeader header;
+  TQGame body;
+  const auto n = static_cast<int>(game);
+  if (database.ReadHeader(n, header) != 0 || database.ReadGameBody(n, body, choice.ply, false) != 0) return {};
+  std::string line;
+  if (choice.sameEco) line = EcoToText(header.GetEco()) + "   ";
+  return line + body.body.MainLineText(0, choice.ply).ToUtf8();
+}
+
+int32_t KeyLoadPly(int32_t matchPly, int32_t movePlies, bool openingsKey, const std::function<int()>& classificationPly) {
+  const int32_t ply = std::max(matchPly, movePlies);
+  return openingsKey && ply == 1 ? classificationPly() : ply;
+}
+
+bool FilterKeyRows(KeyListRows& rows, Database& database, SearchCriteria& mask, const std::string& job,
+                   const std::function<bool()>& stop, const std::function<void(int, bool)>& kept) {
+  if (!BeginProcess(job)) return false;
+  std::unique_ptr<TraceSink> trace = mask.MakeTrace();
+  database.SearchBegin(mask);
+  TQGame game;
+  int tested = 0, keptAtRedraw = 0;
+  rows.Filter(
+      [&](uint32_t n) {
+        ++tested;
+        return trace ? database.SearchNext(mask, *trace, game, static_cast<int>(n)) : kNoMatchingPly;
+      },
+      [&] { return ProcessShouldStop() || (stop && stop()); },
+      [&](int count) {
+        ShowStatusMessage(std::to_string(count));
+        const bool redraw = tested % kRedrawRows == 0 && count != keptAtRedraw;
+        if (redraw) keptAtRedraw = count;
+        if (kept) kept(count, redraw);
+      });
+  database.SearchEnd();
+  EndProcess();
+  return true;
 }
 
 }  // namespace zh

@@ -12,6 +12,10 @@
 
 namespace zh {
 
+class Database;
+class SearchCriteria;
+class TQFileDatabase;
+
 class KeyListRows {
  public:
   static constexpr int kMaxRows = 6000;
@@ -73,5 +77,29 @@ class KeyListRows {
   std::vector<int32_t> plies_;
   bool upRow_ = false;
 };
+
+// The openings key's kind.
+inline constexpr int32_t kOpeningsKeyKind = 4;
+// A classification ply for a game that reaches no key position.
+inline constexpr int kNoKeyPly = 999;
+
+// The ply at which a game reaches its position in the openings key: 1 for other kinds
+// and without a position index, kNoKeyPly when it reaches none or cannot be read.
+int KeyClassificationPly(TQFileDatabase& file, int32_t kind, int32_t game);
+
+// The title line of an openings-key screen for its chosen game: the ECO text and three
+// blanks when all examined games shared it, then the moves up to the ply; "" when the
+// game cannot be read.
+std::string KeyTitleLine(Database& database, uint32_t game, const KeyListRows::TitleChoice& choice);
+
+// The ply a key-list game is loaded at: the larger of the match ply (filtered screens)
+// and the move plies; on the openings key a result of 1 asks `classificationPly`.
+int32_t KeyLoadPly(int32_t matchPly, int32_t movePlies, bool openingsKey, const std::function<int()>& classificationPly);
+
+// The filter pass of a screen against a mask as the one long job named `job`: false
+// (nothing filtered) when the job is refused. `stop` is asked at each poll besides the
+// application; `kept` hears the rows kept and whether a redraw is due.
+bool FilterKeyRows(KeyListRows& rows, Database& database, SearchCriteria& mask, const std::string& job,
+                   const std::function<bool()>& stop, const std::function<void(int kept, bool redraw)>& kept);
 
 }  // namespace zh

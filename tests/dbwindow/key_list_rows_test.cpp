@@ -122,5 +122,24 @@ TEST_F(KeyListRowsTest, TitleGameLoneRootAndStepping) {
   EXPECT_EQ(rows.LoneRootEntry(only, false), -1);
 }
 
+TEST(KeyLoadPly, TheLargerOfMatchAndMovePliesAndTheKeyPositionForOne) {
+  struct Case {
+    int32_t match, moves;
+    bool openings;
+    int32_t ply;
+  } cases[] = {
+      {7, 4, true, 7},   // a filtered game's match ply beyond the shown moves
+      {0, 12, true, 12}, // the shown moves
+      {0, 1, true, 5},   // one ply on the openings key: where the game reaches its position
+      {1, 0, true, 5},
+      {0, 1, false, 1},  // other keys keep it
+  };
+  for (const Case& c : cases) {
+    int asked = 0;
+    EXPECT_EQ(KeyLoadPly(c.match, c.moves, c.openings, [&] { return ++asked, 5; }), c.ply) << c.match << " " << c.moves;
+    EXPECT_EQ(asked, c.ply == 5 ? 1 : 0);
+  }
+}
+
 }  // namespace
 }  // namespace zh

@@ -1,6 +1,7 @@
-// The search dialogs from the program's start-up: the database manager runs the real
-// dialog, typed into with QTest, and its mask searches a header set of the search
-// corpus and pgn-extract's ECO file; pgn-extract selects the same games with tag files.
+// The search dialogs from the program's start-up: the database window's search button
+// runs the real dialog, typed into with QTest, and its games list shows the games the
+// mask selects in a header set of the search corpus and in pgn-extract's ECO file;
+// pgn-extract selects the same games with tag files.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -27,9 +28,12 @@
 #include "database/game/game_item.h"
 #include "database/headerset/tqg_database.h"
 #include "dbwindow/search_mask.h"
+#include "dbwindow/ui/games_list_window.h"
+#include "gamewindow/ui/centered_text.h"
 #include "dbwindow/ui/motif_input_dialog.h"
 #include "dbwindow/ui/search_mask_dialog.h"
 #include "dbwindow_dialogs/dialog_support.h"
+#include "dbwindow_ui/db_window_support.h"
 #include "app/playing_params.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/ui/game_window.h"
@@ -43,12 +47,6 @@ namespace zh::test {
 namespace {
 
 using D = SearchMaskDialog;
-
-std::vector<int32_t> Numbers(const SortedLONGArr* list) {
-  std::vector<int32_t> out;
-  for (uint32_t i = 0; list && i < list->Count(); ++i) out.push_back(list->Get(i));
-  return out;
-}
 
 // The corpus games with ratings, years, ECO codes and results, as PGN and stored.
 struct Extra {
@@ -98,15 +96,20 @@ std::vector<int32_t> TagSelection(const TempDir& dir, const std::string& tags, c
   return PgnExtractRounds(ZH_PGN_EXTRACT, "-t" + file, pgnPath);
 }
 
-// Runs the manager's search-mask command with the dialog reset and filled by `fill`,
-// then confirmed.
-int EditMask(DatabaseManager& manager, std::function<void(D&)> fill) {
+// The database window's search button with the dialog reset, filled by `fill` and
+// confirmed; the games the list shows then (all games when it is not filtered).
+std::vector<int32_t> SearchFromButton(DBWindow& window, std::function<void(D&)> fill) {
   OnNextModal<D>([fill](D& d) {
     Click(d.ControlAs<QPushButton>(ControlKind::PushButton, D::kResetButton));
     fill(d);
     Click(d.ControlAs<QPushButton>(ControlKind::OkButton, 1));
   });
-  return manager.EditSearchMask(true);
+  EXPECT_TRUE(ClickButton(window.ButtonBar(), 22));
+  auto* list = dynamic_cast<GamesListWindow*>(window.List());
+  std::vector<int32_t> shown;
+  if (!list) return shown;
+  for (int64_t row = 0; row < list->FoundCount(); ++row) shown.push_back(list->RowToGame(row));
+  return shown;
 }
 
 TEST(SearchStartUp, TypedMasksSelectWhatPgnExtractSelects) {
@@ -118,13 +121,14 @@ TEST(SearchStartUp, TypedMasksSelectWhatPgnExtractSelects) {
   ConfigFolder config;
   RecordingServices services;
   InstallSearchMaskDialogs();
-  RunProgramOnce(StartOptions(config, services, QSize(1280, 1024)), [&](ZelkoApp&) {
+  RunWithDatabaseWindow(StartOptions(config, services, QSize(1280, 1024)), services, [&](ZelkoApp&, DBWindow& window) {
     DatabaseManager* manager = CurrentDatabaseManager();
     ASSERT_NE(manager, nullptr);
     ASSERT_NE(dynamic_cast<SearchMask*>(&manager->GetSearchMask()), nullptr);
-    TQFileDatabase* db = manager->Open(base, DatabaseManager::kHeaderSet);
-    ASSERT_NE(db, nullptr);
-    ASSERT_EQ(db->GetCount(), games);
+    services.fileDialogAnswers = {Chosen(base + ".tqh", 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    ASSERT_EQ(window.GetDatabase()->GetCount(), games);
     struct Filling {
       const char* label;
       std::string tags;
@@ -170,13 +174,13 @@ TEST(SearchStartUp, TypedMasksSelectWhatPgnExtractSelects) {
     };
     for (const Filling& f : fillings) {
       SCOPED_TRACE(f.label);
-      EXPECT_EQ(EditMask(*manager, f.fill), 1);
+      const std::vector<int32_t> shown = SearchFromButton(window, f.fill);
       const std::vector<int32_t> expected = TagSelection(dir, f.tags, pgn);
       EXPECT_FALSE(expected.empty());
-      const auto hits = db->Search(manager->GetSearchMask(), nullptr);
-      EXPECT_EQ(Numbers(hits.get()), expected);
+      EXPECT_EQ(shown, expected);
+      EXPECT_EQ(window.StatusLine().Text().toStdString(),
+                "Games found: " + std::to_string(expected.size()) + " out of " + std::to_string(games));
     }
-    manager->Release(db);
   });
   ZelkoApp::SetMaskDialogRunner(nullptr);
 }
@@ -219,7 +223,7 @@ TEST(SearchStartUp, TheCurrentPositionAsMotifSelectsWhatPgnExtractSelects) {
   ConfigFolder config;
   RecordingServices services;
   InstallSearchMaskDialogs();
-  RunProgramOnce(StartOptions(config, services, QSize(1280, 1024)), [&](ZelkoApp& app) {
+  RunWithDatabaseWindow(StartOptions(config, services, QSize(1280, 1024)), services, [&](ZelkoApp& app, DBWindow& dbWindow) {
     auto* window = dynamic_cast<GameWindow*>(app.GameWindow());
     ASSERT_NE(window, nullptr);
     auto* board = dynamic_cast<BoardWindow2D*>(window->Board());
@@ -231,10 +235,10 @@ TEST(SearchStartUp, TheCurrentPositionAsMotifSelectsWhatPgnExtractSelects) {
     for (const char* move : {"e2e4", "e7e5", "f2f4", "e5f4"}) DragMove(*board, sq(move), sq(move + 2));
     ASSERT_EQ(app.Games()->Cursor().Ply(), 4);
 
-    DatabaseManager* manager = CurrentDatabaseManager();
-    TQFileDatabase* db = manager->Open(eco, DatabaseManager::kPgn);
-    ASSERT_NE(db, nullptr);
-    ASSERT_EQ(db->GetCount(), 2014);
+    services.fileDialogAnswers = {Chosen(eco, 2, "*.PGN")};
+    QTest::keyClick(&dbWindow, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_NE(dbWindow.GetDatabase(), nullptr);
+    ASSERT_EQ(dbWindow.GetDatabase()->GetCount(), 2014);
     const std::string pattern = "rnbqkbnr/pppp1ppp/8/8/4Pp2/8/PPPP2PP/RNBQKBNR";
     struct Variant {
       const char* label;
@@ -250,7 +254,7 @@ TEST(SearchStartUp, TheCurrentPositionAsMotifSelectsWhatPgnExtractSelects) {
     for (const Variant& v : variants) {
       SCOPED_TRACE(v.label);
       const int box = v.box;
-      const int answer = EditMask(*manager, [box](D& d) {
+      const std::vector<int32_t> shown = SearchFromButton(dbWindow, [box](D& d) {
         OnNextModal<MotivInputDialog>([box](MotivInputDialog& m) {
           Click(m.ControlAs<QPushButton>(ControlKind::PushButton, MotivInputDialog::kCurrentButton));
           if (box) Click(m.ControlAs<QCheckBox>(ControlKind::CheckBox, box));
@@ -259,10 +263,10 @@ TEST(SearchStartUp, TheCurrentPositionAsMotifSelectsWhatPgnExtractSelects) {
         Click(d.ControlAs<QPushButton>(ControlKind::PushButton, D::kMotifButton));
         EXPECT_TRUE(d.Box(D::kMotif)->isChecked());
       });
-      EXPECT_EQ(answer, 1);
       const std::vector<int32_t> expected = TagSelection(dir, v.tags, eco);
-      const auto hits = db->Search(manager->GetSearchMask(), nullptr);
-      EXPECT_EQ(Numbers(hits.get()), expected);
+      EXPECT_EQ(shown, expected);
+      // The game window's game stays as played.
+      EXPECT_EQ(app.Games()->Cursor().Ply(), 4);
       if (!box) {
         plain = expected;
         EXPECT_EQ(expected.size(), 101u);
@@ -270,7 +274,6 @@ TEST(SearchStartUp, TheCurrentPositionAsMotifSelectsWhatPgnExtractSelects) {
         EXPECT_TRUE(std::includes(expected.begin(), expected.end(), plain.begin(), plain.end()));
       }
     }
-    manager->Release(db);
   });
   ZelkoApp::SetMaskDialogRunner(nullptr);
 }

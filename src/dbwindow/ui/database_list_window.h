@@ -119,8 +119,8 @@ class DatabaseListWindow : public ListWindow {
   int MovePlies() const { return movePlies_; }
   int64_t LoadedRow() const { return loadedRow_; }
 
-  // The list keys; true when one was taken.
-  bool KeyInputList(int code);
+  // The list keys; true when one was taken. A list may take keys of its own first.
+  virtual bool KeyInputList(int code);
   // The list keys, then the row list's own.
   bool ListKeys(int code);
   bool KeyInput(int code) override;

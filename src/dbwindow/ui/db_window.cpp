@@ -8,6 +8,7 @@
 #include "app/app_params.h"
 #include "app/message_ids.h"
 #include "app/ui/key_map.h"
+#include "app/ui/small_dialogs.h"
 #include "app/ui/widgets/frames.h"
 #include "app/ui/widgets/touch_box.h"
 #include "core/services.h"
@@ -20,6 +21,7 @@
 #include "database/game/game_item.h"
 #include "database/headerset/header_library.h"
 #include "database/headerset/tqg_database.h"
+#include "database/keys/key_file.h"
 #include "dbwindow/games_list_model.h"
 #include "dbwindow/pick_and_import.h"
 #include "dbwindow/search_mask.h"
@@ -477,13 +479,18 @@ bool DBWindow::ShowKey(int32_t kind, int32_t entry) {
   if (Guarded(DbCommand::kShowKey)) return false;
   Database* database = GetDatabase();
   TQFileDatabase* file = database->AsFileDatabase();
+  // A database without keys (PGN) gets no key files made beside it.
+  if (!database->SupportsKeys()) {
+    ErrorBox(GetMessageText(msg::M_DB_KEY_NOT_LOADED));
+    return false;
+  }
   if (kind == kOpeningsKey && file && !DatabaseManager::HasOpeningsKeyFiles(*database, kind))
     Databases().CreateOpeningsKey(*file, links_.app && links_.app->ckoType == 1 ? 1 : 0);
   if (!file || file->OpenKey(kind) != 0) {
     ErrorBox(GetMessageText(msg::M_DB_KEY_NOT_LOADED));
     return false;
   }
-  // The key list comes from its own module; until it is there the games list stays.
+  // The key list comes from the factory; without one the games list stays.
   Databases().AddUse(database);
   DatabaseListWindow* keys = Calls().MakeKeyList(listFrame_, *database, kind, entry, this);
   if (!keys) {
@@ -503,21 +510,36 @@ void DBWindow::ShowOpeningsKeyAtGame() {
     ErrorBox(GetMessageText(msg::M_DB_KEY_NOT_LOADED));
     return;
   }
-  if (!links_.game) return;
-  const int entry = file->ClassifyGame(links_.game->Game(), 0);
+  if (!links_.game || !file->Key(kOpeningsKey) || file->Key(kOpeningsKey)->GetHeaderValue() <= 1) return;
+  // The entry of the game's deepest key position; the game itself is not filed.
+  TQGame& game = links_.game->Game();
+  GameCursor cursor(&game);
+  const int entry = file->FindKeyEntry(cursor);
   if (entry < 0) return;
-  ShowKey(kOpeningsKey, entry);
+  if (!ShowKey(kOpeningsKey, entry)) return;
+  // The game, when it is one of this database's, becomes the current row.
+  if (game.number <= 0 || links_.game->SourceDatabase() != database) return;
+  for (int64_t row = 0; row < list_->GetRowCount(); ++row)
+    if (list_->RowToGame(row) == game.number) {
+      list_->GoToRow(row);
+      break;
+    }
 }
 
 void DBWindow::ChooseOpeningsKey() {
   if (Guarded(DbCommand::kChooseOpeningsKey) || !GetDatabase()) return;
-  const bool byCode = Boxes().AskYesNo(GetMessageText(msg::M_DB_OPENINGS_KEY_TITLE) + "\n" +
-                                       GetMessageText(msg::M_DB_KEY_BY_CODE) + " (ECO)?");
-  if (links_.app) links_.app->ckoType = byCode ? 2 : 1;
+  const std::string title = GetMessageText(msg::M_DB_OPENINGS_KEY_TITLE);
+  const std::string byCode = GetMessageText(msg::M_DB_KEY_BY_CODE) + " (ECO)";
+  const std::string byName = GetMessageText(msg::M_DB_KEY_BY_NAME);
+  const int choice = links_.askChoice ? links_.askChoice(title, byCode, byName, 1) : AskChoiceOfTwo(title, byCode, byName, 1);
+  if (choice != 1 && choice != 2) return;
+  if (links_.app) links_.app->ckoType = choice == 1 ? 2 : 1;
   TQFileDatabase* file = GetDatabase()->AsFileDatabase();
   if (!file) return;
+  // The list stays while the key is made again: it holds the database, and a key
+  // list asks the database for its key each time.
   file->CloseKey(kOpeningsKey);
-  if (!Databases().CreateOpeningsKey(*file, byCode ? 0 : 1) || !ShowKey(kOpeningsKey, 0)) {
+  if (!Databases().CreateOpeningsKey(*file, choice == 1 ? 0 : 1) || !ShowKey(kOpeningsKey, 0)) {
     ErrorBox(GetMessageText(msg::M_DB_KEY_NOT_LOADED));
     ShowGamesList();
   }

@@ -56,7 +56,7 @@ class DbWindowCalls {
   virtual bool EditHeader(GameHeader& header, Database& database) { return (void)header, (void)database, false; }
   virtual bool EditMedals(uint16_t& medals) { return (void)medals, false; }
   virtual void ShowOverview(Database& database, int32_t number) { (void)database, (void)number; }
-  // The key list of a kind at an entry (row); null until the key list is built.
+  // The key list of a kind at an entry (row); null: none, the games list stays.
   virtual DatabaseListWindow* MakeKeyList(QWidget* parent, Database& database, int32_t kind, int32_t entry,
                                           DbListHost* host) {
     (void)parent, (void)database, (void)kind, (void)entry, (void)host;
@@ -78,6 +78,8 @@ struct DBWindowLinks {
   std::function<void()> minimiseFrame;
   // The game window's screen updates (off during an analysis series).
   std::function<void(bool)> displayUpdates;
+  // A choice of two (1 or 2, 0 cancelled); null: the program's dialog.
+  std::function<int(std::string_view title, std::string_view first, std::string_view second, int initial)> askChoice;
   QImage logo;
 };
 

@@ -9,6 +9,7 @@
 #include "analysis/ui/game_analysis_dialog.h"
 #include "analysis/ui/analysis_jobs_install.h"
 #include "app/analysis_params.h"
+#include "app/app_params.h"
 #include "app/message_ids.h"
 #include "app/print/print_layout.h"
 #include "app/ui/print_commands.h"
@@ -17,6 +18,7 @@
 #include "core/toolbox/int_array.h"
 #include "database/database_manager.h"
 #include "database/game/game_header.h"
+#include "dbwindow/ui/key_list_window.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/command_registry.h"
@@ -119,6 +121,15 @@ bool ProgramDbWindowCalls::FindRating(const TQPlayer& player, int& elo) {
   if (rating <= 0 || notEstablished) return false;
   elo = rating;
   return true;
+}
+
+DatabaseListWindow* ProgramDbWindowCalls::MakeKeyList(QWidget* parent, Database& database, int32_t kind,
+                                                      int32_t entry, DbListHost* host) {
+  AppParams* app = app_.App();
+  QFont font = FaceFont(app ? app->fontList.face : std::string("Arial"),
+                        app && app->fontList.height > 0 ? app->fontList.height : 14);
+  // The database window always shows the view with games.
+  return new KeyListWindow(parent, &database, kind, entry, false, font, host, app);
 }
 
 }  // namespace zh

@@ -26,6 +26,8 @@ class ProgramDbWindowCalls final : public DbWindowCalls {
   void ShowRatingList() override;
   void CalculateElo(Database& database, int mode, const std::vector<int32_t>& games) override;
   bool FindRating(const TQPlayer& player, int& elo) override;
+  DatabaseListWindow* MakeKeyList(QWidget* parent, Database& database, int32_t kind, int32_t entry,
+                                  DbListHost* host) override;
 
  private:
   AnalysisSeriesHooks SeriesHooks();

@@ -1,0 +1,393 @@
+// The key list in the running program on pgn-extract's eco.pgn copied into a header
+// set: Ctrl+K builds and shows the openings key, the user descends and goes up with
+// the keys, counts games, steps through an entry's games from the game window, filters
+// them with the search mask; Ctrl+C, the key choice, the further keys and key links.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "app/app_params.h"
+#include "app/message_ids.h"
+#include "app/ui/small_dialogs.h"
+#include "core/services.h"
+#include "core/toolbox/int_array.h"
+#include "database/game/game_cursor.h"
+#include "database/game/game_item.h"
+#include "database/keys/key_file.h"
+#include "dbwindow/search_mask.h"
+#include "dbwindow/ui/games_list_window.h"
+#include "dbwindow/ui/key_list_window.h"
+#include "dbwindow_dialogs/dialog_support.h"
+#include "dbwindow_ui/db_window_support.h"
+#include "engines/game/game_manager.h"
+#include "gamewindow/ui/centered_text.h"
+#include "text/buffer.h"
+#include "text/links/hyper_link.h"
+#include "text/links/link_context.h"
+#include "text/links/link_factory.h"
+#include "text/ui/program_link_actions.h"
+
+namespace zh::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Fixture {
+  ConfigFolder config;
+  RecordingServices services;
+  fs::path pgn, base;
+  Fixture() {
+    pgn = config.folder / "eco.pgn";
+    base = config.folder / "eco";
+    WriteNumberedEco(pgn);
+    CopyIntoHeaderSet(services, pgn, base);
+  }
+  std::string Tqh() const { return base.string() + ".tqh"; }
+  AppStartOptions Options() { return StartOptions(config, services, QSize(1280, 1024)); }
+  size_t Count(const std::string& prefix) const { return services.CallsStartingWith(prefix).size(); }
+};
+
+KeyListWindow* KeyList(DBWindow& window) { return dynamic_cast<KeyListWindow*>(window.List()); }
+
+void Key(KeyListWindow* list, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QTest::keyClick(list->Rows(), key, modifiers);
+}
+
+// The first row of a kind: sub-entry (entries) or game.
+int FirstRow(const KeyListRows& rows, bool entry) {
+  for (int r = 0; r < rows.Count(); ++r)
+    if (entry ? rows.IsEntryRow(r) : rows.IsGameRow(r)) return r;
+  return -1;
+}
+
+std::vector<int32_t> GameRows(const KeyListRows& rows) {
+  std::vector<int32_t> games;
+  for (int r = 0; r < rows.Count(); ++r)
+    if (rows.IsGameRow(r)) games.push_back(static_cast<int32_t>(rows.Value(r)));
+  return games;
+}
+
+// The key choice answered with a button: 1, 2, or 0 for Cancel.
+void ChooseKey(DBWindow& window, int choice) {
+  using Choice = ModalDialogCHOICE_OF_TWO;
+  OnNextModal<Choice>([choice](Choice& d) {
+    if (choice == 0) return Click(d.ControlAs<QWidget>(ControlKind::CancelButton, 1));
+    Click(d.ControlAs<QWidget>(ControlKind::RadioButton, choice));
+    Click(d.ControlAs<QWidget>(ControlKind::OkButton, 1));
+  });
+  QTest::keyClick(&window, Qt::Key_O, Qt::AltModifier);
+}
+
+const std::string kKeyNotLoaded = "ErrorBox: The key cannot be loaded or made.";
+
+TEST(ProgramKeyList, BrowsingTheOpeningsKeyOfTheEcoFile) {
+  Fixture f;
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    f.services.fileDialogAnswers = {Chosen(f.Tqh(), 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+
+    // Ctrl+K makes the openings key (by name, whose families hold the games of their
+    // own line beside their variations) and shows its root: no up row, every game filed.
+    app.App()->ckoType = 1;
+    f.services.calls.clear();
+    QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+    KeyListWindow* list = KeyList(window);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(f.services.CallsStartingWith("ErrorBox").empty()) << ::testing::PrintToString(f.services.calls);
+    EXPECT_EQ(list->CurrentEntry(), 0);
+    const KeyListRows& rows = list->KeyRows();
+    ASSERT_GT(rows.Count(), 1);
+    EXPECT_FALSE(rows.HasUpRow());
+    EXPECT_NE(list->RowText(0), "..");
+    KeyFile* key = window.GetDatabase()->AsFileDatabase()->Key(KeyListWindow::kOpeningsKind);
+    ASSERT_NE(key, nullptr);
+    int32_t filed = 0;
+    ASSERT_EQ(key->CountGames(0, filed, 64), 0);
+    EXPECT_EQ(filed, kEcoGames);
+
+    // Return on a sub-entry descends: the up row first, the sub-entries before the
+    // games. Find a family that has both.
+    int32_t code = -1;
+    for (int r = 0; r < rows.Count() && code < 0; ++r) {
+      list->GoToRow(r);
+      const uint32_t entry = rows.EntryOf(r);
+      Key(list, Qt::Key_Return);
+      ASSERT_EQ(list->CurrentEntry(), static_cast<int32_t>(entry));
+      EXPECT_EQ(list->RowText(0), "..");
+      EXPECT_TRUE(rows.IsUpRow(0));
+      const int firstGame = FirstRow(rows, false), firstEntry = FirstRow(rows, true);
+      for (int g = firstGame; g >= 0 && g < rows.Count(); ++g) EXPECT_FALSE(rows.IsEntryRow(g)) << g;
+      if (firstEntry > 0 && firstGame > 0 && GameRows(rows).size() >= 3) {
+        code = static_cast<int32_t>(entry);
+        break;
+      }
+      // Return on ".." goes up with the entry left as the current row.
+      list->GoToRow(0);
+      Key(list, Qt::Key_Return);
+      ASSERT_EQ(list->CurrentEntry(), 0);
+      EXPECT_EQ(list->CursorRow(), r);
+    }
+    ASSERT_GT(code, 0) << "no family with sub-entries and games";
+    EXPECT_EQ(window.StatusLine().Text().toStdString(), key->GetEntryTitle(static_cast<uint32_t>(code)));
+
+    // Alt+N: " (n)" after an entry, " (n..)" when it has entries of its own.
+    const int sub = FirstRow(rows, true);
+    const std::string plain = list->RowText(sub);
+    Key(list, Qt::Key_N, Qt::AltModifier);
+    ASSERT_TRUE(list->ShowCounts());
+    int32_t count = 0;
+    key->CountGames(rows.EntryOf(sub), count, 64);
+    std::vector<uint32_t> items;
+    key->ReadItems(rows.EntryOf(sub), items);
+    const bool nested = !items.empty() && (items.front() & kSubEntryBit);
+    EXPECT_EQ(list->RowText(sub), plain + " (" + std::to_string(count) + (nested ? "..)" : ")"));
+    {
+      // The family holds sub-entries.
+      const int32_t here = list->CurrentEntry();
+      Key(list, Qt::Key_Backspace);
+      const std::string root = list->RowText(list->CursorRow());
+      EXPECT_NE(root.find("..)"), std::string::npos) << root;
+      EXPECT_EQ(list->KeyRows().EntryOf(static_cast<int>(list->CursorRow())), static_cast<uint32_t>(here));
+      list->GoToRow(list->CursorRow());
+      Key(list, Qt::Key_Return);
+    }
+    Key(list, Qt::Key_N, Qt::AltModifier);
+    EXPECT_FALSE(list->ShowCounts());
+    EXPECT_EQ(list->RowText(sub), plain);
+
+    // F10 from the game window steps through the entry's games, wrapping from the last
+    // game to the first game row (never to a sub-entry) with one beep; Ctrl+F10 back.
+    const std::vector<int32_t> games = GameRows(rows);
+    GameManager& game = *app.Games();
+    QWidget* gameWindow = app.GameWindow();
+    const size_t beeps = f.Count("Beep");
+    for (size_t i = 0; i <= games.size(); ++i) {
+      QTest::keyClick(gameWindow, Qt::Key_F10);
+      ASSERT_EQ(game.Game().number, games[i % games.size()]) << i;
+      EXPECT_TRUE(rows.IsGameRow(static_cast<int>(list->CursorRow())));
+    }
+    EXPECT_EQ(f.Count("Beep"), beeps + 1);
+    QTest::keyClick(gameWindow, Qt::Key_F10, Qt::ControlModifier);
+    EXPECT_EQ(game.Game().number, games.back());
+    EXPECT_EQ(f.Count("Beep"), beeps + 2);
+
+    // The sub-entries-only view of an entry, then Shift+F3 goes up in the view with
+    // games; F3 and Backspace go up.
+    list->CycleRowLayout(sub);
+    const int32_t subEntry = static_cast<int32_t>(list->CurrentEntry());
+    EXPECT_TRUE(list->EntriesOnly());
+    EXPECT_TRUE(GameRows(rows).empty());
+    Key(list, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_FALSE(list->EntriesOnly());
+    EXPECT_EQ(list->CurrentEntry(), code);
+    EXPECT_EQ(list->KeyRows().EntryOf(static_cast<int>(list->CursorRow())), static_cast<uint32_t>(subEntry));
+    EXPECT_FALSE(GameRows(rows).empty());
+    Key(list, Qt::Key_F3);
+    EXPECT_EQ(list->CurrentEntry(), 0);
+    Key(list, Qt::Key_Backspace);  // nothing above the root
+    EXPECT_EQ(list->CurrentEntry(), 0);
+
+    // A filtered entry keeps its sub-entries before the games the mask matches: the
+    // shortest games of the family.
+    list->GoToRow(rows.RowOfEntry(static_cast<uint32_t>(code)));
+    Key(list, Qt::Key_Return);
+    const std::vector<int32_t> all = GameRows(rows);
+    const int subEntries = FirstRow(rows, false) - 1;
+    DatabaseManager* manager = CurrentDatabaseManager();
+    auto* mask = dynamic_cast<SearchMask*>(&manager->GetSearchMask());
+    ASSERT_NE(mask, nullptr);
+    std::vector<int32_t> expected;
+    for (int16_t moves = 1; moves < 30 && (expected.empty() || expected == all); ++moves) {
+      mask->Reset();
+      mask->header.moveCountOn = true;
+      mask->header.moveCountFrom = 1;
+      mask->header.moveCountTo = moves;
+      const auto own = window.GetDatabase()->Search(*mask, nullptr);
+      ASSERT_NE(own, nullptr);
+      expected.clear();
+      for (int32_t g : all)
+        if (std::find(own->Data(), own->Data() + own->Count(), g) != own->Data() + own->Count()) expected.push_back(g);
+    }
+    ASSERT_FALSE(expected.empty());
+    ASSERT_NE(expected, all);
+    manager->SetMaskDialogRunner([](SearchCriteria&, bool) { return 1; });
+    ASSERT_TRUE(ClickButton(window.ButtonBar(), 22));
+    ASSERT_EQ(KeyList(window), list);
+    EXPECT_TRUE(list->Filtered());
+    EXPECT_EQ(GameRows(rows), expected);
+    EXPECT_EQ(FirstRow(rows, false) - 1, subEntries);
+    for (int r = 1; r <= subEntries; ++r) EXPECT_TRUE(rows.IsEntryRow(r)) << r;
+    // Going up in the openings key keeps the filter.
+    Key(list, Qt::Key_Backspace);
+    EXPECT_TRUE(list->Filtered());
+    mask->Reset();
+
+    // Without moves in the rows the title shows the family's ECO code (when its
+    // first games share one) and the moves of the game that reaches the key first.
+    list->Update(0, false);
+    EXPECT_FALSE(list->Filtered());
+    list->SetShowMoves(false);
+    list->ShowEntry(code);
+    const QString title = list->TitleLine();
+    EXPECT_FALSE(title.isEmpty());
+    const int titlePlies = list->MovePlies();
+    EXPECT_GE(titlePlies, 1);
+    EXPECT_TRUE(title.contains("1.")) << title.toStdString();
+    // A game loaded from the entry goes to that ply.
+    list->GoToRow(FirstRow(rows, false));
+    Key(list, Qt::Key_Return);
+    EXPECT_EQ(game.Game().number, GameRows(rows).front());
+    EXPECT_EQ(game.Cursor().Ply(), std::min(titlePlies, game.Cursor().LineEnd()));
+  });
+}
+
+TEST(ProgramKeyList, TheGameAtItsEntryTheKeyChoiceFurtherKeysAndLinks) {
+  Fixture f;
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    // The PGN file has no keys: message 123, and no key files are made beside it.
+    f.services.fileDialogAnswers = {Chosen(f.pgn, 2, "*.PGN")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(f.services.CallsStartingWith(kKeyNotLoaded).size(), 1u);
+    EXPECT_FALSE(fs::exists(f.base.string() + ".cko"));
+    EXPECT_NE(dynamic_cast<GamesListWindow*>(window.List()), nullptr);
+    f.services.calls.clear();
+
+    f.services.fileDialogAnswers = {Chosen(f.Tqh(), 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    Database* database = window.GetDatabase();
+    ASSERT_NE(database, nullptr);
+
+    // Alt+2: the theme key is not there; message 123 and the games list stays.
+    QTest::keyClick(&window, Qt::Key_2, Qt::AltModifier);
+    EXPECT_EQ(f.services.CallsStartingWith(kKeyNotLoaded).size(), 1u);
+    EXPECT_NE(dynamic_cast<GamesListWindow*>(window.List()), nullptr);
+
+    // A theme key with one entry and two games, and an empty strategy key.
+    uint32_t theme = 0;
+    {
+      KeyFile themes(f.base.string(), true, KeyFile::kWriteThrough, 0x200000);
+      ASSERT_EQ(themes.Status(), 0);
+      ASSERT_EQ(themes.AddEntry(0, "Gambits", theme), 0);
+      uint32_t other = 0;
+      ASSERT_EQ(themes.AddEntry(0, "Sacrifices", other), 0);
+      for (uint32_t g : {3u, 9u}) ASSERT_EQ(themes.AddToKey(theme, g, 1), 0);
+      KeyFile empty(f.base.string(), true, KeyFile::kWriteThrough, 0x400000);
+      ASSERT_EQ(empty.Status(), 0);
+    }
+
+    // Alt+3: an empty key shows message 125 in place of rows.
+    QTest::keyClick(&window, Qt::Key_3, Qt::AltModifier);
+    KeyListWindow* list = KeyList(window);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Kind(), 0x400000);
+    EXPECT_EQ(list->GetRowCount(), 1);
+    EXPECT_EQ(list->RowText(0), GetMessageText(msg::M_DB_KEY_EMPTY));
+    EXPECT_EQ(list->RowToGame(0), 0);
+    EXPECT_FALSE(window.List()->grab().isNull());
+
+    // Alt+2: the theme key. A filtered entry of a further key; going up turns the
+    // filter off.
+    QTest::keyClick(&window, Qt::Key_2, Qt::AltModifier);
+    list = KeyList(window);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Kind(), 0x200000);
+    list->GoToRow(list->KeyRows().RowOfEntry(theme));
+    Key(list, Qt::Key_Return);
+    EXPECT_EQ(GameRows(list->KeyRows()), (std::vector<int32_t>{3, 9}));
+    DatabaseManager* manager = CurrentDatabaseManager();
+    auto* mask = dynamic_cast<SearchMask*>(&manager->GetSearchMask());
+    mask->Reset();
+    mask->header.moveCountOn = true;  // game 3 has one move, game 9 three
+    mask->header.moveCountFrom = 1;
+    mask->header.moveCountTo = 2;
+    manager->SetMaskDialogRunner([](SearchCriteria&, bool) { return 1; });
+    Key(list, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(list->Filtered());
+    EXPECT_EQ(GameRows(list->KeyRows()), std::vector<int32_t>{3});
+    Key(list, Qt::Key_Backspace);
+    EXPECT_FALSE(list->Filtered());
+    EXPECT_EQ(list->CurrentEntry(), 0);
+    mask->Reset();
+
+    // Ctrl+C: the openings key at the game window's game, with the game as the
+    // current row; first without an openings key (message 123), then after Ctrl+K.
+    GameManager& game = *app.Games();
+    ASSERT_EQ(game.LoadGame(database, 1500, 0, false), 0);
+    QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(f.services.CallsStartingWith(kKeyNotLoaded).size(), 2u);
+    QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_EQ(game.LoadGame(database, 1500, 0, false), 0);
+    f.services.calls.clear();
+    QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
+    list = KeyList(window);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Kind(), KeyListWindow::kOpeningsKind);
+    EXPECT_GT(list->CurrentEntry(), 0);
+    EXPECT_EQ(list->RowToGame(list->CursorRow()), 1500);
+    EXPECT_TRUE(f.services.CallsStartingWith("ErrorBox").empty()) << ::testing::PrintToString(f.services.calls);
+    const int32_t atGame = list->CurrentEntry();
+
+    // A key link of a text, followed with the program's link actions, shows its entry.
+    ProgramLinkActions links(ProgramLinkActions::ProgramServices(nullptr));
+    LinkContext context(database, &links);
+    auto link = MakeLink(kKeyLinkType, &context, false);
+    std::string stored;  // the entry, then the kind, little-endian
+    for (const uint32_t value : {static_cast<uint32_t>(atGame), uint32_t{KeyListWindow::kOpeningsKind}})
+      for (int shift = 0; shift < 32; shift += 8) stored += static_cast<char>((value >> shift) & 0xFF);
+    CBuffer in(stored);
+    link->Load(in);
+    ASSERT_EQ(link->State(), kLinkUsable);
+    QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
+    ASSERT_EQ(KeyList(window), nullptr);
+    link->Follow();
+    list = KeyList(window);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->CurrentEntry(), atGame);
+    const std::vector<int32_t> linked = GameRows(list->KeyRows());
+    EXPECT_NE(std::find(linked.begin(), linked.end(), 1500), linked.end());
+
+    // The key choice: Cancel changes nothing; the second choice (by name) makes the key
+    // again, and the root lists opening names, not codes.
+    KeyFile* key = database->AsFileDatabase()->Key(KeyListWindow::kOpeningsKind);
+    ASSERT_NE(key, nullptr);
+    ChooseKey(window, 0);
+    EXPECT_EQ(KeyList(window), list);
+    EXPECT_EQ(list->CurrentEntry(), atGame);
+    EXPECT_TRUE(f.services.CallsStartingWith("AskOkCancel").empty());
+    f.services.answers = {true};  // replace the key
+    ChooseKey(window, 2);
+    EXPECT_EQ(app.App()->ckoType, 1);
+    list = KeyList(window);
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(f.services.CallsStartingWith("ErrorBox").empty()) << ::testing::PrintToString(f.services.calls);
+    key = database->AsFileDatabase()->Key(KeyListWindow::kOpeningsKind);
+    ASSERT_NE(key, nullptr);
+    std::vector<uint32_t> top;
+    ASSERT_EQ(key->ReadItems(0, top), 0);
+    ASSERT_FALSE(top.empty());
+    EXPECT_EQ(key->GetEntryTitle(top.front() & ~kSubEntryBit), "Alekhine Defense");
+    int32_t filed = 0;
+    key->CountGames(0, filed, 64);
+    EXPECT_EQ(filed, kEcoGames);
+
+    // A failure to make it (a folder where the new key file goes): message 123 and
+    // the games list.
+    fs::create_directory(f.base.string() + ".cko.new");
+    f.services.answers = {true};
+    ChooseKey(window, 1);
+    EXPECT_EQ(app.App()->ckoType, 2);
+    EXPECT_EQ(f.services.CallsStartingWith(kKeyNotLoaded).size(), 1u) << ::testing::PrintToString(f.services.calls);
+    EXPECT_NE(dynamic_cast<GamesListWindow*>(window.List()), nullptr);
+    EXPECT_EQ(window.GetDatabase(), database);
+    fs::remove(f.base.string() + ".cko.new");
+  });
+}
+
+}  // namespace
+}  // namespace zh::test
