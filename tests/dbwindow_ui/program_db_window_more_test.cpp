@@ -76,14 +76,8 @@ void RunWithBothWindows(ProgramPlay& p, const std::function<void(DBWindow&)>& bo
   ZelkoApp::SetTestSetFactories(nullptr, nullptr);
 }
 
-// The error boxes of the run but the one that the program's data folder of the
-// source tree, which holds no ECO table, gives on the first classification.
-std::vector<std::string> Errors(ProgramPlay& p) {
-  std::vector<std::string> errors;
-  for (const std::string& call : p.services.CallsStartingWith("ErrorBox: "))
-    if (call.find("ECO.COD") == std::string::npos) errors.push_back(call);
-  return errors;
-}
+// The error boxes of the run.
+std::vector<std::string> Errors(ProgramPlay& p) { return p.services.CallsStartingWith("ErrorBox: "); }
 
 // An empty header set under the folder; its path with extension.
 std::string MakeDatabase(const fs::path& folder, const char* name) {
