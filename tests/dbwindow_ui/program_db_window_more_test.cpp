@@ -544,8 +544,7 @@ void WriteSeries(const fs::path& folder) {
   const std::string base = (folder / "Series").string();
   {
     TqgDatabase series(base, true);
-    const std::vector<std::vector<std::string>> lines = {{"e2e4", "e7e5", "g1f3", "b8c6", "f1b5"},
-                                                         {"d2d4", "d7d5", "c2c4"}};
+    const std::vector<std::vector<std::string>> lines = {{"e2e4", "e7e5", "g1f3"}, {"d2d4", "d7d5"}};
     for (const auto& line : lines) {
       TQGame game;
       game.SetStandardStart();
@@ -570,10 +569,7 @@ void WriteSeries(const fs::path& folder) {
 
 // Ctrl+Y over the selected games: the analysis dialog, then each game analysed and
 // appended with its opening named; a store that fails ends the series with its error.
-// Disabled: in this start-up the engine answers none of the analysis searches, those
-// of the game window's Ctrl+Y included ("Engine does not answer"), so the series ends
-// after its first game. It runs again once the searches get their answers here.
-TEST(ProgramDbWindowMore, DISABLED_TheAnalysisSeriesNamesOpeningsAndStopsWhenAGameCannotBeStored) {
+TEST(ProgramDbWindowMore, TheAnalysisSeriesNamesOpeningsAndStopsWhenAGameCannotBeStored) {
   if (!fs::exists(ZH_STOCKFISH)) GTEST_SKIP() << "stockfish is missing";
   ProgramPlay p;
   // The engine is stockfish through the bridge (the highest number among the modules
@@ -589,6 +585,10 @@ TEST(ProgramDbWindowMore, DISABLED_TheAnalysisSeriesNamesOpeningsAndStopsWhenAGa
       return std::unique_ptr<TQFileDatabase>(new FailingHeaderSet(base, create));
     });
     PlayAlone(p);
+    // A search asked of the engine in its first moments gets no answer: the series
+    // starts once the engine has settled.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    p.Wait([&] { return std::chrono::steady_clock::now() > settled; });
     p.app->Analysis()->plyDepth = 1;
     p.app->Analysis()->replace = false;
     GamesListWindow* list = OpenInWindow(p, window, tqh);
@@ -614,7 +614,7 @@ TEST(ProgramDbWindowMore, DISABLED_TheAnalysisSeriesNamesOpeningsAndStopsWhenAGa
     for (int n = 3; n <= 4; ++n) {
       TQGame stored;
       ASSERT_EQ(window.GetDatabase()->ReadGame(n, stored, true), 0);
-      EXPECT_EQ(UciMoves(stored).size(), n == 3 ? 5u : 3u);
+      EXPECT_EQ(UciMoves(stored).size(), n == 3 ? 3u : 2u);
       const std::string pgn = RenderPgnGame(stored);
       const size_t at = pgn.find("Opening = ");
       ASSERT_NE(at, std::string::npos) << pgn;
