@@ -663,5 +663,34 @@ TEST(ProgramDbWindowMore, TheTestSetCommandShowsItsDialogBesideTheDatabaseWindow
   });
 }
 
+// Ctrl+C in the database window shows the openings key at the game of the game
+// window: the key list is asked for at the entry of that game's opening.
+TEST(ProgramDbWindowMore, CtrlCShowsTheOpeningsKeyAtTheGamesEntry) {
+  struct KeyCalls final : DbWindowCalls {
+    std::vector<std::pair<int32_t, int32_t>> asked;
+    DatabaseListWindow* MakeKeyList(QWidget*, Database&, int32_t kind, int32_t entry, DbListHost*) override {
+      asked.emplace_back(kind, entry);
+      return nullptr;
+    }
+  } calls;
+  ProgramPlay p;
+  WriteSeries(p.config.folder.path());
+  SetDbWindowCalls(&calls);
+  RunWithBothWindows(p, [&](DBWindow& window) {
+    ASSERT_NE(OpenInWindow(p, window, p.config.folder / "Series.tqh"), nullptr);
+    for (int n = 1; n <= 2; ++n) {
+      ASSERT_EQ(p.game->LoadGame(window.GetDatabase(), n, 0, true), 0);
+      QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
+    }
+    EXPECT_EQ(Errors(p), std::vector<std::string>{});
+  });
+  SetDbWindowCalls(nullptr);
+  ASSERT_EQ(calls.asked.size(), 2u);
+  EXPECT_EQ(calls.asked[0].first, 4);
+  EXPECT_GT(calls.asked[0].second, 0);
+  EXPECT_GT(calls.asked[1].second, 0);
+  EXPECT_NE(calls.asked[0].second, calls.asked[1].second);
+}
+
 }  // namespace
 }  // namespace zh::test

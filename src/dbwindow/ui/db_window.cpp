@@ -511,7 +511,10 @@ void DBWindow::ShowOpeningsKeyAtGame() {
     return;
   }
   if (!links_.game) return;
-  const int entry = file->ClassifyGame(links_.game->Game(), 0);
+  // The entry of the game's opening is looked up; the game is not filed.
+  TQGame game(links_.game->Game());
+  GameCursor cursor(&game);
+  const int entry = file->FindKeyEntry(cursor);
   if (entry < 0) return;
   ShowKey(kOpeningsKey, entry);
 }
