@@ -135,8 +135,10 @@ int AnalyseGames(const AnalysisContext& context, Database& database, const std::
     }
     std::string opening;
     if (openings) {
+      // The entry is looked up, not filed: the game stands in the key already.
       TQGame copy(context.game.Game());
-      const int entry = file->ClassifyGame(copy, 0);
+      GameCursor cursor(&copy);
+      const int entry = file->FindKeyEntry(cursor);
       if (entry > 0) opening = "Opening = " + file->Key(4)->GetEntryTitle(static_cast<uint32_t>(entry));
     }
     const bool finished = StartGameAnalysis(context, each, opening);

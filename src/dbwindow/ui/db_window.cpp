@@ -298,8 +298,15 @@ void DBWindow::SelectRow(int64_t row) {
 }
 
 void DBWindow::ShowListFrom(int32_t game) {
-  // The match database's new games: the database comes back first.
-  ResumeDatabase();
+  // The new games are those of the engine-match database: its list takes the place of
+  // the database shown before the match. Without it, that one comes back.
+  TQFileDatabase* matches = Databases().OpenConfiguredDatabase(1);
+  if (!matches) {
+    ResumeDatabase();
+    return;
+  }
+  suspendedKind_ = 0;
+  ShowOpened(matches);
   SelectRow(std::max(game - 1, 0));
 }
 

@@ -160,6 +160,7 @@ class DBWindow : public TQWorkWindow, public DbListHost, public TextWindowHost {
   void ResumeDatabase() override;
   bool TakesPositionSearch() const override { return true; }
   void SearchPosition(const TQGame& game) override;
+  // The engine-match database from a game number, after a match stored new games.
   void ShowListFrom(int32_t game) override;
   void RelayoutForLanguage() override { RebuildButtonBar(); }
   bool QueryClose() override { return CanClose(); }

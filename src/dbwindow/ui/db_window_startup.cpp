@@ -1,5 +1,6 @@
 #include "dbwindow/ui/db_window_startup.h"
 
+#include "analysis/ui/game_window_job_host.h"
 #include "app/app_params.h"
 #include "app/long_jobs.h"
 #include "app/ui/app_window.h"
@@ -96,7 +97,9 @@ std::unique_ptr<WorkWindowFrame> MakeDBWindow(ZelkoApp& app, QWidget* frame) {
 
 void InstallDatabaseWindow() {
   ZelkoApp::SetDBWindowFactory(MakeDBWindow);
-  ZelkoApp::SetTestSetFactories(nullptr,
+  // Both halves: the analysis jobs' install sets the view earlier, and this call
+  // would otherwise take it away again.
+  ZelkoApp::SetTestSetFactories([](ZelkoApp&) { return std::make_unique<ProgramTestSetView>(); },
                                 [](ZelkoApp& app) { return std::make_unique<WindowShownDatabase>(app); });
 }
 

@@ -11,7 +11,6 @@
 #include "engines/ui/engine_load_dialog.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/command_table.h"
-#include "gamewindow/save_command.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/coach_remarks.h"
 #include "gamewindow/ui/game_window.h"
@@ -93,8 +92,6 @@ std::unique_ptr<WorkWindowFrame> MakeGameWindow(ZelkoApp& app, QWidget* frame) {
     if (ProgramTutor* tutor = app.Tutor()) tutor->Tutor().enabled = on;
   };
   links.openWebPage = [&app] { app.OpenHomePage(); };
-  // Saving goes into the current database until the database window takes it over.
-  if (app.App() && app.Games()) RegisterSaveCommand(CommandRegistry::Program(), *app.App(), *app.Games());
   if (app.Games()) RegisterGameManagerCommands(CommandRegistry::Program(), *app.Games(), EngineProbeScorer());
   auto colors = app.App() ? std::make_unique<BoardColorsRequest>(frame, *app.App()) : nullptr;
   auto window = std::make_unique<ProgramGameWindow>(frame, setup, links, std::move(colors));

@@ -1,0 +1,696 @@
+// The database window beside the game window in the running program, with ZelkoHome2
+// as the engine: Ctrl+S on the game window saves the played game into the shown
+// database (checked by pgn-extract), an engine match lets the database go while it
+// runs and lists its first new game after it, an autosave adds its row, the games
+// list's context menu reaches each of its effects, the pick list reopens a database
+// and keeps it first in "Z5.ini", and the analysis series names the openings.
+#include <gtest/gtest.h>
+
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "analysis/ui/analysis_dialogs.h"
+#include "app/message_ids.h"
+#include "app/ui/resource_dialog.h"
+#include "core/rules/movelist.h"
+#include "core/rules/notation.h"
+#include "core/toolbox/profile_file.h"
+#include "database/database_manager.h"
+#include "database/game/game_cursor.h"
+#include "database/game/game_header.h"
+#include "database/game/game_item.h"
+#include "database/headerset/tqg_database.h"
+#include "database/pgn/pgn_writer.h"
+#include "dbwindow/ui/db_window_startup.h"
+#include "dbwindow/ui/games_list_window.h"
+#include "dbwindow_ui/db_window_support.h"
+#include "engines/ui/match_dialog.h"
+#include "gamewindow/notation_entries.h"
+#include "gamewindow/ui/centered_text.h"
+#include "gamewindow/ui/notation_window.h"
+#include "gamewindow/ui/save_dialog.h"
+// After the save dialog: the settings fields declare a function of its model's type name.
+#include "app/analysis_params.h"
+#include "gamewindow_ui/game_window_fixture.h"
+#include "gamewindow_ui/program_play_support.h"
+#include "support/pgn_corpus.h"
+#include "tournament/ui/elo_list_commands.h"
+#include "tournament/ui/table_dialog.h"
+
+namespace zh::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program with both work windows and ZelkoHome2, the save dialog and the rating
+// list commands installed as the program installs them; file and list dialogs are the
+// scripted ones of the run's services.
+void RunWithBothWindows(ProgramPlay& p, const std::function<void(DBWindow&)>& body) {
+  SaveDialogAsker saveDialog;
+  ShellHooks hooks;
+  hooks.attributes = &saveDialog;
+  InstallAnalysisDialogs(hooks);
+  ScopedHooks installed(hooks);
+  InstallTournamentWindows();
+  InstallDatabaseWindow();
+  p.Run([&] {
+    Services scripted;
+    scripted.fileDialogs = &p.services;
+    scripted.lists = &p.services;
+    ScopedServices dialogs(scripted);
+    DBWindow* window = ProgramDBWindow(*p.app);
+    ASSERT_NE(window, nullptr);
+    body(*window);
+  });
+  ZelkoApp::SetDBWindowFactory(nullptr);
+  ZelkoApp::SetTestSetFactories(nullptr, nullptr);
+}
+
+// The error boxes of the run.
+std::vector<std::string> Errors(ProgramPlay& p) { return p.services.CallsStartingWith("ErrorBox: "); }
+
+// An empty header set under the folder; its path with extension.
+std::string MakeDatabase(const fs::path& folder, const char* name) {
+  const std::string base = (folder / name).string();
+  TqgDatabase(base, true);
+  return base + ".tqh";
+}
+
+// The database window shows the header set at `tqh`, opened with Ctrl+O.
+GamesListWindow* OpenInWindow(ProgramPlay& p, DBWindow& window, const std::string& tqh) {
+  p.services.fileDialogAnswers = {Chosen(tqh, 1, "*.TQH")};
+  QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+  EXPECT_NE(window.GetDatabase(), nullptr) << tqh;
+  return dynamic_cast<GamesListWindow*>(window.List());
+}
+
+// Chooses the item `id` of the next popup menu once it shows.
+void ChooseMenuItem(int id, int tries = 2000) {
+  QTimer::singleShot(0, [id, tries] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) {
+      if (tries > 0) ChooseMenuItem(id, tries - 1);
+      return;
+    }
+    for (QAction* action : menu->actions())
+      if (!action->isSeparator() && action->data().toInt() == id) {
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+        return;
+      }
+    ADD_FAILURE() << "no menu item " << id;
+    menu->close();
+  });
+}
+
+// A right click on the list's first visible row opens the context menu; `id` is chosen.
+void RunListMenu(GamesListWindow& list, int id) {
+  ChooseMenuItem(id);
+  QTest::mouseClick(list.Rows(), Qt::RightButton, {}, list.RowRect(0).center());
+}
+
+// Seeded random legal moves dragged on the board, promotions answered in the dialog.
+std::vector<std::string> PlayRandomMoves(ProgramPlay& p, int plies, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<std::string> played;
+  int asked = 0;
+  for (int i = 0; i < plies; ++i) {
+    MoveList legal;
+    legal.GenerateLegal(p.game->Cursor().GetPosition());
+    if (legal.Count() == 0) break;
+    const MoveCode move = legal.At(static_cast<int>(random() % legal.Count()));
+    const int askedBefore = asked;
+    if (move.kind & kPromotion) AnswerPromotion(move.promotion, &asked);
+    DragMove(*p.board, move.from, move.to);
+    if (move.kind & kPromotion) {
+      EXPECT_EQ(asked, askedBefore + 1);
+    }
+    played.push_back(UciMove(move));
+    EXPECT_EQ(p.game->Cursor().Ply(), i + 1) << played.back();
+  }
+  return played;
+}
+
+// The user plays alone: the engine answers nothing.
+void PlayAlone(ProgramPlay& p) {
+  p.Playing().enginePlays = false;
+  p.SyncSettings();
+}
+
+// The move entries of the window's notation in reading order, check signs, '=' and
+// move numbers left out.
+std::vector<std::string> NotationMoves(const NotationWindow& notation) {
+  std::vector<std::string> moves;
+  for (const auto& row : notation.Layout().Lines())
+    for (const NotaEntry& e : row) {
+      if (e.ply < 0) break;
+      if (IsMoveEntry(e)) moves.push_back(BareSan(notation.Layout().EntryText(e)));
+    }
+  return moves;
+}
+
+NotationSettings EnglishLetters() {
+  NotationSettings settings;
+  settings.SetEnglishLetters();
+  return settings;
+}
+
+TEST(ProgramDbWindowMore, CtrlSSavesThePlayedGameIntoTheShownDatabase) {
+  ScopedNotationSettings letters{EnglishLetters()};
+  ProgramPlay p;
+  p.services.wallTime = 1710460800;  // 15 March 2024
+  const std::string tqh = MakeDatabase(p.config.folder.path(), "Games");
+  RunWithBothWindows(p, [&](DBWindow& window) {
+    GamesListWindow* list = OpenInWindow(p, window, tqh);
+    ASSERT_NE(list, nullptr);
+    PlayAlone(p);
+    const std::vector<std::string> played = PlayRandomMoves(p, 40, 47);
+    ASSERT_EQ(played.size(), 40u);
+    p.game->SetGameResult(kDraw);
+
+    std::string title;
+    OnNextModal([&title](QWidget& modal) {
+      auto* d = dynamic_cast<SaveDialog*>(&modal);
+      ASSERT_TRUE(d);
+      title = d->windowTitle().toStdString();
+      for (auto [id, text] : {std::pair{SaveDialog::kWhiteLast, "Tester"}, {SaveDialog::kBlackLast, "Alice"}}) {
+        auto* edit = d->ControlAs<QLineEdit>(ControlKind::Edit, id);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+      }
+      auto* year = d->ControlAs<QSpinBox>(ControlKind::NumberField, SaveDialog::kYear);
+      year->setFocus();
+      year->selectAll();
+      QTest::keyClicks(year, "2023");
+      QWidget* ok = d->Control(ControlKind::OkButton, 1);
+      QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+    });
+    QTest::keyClick(p.window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_NE(title.find(" -> "), std::string::npos) << title;
+    EXPECT_NE(title.find("Games"), std::string::npos) << title;
+    EXPECT_EQ(Errors(p), std::vector<std::string>{});
+    // The list shows the new game.
+    EXPECT_EQ(list->FoundCount(), 1);
+    EXPECT_EQ(list->TextsOfRow(0).white.find("Tester"), 0u) << list->TextsOfRow(0).white;
+
+    TQGame game;
+    ASSERT_EQ(window.GetDatabase()->ReadGame(1, game, true), 0);
+    EXPECT_EQ(UciMoves(game), played);
+    EXPECT_EQ(game.header.GetResult(), kDraw);
+    EXPECT_EQ(game.header.white.LastName(), "Tester");
+    EXPECT_EQ(game.header.black.LastName(), "Alice");
+    // Month and day were not touched: their boxes stayed clear, their parts 0.
+    EXPECT_EQ(game.header.GetDate(), 2023u << 9);
+
+    const std::string pgn = RenderPgnGame(game);
+    const fs::path pgnPath = p.config.folder / "game.pgn", log = p.config.folder / "log.txt";
+    std::ofstream(pgnPath) << pgn;
+    const std::string pgnExtract = ZH_PGN_EXTRACT;
+    const std::string uci = CommandOutput(pgnExtract + " -s -Wuci -l " + log.string() + " " + pgnPath.string());
+    std::ifstream logIn(log);
+    const std::string logText((std::istreambuf_iterator<char>(logIn)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(logText.find("rror"), std::string::npos) << logText;
+    EXPECT_EQ(logText.find("llegal"), std::string::npos) << logText;
+    std::string line;
+    for (const std::string& m : played) line += (line.empty() ? "" : " ") + m;
+    EXPECT_NE(uci.find(line), std::string::npos) << uci;
+    const std::string san = CommandOutput(pgnExtract + " -s -Wsan " + pgnPath.string() + " 2>/dev/null");
+    EXPECT_EQ(SanMoves(san), SanMoves(pgn));
+    EXPECT_EQ(SanMoves(san).size(), played.size());
+    // pgn-extract's moves are those the notation window shows.
+    ASSERT_NE(p.window->Notation(), nullptr);
+    std::vector<std::string> extracted;
+    for (const std::string& m : SanMoves(san)) extracted.push_back(BareSan(m));
+    EXPECT_EQ(extracted, NotationMoves(*p.window->Notation()));
+  });
+}
+
+// Cancel in the save dialog stores nothing; without a shown database Ctrl+S says so
+// (message 92) and asks nothing. The game stays as it was.
+TEST(ProgramDbWindowMore, CancelOrNoDatabaseLeavesTheGame) {
+  ProgramPlay p;
+  const std::string tqh = MakeDatabase(p.config.folder.path(), "Kept");
+  RunWithBothWindows(p, [&](DBWindow& window) {
+    GamesListWindow* list = OpenInWindow(p, window, tqh);
+    ASSERT_NE(list, nullptr);
+    PlayAlone(p);
+    PlayRandomMoves(p, 6, 3);
+    bool asked = false;
+    OnNextModal([&asked](QWidget& modal) {
+      asked = true;
+      QWidget* cancel = static_cast<ResourceDialog&>(modal).Control(ControlKind::CancelButton, 1);
+      QTest::mouseClick(cancel, Qt::LeftButton, {}, cancel->rect().center());
+    });
+    p.services.calls.clear();
+    QTest::keyClick(p.window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(Errors(p), std::vector<std::string>{});
+    EXPECT_EQ(window.GetDatabase()->GetCount(), 0);
+    EXPECT_EQ(list->FoundCount(), 0);
+    EXPECT_EQ(p.game->Cursor().LineEnd(), 6);
+
+    window.SuspendDatabase();  // nothing shown now
+    ASSERT_EQ(window.GetDatabase(), nullptr);
+    p.services.calls.clear();
+    QTest::keyClick(p.window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(p.services.CallsStartingWith("WarningBox: "),
+              std::vector<std::string>{"WarningBox: " + GetMessageText(msg::M_DB_NO_DATABASE)});
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(p.game->Cursor().LineEnd(), 6);
+    EXPECT_EQ(TqgDatabase(p.config.folder / "Kept", false).GetCount(), 0);
+  });
+}
+
+// The database window shows a database of the user's; the engine match database
+// holds one game, and a third database the one start position that makes the match
+// two games. While the match runs the window shows nothing and the user's database
+// is closed; after it, the window lists the match database from its first new game.
+TEST(ProgramDbWindowMore, AnEngineMatchClosesTheShownDatabaseAndListsItsFirstNewGame) {
+  ProgramPlay p;
+  const std::string own = MakeDatabase(p.config.folder.path(), "Own");
+  const std::string starts = MakeDatabase(p.config.folder.path(), "Starts");
+  {
+    TqgDatabase positions(p.config.folder / "Starts", false);
+    TQGame start;
+    start.SetStandardStart();
+    ASSERT_EQ(positions.AppendGame(start), 0);
+    positions.EndUpdate();
+  }
+  RunWithBothWindows(p, [&](DBWindow& window) {
+    DatabaseManager* databases = CurrentDatabaseManager();
+    ASSERT_NE(databases, nullptr);
+    TQFileDatabase* output = databases->OpenConfiguredDatabase(1);
+    ASSERT_NE(output, nullptr);
+    const std::string matches = output->GetFullFilePath();
+    TQGame earlier;
+    earlier.SetStandardStart();
+    ASSERT_EQ(output->AppendGame(earlier), 0);
+    output->FlushAll();
+    databases->Release(output);
+    ASSERT_NE(OpenInWindow(p, window, own), nullptr);
+
+    // What the database window holds while the match's job runs.
+    int samples = 0, held = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      if (!p.app->Jobs().IsProcessRunning()) return;
+      ++samples;
+      if (window.GetDatabase() || databases->Find(own)) ++held;
+    });
+    probe.start(10);
+    int games = 0;
+    OnNextModal([&](QWidget& modal) {
+      auto& dialog = dynamic_cast<ModalDialogCOMP_COMP&>(modal);
+      p.services.fileDialogAnswers = {Chosen(starts, 1, "*.TQH")};
+      QWidget* choose = dialog.Control(ControlKind::PushButton, 1);
+      QTest::mouseClick(choose, Qt::LeftButton, {}, choose->rect().center());
+      games = dialog.MatchGames();
+      dialog.accept();
+    });
+    p.window->OnMenuCommand(6);
+    probe.stop();
+    EXPECT_EQ(games, 2);
+    EXPECT_GT(samples, 0);
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(Errors(p), std::vector<std::string>{});
+
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    EXPECT_EQ(window.StatusLine().Text().toStdString(), matches);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    const int stored = window.GetDatabase()->GetCount();
+    EXPECT_EQ(stored, 3);  // both games ended by the rules or by adjudication
+    EXPECT_EQ(list->FoundCount(), stored);
+    EXPECT_EQ(list->CursorRow(), 1);
+    EXPECT_EQ(list->CurrentGameNumber(), 2);
+  });
+}
+
+// A game played against the engine and left for a new one goes into the autosave
+// database; the database window, which shows that database, lists it at once.
+TEST(ProgramDbWindowMore, AnAutosaveIntoTheShownDatabaseAddsItsRow) {
+  ProgramPlay p;
+  RunWithBothWindows(p, [&](DBWindow& window) {
+    DatabaseManager* databases = CurrentDatabaseManager();
+    ASSERT_NE(databases, nullptr);
+    TQFileDatabase* autosave = databases->OpenConfiguredDatabase(0);
+    ASSERT_NE(autosave, nullptr);
+    const std::string path = autosave->GetFullFilePath();
+    const int before = autosave->GetCount();
+    databases->Release(autosave);
+    GamesListWindow* list = OpenInWindow(p, window, path);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->FoundCount(), before);
+
+    // Six moves each: the user plays the first legal move, the engine answers.
+    for (int move = 0; move < 6; ++move) {
+      MoveList legal;
+      legal.GenerateLegal(p.game->Cursor().GetPosition());
+      ASSERT_GT(legal.Count(), 0);
+      const MoveCode m = legal.At(0);
+      const int ply = p.game->Cursor().Ply();
+      DragMove(*p.board, m.from, m.to);
+      ASSERT_TRUE(p.WaitForPly(ply + 2)) << move;
+    }
+    QTest::keyClick(p.window, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(p.game->Cursor().LineEnd(), 0);
+    EXPECT_EQ(Errors(p), std::vector<std::string>{});
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    EXPECT_EQ(window.GetDatabase()->GetCount(), before + 1);
+    EXPECT_EQ(list->FoundCount(), before + 1);
+    TQGame stored;
+    ASSERT_EQ(window.GetDatabase()->ReadGame(before + 1, stored, true), 0);
+    EXPECT_EQ(UciMoves(stored).size(), 12u);
+  });
+}
+
+// A round robin of three players, rated, and a second database of two games.
+void WriteClub(const fs::path& folder) {
+  TqgDatabase club((folder / "Club").string(), true);
+  const char* players[3][2] = {{"Karlsson", "Anders"}, {"Berg", "Nils"}, {"Holm", "Eva"}};
+  const int pairs[3][2] = {{0, 1}, {2, 0}, {1, 2}};
+  const int results[3] = {kWhiteWon, kDraw, kBlackWon};
+  for (int g = 0; g < 3; ++g) {
+    TQGame game;
+    game.SetStandardStart();
+    game.header.record = HeaderRecord::Game();
+    game.header.white = TQPlayer(players[pairs[g][0]][0], players[pairs[g][0]][1]);
+    game.header.black = TQPlayer(players[pairs[g][1]][0], players[pairs[g][1]][1]);
+    int16_t round = 0, subRound = 0;
+    game.header.tournament = TQTournament("Club", 2024, round, subRound);
+    game.header.SetRound(g + 1);
+    game.header.SetResult(results[g]);
+    game.header.SetWhiteElo(2100 + 10 * g);
+    game.header.SetBlackElo(2200 + 10 * g);
+    ASSERT_EQ(club.AppendGame(game), 0);
+  }
+  club.EndUpdate();
+  TqgDatabase other((folder / "Other").string(), true);
+  for (int g = 0; g < 2; ++g) {
+    TQGame game;
+    game.SetStandardStart();
+    game.header.white = TQPlayer("Lind", "Ola");
+    ASSERT_EQ(other.AppendGame(game), 0);
+  }
+  other.EndUpdate();
+}
+
+// The games list's context menu, opened with a right click on a row, reaches each
+// effect: a game picked in the crosstable is loaded, "clear Elos" leaves both ratings
+// 0 in every selected game and no other, "copy all" takes in the games of a chosen
+// database, the EPD import adds the file's positions, the rating list asks for its
+// file, and the font dialog sets the list's font.
+TEST(ProgramDbWindowMore, TheListMenuReachesItsEffects) {
+  ProgramPlay p;
+  WriteClub(p.config.folder.path());
+  const std::string club = p.config.folder / "Club.tqh";
+  RunWithBothWindows(p, [&](DBWindow& window) {
+    GamesListWindow* list = OpenInWindow(p, window, club);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->FoundCount(), 3);
+
+    // The crosstable of the tournament; a double click on a result picks its game.
+    list->GoToRow(0);
+    int32_t expected = 0;
+    OnNextModal([&expected](QWidget& modal) {
+      auto* dialog = dynamic_cast<TableDialog*>(&modal);
+      ASSERT_NE(dialog, nullptr);
+      ASSERT_NE(dialog->Table(), nullptr);
+      TournamentTable& table = *dialog->Table();
+      for (const TableText& t : table.Layout().texts)
+        if (t.IsCell() && t.game > 1) {
+          expected = t.game;
+          table.ScrollTo(QPoint(static_cast<int>(-(t.x - 20)), static_cast<int>(-(t.y - 20))));
+          const QPoint centre(static_cast<int>(t.x + t.width / 2), static_cast<int>(t.y + t.height / 2));
+          QTest::mouseDClick(&table, Qt::LeftButton, {}, centre + table.Origin());
+          return;
+        }
+      dialog->reject();
+    });
+    RunListMenu(*list, MenuGAMELIST::kCrosstable);
+    ASSERT_GT(expected, 1);
+    EXPECT_EQ(p.game->Game().number, expected);
+    EXPECT_EQ(p.app->CurrentWorkWindow(), p.app->GameWindow());
+
+    // Clear Elos over the first two games.
+    list->GoToRow(0);
+    list->Rules().Selection().AddRange(0, 1);
+    p.services.answers = {true};
+    RunListMenu(*list, MenuGAMELIST::kClearElos);
+    for (int n = 1; n <= 3; ++n) {
+      GameHeader h;
+      ASSERT_EQ(window.GetDatabase()->ReadHeader(n, h), 0);
+      EXPECT_EQ(h.GetWhiteElo(), n == 3 ? 2120 : 0) << n;
+      EXPECT_EQ(h.GetBlackElo(), n == 3 ? 2220 : 0) << n;
+    }
+
+    // Copy all: the games of the chosen database come in.
+    p.services.fileDialogAnswers = {Chosen(p.config.folder / "Other.tqh", 1, "*.TQH")};
+    RunListMenu(*list, MenuGAMELIST::kCopyAll);
+    EXPECT_EQ(window.GetDatabase()->GetCount(), 5);
+    EXPECT_EQ(list->FoundCount(), 5);
+
+    // The EPD import: two positions, two games.
+    const std::string epd = p.config.folder / "two.epd";
+    std::ofstream(epd) << "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 id \"one\";\n"
+                       << "8/8/8/4k3/8/8/4P3/4K3 w - - id \"two\";\n";
+    p.services.fileDialogRequests.clear();
+    p.services.fileDialogAnswers = {Chosen(epd, 0, "*.EPD")};
+    RunListMenu(*list, MenuGAMELIST::kImportEpd);
+    ASSERT_EQ(p.services.fileDialogRequests.size(), 1u);
+    EXPECT_EQ(window.GetDatabase()->GetCount(), 7);
+    EXPECT_EQ(list->FoundCount(), 7);
+
+    // The rating list without a list file asks for one first.
+    p.services.fileDialogRequests.clear();
+    RunListMenu(*list, MenuGAMELIST::kRatingList);
+    EXPECT_EQ(p.services.fileDialogRequests.size(), 1u);
+
+    // The font dialog: the list takes the chosen size and keeps it in the settings.
+    OnNextModal([](QWidget& modal) {
+      auto* dialog = dynamic_cast<QFontDialog*>(&modal);
+      ASSERT_NE(dialog, nullptr);
+      QFont font = dialog->currentFont();
+      font.setPointSize(21);
+      dialog->setCurrentFont(font);
+      dialog->accept();
+    });
+    RunListMenu(*list, MenuGAMELIST::kFont);
+    EXPECT_EQ(list->ListFont().pointSize(), 21);
+  });
+}
+
+// Ctrl+P: the pick list dialog reopens a database, which moves to the front of the
+// list; the settings file keeps it first after the program ends.
+TEST(ProgramDbWindowMore, ThePickListReopensADatabaseAndKeepsItFirst) {
+  ProgramPlay p;
+  const std::string first = MakeDatabase(p.config.folder.path(), "First");
+  const std::string second = MakeDatabase(p.config.folder.path(), "Second");
+  RunWithBothWindows(p, [&](DBWindow& window) {
+    OpenInWindow(p, window, first);
+    OpenInWindow(p, window, second);
+    ASSERT_EQ(window.Picks().Paths().front(), second);
+    p.services.calls.clear();
+    p.services.listChoices = {1};
+    QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(p.services.CallsStartingWith("ListDialog: Pick list").size(), 1u);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    EXPECT_EQ(window.StatusLine().Text().toStdString(), first);
+    EXPECT_EQ(window.Picks().Paths().front(), first);
+    EXPECT_EQ(window.Picks().Paths()[1], second);
+  });
+  ProfileFile file;
+  ASSERT_TRUE(file.OpenDefault());
+  file.SelectGroup("PickList");
+  std::string pick;
+  ASSERT_TRUE(file.ReadString("Pick0", pick));
+  EXPECT_EQ(pick, first);
+  ASSERT_TRUE(file.ReadString("Pick1", pick));
+  EXPECT_EQ(pick, second);
+}
+
+// The program's clock following real time: the engine's searches and the jobs' waits
+// are timed by it.
+class RealClock final : public ClockService {
+ public:
+  uint64_t TicksMs() override {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+  }
+  int64_t WallTime() override { return static_cast<int64_t>(std::time(nullptr)); }
+};
+
+// A header set whose appends fail while `failAppends` is set.
+bool failAppends = false;
+class FailingHeaderSet final : public TqgDatabase {
+ public:
+  using TqgDatabase::TqgDatabase;
+  int AppendGame(TQGame& game) override { return failAppends ? kDbWriteError : TqgDatabase::AppendGame(game); }
+};
+
+// Two short openings with the openings key of the program's data, classified.
+void WriteSeries(const fs::path& folder) {
+  const std::string base = (folder / "Series").string();
+  {
+    TqgDatabase series(base, true);
+    const std::vector<std::vector<std::string>> lines = {{"e2e4", "e7e5", "g1f3"}, {"d2d4", "d7d5"}};
+    for (const auto& line : lines) {
+      TQGame game;
+      game.SetStandardStart();
+      game.header.white = TQPlayer("Karlsson", "Anders");
+      game.header.black = TQPlayer("Berg", "Nils");
+      GameCursor cursor(&game);
+      for (const std::string& m : line)
+        ASSERT_EQ(cursor.AddMove((m[0] - 'a') * 8 + (m[1] - '1'), (m[2] - 'a') * 8 + (m[3] - '1'), 0, 2), 0) << m;
+      ASSERT_EQ(series.AppendGame(game), 0);
+    }
+    series.EndUpdate();
+  }
+  fs::copy_file(std::string(ZH_DATA_DIR) + "/ECOVARS.CKO", base + ".cko");
+  fs::copy_file(std::string(ZH_DATA_DIR) + "/ECOVARS.CPO", base + ".cpo");
+  DatabaseManager databases;
+  TQFileDatabase* database = databases.Open(base + ".tqh", DatabaseManager::kHeaderSet);
+  ASSERT_NE(database, nullptr);
+  databases.ClassifyAllGames(*database);
+  database->FlushAll();
+  databases.Release(database);
+}
+
+// Ctrl+Y over the selected games: the analysis dialog, then each game analysed and
+// appended with its opening named; a store that fails ends the series with its error.
+TEST(ProgramDbWindowMore, TheAnalysisSeriesNamesOpeningsAndStopsWhenAGameCannotBeStored) {
+  if (!fs::exists(ZH_STOCKFISH)) GTEST_SKIP() << "stockfish is missing";
+  ProgramPlay p;
+  // The engine is stockfish through the bridge (the highest number among the modules
+  // named after the program makes it the default); the searches run by real time.
+  RealClock clock;
+  p.options.clock = &clock;
+  setenv("ZH_BRIDGE_NEW_GAME", "1", 1);
+  fs::copy_file(std::string(ZH_BRIDGE_FOLDER) + "/Stockfish Bridge.eng", p.config.folder / "Engines/ZelkoHome9.eng");
+  WriteSeries(p.config.folder.path());
+  const std::string tqh = p.config.folder / "Series.tqh";
+  RunWithBothWindows(p, [&](DBWindow& window) {
+    CurrentDatabaseManager()->SetFactory(DatabaseManager::kHeaderSet, [](const std::string& base, bool create) {
+      return std::unique_ptr<TQFileDatabase>(new FailingHeaderSet(base, create));
+    });
+    PlayAlone(p);
+    // A search asked of the engine in its first moments gets no answer: the series
+    // starts once the engine has settled.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    p.Wait([&] { return std::chrono::steady_clock::now() > settled; });
+    p.app->Analysis()->plyDepth = 1;
+    p.app->Analysis()->replace = false;
+    GamesListWindow* list = OpenInWindow(p, window, tqh);
+    ASSERT_NE(list, nullptr);
+    const auto analyse = [&] {
+      list->GoToRow(0);
+      list->Rules().Selection().AddRange(0, 1);
+      bool asked = false;
+      OnNextModal([&asked](QWidget& modal) {
+        asked = true;
+        QWidget* ok = static_cast<ResourceDialog&>(modal).Control(ControlKind::OkButton, 1);
+        QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+      });
+      QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
+      EXPECT_TRUE(asked);
+    };
+
+    analyse();
+    EXPECT_EQ(Errors(p), std::vector<std::string>{}) << ::testing::PrintToString(p.services.calls);
+    ASSERT_EQ(window.GetDatabase()->GetCount(), 4);
+    EXPECT_EQ(list->FoundCount(), 4);
+    std::string openings[2];
+    for (int n = 3; n <= 4; ++n) {
+      TQGame stored;
+      ASSERT_EQ(window.GetDatabase()->ReadGame(n, stored, true), 0);
+      EXPECT_EQ(UciMoves(stored).size(), n == 3 ? 3u : 2u);
+      const std::string pgn = RenderPgnGame(stored);
+      const size_t at = pgn.find("Opening = ");
+      ASSERT_NE(at, std::string::npos) << pgn;
+      openings[n - 3] = pgn.substr(at, pgn.find('}', at) - at);
+    }
+    EXPECT_NE(openings[0], openings[1]);
+    EXPECT_GT(openings[0].size(), 12u) << openings[0];
+
+    // The first analysed game cannot be appended: the error, and the second is not
+    // analysed.
+    p.services.calls.clear();
+    failAppends = true;
+    analyse();
+    failAppends = false;
+    EXPECT_EQ(Errors(p), std::vector<std::string>{"ErrorBox: Cannot save game. Abort"});
+    EXPECT_EQ(window.GetDatabase()->GetCount(), 4);
+    EXPECT_EQ(p.game->Game().number, 1);
+  });
+  unsetenv("ZH_BRIDGE_NEW_GAME");
+}
+
+// Runs `act` on the next modal dialog if one shows within the tries.
+void OnNextModalWithin(std::function<void(QWidget&)> act, int tries = 2000) {
+  QTimer::singleShot(0, [act, tries] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal) return act(*modal);
+    if (tries > 0) OnNextModalWithin(act, tries - 1);
+  });
+}
+
+// With the analysis dialogs and the database window installed in the program's order,
+// the test sets keep their windows: the command shows the test-set dialog over the
+// shown database.
+TEST(ProgramDbWindowMore, TheTestSetCommandShowsItsDialogBesideTheDatabaseWindow) {
+  ProgramPlay p;
+  WriteClub(p.config.folder.path());
+  RunWithBothWindows(p, [&](DBWindow& window) {
+    ASSERT_NE(OpenInWindow(p, window, p.config.folder / "Club.tqh"), nullptr);
+    std::string shown;
+    OnNextModalWithin([&shown](QWidget& modal) {
+      shown = modal.metaObject()->className();
+      static_cast<QDialog&>(modal).reject();
+    });
+    p.window->OnMenuCommand(48);
+    EXPECT_FALSE(shown.empty());
+  });
+}
+
+// Ctrl+C in the database window shows the openings key at the game of the game
+// window: the key list is asked for at the entry of that game's opening.
+TEST(ProgramDbWindowMore, CtrlCShowsTheOpeningsKeyAtTheGamesEntry) {
+  struct KeyCalls final : DbWindowCalls {
+    std::vector<std::pair<int32_t, int32_t>> asked;
+    DatabaseListWindow* MakeKeyList(QWidget*, Database&, int32_t kind, int32_t entry, DbListHost*) override {
+      asked.emplace_back(kind, entry);
+      return nullptr;
+    }
+  } calls;
+  ProgramPlay p;
+  WriteSeries(p.config.folder.path());
+  SetDbWindowCalls(&calls);
+  RunWithBothWindows(p, [&](DBWindow& window) {
+    ASSERT_NE(OpenInWindow(p, window, p.config.folder / "Series.tqh"), nullptr);
+    for (int n = 1; n <= 2; ++n) {
+      ASSERT_EQ(p.game->LoadGame(window.GetDatabase(), n, 0, true), 0);
+      QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
+    }
+    EXPECT_EQ(Errors(p), std::vector<std::string>{});
+  });
+  SetDbWindowCalls(nullptr);
+  ASSERT_EQ(calls.asked.size(), 2u);
+  EXPECT_EQ(calls.asked[0].first, 4);
+  EXPECT_GT(calls.asked[0].second, 0);
+  EXPECT_GT(calls.asked[1].second, 0);
+  EXPECT_NE(calls.asked[0].second, calls.asked[1].second);
+}
+
+}  // namespace
+}  // namespace zh::test
