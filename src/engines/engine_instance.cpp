@@ -93,7 +93,7 @@ void EngineInstance::Start() {
 
 void EngineInstance::Reset() {
   status_ = kEngineReset;
-  hostBuffers_ = false;
+  hostBuffers_ = searchPending_ = false;
   handlers = EngineHandlers{};
 }
 
@@ -110,18 +110,24 @@ void EngineInstance::PostExit() {
   if (Post(eng::kRequestExit)) exitPosted_ = true;
 }
 
-void EngineInstance::PostStop() { Post(eng::kRequestStop); }
+void EngineInstance::PostStop() {
+  searchPending_ = false;
+  Post(eng::kRequestStop);
+}
 void EngineInstance::PostNextBest() { Post(eng::kRequestNextBest); }
 void EngineInstance::PostPonderHit() { Post(eng::kRequestPonderHit); }
 void EngineInstance::PostNewGame() { Post(eng::kRequestNewGame); }
 
 void EngineInstance::PostSearch(const eng::PositionBlock* block) {
-  if (hostThread_ == 0 || !hostBuffers_ || block == nullptr) return;
+  if (hostThread_ == 0 || block == nullptr) return;
   // The host copies the block when the request is posted.
   if (!position_) position_ = std::make_unique<eng::PositionBlock>();
   *position_ = *block;
   position_->header.engine_id = id_;
-  Post(eng::kRequestSearch, reinterpret_cast<intptr_t>(position_.get()));
+  // A module that has not yet named its buffers gets the search when it does: a search
+  // asked of an engine in its first moments would otherwise never be answered.
+  searchPending_ = !hostBuffers_;
+  if (!searchPending_) Post(eng::kRequestSearch, reinterpret_cast<intptr_t>(position_.get()));
 }
 
 void EngineInstance::PostText(std::string_view text) {
@@ -203,6 +209,10 @@ void EngineInstance::RemoveHostGoneObserver(CallbackLink observer) {
 
 void EngineInstance::StoreStatus(const eng::StatusBlock& block) {
   hostBuffers_ = block.position_buffer != nullptr && block.text_buffer != nullptr;
+  if (hostBuffers_ && searchPending_) {
+    searchPending_ = false;
+    Post(eng::kRequestSearch, reinterpret_cast<intptr_t>(position_.get()));
+  }
   uint32_t options = static_cast<uint32_t>(block.options);
   if (options >= 1 && options <= kSmallOptionValue) options += kPlayingEngineBit;
   options_ = options;

@@ -129,6 +129,39 @@ TEST_F(Dispatch, NothingIsPostedWhileTheHostThreadIsUnknown) {
   EXPECT_TRUE(gPosted.empty());
 }
 
+// A search asked for before the module named its buffers goes out when it does,
+// unless a stop came between.
+TEST_F(Dispatch, ASearchWaitsForTheModulesBuffers) {
+  EngineInstance* engine = Load(ModulePath("StubThree.eng"));
+  ASSERT_NE(engine, nullptr);
+  const int32_t id = engine->Id();
+  eng::StatusBlock unnamed = Status(0, 2000, 1024, 0);
+  unnamed.position_buffer = nullptr;
+  const eng::StatusBlock named = Status(0, 2000, 1024, 0);
+  eng::PositionBlock position{};
+  position.header.size = sizeof position;
+  position.depth = 7;
+  auto searches = [] { return std::count_if(gPosted.begin(), gPosted.end(),
+                                            [](auto& p) { return p.first == eng::kRequestSearch; }); };
+
+  Send(eng::kReportStatus, id, &unnamed, sizeof unnamed);
+  gPosted.clear();
+  engine->PostSearch(&position);
+  EXPECT_EQ(searches(), 0);
+  Send(eng::kReportStatus, id, &named, sizeof named);
+  ASSERT_EQ(searches(), 1);
+  EXPECT_EQ(reinterpret_cast<const eng::PositionBlock*>(gPosted.back().second)->depth, 7);
+  Send(eng::kReportStatus, id, &named, sizeof named);
+  EXPECT_EQ(searches(), 1) << "posted once";
+
+  Send(eng::kReportStatus, id, &unnamed, sizeof unnamed);
+  gPosted.clear();
+  engine->PostSearch(&position);
+  engine->PostStop();
+  Send(eng::kReportStatus, id, &named, sizeof named);
+  EXPECT_EQ(searches(), 0);
+}
+
 TEST_F(Dispatch, RequestsCarryTheInstancesOwnBlocks) {
   EngineInstance* engine = Load(ModulePath("StubThree.eng"));
   ASSERT_NE(engine, nullptr);
