@@ -201,18 +201,8 @@ void QtServices::EndProcess() {
 
 bool QtServices::ProcessShouldStop() {
   if (jobs_) return jobs_->ProcessShouldStop();
-  PumpForJob();
-  return false;
-}
-
-void QtServices::PumpForJob() {
-  // A job polls every few steps; Qt's look for events costs microseconds even when none
-  // wait, more than a step such as the header test of a game. Events that arrive
-  // meanwhile are handled within two milliseconds, sooner than anyone can tell.
-  const auto now = std::chrono::steady_clock::now();
-  if (now - lastJobPump_ < std::chrono::milliseconds(2)) return;
-  lastJobPump_ = now;
   Reschedule();
+  return false;
 }
 
 std::string QtServices::GetMessageText(int id) {

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
-#include <chrono>
 #include <random>
 
 #include "app/long_jobs.h"
@@ -71,8 +70,6 @@ class QtServices final : public QObject,
   bool BeginProcess(std::string_view name) override;
   void EndProcess() override;
   bool ProcessShouldStop() override;
-  // What a long job's poll runs: the pending events, at most every two milliseconds.
-  void PumpForJob();
   // One pass over the events, waiting for one at most maxMs.
   void WaitForEvents(int32_t maxMs) override;
   bool IsEventLoopRunning() override;
@@ -103,7 +100,6 @@ class QtServices final : public QObject,
   int waitDepth_ = 0;
   bool processRunning_ = false;
   LongJobs* jobs_ = nullptr;
-  std::chrono::steady_clock::time_point lastJobPump_{};
   std::mt19937 random_;
   Services previous_;
 };
