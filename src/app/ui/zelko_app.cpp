@@ -181,17 +181,7 @@ int ZelkoApp::Main(const QStringList& arguments) {
   inbox_ = std::make_unique<GuiReportInbox>();
   engineWindow_ = inbox_->Inbox().InstallEngineCallback();
   deviceWindow_ = inbox_->Inbox().InstallDeviceSink();
-  // A job polls every few steps; Qt's look for events costs microseconds even when
-  // none wait, more than a job's step such as the header test of a game. Events that
-  // arrive meanwhile are handled within two milliseconds, sooner than anyone can tell.
-  jobs_ = std::make_unique<LongJobs>(
-      [this, last = std::chrono::steady_clock::time_point{}]() mutable {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - last < std::chrono::milliseconds(2)) return;
-        last = now;
-        services_->Reschedule();
-      },
-      [] { CancelWait(); });
+  jobs_ = std::make_unique<LongJobs>([this] { services_->Reschedule(); }, [] { CancelWait(); });
   services_->SetJobs(jobs_.get());
   // A termination signal ends the modal dialogs and closes the program as the close
   // box does, also while the start-up still runs.
