@@ -58,3 +58,16 @@ find_program(ZH_LLD ld.lld)
 if(ZH_LLD AND (ZH_SANITIZE OR ZH_TSAN OR ZH_FUZZ))
   add_link_options(-fuse-ld=lld)
 endif()
+
+# How the test programs' own sources compile. They are over half of the units of a
+# build, and most of their time goes to code that each unit generates again for the
+# same inline functions of GoogleTest, Qt and the standard library. Unity batches
+# (ZH_UNITY_TESTS) compile several test sources as one unit, which generates it once;
+# a source whose file-local names would meet another's in a batch is listed in
+# tests/unity_alone.txt and compiles alone. ZH_TEST_OPTIMIZE replaces the optimisation
+# level of the test sources (and of the precompiled headers of their families), for
+# instance -Og, which compiles about a quarter faster than -O1; the libraries under
+# test keep the build's own level.
+option(ZH_UNITY_TESTS "Compile the test programs in unity batches" OFF)
+set(ZH_UNITY_BATCH 8 CACHE STRING "Test sources in one unity batch")
+set(ZH_TEST_OPTIMIZE "" CACHE STRING "Optimisation flag of the test programs' sources (empty: the build's)")

@@ -35,7 +35,7 @@ struct CheckedNumber {
   bool operator==(const CheckedNumber&) const = default;
 };
 
-struct SaveFields {
+struct SaveDialogFields {
   // UTF-8 texts of the six edits.
   std::string whiteLast, whiteFirst, blackLast, blackFirst, tournament, annotator;
   CheckedNumber year, month, day;
@@ -67,7 +67,7 @@ class SaveDialogModel {
   SaveDialogModel(const GameHeader& header, std::string_view annotator, const HeaderLibraryCounts& libraries,
                   uint32_t today);
 
-  SaveFields fields;
+  SaveDialogFields fields;
 
   // Letters a name needs before its library is looked up: 3 above 50,000 entries, 2
   // above 10,000, 1 above 1,000, 0 for 1 to 1,000, -1 for an empty library.

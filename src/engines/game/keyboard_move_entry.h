@@ -8,27 +8,11 @@
 
 #include "core/rules/board.h"
 #include "core/rules/move.h"
+#include "engines/game/key_codes.h"
 
 namespace zh {
 
 class MoveList;
-
-// Key codes of the shell's key table (the low 12 bits) and its modifier bits.
-namespace key {
-inline constexpr int kDigit0 = 256;      // digits 1-8 are 257-264
-inline constexpr int kLetterA = 512;     // A-Z are 512-537
-inline constexpr int kUp = 1025;
-inline constexpr int kLeft = 1026;
-inline constexpr int kRight = 1027;
-inline constexpr int kBackspace = 1283;
-inline constexpr int kCodeMask = 0xFFF;
-inline constexpr int kShift = 0x1000;
-inline constexpr int kControl = 0x2000;
-inline constexpr int kAlt = 0x4000;
-inline constexpr int kModifiers = kShift | kControl | kAlt;
-constexpr int Letter(char upper) { return kLetterA + (upper - 'A'); }
-constexpr int Digit(int digit) { return kDigit0 + digit; }
-}  // namespace key
 
 class KeyboardMoveEntry {
  public:

@@ -51,7 +51,7 @@ QString Text(int id) { return MenuText(GetMessageText(id)); }
 
 std::string Utf8(const QString& s) { return s.toUtf8().toStdString(); }
 
-CheckedNumber* NumberOf(SaveFields& f, int box) {
+CheckedNumber* NumberOf(SaveDialogFields& f, int box) {
   switch (box) {
     case SaveDialog::kYear: return &f.year;
     case SaveDialog::kMonth: return &f.month;
@@ -193,7 +193,7 @@ void SaveDialog::Disable(int box) {
 
 void SaveDialog::ShowFields() {
   showing_ = true;
-  SaveFields& f = model_.fields;
+  SaveDialogFields& f = model_.fields;
   const std::string* texts[6] = {&f.whiteLast, &f.whiteFirst, &f.blackLast, &f.blackFirst, &f.tournament, &f.annotator};
   for (size_t i = 0; i < 6; ++i) edits_[i]->setText(ToQString(*texts[i]));
   edits_[kEco - 1]->setText(ToQString(f.ecoText));
@@ -215,7 +215,7 @@ void SaveDialog::ShowFields() {
 }
 
 void SaveDialog::TakeFields() {
-  SaveFields& f = model_.fields;
+  SaveDialogFields& f = model_.fields;
   std::string* texts[6] = {&f.whiteLast, &f.whiteFirst, &f.blackLast, &f.blackFirst, &f.tournament, &f.annotator};
   for (size_t i = 0; i < 6; ++i) *texts[i] = Utf8(edits_[i]->text());
   f.ecoText = Utf8(edits_[kEco - 1]->text());
