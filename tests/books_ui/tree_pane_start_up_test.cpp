@@ -30,12 +30,12 @@
 namespace zh::test {
 namespace {
 
-constexpr char kStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-constexpr char kEcoPgn[] = "/usr/share/pgn-extract/eco.pgn";
+constexpr char kTreePaneStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr char kTreePaneEcoPgn[] = "/usr/share/pgn-extract/eco.pgn";
 constexpr int kLines = 30;
 constexpr int kLinePlies = 12;
 
-struct Counts {
+struct TreeCounts {
   uint32_t games = 0, whiteWins = 0, draws = 0, blackWins = 0;
   uint32_t whiteRated = 0, whiteSum = 0, blackRated = 0, blackSum = 0;
 };
@@ -48,15 +48,15 @@ std::vector<std::string> Fields(const std::string& text, char at) {
 }
 
 // The script's counts by position (board, side, castling, en passant).
-std::map<std::string, Counts> ScriptCounts(const std::string& folder) {
+std::map<std::string, TreeCounts> TreeScriptCounts(const std::string& folder) {
   const std::string command = std::string(ZH_PYTHON3) + " '" + ZH_SOURCE_DIR + "/tests/books_ui/tree_eco_counts.py' '" +
-                              ZH_PGN_EXTRACT + "' '" + kEcoPgn + "' '" + ZH_MAKE_TREE + "' '" + folder + "' 7";
-  std::map<std::string, Counts> counts;
+                              ZH_PGN_EXTRACT + "' '" + kTreePaneEcoPgn + "' '" + ZH_MAKE_TREE + "' '" + folder + "' 7";
+  std::map<std::string, TreeCounts> counts;
   const std::string out = CommandOutput(command);
   for (const std::string& row : Fields(out, '\n')) {
     const std::vector<std::string> f = Fields(row, '\t');
     if (f.size() != 9) continue;
-    Counts c;
+    TreeCounts c;
     uint32_t* fields[] = {&c.games, &c.whiteWins, &c.draws, &c.blackWins,
                           &c.whiteRated, &c.whiteSum, &c.blackRated, &c.blackSum};
     for (size_t i = 0; i < 8; ++i) *fields[i] = static_cast<uint32_t>(std::stoul(f[i + 1]));
@@ -66,7 +66,7 @@ std::map<std::string, Counts> ScriptCounts(const std::string& folder) {
 }
 
 // The first four fields, the en-passant square only where a pawn can take.
-std::string Key(const std::string& fen) {
+std::string FenKey(const std::string& fen) {
   const std::vector<std::string> f = Fields(fen, ' ');
   if (f.size() < 4) return fen;
   std::string ep = f[3];
@@ -90,7 +90,7 @@ std::string Uci(const GameMove& m) {
   return text;
 }
 
-void ExpectSame(const StatisticItem& shown, const Counts& expected, const std::string& where) {
+void ExpectSame(const StatisticItem& shown, const TreeCounts& expected, const std::string& where) {
   EXPECT_EQ(shown.whiteWins + shown.draws + shown.blackWins, expected.games) << where;
   EXPECT_EQ(shown.whiteWins, expected.whiteWins) << where;
   EXPECT_EQ(shown.draws, expected.draws) << where;
@@ -103,7 +103,7 @@ TEST(TreePaneStartUp, BookEditingShowsTheTreeAndItsRowsCountTheGamesOfEachLine) 
   ConfigFolder config;
   RecordingServices services;
   InstallTreePane();
-  const std::map<std::string, Counts> counts = ScriptCounts(config.folder.path());
+  const std::map<std::string, TreeCounts> counts = TreeScriptCounts(config.folder.path());
   ASSERT_GT(counts.size(), 1000u);
   AppStartOptions options = StartOptions(config, services, QSize(1280, 1024));
   options.defaultBook = (std::filesystem::path(config.folder.path()) / "Eco.ctg").string();
@@ -132,8 +132,8 @@ TEST(TreePaneStartUp, BookEditingShowsTheTreeAndItsRowsCountTheGamesOfEachLine) 
       std::vector<std::string> played;
       for (int ply = 0; ply < kLinePlies; ++ply) {
         const TreeTableBuilder& tables = model.Tables();
-        stockfish.SetPosition(kStartFen, played);
-        const std::string here = Key(stockfish.Fen().value_or(""));
+        stockfish.SetPosition(kTreePaneStartFen, played);
+        const std::string here = FenKey(stockfish.Fen().value_or(""));
         const std::string where = "line " + std::to_string(line) + " after " + std::to_string(ply) + " plies";
         ASSERT_TRUE(counts.count(here)) << where;
         ExpectSame(tables.statistics, counts.at(here), where + " (totals)");
@@ -145,8 +145,8 @@ TEST(TreePaneStartUp, BookEditingShowsTheTreeAndItsRowsCountTheGamesOfEachLine) 
           EXPECT_TRUE(legal->perMove.count(move)) << where << ": " << move;
           std::vector<std::string> next = played;
           next.push_back(move);
-          stockfish.SetPosition(kStartFen, next);
-          const std::string after = Key(stockfish.Fen().value_or(""));
+          stockfish.SetPosition(kTreePaneStartFen, next);
+          const std::string after = FenKey(stockfish.Fen().value_or(""));
           ASSERT_TRUE(counts.count(after)) << where << ": " << move;
           ExpectSame(rows.statistics[i], counts.at(after), where + ": " + move);
           ++rowsSeen;

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A manager whose factories make in-memory databases and record what they were asked.
-struct Fixture {
+struct ManagerFixture {
   struct Made {
     int kind;
     std::string base;
@@ -29,7 +29,7 @@ struct Fixture {
   std::vector<std::string> released;  // base paths, seen by the observer before deletion
   DatabaseManager manager;
 
-  Fixture() {
+  ManagerFixture() {
     for (int kind : {1, 3}) {
       manager.SetFactory(kind, [this, kind](const std::string& base, bool create) {
         made.push_back({kind, base, create});
@@ -45,7 +45,7 @@ struct Fixture {
 };
 
 TEST(DatabaseManager, OnePathOpenedManyWaysIsOneDatabase) {
-  Fixture f;
+  ManagerFixture f;
   TQFileDatabase* first = f.manager.Open(f.Path("games.tqh"), 1);
   ASSERT_NE(first, nullptr);
   const std::string relative = fs::relative(f.Path("games.tqg")).string();
@@ -82,7 +82,7 @@ TEST(DatabaseManager, KindsByPathAndExtension) {
   }
   EXPECT_EQ(DatabaseManager::KindOfDatabase(nullptr), 0);
 
-  Fixture f;
+  ManagerFixture f;
   // A PGN path of kind 0 opens a PGN database over the base path; games of kind 1
   // looks for games.tqh. Both are different databases.
   TQFileDatabase* pgn = f.manager.Open(f.Path("games.pgn"), 0);
@@ -104,7 +104,7 @@ TEST(DatabaseManager, KindsByPathAndExtension) {
 }
 
 TEST(DatabaseManager, ManyDatabasesEnterAndLeave) {
-  Fixture f;
+  ManagerFixture f;
   constexpr int kCount = 41;
   std::vector<TQFileDatabase*> open;
   for (int i = 0; i < kCount; ++i)
@@ -131,7 +131,7 @@ TEST(DatabaseManager, ManyDatabasesEnterAndLeave) {
 }
 
 TEST(DatabaseManager, ObserversLearnOfEachDatabaseBeforeItIsDeleted) {
-  Fixture f;
+  ManagerFixture f;
   TQFileDatabase* a = f.manager.Open(f.Path("a"), 1);
   TQFileDatabase* b = f.manager.Open(f.Path("b"), 1);
   // A holder that keeps one database forgets only its own.
@@ -160,7 +160,7 @@ TEST(DatabaseManager, ObserversLearnOfEachDatabaseBeforeItIsDeleted) {
 // A game keeps its link to the database it came from until that database is deleted;
 // then the link, also a copy's, reads as none.
 TEST(DatabaseManager, ItemsLinkedToAReleasedDatabaseReadItAsNone) {
-  Fixture f;
+  ManagerFixture f;
   TQFileDatabase* a = f.manager.Open(f.Path("a"), 1);
   TQFileDatabase* b = f.manager.Open(f.Path("b"), 1);
   ASSERT_TRUE(a && b);
@@ -181,7 +181,7 @@ TEST(DatabaseManager, ItemsLinkedToAReleasedDatabaseReadItAsNone) {
 }
 
 TEST(DatabaseManager, AddedDatabasesAndUses) {
-  Fixture f;
+  ManagerFixture f;
   Database* d =
       f.manager.Add(std::make_unique<test::MemoryDatabase>(f.Path("x"), 1), f.Path("x.tqg"));
   EXPECT_EQ(f.manager.Find(f.Path("x.tqh")), d);
@@ -193,7 +193,7 @@ TEST(DatabaseManager, AddedDatabasesAndUses) {
 }
 
 TEST(DatabaseManager, ConfiguredDatabaseIsCreatedWithItsFolders) {
-  Fixture f;
+  ManagerFixture f;
   AppSettings settings;
   settings.engineMatchDatabase = f.Path("sub/folder/match");
   Services services;

@@ -27,7 +27,7 @@ std::vector<int> Codes(const SquareTable& t, int square) {
   return out;
 }
 
-uint64_t Bit(const char* name) {
+uint64_t RuleSquareBit(const char* name) {
   return uint64_t{1} << SquareOf(name);
 }
 
@@ -55,24 +55,24 @@ TEST(SquareTable, BoardsAndSquareSets) {
   SquareTable t;
   t.FromBoard(test::ParseFenForTest(test::kStartFen).board);
   EXPECT_EQ(t.SquaresWithCode(MotifCode(kPawn, 0)), 0x0202020202020202ull);
-  EXPECT_EQ(t.SquaresWithCode(MotifCode(kKing, 1)), Bit("e8"));
-  EXPECT_EQ(t.SquaresWithCode(MotifCode(kKnight, 0)), Bit("b1") | Bit("g1"));
+  EXPECT_EQ(t.SquaresWithCode(MotifCode(kKing, 1)), RuleSquareBit("e8"));
+  EXPECT_EQ(t.SquaresWithCode(MotifCode(kKnight, 0)), RuleSquareBit("b1") | RuleSquareBit("g1"));
   EXPECT_EQ(t.Count(SquareOf("e4")), 0);
   EXPECT_EQ(Codes(t, SquareOf("d8")), (std::vector<int>{MotifCode(kQueen, 1)}));
-  t.AddCodeToSet(Bit("b1") | Bit("e4"), MotifCode(SquareTable::kAnyPiece, 1));
+  t.AddCodeToSet(RuleSquareBit("b1") | RuleSquareBit("e4"), MotifCode(SquareTable::kAnyPiece, 1));
   EXPECT_EQ(Codes(t, SquareOf("b1")), (std::vector<int>{kKnight, 23}));
-  EXPECT_EQ(t.SquaresWithCode(23), Bit("b1") | Bit("e4"));
+  EXPECT_EQ(t.SquaresWithCode(23), RuleSquareBit("b1") | RuleSquareBit("e4"));
 }
 
 // A motif with every layer and both colours in use, and its fields.
 MotifMask SampleMotif() {
   MotifMask m;
-  m.Set(MotifMask::kWhiteRequired, kKing) = Bit("g1");
-  m.Set(MotifMask::kBlackRequired, kPawn) = Bit("e5") | Bit("d6");
-  m.Set(MotifMask::kWhiteForbidden, MotifMask::kAllPieces) = Bit("f3");
-  m.Set(MotifMask::kBlackForbidden, kKnight) = Bit("f3") | Bit("d4");
-  m.Set(MotifMask::kWhiteOneOf, kBishop) = Bit("b5") | Bit("c4");
-  m.Set(MotifMask::kBlackOneOf, MotifMask::kAllPieces) = Bit("c4");
+  m.Set(MotifMask::kWhiteRequired, kKing) = RuleSquareBit("g1");
+  m.Set(MotifMask::kBlackRequired, kPawn) = RuleSquareBit("e5") | RuleSquareBit("d6");
+  m.Set(MotifMask::kWhiteForbidden, MotifMask::kAllPieces) = RuleSquareBit("f3");
+  m.Set(MotifMask::kBlackForbidden, kKnight) = RuleSquareBit("f3") | RuleSquareBit("d4");
+  m.Set(MotifMask::kWhiteOneOf, kBishop) = RuleSquareBit("b5") | RuleSquareBit("c4");
+  m.Set(MotifMask::kBlackOneOf, MotifMask::kAllPieces) = RuleSquareBit("c4");
   m.firstMove = 3, m.requiredPlies = 2, m.lastMove = 12, m.colourReversed = 1, m.mirrored = 0;
   m.Recompute();
   return m;

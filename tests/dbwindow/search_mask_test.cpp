@@ -19,7 +19,7 @@
 namespace zh {
 namespace {
 
-uint64_t Square(const char* name) {
+uint64_t MaskSquareBit(const char* name) {
   return uint64_t{1} << ((name[0] - 'a') * 8 + (name[1] - '1'));
 }
 
@@ -165,7 +165,7 @@ SearchMask KnightOnF3(bool maneuver) {
   mask.motifOn = 1;
   mask.motif.firstMove = 1;
   mask.motif.requiredPlies = 3;
-  mask.motif.Set(MotifMask::kWhiteRequired, kKnight) = Square("f3");
+  mask.motif.Set(MotifMask::kWhiteRequired, kKnight) = MaskSquareBit("f3");
   mask.motif.Recompute();
   if (maneuver) {
     mask.maneuverOn = 1;
@@ -404,7 +404,7 @@ TEST(SearchMask, BoosterBoundsNeverExceedTheTest) {
   EXPECT_EQ(mask.MinimumMen(), 0);
   mask.maneuverOn = 0;
   mask.motifOn = 1;
-  mask.motif.Set(MotifMask::kWhiteRequired, kKing) = Square("g1");
+  mask.motif.Set(MotifMask::kWhiteRequired, kKing) = MaskSquareBit("g1");
   mask.motif.mirrored = 1;
   EXPECT_EQ(mask.MinimumMen(), 1);
   EXPECT_TRUE(mask.BoosterOption(1));

@@ -27,7 +27,7 @@
 namespace zh {
 namespace {
 
-std::string Shell(const std::string& command) {
+std::string TraceShell(const std::string& command) {
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   std::string out;
   if (!pipe) return out;
@@ -114,8 +114,8 @@ class Reference : public ::testing::Test {
     // Our reader takes the moves in short algebraic, as pgn-extract writes them.
     const std::string coordinates = (*dir_ / "coordinates.pgn").string();
     std::ofstream(coordinates) << test::CorpusPgn(*corpus_);
-    Shell(std::string(ZH_PGN_EXTRACT) + " -s " + coordinates + " > " + PgnPath() + " 2>/dev/null");
-    Shell(std::string(ZH_PGN_EXTRACT) + " --fencomments -s " + PgnPath() + " > " + FenPath() +
+    TraceShell(std::string(ZH_PGN_EXTRACT) + " -s " + coordinates + " > " + PgnPath() + " 2>/dev/null");
+    TraceShell(std::string(ZH_PGN_EXTRACT) + " --fencomments -s " + PgnPath() + " > " + FenPath() +
         " 2>/dev/null");
   }
   static void TearDownTestSuite() {
@@ -149,7 +149,7 @@ test::TempDir* Reference::dir_ = nullptr;
 std::vector<test::CorpusGame>* Reference::corpus_ = nullptr;
 
 TEST_F(Reference, TraceEqualsTheReplayedPositions) {
-  const auto expected = Lines(Shell(std::string(ZH_PYTHON3) + " " + ZH_SOURCE_DIR +
+  const auto expected = Lines(TraceShell(std::string(ZH_PYTHON3) + " " + ZH_SOURCE_DIR +
                                   "/tests/dbwindow/fen_material.py plies " + FenPath()));
   std::vector<std::string> actual;
   int enPassant = 0;
@@ -175,11 +175,11 @@ TEST_F(Reference, TraceEqualsTheReplayedPositions) {
 }
 
 // A side's material as pgn-extract writes it ("R2", "P3-", "B1+") and as ranges.
-struct Side {
+struct MaterialSide {
   const char* text[5];  // queens, rooks, bishops, knights, pawns: "d", "d-" or "d+"
 };
 
-MaterialMask::Range RangeOf(const char* own, const char* other) {
+MaterialMask::Range TraceRangeOf(const char* own, const char* other) {
   const auto bounds = [](const char* t, int16_t& lo, int16_t& hi) {
     const int16_t d = static_cast<int16_t>(t[0] - '0');
     lo = t[1] == '-' ? 0 : d;
@@ -191,7 +191,7 @@ MaterialMask::Range RangeOf(const char* own, const char* other) {
   return r;
 }
 
-std::string BalanceText(const Side& side) {
+std::string TraceBalanceText(const MaterialSide& side) {
   std::string text;
   for (int i = 0; i < 5; ++i) text += std::string(1, "QRBNP"[i]) + side.text[i];
   return text;
@@ -199,7 +199,7 @@ std::string BalanceText(const Side& side) {
 
 TEST_F(Reference, MaterialMaskSelectsWhatPgnExtractSelects) {
   struct Case {
-    Side white, black;
+    MaterialSide white, black;
   } balances[] = {
       {{{"0", "1", "0", "0", "3-"}}, {{"0", "1", "0", "0", "3-"}}},
       {{{"0", "2-", "1-", "1-", "4+"}}, {{"0", "2-", "1-", "1-", "4+"}}},
@@ -225,16 +225,16 @@ TEST_F(Reference, MaterialMaskSelectsWhatPgnExtractSelects) {
         Run_ r;
         r.mask.requiredPlies = static_cast<int16_t>(stability);
         r.mask.eitherColour = static_cast<uint8_t>(either);
-        r.mask.ranges[MaterialMask::kQueens] = RangeOf(c.white.text[0], c.black.text[0]);
-        r.mask.ranges[MaterialMask::kRooks] = RangeOf(c.white.text[1], c.black.text[1]);
-        r.mask.ranges[MaterialMask::kBishops] = RangeOf(c.white.text[2], c.black.text[2]);
-        r.mask.ranges[MaterialMask::kKnights] = RangeOf(c.white.text[3], c.black.text[3]);
-        r.mask.ranges[MaterialMask::kPawns] = RangeOf(c.white.text[4], c.black.text[4]);
+        r.mask.ranges[MaterialMask::kQueens] = TraceRangeOf(c.white.text[0], c.black.text[0]);
+        r.mask.ranges[MaterialMask::kRooks] = TraceRangeOf(c.white.text[1], c.black.text[1]);
+        r.mask.ranges[MaterialMask::kBishops] = TraceRangeOf(c.white.text[2], c.black.text[2]);
+        r.mask.ranges[MaterialMask::kKnights] = TraceRangeOf(c.white.text[3], c.black.text[3]);
+        r.mask.ranges[MaterialMask::kPawns] = TraceRangeOf(c.white.text[4], c.black.text[4]);
         r.mask.ranges[MaterialMask::kMinors] = {0, 0, 16, 16};
         r.mask.ranges[MaterialMask::kPieces] = {0, 0, 16, 16};
         r.pgnExtractMask = r.mask;
         r.pgnExtractMask.requiredPlies = static_cast<int16_t>(stability + 1);
-        r.label = std::to_string(stability) + " " + BalanceText(c.white) + " " + BalanceText(c.black);
+        r.label = std::to_string(stability) + " " + TraceBalanceText(c.white) + " " + TraceBalanceText(c.black);
         const auto& g = r.mask.ranges;
         cases += std::to_string(stability) + " " + std::to_string(either);
         for (bool own : {true, false})
@@ -258,7 +258,7 @@ TEST_F(Reference, MaterialMaskSelectsWhatPgnExtractSelects) {
   const std::string casesPath = (*dir_ / "cases.txt").string();
   std::ofstream(casesPath) << cases;
   std::vector<std::vector<std::pair<int32_t, int32_t>>> scriptPlies(runs.size());
-  for (const auto& line : Lines(Shell(std::string(ZH_PYTHON3) + " " + ZH_SOURCE_DIR +
+  for (const auto& line : Lines(TraceShell(std::string(ZH_PYTHON3) + " " + ZH_SOURCE_DIR +
                                     "/tests/dbwindow/fen_material.py balance " + FenPath() + " " +
                                     casesPath))) {
     int index = 0, round = 0, ply = 0;

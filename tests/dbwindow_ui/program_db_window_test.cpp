@@ -82,12 +82,12 @@ void WriteWithClosingNullMove(const fs::path& from, const fs::path& to) {
   }
 }
 
-struct Fixture {
+struct DbWindowFixture {
   ConfigFolder config;
   RecordingServices services;
   fs::path pgn, base;
   std::vector<std::string> ecos;
-  Fixture() {
+  DbWindowFixture() {
     pgn = config.folder / "eco.pgn";
     base = config.folder / "eco";
     ecos = WriteNumberedEco(pgn);
@@ -96,7 +96,7 @@ struct Fixture {
 };
 
 TEST(ProgramDbWindow, OpensSearchesAndStepsThroughTheFoundGames) {
-  Fixture f;
+  DbWindowFixture f;
   ASSERT_EQ(f.ecos.size(), static_cast<size_t>(kEcoGames));
   CopyIntoHeaderSet(f.services, f.pgn, f.base);
   const std::string tqh = f.base.string() + ".tqh";
@@ -227,7 +227,7 @@ TEST(ProgramDbWindow, OpensSearchesAndStepsThroughTheFoundGames) {
 }
 
 TEST(ProgramDbWindow, EscapeStopsASearchOfTheLargeCorpus) {
-  Fixture f;
+  DbWindowFixture f;
   const auto lines = EcoLinesUci(ZH_PGN_EXTRACT);
   ASSERT_FALSE(lines.empty());
   const auto corpus = SearchCorpus(lines, ReferenceGames(100000), 31);
@@ -263,21 +263,21 @@ TEST(ProgramDbWindow, EscapeStopsASearchOfTheLargeCorpus) {
   });
 }
 
-// A header set whose appends fail while `failAppends` is set.
-bool failAppends = false;
-class FailingHeaderSet final : public TqgDatabase {
+// A header set whose appends fail while `failDbWindowAppends` is set.
+bool failDbWindowAppends = false;
+class FailingDbWindowHeaderSet final : public TqgDatabase {
  public:
   using TqgDatabase::TqgDatabase;
-  int AppendGame(TQGame& game) override { return failAppends ? kDbWriteError : TqgDatabase::AppendGame(game); }
+  int AppendGame(TQGame& game) override { return failDbWindowAppends ? kDbWriteError : TqgDatabase::AppendGame(game); }
 };
 
 TEST(ProgramDbWindow, SaveAndReplaceFromTheGameWindow) {
-  Fixture f;
+  DbWindowFixture f;
   CopyIntoHeaderSet(f.services, f.pgn, f.base);
   const std::string tqh = f.base.string() + ".tqh";
   RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
     CurrentDatabaseManager()->SetFactory(DatabaseManager::kHeaderSet, [](const std::string& base, bool create) {
-      return std::unique_ptr<TQFileDatabase>(new FailingHeaderSet(base, create));
+      return std::unique_ptr<TQFileDatabase>(new FailingDbWindowHeaderSet(base, create));
     });
     f.services.fileDialogAnswers = {Chosen(tqh, 1, "*.TQH")};
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
@@ -292,10 +292,10 @@ TEST(ProgramDbWindow, SaveAndReplaceFromTheGameWindow) {
     EXPECT_EQ(window.GetDatabase()->GetCount(), kEcoGames + 1);
     EXPECT_TRUE(f.services.CallsStartingWith("ErrorBox: Save error").empty());
     // A failing save: the error, and the list still follows the database.
-    failAppends = true;
+    failDbWindowAppends = true;
     game.gameModified = 1;
     QTest::keyClick(gameWindow, Qt::Key_S, Qt::ControlModifier);
-    failAppends = false;
+    failDbWindowAppends = false;
     EXPECT_EQ(f.services.CallsStartingWith("ErrorBox: Save error\n(trying to save to CD !?)").size(), 1u)
         << ::testing::PrintToString(f.services.calls);
     EXPECT_EQ(list->FoundCount(), window.GetDatabase()->GetCount());

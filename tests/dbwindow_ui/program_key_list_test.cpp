@@ -47,11 +47,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Fixture {
+struct KeyListFixture {
   ConfigFolder config;
   RecordingServices services;
   fs::path pgn, base;
-  Fixture() {
+  KeyListFixture() {
     pgn = config.folder / "eco.pgn";
     base = config.folder / "eco";
     WriteNumberedEco(pgn);
@@ -155,7 +155,7 @@ Ink InkIn(const QImage& image, const QRect& rect, QColor background) {
 const std::string kKeyNotLoaded = "ErrorBox: The key cannot be loaded or made.";
 
 TEST(ProgramKeyList, BrowsingTheOpeningsKeyOfTheEcoFile) {
-  Fixture f;
+  KeyListFixture f;
   RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
     f.services.fileDialogAnswers = {Chosen(f.Tqh(), 1, "*.TQH")};
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
@@ -317,7 +317,7 @@ TEST(ProgramKeyList, BrowsingTheOpeningsKeyOfTheEcoFile) {
 }
 
 TEST(ProgramKeyList, TheGameAtItsEntryTheKeyChoiceFurtherKeysAndLinks) {
-  Fixture f;
+  KeyListFixture f;
   RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
     // The PGN file has no keys: message 123, and no key files are made beside it.
     f.services.fileDialogAnswers = {Chosen(f.pgn, 2, "*.PGN")};
@@ -457,7 +457,7 @@ TEST(ProgramKeyList, TheGameAtItsEntryTheKeyChoiceFurtherKeysAndLinks) {
 // The user opens a text item from the games list and clicks its key link: the key
 // list shows the linked entry, the text window stays open.
 TEST(ProgramKeyList, AKeyLinkClickedInATextWindowShowsItsEntry) {
-  Fixture f;
+  KeyListFixture f;
   const uint32_t theme = WriteThemeKey(f.base);
   AppendKeyLinkText(f.Tqh(), static_cast<int32_t>(theme), 0x200000);
   InstallTextWindows();
@@ -494,7 +494,7 @@ TEST(ProgramKeyList, AKeyLinkClickedInATextWindowShowsItsEntry) {
 // Escape while the filter pass of a full key entry runs stops it: the rows kept so far
 // stay, the job ends, and the game window does not come to the front.
 TEST(ProgramKeyList, EscapeStopsTheFilterOfALargeEntry) {
-  Fixture f;
+  KeyListFixture f;
   const auto lines = EcoLinesUci(ZH_PGN_EXTRACT);
   ASSERT_FALSE(lines.empty());
   // The games of the large search corpus, as many as one entry's screen holds.
@@ -564,7 +564,7 @@ TEST(ProgramKeyList, EscapeStopsTheFilterOfALargeEntry) {
 // the entry indent on (followed by its count with Alt+N), a game row from its number
 // in the first column over the name columns.
 TEST(ProgramKeyList, RowsOnAGrab) {
-  Fixture f;
+  KeyListFixture f;
   uint32_t gambits = 0, sacrifices = 0, kings = 0;
   {
     KeyFile key(f.base.string(), true, KeyFile::kWriteThrough, 0x800000);

@@ -30,7 +30,7 @@ namespace {
 using test::RecordSet;
 using test::ScratchFolder;
 
-std::string Bytes(const std::filesystem::path& path) {
+std::string LearnedFileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -368,7 +368,7 @@ TEST_F(TreeLearningTest, AReadOnlyTreeIsNeverWritten) {
   using std::filesystem::perms;
   for (const char* e : {"ctg", "ctb", "cto"})
     std::filesystem::permissions(folder_.Path() / (std::string("ro.") + e), perms::owner_read);
-  const std::string ctg = Bytes(folder_.Path() / "ro.ctg");
+  const std::string ctg = LearnedFileBytes(folder_.Path() / "ro.ctg");
   OpeningTree tree(Base("ro"));
   ASSERT_EQ(tree.GetAccess(), 1);
   TreeSettings settings;
@@ -376,7 +376,7 @@ TEST_F(TreeLearningTest, AReadOnlyTreeIsNeverWritten) {
   NullTreeViews views;
   EXPECT_NE(LearnTreeFromDatabase(tree, views, db, 1, 4, settings), 0);
   EXPECT_EQ(services_.CallsStartingWith("ErrorBox").size(), 1u);
-  EXPECT_EQ(Bytes(folder_.Path() / "ro.ctg"), ctg);
+  EXPECT_EQ(LearnedFileBytes(folder_.Path() / "ro.ctg"), ctg);
 }
 
 TEST_F(TreeLearningTest, AStoppedImportKeepsWhatWasWrittenAndStaysConsistent) {

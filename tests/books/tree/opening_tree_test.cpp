@@ -21,7 +21,7 @@ namespace {
 
 using test::ScratchFolder;
 
-struct Tally {
+struct TreeTally {
   uint32_t games = 0, whiteWins = 0, blackWins = 0, draws = 0;
 };
 
@@ -31,7 +31,7 @@ struct Corpus {
   std::vector<int> results;
 };
 
-Corpus RandomGames(int games, int plies, uint32_t seed) {
+Corpus RandomCorpus(int games, int plies, uint32_t seed) {
   std::mt19937 random(seed);
   Corpus c;
   for (int g = 0; g < games; ++g) {
@@ -62,7 +62,7 @@ std::string KeyOf(const Position& p, int& steps) {
   return std::string(key, key + PositionKeyLength(key));
 }
 
-std::string Bytes(const std::filesystem::path& path) {
+std::string TreeFileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -70,7 +70,7 @@ std::string Bytes(const std::filesystem::path& path) {
 class OpeningTreeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    corpus_ = RandomGames(150, 40, 7);
+    corpus_ = RandomCorpus(150, 40, 7);
     OpeningTree tree(folder_.Base());
     ASSERT_EQ(tree.Status(), 0);
     for (size_t i = 0; i < corpus_.positions.size(); ++i) {
@@ -78,7 +78,7 @@ class OpeningTreeTest : public ::testing::Test {
       ASSERT_EQ(tree.AddPosition(corpus_.positions[i], &h), 0);
       // Tallies in the normal form: "white" is the side to move there.
       int steps = 0;
-      Tally& t = tallies_[KeyOf(corpus_.positions[i], steps)];
+      TreeTally& t = tallies_[KeyOf(corpus_.positions[i], steps)];
       const bool swap = steps & kColoursMirrored;
       ++t.games;
       if (corpus_.results[i] == 1) ++t.draws;
@@ -90,7 +90,7 @@ class OpeningTreeTest : public ::testing::Test {
 
   ScratchFolder folder_;
   Corpus corpus_;
-  std::map<std::string, Tally> tallies_;
+  std::map<std::string, TreeTally> tallies_;
 };
 
 TEST_F(OpeningTreeTest, FindPositionGivesTalliesInTheAskedColours) {
@@ -99,7 +99,7 @@ TEST_F(OpeningTreeTest, FindPositionGivesTalliesInTheAskedColours) {
   EXPECT_GT(tree.Files().Pages().PageCount(), 2u);  // pages were split
   for (const Position& p : corpus_.positions) {
     int steps = 0;
-    const Tally& t = tallies_[KeyOf(p, steps)];
+    const TreeTally& t = tallies_[KeyOf(p, steps)];
     StatisticItem s;
     ASSERT_TRUE(tree.FindPosition(p, &s));
     const bool swap = steps & kColoursMirrored;
@@ -224,7 +224,7 @@ TEST_F(OpeningTreeTest, DeleteLowersTheCountAndCopiesOpen) {
   const std::string copy = (folder_.Path() / "copy").string();
   ASSERT_EQ(tree.CopyTo(copy), 0);
   for (const char* e : {"ctg", "ctb", "cto"})
-    EXPECT_EQ(Bytes(folder_.File(e)), Bytes(folder_.Path() / (std::string("copy.") + e))) << e;
+    EXPECT_EQ(TreeFileBytes(folder_.File(e)), TreeFileBytes(folder_.Path() / (std::string("copy.") + e))) << e;
   OpeningTree copied(copy);
   ASSERT_EQ(copied.Status(), 0);
   EXPECT_TRUE(copied.FindPosition(corpus_.positions[4]));
@@ -242,23 +242,23 @@ TEST_F(OpeningTreeTest, UnreadableIndexEntryIsAWriteErrorAndChangesNothing) {
   ASSERT_EQ(tree.Flush(), 0);
   // The index loses its entries while the tree is open.
   ASSERT_EQ(truncate(folder_.File("cto").c_str(), 16), 0);
-  const std::string ctg = Bytes(folder_.File("ctg"));
-  const std::string ctb = Bytes(folder_.File("ctb"));
+  const std::string ctg = TreeFileBytes(folder_.File("ctg"));
+  const std::string ctb = TreeFileBytes(folder_.File("ctb"));
   Position p;
   p.MakeMoveSquares(12, 14, 0);
   p.MakeMoveSquares(52, 50, 0);
   p.MakeMoveSquares(6, 21, 0);
   EXPECT_EQ(tree.AddPosition(p, nullptr), OpeningTree::kWriteFailed);
-  EXPECT_EQ(Bytes(folder_.File("ctg")), ctg);
-  EXPECT_EQ(Bytes(folder_.File("ctb")), ctb);
-  EXPECT_EQ(Bytes(folder_.File("cto")).size(), 16u);
+  EXPECT_EQ(TreeFileBytes(folder_.File("ctg")), ctg);
+  EXPECT_EQ(TreeFileBytes(folder_.File("ctb")), ctb);
+  EXPECT_EQ(TreeFileBytes(folder_.File("cto")).size(), 16u);
 }
 
 TEST_F(OpeningTreeTest, ReadOnlyTreeRefusesEveryWrite) {
   using std::filesystem::perms;
   for (const char* e : {"ctg", "ctb", "cto"})
     std::filesystem::permissions(folder_.File(e), perms::owner_read | perms::group_read);
-  const std::string ctg = Bytes(folder_.File("ctg"));
+  const std::string ctg = TreeFileBytes(folder_.File("ctg"));
   {
     OpeningTree tree(folder_.Base());
     ASSERT_EQ(tree.Status(), 0);
@@ -282,7 +282,7 @@ TEST_F(OpeningTreeTest, ReadOnlyTreeRefusesEveryWrite) {
     ASSERT_EQ(tree.Mark(p), 0);
     EXPECT_TRUE(tree.IsMarked(p));
   }
-  EXPECT_EQ(Bytes(folder_.File("ctg")), ctg);
+  EXPECT_EQ(TreeFileBytes(folder_.File("ctg")), ctg);
 }
 
 TEST(OpeningTreeWrites, StatisticsSaturateAndMovesMerge) {

@@ -23,7 +23,7 @@ namespace {
 
 using test::ScratchFolder;
 
-GameMove MoveOf(const Position& p, const std::string& uci) {
+GameMove BookMoveOf(const Position& p, const std::string& uci) {
   GameMove m = GameMove::FromSquares(MakeSquare(uci[0] - 'a', uci[1] - '1'),
                                      MakeSquare(uci[2] - 'a', uci[3] - '1'));
   m.Complete(p);
@@ -32,17 +32,17 @@ GameMove MoveOf(const Position& p, const std::string& uci) {
 
 Position After(const std::vector<std::string>& moves) {
   Position p;
-  for (const std::string& m : moves) p.DoGameMove(MoveOf(p, m));
+  for (const std::string& m : moves) p.DoGameMove(BookMoveOf(p, m));
   return p;
 }
 
-std::string Uci(const Move& m) {
+std::string BookUci(const Move& m) {
   if (m.IsNull()) return "none";
   return std::string{char('a' + FileOf(m.from)), char('1' + RankOf(m.from)), char('a' + FileOf(m.to)),
                      char('1' + RankOf(m.to))};
 }
 
-std::string Uci(const MoveCode& c) { return Uci(Move::FromSquares(c.from, c.to)); }
+std::string BookUci(const MoveCode& c) { return BookUci(Move::FromSquares(c.from, c.to)); }
 
 // Stores every position of the line `games` times, without learned flags, and each
 // move in its position's list with `grade`.
@@ -51,7 +51,7 @@ void AddLine(OpeningTree& tree, const std::vector<std::string>& moves, int games
   for (size_t i = 0;; ++i) {
     for (int g = 0; g < games; ++g) ASSERT_EQ(tree.AddPosition(p, nullptr), 0);
     if (i == moves.size()) return;
-    const GameMove m = MoveOf(p, moves[i]);
+    const GameMove m = BookMoveOf(p, moves[i]);
     TreeMoveList one;
     one.Add(m, grade, 0);
     ASSERT_EQ(tree.MergeMoves(p, one), 0);
@@ -89,7 +89,7 @@ class TreeBookTest : public ::testing::Test {
     const int n = book->FindMoves(0, p, list);
     std::vector<std::string> moves;
     for (int i = 0; i < n; ++i) {
-      moves.push_back(Uci(list.At(i)));
+      moves.push_back(BookUci(list.At(i)));
       if (weights) weights->push_back(book->Weight(i));
       if (classes) classes->push_back(list.At(i).kind);
     }
@@ -171,7 +171,7 @@ TEST_F(TreeBookTest, WeightedChoiceGivesEachCandidateItsShare) {
   test::ScriptedRandom random;
   for (uint32_t u = 1; u <= sum; ++u) random.values.push_back(RandomForDraw(u, sum));
   std::map<std::string, int> chosen;
-  for (uint32_t u = 1; u <= sum; ++u) ++chosen[Uci(b.ChooseMoveForPlay(start))];
+  for (uint32_t u = 1; u <= sum; ++u) ++chosen[BookUci(b.ChooseMoveForPlay(start))];
   for (size_t i = 0; i < moves.size(); ++i) EXPECT_EQ(chosen[moves[i]], weights[i]) << moves[i];
   EXPECT_EQ(chosen.count("none"), 0u);
 }
@@ -189,7 +189,7 @@ TEST_F(TreeBookTest, ModeOneChoosesEveryStoredLegalMoveEqually) {
   test::ScriptedRandom random;
   for (uint32_t v = 0; v < 3; ++v) random.values.push_back(v);
   std::map<std::string, int> chosen;
-  for (int i = 0; i < 3; ++i) ++chosen[Uci(b.ChooseMoveForPlay(start))];
+  for (int i = 0; i < 3; ++i) ++chosen[BookUci(b.ChooseMoveForPlay(start))];
   EXPECT_EQ(chosen, (std::map<std::string, int>{{"c2c4", 1}, {"d2d4", 1}, {"e2e4", 1}}));
 }
 
@@ -232,7 +232,7 @@ TEST_F(TreeBookTest, ModesFindStoredMovesOrEveryLegalMoveWithAStoredSuccessor) {
   EXPECT_EQ(Found(position, &weights, &classes), (std::vector<std::string>{"g1f3", "c2c4"}));
   EXPECT_EQ(weights, (std::vector<int>{1000, 0}));
   EXPECT_EQ(classes, (std::vector<int>{0, kBadBookMove}));
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(Uci(b.ChooseMoveForPlay(position)), "g1f3");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(BookUci(b.ChooseMoveForPlay(position)), "g1f3");
 }
 
 TEST_F(TreeBookTest, HasMovesForStoredPositionsOnly) {
@@ -271,13 +271,13 @@ TEST_F(TreeBookTest, TheMoveThatWouldRepeatAPositionIsNotChosen) {
   ASSERT_EQ(knights.cursor.Ply(), 4);
   for (const uint32_t v : draws) {
     random.values.push_back(v);
-    EXPECT_EQ(Uci(b.ChooseMoveForGame(knights.cursor)), "e2e4");
+    EXPECT_EQ(BookUci(b.ChooseMoveForGame(knights.cursor)), "e2e4");
   }
   // Without the repetition both moves are chosen.
   std::map<std::string, int> fresh;
   for (const uint32_t v : draws) {
     random.values.push_back(v);
-    ++fresh[Uci(b.ChooseMoveForPlay(Position()))];
+    ++fresh[BookUci(b.ChooseMoveForPlay(Position()))];
   }
   EXPECT_EQ(fresh.size(), 2u);
 
@@ -285,7 +285,7 @@ TEST_F(TreeBookTest, TheMoveThatWouldRepeatAPositionIsNotChosen) {
   CursorGame queens("e2e4 d7d5 e4d5 d8d5 g1f3 d5d8 f3g1 d8d5");
   for (const uint32_t v : draws) {
     random.values.push_back(v);
-    EXPECT_EQ(Uci(b.ChooseMoveForGame(queens.cursor)), "b1c3");
+    EXPECT_EQ(BookUci(b.ChooseMoveForGame(queens.cursor)), "b1c3");
   }
 }
 
@@ -293,7 +293,7 @@ TEST_F(TreeBookTest, NoMoveWhenTheRepeatingMoveWasTheOnlyOne) {
   TreeBook& b = Open([](OpeningTree& tree) { AddLine(tree, {"g1f3", "g8f6"}); });
   CursorGame knights("g1f3 g8f6 f3g1 f6g8");
   EXPECT_TRUE(b.ChooseMoveForGame(knights.cursor).IsNull());
-  EXPECT_EQ(Uci(b.ChooseMoveForPlay(Position())), "g1f3");
+  EXPECT_EQ(BookUci(b.ChooseMoveForPlay(Position())), "g1f3");
 }
 
 }  // namespace

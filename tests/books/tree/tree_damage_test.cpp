@@ -21,7 +21,7 @@
 namespace zh {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using DamageBytes = std::vector<uint8_t>;
 
 constexpr uint32_t kPage = 4096;
 
@@ -37,14 +37,14 @@ TQGame Game(uint32_t seed) {
 
 // The files of a tree large enough for many pages and split buckets.
 struct TreeFilesBytes {
-  Bytes ctg, ctb, cto;
+  DamageBytes ctg, ctb, cto;
 };
 
-void SetWord(Bytes& bytes, size_t at, uint32_t value) {
+void SetWord(DamageBytes& bytes, size_t at, uint32_t value) {
   PutBigEndian(bytes.data() + at, 4, value);
 }
 
-uint32_t Word(const Bytes& bytes, size_t at) {
+uint32_t Word(const DamageBytes& bytes, size_t at) {
   return GetBigEndian(bytes.data() + at, 4);
 }
 
@@ -137,7 +137,7 @@ TEST_P(TreeDamageTest, OpensWithItsStatusAndWritesNothing) {
   if (d.missing) {
     EXPECT_FALSE(std::filesystem::exists(dir_.File(d.missing)));
   }
-  const std::pair<const char*, const Bytes*> expected[] = {
+  const std::pair<const char*, const DamageBytes*> expected[] = {
       {"ctg", &files.ctg}, {"ctb", &files.ctb}, {"cto", &files.cto}};
   for (const auto& [extension, bytes] : expected) {
     if (!d.missing || std::string(d.missing) != extension) {

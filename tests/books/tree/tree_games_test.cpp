@@ -44,7 +44,7 @@ std::vector<Position> MainLinePositions(const TQGame& game) {
   return out;
 }
 
-std::vector<TQGame> RandomGames(int count, uint32_t seed, bool variations) {
+std::vector<TQGame> RandomTreeGames(int count, uint32_t seed, bool variations) {
   std::vector<TQGame> games(static_cast<size_t>(count));
   test::RandomTreeOptions options;
   options.nullMoves = false;
@@ -182,7 +182,7 @@ TEST_F(TreeGamesTest, ThePlyLimitEndsTheLineWithAnEmptyMove) {
 
 TEST_F(TreeGamesTest, CachedTreesEqualTheTreeWrittenPositionByPosition) {
   for (const bool variations : {false, true}) {
-    const std::vector<TQGame> games = RandomGames(400, variations ? 7000 : 9000, variations);
+    const std::vector<TQGame> games = RandomTreeGames(400, variations ? 7000 : 9000, variations);
     const std::string tag = variations ? "v" : "n";
     OpeningTree direct(Base(("direct" + tag).c_str()));
     AddAll(direct, games, variations, false);
@@ -213,7 +213,7 @@ TEST_F(TreeGamesTest, CachedTreesEqualTheTreeWrittenPositionByPosition) {
 
 TEST_F(TreeGamesTest, AFullDiskOrAReadErrorKeepsTheCacheForTheNextFlush) {
   services_.texts[msg::M_TREE_WRITE_CACHE_ERROR] = "Write Cache error";
-  const std::vector<TQGame> games = RandomGames(60, 300, true);
+  const std::vector<TQGame> games = RandomTreeGames(60, 300, true);
   OpeningTree direct(Base("direct"));
   AddAll(direct, games, true, false);
 
@@ -265,7 +265,7 @@ class PumpingApp final : public AppService {
 };
 
 TEST_F(TreeGamesTest, ATreeLettingEventsRunRefusesOtherWrites) {
-  const std::vector<TQGame> games = RandomGames(200, 40, false);
+  const std::vector<TQGame> games = RandomTreeGames(200, 40, false);
   OpeningTree tree(Base("busy"));
   PumpingApp app;
   int refused = 0;
@@ -290,7 +290,7 @@ TEST_F(TreeGamesTest, ATreeLettingEventsRunRefusesOtherWrites) {
 }
 
 TEST_F(TreeGamesTest, MergingIntoAnEmptyTreeReproducesEveryRecord) {
-  const std::vector<TQGame> games = RandomGames(200, 500, true);
+  const std::vector<TQGame> games = RandomTreeGames(200, 500, true);
   OpeningTree source(Base("source"));
   AddAll(source, games, true, false);
   TreePageFile& pages = source.Files().Pages();
@@ -304,8 +304,8 @@ TEST_F(TreeGamesTest, MergingIntoAnEmptyTreeReproducesEveryRecord) {
 }
 
 TEST_F(TreeGamesTest, MergingTwoTreesEqualsTheTreeOfBothSetsOfGames) {
-  const std::vector<TQGame> a = RandomGames(150, 800, false);
-  const std::vector<TQGame> b = RandomGames(150, 850, false);  // overlaps a
+  const std::vector<TQGame> a = RandomTreeGames(150, 800, false);
+  const std::vector<TQGame> b = RandomTreeGames(150, 850, false);  // overlaps a
   OpeningTree treeA(Base("a"));
   AddAll(treeA, a, false, false);
   OpeningTree treeB(Base("b"));
@@ -318,7 +318,7 @@ TEST_F(TreeGamesTest, MergingTwoTreesEqualsTheTreeOfBothSetsOfGames) {
 }
 
 TEST_F(TreeGamesTest, ATreeIsNeverMergedIntoItself) {
-  const std::vector<TQGame> games = RandomGames(30, 1, true);
+  const std::vector<TQGame> games = RandomTreeGames(30, 1, true);
   {
     OpeningTree tree(Base("self"));
     AddAll(tree, games, true, false);

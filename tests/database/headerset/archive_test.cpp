@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::FileBytes;
 using test::WriteFileBytes;
-using Bytes = std::vector<uint8_t>;
+using ArchiveBytes = std::vector<uint8_t>;
 
 // A file of the source folder: its name below the base, size, kind of content and tag.
 struct SourceFile {
@@ -35,9 +35,9 @@ struct SourceFile {
   int16_t tag;
 };
 
-Bytes Content(size_t size, bool compressible, uint32_t seed) {
+ArchiveBytes Content(size_t size, bool compressible, uint32_t seed) {
   std::mt19937 rng(seed);
-  Bytes b(size);
+  ArchiveBytes b(size);
   for (size_t i = 0; i < size; ++i)
     b[i] = compressible ? static_cast<uint8_t>("1. e4 e5 2. Nf3 Nc6 "[rng() % 20])
                         : static_cast<uint8_t>(rng());
@@ -121,7 +121,7 @@ TEST_F(ArchiveTest, ExtractedFilesEqualTheStoredOnesWithTheirTimes) {
   EXPECT_EQ(total, expected);
 
   // Names are kept with backslashes and read back with slashes.
-  const Bytes raw = FileBytes(tqv());
+  const ArchiveBytes raw = FileBytes(tqv());
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&raw[8 + 6 * 149])), "Media\\1.bmp");
   EXPECT_EQ(archive.EntryName(6), "Media/1.bmp");
   EXPECT_EQ(archive.EntryName(8), "");
@@ -157,9 +157,9 @@ TEST_F(ArchiveTest, BlockLayout) {
     Archive archive(tqv());
     int16_t ratio;
     ASSERT_EQ(archive.Store(list, src(), ratio), 0);
-    const Bytes b = FileBytes(tqv());
+    const ArchiveBytes b = FileBytes(tqv());
     ASSERT_EQ(b.size(), 8u + 149 + static_cast<size_t>(c.stored));
-    EXPECT_EQ(Bytes(b.begin(), b.begin() + 8), (Bytes{8, 0, 1, 0, 149, 0, 3, 0}));
+    EXPECT_EQ(ArchiveBytes(b.begin(), b.begin() + 8), (ArchiveBytes{8, 0, 1, 0, 149, 0, 3, 0}));
     const uint8_t* e = &b[8];
     EXPECT_EQ(GetLE32(e + 128), 8 + 149);
     EXPECT_EQ(GetLE32(e + 132), c.stored);
@@ -188,7 +188,7 @@ TEST_F(ArchiveTest, BlockLayout) {
   int16_t ratio = -1;
   ASSERT_EQ(empty.Store(PathList(), src(), ratio), 0);
   EXPECT_EQ(ratio, 0);
-  EXPECT_EQ(FileBytes(tqv()), (Bytes{8, 0, 0, 0, 149, 0, 3, 0}));
+  EXPECT_EQ(FileBytes(tqv()), (ArchiveBytes{8, 0, 0, 0, 149, 0, 3, 0}));
 }
 
 TEST_F(ArchiveTest, DamagedBlockLeavesNoTraceOfItsFile) {
@@ -197,7 +197,7 @@ TEST_F(ArchiveTest, DamagedBlockLeavesNoTraceOfItsFile) {
   Archive archive(tqv());
   int16_t ratio;
   ASSERT_EQ(archive.Store(list, src(), ratio), 0);
-  Bytes b = FileBytes(tqv());
+  ArchiveBytes b = FileBytes(tqv());
   const int32_t offset = GetLE32(&b[8 + 149 + 128]);
   b[static_cast<size_t>(offset) + 4 + 20] ^= 0x10;  // a stored byte of b.bmp's first block
   WriteFileBytes(tqv(), b);
@@ -226,7 +226,7 @@ TEST_F(ArchiveTest, ExistingTargetsAreReplacedOnlyAfterOneYes) {
 
   services.answers = {false};
   EXPECT_EQ(archive.Extract(out()), 1);
-  EXPECT_EQ(FileBytes(out() / "a.tqh"), (Bytes{1, 2, 3}));
+  EXPECT_EQ(FileBytes(out() / "a.tqh"), (ArchiveBytes{1, 2, 3}));
   EXPECT_EQ(services.CallsStartingWith("AskYesNo").size(), 1u);
 
   services.answers = {true};
@@ -258,7 +258,7 @@ TEST_F(ArchiveTest, SymlinksInTheTargetAreNotFollowed) {
   EXPECT_EQ(archive.Extract(out()), 0);
   EXPECT_FALSE(fs::is_symlink(out() / "a.tqh"));
   EXPECT_TRUE(SameFile(src() / "a.tqh", out() / "a.tqh"));
-  EXPECT_EQ(FileBytes(dir / "elsewhere/victim"), Bytes{9});
+  EXPECT_EQ(FileBytes(dir / "elsewhere/victim"), ArchiveBytes{9});
 }
 
 TEST_F(ArchiveTest, RefusedStoreKeepsTheOlderArchive) {
@@ -266,7 +266,7 @@ TEST_F(ArchiveTest, RefusedStoreKeepsTheOlderArchive) {
   Archive archive(tqv());
   int16_t ratio;
   ASSERT_EQ(archive.Store(good, src(), ratio), 0);
-  const Bytes before = FileBytes(tqv());
+  const ArchiveBytes before = FileBytes(tqv());
 
   WriteFileBytes(src() / std::string(127, 'n'), {1});
   WriteFileBytes(src() / std::string(128, 'n'), {1});
@@ -370,8 +370,8 @@ TEST_F(ForeignArchiveTest, ForeignNamesAndBlocksReadBack) {
                                                 "empty.txt"}));
   std::string text;
   for (int i = 0; i < 3000; ++i) text += "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6\n";
-  EXPECT_EQ(FileBytes(out() / "sub/forward.txt"), Bytes(text.begin(), text.end()));
-  EXPECT_EQ(FileBytes(out() / "sub/back.txt"), (Bytes{'b', 'a', 'c', 'k', '\n'}));
+  EXPECT_EQ(FileBytes(out() / "sub/forward.txt"), ArchiveBytes(text.begin(), text.end()));
+  EXPECT_EQ(FileBytes(out() / "sub/back.txt"), (ArchiveBytes{'b', 'a', 'c', 'k', '\n'}));
   EXPECT_EQ(FileBytes(out() / "caf\u00e9.txt").size(), 7u);
   EXPECT_EQ(fs::file_size(out() / "empty.txt"), 0u);
   const timespec t = GetTime(out() / "empty.txt");
@@ -389,7 +389,7 @@ TEST_F(ArchiveTest, RatioOfFiftyMegabytes) {
   // 64 symbols of equal frequency: stage 2 codes them in 6 bits, so the stored total
   // (about 38 MB) times 100 exceeds 32 bits.
   std::mt19937 rng(5);
-  Bytes data(50u << 20);
+  ArchiveBytes data(50u << 20);
   for (auto& b : data) b = static_cast<uint8_t>('0' + (rng() & 63));
   fs::create_directories(src());
   WriteFileBytes(src() / "big.tqg", data);

@@ -20,13 +20,13 @@ namespace zh {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::string;
+using JournalBytes = std::string;
 constexpr std::array<const char*, 3> kExts = {"aaa", "bbb", "ccc"};
-using Files = std::array<Bytes, 3>;
+using Files = std::array<JournalBytes, 3>;
 
-Bytes ReadFile(const std::string& path) {
+JournalBytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return JournalBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 Files ReadSet(const std::string& base) {
@@ -71,14 +71,14 @@ struct PagedSet {
 // One random change, made through the paged files and to the model alike.
 void RandomChange(std::mt19937& rng, Files& model, PagedSet* set) {
   const size_t i = rng() % 3;
-  Bytes& f = model[i];
+  JournalBytes& f = model[i];
   const uint64_t size = f.size();
   const uint64_t at = rng() % (size + 1);
   PagedFile* file = set ? set->files[i].get() : nullptr;
   switch (rng() % 6) {
     case 0: {  // a move up opens a gap that keeps its old bytes
       const uint64_t shift = 1 + rng() % 5000;
-      Bytes gap = f.substr(at, shift);
+      JournalBytes gap = f.substr(at, shift);
       gap.resize(shift, '\0');
       f.insert(at, gap);
       if (file) {
@@ -106,7 +106,7 @@ void RandomChange(std::mt19937& rng, Files& model, PagedSet* set) {
       const size_t j = (i + 1 + rng() % 2) % 3;
       const uint64_t from = rng() % (model[j].size() + 1);
       const uint64_t n = rng() % (model[j].size() - from + 1);
-      const Bytes part = model[j].substr(from, n);
+      const JournalBytes part = model[j].substr(from, n);
       if (f.size() < at + n) f.resize(at + n, '\0');
       f.replace(at, n, part);
       if (file) {
@@ -115,7 +115,7 @@ void RandomChange(std::mt19937& rng, Files& model, PagedSet* set) {
       break;
     }
     default: {
-      Bytes data(1 + rng() % 6000, '\0');
+      JournalBytes data(1 + rng() % 6000, '\0');
       for (char& c : data) c = static_cast<char>(rng());
       if (f.size() < at + data.size()) f.resize(at + data.size(), '\0');
       f.replace(at, data.size(), data);

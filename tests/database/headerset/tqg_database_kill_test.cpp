@@ -23,7 +23,7 @@ namespace {
 constexpr int kInitialGames = 4;
 constexpr int kSteps = 12;
 
-TQGame Game(uint32_t seed) {
+TQGame KillTestGame(uint32_t seed) {
   TQGame game;
   test::RandomTreeOptions options;
   options.mainLength = 6 + static_cast<int>(seed % 13);
@@ -52,7 +52,7 @@ struct Step {
     ++t;
     const uint32_t seed = run * 1000 + static_cast<uint32_t>(t);
     const int n = Target(seed, static_cast<int>(s.items.size()));
-    const std::string d = Describe(Game(seed));
+    const std::string d = Describe(KillTestGame(seed));
     if (n > static_cast<int>(s.items.size()))
       s.items.push_back(d);
     else
@@ -66,7 +66,7 @@ struct Step {
 
 State Initial() {
   State s;
-  for (int i = 1; i <= kInitialGames; ++i) s.items.push_back(Describe(Game(static_cast<uint32_t>(i))));
+  for (int i = 1; i <= kInitialGames; ++i) s.items.push_back(Describe(KillTestGame(static_cast<uint32_t>(i))));
   return s;
 }
 
@@ -118,7 +118,7 @@ TEST(TqgDatabaseKill, EveryReturnedChangeSurvivesAKill) {
     for (int t = 1; t <= kSteps; ++t) {
       const uint32_t seed = run * 1000 + static_cast<uint32_t>(t);
       const int n = Step::Target(seed, db.GetCount());
-      TQGame game = Game(seed);
+      TQGame game = KillTestGame(seed);
       if (db.ReplaceGame(n, game) != 0) _exit(5);
       report(t);
     }
@@ -134,7 +134,7 @@ TEST(TqgDatabaseKill, EveryReturnedChangeSurvivesAKill) {
     {
       TqgDatabase db(base, true);
       for (int i = 1; i <= kInitialGames; ++i) {
-        TQGame game = Game(static_cast<uint32_t>(i));
+        TQGame game = KillTestGame(static_cast<uint32_t>(i));
         ASSERT_EQ(db.AppendGame(game), 0);
       }
     }
@@ -159,7 +159,7 @@ TEST(TqgDatabaseKill, EveryReturnedChangeSurvivesAKill) {
     EXPECT_TRUE(found.items == done.items || found.items == inFlight.items)
         << "reported " << out.reported << ", found " << found.items.size() << " items";
     ExpectLibrariesClean(db);
-    TQGame next = Game(run);
+    TQGame next = KillTestGame(run);
     ASSERT_EQ(db.AppendGame(next), 0);
     TQGame back;
     ASSERT_EQ(db.ReadGame(db.GetCount(), back, false), 0);

@@ -53,7 +53,7 @@ void CopyFolder(const fs::path& from, const fs::path& to) {
     fs::copy(e.path(), to / e.path().filename(), fs::copy_options::recursive);
 }
 
-std::string Coordinates(const GameMove& m) {
+std::string ReorganiseCoordinates(const GameMove& m) {
   std::string s = SquareName(m.from) + SquareName(m.to);
   if (m.promotion) s += "?kqnbrp"[m.promotion & 7];
   return s;
@@ -291,7 +291,7 @@ TEST(TqgReorganise, EcoLinesAndRandomItemsKeepTheirContentUnderNewNumbers) {
       TQGame game;
       ASSERT_EQ(db.ReadGame(m, game, false), 0);
       std::vector<std::string> moves;
-      for (const GameMove& move : game.body.mainLine) moves.push_back(Coordinates(move));
+      for (const GameMove& move : game.body.mainLine) moves.push_back(ReorganiseCoordinates(move));
       if (moves != eco[static_cast<size_t>(old - 1)] && ++mismatches <= 5) ADD_FAILURE() << "eco line " << old;
     }
   }

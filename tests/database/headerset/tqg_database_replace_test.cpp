@@ -42,13 +42,13 @@ TQGame Game(uint32_t seed, int plies, bool annotations, const char* white = "Whi
 }
 
 // Items 1-6: games, but item 3 is a game record without a body and item 4 a text.
-struct Fixture {
+struct ReplaceFixture {
   test::TempDir dir;
   test::RecordingServices services;
   TqgDatabase db{(dir / "db").string(), true};
   std::vector<std::string> dumps;  // expected bodies, empty for item 3 and the text
 
-  Fixture() {
+  ReplaceFixture() {
     for (uint32_t i = 1; i <= 6; ++i) {
       if (i == 3) {
         GameHeader header;
@@ -104,7 +104,7 @@ TEST(TqgReplace, OnlyWhatDoesNotFitMoves) {
                         Case{"longer game", 2, 90, true},
                         Case{"body for a bodiless record", 3, 20, true}}) {
     SCOPED_TRACE(c.name);
-    Fixture f;
+    ReplaceFixture f;
     const std::vector<uint32_t> before = f.GameOffsets();
     const uint32_t endBefore = f.db.GameFile()->GetEnd();
     const uint32_t wasteBefore = f.db.GameFile()->GetWaste();
@@ -147,7 +147,7 @@ TEST(TqgReplace, OnlyWhatDoesNotFitMoves) {
 }
 
 TEST(TqgReplace, AnnotationsNamesAndAppending) {
-  Fixture f;
+  ReplaceFixture f;
   const int32_t count = f.db.GetCount();
   // Game 2 has annotations; the new game 1 gets some, in front of them.
   TQGame annotated = Game(7, 40, true, "Newcomer");
@@ -181,7 +181,7 @@ TEST(TqgReplace, AnnotationsNamesAndAppending) {
 // A replacement whose body and annotations both outgrow their places tells each step
 // on the status line, in order.
 TEST(TqgReplace, TheStatusLineFollowsTheSteps) {
-  Fixture f;
+  ReplaceFixture f;
   f.services.texts[3] = "Game replaced";
   TQGame bigger = Game(11, 90, true);
   const uint32_t notesEnd = f.db.AnnotationFile()->End();
@@ -201,7 +201,7 @@ TEST(TqgReplace, OffsetsPastTheEndCountAsNoData) {
   // Past the end of the files, and inside their 10-byte headers.
   for (const bool pastEnd : {true, false}) {
     SCOPED_TRACE(pastEnd);
-    Fixture f;
+    ReplaceFixture f;
     GameHeader damaged;
     ASSERT_EQ(f.db.ReadHeaderRecord(2, damaged), 0);
     damaged.record.tqgOffset = pastEnd ? f.db.GameFile()->GetEnd() + 1000 : 5;
@@ -218,7 +218,7 @@ TEST(TqgReplace, OffsetsPastTheEndCountAsNoData) {
 }
 
 TEST(TqgReplace, AScratchFailureChangesNoFile) {
-  Fixture f;
+  ReplaceFixture f;
   f.db.FlushAll();
   std::map<std::string, std::vector<uint8_t>> before;
   for (const auto& e : fs::directory_iterator(f.dir.Path()))
@@ -234,7 +234,7 @@ TEST(TqgReplace, AScratchFailureChangesNoFile) {
 }
 
 TEST(TqgReplace, BoostersStopJudgingTheReplacedGame) {
-  Fixture f;
+  ReplaceFixture f;
   const std::string base = (f.dir / "db").string();
   {
     SearchBooster booster(base, "tqb", true, 0);
@@ -253,7 +253,7 @@ TEST(TqgReplace, BoostersStopJudgingTheReplacedGame) {
 // A scanning booster over games 1-6 that refuses every game for a motif square: once
 // game 5 is replaced, a position search finds the new game 5 and still not the others.
 TEST(TqgReplace, AFixtureBoosterDoesNotHideTheNewGame) {
-  Fixture f;
+  ReplaceFixture f;
   {
     SearchBooster booster((f.dir / "db").string(), "tqb", true, SearchBooster::kScanKind);
     ASSERT_EQ(booster.Status(), 0);
@@ -277,7 +277,7 @@ TEST(TqgReplace, AFixtureBoosterDoesNotHideTheNewGame) {
 }
 
 TEST(TqgReplace, TextsGrowInPlace) {
-  Fixture f;
+  ReplaceFixture f;
   const uint32_t waste = f.db.GameFile()->GetWaste();
   TQTextItem text;
   text.header.record = HeaderRecord::Text();

@@ -18,7 +18,7 @@
 namespace zh {
 namespace {
 
-std::string FirstFields(const std::string& fen, int n = 4) {
+std::string EpdFirstFields(const std::string& fen, int n = 4) {
   std::istringstream in(fen);
   std::string out, word;
   for (int i = 0; i < n && in >> word; ++i) out += (i ? " " : "") + word;
@@ -84,7 +84,7 @@ TEST_F(EpdImportTest, PositionsOfAnotherToolWriteBackAsTheirFields) {
   EXPECT_EQ(EpdImport((dir / "eco").string(), Collect(), &count), 1);
   ASSERT_EQ(count, static_cast<int>(lines.size()));
   for (size_t i = 0; i < lines.size(); ++i)
-    ASSERT_EQ(FirstFields(stored[i].fen), FirstFields(lines[i])) << "line " << i + 1;
+    ASSERT_EQ(EpdFirstFields(stored[i].fen), EpdFirstFields(lines[i])) << "line " << i + 1;
   EXPECT_EQ(stored[0].tournament, "eco");
   EXPECT_TRUE(services.CallsStartingWith("Log").empty());
 }

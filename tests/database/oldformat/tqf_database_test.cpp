@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Moves(const TQGame& game) {
+std::string TqfMoves(const TQGame& game) {
   std::string s;
   for (const GameMove& m : game.body.mainLine) s += m.LongText() + " ";
   return s;
@@ -72,9 +72,9 @@ TEST_F(TqfDatabaseTest, ReadsThroughTheInterfaceAndChangesFlags) {
   ASSERT_EQ(db.ReadGame(2, game, false), kDbDone);
   EXPECT_EQ(game.database, &db);
   EXPECT_EQ(game.number, 2);
-  EXPECT_EQ(Moves(game), "d2-d4 d7-d5 ");
+  EXPECT_EQ(TqfMoves(game), "d2-d4 d7-d5 ");
   ASSERT_EQ(db.ReadGameBody(1, game, 3, false), kDbDone);
-  EXPECT_EQ(Moves(game), "e2-e4 e7-e5 Ng1-f3 ");
+  EXPECT_EQ(TqfMoves(game), "e2-e4 e7-e5 Ng1-f3 ");
   MainLineTrace trace;
   ASSERT_EQ(db.ReadGameTrace(1, trace, game, 4), kDbDone);
   ASSERT_EQ(trace.moves.size(), 4u);
@@ -129,7 +129,7 @@ TEST_F(TqfDatabaseTest, ReplacedGamesAndNewHeadersMoveTheLaterGames) {
   EXPECT_GT(db.GetFile()->GetGameOffset(3), third);
   TQGame game;
   ASSERT_EQ(db.ReadGame(3, game, false), kDbDone);
-  EXPECT_EQ(Moves(game), "c2-c4 c7-c5 ");
+  EXPECT_EQ(TqfMoves(game), "c2-c4 c7-c5 ");
   ASSERT_EQ(db.ReadGame(2, game, false), kDbDone);
   EXPECT_EQ(game.body.mainLine.Count(), 8);
 
@@ -140,7 +140,7 @@ TEST_F(TqfDatabaseTest, ReplacedGamesAndNewHeadersMoveTheLaterGames) {
   ASSERT_EQ(db.ReplaceGame(2, shorter), kDbDone);
   EXPECT_EQ(db.GetFile()->GetGameOffset(3), moved);
   ASSERT_EQ(db.ReadGame(2, game, false), kDbDone);
-  EXPECT_EQ(Moves(game), "b2-b3 ");
+  EXPECT_EQ(TqfMoves(game), "b2-b3 ");
   ASSERT_EQ(db.ReplaceGame(4, shorter), kDbDone);
   EXPECT_EQ(db.GetCount(), 4);
   EXPECT_EQ(db.ReplaceGame(0, shorter), 1);
@@ -157,9 +157,9 @@ TEST_F(TqfDatabaseTest, ReplacedGamesAndNewHeadersMoveTheLaterGames) {
   EXPECT_EQ(game.header.white.FirstName(), "First");
   EXPECT_EQ(game.header.tournament.Title(), "Somewhere open");
   EXPECT_EQ(game.header.GetWhiteElo(), 2600);
-  EXPECT_EQ(Moves(game), "e2-e4 e7-e5 ");
+  EXPECT_EQ(TqfMoves(game), "e2-e4 e7-e5 ");
   ASSERT_EQ(db.ReadGame(3, game, false), kDbDone);
-  EXPECT_EQ(Moves(game), "c2-c4 c7-c5 ");
+  EXPECT_EQ(TqfMoves(game), "c2-c4 c7-c5 ");
 }
 
 TEST_F(TqfDatabaseTest, RangeCopyBetweenOldFormatDatabasesRebasesTheIndex) {
@@ -176,7 +176,7 @@ TEST_F(TqfDatabaseTest, RangeCopyBetweenOldFormatDatabasesRebasesTheIndex) {
     TQGame a, b;
     ASSERT_EQ(source.ReadGame(k, a, false), kDbDone);
     ASSERT_EQ(target.ReadGame(k, b, false), kDbDone);
-    EXPECT_EQ(Moves(a), Moves(b));
+    EXPECT_EQ(TqfMoves(a), TqfMoves(b));
     EXPECT_EQ(target.GetFile()->GetGameOffset(k + 1) - target.GetFile()->GetGameOffset(k),
               source.GetFile()->GetGameOffset(k + 1) - source.GetFile()->GetGameOffset(k));
   }
@@ -287,7 +287,7 @@ TEST_F(TqfDatabaseTest, ReorganiseKeepsTheListedGamesAndUnreadableRecords) {
       Append(db, std::string("[White \"W\"]\n[Date \"1980.??.??\"]\n{before} ") + moves);
       TQGame game;
       ASSERT_EQ(db.ReadGame(db.GetCount(), game, false), kDbDone);
-      lines.push_back(Moves(game));
+      lines.push_back(TqfMoves(game));
     }
     ASSERT_EQ(db.SetDeleted(2, true), kDbDone);
     ASSERT_EQ(db.SetDeleted(4, true), kDbDone);
@@ -305,7 +305,7 @@ TEST_F(TqfDatabaseTest, ReorganiseKeepsTheListedGamesAndUnreadableRecords) {
   TQGame game;
   for (int k : {1, 2}) {
     ASSERT_EQ(db.ReadGame(k, game, false), kDbDone);
-    EXPECT_EQ(Moves(game), lines[size_t(k == 1 ? 0 : 2)]);
+    EXPECT_EQ(TqfMoves(game), lines[size_t(k == 1 ? 0 : 2)]);
   }
   std::vector<uint8_t> moved;
   ASSERT_EQ(db.GetFile()->ReadSpan(3, moved), 0);
@@ -319,9 +319,9 @@ TEST_F(TqfDatabaseTest, ReorganiseKeepsTheListedGamesAndUnreadableRecords) {
   EXPECT_EQ(db.Reorganise({0, 2}, false, false), kDbReadError);
   ASSERT_EQ(db.GetCount(), 2);
   ASSERT_EQ(db.ReadGame(1, game, false), kDbDone);
-  EXPECT_EQ(Moves(game), lines[2]);
+  EXPECT_EQ(TqfMoves(game), lines[2]);
   ASSERT_EQ(db.ReadGame(2, game, false), kDbDone);
-  EXPECT_EQ(Moves(game), lines[0]);
+  EXPECT_EQ(TqfMoves(game), lines[0]);
   std::vector<uint8_t> first;
   ASSERT_EQ(db.GetFile()->ReadSpan(1, first), 0);
   EXPECT_EQ(db.GetFile()->GetGameOffset(1), 0);
@@ -372,7 +372,7 @@ std::vector<std::string> Describe(const std::string& base) {
   std::vector<std::string> out;
   for (int k = 1; k <= db.GetCount(); ++k) {
     TQGame game;
-    out.push_back(db.ReadGame(k, game, false) == kDbDone ? Moves(game) : "?");
+    out.push_back(db.ReadGame(k, game, false) == kDbDone ? TqfMoves(game) : "?");
   }
   return out;
 }

@@ -25,7 +25,7 @@ Bytes Encode(const AnnotationEntry& e, uint32_t key = 0x010203) {
 }
 
 // A record of the given type and payload with a matching length field.
-Bytes Record(uint32_t key, uint8_t type, const Bytes& payload) {
+Bytes RecordBytes(uint32_t key, uint8_t type, const Bytes& payload) {
   const size_t n = kRecordHeaderSize + payload.size();
   Bytes r = {uint8_t(key >> 16), uint8_t(key >> 8), uint8_t(key), type, uint8_t(n >> 8), uint8_t(n)};
   r.insert(r.end(), payload.begin(), payload.end());
@@ -48,26 +48,26 @@ TEST(AnnotationRecordTest, RecordCases) {
     std::string text;
   };
   const Case cases[] = {
-      {"symbols 5", Record(1, 3, {5}), 0, 3, 5, ""},
-      {"symbols keep three bytes", Record(1, 3, {1, 2, 3, 4, 5}), 0, 3, 0x030201, ""},
-      {"text of length 7", Record(1, 2, {0}), 1, 127, 0, Str(Record(0, 2, {0}))},
-      {"text of length 8", Record(1, 2, {0, 0}), 0, 2, TextKey(0, 7), ""},
-      {"language letter F", Record(1, 2, {3, 'F', 'x'}), 0, 2, TextKey(3, 4), "x"},
-      {"unknown language letter", Record(1, 130, {0, 'Q', 'y'}), 0, 130, TextKey(0, 7), "y"},
+      {"symbols 5", RecordBytes(1, 3, {5}), 0, 3, 5, ""},
+      {"symbols keep three bytes", RecordBytes(1, 3, {1, 2, 3, 4, 5}), 0, 3, 0x030201, ""},
+      {"text of length 7", RecordBytes(1, 2, {0}), 1, 127, 0, Str(RecordBytes(0, 2, {0}))},
+      {"text of length 8", RecordBytes(1, 2, {0, 0}), 0, 2, TextKey(0, 7), ""},
+      {"language letter F", RecordBytes(1, 2, {3, 'F', 'x'}), 0, 2, TextKey(3, 4), "x"},
+      {"unknown language letter", RecordBytes(1, 130, {0, 'Q', 'y'}), 0, 130, TextKey(0, 7), "y"},
       // Kept records hold key 0; their own is given again when they are written.
-      {"type 40", Record(9, 40, {1, 2}), 0, 127, 0, Str(Record(0, 40, {1, 2}))},
-      {"type 0x83", Record(9, 0x83, {1}), 0, 127, 0, Str(Record(0, 0x83, {1}))},
-      {"type 0xA0", Record(9, 0xA0, {0, 0}), 0, 127, 0, Str(Record(0, 0xA0, {0, 0}))},
-      {"pawn structure of length 7", Record(1, 20, {9}), 0, 20, 9, ""},
-      {"pawn structure of length 8", Record(1, 20, {9, 9}), 1, 127, 0, Str(Record(0, 20, {9, 9}))},
-      {"diagram of length 6", Record(1, 6, {}), 0, 6, 0, ""},
-      {"diagram of length 7", Record(1, 6, {0}), 1, 127, 0, Str(Record(0, 6, {0}))},
-      {"time of length 10", Record(1, 7, {1, 2, 3, 4}), 0, 7, 0x01020304, ""},
-      {"time of length 8", Record(1, 7, {1, 2}), 1, 127, 0, Str(Record(0, 7, {1, 2}))},
-      {"class of length 9", Record(1, 22, {1, 2, 3}), 1, 127, 0, Str(Record(0, 22, {1, 2, 3}))},
-      {"medal", Record(1, 34, {0, 0, 1, 2}), 0, 34, 0x102, ""},
-      {"evaluation", Record(1, 33, {1, 0, 0, 0, 7, 0}), 0, 33, 0, Str({1, 0, 0, 0, 7, 0})},
-      {"display-set picture name", Record(1, 17, {'a', 0xE9, 0xA2}), 0, 17, 0, "a\xC3\xA9\xE2\x99\x94"},
+      {"type 40", RecordBytes(9, 40, {1, 2}), 0, 127, 0, Str(RecordBytes(0, 40, {1, 2}))},
+      {"type 0x83", RecordBytes(9, 0x83, {1}), 0, 127, 0, Str(RecordBytes(0, 0x83, {1}))},
+      {"type 0xA0", RecordBytes(9, 0xA0, {0, 0}), 0, 127, 0, Str(RecordBytes(0, 0xA0, {0, 0}))},
+      {"pawn structure of length 7", RecordBytes(1, 20, {9}), 0, 20, 9, ""},
+      {"pawn structure of length 8", RecordBytes(1, 20, {9, 9}), 1, 127, 0, Str(RecordBytes(0, 20, {9, 9}))},
+      {"diagram of length 6", RecordBytes(1, 6, {}), 0, 6, 0, ""},
+      {"diagram of length 7", RecordBytes(1, 6, {0}), 1, 127, 0, Str(RecordBytes(0, 6, {0}))},
+      {"time of length 10", RecordBytes(1, 7, {1, 2, 3, 4}), 0, 7, 0x01020304, ""},
+      {"time of length 8", RecordBytes(1, 7, {1, 2}), 1, 127, 0, Str(RecordBytes(0, 7, {1, 2}))},
+      {"class of length 9", RecordBytes(1, 22, {1, 2, 3}), 1, 127, 0, Str(RecordBytes(0, 22, {1, 2, 3}))},
+      {"medal", RecordBytes(1, 34, {0, 0, 1, 2}), 0, 34, 0x102, ""},
+      {"evaluation", RecordBytes(1, 33, {1, 0, 0, 0, 7, 0}), 0, 33, 0, Str({1, 0, 0, 0, 7, 0})},
+      {"display-set picture name", RecordBytes(1, 17, {'a', 0xE9, 0xA2}), 0, 17, 0, "a\xC3\xA9\xE2\x99\x94"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,27 +87,27 @@ TEST(AnnotationRecordTest, EncodedRecords) {
   };
   const uint32_t k = 0x010203;
   const Case cases[] = {
-      {"symbols 5, 0, 0", {3, 5, {}}, Record(k, 3, {5})},
-      {"symbols 0, 0, 7", {3, 0x070000, {}}, Record(k, 3, {0, 0, 7})},
+      {"symbols 5, 0, 0", {3, 5, {}}, RecordBytes(k, 3, {5})},
+      {"symbols 0, 0, 7", {3, 0x070000, {}}, RecordBytes(k, 3, {0, 0, 7})},
       {"zero symbols", {3, 0, {}}, {}},
       {"zero date", {8, 0, {}}, {}},
       {"zero medal", {34, 0, {}}, {}},
       {"zero colour", {35, 0, {}}, {}},
-      {"zero time", {7, 0, {}}, Record(k, 7, {0, 0, 0, 0})},
-      {"zero pawn structure", {20, 0, {}}, Record(k, 20, {0})},
-      {"critical position", {24, 0x1234, {}}, Record(k, 24, {0x34})},
-      {"zero class", {23, 0, {}}, Record(k, 23, {0, 0, 0, 0})},
-      {"diagram", {6, 0, {}}, Record(k, 6, {})},
-      {"colour", {35, 0x00A0B0C0, {}}, Record(k, 35, {0, 0xA0, 0xB0, 0xC0})},
-      {"text sub-kind 1 language 4", {32, TextKey(1, 4), std::string("ok")}, Record(k, 32, {1, 'F', 'o', 'k'})},
-      {"text before in language 7", {130, TextKey(0, 7), std::string("")}, Record(k, 130, {0, 0})},
+      {"zero time", {7, 0, {}}, RecordBytes(k, 7, {0, 0, 0, 0})},
+      {"zero pawn structure", {20, 0, {}}, RecordBytes(k, 20, {0})},
+      {"critical position", {24, 0x1234, {}}, RecordBytes(k, 24, {0x34})},
+      {"zero class", {23, 0, {}}, RecordBytes(k, 23, {0, 0, 0, 0})},
+      {"diagram", {6, 0, {}}, RecordBytes(k, 6, {})},
+      {"colour", {35, 0x00A0B0C0, {}}, RecordBytes(k, 35, {0, 0xA0, 0xB0, 0xC0})},
+      {"text sub-kind 1 language 4", {32, TextKey(1, 4), std::string("ok")}, RecordBytes(k, 32, {1, 'F', 'o', 'k'})},
+      {"text before in language 7", {130, TextKey(0, 7), std::string("")}, RecordBytes(k, 130, {0, 0})},
       {"text without payload", {2, 0, {}}, {}},
-      {"text as display set", {2, 0, std::string("\xC3\xA9\xE2\x99\x98")}, Record(k, 2, {0, '*', 0xE9, 0xA4})},
-      {"arrows verbatim", {5, 0, std::string("\x01\x0D\x1D\xFF", 4)}, Record(k, 5, {1, 13, 29, 255})},
-      {"empty squares", {4, 0, std::string()}, Record(k, 4, {})},
+      {"text as display set", {2, 0, std::string("\xC3\xA9\xE2\x99\x98")}, RecordBytes(k, 2, {0, '*', 0xE9, 0xA4})},
+      {"arrows verbatim", {5, 0, std::string("\x01\x0D\x1D\xFF", 4)}, RecordBytes(k, 5, {1, 13, 29, 255})},
+      {"empty squares", {4, 0, std::string()}, RecordBytes(k, 4, {})},
       {"squares without payload", {4, 0, {}}, {}},
       {"container", {25, 0, {}}, {}},
-      {"kept record under a new key", {127, 0, Str(Record(0x0A0B0C, 0x83, {7}))}, Record(k, 0x83, {7})},
+      {"kept record under a new key", {127, 0, Str(RecordBytes(0x0A0B0C, 0x83, {7}))}, RecordBytes(k, 0x83, {7})},
       {"kept record too short", {127, 0, std::string("\x01\x02", 2)}, {}},
   };
   for (const auto& c : cases) {
@@ -142,11 +142,11 @@ TEST(AnnotationRecordTest, CutsCountStoredBytes) {
 
 TEST(AnnotationRecordTest, KeptRecordsSurviveDecodingAndEncoding) {
   const Bytes kept[] = {
-      Record(5, 0x83, {1, 2, 3}),     Record(5, 7, {1, 2}),    Record(5, 40, {}),
-      Record(5, 24, {1, 2}),          Record(5, 1, {14, 0, 0}),
-      Record(5, 19, {0, 9, 0, 0, 0}),  // an embedded game shorter than it says
-      Record(5, 19, {0, 5, 0, 0, 0}),  // one that stops inside its fields
-      Record(5, 127, std::vector<uint8_t>(65000, 0x5A)),
+      RecordBytes(5, 0x83, {1, 2, 3}),     RecordBytes(5, 7, {1, 2}),    RecordBytes(5, 40, {}),
+      RecordBytes(5, 24, {1, 2}),          RecordBytes(5, 1, {14, 0, 0}),
+      RecordBytes(5, 19, {0, 9, 0, 0, 0}),  // an embedded game shorter than it says
+      RecordBytes(5, 19, {0, 5, 0, 0, 0}),  // one that stops inside its fields
+      RecordBytes(5, 127, std::vector<uint8_t>(65000, 0x5A)),
   };
   for (const auto& record : kept) {
     SCOPED_TRACE(record[3]);
@@ -160,7 +160,7 @@ TEST(AnnotationRecordTest, KeptRecordsSurviveDecodingAndEncoding) {
 TEST(AnnotationRecordTest, ObjectsRoundTrip) {
   // A training payload goes back verbatim.
   AnnotationEntry training;
-  const Bytes trainingRecord = Record(2, 9, {0, 1, 0, 0, 'q', 0});
+  const Bytes trainingRecord = RecordBytes(2, 9, {0, 1, 0, 0, 'q', 0});
   ASSERT_EQ(Decode(trainingRecord, training), 0);
   ASSERT_NE(training.Training(), nullptr);
   EXPECT_EQ(Encode(training, 2), trainingRecord);
@@ -190,7 +190,7 @@ TEST(AnnotationRecordTest, DecodedTextsEncodeToTheSameBytes) {
     SCOPED_TRACE(int(type));
     Bytes payload = type == 16 || type == 18 ? Bytes(all.begin(), all.begin() + 254) : all;
     if (type == 2 || type == 32 || type == 130) payload.insert(payload.begin(), {2, 'u'});
-    const Bytes record = Record(4, type, payload);
+    const Bytes record = RecordBytes(4, type, payload);
     AnnotationEntry e;
     ASSERT_EQ(Decode(record, e), 0);
     EXPECT_EQ(Encode(e, 4), record);

@@ -19,20 +19,20 @@ namespace zh {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::string;
+using FileSetBytes = std::string;
 // Contents by extension; nullopt for a missing file.
-using SetState = std::map<std::string, std::optional<Bytes>>;
+using SetState = std::map<std::string, std::optional<FileSetBytes>>;
 
 const std::vector<std::string> kExts = {"aaa", "bbb", "ccc"};
 const std::vector<std::string> kScratch = {"cyg"};
 
-std::optional<Bytes> ReadFile(const std::string& path) {
+std::optional<FileSetBytes> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return FileSetBytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void WriteFile(const std::string& path, const Bytes& bytes) {
+void WriteFile(const std::string& path, const FileSetBytes& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
@@ -49,8 +49,8 @@ void WriteSet(const std::string& base, const SetState& s) {
   }
 }
 
-Bytes RandomBytes(std::mt19937& rng, size_t n) {
-  Bytes b(n, '\0');
+FileSetBytes RandomBytes(std::mt19937& rng, size_t n) {
+  FileSetBytes b(n, '\0');
   for (char& c : b) c = static_cast<char>(rng());
   return b;
 }
@@ -62,11 +62,11 @@ struct Op {
   std::string ext;
   uint64_t offset = 0;  // write offset, new size, or tail start
   int64_t shift = 0;
-  Bytes data;
+  FileSetBytes data;
 };
 
-Bytes& ModelFile(SetState& s, const std::string& ext) {
-  if (!s[ext]) s[ext] = Bytes();
+FileSetBytes& ModelFile(SetState& s, const std::string& ext) {
+  if (!s[ext]) s[ext] = FileSetBytes();
   return *s[ext];
 }
 
@@ -75,14 +75,14 @@ void ApplyToModel(const Op& op, SetState& s) {
     s[op.ext].reset();
     return;
   }
-  Bytes& f = ModelFile(s, op.ext);
+  FileSetBytes& f = ModelFile(s, op.ext);
   if (op.kind == Op::kWrite) {
     if (f.size() < op.offset + op.data.size()) f.resize(op.offset + op.data.size(), '\0');
     f.replace(op.offset, op.data.size(), op.data);
   } else if (op.kind == Op::kResize) {
     f.resize(op.offset, '\0');
   } else {
-    const Bytes tail = f.substr(std::min<size_t>(op.offset, f.size()));
+    const FileSetBytes tail = f.substr(std::min<size_t>(op.offset, f.size()));
     // The gap that a move up opens reads as zeros.
     f.resize(op.shift > 0 ? op.offset : op.offset + op.shift);
     f.resize(op.offset + op.shift, '\0');
@@ -97,7 +97,7 @@ int OpenForChange(const std::string& path) {
   return open(path.c_str(), O_RDWR | O_CREAT, 0644);
 }
 
-void WriteThrough(int fd, const std::string& path, uint64_t offset, const Bytes& data) {
+void WriteThrough(int fd, const std::string& path, uint64_t offset, const FileSetBytes& data) {
   ASSERT_TRUE(file_journals::BeforeWrite(path, fd, offset, data.size()));
   ASSERT_EQ(pwrite(fd, data.data(), data.size(), static_cast<off_t>(offset)),
             static_cast<ssize_t>(data.size()));
@@ -116,17 +116,17 @@ void MoveTailThrough(int fd, const std::string& path, uint64_t from, int64_t shi
   if (shift > 0) {
     for (int64_t end = tail; end > 0; end -= kChunk) {
       const int64_t start = std::max<int64_t>(0, end - kChunk);
-      Bytes chunk(static_cast<size_t>(end - start), '\0');
+      FileSetBytes chunk(static_cast<size_t>(end - start), '\0');
       ASSERT_EQ(pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(from + start)),
                 static_cast<ssize_t>(chunk.size()));
       WriteThrough(fd, path, from + start + shift, chunk);
     }
     if (tail == 0) ResizeThrough(fd, path, from + shift);
     if (shift > 0 && from < size)
-      WriteThrough(fd, path, from, Bytes(std::min<uint64_t>(shift, tail), '\0'));
+      WriteThrough(fd, path, from, FileSetBytes(std::min<uint64_t>(shift, tail), '\0'));
   } else {
     for (int64_t start = 0; start < tail; start += kChunk) {
-      Bytes chunk(static_cast<size_t>(std::min(kChunk, tail - start)), '\0');
+      FileSetBytes chunk(static_cast<size_t>(std::min(kChunk, tail - start)), '\0');
       ASSERT_EQ(pread(fd, chunk.data(), chunk.size(), static_cast<off_t>(from + start)),
                 static_cast<ssize_t>(chunk.size()));
       WriteThrough(fd, path, from + start + shift, chunk);
@@ -327,7 +327,7 @@ struct LeftJournal {
   test::TempDir dir;
   std::string base = (dir / "set").string();
   SetState initial = InitialState();
-  Bytes journal;
+  FileSetBytes journal;
   LeftJournal() {
     WriteSet(base, initial);
     test::TempDir live;
@@ -340,7 +340,7 @@ struct LeftJournal {
     journal = *ReadFile(j.JournalPath());
     WriteSet(base, ReadSet(liveBase));
   }
-  SetState Recovered(const Bytes& j, int expectedCode) {
+  SetState Recovered(const FileSetBytes& j, int expectedCode) {
     WriteFile(base + ".tqj", j);
     EXPECT_EQ(FileSetJournal::Recover(base, {}), expectedCode);
     EXPECT_EQ(fs::exists(base + ".tqj"), expectedCode != 0);
@@ -368,7 +368,7 @@ TEST(FileSetJournal, RecoveryTrustsOnlyWhatWasWrittenWhole) {
     // Damage before the last record, or a foreign file, changes nothing.
     LeftJournal left;
     const SetState changed = ReadSet(left.base);
-    Bytes damaged = left.journal;
+    FileSetBytes damaged = left.journal;
     damaged[60] ^= 1;
     EXPECT_TRUE(SameSet(left.Recovered(damaged, FileSetJournal::kDefect), changed));
     EXPECT_TRUE(SameSet(left.Recovered("not a journal", FileSetJournal::kDefect), changed));

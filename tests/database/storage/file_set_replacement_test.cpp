@@ -17,10 +17,10 @@ namespace zh {
 namespace {
 
 namespace fs = std::filesystem;
-using Files = std::map<std::string, std::string>;  // name in the folder -> contents
+using FileContents = std::map<std::string, std::string>;  // name in the folder -> contents
 
-Files ReadFolder(const fs::path& folder) {
-  Files files;
+FileContents ReadFolder(const fs::path& folder) {
+  FileContents files;
   for (const auto& e : fs::directory_iterator(folder)) {
     std::ifstream in(e.path(), std::ios::binary);
     files[e.path().filename().string()] =
@@ -35,14 +35,14 @@ void Write(const fs::path& path, const std::string& bytes) {
 
 // A database "db" beside a user's files; the replacement brings new header, game and
 // player files, drops the scan file and keeps the rest.
-const Files kOld = {{"db.tqh", "old header"}, {"db.tqg", "old games"}, {"db.tqp", "old players"},
+const FileContents kOld = {{"db.tqh", "old header"}, {"db.tqg", "old games"}, {"db.tqp", "old players"},
                     {"db.scn", "old scan"},   {"db.tqa", "kept"},      {"temp.0", "user"},
                     {"other.cxp", "another database's library"}};
-const Files kNew = {{"db.tqh", "new header"}, {"db.tqg", "new games"}, {"db.tqp", "new players"},
+const FileContents kNew = {{"db.tqh", "new header"}, {"db.tqg", "new games"}, {"db.tqp", "new players"},
                     {"db.tqa", "kept"},       {"temp.0", "user"},
                     {"other.cxp", "another database's library"}};
 
-void WriteFolder(const fs::path& folder, const Files& files) {
+void WriteFolder(const fs::path& folder, const FileContents& files) {
   for (const auto& [name, bytes] : files) Write(folder / name, bytes);
 }
 
@@ -128,7 +128,7 @@ TEST(FileSetReplacement, CompletePendingFinishesRecordsAndClearsUnclaimedTempora
   fs::rename(dir / "saved.tqr", dir / "db.tqr");
   Write(dir / "db.cxp", "new players");  // the other renames were made before the kill
   EXPECT_EQ(FileSetReplacement::CompletePending((dir / "third").string()), 0);
-  Files expected = kOld;
+  FileContents expected = kOld;
   expected.erase("db.scn");
   expected["db.tqp"] = "new players";
   EXPECT_EQ(ReadFolder(dir.Path()), expected);
@@ -180,7 +180,7 @@ TEST(FileSetReplacement, KilledAtEveryStepLeavesTheOldOrTheNewSet) {
     ASSERT_TRUE(child.ok);
     EXPECT_EQ(child.killed, killAt <= changes);
     ASSERT_EQ(FileSetReplacement::CompletePending((dir / "db").string()), 0);
-    const Files after = ReadFolder(dir.Path());
+    const FileContents after = ReadFolder(dir.Path());
     EXPECT_TRUE(after == kOld || after == kNew);
     sawNew += after == kNew;
   }

@@ -23,8 +23,8 @@
 namespace zh {
 namespace {
 
-struct Files {
-  explicit Files(const test::TempDir& dir, bool create = true)
+struct AnnotatedGameFiles {
+  explicit AnnotatedGameFiles(const test::TempDir& dir, bool create = true)
       : games((dir / "db").string(), "tqg", create), annotations((dir / "db").string(), "tqa", create) {}
   FileTqg games;
   FileTqa annotations;
@@ -32,7 +32,7 @@ struct Files {
 
 TEST(GameFileAnnotations, OneTextAfterTheFirstMoveMakesOneSmallBlock) {
   test::TempDir dir;
-  Files files(dir);
+  AnnotatedGameFiles files(dir);
   TQGame plain = test::EnteredGame("e2e4 e7e5");
   ASSERT_EQ(files.games.AppendGame(plain, &files.annotations), 0);
   EXPECT_EQ(files.annotations.End(), 10u) << "a game without annotations leaves the file alone";
@@ -57,7 +57,7 @@ TEST(GameFileAnnotations, OneTextAfterTheFirstMoveMakesOneSmallBlock) {
 
 TEST(GameFileAnnotations, BeforeMoveTextsSetTheTextBit) {
   test::TempDir dir;
-  Files files(dir);
+  AnnotatedGameFiles files(dir);
   TQGame game = test::EnteredGame("e2e4 e7e5 g1f3");
   GetAnnotations(*game.body.mainLine.GetMove(2))->SetTextBefore("before", 0, 0);
   ASSERT_EQ(files.games.AppendGame(game, &files.annotations), 0);
@@ -66,7 +66,7 @@ TEST(GameFileAnnotations, BeforeMoveTextsSetTheTextBit) {
 
 // With ZH_WRITE_CORPUS naming a folder, the blocks of the first games seed the fuzz
 // corpus of the annotation block reader.
-void MaybeWriteSeeds(Files& files, const std::vector<TQGame>& games) {
+void MaybeWriteSeeds(AnnotatedGameFiles& files, const std::vector<TQGame>& games) {
   const char* folder = std::getenv("ZH_WRITE_CORPUS");
   if (!folder) return;
   files.annotations.File().WriteBack();
@@ -84,7 +84,7 @@ void MaybeWriteSeeds(Files& files, const std::vector<TQGame>& games) {
 
 TEST(GameFileAnnotations, RandomAnnotatedTreesRoundTripInEveryWrittenVersion) {
   test::TempDir dir;
-  Files files(dir);
+  AnnotatedGameFiles files(dir);
   test::RandomTreeOptions options;
   options.annotations = true;
   options.mainLength = 40;
@@ -126,12 +126,12 @@ TEST(GameFileAnnotations, RefusedAppendsLeaveTheAnnotationFileAlone) {
   TQGame first = test::EnteredGame("e2e4 e7e5");
   GetAnnotations(*first.body.mainLine.GetMove(0))->SetTextAfter("kept", 0, 7);
   {
-    Files files(dir);
+    AnnotatedGameFiles files(dir);
     ASSERT_EQ(files.games.AppendGame(first, &files.annotations), 0);
   }
   const std::vector<uint8_t> tqa = test::FileBytes(dir / "db.tqa");
   {
-    Files files(dir, false);
+    AnnotatedGameFiles files(dir, false);
     // The game file's end would pass its limit once the annotations are written.
     TQGame game = test::EnteredGame("d2d4 d7d5 c2c4", nullptr, 2);
     for (GameMove& m : game.body.mainLine) GetAnnotations(m)->SetTextAfter(std::string(500, 'a'), 0, 7);
@@ -167,7 +167,7 @@ TEST(GameFileAnnotations, RefusedAppendsLeaveTheAnnotationFileAlone) {
 
 TEST(GameFileAnnotations, UnknownAndMalformedRecordsSurviveASave) {
   test::TempDir dir;
-  Files files(dir);
+  AnnotatedGameFiles files(dir);
   TQGame game = test::EnteredGame("e2e4 e7e5");
   // As read: a record of type 0x83 and a time record two bytes short, both kept whole
   // (with key 0 in memory; the file gives them the move's ordinal).
@@ -196,7 +196,7 @@ TEST(GameFileAnnotations, UnknownAndMalformedRecordsSurviveASave) {
 TEST(GameFileAnnotations, UnreadRecordsAndForeignBlocksMarkTheGameDamaged) {
   test::RecordingServices services;
   test::TempDir dir;
-  Files files(dir);
+  AnnotatedGameFiles files(dir);
   TQGame longer = test::EnteredGame("e2e4 e7e5 g1f3 b8c6", nullptr, 7);
   GetAnnotations(*longer.body.mainLine.GetMove(3))->SetTextAfter("late", 0, 0);
   ASSERT_EQ(files.games.AppendGame(longer, &files.annotations), 0);
