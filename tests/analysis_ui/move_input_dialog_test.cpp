@@ -25,9 +25,9 @@
 namespace zh::test {
 namespace {
 
-int Square(const char* name) { return (name[0] - 'a') * 8 + (name[1] - '1'); }
-MoveCode Code(const char* from, const char* to) {
-  return MoveCode(static_cast<uint8_t>(Square(from)), static_cast<uint8_t>(Square(to)), 0, 0);
+int InputSquare(const char* name) { return (name[0] - 'a') * 8 + (name[1] - '1'); }
+MoveCode InputCode(const char* from, const char* to) {
+  return MoveCode(static_cast<uint8_t>(InputSquare(from)), static_cast<uint8_t>(InputSquare(to)), 0, 0);
 }
 
 class RecordingHost final : public MoveInputHost {
@@ -65,21 +65,21 @@ class Beeper final : public MessageBoxService {
 
 // A question worth 6: e4 (6, with a comment and a sound) or d4 (2, silent), two
 // helps with marks, a question sound.
-std::unique_ptr<MoveInputItem> Question(int time) {
+std::unique_ptr<MoveInputItem> QuestionItem(int time) {
   auto item = std::make_unique<MoveInputItem>();
   item->time = time;
   item->maxPoints = 6;
   item->SetText(0, 0, 0, "What is the best opening move?");
   item->SetText(0, 0, 1, "question");
   item->SetText(2, 0, 0, "Take the centre.");
-  item->SetText(2, 8, 0, SquareMark{1, static_cast<uint8_t>(Square("e4"))}.ToText());
+  item->SetText(2, 8, 0, SquareMark{1, static_cast<uint8_t>(InputSquare("e4"))}.ToText());
   item->SetText(3, 0, 0, "Open a line for the bishop.");
-  item->AddAnswer(Code("e2", "e4"));
-  item->SetAnswerValue(Code("e2", "e4"), 6);
-  item->SetAnswerText(Code("e2", "e4"), "Right!", 0, 0);
-  item->SetAnswerText(Code("e2", "e4"), "good", 0, 1);
-  item->AddAnswer(Code("d2", "d4"));
-  item->SetAnswerValue(Code("d2", "d4"), 2);
+  item->AddAnswer(InputCode("e2", "e4"));
+  item->SetAnswerValue(InputCode("e2", "e4"), 6);
+  item->SetAnswerText(InputCode("e2", "e4"), "Right!", 0, 0);
+  item->SetAnswerText(InputCode("e2", "e4"), "good", 0, 1);
+  item->AddAnswer(InputCode("d2", "d4"));
+  item->SetAnswerValue(InputCode("d2", "d4"), 2);
   return item;
 }
 
@@ -110,7 +110,7 @@ class MoveInputDialogTest : public ::testing::Test {
 };
 
 TEST_F(MoveInputDialogTest, TheActionButtonGoesThroughHelpsSolutionAndContinue) {
-  auto item = Question(100);
+  auto item = QuestionItem(100);
   ModelessDialogTRAIN_MI& d = Open(*item);
   EXPECT_EQ(d.windowTitle(), QString::fromStdString(GetMessageTextPlain(msg::M_TRAINING_QUESTIONS) + ": " +
                                                      GetMessageTextPlain(msg::M_WHITE_MOVE)));
@@ -134,7 +134,7 @@ TEST_F(MoveInputDialogTest, TheActionButtonGoesThroughHelpsSolutionAndContinue) 
         m.arrows = item->BuildMarks(2).arrows;
         return m;
       }()));
-  EXPECT_EQ(host_.marks.squares.ValueAt(Square("e4")), 1);
+  EXPECT_EQ(host_.marks.squares.ValueAt(InputSquare("e4")), 1);
   EXPECT_EQ(Action().text(), MenuText(Text(msg::M_TRAIN_SECOND_HELP)));
 
   Action().click();  // help 2
@@ -145,7 +145,7 @@ TEST_F(MoveInputDialogTest, TheActionButtonGoesThroughHelpsSolutionAndContinue) 
   EXPECT_EQ(d.Text(), QString::fromStdString(Text(msg::M_TRAIN_SOLUTION) + ": e4\nRight!"));
   ASSERT_EQ(host_.marks.arrows.Count(), 1);
   EXPECT_EQ(host_.marks.arrows.GetMark(0).colour, 7);
-  EXPECT_EQ(host_.marks.arrows.GetMark(0).to, Square("e4"));
+  EXPECT_EQ(host_.marks.arrows.GetMark(0).to, InputSquare("e4"));
   EXPECT_EQ(host_.sounds.back(), "good");
   EXPECT_EQ(timers_.ActiveCount(), 0);
   EXPECT_EQ(Action().text(), MenuText(Text(msg::M_TRAIN_CONTINUE)));
@@ -162,9 +162,9 @@ TEST_F(MoveInputDialogTest, MovesRetriesAndTheClock) {
   {
     // A wrong answer without a comment; a retry; then the best move after 30 of 100
     // seconds scores 6 - 1 (the retry) with no bonus, but the lowest attempt counts.
-    auto item = Question(100);
+    auto item = QuestionItem(100);
     ModelessDialogTRAIN_MI& d = Open(*item);
-    EXPECT_FALSE(d.OnUserMove(Code("d2", "d4")));
+    EXPECT_FALSE(d.OnUserMove(InputCode("d2", "d4")));
     EXPECT_EQ(d.Text(), QString::fromStdString(Text(msg::M_TRAIN_WRONG_MOVE) + "."));
     EXPECT_EQ(Action().text(), MenuText(Text(msg::M_TRAIN_SOLUTION)));
     d.EnableRetry(true);
@@ -176,7 +176,7 @@ TEST_F(MoveInputDialogTest, MovesRetriesAndTheClock) {
     EXPECT_EQ(d.Text(), QString("What is the best opening move?"));
     EXPECT_EQ(timers_.ActiveCount(), 1);
     timers_.Advance(30'000);
-    EXPECT_TRUE(d.OnUserMove(Code("e2", "e4")));
+    EXPECT_TRUE(d.OnUserMove(InputCode("e2", "e4")));
     EXPECT_EQ(d.Text(), QString("Right!"));
     EXPECT_EQ(Action().text(), MenuText(Text(msg::M_TRAIN_CONTINUE)));
     EXPECT_EQ(d.Session().ComputePoints(6).points, 5);
@@ -185,7 +185,7 @@ TEST_F(MoveInputDialogTest, MovesRetriesAndTheClock) {
   }
   {
     // Time over: a beep, the final score, the digits at 0.
-    auto item = Question(0);  // an allowance of 0 gives 5 seconds
+    auto item = QuestionItem(0);  // an allowance of 0 gives 5 seconds
     ModelessDialogTRAIN_MI& d = Open(*item, 0, 0);
     EXPECT_EQ(d.Countdown().TextWindow().Text(), QString("0:00:05"));
     timers_.Advance(2'000);
@@ -200,7 +200,7 @@ TEST_F(MoveInputDialogTest, MovesRetriesAndTheClock) {
 }
 
 TEST_F(MoveInputDialogTest, LayoutAndTheCloseBox) {
-  auto item = Question(100);
+  auto item = QuestionItem(100);
   ModelessDialogTRAIN_MI& d = Open(*item);
   EXPECT_EQ(d.size(), QSize(400, 576));
   const QWidget& digits = d.Countdown();
@@ -217,11 +217,11 @@ TEST_F(MoveInputDialogTest, LayoutAndTheCloseBox) {
 TEST_F(MoveInputDialogTest, TheQueryAsksOnlyForQuestionsAndKeepsTheSettingOnCancel) {
   TQGame game;
   GameCursor cursor(&game);
-  ASSERT_EQ(cursor.AddMove(Square("e2"), Square("e4"), 0, 0), 0);
-  ASSERT_EQ(cursor.AddMove(Square("e7"), Square("e5"), 0, 0), 0);
+  ASSERT_EQ(cursor.AddMove(InputSquare("e2"), InputSquare("e4"), 0, 0), 0);
+  ASSERT_EQ(cursor.AddMove(InputSquare("e7"), InputSquare("e5"), 0, 0), 0);
   cursor.Rewind();
-  ASSERT_TRUE(AttachMoveQuestion(cursor, Code("e2", "e4"), 0, 60, 5));
-  ASSERT_TRUE(AttachMoveQuestion(cursor, Code("e7", "e5"), 1, 60, 7));
+  ASSERT_TRUE(AttachMoveQuestion(cursor, InputCode("e2", "e4"), 0, 60, 5));
+  ASSERT_TRUE(AttachMoveQuestion(cursor, InputCode("e7", "e5"), 1, 60, 7));
   EXPECT_EQ(TrainingQueryText(2, 12), Text(msg::M_TRAIN_GAME_HOLDS) + " 2 " + Text(msg::M_TRAIN_QUESTIONS) + ". " +
                                           Text(msg::M_TRAIN_YOU_CAN_SCORE) + " 12 " + Text(msg::M_TRAIN_POINTS) + ".");
   bool likes = true;

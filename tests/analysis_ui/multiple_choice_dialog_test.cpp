@@ -115,11 +115,11 @@ class SeededRandom final : public RandomService {
   std::mt19937 generator_;
 };
 
-constexpr char kStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr char kChoiceStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // The position after the coordinate moves from the start.
 Position After(const std::string& moves) {
-  Position position = ParseFenForTest(kStartFen);
+  Position position = ParseFenForTest(kChoiceStartFen);
   std::istringstream in(moves);
   for (std::string m; in >> m;)
     position.MakeMoveSquares((m[0] - 'a') * 8 + (m[1] - '1'), (m[2] - 'a') * 8 + (m[3] - '1'), 0);
@@ -202,7 +202,7 @@ TEST(MultipleChoiceStartUp, AfterTheEnginesMoveTheQuestionAsksForTheRefutation) 
     ASSERT_EQ(p.game->Cursor().Ply(), 4);
 
     // Now it runs with the user to move.
-    const std::set<std::string> legal = StockfishMoves(kStartFen, "e2e4 e7e5 g1f3 b8c6 f3d4");
+    const std::set<std::string> legal = StockfishMoves(kChoiceStartFen, "e2e4 e7e5 g1f3 b8c6 f3d4");
     ASSERT_FALSE(legal.empty());
     ask = [&](ModalTFChoice& dialog) {
       EXPECT_EQ(dialog.parentWidget(), p.window);

@@ -62,7 +62,7 @@ namespace {
 constexpr const char* kGame =
     "e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 c2c3 g8f6 d2d3 d7d6 e1g1 e8g8 c4e6 f7e6 b2b4 c5b6 "
     "b4b5 b6d4 b5c6 d4b6 c6b7 c8b7 f3d4 e5d4 a2a4 a8b8 a4a5 g7g5 a5b6 a7b6";
-constexpr const char* kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr const char* kJobsStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 template <class T>
 T* Control(const ResourceDialog& d, ControlKind kind, int id) {
@@ -143,7 +143,7 @@ std::string JobMoveText(const GameMove& m) {
 void ExpectLegalTree(UciEngine& uci, const MoveLine& line, std::vector<std::string> path, int& checked) {
   for (const GameMove& m : line) {
     if (m.IsNull()) return;
-    uci.SetPosition(kStartFen, path);
+    uci.SetPosition(kJobsStartFen, path);
     const auto perft = uci.Perft(1);
     ASSERT_TRUE(perft.has_value());
     const std::string move = JobMoveText(m);

@@ -24,12 +24,12 @@
 namespace zh::test {
 namespace {
 
-constexpr char kStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr char kAlertStartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // A row of the table engine for the position after `moves`, any depth, with the
 // lines for the side to move.
 std::string Row(const std::string& moves, const std::string& lines) {
-  Position position = ParseFenForTest(kStartFen);
+  Position position = ParseFenForTest(kAlertStartFen);
   std::istringstream in(moves);
   for (std::string m; in >> m;)
     position.MakeMoveSquares((m[0] - 'a') * 8 + (m[1] - '1'), (m[2] - 'a') * 8 + (m[3] - '1'), 0);

@@ -26,9 +26,9 @@
 namespace zh::test {
 namespace {
 
-int Square(const char* name) { return (name[0] - 'a') * 8 + (name[1] - '1'); }
-MoveCode Code(const char* from, const char* to) {
-  return MoveCode(static_cast<uint8_t>(Square(from)), static_cast<uint8_t>(Square(to)), 0, 0);
+int StartUpSquare(const char* name) { return (name[0] - 'a') * 8 + (name[1] - '1'); }
+MoveCode StartUpCode(const char* from, const char* to) {
+  return MoveCode(static_cast<uint8_t>(StartUpSquare(from)), static_cast<uint8_t>(StartUpSquare(to)), 0, 0);
 }
 
 // 1.e4 e5 2.Nf3 Nc6: a question on e4 (worth 6, with a question sound and an answer
@@ -37,17 +37,17 @@ void WriteTrainingGame(TqgDatabase& database) {
   TQGame game;
   GameCursor cursor(&game);
   for (const char* m : {"e2e4", "e7e5", "g1f3", "b8c6"})
-    ASSERT_EQ(cursor.AddMove(Square(m), Square(m + 2), 0, 0), 0) << m;
+    ASSERT_EQ(cursor.AddMove(StartUpSquare(m), StartUpSquare(m + 2), 0, 0), 0) << m;
   cursor.Rewind();
-  ASSERT_TRUE(AttachMoveQuestion(cursor, Code("e2", "e4"), 0, 100, 6));
-  ASSERT_TRUE(AttachMoveQuestion(cursor, Code("g1", "f3"), 2, 100, 4));
+  ASSERT_TRUE(AttachMoveQuestion(cursor, StartUpCode("e2", "e4"), 0, 100, 6));
+  ASSERT_TRUE(AttachMoveQuestion(cursor, StartUpCode("g1", "f3"), 2, 100, 4));
   auto* holder = dynamic_cast<TrainingHolder*>(game.body.mainLine.GetMove(0)->annotations->GetTraining());
   ASSERT_NE(holder, nullptr);
   MoveInputItem& first = *holder->CurrentMoveInput();
   first.SetText(0, 0, 0, "How does White open?");
   first.SetText(0, 0, 1, "question");
-  first.SetAnswerText(Code("e2", "e4"), "The king's pawn, well done.", 0, 0);
-  first.SetAnswerText(Code("e2", "e4"), "applause", 0, 1);
+  first.SetAnswerText(StartUpCode("e2", "e4"), "The king's pawn, well done.", 0, 0);
+  first.SetAnswerText(StartUpCode("e2", "e4"), "applause", 0, 1);
   ASSERT_EQ(CountTrainingQuestions(game.body), 2);
   ASSERT_EQ(database.AppendGame(game), 0);
 }

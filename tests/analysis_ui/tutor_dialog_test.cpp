@@ -34,7 +34,7 @@
 namespace zh::test {
 namespace {
 
-int Square(const char* name) { return (name[0] - 'a') * 8 + (name[1] - '1'); }
+int TutorSquare(const char* name) { return (name[0] - 'a') * 8 + (name[1] - '1'); }
 
 // Records what the dialog's buttons ask of the game; the engine's line d5xe4 wins 3
 // pawns.
@@ -47,7 +47,7 @@ class TutorLog final : public TutorHost {
   void TakeBackClock() override { log.push_back("clock back"); }
   bool MainLine(Variation& line, EvalValue& value) override {
     line = Variation();
-    line.Append(Move::FromSquares(Square("d5"), Square("e4")));
+    line.Append(Move::FromSquares(TutorSquare("d5"), TutorSquare("e4")));
     value = {kEvalCentipawns, -300, 0};
     return true;
   }

@@ -39,10 +39,10 @@ namespace {
 
 // Runs `act` on the next modal dialog of type T once it shows.
 template <class T>
-void WhenShown(std::function<void(T&)> act) {
+void WhenWindowShown(std::function<void(T&)> act) {
   QTimer::singleShot(0, [act] {
     if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) return act(*dialog);
-    WhenShown<T>(act);
+    WhenWindowShown<T>(act);
   });
 }
 
@@ -75,7 +75,7 @@ TEST_F(GameDialogTest, LevelsOpenAtTimePerMoveAndStoreTheSecondsOnOk) {
   engine.Params.SearchType = kLevelAverageTime;
   engine.UserControl = TimePeriod{900, 0, 1, 2};
   engine.NumberOfMainlines = 4;
-  WhenShown<ModalLEVELS>([](ModalLEVELS& d) {
+  WhenWindowShown<ModalLEVELS>([](ModalLEVELS& d) {
     test::GrabSaved(d, "levels_time_per_move");
     EXPECT_TRUE(d.Radio(7)->isChecked());
     auto* seconds = d.ControlAs<QSpinBox>(ControlKind::NumberField, 2);
@@ -93,7 +93,7 @@ TEST_F(GameDialogTest, LevelsOpenOnBlitzOrTournamentByTheFirstPeriod) {
     engine.Params.SearchType = kLevelClock;
     engine.Clock.SetPeriod(TimePeriod{30000, 0, 1000, mode}, 0);
     int checked = 0;
-    WhenShown<ModalLEVELS>([&](ModalLEVELS& d) {
+    WhenWindowShown<ModalLEVELS>([&](ModalLEVELS& d) {
       checked = d.Answer().radio;
       QTest::keyClick(&d, Qt::Key_Escape);
     });
@@ -152,14 +152,14 @@ TEST_F(GameDialogTest, LevelsSubDialogsWriteBackOnlyOnOk) {
   ModalLEVELS d(nullptr, copy, answer);
   d.show();
   auto* edit = d.ControlAs<QPushButton>(ControlKind::PushButton, 1);
-  WhenShown<ModalDialogBLITZ_CLOCK>([](ModalDialogBLITZ_CLOCK& clock) {
+  WhenWindowShown<ModalDialogBLITZ_CLOCK>([](ModalDialogBLITZ_CLOCK& clock) {
     SetNumber(clock.Field(0), 17);
     QTest::keyClick(&clock, Qt::Key_Escape);
   });
   QTest::mouseClick(edit, Qt::LeftButton);
   EXPECT_EQ(copy.blitz, blitz);
   EXPECT_TRUE(d.Radio(kRadioBlitz)->isChecked());
-  WhenShown<ModalDialogBLITZ_CLOCK>([](ModalDialogBLITZ_CLOCK& clock) {
+  WhenWindowShown<ModalDialogBLITZ_CLOCK>([](ModalDialogBLITZ_CLOCK& clock) {
     SetNumber(clock.Field(0), 17);
     QTest::keyClick(&clock, Qt::Key_Return);
   });
@@ -177,7 +177,7 @@ TEST_F(GameDialogTest, LevelsCancelLeavesEngineModesAndClock) {
   engine.NumberOfMainlines = 3;
   playing.Play().tourn = true;
   const SearchParams before = engine.Params;
-  WhenShown<ModalLEVELS>([](ModalLEVELS& d) {
+  WhenWindowShown<ModalLEVELS>([](ModalLEVELS& d) {
     d.Radio(kRadioBlitz)->click();
     QTest::keyClick(&d, Qt::Key_Escape);
   });
@@ -196,7 +196,7 @@ TEST_F(GameDialogTest, ColoursOpenOnTheirSchemeAndAColourTurnsItToUser) {
   d.show();
   EXPECT_EQ(d.SchemeBox()->currentText(), "Rain");
   d.SchemeBox()->setCurrentIndex(kSchemeUscf);
-  WhenShown<QColorDialog>([](QColorDialog& chooser) {
+  WhenWindowShown<QColorDialog>([](QColorDialog& chooser) {
     chooser.setCurrentColor(QColor(10, 20, 30));
     chooser.accept();
   });
@@ -213,7 +213,7 @@ TEST_F(GameDialogTest, ColoursOpenOnTheirSchemeAndAColourTurnsItToUser) {
 
 TEST_F(GameDialogTest, ColoursApplyRebuildsTheBoardAndOkStores) {
   app.boardType = 5;
-  WhenShown<ModalPIECECOLS>([](ModalPIECECOLS& d) {
+  WhenWindowShown<ModalPIECECOLS>([](ModalPIECECOLS& d) {
     d.SchemeBox()->setCurrentIndex(kSchemeUscf);
     QTest::mouseClick(d.ControlAs<QPushButton>(ControlKind::PushButton, 5), Qt::LeftButton);
     QTest::keyClick(&d, Qt::Key_Escape);
@@ -223,7 +223,7 @@ TEST_F(GameDialogTest, ColoursApplyRebuildsTheBoardAndOkStores) {
   EXPECT_TRUE(app.boardColors == BoardColors(8));
   // The simple board keeps the stored colours.
   Log().clear();
-  WhenShown<ModalPIECECOLS>([](ModalPIECECOLS& d) {
+  WhenWindowShown<ModalPIECECOLS>([](ModalPIECECOLS& d) {
     d.SchemeBox()->setCurrentIndex(kSchemeSimple);
     QTest::keyClick(&d, Qt::Key_Return);
   });
@@ -235,7 +235,7 @@ TEST_F(GameDialogTest, ColoursApplyRebuildsTheBoardAndOkStores) {
 
 TEST_F(GameDialogTest, TheBoardsRequestRunsTheDialogLater) {
   BoardColorsRequest request(nullptr, app);
-  WhenShown<ModalPIECECOLS>([](ModalPIECECOLS& d) { QTest::keyClick(&d, Qt::Key_Escape); });
+  WhenWindowShown<ModalPIECECOLS>([](ModalPIECECOLS& d) { QTest::keyClick(&d, Qt::Key_Escape); });
   request.OnBoardColorsRequest(0);
   EXPECT_EQ(request.Runs(), 0);  // not inside the board's event
   for (int i = 0; i < 100 && request.Runs() == 0; ++i) QTest::qWait(5);
@@ -293,7 +293,7 @@ TEST_F(GameDialogTest, AnnotationTextTypedInTwoSlotsIsStoredByOk) {
   cursor.AddMove(4 * 8 + 1, 4 * 8 + 3, 0, 1);  // e2e4
   app.annotationLanguage = -3;
   int refreshes = 0;
-  WhenShown<ModalDialogANNO>([](ModalDialogANNO& d) {
+  WhenWindowShown<ModalDialogANNO>([](ModalDialogANNO& d) {
     EXPECT_TRUE(d.Radio(5)->isChecked());  // -3 opens slot 5
     QTest::mouseClick(d.Radio(1), Qt::LeftButton);
     QTest::keyClicks(d.Edit(), "one");
@@ -313,7 +313,7 @@ TEST_F(GameDialogTest, AnnotationTextTypedInTwoSlotsIsStoredByOk) {
 // ---- 3D board size ----
 
 TEST_F(GameDialogTest, The3DSizeIsAskedWithItsLimits) {
-  WhenShown<ModalDialogTWOSHORT>([](ModalDialogTWOSHORT& d) {
+  WhenWindowShown<ModalDialogTWOSHORT>([](ModalDialogTWOSHORT& d) {
     EXPECT_EQ(d.windowTitle(), "3DBoardSize");
     EXPECT_EQ(d.Field(1).minimum(), 25);
     EXPECT_EQ(d.Field(2).minimum(), 20);
@@ -325,7 +325,7 @@ TEST_F(GameDialogTest, The3DSizeIsAskedWithItsLimits) {
   ASSERT_TRUE(Ask3DBoardSize(app, QSize(800, 600), size));
   EXPECT_EQ(size, QSize(232, 420));  // 29 % of 800, 70 % of 600
   EXPECT_EQ(app.view3DX, 29);
-  WhenShown<ModalDialogTWOSHORT>([](ModalDialogTWOSHORT& d) {
+  WhenWindowShown<ModalDialogTWOSHORT>([](ModalDialogTWOSHORT& d) {
     SetNumber(&d.Field(1), 50);
     QTest::keyClick(&d, Qt::Key_Escape);
   });
@@ -361,7 +361,7 @@ TEST_F(GameDialogTest, SystemInformationShowsTheRecord) {
   for (int i = 0; i < 8; ++i)
     EXPECT_EQ(d.ControlAs<QCheckBox>(ControlKind::CheckBox, ids[i])->isChecked(), checked[i]) << ids[i];
   test::GrabSaved(d, "system_information");
-  WhenShown<ModalDialogSYS_INFO>([](ModalDialogSYS_INFO& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
+  WhenWindowShown<ModalDialogSYS_INFO>([](ModalDialogSYS_INFO& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
   EXPECT_TRUE(ShowSystemInfo(nullptr, info));
 }
 

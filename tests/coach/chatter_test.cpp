@@ -28,7 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::NumberedScripts;
-using test::WriteAll;
 using test::WriteScrambled;
 
 class FixedSettings final : public ChatterSettings {
@@ -229,7 +228,7 @@ TEST_F(ChatterTest, TheOpeningIsSpokenFromItsFifthReportOn) {
 
 TEST_F(ChatterTest, SpokenRemarksReachTheSoundManagerWithTheirFlags) {
   NumberedScripts scripts;
-  for (int n : {0, 36}) WriteAll(scripts.talk / "Chatter" / (std::to_string(n) + ".wav"), "RIFF");
+  for (int n : {0, 36}) test::WriteAll(scripts.talk / "Chatter" / (std::to_string(n) + ".wav"), "RIFF");
   test::RecordingAudioSink sink;
   SoundManager manager(sink);
   auto chatter = Numbered(scripts, &manager);

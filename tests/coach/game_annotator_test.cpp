@@ -19,7 +19,7 @@ namespace zh {
 namespace {
 
 // Words each remark as "<code>" and logs the events it was asked for.
-class LoggingAnnotator : public GameAnnotator {
+class RecordingAnnotator : public GameAnnotator {
  public:
   using GameAnnotator::GameAnnotator;
   struct Said {
@@ -119,7 +119,7 @@ TEST_P(InitiativeTest, WritesTheRisingRemarks) {
   const InitiativeCase& c = GetParam();
   auto game = ShuffleGame(c.plies);
   EvalHistory evals;
-  LoggingAnnotator annotator(*game, evals, c.side, true, nullptr);
+  RecordingAnnotator annotator(*game, evals, c.side, true, nullptr);
   for (const Block& block : c.blocks) {
     for (int ply = block.first; ply <= block.last; ply += 2) {
       annotator.Mark(ply).flags = block.flags;
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GameAnnotatorInitiative, Kind3NeedsEnoughDirectPlies) {
   auto game = ShuffleGame(60);
   EvalHistory evals;
-  LoggingAnnotator annotator(*game, evals, 2, true, nullptr);
+  RecordingAnnotator annotator(*game, evals, 2, true, nullptr);
   // Eight threats, one of them with bit 8: 0.7 * 8 > 1 direct ply.
   for (int ply = 0; ply <= 14; ply += 2) {
     annotator.Mark(ply).flags = ply == 6 ? kThreatByKing : kThreatByQueen;
@@ -226,7 +226,7 @@ TEST(GameAnnotatorInitiative, Kind3NeedsEnoughDirectPlies) {
 TEST(GameAnnotatorRun, AnswersWhetherACommentWasWrittenAndStartsWhereTold) {
   auto game = ShuffleGame(60);
   EvalHistory evals;
-  LoggingAnnotator annotator(*game, evals, 2, true, nullptr);
+  RecordingAnnotator annotator(*game, evals, 2, true, nullptr);
   for (int ply = 0; ply <= 14; ply += 2) {
     annotator.Mark(ply).flags = kThreatByQueen;
     annotator.Mark(ply).threatValue = 300;
@@ -401,7 +401,7 @@ TEST(GameAnnotatorNotes, AThreatOffTheBoardOrWithoutAMoveIsIgnored) {
 TEST(GameAnnotatorEvents, AFullGameAndAFullSlotStayInsideTheirTables) {
   auto game = ShuffleGame(640);
   EvalHistory evals;
-  LoggingAnnotator annotator(*game, evals, 2, true, nullptr);
+  RecordingAnnotator annotator(*game, evals, 2, true, nullptr);
   EXPECT_EQ(annotator.Plies(), 600);
   // 300 moves of each knight, and threats on top: at most 200 events per slot.
   for (int ply = 0; ply < 600; ply += 4) annotator.MarkThreat(ply + 1, MoveOf(Sq('f', 3), Sq('e', 5)), 120);
@@ -443,7 +443,7 @@ std::unique_ptr<TQGame> AdvanceGame(const char* queenMove) {
 TEST(GameAnnotatorAdvance, AThirdGuardBeforeThePawnStepsIsAPreparedAdvance) {
   auto game = AdvanceGame("d1d3");
   EvalHistory evals;
-  LoggingAnnotator annotator(*game, evals, 2, true, nullptr);
+  RecordingAnnotator annotator(*game, evals, 2, true, nullptr);
   bool had = false;
   EXPECT_TRUE(annotator.Run(GameAnnotator::kFromStart, had));
   ASSERT_EQ(annotator.said.size(), 1u);
@@ -462,7 +462,7 @@ TEST(GameAnnotatorAdvance, NoRemarkWithoutMoreGuardsOrWithoutArrowsSetting) {
     // Qd2 does not guard h3: the guards never grow.
     auto game = AdvanceGame("d1d2");
     EvalHistory evals;
-    LoggingAnnotator annotator(*game, evals, 2, true, nullptr);
+    RecordingAnnotator annotator(*game, evals, 2, true, nullptr);
     bool had = false;
     EXPECT_FALSE(annotator.Run(GameAnnotator::kFromStart, had));
     EXPECT_TRUE(annotator.said.empty());
@@ -470,7 +470,7 @@ TEST(GameAnnotatorAdvance, NoRemarkWithoutMoreGuardsOrWithoutArrowsSetting) {
   {
     auto game = AdvanceGame("d1d3");
     EvalHistory evals;
-    LoggingAnnotator annotator(*game, evals, 2, false, nullptr);
+    RecordingAnnotator annotator(*game, evals, 2, false, nullptr);
     bool had = false;
     EXPECT_TRUE(annotator.Run(GameAnnotator::kFromStart, had));
     EXPECT_FALSE(game->body.mainLine.GetMove(24)->annotations->HasArrows());
@@ -479,7 +479,7 @@ TEST(GameAnnotatorAdvance, NoRemarkWithoutMoreGuardsOrWithoutArrowsSetting) {
     // The analysis spoke at that ply itself.
     auto game = AdvanceGame("d1d3");
     EvalHistory evals;
-    LoggingAnnotator annotator(*game, evals, 2, true, nullptr);
+    RecordingAnnotator annotator(*game, evals, 2, true, nullptr);
     annotator.ClearMark(24);
     bool had = false;
     EXPECT_FALSE(annotator.Run(GameAnnotator::kFromStart, had));
@@ -503,7 +503,7 @@ class AttackRunTest : public ::testing::TestWithParam<AttackCase> {};
 TEST_P(AttackRunTest, AManoeuvreThenThreatsMakesOneRemark) {
   auto game = GameOf(Split(kKnightRun));
   EvalHistory evals;
-  LoggingAnnotator annotator(*game, evals, 2, true, nullptr);
+  RecordingAnnotator annotator(*game, evals, 2, true, nullptr);
   for (int ply : GetParam().threatPlies)
     annotator.MarkThreat(ply, MoveOf(Sq('g', 3), ply % 4 ? Sq('f', 5) : Sq('h', 5)), 150);
   // The bishop's threat on h5 is supported by the knight on g3.
@@ -537,7 +537,7 @@ TEST(GameAnnotatorAttack, AHeavyPieceFollowsOneEarlierMove) {
   // 1.e4 e5 2.Qe2 Nc6 3.Qf3 Nf6 4.Qg3 d6 5.d3 a6 6.c3 h6 7.a3 b6 8.h3
   auto game = GameOf(Split("e2e4 e7e5 d1e2 b8c6 e2f3 g8f6 f3g3 d7d6 d2d3 a7a6 c2c3 h7h6 a2a3 b7b6 h2h3"));
   EvalHistory evals;
-  LoggingAnnotator annotator(*game, evals, 2, true, nullptr);
+  RecordingAnnotator annotator(*game, evals, 2, true, nullptr);
   for (int ply : {8, 10, 12}) annotator.MarkThreat(ply, MoveOf(Sq('g', 3), Sq('g', 7)), 150);
   annotator.MarkThreat(14, MoveOf(Sq('g', 1), Sq('f', 3)), 150);  // the queen bears on f3
   bool had = false;
@@ -552,7 +552,7 @@ TEST(GameAnnotatorAttack, NoRemarkWhereTheAnalysisSpokeOrTheSideIsLost) {
   for (int variant = 0; variant < 2; ++variant) {
     auto game = GameOf(Split(kKnightRun));
     EvalHistory evals;
-    LoggingAnnotator annotator(*game, evals, 2, true, nullptr);
+    RecordingAnnotator annotator(*game, evals, 2, true, nullptr);
     for (int ply : {12, 14, 16}) annotator.MarkThreat(ply, MoveOf(Sq('g', 3), Sq('f', 5)), 150);
     annotator.MarkThreat(18, MoveOf(Sq('e', 2), Sq('h', 5)), 150);
     if (variant == 0) annotator.ClearMark(10);

@@ -15,7 +15,7 @@
 namespace zh {
 namespace {
 
-class FixedSettings final : public ChatterSettings {
+class WordsSettings final : public ChatterSettings {
  public:
   std::string ChristName() const override { return "Ann"; }
   std::string SurName() const override { return "Vos"; }
@@ -40,7 +40,7 @@ void ExpectWords(const std::string& text, int code) {
 }
 
 TEST(GameAnnotatorWords, EveryRemarkHasEnglishWords) {
-  FixedSettings settings;
+  WordsSettings settings;
   auto chatter = EnglishCoach(settings);
   for (int code = 179; code <= 195; ++code) {
     for (int side = 0; side < 2; ++side) {
@@ -90,7 +90,7 @@ TEST_F(GameAnnotatorAnalysisTest, AWholeGameIsAnnotatedInEnglish) {
   ASSERT_NE(AttachEngine(ZH_ZELKOHOME2_MODULE), nullptr);
   manager->BindLinks(Engine());
   NewGame(kGame);
-  FixedSettings settings;
+  WordsSettings settings;
   auto chatter = EnglishCoach(settings);
   std::vector<std::string> log;
   bool ran = false;

@@ -684,7 +684,7 @@ TEST_F(LiveCommentatorTest, DeliverSpeaksWithTheTalkKindAndShowsQuotedRemarks) {
 // ---- the facts behind the move remarks
 
 // The position's FEN with `side` to move and no en-passant file.
-std::string FenWithMover(const Position& position, int side) {
+std::string CommentatorFenWithMover(const Position& position, int side) {
   Position copy = position;
   copy.side = static_cast<uint32_t>(side);
   copy.epFile = 0;
@@ -758,7 +758,7 @@ TEST_F(LiveCommentatorTest, MoveRemarksHoldInStockfishAndThePawnFacts) {
       }
       case 63:
       case 49: {
-        stockfish.SetPosition(FenWithMover(c.after, c.mover));
+        stockfish.SetPosition(CommentatorFenWithMover(c.after, c.mover));
         const auto perft = stockfish.Perft(1);
         ASSERT_TRUE(perft) << c.where;
         bool takesQueen = false;
@@ -787,7 +787,7 @@ TEST_F(LiveCommentatorTest, MoveRemarksHoldInStockfishAndThePawnFacts) {
           if (TypeOf(probe.board.squares[s]) != kKing && TypeOf(probe.board.squares[s]) != kPawn)
             probe.board.squares[s] = kEmpty;
         probe.board.squares[c.to] = static_cast<uint8_t>(kKnight | (c.mover == 0 ? kBlackBit : 0));
-        stockfish.SetPosition(FenWithMover(probe, c.mover));
+        stockfish.SetPosition(CommentatorFenWithMover(probe, c.mover));
         const auto perft = stockfish.Perft(1);
         ASSERT_TRUE(perft) << c.where;
         bool guarded = false;

@@ -15,7 +15,7 @@
 namespace zh::test {
 namespace {
 
-std::string RunPython(const std::string& script, const std::string& path) {
+std::string RunSetupPython(const std::string& script, const std::string& path) {
   const std::string command = std::string(ZH_PYTHON3) + " -c \"" + script + "\" " + path;
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -28,7 +28,7 @@ std::string RunPython(const std::string& script, const std::string& path) {
 
 // Every key as "group.key=value" per line, read by Python's strict configparser.
 std::map<std::string, std::string> ReadWithConfigParser(const std::string& path) {
-  const std::string out = RunPython(
+  const std::string out = RunSetupPython(
       "import configparser,sys; c=configparser.ConfigParser(interpolation=None,strict=True);"
       " c.optionxform=str; c.read(sys.argv[1]);"
       " [print(s+'.'+k+'='+v) for s in c.sections() for k,v in c[s].items()];"
@@ -103,7 +103,7 @@ TEST_F(EngineSetupTest, ConfigParserReadsEveryKeyAndItsRewriteLoads) {
   EXPECT_FALSE(keys.count("Opening.BookType"));            // no book, no group
 
   // configparser writes the file back with other values; they load.
-  RunPython(
+  RunSetupPython(
       "import configparser,sys; c=configparser.ConfigParser(interpolation=None,strict=True); c.optionxform=str;"
       " c.read(sys.argv[1]); c['Search']['SearchDepth']='7'; c['Search']['PermBrain']='2';"
       " c['Search']['SearchType']='8'; c['Time']['UserTime']='1234'; c['Handicap']['PlayStrength']='1900';"

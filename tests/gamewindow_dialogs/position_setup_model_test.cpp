@@ -19,7 +19,7 @@ namespace {
 
 using Button = PositionSetupModel::Button;
 
-int Sq(const char* name) { return MakeSquare(name[0] - 'a', name[1] - '1'); }
+int SetupSq(const char* name) { return MakeSquare(name[0] - 'a', name[1] - '1'); }
 
 // The first four fields of a FEN.
 std::string Fields1To4(const std::string& fen) {
@@ -32,8 +32,8 @@ class SetupModelTest : public ::testing::Test {
  protected:
   int Beeps() const { return static_cast<int>(services.CallsStartingWith("Beep").size()); }
   void Click(const char* square, Button button = Button::Left) {
-    model.MouseButtonDown(Sq(square), button);
-    model.MouseButtonUp(Sq(square));
+    model.MouseButtonDown(SetupSq(square), button);
+    model.MouseButtonUp(SetupSq(square));
   }
   std::vector<bool> Boxes() const {
     return {model.IsBoxChecked(1), model.IsBoxChecked(2), model.IsBoxChecked(3), model.IsBoxChecked(4)};
@@ -48,36 +48,36 @@ TEST_F(SetupModelTest, PressAndReleaseEmptiesTheSelectedPieceAndReplacesAnother)
   model.SetInitialPosition();
   // The selection starts as the white king: e1 holds exactly it.
   Click("e1");
-  EXPECT_EQ(model.GetBoard()[Sq("e1")], kEmpty);
+  EXPECT_EQ(model.GetBoard()[SetupSq("e1")], kEmpty);
   Click("d1");
-  EXPECT_EQ(model.GetBoard()[Sq("d1")], kKing);
+  EXPECT_EQ(model.GetBoard()[SetupSq("d1")], kKing);
   // An empty square gets the piece at once, on the press.
-  model.MouseButtonDown(Sq("e4"), Button::Left);
-  EXPECT_EQ(model.GetBoard()[Sq("e4")], kKing);
-  model.MouseButtonUp(Sq("e4"));
-  EXPECT_EQ(model.GetBoard()[Sq("e4")], kKing);
+  model.MouseButtonDown(SetupSq("e4"), Button::Left);
+  EXPECT_EQ(model.GetBoard()[SetupSq("e4")], kKing);
+  model.MouseButtonUp(SetupSq("e4"));
+  EXPECT_EQ(model.GetBoard()[SetupSq("e4")], kKing);
 }
 
 TEST_F(SetupModelTest, HoldingAPieceLiftsItAndTheReleaseMovesItAndSelectsIt) {
   model.SetInitialPosition();
-  model.MouseButtonDown(Sq("g8"), Button::Left);
+  model.MouseButtonDown(SetupSq("g8"), Button::Left);
   timers.Advance(99);
   EXPECT_FALSE(model.IsDragging());
-  EXPECT_EQ(model.GetBoard()[Sq("g8")], kKnight | kBlackBit);
+  EXPECT_EQ(model.GetBoard()[SetupSq("g8")], kKnight | kBlackBit);
   timers.Advance(1);
   EXPECT_TRUE(model.IsDragging());
-  EXPECT_EQ(model.GetBoard()[Sq("g8")], kEmpty);
-  model.MouseButtonUp(Sq("f6"));
-  EXPECT_EQ(model.GetBoard()[Sq("f6")], kKnight | kBlackBit);
+  EXPECT_EQ(model.GetBoard()[SetupSq("g8")], kEmpty);
+  model.MouseButtonUp(SetupSq("f6"));
+  EXPECT_EQ(model.GetBoard()[SetupSq("f6")], kKnight | kBlackBit);
   EXPECT_EQ(model.SelectedType(), kKnight);
   EXPECT_TRUE(model.IsSelectedBlack());
   EXPECT_FALSE(model.IsDragging());
   // Released before the pick-up, the press acts on its own square only.
-  model.MouseButtonDown(Sq("f6"), Button::Left);
+  model.MouseButtonDown(SetupSq("f6"), Button::Left);
   timers.Advance(50);
-  model.MouseButtonUp(Sq("h5"));
-  EXPECT_EQ(model.GetBoard()[Sq("f6")], kEmpty);
-  EXPECT_EQ(model.GetBoard()[Sq("h5")], kEmpty);
+  model.MouseButtonUp(SetupSq("h5"));
+  EXPECT_EQ(model.GetBoard()[SetupSq("f6")], kEmpty);
+  EXPECT_EQ(model.GetBoard()[SetupSq("h5")], kEmpty);
   EXPECT_EQ(timers.ActiveCount(), 0);
 }
 
@@ -85,28 +85,28 @@ TEST_F(SetupModelTest, RightButtonPlacesTheOtherColourMiddleButtonEmpties) {
   model.SetEmptyBoard();
   model.SelectPiece(kQueen, false);
   Click("d4", Button::Right);
-  EXPECT_EQ(model.GetBoard()[Sq("d4")], kQueen | kBlackBit);
+  EXPECT_EQ(model.GetBoard()[SetupSq("d4")], kQueen | kBlackBit);
   Click("d5", Button::Left);
-  EXPECT_EQ(model.GetBoard()[Sq("d5")], kQueen);
+  EXPECT_EQ(model.GetBoard()[SetupSq("d5")], kQueen);
   Click("d4", Button::Middle);
-  EXPECT_EQ(model.GetBoard()[Sq("d4")], kEmpty);
+  EXPECT_EQ(model.GetBoard()[SetupSq("d4")], kEmpty);
   // The middle button on an empty square changes nothing.
   Click("a1", Button::Middle);
-  EXPECT_EQ(model.GetBoard()[Sq("a1")], kEmpty);
+  EXPECT_EQ(model.GetBoard()[SetupSq("a1")], kEmpty);
   // A second press while a button is down is ignored.
-  model.MouseButtonDown(Sq("h1"), Button::Left);
-  model.MouseButtonDown(Sq("h2"), Button::Left);
-  model.MouseButtonUp(Sq("h2"));
-  EXPECT_EQ(model.GetBoard()[Sq("h2")], kEmpty);
+  model.MouseButtonDown(SetupSq("h1"), Button::Left);
+  model.MouseButtonDown(SetupSq("h2"), Button::Left);
+  model.MouseButtonUp(SetupSq("h2"));
+  EXPECT_EQ(model.GetBoard()[SetupSq("h2")], kEmpty);
 }
 
 TEST_F(SetupModelTest, CastlingBoxesFollowEditsOfTheBoard) {
   model.SetInitialPosition();
   EXPECT_EQ(Boxes(), (std::vector<bool>{true, true, true, true}));
   // The white king dragged off e1 clears both white boxes at once.
-  model.MouseButtonDown(Sq("e1"), Button::Left);
+  model.MouseButtonDown(SetupSq("e1"), Button::Left);
   timers.Advance(100);
-  model.MouseButtonUp(Sq("e3"));
+  model.MouseButtonUp(SetupSq("e3"));
   EXPECT_EQ(Boxes(), (std::vector<bool>{false, false, true, true}));
   // The black h8 rook removed clears its box only.
   Click("h8", Button::Middle);
@@ -218,7 +218,7 @@ TEST_F(SetupModelTest, PieceListRoundTripsAndPastesWithWhiteToMoveAndNoRights) {
   EXPECT_EQ(model.ReadPosition(p), 1);
   EXPECT_EQ(p.side, 0u);
   EXPECT_EQ(p.castling, 0);
-  EXPECT_EQ(p.board[Sq("a8")], kRook | kBlackBit);
+  EXPECT_EQ(p.board[SetupSq("a8")], kRook | kBlackBit);
 }
 
 TEST_F(SetupModelTest, BadPastesBeepAndLeaveTheBoard) {
@@ -278,7 +278,7 @@ TEST_F(SetupModelTest, MoveNumberCountsPliesFromTheStartSide) {
     game.body.flags |= kSetUpStart;
     GameCursor cursor(&game);
     cursor.Rewind();
-    for (const auto& [from, to] : c.moves) ASSERT_EQ(cursor.AddMove(Sq(from), Sq(to), 0, 0), 0);
+    for (const auto& [from, to] : c.moves) ASSERT_EQ(cursor.AddMove(SetupSq(from), SetupSq(to), 0, 0), 0);
     model.SetFromGame(cursor);
     EXPECT_EQ(model.MoveNumber(), c.number) << c.fen << " after " << c.moves.size();
     EXPECT_EQ(model.IsBlackToMove(), cursor.GetPosition().side == 1);

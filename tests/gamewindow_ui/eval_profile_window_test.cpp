@@ -17,7 +17,7 @@
 namespace zh::test {
 namespace {
 
-bool Is(QRgb pixel, int colour) {
+bool IsProfileColour(QRgb pixel, int colour) {
   return (pixel & 0xFFFFFFu) == (NamedQColor(colour).rgb() & 0xFFFFFFu);
 }
 
@@ -65,31 +65,31 @@ TEST_F(ProfileWindowTest, BarsAndTimeLinesStandWhereComputed) {
   const QImage grab = Grab(*profile, "eval_profile");
   const ProfileGeometry& g = profile->Picture().geometry;
   const int x4 = ProfileBarX(g, 4), x5 = ProfileBarX(g, 5), x6 = ProfileBarX(g, 6);
-  EXPECT_TRUE(Is(grab.pixel(x4 + 1, g.middleY - 3), 2));
-  EXPECT_TRUE(Is(grab.pixel(x5 + 1, g.middleY + 4), 12));
-  EXPECT_TRUE(Is(grab.pixel(x6 + 1, g.middleY - 3), 14));
+  EXPECT_TRUE(IsProfileColour(grab.pixel(x4 + 1, g.middleY - 3), 2));
+  EXPECT_TRUE(IsProfileColour(grab.pixel(x5 + 1, g.middleY + 4), 12));
+  EXPECT_TRUE(IsProfileColour(grab.pixel(x6 + 1, g.middleY - 3), 14));
   // The clipped bar reaches half the usable height.
-  EXPECT_TRUE(Is(grab.pixel(x6 + 1, g.middleY - g.usableHeight / 2 + 1), 14));
+  EXPECT_TRUE(IsProfileColour(grab.pixel(x6 + 1, g.middleY - g.usableHeight / 2 + 1), 14));
   // Nothing of a bar left of ply 4's x.
-  EXPECT_FALSE(Is(grab.pixel(x4 - 1, g.middleY - 3), 2));
+  EXPECT_FALSE(IsProfileColour(grab.pixel(x4 - 1, g.middleY - 3), 2));
   // The time lines: light blue for White, black for Black, above the middle line.
   int blue = 0, black = 0;
   for (int y = 2; y < g.middleY - 1; ++y)
     for (int x = 7; x < grab.width(); ++x) {
-      blue += Is(grab.pixel(x, y), 9);
-      black += Is(grab.pixel(x, y), 0);
+      blue += IsProfileColour(grab.pixel(x, y), 9);
+      black += IsProfileColour(grab.pixel(x, y), 0);
     }
   EXPECT_GT(blue, 20);
   EXPECT_GT(black, 20);
   // The axis.
-  EXPECT_TRUE(Is(grab.pixel(6, g.middleY + 10), 0));
+  EXPECT_TRUE(IsProfileColour(grab.pixel(6, g.middleY + 10), 0));
 
   // Times off: no light blue but the marker's few pixels.
   profile->RunMenuCommand(EvalProfileWindow::kShowTimes);
   const QImage plain = Grab(*profile, "eval_profile_no_times");
   int plainBlue = 0;
   for (int y = 8; y < g.middleY - 1; ++y)
-    for (int x = 7; x < plain.width(); ++x) plainBlue += Is(plain.pixel(x, y), 9);
+    for (int x = 7; x < plain.width(); ++x) plainBlue += IsProfileColour(plain.pixel(x, y), 9);
   EXPECT_EQ(plainBlue, 0);
 }
 

@@ -36,7 +36,7 @@ namespace {
 
 constexpr char kEcoFile[] = "/usr/share/pgn-extract/eco.pgn";
 
-NotationSettings English() {
+NotationSettings EnglishNotation() {
   NotationSettings settings;
   settings.SetEnglishLetters();
   return settings;
@@ -47,7 +47,7 @@ struct NotationWindowTest : ::testing::Test {
   FakeTimers timers{services.ticks};
   ShellEnvironment environment;
   std::unique_ptr<AppParams> app;
-  ScopedNotationSettings letters{English()};
+  ScopedNotationSettings letters{EnglishNotation()};
   TQGame game;
   TQGame second;  // a game with the standard start after an edit moved the first one's
   GameCursor cursor{&game};

@@ -36,7 +36,7 @@ bool ShowItemEnabled(GameWindow& window) {
   return action && action->isEnabled();
 }
 
-FileDialogAnswer Chosen(const std::filesystem::path& path) {
+FileDialogAnswer ChosenProgram(const std::filesystem::path& path) {
   FileDialogAnswer answer;
   answer.ok = true;
   answer.path = path.string();
@@ -68,7 +68,7 @@ TEST(TournamentWindowsStartUp, RatingListCommandsAndACrosstableInTheRunningProgr
 
     // 12: the name is asked, an empty list written, which loads again.
     const auto fresh = folder / "club";
-    services.fileDialogAnswers.push_back(Chosen(fresh));
+    services.fileDialogAnswers.push_back(ChosenProgram(fresh));
     window->OnMenuCommand(12);
     const auto written = folder / "club.elo";
     EXPECT_TRUE(std::filesystem::exists(written));
@@ -83,7 +83,7 @@ TEST(TournamentWindowsStartUp, RatingListCommandsAndACrosstableInTheRunningProgr
     const auto stored = folder / "three.elo";
     std::filesystem::copy_file(
         std::string(ZH_SOURCE_DIR) + "/tests/tournament/data/three_rankings.elo", stored);
-    services.fileDialogAnswers.push_back(Chosen(stored));
+    services.fileDialogAnswers.push_back(ChosenProgram(stored));
     int rows = -1;
     OnNextModal<ModalEloList>([&rows](ModalEloList& d) {
       rows = d.Rows().count();
@@ -97,7 +97,7 @@ TEST(TournamentWindowsStartUp, RatingListCommandsAndACrosstableInTheRunningProgr
     // A list that cannot be read is reported and the loaded one stays.
     const auto broken = folder / "broken.elo";
     std::ofstream(broken) << "not a list";
-    services.fileDialogAnswers.push_back(Chosen(broken));
+    services.fileDialogAnswers.push_back(ChosenProgram(broken));
     window->OnMenuCommand(13);
     EXPECT_EQ(list->path, stored);
     EXPECT_EQ(list->rankings.size(), 3u);

@@ -15,7 +15,7 @@
 namespace zh {
 namespace {
 
-QImage Solid(int w, int h, QRgb colour) {
+QImage TouchSolid(int w, int h, QRgb colour) {
   QImage image(w, h, QImage::Format_RGB32);
   image.fill(colour);
   return image;
@@ -37,10 +37,10 @@ void Fill(TouchBox& box, const char* kinds) {
   for (const char* k = kinds; *k; ++k) {
     switch (*k) {
       case 'b':
-        box.AddBitmapCell(id++, Solid(20, 10, 0xFF0000FF), Solid(20, 10, 0xFF00FF00), Solid(20, 10, 0xFFFF0000));
+        box.AddBitmapCell(id++, TouchSolid(20, 10, 0xFF0000FF), TouchSolid(20, 10, 0xFF00FF00), TouchSolid(20, 10, 0xFFFF0000));
         break;
       case 'g': box.AddGap(); break;
-      case 'p': box.AddPictureCell(Solid(15, 10, 0xFF808080)); break;
+      case 'p': box.AddPictureCell(TouchSolid(15, 10, 0xFF808080)); break;
       case 't': box.AddTextCell(id++, "T"); break;
     }
   }
@@ -159,11 +159,11 @@ TEST(TouchBox, TheBitmapManagersSinkAddsAndReplacesCells) {
   TouchBox box(nullptr);
   box.resize(100, 30);
   TouchBitmapSink& sink = box;
-  sink.AddCell(7, Solid(20, 10, 0xFF0000FF), Solid(20, 10, 0xFF00FF00), Solid(20, 10, 0xFFFF0000));
+  sink.AddCell(7, TouchSolid(20, 10, 0xFF0000FF), TouchSolid(20, 10, 0xFF00FF00), TouchSolid(20, 10, 0xFFFF0000));
   ASSERT_EQ(box.Count(), 1);
   EXPECT_EQ(box.Cell(0).Id(), 7);
-  sink.ReplaceCell(7, Solid(20, 10, 0xFFFFFF00), Solid(20, 10, 0xFF00FF00), Solid(20, 10, 0xFFFF0000));
-  sink.ReplaceCell(8, Solid(20, 10, 0xFF000000), Solid(20, 10, 0xFF000000), Solid(20, 10, 0xFF000000));
+  sink.ReplaceCell(7, TouchSolid(20, 10, 0xFFFFFF00), TouchSolid(20, 10, 0xFF00FF00), TouchSolid(20, 10, 0xFFFF0000));
+  sink.ReplaceCell(8, TouchSolid(20, 10, 0xFF000000), TouchSolid(20, 10, 0xFF000000), TouchSolid(20, 10, 0xFF000000));
   EXPECT_EQ(box.Count(), 1);
   EXPECT_EQ(box.grab().toImage().pixel(10, 5), 0xFFFFFF00u);
 }
@@ -173,7 +173,7 @@ TEST(TouchButton, RepeatsAfter200MsThenEveryMs) {
   test::RecordingServices services;
   test::FakeTimers timers(services.ticks);
   TouchButton button(nullptr);
-  button.SetBitmap(Solid(16, 16, 0xFF0000FF));
+  button.SetBitmap(TouchSolid(16, 16, 0xFF0000FF));
   Counter press, repeat, release;
   button.SetPressLink(press.Link());
   button.SetRepeatLink(repeat.Link());

@@ -22,7 +22,7 @@
 namespace zh {
 namespace {
 
-constexpr int kDepth = 10;
+constexpr int kCorrDepth = 10;
 
 // Three middlegames, two with white and one with black to move.
 const char* const kPositions[] = {
@@ -31,9 +31,9 @@ const char* const kPositions[] = {
     "rnbqkb1r/pp2pppp/3p1n2/8/3NP3/8/PPP2PPP/RNBQKB1R w KQkq - 1 5",
 };
 
-std::string Uci(const GameMove& move) { return test::UciMove(MoveCode::FromGameMove(move)); }
+std::string CorrUci(const GameMove& move) { return test::UciMove(MoveCode::FromGameMove(move)); }
 
-std::string RunCommand(const std::string& command) {
+std::string RunCorrCommand(const std::string& command) {
   std::string out;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[4096];
@@ -66,7 +66,7 @@ class CorrReferenceTest : public test::JobTest {
     // As the bridge gives it: the position's fields with the counters at 0 and 1 (the
     // counters change stockfish's evaluation a little).
     referee.SetPosition(test::FenForTest(test::ParseFenForTest(fen)));
-    referee.Send("go depth " + std::to_string(kDepth));
+    referee.Send("go depth " + std::to_string(kCorrDepth));
     const auto lines = referee.ReadUntil("bestmove", std::chrono::seconds(120));
     EXPECT_TRUE(lines.has_value());
     std::map<int, std::pair<EvalValue, std::string>> last;  // by multipv
@@ -88,7 +88,7 @@ class CorrReferenceTest : public test::JobTest {
           words >> first;
         }
       }
-      if (depth == kDepth) last[multipv] = {value, first};
+      if (depth == kCorrDepth) last[multipv] = {value, first};
     }
     EvaluatedVariation found;
     for (const auto& [k, line] : last) found.AddLine(EvaluatedLine{Variation(), line.first});
@@ -106,7 +106,7 @@ TEST_F(CorrReferenceTest, RootCandidatesAreStockfishsNearBestLines) {
   if (!Start()) GTEST_SKIP() << "stockfish or the bridge is missing";
   CorrAnalParams corr;
   corr.doPly = true;
-  corr.plyDepth = kDepth;
+  corr.plyDepth = kCorrDepth;
   corr.branch1 = 3;
   corr.nAhead = 1;
   corr.nWindow = 80;
@@ -122,13 +122,13 @@ TEST_F(CorrReferenceTest, RootCandidatesAreStockfishsNearBestLines) {
     const MoveLine& main = game.Game().body.mainLine;
     ASSERT_GT(main.Count(), 0);
     const GameMove& first = *main.GetMove(0);
-    std::set<std::string> found = {Uci(first)};
+    std::set<std::string> found = {CorrUci(first)};
     const bool black = root.IsBlackToMove();
     int best = 0;
     ASSERT_TRUE(CorrLineValue(main, 0, black, best)) << Dump();
     for (int i = 0; first.variations != nullptr && i < first.variations->Count(); ++i) {
       const MoveLine& line = *first.variations->GetLine(i);
-      found.insert(Uci(*line.GetMove(0)));
+      found.insert(CorrUci(*line.GetMove(0)));
       int value = 0;
       ASSERT_TRUE(CorrLineValue(line, 0, black, value)) << Dump();
       EXPECT_GE(best, value) << "the main line is the best candidate: " << Dump();
@@ -141,10 +141,10 @@ TEST_F(CorrReferenceTest, RootCandidatesAreStockfishsNearBestLines) {
 void CollectMoves(const MoveLine& line, std::vector<std::string> path,
                   std::vector<std::pair<std::vector<std::string>, std::string>>& out) {
   for (const GameMove& move : line) {
-    out.emplace_back(path, Uci(move));
+    out.emplace_back(path, CorrUci(move));
     for (int i = 0; move.variations != nullptr && i < move.variations->Count(); ++i)
       CollectMoves(*move.variations->GetLine(i), path, out);
-    path.push_back(Uci(move));
+    path.push_back(CorrUci(move));
   }
 }
 
@@ -181,10 +181,10 @@ TEST_F(CorrReferenceTest, ADeeperTreeIsLegalAndReadsAsPgn) {
   const std::filesystem::path file = folder / "tree.pgn";
   std::ofstream(file, std::ios::binary) << RenderPgnGame(game.Game());
   const std::string log = (folder / "pgn-extract.log").string();
-  RunCommand(std::string(ZH_PGN_EXTRACT) + " -s -l " + log + " " + file.string() + " > /dev/null 2>&1");
+  RunCorrCommand(std::string(ZH_PGN_EXTRACT) + " -s -l " + log + " " + file.string() + " > /dev/null 2>&1");
   std::ifstream errors(log);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>()), "");
-  const std::string games = RunCommand(std::string(ZH_PGN_EXTRACT) + " -s " + file.string() + " 2>/dev/null");
+  const std::string games = RunCorrCommand(std::string(ZH_PGN_EXTRACT) + " -s " + file.string() + " 2>/dev/null");
   EXPECT_NE(games.find("[FEN "), std::string::npos) << games;
   EXPECT_EQ(std::count(games.begin(), games.end(), '('), std::count(games.begin(), games.end(), ')'));
   EXPECT_NE(games.find('('), std::string::npos) << "variations are kept: " << games;

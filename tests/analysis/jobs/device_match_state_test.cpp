@@ -117,14 +117,14 @@ class DeviceSetUpTest : public test::JobTest {
   int64_t started = 0;
 };
 
-constexpr const char* kGame = "e2e4 e7e5 g1f3";
+constexpr const char* kDeviceGame = "e2e4 e7e5 g1f3";
 
 // The commands with 1400 ms between them, then the moves from 1400 ms on, each
 // followed by 1400 ms, twice: the peer confirms the position after the second pass.
 TEST_F(DeviceSetUpTest, CommandsThenTheMovesUntilTheDeviceConfirms) {
   ASSERT_FALSE(peer.SlavePath().empty());
   ASSERT_TRUE(Attach());
-  NewGame(kGame);
+  NewGame(kDeviceGame);
   state.opponentReady = true;
   int moves = 0;
   answer = [&](const std::string& line) {
@@ -150,7 +150,7 @@ TEST_F(DeviceSetUpTest, CommandsThenTheMovesUntilTheDeviceConfirms) {
 // ends only when the match is cancelled.
 TEST_F(DeviceSetUpTest, NoBookOffWhileTheDeviceManagerIsNotActive) {
   ASSERT_TRUE(Attach());
-  NewGame(kGame);
+  NewGame(kDeviceGame);
   state.opponentReady = true;
   devices->SetEventsEnabled(false);
   atTime = 6000;
@@ -162,7 +162,7 @@ TEST_F(DeviceSetUpTest, NoBookOffWhileTheDeviceManagerIsNotActive) {
 
 TEST_F(DeviceSetUpTest, WithoutAnAnswerOfTheOpponentTheRatedGameEnds) {
   ASSERT_TRUE(Attach());
-  NewGame(kGame);
+  NewGame(kDeviceGame);
   state.opponentReady = false;
   const int64_t took = RunSetUp();
   EXPECT_GE(took, 70000);
@@ -174,7 +174,7 @@ TEST_F(DeviceSetUpTest, WithoutAnAnswerOfTheOpponentTheRatedGameEnds) {
 
 TEST_F(DeviceSetUpTest, TheOpponentsAnswerStartsTheSetUp) {
   ASSERT_TRUE(Attach());
-  NewGame(kGame);
+  NewGame(kDeviceGame);
   state.opponentReady = false;
   atTime = 5000;
   at = [&] {
@@ -192,7 +192,7 @@ TEST_F(DeviceSetUpTest, TheOpponentsAnswerStartsTheSetUp) {
 // A cancel (the match's stop, or the opponent leaving) ends every wait at once.
 TEST_F(DeviceSetUpTest, ACancelEndsAnyWaitAtOnce) {
   ASSERT_TRUE(Attach());
-  NewGame(kGame);
+  NewGame(kDeviceGame);
   struct Case {
     const char* name;
     bool ready;

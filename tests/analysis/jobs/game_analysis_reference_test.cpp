@@ -26,9 +26,9 @@
 namespace zh {
 namespace {
 
-constexpr const char* kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr const char* kReferenceStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-std::vector<std::string> Split(const std::string& moves) {
+std::vector<std::string> SplitPlayed(const std::string& moves) {
   std::istringstream in(moves);
   std::vector<std::string> list;
   for (std::string m; in >> m;) list.push_back(m);
@@ -64,7 +64,7 @@ constexpr const char* kResigned = "f2f3 e7e5 h2h3 b8c6 a2a3 d7d6 b2b3 c8e6 a3a4 
 TEST_F(GameAnalysisReferenceTest, AResignedGameShowsTheWinnersMateCheckedByStockfish) {
   test::UciEngine referee;
   if (!Start() || !referee.IsRunning()) GTEST_SKIP() << "stockfish or the bridge is missing";
-  const std::vector<std::string> played = Split(kResigned);
+  const std::vector<std::string> played = SplitPlayed(kResigned);
   ASSERT_EQ(played.size(), 12u);
   NewGame(kResigned);
   game.Game().header.SetResult(kBlackWon);
@@ -88,7 +88,7 @@ TEST_F(GameAnalysisReferenceTest, AResignedGameShowsTheWinnersMateCheckedByStock
   EXPECT_TRUE(line.GetMove(1)->IsNull());
 
   // The final position as the loser's pass leaves it: black to move.
-  referee.SetPosition(kStartFen, played);
+  referee.SetPosition(kReferenceStartFen, played);
   const std::optional<std::string> finalFen = referee.Fen();
   ASSERT_TRUE(finalFen.has_value());
   std::istringstream fields(*finalFen);

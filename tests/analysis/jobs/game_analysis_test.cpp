@@ -160,9 +160,9 @@ std::string FreshGame(int plies) {
 }
 
 // The book knows one position.
-class OnePositionBook : public BookManager {
+class SinglePositionBook : public BookManager {
  public:
-  explicit OnePositionBook(const Position& known) : known_(test::TableKey(known)) {}
+  explicit SinglePositionBook(const Position& known) : known_(test::TableKey(known)) {}
   bool HasMoves(const Position& position) override { return test::TableKey(position) == known_; }
 
  private:
@@ -258,7 +258,7 @@ TEST_F(GameAnalysisTest, BookPositionAtPly60StopsTheWalkAndAt61ItDoesNot) {
     SCOPED_TRACE(bookAt);
     Game(moves);
     annotatorRuns.clear();
-    OnePositionBook book(positions[static_cast<size_t>(bookAt)]);
+    SinglePositionBook book(positions[static_cast<size_t>(bookAt)]);
     EngineSession session(Engine());
     std::filesystem::remove(enginePath + ".log");
     GameAnalysis job(game, session, &book, analysis, host);
@@ -305,7 +305,7 @@ TEST_F(GameAnalysisTest, WithReferenceGamesTheWalkEndsAfterTheNoveltyAndMakesNoB
   auto references = std::make_unique<ListedReferences>();
   references->entries = {Entry(7, 10)};
   references->games[7] = reference + other;
-  OnePositionBook book(positions[5]);
+  SinglePositionBook book(positions[5]);
   EngineSession session(Engine());
   GameAnalysis job(game, session, &book, analysis, host);
   job.SetReferenceSource(std::move(references));

@@ -14,7 +14,7 @@ namespace {
 
 using test::ParseFenForTest;
 
-int Square(const char* name) { return (name[0] - 'a') * 8 + (name[1] - '1'); }
+int SessionSquare(const char* name) { return (name[0] - 'a') * 8 + (name[1] - '1'); }
 
 class RecordingTutorHost final : public TutorHost {
  public:
@@ -121,7 +121,7 @@ TEST(EngineTutorTest, OpeningRemarkByValue) {
   for (const Case& c : cases) {
     RecordingTutorHost host;
     RecordingAnalysisRemarks remarks;
-    host.mainLine.Append(Move::FromSquares(Square("d5"), Square("e4")));
+    host.mainLine.Append(Move::FromSquares(SessionSquare("d5"), SessionSquare("e4")));
     host.mainValue = {kEvalCentipawns, static_cast<int16_t>(c.whiteValue), 0};
     host.userSide = c.userSide;
     TutorSession session(host, remarks);
@@ -155,8 +155,8 @@ TEST(EngineTutorTest, ButtonsGoOnTakeBackAndExplain) {
   RecordingAnalysisRemarks remarks;
   // White's knight went to e4, where the d5 pawn takes it.
   host.before = ParseFenForTest("4k3/8/8/3p4/8/5N2/8/4K3 w - - 0 1");
-  host.userMove = Move::FromSquares(Square("f3"), Square("e4"));
-  host.mainLine.Append(Move::FromSquares(Square("d5"), Square("e4")));
+  host.userMove = Move::FromSquares(SessionSquare("f3"), SessionSquare("e4"));
+  host.mainLine.Append(Move::FromSquares(SessionSquare("d5"), SessionSquare("e4")));
   host.mainValue = {kEvalCentipawns, -300, 0};
   host.commentator = true;
   host.onDialog = [](TutorSession& session) {
@@ -197,7 +197,7 @@ class RecordingHintHost final : public HintHost {
 
 EvaluatedLine HintLine(const char* from, const char* to, int value) {
   EvaluatedLine line;
-  line.line.Append(Move::FromSquares(Square(from), Square(to)));
+  line.line.Append(Move::FromSquares(SessionSquare(from), SessionSquare(to)));
   line.value = {kEvalCentipawns, static_cast<int16_t>(value), 0};
   return line;
 }
@@ -248,7 +248,7 @@ TEST(HintSessionTest, CastlingHintMarksTheKing) {
 TEST(HintSessionTest, AnalyseNamesTheThreatenedPieceOrDescribesTheMove) {
   // The bishop that just came to d1 attacks the knight on f3.
   const Position p = ParseFenForTest("4k3/8/8/8/8/5N2/8/3bK3 w - - 0 1");
-  const Move last = Move::FromSquares(Square("a4"), Square("d1"));
+  const Move last = Move::FromSquares(SessionSquare("a4"), SessionSquare("d1"));
   struct Case {
     const char* from;
     const char* to;
@@ -298,7 +298,7 @@ TEST(HintSessionTest, MarkButtons) {
   session.MarkUndefended();
   session.MarkDefended();
   session.MarkHintGroup();
-  const std::string e4 = std::to_string(Square("e4"));
+  const std::string e4 = std::to_string(SessionSquare("e4"));
   EXPECT_EQ(host.log, (std::vector<std::string>{"clear", "square " + e4 + " 3", "clear", "square " + e4 + " 2", "clear",
                                                 "clear", "square " + e4 + " 1"}));
 }

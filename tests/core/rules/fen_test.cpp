@@ -10,7 +10,7 @@
 namespace zh {
 namespace {
 
-int Sq(const char* name) {
+int FenSq(const char* name) {
   return MakeSquare(name[0] - 'a', name[1] - '1');
 }
 
@@ -67,23 +67,23 @@ TEST(PieceList, WriteAndRead) {
 
   // German letters: D queen, B pawn, s black.
   EXPECT_EQ(ParsePieceList(b, "wKg1,Dd1,Bf2/sKg8"), 4);
-  EXPECT_EQ(b[Sq("d1")], kQueen);
-  EXPECT_EQ(b[Sq("f2")], kPawn);
-  EXPECT_EQ(b[Sq("g8")], kKing | kBlackBit);
+  EXPECT_EQ(b[FenSq("d1")], kQueen);
+  EXPECT_EQ(b[FenSq("f2")], kPawn);
+  EXPECT_EQ(b[FenSq("g8")], kKing | kBlackBit);
   // English: B bishop; figurines as letters.
   EXPECT_EQ(ParsePieceList(b, "wKg1,Bf2/b\xA2g8,\xA4" "b8"), 4);
-  EXPECT_EQ(b[Sq("f2")], kBishop);
-  EXPECT_EQ(b[Sq("b8")], kKnight | kBlackBit);
+  EXPECT_EQ(b[FenSq("f2")], kBishop);
+  EXPECT_EQ(b[FenSq("b8")], kKnight | kBlackBit);
 }
 
 TEST(SquareList, NamesAndSets) {
   SquareList l;
   EXPECT_EQ(l.ToText(), "");
-  l.Add(Sq("a1"));
+  l.Add(FenSq("a1"));
   EXPECT_EQ(l.ToText(), "a1");
-  l.Add(Sq("b2"));
+  l.Add(FenSq("b2"));
   EXPECT_EQ(l.ToText(), "a1+b2");
-  l.Add(Sq("c3"));
+  l.Add(FenSq("c3"));
   EXPECT_EQ(l.ToText(), "a1, b2+c3");
   SquareSet all(~uint64_t{0});
   EXPECT_EQ(SquareList::FromSquareSet(all).count, 64);

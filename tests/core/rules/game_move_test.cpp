@@ -9,12 +9,12 @@
 namespace zh {
 namespace {
 
-int Sq(const char* name) {
+int GameMoveSq(const char* name) {
   return MakeSquare(name[0] - 'a', name[1] - '1');
 }
 
 GameMove Completed(const Position& p, const char* from, const char* to, int promotion = 0) {
-  GameMove m = GameMove::FromSquares(Sq(from), Sq(to), promotion);
+  GameMove m = GameMove::FromSquares(GameMoveSq(from), GameMoveSq(to), promotion);
   m.Complete(p);
   return m;
 }
@@ -24,8 +24,8 @@ TEST(GameMove, FreshEntryHoldsNoMove) {
   EXPECT_EQ(m.kind, kNoMoveKind);
   EXPECT_EQ(m.annotations, nullptr);
   EXPECT_EQ(m.variations, nullptr);
-  m.from = static_cast<uint8_t>(Sq("e2"));
-  m.to = static_cast<uint8_t>(Sq("e4"));
+  m.from = static_cast<uint8_t>(GameMoveSq("e2"));
+  m.to = static_cast<uint8_t>(GameMoveSq("e4"));
   EXPECT_EQ(m.LongText(), "e2e4");
 }
 
@@ -65,16 +65,16 @@ TEST(GameMove, ConvertsToTheSmallMoveForms) {
   const Position p = test::ParseFenForTest("r3k2r/1P6/8/3pP3/8/8/8/R3K1NR w KQkq d6 0 1");
   const GameMove m = Completed(p, "b7", "a8", 3);
   const Move move = Move::FromGameMove(m);
-  EXPECT_EQ(move.from, Sq("b7"));
-  EXPECT_EQ(move.to, Sq("a8"));
+  EXPECT_EQ(move.from, GameMoveSq("b7"));
+  EXPECT_EQ(move.to, GameMoveSq("a8"));
   EXPECT_EQ(move.kind, kPromotion | kCapture);
   EXPECT_EQ(move.promotion, 3);
   EXPECT_EQ(move.captured, kRook | kBlackBit);
   EXPECT_EQ(move.piece, kPawn);
   EXPECT_EQ(move.complete, 0);
   const MoveCode code = MoveCode::FromGameMove(m);
-  EXPECT_EQ(code.from, Sq("b7"));
-  EXPECT_EQ(code.to, Sq("a8"));
+  EXPECT_EQ(code.from, GameMoveSq("b7"));
+  EXPECT_EQ(code.to, GameMoveSq("a8"));
   EXPECT_EQ(code.kind, kPromotion | kCapture);
   EXPECT_EQ(code.promotion, 3);
 }
@@ -84,9 +84,9 @@ TEST(GameMove, KingSquareFollowsEveryKingMove) {
   const Position start = p;
   const GameMove m = Completed(p, "e1", "d2");
   p.DoGameMove(m);
-  EXPECT_EQ(p.whiteKing, Sq("d2"));
+  EXPECT_EQ(p.whiteKing, GameMoveSq("d2"));
   p.UndoGameMove(m);
-  EXPECT_EQ(p.whiteKing, Sq("e1"));
+  EXPECT_EQ(p.whiteKing, GameMoveSq("e1"));
   EXPECT_EQ(p, start);
 }
 
@@ -109,7 +109,7 @@ TEST(GameMove, DoAndUndoRestoreTheExactPosition) {
   const GameMove m = Completed(g.position, "e1", "g1");
   g.DoGameMove(m);
   EXPECT_EQ(g.ply, 8);
-  EXPECT_EQ(g.position.board[Sq("f1")], kRook);
+  EXPECT_EQ(g.position.board[GameMoveSq("f1")], kRook);
   EXPECT_EQ(g.position.castling, kBlackLong | kBlackShort);
 }
 

@@ -8,7 +8,7 @@
 namespace zh {
 namespace {
 
-constexpr int Sq(const char* name) {
+constexpr int MoveSq(const char* name) {
   return MakeSquare(name[0] - 'a', name[1] - '1');
 }
 
@@ -43,26 +43,26 @@ TEST(Move, ClassifyAndComplete) {
   };
   for (const ClassifyCase& c : cases) {
     const Position p = test::ParseFenForTest(c.fen);
-    Move m = Move::FromSquares(Sq(c.from), Sq(c.to), c.promotion);
+    Move m = Move::FromSquares(MoveSq(c.from), MoveSq(c.to), c.promotion);
     m.CompleteFrom(p.board);
     SCOPED_TRACE(std::string(c.from) + c.to);
     EXPECT_EQ(m.kind, c.kind);
     EXPECT_EQ(m.promotion, c.promotionAfter);
     EXPECT_EQ(m.captured, c.captured);
-    EXPECT_EQ(m.piece, p.board[Sq(c.from)]);
+    EXPECT_EQ(m.piece, p.board[MoveSq(c.from)]);
     EXPECT_EQ(m.complete, 1);
   }
 }
 
 TEST(Move, FromSquaresAndCodes) {
-  const Move plain = Move::FromSquares(Sq("g1"), Sq("f3"));
+  const Move plain = Move::FromSquares(MoveSq("g1"), MoveSq("f3"));
   EXPECT_EQ(plain.kind, 0);
   EXPECT_EQ(plain.complete, 0);
-  const Move promo = Move::FromSquares(Sq("a7"), Sq("a8"), kRook);
+  const Move promo = Move::FromSquares(MoveSq("a7"), MoveSq("a8"), kRook);
   EXPECT_EQ(promo.kind, kPromotion);
   const MoveCode code(promo);
-  EXPECT_EQ(code.from, Sq("a7"));
-  EXPECT_EQ(code.to, Sq("a8"));
+  EXPECT_EQ(code.from, MoveSq("a7"));
+  EXPECT_EQ(code.to, MoveSq("a8"));
   EXPECT_EQ(code.kind, kPromotion);
   EXPECT_EQ(code.promotion, kRook);
   const Move back = Move::FromCode(code);
@@ -72,15 +72,15 @@ TEST(Move, FromSquaresAndCodes) {
 }
 
 TEST(Move, EqualsLooksAtPromotionOnlyWhenPromoting) {
-  Move a = Move::FromSquares(Sq("e2"), Sq("e4"));
+  Move a = Move::FromSquares(MoveSq("e2"), MoveSq("e4"));
   Move b = a;
   b.promotion = 5;
   EXPECT_TRUE(a.Equals(b));
   EXPECT_TRUE(b.Equals(a));
-  Move q = Move::FromSquares(Sq("e7"), Sq("e8"), kQueen);
-  Move n = Move::FromSquares(Sq("e7"), Sq("e8"), kKnight);
+  Move q = Move::FromSquares(MoveSq("e7"), MoveSq("e8"), kQueen);
+  Move n = Move::FromSquares(MoveSq("e7"), MoveSq("e8"), kKnight);
   EXPECT_TRUE(q.Differs(n));
-  EXPECT_TRUE(a.Differs(Move::FromSquares(Sq("e2"), Sq("e3"))));
+  EXPECT_TRUE(a.Differs(Move::FromSquares(MoveSq("e2"), MoveSq("e3"))));
 }
 
 struct LegalCase {
@@ -111,18 +111,18 @@ TEST(Move, IsLegal) {
   };
   for (const LegalCase& c : cases) {
     const Position p = test::ParseFenForTest(c.fen);
-    Move m = Move::FromSquares(Sq(c.from), Sq(c.to));
+    Move m = Move::FromSquares(MoveSq(c.from), MoveSq(c.to));
     m.CompleteFrom(p.board);
     EXPECT_EQ(m.IsLegal(p), c.legal) << c.fen << " " << c.from << c.to;
   }
-  Move offBoard = Move::FromSquares(Sq("e1"), -3);
+  Move offBoard = Move::FromSquares(MoveSq("e1"), -3);
   EXPECT_FALSE(offBoard.IsLegal(Position()));
 }
 
 TEST(Move, ToLongText) {
   const Position start;
   auto text = [](const Position& p, const char* from, const char* to, int promotion = 0) {
-    Move m = Move::FromSquares(Sq(from), Sq(to), promotion);
+    Move m = Move::FromSquares(MoveSq(from), MoveSq(to), promotion);
     m.CompleteFrom(p.board);
     return m.ToLongText();
   };
@@ -135,12 +135,12 @@ TEST(Move, ToLongText) {
   EXPECT_EQ(text(test::ParseFenForTest("r3k3/8/8/8/8/8/8/4K3 b q - 0 1"), "e8", "c8"), "0-0-0");
   EXPECT_EQ(text(test::ParseFenForTest("4k3/8/8/8/8/8/8/4K2r w - - 0 1"), "e1", "f1"), "Ke1-f1 ");
   EXPECT_EQ(text(test::ParseFenForTest("4k3/8/8/8/8/8/8/4Kr2 w - - 0 1"), "e1", "f1"), "Ke1xf1 ");
-  EXPECT_EQ(Move::FromSquares(Sq("b1"), Sq("c3")).ToLongText(), "b1-c3");
+  EXPECT_EQ(Move::FromSquares(MoveSq("b1"), MoveSq("c3")).ToLongText(), "b1-c3");
 }
 
 TEST(Move, PieceLettersTakeTheWholeTable) {
   const Position start;
-  Move m = Move::FromSquares(Sq("g1"), Sq("f3"));
+  Move m = Move::FromSquares(MoveSq("g1"), MoveSq("f3"));
   m.CompleteFrom(start.board);
   EXPECT_EQ(SetMovePieceLetters("XKDSLTBY"), 9);
   EXPECT_EQ(m.ToLongText(), "Sg1-f3 ");

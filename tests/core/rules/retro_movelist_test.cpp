@@ -10,7 +10,7 @@
 namespace zh {
 namespace {
 
-int Sq(const char* name) {
+int RetroSq(const char* name) {
   return MakeSquare(name[0] - 'a', name[1] - '1');
 }
 
@@ -70,8 +70,8 @@ TEST(RetroMoveList, EnPassantFileAllowsOnlyTheDoubleStep) {
   RetroMoveList list;
   const Position p = test::ParseFenForTest("4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1");
   ASSERT_EQ(list.Generate(p), 1);
-  EXPECT_EQ(list.At(0).from, Sq("e2"));
-  EXPECT_EQ(list.At(0).to, Sq("e4"));
+  EXPECT_EQ(list.At(0).from, RetroSq("e2"));
+  EXPECT_EQ(list.At(0).to, RetroSq("e4"));
   EXPECT_EQ(list.At(0).kind, kDoubleStep);
   // Without the pawn, or with the square passed over taken, nothing.
   for (const char* fen : {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", "4k3/8/8/8/4P3/4N3/8/4K3 b - - 0 1"}) {
@@ -87,7 +87,7 @@ TEST(RetroMoveList, KingLeavingHomeRestoresRightsOfItsRooks) {
   const int n = list.Generate(p);
   std::vector<uint8_t> rights;
   for (int i = 0; i < n; ++i)
-    if (list.At(i).from == Sq("e1") && list.At(i).to == Sq("f1") && list.At(i).kind == 0)
+    if (list.At(i).from == RetroSq("e1") && list.At(i).to == RetroSq("f1") && list.At(i).kind == 0)
       rights.push_back(list.At(i).castling);
   EXPECT_EQ(rights, (std::vector<uint8_t>{0, 3, 2, 1}));
 }
@@ -106,7 +106,7 @@ TEST(RetroMoveList, UnpromotionsAndUncastling) {
       EXPECT_EQ(m.piece, kQueen);
     }
     if (m.kind == kPromotion) {
-      EXPECT_EQ(m.from, Sq("e7"));
+      EXPECT_EQ(m.from, RetroSq("e7"));
     }
   }
   EXPECT_EQ(unpromotions, 1 + 2 * 4);  // straight, and four men on d7 and f7 each
@@ -118,7 +118,7 @@ TEST(RetroMoveList, UnpromotionsAndUncastling) {
   for (int i = 0; i < n; ++i)
     if (list.At(i).kind == kWhiteShortCastle) {
       found = true;
-      EXPECT_EQ(list.At(i).from, Sq("e1"));
+      EXPECT_EQ(list.At(i).from, RetroSq("e1"));
       EXPECT_EQ(list.At(i).castling, kWhiteShort | kWhiteLong);
       ExpectReplays(p, list.At(i));
     }
@@ -137,7 +137,7 @@ TEST(RetroMoveList, UnEnPassantNeedsTheTakenPawnsSquareEmpty) {
   for (int i = 0; i < n; ++i)
     if (list.At(i).kind & kEnPassant) {
       ++ep;
-      EXPECT_EQ(list.At(i).epFile, FileOf(Sq("d6")) + 1);
+      EXPECT_EQ(list.At(i).epFile, FileOf(RetroSq("d6")) + 1);
       EXPECT_EQ(list.At(i).captured, kBlackBit | kPawn);
       ExpectReplays(p, list.At(i));
     }

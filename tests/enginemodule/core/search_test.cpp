@@ -14,7 +14,7 @@
 namespace zh::zelko2::test {
 namespace {
 
-RootInfo Prepare(Engine& engine, const std::string& fen, int selectivity = 2) {
+RootInfo SearchRootOf(Engine& engine, const std::string& fen, int selectivity = 2) {
   CorePosition cp;
   EXPECT_TRUE(ParseFen(fen, cp));
   EXPECT_TRUE(engine.SetPosition(cp));
@@ -23,18 +23,18 @@ RootInfo Prepare(Engine& engine, const std::string& fen, int selectivity = 2) {
 
 TEST(Root, PhaseSumsAndNullMoveReduction) {
   Engine engine;
-  const RootInfo start = Prepare(engine, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  const RootInfo start = SearchRootOf(engine, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   EXPECT_EQ(start.phase_sum, 96);
   EXPECT_FALSE(start.endgame);
   EXPECT_EQ(start.null_reduction, 3);
   EXPECT_EQ(PhaseOf(96, 15, 0).null_reduction, 0);
   EXPECT_EQ(PhaseOf(96, 15, 6).null_reduction, 7);
   EXPECT_EQ(PhaseOf(30, 15, 2).null_reduction, 2);
-  const RootInfo heavy = Prepare(engine, "3qr1k1/8/8/8/8/8/8/3QR1K1 w - - 0 1");
+  const RootInfo heavy = SearchRootOf(engine, "3qr1k1/8/8/8/8/8/8/3QR1K1 w - - 0 1");
   EXPECT_EQ(heavy.phase_sum, 56);
   EXPECT_FALSE(heavy.endgame);
   EXPECT_EQ(heavy.null_offset, 96);
-  const RootInfo krpk = Prepare(engine, "4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1");
+  const RootInfo krpk = SearchRootOf(engine, "4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1");
   EXPECT_EQ(krpk.phase_sum, 8);
   EXPECT_TRUE(krpk.endgame);
   EXPECT_TRUE(krpk.null_forbidden);
@@ -43,7 +43,7 @@ TEST(Root, PhaseSumsAndNullMoveReduction) {
 
 TEST(Root, KbnkBuildsKingTablesOnly) {
   Engine engine;
-  const RootInfo info = Prepare(engine, "4k3/8/8/8/8/8/8/2B1KN2 w - - 0 1");
+  const RootInfo info = SearchRootOf(engine, "4k3/8/8/8/8/8/8/2B1KN2 w - - 0 1");
   EXPECT_TRUE(info.kbnk);
   auto& pst = engine.position().piece_square();
   for (int code : {1, 4, 5, 9, 12, 13}) {  // pawns, rooks and queens of both colours
@@ -57,8 +57,8 @@ TEST(Root, MirroredPositionGivesMirroredTables) {
   for (const char* fen : {"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 1",
                           "6k1/5ppp/8/3Pp3/8/8/5PPP/2R3K1 w - - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"}) {
     Engine a, b;
-    Prepare(a, fen);
-    Prepare(b, MirrorFen(fen));
+    SearchRootOf(a, fen);
+    SearchRootOf(b, MirrorFen(fen));
     for (int type = kPawn; type <= kKing; ++type)
       for (int s = 0; s < 64; ++s)
         EXPECT_EQ(a.position().piece_square()[static_cast<size_t>(CodeOf(type) >> 2)][static_cast<size_t>(ToSquare88(s))],
@@ -70,7 +70,7 @@ TEST(Root, MirroredPositionGivesMirroredTables) {
 
 TEST(Root, StartPositionEvaluatesEven) {
   Engine engine;
-  Prepare(engine, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  SearchRootOf(engine, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   EXPECT_EQ(EvaluateFromScratch(engine.position()), 0);
   EXPECT_EQ(engine.root_count(), 20);
 }
@@ -80,8 +80,8 @@ TEST(Root, StartPositionEvaluatesEven) {
 // value), and the shield rows follow the kings.
 TEST(Root, ShieldAndStormFollowTheKings) {
   Engine castled, centre;
-  Prepare(castled, "2kqrr2/8/8/8/8/8/8/3QRRK1 w - - 0 1");
-  Prepare(centre, "3qkrr1/8/8/8/8/8/8/3QKRR1 w - - 0 1");
+  SearchRootOf(castled, "2kqrr2/8/8/8/8/8/8/3QRRK1 w - - 0 1");
+  SearchRootOf(centre, "3qkrr1/8/8/8/8/8/8/3QKRR1 w - - 0 1");
   auto pawn = [](Engine& e, const char* square) {
     const int s = (square[1] - '1') * 8 + (square[0] - 'a');
     return e.position().piece_square()[static_cast<size_t>(CodeOf(kPawn) >> 2)][static_cast<size_t>(ToSquare88(s))];

@@ -192,7 +192,7 @@ eng::PositionBlock BlockOf(const zelko2::CorePosition& p, const zelko2::Move& la
 // Along seeded random games the text equals the first four fields of the reference
 // engine's FEN (which also keeps an e.p. square only beside a pawn that can take).
 TEST(PeltaTranslate, FenAgreesWithReferenceEngine) {
-  test::UciEngine reference;
+  zh::test::UciEngine reference;
   ASSERT_TRUE(reference.IsRunning());
   std::mt19937 random(20261210);
   int compared = 0, with_ep = 0;

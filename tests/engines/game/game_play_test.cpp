@@ -16,7 +16,7 @@
 namespace zh::test {
 namespace {
 
-constexpr const char* kOpening =
+constexpr const char* kPlayOpening =
     "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7 f1e1 b7b5 a4b3 d7d6 c2c3 e8g8 "
     "h2h3 c6b8 d2d4 b8d7 c3c4 c7c6 c4b5 a6b5 b1c3 c8b7 c1g5 b5b4";
 
@@ -32,7 +32,7 @@ class GamePlayTest : public GameManagerTest {
   void PlayAgainstEngine(int plies) {
     game->settings.enginePlays = 1;
     Start("");
-    std::istringstream words{kOpening};
+    std::istringstream words{kPlayOpening};
     std::string uci;
     for (int ply = 0; ply < plies && words >> uci; ++ply) {
       if (ply % 2 == 0) {
