@@ -177,46 +177,63 @@ TEST(ProgramMateSearch, CtrlMSolvesMatesWithTheShippedModule) {
 // The job's stop button pressed while the run works through the defences of a
 // middlegame mate in 3 with a quiet key (from a played game), searched as a mate in
 // 10: the engine stops, the run starts no further search and the job ends; the lines
-// entered so far stay and the main box comes back.
+// entered so far stay and the main box comes back. The click comes from the engine's
+// report that it started to search a defence: on a busy machine the search can end
+// before the event loop turns again, so a look at the engine from a timer might never
+// find it searching.
 TEST(ProgramMateSearch, TheJobsStopButtonEndsARunInTheMiddleOfItsTree) {
   MateProgram p;
   const char* fen = "rnb2rk1/pp3pp1/4pn2/3pP3/3p3Q/2NB3N/PPP2PP1/R3K2R w KQ - 0 1";
   p.Run([&] {
     p.game->NewPosition(ParseFenForTest(fen), 1);
     const SearchParams level = p.engine->Params;
-    struct {
+    struct Watch {
+      MateProgram* program = nullptr;
+      CallbackLink started;        // the window's own link, called on
       bool clicked = false;
-      bool idleAfterStop = false;  // the engine's search ended after the click
-      bool searchedOn = false;     // and a later one started in the same run
+      bool searchingAtClick = false;
+      bool searchedOn = false;     // a search started after the click
       bool forced = false;         // the click did not end the run: the test ended it
       std::string key;
       std::chrono::steady_clock::time_point clickedAt;
-    } watch;
-    p.RunMateSearch(10, [&] {
-      if (!p.app->Jobs().IsProcessRunning()) return;
-      if (!watch.clicked) {
+
+      void OnSearchStarted() {
+        MateProgram& p = *program;
+        if (!p.app->Jobs().IsProcessRunning()) return;
+        if (clicked) {
+          searchedOn = true;
+          return;
+        }
         // In the tree: the key is entered and the engine searches a defence.
-        if (p.game->Cursor().Ply() == 0 || !p.engine->Searching) return;
-        ASSERT_EQ(p.window->CurrentTouchBox(), &p.window->Titled());
-        const GameMove* key = p.game->Cursor().GetMove(0);
-        ASSERT_NE(key, nullptr);
-        watch.key = UciMove(MoveCode(key->from, key->to, key->kind, key->promotion));
-        watch.clicked = true;
-        watch.clickedAt = std::chrono::steady_clock::now();
+        if (p.game->Cursor().Ply() == 0) return;
+        EXPECT_EQ(p.window->CurrentTouchBox(), &p.window->Titled());
+        const GameMove* entered = p.game->Cursor().GetMove(0);
+        if (entered == nullptr) return;
+        key = UciMove(MoveCode(entered->from, entered->to, entered->kind, entered->promotion));
+        clicked = true;
+        searchingAtClick = p.engine->Searching;
+        clickedAt = std::chrono::steady_clock::now();
         ClickCell(p.window->Titled(), kStopJobButton);
-        return;
       }
-      if (!p.engine->Searching) {
-        watch.idleAfterStop = true;
-      } else if (watch.idleAfterStop) {
-        watch.searchedOn = true;
-      }
+    } watch;
+    watch.program = &p;
+    watch.started = p.engine->SearchStartedLink;
+    p.engine->SearchStartedLink = CallbackLink(&watch, [](void* object, std::intptr_t argument) {
+      auto& w = *static_cast<Watch*>(object);
+      const int32_t answer = w.started.Call(argument);
+      w.OnSearchStarted();
+      return answer;
+    });
+    p.RunMateSearch(10, [&] {
+      if (!p.app->Jobs().IsProcessRunning() || !watch.clicked) return;
       if (!watch.forced && std::chrono::steady_clock::now() - watch.clickedAt > std::chrono::seconds(30)) {
         watch.forced = true;
         p.window->SearchStopLink().Call(0);
       }
     });
+    p.engine->SearchStartedLink = watch.started;
     ASSERT_TRUE(watch.clicked) << "the run ended before its tree was searched";
+    EXPECT_TRUE(watch.searchingAtClick);
     EXPECT_FALSE(watch.searchedOn);
     EXPECT_FALSE(watch.forced);
     QTRY_VERIFY_WITH_TIMEOUT(!p.app->Jobs().IsProcessRunning(), 10000);
