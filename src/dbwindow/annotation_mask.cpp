@@ -21,7 +21,8 @@ constexpr uint32_t kItemBits[AnnotationMask::kCriteria] = {
     1u << 24, 1u << 24, 1u << 24,
     0,                   // whole words
 };
-constexpr int kTypeBit7 = 0x80;
+// Bit 7 of the item's type word (the criterion of the same name asks for it).
+constexpr int kTypeWordBit7 = 0x80;
 // The key of the game-level set in a block.
 constexpr int32_t kGameSetKey = 0xFFFFFF;
 
@@ -97,7 +98,7 @@ int32_t AnnotationMask::MatchFlags(const GameHeader& header) const {
   const uint32_t content = header.GetContentFlags();
   if ((criteria[kTextAnnotations] && !(content & 4)) || (criteria[kSetUpPosition] && !(content & 1)) ||
       (criteria[kContentBit1] && !(content & 2)) ||
-      (criteria[kTypeBit7] && !(header.record.type & kTypeBit7)))
+      (criteria[kTypeBit7] && !(header.record.type & kTypeWordBit7)))
     return kNoMatchingPly;
   return 0;
 }

@@ -327,6 +327,36 @@ TEST_F(Annotations, TextHitsAtTheirPly) {
   EXPECT_EQ(Match(AnnotationMask(), h), 0);
 }
 
+// The quick test on the header: three content bits and bit 7 of the type word, each
+// asked for by its own criterion.
+TEST(AnnotationFlags, EachCriterionAsksForItsBit) {
+  const struct {
+    AnnotationMask::Criterion criterion;
+    uint32_t content;
+    uint16_t typeBits;
+  } cases[] = {
+      {AnnotationMask::kTextAnnotations, 4, 0},
+      {AnnotationMask::kSetUpPosition, 1, 0},
+      {AnnotationMask::kContentBit1, 2, 0},
+      {AnnotationMask::kTypeBit7, 0, 0x80},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.criterion));
+    AnnotationMask mask;
+    mask.criteria[c.criterion] = 1;
+    GameHeader with;
+    with.record = HeaderRecord::Game();
+    with.record.type = static_cast<uint16_t>(with.record.type | c.typeBits);
+    with.SetContentFlags(c.content);
+    // A game with every other content bit, its type word without bit 7.
+    GameHeader without;
+    without.record = HeaderRecord::Game();
+    without.SetContentFlags(~c.content);
+    EXPECT_EQ(mask.MatchFlags(with), 0);
+    EXPECT_EQ(mask.MatchFlags(without), kNoMatchingPly);
+  }
+}
+
 TEST_F(Annotations, CriticalPositionsAndMedalsCountOnePlyLater) {
   AnnotationSet critical, medal;
   critical.SetCriticalPos(2);

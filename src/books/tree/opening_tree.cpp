@@ -23,7 +23,6 @@ namespace zh {
 namespace {
 
 constexpr const char* kExtensions[] = {"ctg", "ctb", "cto"};
-constexpr uint32_t kStatisticsSize = sizeof(StatisticItem::Bytes);
 
 bool Opened(int status) {
   return status == 0 || status == 2;

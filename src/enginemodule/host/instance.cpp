@@ -2,11 +2,13 @@
 // serves the request queue, and the search thread that runs Eng9.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -183,13 +185,17 @@ bool Instance::Load() {
     StartResult(eng::kStartCannotLoad);
     return false;
   }
-  bool ok = Resolve(library_, "Eng1", fn_.eng1) & Resolve(library_, "Eng2", fn_.eng2) &
-            Resolve(library_, "Eng3", fn_.eng3) & Resolve(library_, "Eng4", fn_.eng4) &
-            Resolve(library_, "Eng5", fn_.eng5) & Resolve(library_, "Eng6", fn_.eng6) &
-            Resolve(library_, "Eng7", fn_.eng7) & Resolve(library_, "Eng8", fn_.eng8) &
-            Resolve(library_, "Eng9", fn_.eng9) & Resolve(library_, "Eng10", fn_.eng10) &
-            Resolve(library_, "Eng11", fn_.eng11) & Resolve(library_, "Eng12", fn_.eng12) &
-            Resolve(library_, "Eng19", fn_.eng19);
+  // Every entry is looked up, whichever is missing.
+  const bool resolved[] = {
+      Resolve(library_, "Eng1", fn_.eng1),   Resolve(library_, "Eng2", fn_.eng2),
+      Resolve(library_, "Eng3", fn_.eng3),   Resolve(library_, "Eng4", fn_.eng4),
+      Resolve(library_, "Eng5", fn_.eng5),   Resolve(library_, "Eng6", fn_.eng6),
+      Resolve(library_, "Eng7", fn_.eng7),   Resolve(library_, "Eng8", fn_.eng8),
+      Resolve(library_, "Eng9", fn_.eng9),   Resolve(library_, "Eng10", fn_.eng10),
+      Resolve(library_, "Eng11", fn_.eng11), Resolve(library_, "Eng12", fn_.eng12),
+      Resolve(library_, "Eng19", fn_.eng19),
+  };
+  const bool ok = std::ranges::all_of(resolved, std::identity{});
   Resolve(library_, "Eng13", fn_.eng13);
   Resolve(library_, "Eng14", fn_.eng14);
   if (!ok) {

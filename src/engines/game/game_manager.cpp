@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kPawnType = 6;
 constexpr int kKingType = 1;
-constexpr int kTimerMs = 200;
 // The tactics quiz's question comes this long after the engine's move.
 constexpr int kQuizQuestionMs = 10;
 constexpr int kPieceSetStyle = 1;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <new>
 #include <string>
 
@@ -56,8 +57,10 @@ bool BindCallbacks(const char* folder, Callbacks& show) {
   const std::string path = std::string(folder ? folder : "") + kAdapterFile;
   void* adapter = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
   if (!adapter) return false;
-  bool ok = Find(adapter, "ShowNodes", show.nodes) & Find(adapter, "ShowDepth", show.depth) &
-            Find(adapter, "ShowMove", show.move) & Find(adapter, "ShowMainline", show.main_line);
+  // Every callback is looked up, whichever is missing.
+  const bool found[] = {Find(adapter, "ShowNodes", show.nodes), Find(adapter, "ShowDepth", show.depth),
+                        Find(adapter, "ShowMove", show.move), Find(adapter, "ShowMainline", show.main_line)};
+  const bool ok = std::ranges::all_of(found, std::identity{});
   dlclose(adapter);
   return ok;
 }
