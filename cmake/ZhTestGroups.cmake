@@ -7,7 +7,11 @@
 # order the program lists them. The tests named in LONG_LIST (one "Suite.Test" a line,
 # '#' starts a comment; the instantiation and the parameter are left out) keep an entry
 # each, scheduled first, so that the long ones spread over the cores. A number after the
-# name is the entry's cost (1000 otherwise): the higher, the earlier it starts.
+# name is the entry's cost (1000 otherwise): the higher, the earlier it starts. The word
+# "clock" at the end marks a test whose engines think on the real clock: its entry takes
+# a slot of the resource "clock", which scripts/test gives as many slots as cores, so
+# that such tests, which last as long on a busy core as on an idle one, never hold every
+# place of ctest's -j while other tests wait.
 #
 # Arguments (as -D or set before the include): EXECUTABLE, WORKING_DIR, CTEST_FILE,
 # PROGRAM (the name the entries start with), LABELS, LONG_LIST.
@@ -29,9 +33,14 @@ function(zh_group_tests)
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "#.*" "" line "${line}")
       string(STRIP "${line}" line)
-      if(line MATCHES "^([^ ]+) +([0-9]+)$")
+      if(line MATCHES "^([^ ]+)( +([0-9]+))?( +clock)?$")
         set(line "${CMAKE_MATCH_1}")
-        set(cost_${line} "${CMAKE_MATCH_2}")
+        if(CMAKE_MATCH_3)
+          set(cost_${line} "${CMAKE_MATCH_3}")
+        endif()
+        if(CMAKE_MATCH_4)
+          set(clock_${line} TRUE)
+        endif()
       endif()
       if(line)
         list(APPEND long "${line}")
@@ -85,9 +94,13 @@ function(zh_group_tests)
       if(DEFINED cost_${bare}.${bareTest})
         set(cost "${cost_${bare}.${bareTest}}")
       endif()
+      set(lane "")
+      if(clock_${bare}.${bareTest})
+        set(lane " RESOURCE_GROUPS clock:1")
+      endif()
       string(APPEND script "add_test([==[${ARG_PROGRAM}/${suite}.${test}]==] [==[${ARG_EXECUTABLE}]==] "
                            "[==[--gtest_filter=${suite}.${test}]==])\n"
-                           "set_tests_properties([==[${ARG_PROGRAM}/${suite}.${test}]==] PROPERTIES COST ${cost}${props})\n")
+                           "set_tests_properties([==[${ARG_PROGRAM}/${suite}.${test}]==] PROPERTIES COST ${cost}${lane}${props})\n")
     endforeach()
     if(grouped)
       # The whole suite, or the suite but its long tests.
