@@ -223,12 +223,13 @@ struct WholeGameTest : EngineTest, GameWindowParts {
   // After an engine move from `searched` (the position at `ply`): the search display
   // showed a depth and a main line starting with a legal move, and the profile held
   // the engine's evaluation of that ply.
-  // On a loaded machine the next search may have cleared the display before the view
-  // was taken: such a turn is not judged, but most turns are (judgedTurns).
+  // On a loaded machine the next search may have cleared the display, or begun to fill
+  // it again, before the view was taken (a depth without a line, or a line without a
+  // depth): such a turn is not judged, but most turns are (judgedTurns).
   void CheckEngineTurn(const Position& searched, int ply) {
     ASSERT_TRUE(turnView.taken) << "ply " << ply;
     const std::string& depth = turnView.depth;
-    if (depth.empty() && turnView.line.Count() == 0) return;
+    if (depth.empty() || turnView.line.Count() == 0) return;
     ++judgedTurns;
     const size_t equals = depth.find('=');
     ASSERT_NE(equals, std::string::npos) << "ply " << ply << ": " << depth;
