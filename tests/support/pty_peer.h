@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -36,6 +37,7 @@ class PtyPeer {
       const ssize_t n = read(fd_, chunk, sizeof chunk);
       if (n <= 0) break;
       buffer_.append(chunk, static_cast<size_t>(n));
+      received_ += static_cast<uint64_t>(n);
       ms = 0;
     }
     std::vector<std::string> lines;
@@ -63,23 +65,33 @@ class PtyPeer {
       if (poll(&in, 1, static_cast<int>(left.count())) <= 0) continue;
       char chunk[256];
       const ssize_t n = read(fd_, chunk, sizeof chunk);
-      if (n > 0)
+      if (n > 0) {
         buffer_.append(chunk, static_cast<size_t>(n));
-      else
+        received_ += static_cast<uint64_t>(n);
+      } else {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     }
   }
 
   // Writes a line; false when it did not go out whole.
   bool WriteLine(const std::string& line) {
     const std::string text = line + "\n";
-    return write(fd_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const ssize_t n = write(fd_, text.data(), text.size());
+    if (n > 0) sent_ += static_cast<uint64_t>(n);
+    return n == static_cast<ssize_t>(text.size());
   }
+
+  // The bytes read from the device host and written to it so far.
+  uint64_t Received() const { return received_; }
+  uint64_t Sent() const { return sent_; }
 
  private:
   int fd_ = -1;
   std::string slave_;
   std::string buffer_;
+  uint64_t received_ = 0;
+  uint64_t sent_ = 0;
 };
 
 }  // namespace zh::test

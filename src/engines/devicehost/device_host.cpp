@@ -81,6 +81,12 @@ HostTable& Hosts() {
 
 std::atomic<int> gRunning{0};
 
+// The traffic of all hosts: commands posted and not yet carried out, bytes written to
+// and read from the lines.
+std::atomic<int64_t> gPending{0};
+std::atomic<uint64_t> gWritten{0};
+std::atomic<uint64_t> gRead{0};
+
 // What a host thread knows of its device, copied from the slot at the start.
 struct HostStart {
   DeviceSlotRecord* slot = nullptr;
@@ -167,15 +173,18 @@ void Serve(const HostStart& start, int fd, Driver& driver, Host& host, int wakeR
         std::lock_guard lock(host.mutex);
         commands.swap(host.queue);
       }
-      for (const Command& command : commands) {
+      for (size_t i = 0; i < commands.size(); ++i) {
+        const Command& command = commands[i];
         char out[256];
         const int32_t n = driver.encode(command.message, command.block ? &*command.block : nullptr, out, sizeof out);
         const bool written = n <= 0 || WriteAll(fd, out, static_cast<size_t>(n));
-        if (command.message == kDevUnload) return;
-        if (!written) {
-          PostEvent(start.token, MakeEvent(kDevDetached, start.deviceId));
+        if (written && n > 0) gWritten += static_cast<uint64_t>(n);
+        if (command.message == kDevUnload || !written) {
+          gPending -= static_cast<int64_t>(commands.size() - i);
+          if (!written) PostEvent(start.token, MakeEvent(kDevDetached, start.deviceId));
           return;
         }
+        --gPending;
       }
     }
     if (fds[0].revents & POLLIN) {
@@ -199,6 +208,7 @@ void Serve(const HostStart& start, int fd, Driver& driver, Host& host, int wakeR
         }
         // A line that never ends is noise.
         if (input.size() >= kInputLimit) input.clear();
+        gRead += static_cast<uint64_t>(n);
         continue;
       }
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
@@ -231,8 +241,14 @@ void RunHost(HostStart start) {
     PostEvent(start.token, attached);
     Serve(start, fd, driver, *host, wake[0]);
     HostTable& table = Hosts();
-    std::lock_guard lock(table.mutex);
-    table.hosts.erase(host->thread);
+    {
+      std::lock_guard lock(table.mutex);
+      table.hosts.erase(host->thread);
+    }
+    // Nothing is posted to an erased host: what it left is never carried out.
+    std::lock_guard hostLock(host->mutex);
+    gPending -= static_cast<int64_t>(host->queue.size());
+    host->queue.clear();
   } else {
     PostEvent(start.token, MakeEvent(kDevDetached, start.deviceId));
   }
@@ -306,6 +322,7 @@ bool PostToDeviceHost(int32_t hostThread, uint16_t message, int32_t deviceId, co
     command.message = message;
     if (block != nullptr) command.block = *block;
     host.queue.push_back(command);
+    ++gPending;
   }
   const char wake = 1;
   (void)!write(host.wakeWrite, &wake, 1);
@@ -315,6 +332,8 @@ bool PostToDeviceHost(int32_t hostThread, uint16_t message, int32_t deviceId, co
 void YieldToDeviceHosts() { std::this_thread::yield(); }
 
 int RunningDeviceHosts() { return gRunning.load(); }
+
+DeviceHostTraffic CurrentDeviceHostTraffic() { return {gPending.load(), gWritten.load(), gRead.load()}; }
 
 bool ReadDriverInfo(const std::string& path, DriverInfo& info) {
   void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -40,6 +40,16 @@ void YieldToDeviceHosts();
 // The number of host threads still running (tests and shutdown).
 int RunningDeviceHosts();
 
+// What the hosts have carried so far, for tests that step a fake clock beside them:
+// the commands posted and not yet written out, and the bytes written to and read from
+// the lines.
+struct DeviceHostTraffic {
+  int64_t pending = 0;
+  uint64_t written = 0;
+  uint64_t read = 0;
+};
+DeviceHostTraffic CurrentDeviceHostTraffic();
+
 // What a driver file says of itself: its display name and whether it can be used.
 // False when the file is no driver (not loadable, or an export missing).
 struct DriverInfo {

@@ -61,7 +61,7 @@ class DeviceSetUpTest : public test::JobTest {
     // A pass reads what the device wrote (stamped before the clock moves on), lets the
     // peer answer, runs the reports and moves the fake clock by the wait.
     services.waitScript = [this](int32_t maxMs) {
-      for (std::string& line : peer.Read(maxMs > 0 ? 1 : 0)) {
+      for (std::string& line : CatchUpWithTheHost()) {
         seen.push_back({line, static_cast<int64_t>(services.ticks) - started});
         if (answer) answer(line);
       }
@@ -86,7 +86,22 @@ class DeviceSetUpTest : public test::JobTest {
 
   bool Attach() {
     if (devices->AddDevice("Simulator", 1) != 0) return false;
+    base = CurrentDeviceHostTraffic();
     return WaitFor([&] { return devices->GetDevice(0)->HostThread() != 0; });
+  }
+  // The lines of every command posted so far, once the host thread has written them
+  // out and read what the peer wrote, however late a busy machine lets it run: the
+  // fake clock stands still meanwhile.
+  std::vector<std::string> CatchUpWithTheHost() {
+    std::vector<std::string> lines;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int wait = 0;; wait = 1) {
+      const DeviceHostTraffic now = CurrentDeviceHostTraffic();
+      for (std::string& line : peer.Read(wait)) lines.push_back(std::move(line));
+      const bool caughtUp = now.pending == 0 && peer.Received() >= now.written - base.written &&
+                            now.read - base.read >= peer.Sent();
+      if (caughtUp || std::chrono::steady_clock::now() > end) return lines;
+    }
   }
   // The set-up of the game at its end; the fake milliseconds it took.
   int64_t RunSetUp() {
@@ -112,6 +127,7 @@ class DeviceSetUpTest : public test::JobTest {
   DeviceMatchState state;
   std::vector<Seen> seen;
   std::function<void(const std::string&)> answer;
+  DeviceHostTraffic base;  // the hosts' traffic before this test's device
   std::function<void()> at;  // runs once the set-up's time reaches atTime
   int64_t atTime = 0;
   int64_t started = 0;
