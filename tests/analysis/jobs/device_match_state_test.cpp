@@ -87,7 +87,14 @@ class DeviceSetUpTest : public test::JobTest {
   bool Attach() {
     if (devices->AddDevice("Simulator", 1) != 0) return false;
     base = CurrentDeviceHostTraffic();
-    return WaitFor([&] { return devices->GetDevice(0)->HostThread() != 0; });
+    // The host thread loads the driver and opens the line on the real clock; the fake
+    // one would run out while a busy machine has not yet started it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (devices->GetDevice(0)->HostThread() == 0 && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      inbox.Drain();
+    }
+    return devices->GetDevice(0)->HostThread() != 0;
   }
   // The lines of every command posted so far, once the host thread has written them
   // out and read what the peer wrote, however late a busy machine lets it run: the
