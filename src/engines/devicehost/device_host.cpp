@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <deque>
@@ -176,7 +177,9 @@ void Serve(const HostStart& start, int fd, Driver& driver, Host& host, int wakeR
       for (size_t i = 0; i < commands.size(); ++i) {
         const Command& command = commands[i];
         char out[256];
-        const int32_t n = driver.encode(command.message, command.block ? &*command.block : nullptr, out, sizeof out);
+        // A driver that answers more than the buffer holds gets the buffer written.
+        const int32_t n = std::min<int32_t>(
+            driver.encode(command.message, command.block ? &*command.block : nullptr, out, sizeof out), sizeof out);
         const bool written = n <= 0 || WriteAll(fd, out, static_cast<size_t>(n));
         if (written && n > 0) gWritten += static_cast<uint64_t>(n);
         if (command.message == kDevUnload || !written) {
