@@ -3,6 +3,8 @@
 // searching engine a new main line at chosen seconds of each position.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include "database/headerset/tqg_database.h"
 #include "database/keys/epd_import.h"
 #include "dbwindow/shown_database.h"
+#include "engines/engine_instance.h"
 #include "enginemodule/interface/records.h"
 #include "support/fake_timers.h"
 
@@ -40,9 +43,12 @@ struct Shown {
 class TestSetTest : public JobTest {
  protected:
   TestSetTest() {
+    stopPosted_ = false;
+    SetRequestTap(&TapStop);
     services.waitScript = [this](int32_t maxMs) {
       if (maxMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       inbox.Drain();
+      if (tableHolds_) CatchUpWithTheTable();
       Drive();
       timers.Advance(static_cast<uint64_t>(maxMs));
     };
@@ -57,6 +63,13 @@ class TestSetTest : public JobTest {
     };
   }
   ~TestSetTest() override {
+    SetRequestTap(nullptr);
+    // The engine's shutdown below waits without this object's script.
+    services.waitScript = [&ticks = services.ticks, &reports = inbox](int32_t maxMs) {
+      if (maxMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      reports.Drain();
+      ticks += static_cast<uint64_t>(maxMs);
+    };
     runner.reset();
     database.reset();
   }
@@ -95,6 +108,7 @@ class TestSetTest : public JobTest {
     }
     const std::string path = MakeEngine(name, table);
     ASSERT_NE(AttachEngine(path), nullptr);
+    tableHolds_ = true;
   }
 
   // The script of a position by its key (the first four fields of its EPD line).
@@ -164,6 +178,35 @@ class TestSetTest : public JobTest {
     Inject(eng::kReportMainLine, instance->Id(), &block, sizeof block);
   }
 
+  // A stop is awaited until the search it was posted for has ended; a search posted
+  // after it (a new search stops the last one first) is awaited by its start.
+  static void TapStop(int32_t, int32_t request, intptr_t) {
+    if (request == eng::kRequestStop) stopPosted_ = true;
+    if (request == eng::kRequestSearch) stopPosted_ = false;
+  }
+
+  // The table engine answers on threads of its own, so its answers are in before the
+  // fake clock moves on: a search's start and its first line, and its end after a stop.
+  // On a busy machine they came later: a start wiped the step shown before it, and an
+  // end came after the run's wait for it had run out, so that the next search began
+  // while the last still showed as running and its script was never started.
+  void CatchUpWithTheTable() {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto behind = [this] {
+      const ChessEngine& engine = Engine();
+      if (!engine.Searching) return false;
+      if (engine.AwaitingStart || stopPosted_) return true;
+      // The table's line follows its start report at once (legal or not).
+      const auto started = std::find(hooks.codes.rbegin(), hooks.codes.rend(), eng::kReportSearchStarted);
+      return std::find(hooks.codes.rbegin(), started, eng::kReportMainLine) == started;
+    };
+    while (behind() && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      inbox.Drain();
+    }
+    stopPosted_ = false;
+  }
+
   // Each new search starts its position's script; a step is shown half a second
   // before the check of its second.
   void Drive() {
@@ -182,6 +225,8 @@ class TestSetTest : public JobTest {
     }
   }
 
+  static inline std::atomic<bool> stopPosted_{false};
+  bool tableHolds_ = false;
   bool wasSearching_ = false;
   uint64_t searchStart_ = 0;
   size_t next_ = 0;
