@@ -50,11 +50,19 @@ class GameAnalysisReferenceTest : public test::JobTest {
   bool Start() {
     if (!std::filesystem::exists(ZH_STOCKFISH)) return false;
     setenv("ZH_BRIDGE_NEW_GAME", "1", 1);
+    // A second of stockfish's thought is a node count, and the waits run on the real
+    // clock, ten times slowed down: on the fake clock a loaded machine let a one-second
+    // search of the continuation end before stockfish had shown a line.
+    setenv("ZH_BRIDGE_NODES_PER_SECOND", "200000", 1);
+    RunOnTheRealClock(5, 10);
     if (AttachEngine(std::string(ZH_BRIDGE_FOLDER) + "/Stockfish Bridge.eng") == nullptr) return false;
     manager->BindLinks(Engine());
     return true;
   }
-  void TearDown() override { unsetenv("ZH_BRIDGE_NEW_GAME"); }
+  void TearDown() override {
+    unsetenv("ZH_BRIDGE_NEW_GAME");
+    unsetenv("ZH_BRIDGE_NODES_PER_SECOND");
+  }
 };
 
 // Twelve plies; white to move resigns: were it black's move, black mates in two
