@@ -46,7 +46,8 @@ class TestSetTest : public JobTest {
     stopPosted_ = false;
     SetRequestTap(&TapStop);
     services.waitScript = [this](int32_t maxMs) {
-      if (maxMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (maxMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(speedUp_ > 0 ? std::max(maxMs / speedUp_, 1) : 1));
       inbox.Drain();
       if (tableHolds_) CatchUpWithTheTable();
       Drive();
@@ -110,6 +111,11 @@ class TestSetTest : public JobTest {
     ASSERT_NE(AttachEngine(path), nullptr);
     tableHolds_ = true;
   }
+
+  // From here on a wait pass sleeps its time divided by `speedUp` instead of a
+  // millisecond: an engine that thinks on its own (not the table) gets real time
+  // for the fake seconds, however loaded the machine is.
+  void PaceWithTheRealClock(int32_t speedUp) { speedUp_ = speedUp; }
 
   // The script of a position by its key (the first four fields of its EPD line).
   void Script(const std::string& key, std::vector<Shown> steps) { scripts[key] = std::move(steps); }
@@ -227,6 +233,7 @@ class TestSetTest : public JobTest {
 
   static inline std::atomic<bool> stopPosted_{false};
   bool tableHolds_ = false;
+  int32_t speedUp_ = 0;
   bool wasSearching_ = false;
   uint64_t searchStart_ = 0;
   size_t next_ = 0;

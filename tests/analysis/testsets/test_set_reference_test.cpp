@@ -118,6 +118,9 @@ TEST_F(TestSetReference, StockfishSolvesWhatItsOwnAnswersConfirm) {
   ASSERT_EQ(std::count(expected.begin(), expected.end(), true), 12);
 
   ASSERT_NE(AttachEngine(std::string(ZH_BRIDGE_FOLDER) + "/Stockfish Bridge.eng"), nullptr);
+  // A quarter second of real thought a second: on the fake clock alone a loaded machine
+  // left stockfish too little of it to reach its verdicts.
+  PaceWithTheRealClock(4);
   params.testTime = 3;
   params.testExtraPly = 0;
   RunAs("Stockfish");
