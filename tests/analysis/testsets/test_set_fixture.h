@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -45,6 +46,7 @@ class TestSetTest : public JobTest {
   TestSetTest() {
     stopPosted_ = false;
     SetRequestTap(&TapStop);
+    plainPass_ = services.waitScript;
     services.waitScript = [this](int32_t maxMs) {
       if (maxMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(speedUp_ > 0 ? std::max(maxMs / speedUp_, 1) : 1));
@@ -65,12 +67,8 @@ class TestSetTest : public JobTest {
   }
   ~TestSetTest() override {
     SetRequestTap(nullptr);
-    // The engine's shutdown below waits without this object's script.
-    services.waitScript = [&ticks = services.ticks, &reports = inbox](int32_t maxMs) {
-      if (maxMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      reports.Drain();
-      ticks += static_cast<uint64_t>(maxMs);
-    };
+    // The engine's shutdown below waits with the engine fixture's pass, not this object's.
+    services.waitScript = plainPass_;
     runner.reset();
     database.reset();
   }
@@ -231,6 +229,7 @@ class TestSetTest : public JobTest {
     }
   }
 
+  std::function<void(int32_t)> plainPass_;
   static inline std::atomic<bool> stopPosted_{false};
   bool tableHolds_ = false;
   int32_t speedUp_ = 0;
