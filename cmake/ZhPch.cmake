@@ -211,8 +211,10 @@ function(zh_precompile_headers)
     foreach(package IN LISTS packages)
       if(package STREQUAL "ZH_TEST_SUPPORT")
         # The paths header comes first in every test unit (it is a forced include
-        # without the precompiled header).
-        list(PREPEND headers ${PROJECT_SOURCE_DIR}/tests/support/test_paths.h)
+        # without the precompiled header). It is named through the include path, so
+        # that the generated header reads the same in every clone and a compiler
+        # cache serves one clone's precompiled header to another.
+        list(PREPEND headers <support/test_paths.h>)
         list(APPEND headers ${_zh_pch_test})
         list(APPEND links zh_test_support)
       else()
