@@ -91,6 +91,10 @@ QueryEnd WaitForEngine(ChessEngine& engine, const std::function<bool()>& conditi
     if (condition()) return QueryEnd::kAnswered;
     if (ApplicationFlags().quitRequested) return QueryEnd::kQuit;
     if (stopped && stopped()) return QueryEnd::kStopped;
+    // Every search the engine was sent has ended, and none of the ends was taken as this
+    // search's own (it was cancelled, or an end came late and was counted as an older
+    // search's): no end will come for it.
+    if (engine.Searching && engine.PostCount <= 0) return QueryEnd::kNoAnswer;
     if (stopDeadline == 0 && ++rounds > maxRounds) {
       engine.StopSearch();
       stopDeadline = DeadlineIn(kStopAnswerMs);

@@ -29,7 +29,8 @@ enum class QueryEnd { kAnswered, kStopped, kQuit, kHostGone, kNoAnswer, kNoEngin
 
 // A wait for an engine object's search end, as the queries run it: events run, the
 // wait ends when `condition` holds, the program is to quit, `stopped` holds, the
-// engine's host has gone ("Engine stopped: ") or the bound of rounds passes. A stop
+// engine's host has gone ("Engine stopped: "), every search sent to the engine has
+// ended without one that ends this wait, or the bound of rounds passes. A stop
 // sent on a bound that brings no search end within 5 s gives "Engine does not
 // answer: ".
 QueryEnd WaitForEngine(ChessEngine& engine, const std::function<bool()>& condition,

@@ -26,6 +26,7 @@
 #include "analysis/ui/quiz_options_dialog.h"
 #include "app/shell_hooks.h"
 #include "app_ui/qt_app.h"
+#include "engines/engine_query.h"
 #include "engines/tactics_quiz.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow/ui/message_window.h"
@@ -229,7 +230,19 @@ TEST(MultipleChoiceStartUp, AfterTheEnginesMoveTheQuestionAsksForTheRefutation) 
       EXPECT_EQ(click(correct), QString("Correct"));
     };
     EXPECT_EQ(questions, 0);
+    // The notation's timer runs out while the question's engine searches (on a busy
+    // machine its 200 ms pass during the search): that search still answers.
+    QObject timerContext;
+    bool ranOut = false;
+    std::function<void()> runOut = [&] {
+      const EngineProbe* probe = EngineProbe::Current();
+      if (probe == nullptr || !probe->IsSearching()) return QTimer::singleShot(0, &timerContext, runOut);
+      ranOut = true;
+      p.game->OnTimer();
+    };
+    QTimer::singleShot(0, &timerContext, runOut);
     timers.Advance(100);
+    EXPECT_TRUE(ranOut);
     EXPECT_EQ(questions, 1);
     EXPECT_TRUE(Said(*p.window, "...MCQ"));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

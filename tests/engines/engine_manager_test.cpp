@@ -357,6 +357,33 @@ TEST_F(EngineManagerTest, WaitsEndAtTheirBoundsAndWhenTheHostGoes) {
   EXPECT_TRUE(WaitFor([&] { return goneCalls >= 2; }));
 }
 
+// A probe whose search is cancelled under it (or whose end is counted as an older
+// search's) ends its wait when the engine has no search left, not at the bound.
+TEST_F(EngineManagerTest, AWaitEndsWhenNoSearchIsLeftToEndIt) {
+  ChessEngine* engine = ZelkoAtDepth(2);
+  ASSERT_NE(engine, nullptr);
+  const Position start;
+  EvaluatedVariation result;
+  EngineProbe probe;
+  probe.RoundBound = 20000;  // a pass sleeps 1 ms
+  auto pass = services.waitScript;
+  int passes = 0;
+  services.waitScript = [&](int32_t ms) {
+    if (++passes == 1) engine->CancelSearch();
+    pass(ms);
+  };
+  EXPECT_FALSE(probe.ProbePosition(start, 60, 1, result));
+  services.waitScript = pass;
+  EXPECT_EQ(probe.LastEnd(), QueryEnd::kNoAnswer);
+  EXPECT_LT(passes, 20000);
+  EXPECT_EQ(engine->PostCount, 0);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(engine->MoveReadyLink, ManagerLink());
+
+  // The engine answers the next probe as before.
+  ASSERT_TRUE(probe.ProbePosition(start, 2, 1, result));
+  EXPECT_GT(result.Count(), 0);
+}
 
 // The endgame engine is a stub that the status report calls an endgame-table engine;
 // its answer is a main line with a score, injected while it searches.

@@ -58,7 +58,12 @@ class ManagerEngineControl final : public GameEngineControl {
   void SearchPosition(const Position& position) override;
   void BindMoveLink() override;
   bool StartQuery(const GameCursor& cursor, int kind, int depth) override;
-  bool IsQueryRunning() const override { return query_.IsRunning(); }
+  // The engine's own query, or a probe of a position on the engine (the quiz's
+  // question, the coach's remarks): the engine's search is theirs until it ends.
+  bool IsQueryRunning() const override {
+    const EngineProbe* probe = EngineProbe::Current();
+    return query_.IsRunning() || (probe != nullptr && probe->IsSearching());
+  }
   void StopQuery() override;
   Move QueryFirstMove() override;
   EvaluatedLine QueryLine(int n) override;
