@@ -25,10 +25,13 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // How long a new search waits for the running one to stop, and how long the exit
-// request waits for the search thread; Eng3 is repeated at this interval meanwhile.
+// request waits for the search thread; the wait looks at the search at this interval.
 constexpr auto kStopWait = 10s;
 constexpr auto kExitWait = 5s;
 constexpr auto kStopRepeat = 20ms;
+// A search hears one stop; another goes out only when it still runs this long after the
+// last (a module may miss a stop that comes as its search begins).
+constexpr auto kStopResend = 250ms;
 
 struct ListDeleter {
   void operator()(eng::ParameterList* list) const { Func11(&list); }
@@ -126,7 +129,19 @@ class Instance : public std::enable_shared_from_this<Instance> {
   // (its end may not have been reported yet) the module would keep the stop for the
   // next search and end that one at once. Called under mutex_.
   bool StopReachesSearch() const { return job_pending_ || (search_busy_ && !search_returned_); }
-  // Waits until no search runs, calling Eng3 now and then when stop is set.
+  // Whether a stop goes out to the module now, and marks it sent; under mutex_. The
+  // program posts stops freely (every cancel, every query level saved): repeated one
+  // after another, one of them would reach the module just after its search has ended
+  // and end the next search at once.
+  bool TakeStop() {
+    if (!StopReachesSearch()) return false;
+    const auto now = Clock::now();
+    if (stop_sent_ && now - last_stop_ < kStopResend) return false;
+    stop_sent_ = true;
+    last_stop_ = now;
+    return true;
+  }
+  // Waits until no search runs, sending the stop (see TakeStop) when stop is set.
   bool WaitSearchIdle(Clock::duration limit, bool stop);
   void RunSearch();
 
@@ -157,6 +172,8 @@ class Instance : public std::enable_shared_from_this<Instance> {
   bool search_finished_ = false;
   bool search_busy_ = false;
   bool search_returned_ = false;  // Eng9 has returned; search_busy_ is still set
+  bool stop_sent_ = false;        // Eng3 was called for the waiting or running search
+  Clock::time_point last_stop_{};
   bool job_pending_ = false;
   bool search_exit_ = false;
   eng::PositionBlock job_{};
@@ -283,7 +300,7 @@ bool Instance::WaitSearchIdle(Clock::duration limit, bool stop) {
     // A module keeps a stop that comes before its search has started for that search,
     // so the stop goes out only while a request waits or the module is searching: a
     // stop after the search has ended would end the next one.
-    if (stop && (job_pending_ || (StopReachesSearch() && fn_.eng4() != 0))) {
+    if (stop && (job_pending_ || fn_.eng4() != 0) && TakeStop()) {
       lock.unlock();
       fn_.eng3();
       lock.lock();
@@ -305,6 +322,7 @@ void Instance::StartSearch(Request& request) {
     std::lock_guard lock(mutex_);
     std::memcpy(&job_, request.block.data(), sizeof(job_));
     job_pending_ = true;
+    stop_sent_ = false;  // the stops sent so far were for the searches before
   }
   search_cv_.notify_all();
 }
@@ -312,20 +330,28 @@ void Instance::StartSearch(Request& request) {
 void Instance::Handle(Request& request) {
   switch (request.code) {
     case eng::kRequestStop: {
-      // Only for a search that runs or is about to (see WaitSearchIdle).
-      bool reaches = false;
+      // Only for a search that runs or is about to (see WaitSearchIdle), once.
+      if (!started_) break;
+      bool send = false;
       {
         std::lock_guard lock(mutex_);
-        reaches = StopReachesSearch();
+        send = TakeStop();
       }
-      if (started_ && reaches) fn_.eng3();
+      if (send) fn_.eng3();
       break;
     }
     case eng::kRequestSearch:
       StartSearch(request);
       break;
     case eng::kRequestNextBest:
-      if (started_) fn_.eng11();
+      if (!started_) break;
+      {
+        // The module stops and restarts its search for the next best move: a stop
+        // after that is one of its own again.
+        std::lock_guard lock(mutex_);
+        stop_sent_ = false;
+      }
+      fn_.eng11();
       break;
     case eng::kRequestPonderHit:
       if (started_) fn_.eng10();

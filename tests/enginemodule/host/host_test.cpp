@@ -174,6 +174,28 @@ TEST(EngineHost, StopAfterTheSearchReturnedLeavesTheNextSearch) {
   engine.Exit();
 }
 
+// Stops repeated while a search ends (every cancel posts one) reach the module once: one
+// of them would otherwise come just after the search has returned, and the module would
+// keep it for the next search. The stub's slow mode searches on for 200 ms after a stop
+// and answers the number of stops it heard.
+TEST(EngineHost, RepeatedStopsReachTheSearchOnceAndTheNextSearchRuns) {
+  constexpr int16_t kSlowStop = 9;
+  Recorder recorder;
+  Engine engine(recorder, ZH_STUB_MODULE);
+  ASSERT_EQ(engine.StartCode(), 0);
+  engine.Search(kSlowStop);
+  ASSERT_TRUE(recorder.WaitForCode(engine.id, eng::kReportSearchStarted));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(engine.Post(eng::kRequestStop));
+  engine.Search(2, 3);  // waits for the slow search, which has its stop already
+  ASSERT_TRUE(recorder.WaitForCode(engine.id, eng::kReportSearchDone));
+  ASSERT_TRUE(recorder.WaitForCode(engine.id, eng::kReportSearchDone));
+  const std::vector<Report*> done = recorder.Of(engine.id, eng::kReportSearchDone);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0]->as<eng::SearchDoneBlock>()->result, 1);
+  EXPECT_EQ(done[1]->as<eng::SearchDoneBlock>()->result, 3);  // three nodes reports: not stopped
+  engine.Exit();
+}
+
 TEST(EngineHost, ExitWhileSearchingEndsLastAndUnloads) {
   Recorder recorder;
   Engine engine(recorder, ZH_STUB_MODULE);

@@ -1,6 +1,8 @@
 // A test-only engine module. Its search posts a nodes report every millisecond until
 // it is stopped (or, in fixed-depth mode, after "depth" reports), and overwrites the
-// block right after each post, as a module may.
+// block right after each post, as a module may. In mode 9 it goes on for a fifth of a
+// second after the stop, as a module may finish its iteration, and answers the number
+// of stops it was sent.
 // Variants: ZH_STUB_NAME names the engine; ZH_STUB_WITHOUT_ENG7 and ZH_STUB_WITH_ENG21
 // change the exports; ZH_STUB_HUNG searches on after a stop (about 1.5 s);
 // ZH_STUB_LOGO gives logos of both kinds; ZH_STUB_SCRIPTED answers every search with
@@ -30,6 +32,8 @@ namespace {
 constexpr uint32_t kOverwritten = 0xDEADBEEF;
 constexpr int kMaxReports = 10000;  // an unstopped search still ends after ~10 s
 constexpr int kHungReports = 1500;
+constexpr int16_t kSlowStopMode = 9;
+constexpr int kSlowStopMs = 200;
 #ifndef ZH_STUB_NAME
 #define ZH_STUB_NAME "Stub Engine"
 #endif
@@ -37,6 +41,7 @@ constexpr int kHungReports = 1500;
 std::atomic<int32_t> g_in_use{0};
 std::atomic<int32_t> g_searching{0};
 std::atomic<bool> g_stop{false};
+std::atomic<int32_t> g_stops{0};  // Eng3 calls since the search began
 MainLineBlock* g_main = nullptr;
 NodesBlock* g_nodes = nullptr;
 
@@ -61,7 +66,10 @@ ZH_EXPORT void Eng2() noexcept {
   g_nodes = nullptr;
   g_in_use.store(0);
 }
-ZH_EXPORT void Eng3() noexcept { g_stop.store(true); }
+ZH_EXPORT void Eng3() noexcept {
+  g_stops.fetch_add(1);
+  g_stop.store(true);
+}
 ZH_EXPORT int32_t Eng4() noexcept { return g_searching.load(); }
 ZH_EXPORT int32_t Eng5() noexcept { return g_in_use.load(); }
 ZH_EXPORT const char* Eng6() noexcept { return "Test Author"; }
@@ -149,6 +157,7 @@ ZH_EXPORT int32_t Eng9(const PositionBlock* position) noexcept {
   return answer;
 #endif
   g_stop.store(false);
+  g_stops.store(0);
   Post(kReportSearchStarted, g_main);
   int limit = position->mode == 2 ? position->depth : kMaxReports;
   int i = 1;
@@ -163,6 +172,11 @@ ZH_EXPORT int32_t Eng9(const PositionBlock* position) noexcept {
     Post(kReportNodes, g_nodes);
     g_nodes->nodes_low = kOverwritten;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (position->mode == kSlowStopMode) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSlowStopMs));
+    g_searching.store(0);
+    return g_stops.load();
   }
   g_searching.store(0);
   return i - 1;
