@@ -12,6 +12,7 @@ whatever the number of cores.
 """
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -59,14 +60,19 @@ def run(test, env):
 def main():
     build = Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "build" / "test"
     parallel = int(sys.argv[2]) if len(sys.argv) > 2 else max(1, (os.cpu_count() or 2) - 2)
-    scratch = tempfile.mkdtemp(prefix="zh-test-cpu-")
+    # In memory, as scripts/test has it: the durability tests sync their files often.
+    shm = Path("/dev/shm")
+    scratch = tempfile.mkdtemp(prefix="zh-test-cpu-", dir=shm if shm.is_dir() else None)
     env = dict(os.environ,
                ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1",
                UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1",
                LSAN_OPTIONS=f"suppressions={ROOT}/tests/lsan.supp:print_suppressions=0",
                QT_QPA_PLATFORM="offscreen", ZH_TEST_GROUPS="1", TMPDIR=scratch)
-    with ThreadPoolExecutor(parallel) as pool:
-        results = list(pool.map(lambda t: run(t, env), entries(build)))
+    try:
+        with ThreadPoolExecutor(parallel) as pool:
+            results = list(pool.map(lambda t: run(t, env), entries(build)))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
     clock = clock_tests()
     sums = {"clock": 0.0, "other": 0.0}
     for cpu, wall, code, name in sorted(results, reverse=True):
