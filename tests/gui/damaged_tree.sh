@@ -50,7 +50,10 @@ export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa
 unset QT_QPA_PLATFORM
 # See xvfb_game.sh: the X keyboard library trips the strict string checks.
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+# xvfb-run takes the first free display from the number given; two of them started at
+# once (two test runs on one machine) would both take the same one: each starts its
+# search at a number of its own.
+xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
   set -u
   fail() { echo "damaged_tree: $*" >&2; status=1; }
   "$PROGRAM" >"$WORK/program.log" 2>&1 &

@@ -30,7 +30,10 @@ export XDG_CONFIG_HOME="$config" PROGRAM="$program" ARTIFACTS="$artifacts" \
 export PULSE_SERVER="unix:$config/no-sound-server" ALSA_CONFIG_PATH="$config/no-alsa.conf"
 unset QT_QPA_PLATFORM
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+# xvfb-run takes the first free display from the number given; two of them started at
+# once (two test runs on one machine) would both take the same one: each starts its
+# search at a number of its own.
+xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
   set -u
   source "$END_PROGRAM"
   now_ms() { echo $(( $(date +%s%N) / 1000000 )); }

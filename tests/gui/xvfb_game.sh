@@ -66,7 +66,10 @@ unset QT_QPA_PLATFORM
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
 # Inside the virtual display: start the program, wait for its game window's layout,
 # press Alt+F2 in the game window, let the analysis run and take the screen twice.
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+# xvfb-run takes the first free display from the number given; two of them started at
+# once (two test runs on one machine) would both take the same one: each starts its
+# search at a number of its own.
+xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
   set -u
   "$PROGRAM" >"$XDG_CONFIG_HOME/program.log" 2>&1 &
   pid=$!
