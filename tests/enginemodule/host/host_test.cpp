@@ -176,7 +176,7 @@ TEST(EngineHost, StopAfterTheSearchReturnedLeavesTheNextSearch) {
 
 // Stops repeated while a search ends (every cancel posts one) reach the module once: one
 // of them would otherwise come just after the search has returned, and the module would
-// keep it for the next search. The stub's slow mode searches on for 200 ms after a stop
+// keep it for the next search. The stub's slow mode searches on for 100 ms after a stop
 // and answers the number of stops it heard.
 TEST(EngineHost, RepeatedStopsReachTheSearchOnceAndTheNextSearchRuns) {
   constexpr int16_t kSlowStop = 9;

@@ -1,6 +1,6 @@
 // A test-only engine module. Its search posts a nodes report every millisecond until
 // it is stopped (or, in fixed-depth mode, after "depth" reports), and overwrites the
-// block right after each post, as a module may. In mode 9 it goes on for a fifth of a
+// block right after each post, as a module may. In mode 9 it goes on for a tenth of a
 // second after the stop, as a module may finish its iteration, and answers the number
 // of stops it was sent.
 // Variants: ZH_STUB_NAME names the engine; ZH_STUB_WITHOUT_ENG7 and ZH_STUB_WITH_ENG21
@@ -33,7 +33,7 @@ constexpr uint32_t kOverwritten = 0xDEADBEEF;
 constexpr int kMaxReports = 10000;  // an unstopped search still ends after ~10 s
 constexpr int kHungReports = 1500;
 constexpr int16_t kSlowStopMode = 9;
-constexpr int kSlowStopMs = 200;
+constexpr int kSlowStopMs = 100;
 #ifndef ZH_STUB_NAME
 #define ZH_STUB_NAME "Stub Engine"
 #endif
