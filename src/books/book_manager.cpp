@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <new>
 
 #include "books/book_styles.h"
@@ -59,6 +61,18 @@ void CopyWhenMissing(const fs::path& from, const fs::path& to) {
   if (ec) fs::remove(part, ec);
 }
 
+// The user's file is missing or holds the same bytes as the shipped one.
+bool ShippedOrMissing(const fs::path& shipped, const fs::path& user) {
+  std::error_code ec;
+  if (!fs::exists(user, ec)) return true;
+  if (fs::file_size(user, ec) != fs::file_size(shipped, ec) || ec) return false;
+  std::ifstream a(shipped, std::ios::binary);
+  std::ifstream b(user, std::ios::binary);
+  return a && b &&
+         std::equal(std::istreambuf_iterator<char>(a), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(b), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 void ParseBookFileName(std::string_view name, EcoBookEntry& entry) {
@@ -84,8 +98,11 @@ fs::path GetBooksFolder() {
   for (fs::directory_iterator it(data / "Books", ec), end; !ec && it != end; it.increment(ec))
     CopyWhenMissing(it->path(), folder / it->path().filename());
   // The default tree with its companion files, the tree file last: a tree file is
-  // only there when the others are.
-  if (!fs::exists(folder / "General.ctg", ec) && fs::is_regular_file(data / "General.ctg", ec)) {
+  // only there when the others are. Companions that are not the shipped ones belong to
+  // the user's own tree that lost its tree file: nothing is put beside them.
+  if (!fs::exists(folder / "General.ctg", ec) && fs::is_regular_file(data / "General.ctg", ec) &&
+      ShippedOrMissing(data / "General.ctb", folder / "General.ctb") &&
+      ShippedOrMissing(data / "General.cto", folder / "General.cto")) {
     for (const char* extension : {".ctb", ".cto", ".ctg"}) {
       const std::string name = std::string("General") + extension;
       CopyWhenMissing(data / name, folder / name);

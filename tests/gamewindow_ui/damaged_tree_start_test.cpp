@@ -1,13 +1,16 @@
-// The program started with a damaged default tree: the error box names the tree, the
-// technical log gets one line, and the game goes on without it.
+// The program started with a damaged default tree (its index lost, its tree file lost
+// or emptied): the error box names the tree, the technical log gets one line, no file
+// is made anew or written over, and the game goes on without it.
 #include <QApplication>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "app/ui/zelko_app.h"
 #include "board/ui/board_window_2d.h"
 #include "books/tree/opening_tree.h"
+#include "core/rules/movelist.h"
 #include "database/game/game_cursor.h"
 #include "database/game_test_util.h"
 #include "engines/game/game_manager.h"
@@ -32,23 +35,51 @@ int Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-TEST(GameWindowStartUp, ADamagedDefaultTreeIsReportedAndTheGameGoesOn) {
+std::string Bytes(const std::filesystem::path& path) {
+  return std::filesystem::exists(path) ? ReadText(path) : std::string("(none)");
+}
+
+// A game of `plies` legal moves, each picked from the legal moves by the seed.
+void AddChosenGame(OpeningTree& tree, int seed, int plies) {
+  TQGame game;
+  game.header.record = HeaderRecord::Game();
+  GameCursor cursor(&game);
+  for (int ply = 0; ply < plies; ++ply) {
+    MoveList legal;
+    if (legal.GenerateLegal(cursor.GetPosition()) == 0) break;
+    const MoveCode& m = legal.At((seed * 7 + ply * 13 + seed * ply) % legal.Count());
+    ASSERT_EQ(cursor.AddMove(m.from, m.to, m.promotion, 0), 0);
+  }
+  ASSERT_EQ(tree.AddGameToTree(game), 0);
+}
+
+// The user's default tree, which has learned games, and what happened to it since.
+struct TreeDamageAtStart {
+  const char* name;
+  const char* lost;  // the extension of the lost file
+  bool emptied;      // the file is there with nothing in it
+};
+
+class DamagedDefaultTree : public testing::TestWithParam<TreeDamageAtStart> {};
+
+TEST_P(DamagedDefaultTree, IsReportedLeftAsItIsAndTheGameGoesOn) {
+  const TreeDamageAtStart& damage = GetParam();
   ConfigFolder config;
   RecordingServices services;
   InstallGameWindowFactories();
-  // A default tree that learned a game, whose index was lost since.
   const std::filesystem::path books = std::filesystem::path(config.folder.path()) / "Books";
   std::filesystem::create_directories(books);
   const std::string base = (books / "General").string();
   {
-    TQGame game;
-    game.header.record = HeaderRecord::Game();
-    GameCursor cursor(&game);
-    Enter(cursor, "e2e4 e7e5 g1f3 b8c6");
     OpeningTree tree(base);
-    ASSERT_EQ(tree.AddGameToTree(game), 0);
+    for (int seed = 0; seed < 60; ++seed) AddChosenGame(tree, seed, 16);
+    ASSERT_GT(tree.Files().Pages().PageCount(), 4u) << "a tree of split buckets";
   }
-  std::filesystem::remove(base + ".cto");
+  const std::string lost = base + "." + damage.lost;
+  if (damage.emptied) std::ofstream(lost, std::ios::trunc);
+  else std::filesystem::remove(lost);
+  std::map<std::string, std::string> before;
+  for (const char* e : {".ctg", ".ctb", ".cto"}) before[e] = Bytes(base + e);
   const std::string path = base + ".ctg";
   AppStartOptions options = StartOptions(config, services, QSize(1280, 1024));
   options.defaultBook = path;
@@ -75,9 +106,17 @@ TEST(GameWindowStartUp, ADamagedDefaultTreeIsReportedAndTheGameGoesOn) {
             std::vector<std::string>{"ErrorBox: Cannot open\n" + path});
   EXPECT_EQ(Count(ReadText(std::filesystem::path(config.folder.path()) / "zelkohome" / "protocol.txt"), path), 1);
   EXPECT_EQ(plies, 1);
-  // Nothing was made anew in place of the lost file.
-  EXPECT_FALSE(std::filesystem::exists(base + ".cto"));
+  // Nothing was made anew in place of the lost file, and nothing written over the rest.
+  for (const char* e : {".ctg", ".ctb", ".cto"}) EXPECT_TRUE(Bytes(base + e) == before[e]) << e;
 }
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedDefaultTree,
+                         testing::Values(TreeDamageAtStart{"IndexLost", "cto", false},
+                                         TreeDamageAtStart{"TreeFileLost", "ctg", false},
+                                         TreeDamageAtStart{"TreeFileEmptied", "ctg", true}),
+                         [](const testing::TestParamInfo<TreeDamageAtStart>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace zh::test

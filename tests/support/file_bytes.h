@@ -11,7 +11,13 @@ namespace zh::test {
 
 inline std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // Read in one call: a byte-wise copy is slow under the sanitizers for large files.
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  std::vector<uint8_t> bytes(in && !error ? static_cast<size_t>(size) : 0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 inline void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {

@@ -27,6 +27,8 @@ void EngineTreeLearner::Learn(const TQGame& game, int engine, int side) {
     return;
   }
   LearnGameInTree(TreeLearning{tree, &game}, side, settings->factLearn);
+  // What was learned is committed as every other write of a tree is.
+  tree->Commit();
 }
 
 }  // namespace zh

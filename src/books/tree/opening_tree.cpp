@@ -16,6 +16,7 @@
 #include "core/services.h"
 #include "core/toolbox/paged_file.h"
 #include "database/game/position_stacks.h"
+#include "database/storage/file_set_journal.h"
 #include "database/storage/file_set_replacement.h"
 
 namespace zh {
@@ -66,7 +67,16 @@ int OpeningTree::Open() {
   std::error_code ignored;
   if (std::filesystem::exists(record, ignored))
     FileSetReplacement::CompletePending(std::filesystem::path(record).replace_extension().string());
+  // Writes of a run that a kill cut off are undone before anything is read.
+  const std::string pages = PathWithExtension(path_, "ctg");
+  const std::string base = pages.substr(0, pages.size() - 4);
+  int recovered = 0;
+  if (std::filesystem::exists(base + "." + FileSetJournal::kExtension, ignored))
+    recovered = FileSetJournal::Recover(base, {});
+  journal_ = std::make_unique<FileSetJournal>(base);
   files_ = std::make_unique<TreeFiles>(path_);
+  // A journal that cannot be played back leaves the files as the cut-off run left them.
+  if (recovered) return recovered;
   const int ctg = files_->Pages().Status();
   const int ctb = files_->Bitmap().Status();
   const int cto = files_->Index().Status();
@@ -80,10 +90,22 @@ int OpeningTree::Open() {
   return status;
 }
 
+int OpeningTree::Atomically(const std::function<int()>& write) {
+  if (!journal_ || journal_->Active() || !Writable() || journal_->Begin() != 0) return write();
+  const int code = write();
+  // A refused or failed write leaves the headers for the next successful one.
+  TreeFiles& files = *files_;
+  std::vector<std::function<int()>> headers;
+  if (code == 0) headers.push_back([&files] { return files.WriteHeaders(); });
+  const int committed = journal_->Commit(headers);
+  return code ? code : committed;
+}
+
 int OpeningTree::Reopen() {
   const int cached = cache_ && files_ ? WriteCache() : 0;
   if (files_) files_->Close();
   files_.reset();
+  journal_.reset();
   status_ = Open();
   return cached ? cached : status_;
 }

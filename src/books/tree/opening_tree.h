@@ -17,6 +17,7 @@
 
 namespace zh {
 
+class FileSetJournal;
 class GameHeader;
 class MoveLine;
 class PositionStack;
@@ -57,6 +58,8 @@ class OpeningTree {
   // Writes the headers and makes the three files durable (fdatasync), without
   // reopening them: the commit that ends a batch of writes. 0 or the failing code.
   int Commit();
+  // Something was written since the last commit: a power loss could take it.
+  bool Uncommitted() const { return files_ && files_->Uncommitted(); }
   uint64_t SizeKB() const;
   // Copies the three files to <path>.ctg, .ctb and .cto: each is written under a
   // temporary name, the copy is opened as a tree, and only then renamed over the
@@ -126,6 +129,7 @@ class OpeningTree {
   // Packs the work item into the cache, writing the cache first when it is full.
   int AddToCache();
   // 0 written; 6 with "Write Cache error" (the unwritten entries stay in the cache).
+  // A run cut off by a kill is undone when the tree is next opened.
   int WriteCache();
   // Positions left out since opening because their bucket reached the depth limit.
   uint64_t DroppedAtDepthLimit() const { return droppedAtLimit_; }
@@ -133,7 +137,8 @@ class OpeningTree {
   // Games (tree_games.cpp). The working position stands before the line's first move.
   int AddGame(const MoveLine& line, const GameHeader* header);
   // The game's main line and, with variations on, its variations; the game count
-  // rises. 0 or 6.
+  // rises. 0 or 6. What the game writes reaches the files together with the headers
+  // that count it, or, when the process dies on the way, not at all.
   int AddGameToTree(const TQGame& game);
   // The same as the one long job "Write to tree" with progress and stop. When another
   // job runs nothing is written and 0 is answered; `started` (when given) tells which.
@@ -213,11 +218,18 @@ class OpeningTree {
   int Replace(TreeLocation& at, const uint8_t* record);
   int WriteCurrent(const TreeLocation& at);
   int Open();
+  // Runs `write` so that its changes to the three files and the headers written after
+  // it stand or fall together: a process killed on the way leaves a journal from which
+  // the next opening restores the files as they were. Inside another such run it
+  // simply runs.
+  int Atomically(const std::function<int()>& write);
+  int WriteCacheEntries();
   bool Writable() const { return status_ == 0 && !readOnly_; }
   int GrowMarks(uint32_t page);
 
   std::string path_;
   std::unique_ptr<TreeFiles> files_;
+  std::unique_ptr<FileSetJournal> journal_;
   std::unique_ptr<TreePageFile> marks_;
   std::string markPath_;
   PositionItem work_;

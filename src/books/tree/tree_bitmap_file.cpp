@@ -33,7 +33,7 @@ TreeBitmapFile::TreeBitmapFile(const std::string& path, CompanionOpening opening
     const auto* h = reinterpret_cast<const TreeBitmapHeader*>(bytes);
     mark_ = GetBigEndian(h->allOnes, 4);
     end_ = GetBigEndian(h->end, 4);
-    if (GetBigEndian(h->headerLength, 2) != kHeader) {
+    if (GetBigEndian(h->headerLength, 2) != kHeader || GetBigEndian(h->one, 2) != 1) {
       status_ = kWriteFailed;
       return;
     }
@@ -64,7 +64,7 @@ int TreeBitmapFile::WriteHeader() {
   PutBigEndian(h->one, 2, 1);
   PutBigEndian(h->allOnes, 4, mark_);
   PutBigEndian(h->end, 4, end_);
-  if (file_.WriteDirect(bytes, 0, kHeader) != 0) return kWriteFailed;
+  if (Put(bytes, 0, kHeader) != 0) return kWriteFailed;
   dirty_ = false;
   return 0;
 }
@@ -76,7 +76,22 @@ int TreeBitmapFile::WriteBack() {
 int TreeBitmapFile::Commit() {
   if (!Usable()) return 0;
   if (const int code = WriteBack()) return code;
-  return file_.Sync() == 0 ? 0 : kWriteFailed;
+  if (file_.Sync() != 0) return kWriteFailed;
+  uncommitted_ = false;
+  return 0;
+}
+
+bool TreeBitmapFile::MarkFitsBits() {
+  if (mark_ % 8 != 0 && mark_ != end_) return false;
+  uint8_t bytes[4096];
+  for (uint64_t at = 0, full = mark_ / 8; at < full;) {
+    const auto n = static_cast<int32_t>(std::min<uint64_t>(sizeof bytes, full - at));
+    if (file_.ReadDirect(bytes, kHeader + at, n) != 0) return false;
+    for (int32_t i = 0; i < n; ++i)
+      if (bytes[i] != 0xFF) return false;
+    at += static_cast<uint64_t>(n);
+  }
+  return true;
 }
 
 int64_t TreeBitmapFile::HighestSetBit() {
@@ -142,7 +157,7 @@ int TreeBitmapFile::Grow(uint32_t b) {
   const uint64_t last = b / 8;
   for (uint64_t at = DataEnd(); at <= last;) {
     const uint64_t n = std::min<uint64_t>(kZeroBlock, last + 1 - at);
-    if (file_.WriteDirect(zeros, kHeader + at, static_cast<int32_t>(n)) != 0)
+    if (Put(zeros, kHeader + at, static_cast<int32_t>(n)) != 0)
       return kWriteFailed;
     at += n;
   }
@@ -179,7 +194,7 @@ int TreeBitmapFile::SetBit(uint32_t b, int value) {
   }
   const uint8_t now = static_cast<uint8_t>(value ? old | bit : old & ~bit);
   if (now == old) return 0;
-  if (file_.WriteDirect(&now, kHeader + byte, 1) != 0) return kWriteFailed;
+  if (Put(&now, kHeader + byte, 1) != 0) return kWriteFailed;
   if (InWindow(byte)) {
     window_[byte - windowStart_] = now;
     if (value) RaiseMark();

@@ -55,6 +55,9 @@ class TreeBitmapFile {
   // Writes back and makes the file durable; 0 or 6.
   int Commit();
   int Close();
+  // The all-ones mark stands on a byte boundary and every byte below it is all ones in
+  // the file, as the mark is only raised past such bytes.
+  bool MarkFitsBits();
   // The highest set bit; -1 when none is set.
   int64_t HighestSetBit();
 
@@ -64,6 +67,8 @@ class TreeBitmapFile {
   uint64_t WindowBytes() const { return windowBytes_; }
   uint64_t WindowCapacity() const { return capacity_; }
   const std::string& Path() const { return file_.Path(); }
+  // Something was written since the last commit made the file durable.
+  bool Uncommitted() const { return uncommitted_; }
 
  private:
   static constexpr uint64_t kHeader = sizeof(TreeBitmapHeader);
@@ -77,7 +82,14 @@ class TreeBitmapFile {
   int Grow(uint32_t b);
   void RaiseMark();
 
+  // Writes through to the file; every write waits for the next commit.
+  int Put(const void* bytes, uint64_t offset, int32_t length) {
+    uncommitted_ = true;
+    return file_.WriteDirect(bytes, offset, length);
+  }
+
   PagedFile file_;
+  bool uncommitted_ = false;
   int status_ = 0;
   uint32_t mark_ = 0;
   uint32_t end_ = 0;

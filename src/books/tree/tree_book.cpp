@@ -152,20 +152,26 @@ TreeBook::TreeBook(std::string_view path) {
   std::filesystem::path file = base;
   file += ".ctg";
   std::error_code ec;
-  // A book never creates a tree: a missing file gives a book that finds nothing.
+  // A book never creates a tree: a missing file gives a book that finds nothing, and
+  // one whose bit map or index is still there is a tree that lost its pages.
   if (!std::filesystem::is_regular_file(file, ec)) {
     status_ = kNoTreeFile;
-    return;
-  }
-  try {
-    tree_ = std::make_unique<OpeningTree>(base.string());
-    status_ = tree_->Status();
-  } catch (const std::bad_alloc&) {
-    tree_.reset();
-    status_ = kNoTreeFile;
+    for (const char* companion : {".ctb", ".cto"}) {
+      std::filesystem::path other = base;
+      other += companion;
+      if (std::filesystem::exists(other, ec)) status_ = kTreeMissingPages;
+    }
+  } else {
+    try {
+      tree_ = std::make_unique<OpeningTree>(base.string());
+      status_ = tree_->Status();
+    } catch (const std::bad_alloc&) {
+      tree_.reset();
+      status_ = 5;  // no memory
+    }
   }
   // A tree that cannot be used says so instead of reading as an empty book.
-  if (status_ != 0) {
+  if (status_ != 0 && status_ != kNoTreeFile) {
     ErrorBox(std::string(kCannotOpenText) + file.string());
     const std::string_view damage = TreeDamageText(status_);
     LogLine(file.string() + ": " +

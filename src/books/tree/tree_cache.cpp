@@ -106,6 +106,11 @@ int OpeningTree::AddToCache() {
 
 int OpeningTree::WriteCache() {
   if (!cache_) return 0;
+  return Atomically([this] { return WriteCacheEntries(); });
+}
+
+int OpeningTree::WriteCacheEntries() {
+  if (!cache_) return 0;
   if (WritesRefused()) return kBusy;
   TreeCache& cache = *cache_;
   const auto failed = [] {

@@ -7,7 +7,7 @@ namespace zh {
 
 namespace {
 
-constexpr std::array<std::pair<int, std::string_view>, 7> kTexts = {{
+constexpr std::array<std::pair<int, std::string_view>, 14> kTexts = {{
     {kTreeCountBeyondFile, "a header counts more than its file holds"},
     {kTreeTruncatedPage, "the page file ends inside a page"},
     {kTreeMissingBitmap, "the .ctb file is missing"},
@@ -15,6 +15,13 @@ constexpr std::array<std::pair<int, std::string_view>, 7> kTexts = {{
     {kTreeEntryOutsidePages, "an index entry points past the pages"},
     {kTreeSplitOutsideIndex, "a split bucket points past the index"},
     {kTreeRecordsBeyondPage, "a page counts more records than it holds"},
+    {kTreeMissingPages, "the .ctg file is missing or empty beside its .ctb and .cto"},
+    {kTreeIndexHeaderMismatch, "the .cto header does not fit the .ctb"},
+    {kTreeBitmapHeaderMismatch, "the .ctb header does not fit its bits"},
+    {kTreeFreeChainInUse, "the free pages of the .ctg include a page in use"},
+    {kTreeRecordDamaged, "a record of the .ctg is damaged"},
+    {kTreeRecordOutsideBucket, "a record of the .ctg lies outside its bucket"},
+    {kTreeBucketPageMismatch, "the .cto entries do not fit the pages of the .ctg"},
 }};
 
 }  // namespace

@@ -20,6 +20,22 @@ enum TreeDamage : int {
   kTreeSplitOutsideIndex = 25,
   // A page whose header counts more records or bytes than the page can hold.
   kTreeRecordsBeyondPage = 26,
+  // The page file is missing or empty while its bit map or index holds a split tree.
+  kTreeMissingPages = 27,
+  // The index header's first live entry or first stored entry reaches buckets that
+  // the bit map does not hold as split.
+  kTreeIndexHeaderMismatch = 28,
+  // The bit map header's all-ones mark lies above bits that are not all set.
+  kTreeBitmapHeaderMismatch = 29,
+  // The free page chain of the page file reaches a page that a bucket uses.
+  kTreeFreeChainInUse = 30,
+  // A page's records do not fill it as its header says, or a record's key, move list
+  // or counts cannot be what a tree stores.
+  kTreeRecordDamaged = 31,
+  // A record lies in a bucket its key does not hash to, and is found nowhere else.
+  kTreeRecordOutsideBucket = 32,
+  // Two buckets name one page, or a bucket that owns records has no page.
+  kTreeBucketPageMismatch = 33,
 };
 
 // How the bit map and the index of a tree are opened: a tree whose page file holds

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "books/tree/tree_damage.h"
@@ -19,23 +21,72 @@ bool Failed(int status) {
   return status != 0 && status != 2;
 }
 
+// Games with a result count 10 (White won) or 5 (drawn) White points, games without
+// one between 0 and 10; a saturated counter says nothing of the others.
+bool CountsFit(const StatisticItem& s) {
+  constexpr uint32_t kFull = StatisticItem::kMaxCount;
+  if (s.games == kFull || s.whiteWins == kFull || s.blackWins == kFull || s.draws == kFull ||
+      s.whitePoints == StatisticItem::kMaxSum)
+    return true;
+  const uint64_t decided = uint64_t{s.whiteWins} + s.blackWins + s.draws;
+  if (decided > s.games) return false;
+  const uint64_t least = 10 * uint64_t{s.whiteWins} + 5 * uint64_t{s.draws};
+  if (s.whitePoints < least || s.whitePoints > least + 10 * (s.games - decided)) return false;
+  const auto ratingsFit = [&](uint32_t rated, uint32_t sum) {
+    return rated <= s.games && sum >= rated && uint64_t{sum} <= uint64_t{rated} * 0xFFFF;
+  };
+  return ratingsFit(s.whiteRated, s.whiteRatingSum) && ratingsFit(s.blackRated, s.blackRatingSum);
+}
+
+// A record that a sound page holds (its length fits the page): its key decodes to a
+// position and its counts fit together.
+bool TreeRecordPlausible(const uint8_t* record, uint32_t length) {
+  const int l = PositionKeyLength(record);
+  Position position;
+  if (ExpandPosition(position, record, static_cast<size_t>(l)) != 0) return false;
+  const uint32_t tail = length - kTreeRecordTail;
+  return CountsFit(StatisticItem::Unpack(record + tail));
+}
+
 }  // namespace
 
 TreeFiles::TreeFiles(const std::string& base)
-    : pages_(PathWithExtension(base, "ctg"), TreePageFile::kTree),
+    : pages_(PathWithExtension(base, "ctg"), TreePageFile::kTree, !CompanionsHoldTree(base)),
       bitmap_(PathWithExtension(base, "ctb"), Companions(pages_.Status())),
       index_(PathWithExtension(base, "cto"), Companions(pages_.Status())) {}
 
 CompanionOpening TreeFiles::Companions(int pageStatus) {
-  // Old companions of a new page file would send lookups to pages it never had.
+  // Old companions of a new page file would send lookups to pages it never had; beside
+  // a page file that cannot be opened nothing is made.
   if (pageStatus == PagedFile::kCreated) return CompanionOpening::kFresh;
-  return pageStatus == PagedFile::kOpened ? CompanionOpening::kExisting
-                                          : CompanionOpening::kOpenOrCreate;
+  return CompanionOpening::kExisting;
+}
+
+bool TreeFiles::CompanionsHoldTree(const std::string& base) {
+  // A one-page tree has a bit map of its header alone and an index of one entry.
+  constexpr uintmax_t kOnePageBitmap = sizeof(TreeBitmapHeader);
+  constexpr uintmax_t kOnePageIndex = sizeof(TreeIndexHeader) + 4;
+  std::error_code error;
+  const uintmax_t bitmap = std::filesystem::file_size(PathWithExtension(base, "ctb"), error);
+  if (!error && bitmap > kOnePageBitmap) return true;
+  const uintmax_t index = std::filesystem::file_size(PathWithExtension(base, "cto"), error);
+  return !error && index > kOnePageIndex;
+}
+
+int TreeFiles::CheckHeaders() {
+  if (!bitmap_.MarkFitsBits()) return kTreeBitmapHeaderMismatch;
+  // Entries below the first live and the first stored entry are never read: every
+  // bucket there must be split.
+  const uint32_t limit = std::max(index_.FirstLive(), index_.FirstStored());
+  for (uint32_t e = bitmap_.AllOnesMark(); e < limit; ++e)
+    if (bitmap_.GetBit(e) != 1) return kTreeIndexHeaderMismatch;
+  return 0;
 }
 
 int TreeFiles::CheckFit() {
   const uint32_t pages = pages_.PageCount();
   int code = 0;
+  if (const int header = CheckHeaders()) return header;
   if (index_.FirstEntryBeyond(pages, code) != TreeIndexFile::kNone) return kTreeEntryOutsidePages;
   if (code) return code;
   // The children of the highest split bucket are the highest of all.
@@ -48,6 +99,56 @@ int TreeFiles::CheckFit() {
   const std::vector<bool> free = pages_.FreePages();
   for (uint32_t p = 0; p < pages; ++p)
     if (!free[p] && !pages_.PageHeaderSound(p)) return kTreeRecordsBeyondPage;
+  return CheckBuckets(free);
+}
+
+int TreeFiles::CheckBuckets(const std::vector<bool>& free) {
+  const uint32_t pages = pages_.PageCount();
+  const TreePageRecords records = pages_.Records();
+  std::vector<uint8_t> owned(pages, 0);
+  std::vector<uint8_t> page(pages_.PageSize());
+  std::vector<std::vector<uint8_t>> strays;
+  struct Bucket {
+    uint32_t e, m;
+  };
+  std::vector<Bucket> open{{0, 0}};
+  while (!open.empty()) {
+    const auto [e, m] = open.back();
+    open.pop_back();
+    if (bitmap_.GetBit(e) == 1 && 2 * m < kMaskLimit) {
+      const uint32_t m2 = 2 * m + 1;
+      open.push_back({m2 + (e - m), m2});
+      open.push_back({m2 + (e - m) + m + 1, m2});
+      continue;
+    }
+    uint32_t p = TreePageFile::kNoPage;
+    if (const int code = index_.GetEntry(e, p))
+      return code == 13 ? kTreeIndexHeaderMismatch : code == 15 ? kTreeSplitOutsideIndex : code;
+    if (p == TreePageFile::kNoPage) return kTreeBucketPageMismatch;
+    if (p >= pages) return kTreeEntryOutsidePages;
+    if (free[p]) return kTreeFreeChainInUse;
+    // Each leaf owns its page; with more leaves than pages the walk stops here too.
+    if (owned[p]) return kTreeBucketPageMismatch;
+    owned[p] = 1;
+    if (const int code = pages_.ReadPageInto(p, page.data())) return code;
+    if (!records.IsSound(page.data())) return kTreeRecordDamaged;
+    const uint32_t count = TreePageRecords::Count(page.data());
+    uint32_t offset = sizeof(TreePageHeader);
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* record = page.data() + offset;
+      const uint32_t length = records.RecordLength(record);
+      if (!TreeRecordPlausible(record, length)) return kTreeRecordDamaged;
+      const int l = PositionKeyLength(record);
+      if ((TreeKeyHash(record, l) & m) != e - m) strays.emplace_back(record, record + l);
+      offset += length;
+    }
+  }
+  // A split cut off after the bit map moved lookups to the children leaves the moved
+  // records in the old page as well: they are found in their own bucket.
+  for (const std::vector<uint8_t>& key : strays) {
+    TreeLocation at;
+    if (!Locate(key.data(), at)) return kTreeRecordOutsideBucket;
+  }
   return 0;
 }
 
@@ -55,6 +156,13 @@ int TreeFiles::Commit() {
   const int pages = pages_.Commit();
   const int bitmap = bitmap_.Commit();
   const int index = index_.Commit();
+  return pages ? pages : bitmap ? bitmap : index;
+}
+
+int TreeFiles::WriteHeaders() {
+  const int pages = pages_.Flush();
+  const int bitmap = bitmap_.WriteBack();
+  const int index = index_.Flush();
   return pages ? pages : bitmap ? bitmap : index;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "books/tree/tree_bitmap_file.h"
 #include "books/tree/tree_index_file.h"
@@ -36,13 +37,23 @@ class TreeFiles {
 
   // 0 opened, 2 created, else the first failing file's status.
   int Status() const;
-  // Checks that the opened files fit together: the index names only pages of the page
-  // file, the split buckets' children lie in the index and every page's header fits
-  // its page. 0 or a damage code (tree_damage.h).
+  // Checks that the opened files fit together: the headers fit the bits and entries
+  // they describe, the index names only pages of the page file, the split buckets'
+  // children lie in the index, every bucket a lookup can reach owns a page of its own
+  // outside the free chain, and every record of those pages is whole, has a key that
+  // decodes and hashes to its bucket (or is a copy of one found in its own bucket,
+  // left by a split that was cut off) and counts its games consistently. 0 or a
+  // damage code (tree_damage.h).
   int CheckFit();
   // Writes the three headers and makes the files durable; the first failing code.
   int Commit();
+  // Writes the headers that changed; the first failing code.
+  int WriteHeaders();
   bool Usable() const { return Status() == 0 || Status() == 2; }
+  // Something was written since the last commit.
+  bool Uncommitted() const {
+    return pages_.Uncommitted() || bitmap_.Uncommitted() || index_.Uncommitted();
+  }
 
   // Finds the key's bucket and page; true when the page holds the key's record (the
   // page is then in the page buffer at `at.offset`).
@@ -64,6 +75,12 @@ class TreeFiles {
   // True when some record of the page differs from `hash` in a bit the trie can still
   // split on below `mask`'s level.
   static CompanionOpening Companions(int pageStatus);
+  // The bit map or the index of `base` holds more than a one-page tree.
+  static bool CompanionsHoldTree(const std::string& base);
+  // The index and bit map headers against the bits; 0 or a damage code.
+  int CheckHeaders();
+  // Walks the trie from the root bucket and checks each leaf's page; 0 or a code.
+  int CheckBuckets(const std::vector<bool>& free);
   bool Separable(const uint8_t* page, uint32_t hash, uint32_t mask) const;
   int Split(const uint8_t* record, TreeLocation& at);
 

@@ -163,14 +163,24 @@ int OpeningTree::AddGameToTree(const TQGame& game) {
   if (useCache && !cache_ && CreateCache() != 0) useCache = false;
   working_ = GamePosition{game.body.start.start.position, 0};
   const uint64_t skipped = skippedVariations_;
-  const int result = AddGame(game.body.mainLine, &game.header);
+  TreePageFile& pages = files_->Pages();
+  int result = 0;
+  if (useCache) {
+    // Cached positions reach the files in a later write of the cache, together with
+    // the headers; a game that such a write takes in part is counted already.
+    if (status_ == 0) pages.SetGameCount(pages.GameCount() + 1);
+    result = AddGame(game.body.mainLine, &game.header);
+    if (result != 0 && status_ == 0) pages.SetGameCount(pages.GameCount() - 1);
+  } else {
+    result = Atomically([&] {
+      const int added = AddGame(game.body.mainLine, &game.header);
+      if (added == 0 && status_ == 0) pages.SetGameCount(pages.GameCount() + 1);
+      return added;
+    });
+  }
   if (skippedVariations_ > skipped)
     LogLine(GetPath() + ": " + std::to_string(skippedVariations_ - skipped) +
             " variations nested too deep were not added");
-  if (result == 0 && status_ == 0) {
-    TreePageFile& pages = files_->Pages();
-    pages.SetGameCount(pages.GameCount() + 1);
-  }
   return result;
 }
 

@@ -25,7 +25,7 @@ TreeIndexFile::TreeIndexFile(const std::string& path, CompanionOpening opening)
     status_ = file_.Create() == 0 ? PagedFile::kCreated : PagedFile::kCannotOpen;
   if (status_ == PagedFile::kCreated) {
     uint8_t zero[4] = {};
-    if (WriteHeader() != 0 || file_.WriteDirect(zero, kHeader, 4) != 0) {
+    if (WriteHeader() != 0 || Put(zero, kHeader, 4) != 0) {
       status_ = kWriteError;
       return;
     }
@@ -41,7 +41,8 @@ TreeIndexFile::TreeIndexFile(const std::string& path, CompanionOpening opening)
     firstStored_ = GetBigEndian(h->firstStored, 4);
     firstLive_ = GetBigEndian(h->firstLive, 4);
     size_ = file_.GetSize();
-    if (GetBigEndian(h->headerLength, 2) != kHeader || firstStored_ > count_) {
+    if (GetBigEndian(h->headerLength, 2) != kHeader || GetBigEndian(h->one, 2) != 1 ||
+        firstStored_ > count_) {
       status_ = kOutOfRange;
       return;
     }
@@ -69,7 +70,7 @@ int TreeIndexFile::WriteHeader() {
   PutBigEndian(h->entryCount, 4, count_);
   PutBigEndian(h->firstStored, 4, firstStored_);
   PutBigEndian(h->firstLive, 4, firstLive_);
-  if (file_.WriteDirect(bytes, 0, kHeader) != 0) return kWriteError;
+  if (Put(bytes, 0, kHeader) != 0) return kWriteError;
   dirty_ = false;
   return 0;
 }
@@ -81,7 +82,9 @@ int TreeIndexFile::Flush() {
 int TreeIndexFile::Commit() {
   if (!Usable()) return 0;
   if (const int code = Flush()) return code;
-  return file_.Sync() == 0 ? 0 : kWriteError;
+  if (file_.Sync() != 0) return kWriteError;
+  uncommitted_ = false;
+  return 0;
 }
 
 uint32_t TreeIndexFile::FirstEntryBeyond(uint32_t pages, int& code) {
@@ -134,7 +137,7 @@ int TreeIndexFile::SetEntry(uint32_t page, uint32_t e) {
     const uint64_t to = EntryOffset(e) + 4;
     for (uint64_t at = from; at < to;) {
       const uint64_t n = std::min<uint64_t>(kFillBlock, to - at);
-      if (file_.WriteDirect(fill, at, static_cast<int32_t>(n)) != 0) return kWriteError;
+      if (Put(fill, at, static_cast<int32_t>(n)) != 0) return kWriteError;
       at += n;
     }
     count_ = e + 1;
@@ -143,7 +146,7 @@ int TreeIndexFile::SetEntry(uint32_t page, uint32_t e) {
   }
   uint8_t bytes[4];
   PutBigEndian(bytes, 4, page);
-  return file_.WriteDirect(bytes, EntryOffset(e), 4) == 0 ? 0 : kWriteError;
+  return Put(bytes, EntryOffset(e), 4) == 0 ? 0 : kWriteError;
 }
 
 }  // namespace zh

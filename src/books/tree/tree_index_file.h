@@ -62,6 +62,8 @@ class TreeIndexFile {
   uint32_t FirstEntryBeyond(uint32_t pages, int& code);
   int Close();
   const std::string& Path() const { return file_.Path(); }
+  // Something was written since the last commit made the file durable.
+  bool Uncommitted() const { return uncommitted_; }
 
  private:
   static constexpr uint64_t kHeader = sizeof(TreeIndexHeader);
@@ -70,7 +72,14 @@ class TreeIndexFile {
   }
   int WriteHeader();
 
+  // Writes through to the file; every write waits for the next commit.
+  int Put(const void* bytes, uint64_t offset, int32_t length) {
+    uncommitted_ = true;
+    return file_.WriteDirect(bytes, offset, length);
+  }
+
   PagedFile file_;
+  bool uncommitted_ = false;
   int status_ = 0;
   uint32_t count_ = 1;
   uint32_t firstStored_ = 0;

@@ -29,14 +29,22 @@ std::unique_ptr<uint8_t[]> EmptyPage(uint32_t size) {
 
 }  // namespace
 
-TreePageFile::TreePageFile(const std::string& path, Kind kind)
-    : file_(path, true, 0, 0, PagedFile::kRandom),
+TreePageFile::TreePageFile(const std::string& path, Kind kind, bool mayCreate)
+    : file_(path, mayCreate, 0, 0, PagedFile::kRandom),
       kind_(kind),
       pageSize_(kind == kMarks ? kMarkPageSize : kTreePageSize) {
   status_ = file_.State();
+  if (!mayCreate && status_ == PagedFile::kMissing) status_ = kTreeMissingPages;
   if (status_ != PagedFile::kOpened && status_ != PagedFile::kCreated) return;
   // An empty file is one whose creation was cut off before its first write.
-  if (status_ == PagedFile::kOpened && file_.GetSize() == 0) status_ = PagedFile::kCreated;
+  if (status_ == PagedFile::kOpened && file_.GetSize() == 0) {
+    if (!mayCreate) {
+      status_ = kTreeMissingPages;
+      file_.Close();
+      return;
+    }
+    status_ = PagedFile::kCreated;
+  }
   buffer_ = EmptyPage(pageSize_);
   if (!buffer_) {
     status_ = kNoBuffer;
@@ -53,7 +61,7 @@ TreePageFile::~TreePageFile() {
 int TreePageFile::Create() {
   const uint8_t zeros[kZeroBlock] = {};
   for (uint32_t at = 0; at < kHeaderArea; at += kZeroBlock)
-    if (file_.WriteDirect(zeros, at, kZeroBlock) != 0) return kWriteError;
+    if (Put(zeros, at, kZeroBlock) != 0) return kWriteError;
   layout_ = WordPairList::TreeDefault();
   uint32_t page = 0;
   if (AllocatePage(page) != 0) return kWriteError;
@@ -65,7 +73,8 @@ int TreePageFile::ReadHeader() {
   if (file_.ReadDirect(bytes, 0, sizeof bytes) != 0) return kReadError;
   const auto* h = reinterpret_cast<const TreeFileHeader*>(bytes);
   firstPageOffset_ = GetBigEndian(h->firstPageOffset, 2);
-  if (GetBigEndian(h->pageSize, 2) != pageSize_ || firstPageOffset_ < kHeaderArea)
+  if (GetBigEndian(h->pageSize, 2) != pageSize_ || firstPageOffset_ < kHeaderArea ||
+      !ConstantsFit(*h))
     return kDamaged;
   pageCount_ = GetBigEndian(h->pageCount, 4);
   firstFree_ = GetBigEndian(h->firstFree, 4);
@@ -82,6 +91,13 @@ int TreePageFile::ReadHeader() {
     return kDamaged;
   }
   return 0;
+}
+
+bool TreePageFile::ConstantsFit(const TreeFileHeader& h) const {
+  return GetBigEndian(h.recordLength, 2) == sizeof(TreeFileHeader) &&
+         GetBigEndian(h.one, 2) == 1 && GetBigEndian(h.kind, 2) == kind_ &&
+         GetBigEndian(h.zero, 2) == 0 && GetBigEndian(h.open1, 2) == 0x7FFF &&
+         GetBigEndian(h.open2, 2) == 0x7FFF;
 }
 
 int TreePageFile::MatchPageCount() {
@@ -115,8 +131,8 @@ int TreePageFile::WriteHeader() {
   uint8_t area[kLayoutArea];
   if (layout_.Length() > static_cast<int>(kLayoutArea)) return kWriteError;
   const int length = layout_.Write(area);
-  if (file_.WriteDirect(bytes, 0, sizeof bytes) != 0 ||
-      file_.WriteDirect(area, kLayoutOffset, length) != 0)
+  if (Put(bytes, 0, sizeof bytes) != 0 ||
+      Put(area, kLayoutOffset, length) != 0)
     return kWriteError;
   dirty_ = false;
   return 0;
@@ -130,7 +146,9 @@ int TreePageFile::Flush() {
 int TreePageFile::Commit() {
   if (!Usable()) return 0;
   if (const int code = Flush()) return code;
-  return file_.Sync() == 0 ? 0 : kWriteError;
+  if (file_.Sync() != 0) return kWriteError;
+  uncommitted_ = false;
+  return 0;
 }
 
 int TreePageFile::Close() {
@@ -150,11 +168,18 @@ int TreePageFile::ReadPage(uint32_t page) {
   return 0;
 }
 
+int TreePageFile::ReadPageInto(uint32_t page, uint8_t* out) {
+  if (page >= pageCount_) return kDamaged;
+  return file_.ReadDirect(out, PageOffset(page), static_cast<int32_t>(pageSize_)) == 0
+             ? 0
+             : kReadError;
+}
+
 int TreePageFile::WritePage(uint32_t page) {
   if (!buffer_) return kNoBuffer;
   if (page >= pageCount_) return kDamaged;
   current_ = kNoPage;
-  if (file_.WriteDirect(buffer_.get(), PageOffset(page), static_cast<int32_t>(pageSize_)) != 0)
+  if (Put(buffer_.get(), PageOffset(page), static_cast<int32_t>(pageSize_)) != 0)
     return kWriteError;
   current_ = page;
   return 0;
@@ -183,7 +208,7 @@ int TreePageFile::AllocatePage(uint32_t& page) {
   }
   dirty_ = true;
   current_ = kNoPage;
-  if (file_.WriteDirect(buffer_.get(), PageOffset(page), static_cast<int32_t>(pageSize_)) != 0) {
+  if (Put(buffer_.get(), PageOffset(page), static_cast<int32_t>(pageSize_)) != 0) {
     pageCount_ = oldCount;
     firstFree_ = oldFree;
     return kWriteError;

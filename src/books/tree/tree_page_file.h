@@ -49,8 +49,9 @@ class TreePageFile {
   // Opens `path` or creates it. Status: 0 opened, 2 created, else 5, 9, 10, 11, 12,
   // 15 for a damaged header, or a page count the file does not hold (tree_damage.h).
   // The page count is raised to the whole pages the file holds, so pages appended
-  // after the header was last written are kept.
-  TreePageFile(const std::string& path, Kind kind);
+  // after the header was last written are kept. Without `mayCreate` a missing or
+  // empty file is left as it is, with the status kTreeMissingPages.
+  TreePageFile(const std::string& path, Kind kind, bool mayCreate = true);
   ~TreePageFile();
   TreePageFile(const TreePageFile&) = delete;
   TreePageFile& operator=(const TreePageFile&) = delete;
@@ -59,6 +60,8 @@ class TreePageFile {
   bool Usable() const { return status_ == 0 || status_ == 2; }
 
   int ReadPage(uint32_t page);
+  // Reads the page into `out` (page size bytes) without touching the page buffer.
+  int ReadPageInto(uint32_t page, uint8_t* out);
   int WritePage(uint32_t page);
   int AllocatePage(uint32_t& page);
   bool IsFreePage(uint32_t page);
@@ -95,10 +98,14 @@ class TreePageFile {
   // Flushes and closes the handle; the flush code.
   int Close();
   const std::string& Path() const { return file_.Path(); }
+  // Something was written since the last commit made the file durable.
+  bool Uncommitted() const { return uncommitted_; }
 
  private:
   int Create();
   int ReadHeader();
+  // The constant fields of a header record are the ones this file kind writes.
+  bool ConstantsFit(const TreeFileHeader& h) const;
   // Checks the stored page count against the file and raises it to the pages the file
   // holds; 0 or a damage code.
   int MatchPageCount();
@@ -108,7 +115,14 @@ class TreePageFile {
   }
   bool PrepareBuffers();
 
+  // Writes through to the file; every write waits for the next commit.
+  int Put(const void* bytes, uint64_t offset, int32_t length) {
+    uncommitted_ = true;
+    return file_.WriteDirect(bytes, offset, length);
+  }
+
   PagedFile file_;
+  bool uncommitted_ = false;
   Kind kind_;
   int status_ = 0;
   uint32_t pageSize_;

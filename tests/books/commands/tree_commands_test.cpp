@@ -19,10 +19,12 @@
 #include "books/tree/opening_tree.h"
 #include "books/tree/tree_book.h"
 #include "books/tree/tree_test_util.h"
+#include "core/rules/movelist.h"
 #include "core/rules/position.h"
 #include "database/database_manager.h"
 #include "engines/chess_engine.h"
 #include "database/file_database.h"
+#include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "support/recording_services.h"
 
@@ -214,6 +216,48 @@ TEST_F(TreeCommandsTest, AttachingCarriesTheFirstTreeBooksSettings) {
   EXPECT_FALSE(AttachTree(host_, Base("c") + ".ctg"));
   EXPECT_EQ(host_.books.Get(1), tree);
   EXPECT_EQ(host_.drops, drops);
+}
+
+TEST_F(TreeCommandsTest, ATreeThatLostItsTreeFileIsNotMadeAnewOverItsOtherFiles) {
+  OpeningTree& old = AttachFilled();
+  {
+    // Games of legal moves picked by their number: enough positions for split buckets.
+    OpeningTree tree(Base("lost"));
+    for (int seed = 0; seed < 40; ++seed) {
+      TQGame game;
+      game.header.record = HeaderRecord::Game();
+      GameCursor cursor(&game);
+      for (int ply = 0; ply < 16; ++ply) {
+        MoveList legal;
+        if (legal.GenerateLegal(cursor.GetPosition()) == 0) break;
+        const MoveCode& m = legal.At((seed * 7 + ply * 13 + seed * ply) % legal.Count());
+        ASSERT_EQ(cursor.AddMove(m.from, m.to, m.promotion, 0), 0);
+      }
+      ASSERT_EQ(tree.AddGameToTree(game), 0);
+    }
+    ASSERT_GT(tree.Files().Pages().PageCount(), 2u) << "a tree of split buckets";
+  }
+  const std::string ctb = Bytes(Base("lost") + ".ctb");
+  const std::string cto = Bytes(Base("lost") + ".cto");
+  for (const bool removed : {true, false}) {
+    SCOPED_TRACE(removed ? "removed" : "emptied");
+    if (removed) {
+      fs::remove(Base("lost") + ".ctg");
+    } else {
+      std::ofstream(Base("lost") + ".ctg", std::ios::trunc);
+    }
+    services_.calls.clear();
+    services_.fileDialogAnswers.push_back(Chosen(Base("lost") + ".ctg"));
+    EXPECT_FALSE(OpenTree(host_, false));
+    EXPECT_EQ(Errors(), std::vector<std::string>{"ErrorBox: Cannot open\n" + Base("lost") + ".ctg"});
+    EXPECT_EQ(host_.PaneTree(), &old);
+    EXPECT_EQ(fs::exists(Base("lost") + ".ctg"), !removed);
+    if (!removed) {
+      EXPECT_EQ(fs::file_size(Base("lost") + ".ctg"), 0u);
+    }
+    EXPECT_TRUE(Bytes(Base("lost") + ".ctb") == ctb);
+    EXPECT_TRUE(Bytes(Base("lost") + ".cto") == cto);
+  }
 }
 
 TEST_F(TreeCommandsTest, WithoutBookEditingTheCommandsDoNothing) {
@@ -493,6 +537,9 @@ TEST_F(TreeCommandsTest, AfterAGameTheEnginesWritableTreeLearnsAsTheLearningStep
     EngineTreeLearner learner({[&](int n) { return n == 0 ? &engine : nullptr; }, [&] { return &settings; },
                                [&](std::string_view text) { lines.emplace_back(text); }});
     learner.Learn(game, 0, 0);
+    // Learned during play, the game is committed at once, not when the tree closes.
+    ASSERT_TRUE(TreeOfEngine(&engine) != nullptr);
+    EXPECT_FALSE(TreeOfEngine(&engine)->Uncommitted());
     learner.Learn(game, 2, 1);  // no such engine object: nothing
     engine.Book = nullptr;
   }

@@ -53,7 +53,26 @@ struct Damage {
   std::function<void(TreeFilesBytes&)> apply;
   const char* missing;  // the extension of a file the damage removes, or null
   int status;
+  int otherStatus = 0;  // a second status the damage may show instead
 };
+
+// The first record of page p: its offset in the page file.
+size_t FirstRecord(uint32_t p) {
+  return kPage + static_cast<size_t>(p) * kPage + 4;
+}
+
+// The statistics of the record at `at`.
+size_t StatisticsOf(const DamageBytes& ctg, size_t at) {
+  const size_t key = ctg[at] & 31;
+  return at + key + ctg[at + key];
+}
+
+// The index entry of a leaf bucket other than the one at `except`, as an offset.
+size_t LeafEntry(const TreeFilesBytes& f, size_t except) {
+  for (size_t at = f.cto.size() - 4; at >= 16; at -= 4)
+    if (at != except && Word(f.cto, at) != 0xFFFFFFFF) return at;
+  return 0;
+}
 
 void PrintTo(const Damage& d, std::ostream* os) {
   *os << d.name;
@@ -91,6 +110,39 @@ const std::vector<Damage>& Damages() {
       {"UsedLengthBeyondItsPage",
        [](TreeFilesBytes& f) { PutBigEndian(f.ctg.data() + 2 * kPage + 2, 2, kPage + 1); },
        nullptr, kTreeRecordsBeyondPage},
+      {"MissingPageFile", [](TreeFilesBytes&) {}, "ctg", kTreeMissingPages},
+      {"EmptiedPageFile", [](TreeFilesBytes& f) { f.ctg.clear(); }, nullptr, kTreeMissingPages},
+      {"FirstLiveEntryRaised",
+       [](TreeFilesBytes& f) { SetWord(f.cto, 12, Word(f.cto, 12) + 0x01000000); }, nullptr,
+       kTreeIndexHeaderMismatch},
+      {"FirstStoredEntryRaised",
+       [](TreeFilesBytes& f) { SetWord(f.cto, 8, Word(f.cto, 4) - 1); }, nullptr,
+       kTreeIndexHeaderMismatch},
+      {"AllOnesMarkRaised",
+       [](TreeFilesBytes& f) { SetWord(f.ctb, 4, Word(f.ctb, 4) + 8); }, nullptr,
+       kTreeBitmapHeaderMismatch},
+      {"FreeChainIntoAPageInUse", [](TreeFilesBytes& f) { SetWord(f.ctg, 20, 0); }, nullptr,
+       kTreeFreeChainInUse},
+      {"DrawsAboveGames",
+       [](TreeFilesBytes& f) {
+         const size_t at = StatisticsOf(f.ctg, FirstRecord(1));
+         PutBigEndian(f.ctg.data() + at + 9, 3, GetBigEndian(f.ctg.data() + at, 3) + 1);
+       },
+       nullptr, kTreeRecordDamaged},
+      {"PointsAboveTheGames",
+       [](TreeFilesBytes& f) {
+         const size_t at = StatisticsOf(f.ctg, FirstRecord(2));
+         PutBigEndian(f.ctg.data() + at + 12, 4, 10 * GetBigEndian(f.ctg.data() + at, 3) + 1);
+       },
+       nullptr, kTreeRecordDamaged},
+      {"KeyByteFlipped", [](TreeFilesBytes& f) { f.ctg[FirstRecord(3) + 5] ^= 0x24; }, nullptr,
+       kTreeRecordOutsideBucket, kTreeRecordDamaged},
+      {"TwoBucketsOnePage",
+       [](TreeFilesBytes& f) {
+         const size_t a = LeafEntry(f, 0);
+         SetWord(f.cto, LeafEntry(f, a), Word(f.cto, a));
+       },
+       nullptr, kTreeBucketPageMismatch},
   };
   return damages;
 }
@@ -117,10 +169,12 @@ TEST_P(TreeDamageTest, OpensWithItsStatusAndWritesNothing) {
   test::WriteFileBytes(dir_.File("ctb"), files.ctb);
   test::WriteFileBytes(dir_.File("cto"), files.cto);
   if (d.missing) std::filesystem::remove(dir_.File(d.missing));
+  int status = 0;
   {
     OpeningTree tree(dir_.Base());
-    EXPECT_EQ(tree.Status(), d.status);
-    EXPECT_EQ(tree.GetStatus(), d.status);
+    status = d.otherStatus && tree.Status() == d.otherStatus ? d.otherStatus : d.status;
+    EXPECT_EQ(tree.Status(), status);
+    EXPECT_EQ(tree.GetStatus(), status);
     const TQGame game = Game(3);
     EXPECT_FALSE(tree.FindPosition(game.body.start.start.position));
     EXPECT_NE(tree.AddGameToTree(game), 0);
@@ -129,7 +183,7 @@ TEST_P(TreeDamageTest, OpensWithItsStatusAndWritesNothing) {
   }
   {
     TreeBook book(dir_.Base() + ".ctg");
-    EXPECT_EQ(book.GetStatus(), d.status);
+    EXPECT_EQ(book.GetStatus(), status);
     MoveList moves;
     EXPECT_EQ(book.FindMoves(0, Game(3).body.start.start.position, moves), 0);
   }
@@ -137,6 +191,7 @@ TEST_P(TreeDamageTest, OpensWithItsStatusAndWritesNothing) {
   if (d.missing) {
     EXPECT_FALSE(std::filesystem::exists(dir_.File(d.missing)));
   }
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() / "tree.tqj"));
   const std::pair<const char*, const DamageBytes*> expected[] = {
       {"ctg", &files.ctg}, {"ctb", &files.ctb}, {"cto", &files.cto}};
   for (const auto& [extension, bytes] : expected) {
@@ -150,7 +205,7 @@ TEST_P(TreeDamageTest, OpensWithItsStatusAndWritesNothing) {
             std::vector<std::string>{"ErrorBox: Cannot open\n" + path});
   EXPECT_EQ(services_.CallsStartingWith("Log: "),
             std::vector<std::string>{"Log: " + path + ": damaged tree: " +
-                                     std::string(TreeDamageText(d.status))});
+                                     std::string(TreeDamageText(status))});
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, TreeDamageTest, testing::ValuesIn(Damages()),
@@ -165,8 +220,9 @@ TEST(TreeDamage, EveryDamageHasItsOwnStatusAndText) {
     seen.push_back(d.status);
   }
   std::sort(seen.begin(), seen.end());
-  // Two damages of one page header share their status; all others differ.
-  EXPECT_EQ(std::unique(seen.begin(), seen.end()) - seen.begin(), 7);
+  // Damages of one kind share their status (two of a page header, two of a missing or
+  // emptied page file, two of the index header, two of the counts); all others differ.
+  EXPECT_EQ(std::unique(seen.begin(), seen.end()) - seen.begin(), 14);
   EXPECT_TRUE(TreeDamageText(0).empty());
 }
 

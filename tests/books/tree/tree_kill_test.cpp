@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "books/import/import_foreign_book.h"
 #include "books/tree/opening_tree.h"
 #include "books/tree/tree_test_util.h"
+#include "core/rules/position_key.h"
 #include "database/killed_child.h"
 #include "database/pgn/pgn_writer.h"
 #include "database/random_trees.h"
@@ -79,6 +81,39 @@ bool Holds(OpeningTree& tree, const TQGame& game) {
     if (!tree.FindPosition(p)) return false;
   }
   return true;
+}
+
+// How often the game stands in its start position: once, and again for each return.
+int StartVisits(const TQGame& game) {
+  uint8_t start[64] = {}, key[64] = {};
+  Position p = game.body.start.start.position;
+  CompressPosition(p, start);
+  int visits = 1;
+  for (const GameMove& m : game.body.mainLine) {
+    p.DoGameMove(m);
+    if (CompressPosition(p, key) == 0 && std::equal(key, key + PositionKeyLength(key), start) &&
+        PositionKeyLength(key) == PositionKeyLength(start))
+      ++visits;
+  }
+  return visits;
+}
+
+// The games that the start position counts against the games the header counts: the
+// old games and the new ones in their order. A game is counted in both or in neither.
+void ExpectCountsFit(OpeningTree& tree, uint32_t run, bool exact) {
+  StatisticItem start;
+  ASSERT_TRUE(tree.FindPosition(Game(OldSeed(0)).body.start.start.position, &start));
+  const uint32_t games = tree.Files().Pages().GameCount();
+  ASSERT_GE(games, static_cast<uint32_t>(kOldGames));
+  uint32_t visits = 0;
+  for (uint32_t i = 0; i < games; ++i)
+    visits += static_cast<uint32_t>(StartVisits(i < kOldGames ? Game(OldSeed(static_cast<int>(i)))
+                                                              : Game(NewSeed(run, static_cast<int>(i) - kOldGames))));
+  if (exact) {
+    EXPECT_EQ(start.games, visits) << games << " games in the header";
+  } else {
+    EXPECT_LE(start.games, visits) << games << " games in the header";
+  }
 }
 
 void AddGames(OpeningTree& tree, int count, uint32_t (*seed)(uint32_t, int), uint32_t run) {
@@ -208,6 +243,9 @@ TEST_P(TreeKill, CommittedGamesSurviveAndTheTreeTakesMore) {
     }
     for (int i = 0; i < committed; ++i)
       EXPECT_TRUE(Holds(tree, Game(NewSeed(run, i)))) << "game " << i << " of " << committed;
+    // No position counts a game the header does not: a game cut off is undone whole.
+    if (writer == Writer::kSingle || writer == Writer::kCache)
+      ExpectCountsFit(tree, run, writer == Writer::kSingle);
     for (int i = 0; i < kFurtherGames; ++i)
       ASSERT_EQ(tree.AddGameToTree(Game(FurtherSeed(run, i))), 0) << "further game " << i;
     EXPECT_TRUE(Holds(tree, Game(FurtherSeed(run, kFurtherGames - 1))));
