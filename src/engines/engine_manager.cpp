@@ -539,7 +539,12 @@ void EngineManager::LoadDefaultEngine(std::string_view defaultBook) {
     std::filesystem::path path(defaultBook);
     if (path.is_relative() && !Settings().programFolder.empty()) path = Settings().programFolder / path;
     std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec)) {
+    // A tree whose tree file is lost beside its other files is opened to say so.
+    const auto left = [&](const char* extension) {
+      std::filesystem::path other = path;
+      return std::filesystem::exists(other.replace_extension(extension), ec);
+    };
+    if (std::filesystem::is_regular_file(path, ec) || left(".ctb") || left(".cto")) {
       const int book = books_->AddBookWithOptions(path.string(), BookOptions{0, 2, true, false, false});
       if (BookManager* manager = books_->At(book); book >= 0 && manager != nullptr)
         AttachBookToSession(manager, *engine_);

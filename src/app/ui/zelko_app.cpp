@@ -609,7 +609,12 @@ void ZelkoApp::CreateEngineManager() {
     const std::string shipped = appParams_->ResolvePath(appParams_->DefaultBookTree());
     const std::filesystem::path own = GetBooksFolder() / std::filesystem::path(shipped).filename();
     std::error_code ec;
-    defaultBook = std::filesystem::is_regular_file(own, ec) ? own.string() : shipped;
+    // The user's tree is kept also when its tree file is lost: the book then says so.
+    std::filesystem::path index = own;
+    index.replace_extension(".cto");
+    defaultBook = std::filesystem::is_regular_file(own, ec) || std::filesystem::exists(index, ec)
+                      ? own.string()
+                      : shipped;
   }
   Game().LoadDefaultEngine(*defaultBook);
 }
