@@ -93,7 +93,8 @@ void EngineInstance::Start() {
 
 void EngineInstance::Reset() {
   status_ = kEngineReset;
-  hostBuffers_ = searchPending_ = false;
+  hostBuffers_ = false;
+  pending_.clear();
   handlers = EngineHandlers{};
 }
 
@@ -111,7 +112,12 @@ void EngineInstance::PostExit() {
 }
 
 void EngineInstance::PostStop() {
-  searchPending_ = false;
+  // A stop of a search that waits for the buffers follows it: the search still ends
+  // with its report, as every search posted does.
+  if (!pending_.empty()) {
+    pending_.push_back(nullptr);
+    return;
+  }
   Post(eng::kRequestStop);
 }
 void EngineInstance::PostNextBest() { Post(eng::kRequestNextBest); }
@@ -119,15 +125,21 @@ void EngineInstance::PostPonderHit() { Post(eng::kRequestPonderHit); }
 void EngineInstance::PostNewGame() { Post(eng::kRequestNewGame); }
 
 void EngineInstance::PostSearch(const eng::PositionBlock* block) {
-  if (hostThread_ == 0 || block == nullptr) return;
+  if (block == nullptr) return;
+  // A module that has not yet named its buffers gets the search when it does: a search
+  // asked of an engine in its first moments would otherwise never be answered.
+  if (!hostBuffers_) {
+    auto copy = std::make_unique<eng::PositionBlock>(*block);
+    copy->header.engine_id = id_;
+    pending_.push_back(std::move(copy));
+    return;
+  }
+  if (hostThread_ == 0) return;
   // The host copies the block when the request is posted.
   if (!position_) position_ = std::make_unique<eng::PositionBlock>();
   *position_ = *block;
   position_->header.engine_id = id_;
-  // A module that has not yet named its buffers gets the search when it does: a search
-  // asked of an engine in its first moments would otherwise never be answered.
-  searchPending_ = !hostBuffers_;
-  if (!searchPending_) Post(eng::kRequestSearch, reinterpret_cast<intptr_t>(position_.get()));
+  Post(eng::kRequestSearch, reinterpret_cast<intptr_t>(position_.get()));
 }
 
 void EngineInstance::PostText(std::string_view text) {
@@ -209,9 +221,17 @@ void EngineInstance::RemoveHostGoneObserver(CallbackLink observer) {
 
 void EngineInstance::StoreStatus(const eng::StatusBlock& block) {
   hostBuffers_ = block.position_buffer != nullptr && block.text_buffer != nullptr;
-  if (hostBuffers_ && searchPending_) {
-    searchPending_ = false;
-    Post(eng::kRequestSearch, reinterpret_cast<intptr_t>(position_.get()));
+  if (hostBuffers_ && !pending_.empty()) {
+    std::vector<std::unique_ptr<eng::PositionBlock>> pending = std::move(pending_);
+    pending_.clear();
+    for (auto& search : pending) {
+      if (search == nullptr) {
+        Post(eng::kRequestStop);
+      } else {
+        position_ = std::move(search);
+        Post(eng::kRequestSearch, reinterpret_cast<intptr_t>(position_.get()));
+      }
+    }
   }
   uint32_t options = static_cast<uint32_t>(block.options);
   if (options >= 1 && options <= kSmallOptionValue) options += kPlayingEngineBit;

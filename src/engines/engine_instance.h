@@ -141,7 +141,9 @@ class EngineInstance {
   int32_t endgameTable_ = -1;
   eng::EngineSlotRecord* slot_ = nullptr;
   bool hostBuffers_ = false;  // report 316 named the host's position and text buffers
-  bool searchPending_ = false;  // position_ waits for the buffers to be named
+  // Searches and stops asked before the host named its buffers, in the order asked:
+  // posted when it does. A stop without a block.
+  std::vector<std::unique_ptr<eng::PositionBlock>> pending_;
   eng::ParameterList* parameters_ = nullptr;  // owned; freed through Func11
   std::string name_, author_, path_;
   bool startResultReceived_ = false;
