@@ -95,6 +95,7 @@ void EngineInstance::Reset() {
   status_ = kEngineReset;
   hostBuffers_ = false;
   pending_.clear();
+  searchesOut_ = 0;
   handlers = EngineHandlers{};
 }
 
@@ -132,6 +133,7 @@ void EngineInstance::PostSearch(const eng::PositionBlock* block) {
     auto copy = std::make_unique<eng::PositionBlock>(*block);
     copy->header.engine_id = id_;
     pending_.push_back(std::move(copy));
+    ++searchesOut_;
     return;
   }
   if (hostThread_ == 0) return;
@@ -139,7 +141,7 @@ void EngineInstance::PostSearch(const eng::PositionBlock* block) {
   if (!position_) position_ = std::make_unique<eng::PositionBlock>();
   *position_ = *block;
   position_->header.engine_id = id_;
-  Post(eng::kRequestSearch, reinterpret_cast<intptr_t>(position_.get()));
+  if (Post(eng::kRequestSearch, reinterpret_cast<intptr_t>(position_.get()))) ++searchesOut_;
 }
 
 void EngineInstance::PostText(std::string_view text) {
@@ -229,7 +231,7 @@ void EngineInstance::StoreStatus(const eng::StatusBlock& block) {
         Post(eng::kRequestStop);
       } else {
         position_ = std::move(search);
-        Post(eng::kRequestSearch, reinterpret_cast<intptr_t>(position_.get()));
+        if (!Post(eng::kRequestSearch, reinterpret_cast<intptr_t>(position_.get()))) --searchesOut_;
       }
     }
   }
@@ -320,7 +322,10 @@ void EngineInstance::HandleReport(int32_t code, const void* block) {
     case eng::kReportNodes: Call(handlers.nodes, block); break;
     case eng::kReportDepth: Call(handlers.depth, block); break;
     case eng::kReportHash: Call(handlers.hashUsage, block); break;
-    case eng::kReportSearchDone: Call(handlers.searchDone, block); break;
+    case eng::kReportSearchDone:
+      searchesOut_ = std::max(searchesOut_ - 1, 0);
+      Call(handlers.searchDone, block);
+      break;
     case eng::kReportStartResult: {
       const int32_t code348 = static_cast<const eng::StartResultBlock*>(block)->code;
       if (code348 != 0) {
