@@ -93,7 +93,9 @@ void EngineInstance::Start() {
 
 void EngineInstance::Reset() {
   status_ = kEngineReset;
-  hostBuffers_ = searchPending_ = false;
+  hostBuffers_ = false;
+  pending_.clear();
+  searchesOut_ = 0;
   handlers = EngineHandlers{};
 }
 
@@ -111,7 +113,12 @@ void EngineInstance::PostExit() {
 }
 
 void EngineInstance::PostStop() {
-  searchPending_ = false;
+  // A stop of a search that waits for the buffers follows it: the search still ends
+  // with its report, as every search posted does.
+  if (!pending_.empty()) {
+    pending_.push_back(nullptr);
+    return;
+  }
   Post(eng::kRequestStop);
 }
 void EngineInstance::PostNextBest() { Post(eng::kRequestNextBest); }
@@ -119,15 +126,22 @@ void EngineInstance::PostPonderHit() { Post(eng::kRequestPonderHit); }
 void EngineInstance::PostNewGame() { Post(eng::kRequestNewGame); }
 
 void EngineInstance::PostSearch(const eng::PositionBlock* block) {
-  if (hostThread_ == 0 || block == nullptr) return;
+  if (block == nullptr) return;
+  // A module that has not yet named its buffers gets the search when it does: a search
+  // asked of an engine in its first moments would otherwise never be answered.
+  if (!hostBuffers_) {
+    auto copy = std::make_unique<eng::PositionBlock>(*block);
+    copy->header.engine_id = id_;
+    pending_.push_back(std::move(copy));
+    ++searchesOut_;
+    return;
+  }
+  if (hostThread_ == 0) return;
   // The host copies the block when the request is posted.
   if (!position_) position_ = std::make_unique<eng::PositionBlock>();
   *position_ = *block;
   position_->header.engine_id = id_;
-  // A module that has not yet named its buffers gets the search when it does: a search
-  // asked of an engine in its first moments would otherwise never be answered.
-  searchPending_ = !hostBuffers_;
-  if (!searchPending_) Post(eng::kRequestSearch, reinterpret_cast<intptr_t>(position_.get()));
+  if (Post(eng::kRequestSearch, reinterpret_cast<intptr_t>(position_.get()))) ++searchesOut_;
 }
 
 void EngineInstance::PostText(std::string_view text) {
@@ -209,9 +223,17 @@ void EngineInstance::RemoveHostGoneObserver(CallbackLink observer) {
 
 void EngineInstance::StoreStatus(const eng::StatusBlock& block) {
   hostBuffers_ = block.position_buffer != nullptr && block.text_buffer != nullptr;
-  if (hostBuffers_ && searchPending_) {
-    searchPending_ = false;
-    Post(eng::kRequestSearch, reinterpret_cast<intptr_t>(position_.get()));
+  if (hostBuffers_ && !pending_.empty()) {
+    std::vector<std::unique_ptr<eng::PositionBlock>> pending = std::move(pending_);
+    pending_.clear();
+    for (auto& search : pending) {
+      if (search == nullptr) {
+        Post(eng::kRequestStop);
+      } else {
+        position_ = std::move(search);
+        if (!Post(eng::kRequestSearch, reinterpret_cast<intptr_t>(position_.get()))) --searchesOut_;
+      }
+    }
   }
   uint32_t options = static_cast<uint32_t>(block.options);
   if (options >= 1 && options <= kSmallOptionValue) options += kPlayingEngineBit;
@@ -300,7 +322,10 @@ void EngineInstance::HandleReport(int32_t code, const void* block) {
     case eng::kReportNodes: Call(handlers.nodes, block); break;
     case eng::kReportDepth: Call(handlers.depth, block); break;
     case eng::kReportHash: Call(handlers.hashUsage, block); break;
-    case eng::kReportSearchDone: Call(handlers.searchDone, block); break;
+    case eng::kReportSearchDone:
+      searchesOut_ = std::max(searchesOut_ - 1, 0);
+      Call(handlers.searchDone, block);
+      break;
     case eng::kReportStartResult: {
       const int32_t code348 = static_cast<const eng::StartResultBlock*>(block)->code;
       if (code348 != 0) {

@@ -62,6 +62,9 @@ class EngineInstance {
   void PostExit();
   void PostStop();
   void PostSearch(const eng::PositionBlock* block);
+  // Searches asked of the host (or waiting for its buffers) whose end has not yet been
+  // reported: 0 when the engine searches nothing, whoever asked.
+  int32_t SearchesOutstanding() const { return searchesOut_; }
   void PostNextBest();
   void PostPonderHit();
   void PostNewGame();
@@ -141,7 +144,10 @@ class EngineInstance {
   int32_t endgameTable_ = -1;
   eng::EngineSlotRecord* slot_ = nullptr;
   bool hostBuffers_ = false;  // report 316 named the host's position and text buffers
-  bool searchPending_ = false;  // position_ waits for the buffers to be named
+  // Searches and stops asked before the host named its buffers, in the order asked:
+  // posted when it does. A stop without a block.
+  std::vector<std::unique_ptr<eng::PositionBlock>> pending_;
+  int32_t searchesOut_ = 0;
   eng::ParameterList* parameters_ = nullptr;  // owned; freed through Func11
   std::string name_, author_, path_;
   bool startResultReceived_ = false;

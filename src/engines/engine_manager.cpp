@@ -223,7 +223,8 @@ Move EngineManager::GetEngineMove() const {
 
 int32_t EngineManager::OnMoveReady(std::intptr_t engine) {
   Tick();
-  PauseClock();
+  // Only a move stops the clock.
+  if (!queryClient_) PauseClock();
   return ClientLink.Call(engine);
 }
 

@@ -85,6 +85,9 @@ class EngineManager final : public EngineManagerNotice {
   void PauseByUser();
   void ResumeByUser();
   void StopEngine();
+  // A query (threat, hint) borrows the engine: its search's end answers the query and
+  // leaves the clock of the side to move running.
+  void SetQueryClient(bool on) { queryClient_ = on; }
   void StartPondering();
   void OnClockTick();
 
@@ -169,6 +172,7 @@ class EngineManager final : public EngineManagerNotice {
   bool tickBusy_ = false;
   bool paused_ = false;
   bool userPause_ = false;
+  bool queryClient_ = false;
   bool countUp_ = true;
   std::vector<CallbackLink> infoListeners_;
   CallbackLink searchStartedLink_, mainLineLink_, nodesLink_;

@@ -95,6 +95,11 @@ QueryEnd WaitForEngine(ChessEngine& engine, const std::function<bool()>& conditi
     // search's own (it was cancelled, or an end came late and was counted as an older
     // search's): no end will come for it.
     if (engine.Searching && engine.PostCount <= 0) return QueryEnd::kNoAnswer;
+    // The same seen from the engine itself, whatever the engine object counted.
+    if (engine.Searching && !engine.Verifying && id != 0 && table != nullptr) {
+      const EngineInstance* instance = table->FindById(id);
+      if (instance != nullptr && instance->SearchesOutstanding() == 0) return QueryEnd::kNoAnswer;
+    }
     if (stopDeadline == 0 && ++rounds > maxRounds) {
       engine.StopSearch();
       stopDeadline = DeadlineIn(kStopAnswerMs);
@@ -314,6 +319,7 @@ void EngineQuery::Launch() {
   EngineManager* manager = EngineManager::Current();
   savedClient_ = manager->ClientLink;
   manager->ClientLink = CallbackLink::Bind<EngineQuery, &EngineQuery::OnDone>(this);
+  manager->SetQueryClient(true);
   // Neither a draw offer nor a resignation comes from a query.
   savedDrawOffer_ = engine_->DrawOfferLink;
   savedResign_ = engine_->ResignLink;
@@ -325,7 +331,10 @@ void EngineQuery::Launch() {
 }
 
 void EngineQuery::GiveBack() {
-  if (EngineManager* manager = EngineManager::Current()) manager->ClientLink = savedClient_;
+  if (EngineManager* manager = EngineManager::Current()) {
+    manager->ClientLink = savedClient_;
+    manager->SetQueryClient(false);
+  }
   if (engine_ != nullptr) {
     engine_->DrawOfferLink = savedDrawOffer_;
     engine_->ResignLink = savedResign_;

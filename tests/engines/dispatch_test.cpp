@@ -129,8 +129,8 @@ TEST_F(Dispatch, NothingIsPostedWhileTheHostThreadIsUnknown) {
   EXPECT_TRUE(gPosted.empty());
 }
 
-// A search asked for before the module named its buffers goes out when it does,
-// unless a stop came between.
+// A search asked for before the module named its buffers goes out when it does, and
+// a stop asked meanwhile follows it: the search still ends with its report.
 TEST_F(Dispatch, ASearchWaitsForTheModulesBuffers) {
   EngineInstance* engine = Load(ModulePath("StubThree.eng"));
   ASSERT_NE(engine, nullptr);
@@ -158,8 +158,12 @@ TEST_F(Dispatch, ASearchWaitsForTheModulesBuffers) {
   gPosted.clear();
   engine->PostSearch(&position);
   engine->PostStop();
+  engine->PostSearch(&position);
+  EXPECT_TRUE(gPosted.empty());
   Send(eng::kReportStatus, id, &named, sizeof named);
-  EXPECT_EQ(searches(), 0);
+  std::vector<int32_t> codes;
+  for (const auto& posted : gPosted) codes.push_back(posted.first);
+  EXPECT_EQ(codes, (std::vector<int32_t>{eng::kRequestSearch, eng::kRequestStop, eng::kRequestSearch}));
 }
 
 TEST_F(Dispatch, RequestsCarryTheInstancesOwnBlocks) {

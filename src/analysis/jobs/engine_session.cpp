@@ -109,6 +109,13 @@ SearchEnd EngineSession::Wait(const std::function<bool()>& stopRequested, int32_
   // A search ends with its done report; one that resigned or was ended otherwise
   // without it shows as the engine object no longer searching.
   auto ended = [&] { return done_ || (!engine_.Searching && !engine_.Verifying); };
+  // Every search the engine was sent has ended and none of the ends was taken as this
+  // one's (counted as a cancelled search's): no end will come for it, whatever its level.
+  auto unheard = [&] {
+    EngineTable* table = EngineTable::Current();
+    const EngineInstance* instance = table != nullptr ? table->FindById(watched) : nullptr;
+    return !done_ && !engine_.Verifying && instance != nullptr && instance->SearchesOutstanding() == 0;
+  };
   auto stopped = [&] { return stopRequested && stopRequested(); };
   auto gone = [&] {
     EngineTable* table = EngineTable::Current();
@@ -118,8 +125,9 @@ SearchEnd EngineSession::Wait(const std::function<bool()>& stopRequested, int32_
   // is stopped first and only then called silent.
   const uint64_t deadline = byDepth_ ? std::numeric_limits<uint64_t>::max()
                                      : DeadlineIn(static_cast<uint32_t>(seconds_) * 1000 + kTimeMarginMs);
-  const WaitEnd end = WaitUntil([&] { return gone() || ended() || stopped(); }, deadline, 0);
+  const WaitEnd end = WaitUntil([&] { return gone() || ended() || stopped() || unheard(); }, deadline, 0);
   if (gone()) return SearchEnd::kEngineGone;
+  if (!ended() && unheard()) return SearchEnd::kNoAnswer;
   if (end == WaitEnd::kDeadline) return StopAndWait(watched);
   if (end == WaitEnd::kQuit || !ended()) {
     const SearchEnd after = StopAndWait(watched);

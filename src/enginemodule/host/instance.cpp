@@ -125,23 +125,24 @@ class Instance : public std::enable_shared_from_this<Instance> {
     std::lock_guard lock(mutex_);
     return search_busy_ || job_pending_;
   }
-  // A stop reaches a search that waits or runs in the module. Once Eng9 has returned
-  // (its end may not have been reported yet) the module would keep the stop for the
-  // next search and end that one at once. Called under mutex_.
-  bool StopReachesSearch() const { return job_pending_ || (search_busy_ && !search_returned_); }
-  // Whether a stop goes out to the module now, and marks it sent; under mutex_. The
-  // program posts stops freely (every cancel, every query level saved): repeated one
-  // after another, one of them would reach the module just after its search has ended
-  // and end the next search at once.
-  bool TakeStop() {
-    if (!StopReachesSearch()) return false;
-    const auto now = Clock::now();
-    if (stop_sent_ && now - last_stop_ < kStopResend) return false;
-    stop_sent_ = true;
-    last_stop_ = now;
-    return true;
+  // The module searches: Eng9 runs and has not returned. Called under mutex_.
+  bool InModule() const { return search_busy_ && !search_returned_; }
+  // Asks for a stop of the search that waits or runs, if any; under mutex_. The stop is
+  // kept until DeliverStop hands it to the module.
+  void WantStop() {
+    if (job_pending_ || InModule()) stop_wanted_ = true;
   }
-  // Waits until no search runs, sending the stop (see TakeStop) when stop is set.
+  // Hands a wanted stop to the module once it searches, and again while it searches on
+  // kStopResend after the last. A module clears its stop as its search begins (a stop
+  // before would be lost) or keeps one that comes after its search for the next one,
+  // so Eng3 goes out only while the module says it searches. Control thread only.
+  void DeliverStop();
+  // Whether the control thread has a stop to deliver and must look again soon.
+  bool StopOutstanding() {
+    std::lock_guard lock(mutex_);
+    return stop_wanted_;
+  }
+  // Waits until no search runs, stopping it (see DeliverStop) when stop is set.
   bool WaitSearchIdle(Clock::duration limit, bool stop);
   void RunSearch();
 
@@ -172,8 +173,11 @@ class Instance : public std::enable_shared_from_this<Instance> {
   bool search_finished_ = false;
   bool search_busy_ = false;
   bool search_returned_ = false;  // Eng9 has returned; search_busy_ is still set
-  bool stop_sent_ = false;        // Eng3 was called for the waiting or running search
+  bool stop_wanted_ = false;      // a stop was asked for the waiting or running search
+  bool stop_sent_ = false;        // Eng3 was called for it
   Clock::time_point last_stop_{};
+  Clock::time_point entered_{};   // when Eng9 was called
+  bool says_searching_ = false;   // Eng4 has answered non-zero (control thread)
   bool job_pending_ = false;
   bool search_exit_ = false;
   eng::PositionBlock job_{};
@@ -292,27 +296,51 @@ void Instance::PostText(int32_t code, const char* text) {
   Send(code, block);
 }
 
+void Instance::DeliverStop() {
+  std::unique_lock lock(mutex_);
+  if (!stop_wanted_) return;
+  if (!InModule()) {
+    // Not yet in the module: the stop waits for it. Over: the stop was for that search.
+    if (!job_pending_) stop_wanted_ = false;
+    return;
+  }
+  const auto now = Clock::now();
+  if (stop_sent_ && now - last_stop_ < kStopResend) return;
+  if (fn_.eng4() != 0) {
+    says_searching_ = true;
+  } else if (says_searching_ || now - entered_ < kStopResend) {
+    // Not yet searching, or already over. A module that has never said it searches
+    // gets the stop after a while all the same.
+    return;
+  }
+  stop_sent_ = true;
+  last_stop_ = now;
+  // Under the lock: the search thread cannot mark the search over meanwhile.
+  fn_.eng3();
+}
+
 bool Instance::WaitSearchIdle(Clock::duration limit, bool stop) {
   auto end = Clock::now() + limit;
-  std::unique_lock lock(mutex_);
-  while (search_busy_ || job_pending_) {
+  if (stop) {
+    std::lock_guard lock(mutex_);
+    WantStop();
+  }
+  for (;;) {
+    if (stop) DeliverStop();
+    std::unique_lock lock(mutex_);
+    if (!search_busy_ && !job_pending_) return true;
     if (Clock::now() >= end) return false;
-    // A module keeps a stop that comes before its search has started for that search,
-    // so the stop goes out only while a request waits or the module is searching: a
-    // stop after the search has ended would end the next one.
-    if (stop && (job_pending_ || fn_.eng4() != 0) && TakeStop()) {
-      lock.unlock();
-      fn_.eng3();
-      lock.lock();
-    }
     search_cv_.wait_for(lock, kStopRepeat);
   }
-  return true;
 }
 
 void Instance::StartSearch(Request& request) {
-  if (!started_ || request.block.size() != sizeof(eng::PositionBlock)) return;
-  if (!WaitSearchIdle(kStopWait, true)) return;  // the module does not stop: drop it
+  // Every search asked ends with its report, also one that is dropped: the program
+  // counts the searches it asked for by their ends.
+  if (!started_ || request.block.size() != sizeof(eng::PositionBlock) || !WaitSearchIdle(kStopWait, true)) {
+    Send(eng::kReportSearchDone, NewBlock<eng::SearchDoneBlock>());  // the module does not stop: dropped
+    return;
+  }
   while (!deferred_.empty()) {
     Request waiting = std::move(deferred_.front());
     deferred_.pop_front();
@@ -322,7 +350,8 @@ void Instance::StartSearch(Request& request) {
     std::lock_guard lock(mutex_);
     std::memcpy(&job_, request.block.data(), sizeof(job_));
     job_pending_ = true;
-    stop_sent_ = false;  // the stops sent so far were for the searches before
+    // The stops asked and sent so far were for the searches before.
+    stop_wanted_ = stop_sent_ = false;
   }
   search_cv_.notify_all();
 }
@@ -330,14 +359,13 @@ void Instance::StartSearch(Request& request) {
 void Instance::Handle(Request& request) {
   switch (request.code) {
     case eng::kRequestStop: {
-      // Only for a search that runs or is about to (see WaitSearchIdle), once.
+      // For the search that runs or is about to; none is kept for a later one.
       if (!started_) break;
-      bool send = false;
       {
         std::lock_guard lock(mutex_);
-        send = TakeStop();
+        WantStop();
       }
-      if (send) fn_.eng3();
+      DeliverStop();
       break;
     }
     case eng::kRequestSearch:
@@ -349,7 +377,7 @@ void Instance::Handle(Request& request) {
         // The module stops and restarts its search for the next best move: a stop
         // after that is one of its own again.
         std::lock_guard lock(mutex_);
-        stop_sent_ = false;
+        stop_wanted_ = stop_sent_ = false;
       }
       fn_.eng11();
       break;
@@ -392,10 +420,9 @@ void Instance::Handle(Request& request) {
 void Instance::Exit() {
   bool unload = true;
   if (search_thread_.joinable()) {
-    if (Searching()) fn_.eng3();
     {
       std::lock_guard lock(mutex_);
-      search_exit_ = true;
+      search_exit_ = true;  // a search that waits is not begun
     }
     search_cv_.notify_all();
     if (WaitSearchIdle(kExitWait, true)) {
@@ -422,7 +449,13 @@ void Instance::RunControl() {
     bool run_deferred = false;
     {
       std::unique_lock lock(mutex_);
-      control_cv_.wait(lock, [&] { return !queue_.empty() || search_finished_; });
+      // A stop not yet handed to the module is looked at again soon.
+      const auto ready = [&] { return !queue_.empty() || search_finished_; };
+      if (stop_wanted_) {
+        control_cv_.wait_for(lock, kStopRepeat, ready);
+      } else {
+        control_cv_.wait(lock, ready);
+      }
       if (search_finished_) {
         search_finished_ = false;
         run_deferred = !search_busy_ && !job_pending_;
@@ -442,6 +475,7 @@ void Instance::RunControl() {
       return;
     }
     if (request.code != 0) Handle(request);
+    DeliverStop();
   }
 }
 
@@ -457,6 +491,7 @@ void Instance::RunSearch() {
       job_pending_ = false;
       search_busy_ = true;
       search_returned_ = false;
+      entered_ = Clock::now();
     }
     auto done = NewBlock<eng::SearchDoneBlock>();
     done.result = fn_.eng9(&job_);

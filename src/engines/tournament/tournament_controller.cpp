@@ -112,8 +112,9 @@ int TournamentController::PlayEngineGame(GameManager& game, int white, int black
   while (runningGame_ && game.ResultCode() == kNoResult && result_ == kNoResult) {
     const int side = game.IsBlackToMove() ? 1 : 0;
     ChessEngine* mover = engines[side];
-    StartMover(game, mover, engines[1 - side], twoEngines);
+    // Read before the start: a move from the book is played within it.
     const int ply = game.Cursor().Ply();
+    StartMover(game, mover, engines[1 - side], twoEngines);
     EngineInstance* instance = mover->Slots[1];
     const int32_t watched = instance ? instance->Id() : 0;
     const std::string name = mover->GetPlayerEngineName();

@@ -389,6 +389,7 @@ void GameWindow::RunKeyAction(int code, char ch) {
       return;
     case KeyAction::kStopEngine:
       if (links_.engines) links_.engines->StopEngine();
+      if (SearchDisplay()) SearchDisplay()->ShowIdleLine();
       if (stopEngineTrace) stopEngineTrace();
       return;
     case KeyAction::kCloseMoveInput:

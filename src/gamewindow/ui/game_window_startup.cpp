@@ -26,15 +26,28 @@ ChessEngine* CurrentEngine() {
   return engines ? engines->Engine() : nullptr;
 }
 
+// The engine object thinks or ponders on a search whose end has yet to come. Its flags
+// stay set after a cancelled search has ended (a new search sets them afresh): they
+// alone would keep the engine busy for good.
+bool EngineWorking(const ChessEngine* engine) {
+  return engine && (engine->Searching || engine->Pondering) && engine->PostCount > 0;
+}
+
 // The application as the work windows see it.
 class AppWorkWindowShell final : public WorkWindowShell {
  public:
-  bool IsEngineBusy() const override {
-    const ChessEngine* engine = CurrentEngine();
-    return engine && (engine->Searching || engine->Pondering);
-  }
+  bool IsEngineBusy() const override { return EngineWorking(CurrentEngine()); }
   void RequestEngineStop() override {
-    if (ChessEngine* engine = CurrentEngine()) engine->StopSearch();
+    ChessEngine* engine = CurrentEngine();
+    if (!engine) return;
+    // Pondering has no move to give: it is cancelled, or its end would start the next
+    // ponder search and the engine would stay busy. A search for the engine's own move
+    // stops and plays what it found.
+    if (engine->Pondering || engine->ExpectedSearch) {
+      engine->CancelSearch();
+    } else {
+      engine->StopSearch();
+    }
   }
   bool IsJobRunning() const override {
     ZelkoApp* app = ZelkoApp::Instance();
@@ -96,6 +109,7 @@ std::unique_ptr<WorkWindowFrame> MakeGameWindow(ZelkoApp& app, QWidget* frame) {
   auto colors = app.App() ? std::make_unique<BoardColorsRequest>(frame, *app.App()) : nullptr;
   auto window = std::make_unique<ProgramGameWindow>(frame, setup, links, std::move(colors));
   window->eloListHasFile = [&app] { return app.EloRatings() && app.EloRatings()->HasFile(); };
+  window->searchState = [] { return EngineWorking(CurrentEngine()) ? 1 : 0; };
   CurrentHooks().gameHost = window.get();
   return window;
 }

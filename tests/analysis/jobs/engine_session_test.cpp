@@ -49,5 +49,21 @@ TEST_F(EngineSessionTest, TheJobsStopEndsADepthSearch) {
   EXPECT_EQ(session.SearchCount(), 1);
 }
 
+// A depth search has no time bound: when its end was counted as an older search's (one
+// whose end never came), the wait ends as soon as no search is outstanding, with no
+// answer, instead of waiting for ever. The fake clock's ten minutes stand for "for ever".
+TEST_F(EngineSessionTest, ADepthSearchWhoseEndGoesUnheardEndsWithoutAnAnswer) {
+  ASSERT_NE(AttachEngine(std::string(ZH_RANDOM_FOLDER) + "/Random Mover.eng"), nullptr);
+  EngineSession session(Engine());
+  Engine().PostCount += 1;  // an older search's end that never came
+  session.Save();
+  session.SetLevel(30, true, 1);
+  session.SetPosition(Position());
+  const uint64_t begin = services.ticks;
+  const SessionResult result = session.SearchAndWait([&] { return services.ticks - begin > 600000; });
+  EXPECT_EQ(result.end, SearchEnd::kNoAnswer);
+  EXPECT_LT(services.ticks - begin, 60000u);
+}
+
 }  // namespace
 }  // namespace zh

@@ -196,6 +196,26 @@ TEST(EngineHost, RepeatedStopsReachTheSearchOnceAndTheNextSearchRuns) {
   engine.Exit();
 }
 
+// A stop that comes while the module has not yet begun its search (it clears any stop
+// as it begins) is kept by the host and handed over once the module searches: the
+// search ends stopped, well before its ten seconds. The stub's mode 10 begins 100 ms
+// after it is called.
+TEST(EngineHost, AStopBeforeTheModuleBeginsStillEndsItsSearch) {
+  constexpr int16_t kSlowStart = 10;
+  Recorder recorder;
+  Engine engine(recorder, ZH_STUB_MODULE);
+  ASSERT_EQ(engine.StartCode(), 0);
+  engine.Search(kSlowStart);
+  ASSERT_TRUE(engine.Post(eng::kRequestStop));
+  ASSERT_TRUE(recorder.WaitForCode(engine.id, eng::kReportSearchDone));
+  EXPECT_LT(recorder.Of(engine.id, eng::kReportSearchDone)[0]->as<eng::SearchDoneBlock>()->result, 1000);
+  // The next search is not stopped by it.
+  engine.Search(2, 3);
+  ASSERT_TRUE(recorder.WaitForCode(engine.id, eng::kReportSearchDone));
+  EXPECT_EQ(recorder.Of(engine.id, eng::kReportSearchDone)[1]->as<eng::SearchDoneBlock>()->result, 3);
+  engine.Exit();
+}
+
 TEST(EngineHost, ExitWhileSearchingEndsLastAndUnloads) {
   Recorder recorder;
   Engine engine(recorder, ZH_STUB_MODULE);

@@ -66,6 +66,12 @@ class MateModule {
     ASSERT_TRUE(engine_.Post(kRequestSearch, reinterpret_cast<intptr_t>(&block)));
   }
   void Stop() { ASSERT_TRUE(engine_.Post(kRequestStop)); }
+  // Waits for the search to report that it has begun the mates in `moves` moves.
+  bool WaitForDepth(int moves) {
+    return recorder_.WaitFor(engine_.id, [&](enginehost::Report& r) {
+      return r.code == kReportDepth && r.as<DepthBlock>()->depth >= moves;
+    });
+  }
 
   // The answer once the search has ended (within `bound`).
   Answer Wait(std::chrono::seconds bound = 120s) {
@@ -352,13 +358,15 @@ TEST(MateModule, HelpmatesAreExactlyTheLinesOfABruteForce) {
   }
 }
 
-// A stop in the middle of a long search ends it at once, without a line.
+// A stop in the middle of a long search ends it at once, without a line. The stop comes
+// when the search has begun its second depth: a helpmate of a middlegame is found a few
+// depths on, sooner than any fixed wait on a fast build.
 TEST(MateModule, AStopEndsTheSearchWithoutALine) {
   MateModule module;
   const std::string middlegame = "r2q1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2Q1RK1 b - - 0 9";
   for (int16_t mode : {3, 5, 6}) {
     module.Ask(middlegame, mode, 10, 1);
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(module.WaitForDepth(2)) << mode;
     const auto stopped = std::chrono::steady_clock::now();
     module.Stop();
     const Answer answer = module.Wait(10s);

@@ -2,7 +2,8 @@
 // it is stopped (or, in fixed-depth mode, after "depth" reports), and overwrites the
 // block right after each post, as a module may. In mode 9 it goes on for a tenth of a
 // second after the stop, as a module may finish its iteration, and answers the number
-// of stops it was sent.
+// of stops it was sent. In mode 10 it begins its search a tenth of a second after it
+// was called, clearing any stop that came before, as a module may.
 // Variants: ZH_STUB_NAME names the engine; ZH_STUB_WITHOUT_ENG7 and ZH_STUB_WITH_ENG21
 // change the exports; ZH_STUB_HUNG searches on after a stop (about 1.5 s);
 // ZH_STUB_LOGO gives logos of both kinds; ZH_STUB_SCRIPTED answers every search with
@@ -34,6 +35,8 @@ constexpr int kMaxReports = 10000;  // an unstopped search still ends after ~10 
 constexpr int kHungReports = 1500;
 constexpr int16_t kSlowStopMode = 9;
 constexpr int kSlowStopMs = 100;
+constexpr int16_t kSlowStartMode = 10;
+constexpr int kSlowStartMs = 100;
 #ifndef ZH_STUB_NAME
 #define ZH_STUB_NAME "Stub Engine"
 #endif
@@ -149,6 +152,7 @@ int32_t ScriptedSearch(const PositionBlock& b) {
 #endif
 
 ZH_EXPORT int32_t Eng9(const PositionBlock* position) noexcept {
+  if (position->mode == kSlowStartMode) std::this_thread::sleep_for(std::chrono::milliseconds(kSlowStartMs));
   g_searching.store(1);
 #ifdef ZH_STUB_SCRIPTED
   g_stop.store(false);

@@ -60,6 +60,34 @@ TEST_F(ControllerGames, TwoEnginesBindTheirLinksAndHandTheTimeOver) {
   EXPECT_EQ(controller->ponderStarts, 0);
 }
 
+// A book that knows 1.e4 only.
+class FirstMoveBook : public BookManager {
+ public:
+  Move GameBookMove(const GameCursor& cursor, uint16_t) override {
+    Move move;
+    if (cursor.Ply() == 0) move.from = 33, move.to = 35;  // e2-e4, squares file * 8 + rank
+    return move;
+  }
+};
+
+// A move from the book comes within the start of the mover's turn: the game goes on
+// with the other side's turn, and is not held waiting for a move nobody was asked for.
+TEST_F(ControllerGames, AMoveFromTheBookHandsTheTurnOn) {
+  const int white = AddRandomSession("RandomA.eng");
+  const int black = AddRandomSession("RandomB.eng");
+  FirstMoveBook book;
+  ChessEngine& whiteEngine = *manager->Pool().GetSession(white);
+  whiteEngine.Book = &book;
+  whiteEngine.Params.BookOn = 1;
+  controller->moveDeadlineMs = 5000;
+  Begin();
+  const int result = controller->PlayEngineGame(*game, white, black);
+  End();
+  whiteEngine.Book = nullptr;
+  EXPECT_NE(result, kNoResult);
+  EXPECT_GT(game->Cursor().LineEnd(), 1);
+}
+
 TEST_F(ControllerGames, ResignationAndAcceptedDrawEndTheGame) {
   const int white = AddRandomSession("RandomA.eng");
   const int black = AddRandomSession("RandomB.eng");
