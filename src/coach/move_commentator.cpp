@@ -678,7 +678,8 @@ std::string MoveCommentator::XRayRule(Context& cx) {
         if (MoveList::IsLegalMove(through, from, s) && chatter_ != nullptr) {
           cx.report.squares = {front, s};
           cx.report.pieces = {board[front], behind};
-          return Event(cx, 211, chatter_->SayAnalysisEvent211(behind, s, cx.mover));
+          // The remark names the piece that attacks, on the square it moved to.
+          return Event(cx, 211, chatter_->SayAnalysisEvent211(board[from], from, cx.mover));
         }
       }
       break;

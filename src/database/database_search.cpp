@@ -44,7 +44,7 @@ int MatchFinalPosition(const SearchCriteria& mask, TQGame& game) {
   const int plies = game.body.mainLine.Count();
   if (plies == 0) return kNoMatchingPly;
   GameCursor cursor(&game);
-  while (cursor.Ply() < plies && cursor.Forward() == 0) {
+  while (cursor.Ply() < plies && cursor.Advance()) {
   }
   return mask.MatchFinalPosition(cursor.GetPosition(), *game.body.mainLine.GetMove(plies - 1), plies);
 }

@@ -231,11 +231,20 @@ void ChessEngine::WriteBarePosition(const Position& position) {
   std::memset(b.reserved + kBareFieldAt, 0, 2);
 }
 
-eng::PositionBlock& ChessEngine::SetPosition(const Position& position) {
+int ThreatMoveNumber(const GameCursor& cursor) {
+  const int number = cursor.GetStartRecord().MoveNumberAt(cursor.Ply());
+  // With Black to move White has just moved, and plays on with the next number.
+  return cursor.GetPosition().side == 1 ? number + 1 : number;
+}
+
+eng::PositionBlock& ChessEngine::SetPosition(const Position& position, int moveNumber) {
   CancelSearch();
   quizPosition_.reset();
   EnginePosition = position;
   Ply = -1;
+  // A bare position keeps no numbering of an earlier game.
+  notation_->firstMove = static_cast<int16_t>(std::clamp(moveNumber, 1, 9999));
+  notation_->startSide = position.side == 1 ? 1 : 0;
   WriteBarePosition(position);
   return *Search;
 }
@@ -247,7 +256,7 @@ void ChessEngine::SetGame(const GameCursor& cursor) {
   cursor_->SavePosition();
   notation_->SetStart(cursor_->GetStartRecord());
   if (cursor_->Ply() >= eng::kMaxGameMoves) {
-    SetPosition(cursor_->GetPosition());
+    SetPosition(cursor_->GetPosition(), cursor_->GetStartRecord().MoveNumberAt(cursor_->Ply()));
     return;
   }
   EnginePosition = cursor_->GetPosition();

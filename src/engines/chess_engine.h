@@ -62,6 +62,10 @@ struct SearchStats {
 // Kinds of SetTimeControl.
 enum TimeControlKind : int { kBlitzControl = 0, kTournamentControl = 1, kUserControl = 2 };
 
+// The number of the next move of the side that has just moved in the cursor's
+// position: what a threat line of that side starts with.
+int ThreatMoveNumber(const GameCursor& cursor);
+
 class ChessEngine {
  public:
   static constexpr int16_t kMaxLines = 64;  // lines a request and the kept table hold
@@ -100,8 +104,9 @@ class ChessEngine {
   void SaveMoveCallback();
   void RestoreMoveCallback();
 
-  // The position to search, without moves; answers the request block.
-  eng::PositionBlock& SetPosition(const Position& position);
+  // The position to search, without moves; answers the request block. Its lines are
+  // numbered from `moveNumber` and the position's side to move.
+  eng::PositionBlock& SetPosition(const Position& position, int moveNumber = 1);
   // The game up to the cursor: its start and moves, or from ply 512 the bare position.
   void SetGame(const GameCursor& cursor);
   void NewGame();

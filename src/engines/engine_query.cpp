@@ -257,7 +257,7 @@ const EvaluatedLine& EngineQuery::GetLine(int n) {
 
 void EngineQuery::ClearResult() { *result_ = EvaluatedVariation(); }
 
-void EngineQuery::Start(const Position& position, int16_t lines, int16_t value, int16_t kind) {
+void EngineQuery::Start(const Position& position, int16_t lines, int16_t value, int16_t kind, int threatMove) {
   done_ = false;
   if (RestartCounter < 2) RestartCounter = 0;
   if (!result_) result_ = std::make_unique<EvaluatedVariation>();
@@ -284,7 +284,7 @@ void EngineQuery::Start(const Position& position, int16_t lines, int16_t value, 
   key_ = key;
   *position_ = switched;
   Begin(QueryLevel(QueryUseOfKind(kind), value), lines, value, kind);
-  engine_->SetPosition(switched);
+  engine_->SetPosition(switched, threatMove);
   Launch();
 }
 

@@ -93,8 +93,9 @@ class EngineQuery {
   // Synchronous: the answer is in GetLine afterwards; false without one.
   bool Run(const Position& position, int16_t lines, int16_t value, int16_t kind);
   // Asynchronous: the result handler is called with the query when the search is
-  // done. The position form asks what the side that has just moved threatens.
-  void Start(const Position& position, int16_t lines, int16_t value, int16_t kind);
+  // done. The position form asks what the side that has just moved threatens; its
+  // lines are numbered from `threatMove`, the number of that side's next move.
+  void Start(const Position& position, int16_t lines, int16_t value, int16_t kind, int threatMove = 1);
   void StartFromGame(const GameCursor& cursor, int16_t lines, int16_t value, int16_t kind);
   void Stop();
   void Cancel() { cancelled_ = true; }

@@ -21,6 +21,7 @@
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/headerset/tqg_database.h"
+#include "gamewindow/ui/notation_window.h"
 #include "gamewindow_ui/program_play_support.h"
 
 namespace zh::test {
@@ -77,10 +78,11 @@ TEST(TrainingStartUp, AGameWithQuestionsRunsAsAScoredTest) {
     ASSERT_EQ(p.game->LoadGame(&database, 1, 0, true), 0);
     EXPECT_TRUE(p.app->App()->likesTraining);
 
-    // Replaying reaches the first question: the dialog beside the board.
-    p.Key(Qt::Key_Right);
+    // The first move's question opens with the game; replaying keeps it open.
     ModelessDialogTRAIN_MI* d = dialogs->Dialog();
-    ASSERT_NE(d, nullptr);
+    ASSERT_NE(d, nullptr) << "the question of the first move opens at load";
+    p.Key(Qt::Key_Right);
+    EXPECT_EQ(dialogs->Dialog(), d);
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(d->windowTitle().toStdString(),
               GetMessageTextPlain(msg::M_TRAINING_QUESTIONS) + ": " + GetMessageTextPlain(msg::M_WHITE_MOVE));
@@ -145,6 +147,17 @@ TEST(TrainingStartUp, DecliningReplaysWithoutQuestions) {
     p.Key(Qt::Key_Right);
     EXPECT_EQ(dialogs->Dialog(), nullptr);
     EXPECT_EQ(p.game->Cursor().Ply(), 1);
+
+    // A game without questions loaded for training: its notation stops at no question.
+    TQGame plain;
+    GameCursor cursor(&plain);
+    for (const char* m : {"d2d4", "d7d5"})
+      ASSERT_EQ(cursor.AddMove(StartUpSquare(m), StartUpSquare(m + 2), 0, 0), 0) << m;
+    ASSERT_EQ(database.AppendGame(plain), 0);
+    ASSERT_NE(p.window->Notation(), nullptr);
+    ASSERT_EQ(p.game->LoadGame(&database, 2, 0, true), 0);
+    EXPECT_EQ(p.window->Notation()->training, 0);
+    EXPECT_EQ(dialogs->Dialog(), nullptr);
   });
 }
 

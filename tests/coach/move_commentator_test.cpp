@@ -162,6 +162,16 @@ TEST_F(CommentatorTest, ThreatRuleDrawsTheThreatAsAnArrow) {
   EXPECT_EQ(marks.GetMark(0), (Mark{3, MakeSquare(7, 4), MakeSquare(5, 6)}));
 }
 
+// The x-ray remark names the moved piece on its square, never the target behind.
+TEST_F(CommentatorTest, TheXRayRemarkNamesThePieceThatAttacks) {
+  Play(kStartFen, {"e2e4", "e7e5"});
+  const std::string text = Describe({"d1h5"}, 0, 0);
+  ASSERT_EQ(Report().events, std::vector<int>{211}) << text;
+  EXPECT_NE(text.find("h5"), std::string::npos) << text;
+  EXPECT_EQ(text.find("h8"), std::string::npos) << text;
+  EXPECT_EQ(text.find("rook"), std::string::npos) << text;
+}
+
 TEST_F(CommentatorTest, BishopNotesFianchettoAndTheBlockedCentrePawn) {
   Play(kStartFen, {"g2g3", "d7d5"});
   EXPECT_EQ(Describe({"f1g2"}, 0, 0), "m434: fianchetto");

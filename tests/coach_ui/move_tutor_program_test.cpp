@@ -19,6 +19,8 @@
 #include "coach_ui/test_app.h"
 #include "core/rules/movelist.h"
 #include "database/game/game_cursor.h"
+#include "database/game/game_item.h"
+#include "database/headerset/tqg_database.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/game_modes.h"
 #include "gamewindow/ui/centered_text.h"
@@ -136,6 +138,18 @@ TEST(MoveTutorProgram, ListsEveryLegalMoveSelectsPlaysAndCloses) {
   AppStartOptions options = StartOptions(config, services, QSize(1280, 1024));
   options.clock = nullptr;  // the engine's reports and the tutor's fills run on real time
   options.enginesFolder = std::filesystem::path(ZH_ZELKOHOME2_MODULE).parent_path().string();
+  // A database game for the load below; it outlives the program, which keeps it as the
+  // loaded game's source.
+  TempFolder games;
+  TqgDatabase database(games / "Loaded", true);
+  {
+    TQGame stored;
+    GameCursor cursor(&stored);
+    EXPECT_EQ(cursor.AddMove(kSquareE2, kSquareE4, 0, 0), 0);
+    EXPECT_EQ(cursor.AddMove(kSquareE7, kSquareE5, 0, 0), 0);
+    EXPECT_EQ(database.AppendGame(stored), 0);
+    database.FlushAll();
+  }
   std::unique_ptr<ZelkoApp> app;
   bool reached = false;
   int64_t closeMs = -1;
@@ -206,6 +220,12 @@ TEST(MoveTutorProgram, ListsEveryLegalMoveSelectsPlaysAndCloses) {
     game->NewPosition(ParseFenForTest(kMiddlegame), 1);
     program.ExpectCompleteList(done, "middlegame");
     EXPECT_EQ(tutor->List().count(), 48);
+
+    // A game loaded from a database: the tutor starts again on its position.
+    done = tutor->Tutor().Completed();
+    EXPECT_EQ(game->LoadGame(&database, 1, 1, false), 0);
+    program.ExpectCompleteList(done, "loaded game after 1.e4");
+    EXPECT_EQ(tutor->List().count(), 20);
 
     // A grab shows each part of the window.
     const QImage grab = tutor->grab().toImage();

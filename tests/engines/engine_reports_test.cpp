@@ -449,6 +449,31 @@ TEST_F(ScriptedEngine, LinesCarryTheirTextsAndTheChosenMoveItsKind) {
   EXPECT_EQ(engine.Kept().line[0].zero, kDoubleStep) << "the kept move gets its completed kind";
 }
 
+// A threat is searched as the bare position with the other side to move: its line is
+// numbered from the game's move and that side, never from "1." as if White began.
+TEST_F(ScriptedEngine, ThreatLinesCarryTheGamesMoveNumber) {
+  ScopedNotationSettings letters(English());
+  for (const char* m : {"e2e4", "e7e5", "g1f3", "b8c6"}) Play(m);
+  engine.Params.SearchType = kLevelFixedDepth;
+  engine.SetGame(*cursor);  // an earlier search of the game leaves its numbering behind
+  EXPECT_EQ(ThreatMoveNumber(*cursor), 3) << "White to move at move 3: Black threatens 3...";
+  Position threat = cursor->GetPosition();
+  threat.side = 1;
+  engine.SetPosition(threat, ThreatMoveNumber(*cursor));
+  ASSERT_TRUE(engine.StartSearch());
+  Started();
+  Line({"c6d4", "f3d4", "e5d4"}, -20);
+  Done();
+  Variation line;
+  ASSERT_TRUE(engine.GetMainLine(line));
+  ASSERT_EQ(line.Count(), 3);
+  EXPECT_EQ(line.Moves()[0].text, "3...Nd4");
+  EXPECT_EQ(line.Moves()[1].text, "4.Nxd4");
+  EXPECT_EQ(line.Moves()[2].text, "4...exd4");
+  Play("f1c4");  // Black to move: White's threat is its move 4
+  EXPECT_EQ(ThreatMoveNumber(*cursor), 4);
+}
+
 TEST_F(ScriptedEngine, SearchStatisticsAndTheCurrentMove) {
   ScopedNotationSettings letters(English());
   engine.Params.SearchType = kLevelFixedDepth;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -309,6 +310,19 @@ TEST_F(DialogsTest, SaveDialogWithoutLibrariesDisablesRoundsMonthAndDay) {
     for (int box : {1, 4, 5, 6}) EXPECT_TRUE(dialog.Control(ControlKind::CheckBox, box)->isEnabled()) << box;
     for (int lookup : {1, 2, 4}) EXPECT_TRUE(dialog.Control(ControlKind::PushButton, lookup)->isHidden());
   }
+}
+
+// A label's key mark belongs to the field beside it; a label without a field would
+// show the '&' as text.
+TEST_F(DialogsTest, SaveDialogLabelsMarkTheKeyOfTheirField) {
+  SaveDialog dialog(nullptr, GameHeaderForTest(), "", HeaderLibraryCounts{true, 5, 5, 5}, 20240315);
+  int marked = 0;
+  for (QLabel* label : dialog.findChildren<QLabel*>()) {
+    if (!label->text().contains('&')) continue;
+    ++marked;
+    EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+  }
+  EXPECT_GE(marked, 4);
 }
 
 TEST_F(DialogsTest, ResultRadiosAndEvaluationListExcludeEachOther) {

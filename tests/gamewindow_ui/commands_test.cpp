@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QKeySequence>
@@ -8,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "app/ui/key_map.h"
 #include "app/ui/widgets/touch_box.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_cursor.h"
@@ -246,6 +249,47 @@ TEST_F(CommandsTest, KeysGiveTheirCommands) {
       EXPECT_EQ(Beeps(), beeps + 1) << what;
     }
   }
+}
+
+// Ctrl+Shift+digit as keyboards report it: the key is the shifted symbol of the
+// layout ('@' on a US board, '"' on a German one, the digit itself on a French one),
+// the native key code names the digit row's key. Without a native code the US symbols
+// stand for their digits.
+TEST_F(CommandsTest, CtrlShiftDigitsPickTheirBoardOnEveryLayout) {
+  RecordAll();
+  GameWindow& w = Make({1280, 1024});
+  struct Row {
+    int key;
+    quint32 scanCode;
+    int command;  // 0: not a board style
+    const char* what;
+  };
+  const Row rows[] = {
+      {Qt::Key_Exclam, 10, 65, "US 1"},
+      {Qt::Key_At, 11, 66, "US 2"},
+      {Qt::Key_QuoteDbl, 11, 66, "German 2"},
+      {Qt::Key_3, 12, 67, "French 3"},
+      {Qt::Key_sterling, 12, 67, "British 3"},
+      {Qt::Key_Dollar, 13, 68, "US 4"},
+      {Qt::Key_Percent, 14, 69, "US 5"},
+      {Qt::Key_Ampersand, 15, 70, "German 6"},
+      {Qt::Key_AsciiCircum, 15, 70, "US 6"},
+      {Qt::Key_At, 0, 66, "US 2 without a native code"},
+      {Qt::Key_Dollar, 0, 68, "US 4 without a native code"},
+      {Qt::Key_At, 48, 0, "British '@' beside the semicolon"},
+  };
+  for (const Row& r : rows) {
+    ran.clear();
+    QKeyEvent press(QEvent::KeyPress, r.key, Qt::ControlModifier | Qt::ShiftModifier, r.scanCode, 0, 0);
+    QApplication::sendEvent(&w, &press);
+    if (r.command)
+      EXPECT_EQ(ran, std::vector<int>{r.command}) << r.what;
+    else
+      EXPECT_TRUE(ran.empty()) << r.what;
+  }
+  EXPECT_EQ(DigitRowKey(19), 0);
+  EXPECT_EQ(DigitRowKey(9), -1);
+  EXPECT_EQ(DigitRowKey(20), -1);
 }
 
 TEST_F(CommandsTest, KeysThatDependOnTheState) {

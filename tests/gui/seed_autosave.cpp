@@ -1,5 +1,7 @@
 // Writes a header-set database with one game, for a program started on a fresh
-// settings folder: zh_seed_autosave <base path without extension> <coordinate moves>.
+// settings folder: zh_seed_autosave <base path without extension> <coordinate moves>,
+// or zh_seed_autosave <base path> --pgn <PGN file> <game number> for a game of a PGN
+// file as it stands, with its header and variations.
 #include <cstdio>
 #include <string>
 
@@ -7,20 +9,33 @@
 #include "database/game/game_item.h"
 #include "database/game_test_util.h"
 #include "database/headerset/tqg_database.h"
+#include "database/pgn/pgn_database.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: zh_seed_autosave <database base path> \"<moves>\"\n");
+  const bool fromPgn = argc == 5 && std::string(argv[2]) == "--pgn";
+  if (argc != 3 && !fromPgn) {
+    std::fprintf(stderr, "usage: zh_seed_autosave <database base path> \"<moves>\"\n"
+                         "       zh_seed_autosave <database base path> --pgn <file.pgn> <game number>\n");
     return 2;
   }
   zh::TqgDatabase database(argv[1], true);
   zh::TQGame game;
-  game.SetStandardStart();
-  zh::GameCursor cursor(&game);
-  cursor.ToStartPosition();
-  zh::test::Enter(cursor, argv[2]);
-  game.header.white = zh::TQPlayer::FromText("Tester");
-  game.header.black = zh::TQPlayer::FromText("ZelkoHome2");
+  if (fromPgn) {
+    std::string base = argv[3];
+    if (base.size() > 4 && base.substr(base.size() - 4) == ".pgn") base.resize(base.size() - 4);
+    zh::PgnDatabase pgn(base, false, false);
+    if (pgn.ReadGame(std::stoi(argv[4]), game, true) != 0) {
+      std::fprintf(stderr, "zh_seed_autosave: cannot read game %s of %s\n", argv[4], argv[3]);
+      return 1;
+    }
+  } else {
+    game.SetStandardStart();
+    zh::GameCursor cursor(&game);
+    cursor.ToStartPosition();
+    zh::test::Enter(cursor, argv[2]);
+    game.header.white = zh::TQPlayer::FromText("Tester");
+    game.header.black = zh::TQPlayer::FromText("ZelkoHome2");
+  }
   if (database.AppendGame(game) != 0 || database.GetCount() != 1) {
     std::fprintf(stderr, "zh_seed_autosave: cannot write %s\n", argv[1]);
     return 1;

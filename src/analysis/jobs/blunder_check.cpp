@@ -149,7 +149,7 @@ bool BlunderCheck::Run(bool& found, const EngineSpec& participant) {
 void BlunderCheck::CheckLine(int depth, const Judgement* inherited) {
   GameCursor& cursor = game_.Cursor();
   const int startPly = cursor.Ply();
-  while (cursor.Forward() == 0) {
+  while (cursor.Advance()) {
   }
   RunPendingEvents();
   host_.RefreshViews();

@@ -47,25 +47,29 @@ void HintSession::Analyse() {
   RemarkContext context;
   context.move = hint_;
   context.side = static_cast<int>(position_.side & 1);
-  if (remark.first == 26) {
-    Say(26, context, false);
+  if (remark.first == kHintCastle) {
+    Say(kHintCastle, context, false);
     host_.ShowSquareMarker(hint_.from, kHintColour);
     return;
   }
-  if (remark.first == 27) {
+  RemarkContext named = context;
+  if (remark.first == kHintPieceAttacked) {
     const int threatened = ThreatenedBy(position_, opponentLast_);
-    RemarkContext named = context;
+    if (threatened < 0 || threatened > 63) return;
     named.square = threatened;
     named.piece = position_.board[threatened];
-    Say(27, named, false);
+    Say(kHintPieceAttacked, named, false);
   }
-  const int next = remark.first == 27 ? remark.second : remark.first;
-  if (next != 0) {
+  if (remark.second == kHintSavePiece) {
+    Say(kHintSavePiece, named, true);
+  } else if (remark.second != 0) {
     RemarkContext target = context;
     target.square = hint_.to;
     target.piece = position_.board[hint_.from];
-    Say(next, target, true);
-    if (next == 30) host_.ShowSquareMarker(hint_.to, kWeakColour);
+    // The piece that moved last is the one taken back.
+    if (remark.second == kHintRecapture) target.piece = position_.board[hint_.to];
+    Say(remark.second, target, true);
+    if (remark.second == kHintQuietMove) host_.ShowSquareMarker(hint_.to, kWeakColour);
   }
   if (remark.describe) {
     const MoveDescription d = DescribeMove(hint_);

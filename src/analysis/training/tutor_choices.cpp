@@ -211,18 +211,22 @@ HintFacts AskHintQuestions(const Position& position, const Move& hint, const Mov
 }
 
 HintRemark ChooseHintRemark(const HintFacts& facts) {
-  if (facts.castling) return {26, 0, false};
+  if (facts.castling) return {kHintCastle, 0, false};
+  // Without a threat the move is described: the remarks about an attacked piece would
+  // name a piece that nothing attacks.
+  if (!facts.answersThreat) return {0, 0, true};
   HintRemark remark;
-  if (facts.answersThreat) {
-    remark.first = 27;
-    if (facts.bigDifference) {
-      remark.second = facts.capturesLastMoved ? 28 : facts.otherCapture ? 29 : facts.targetAttacked ? 30 : 31;
-      return remark;
-    }
+  remark.first = kHintPieceAttacked;
+  if (facts.bigDifference) {
+    remark.second = facts.capturesLastMoved ? kHintRecapture
+                    : facts.otherCapture    ? kHintCaptureOnSquare
+                    : facts.targetAttacked  ? kHintQuietMove
+                                            : kHintPlain;
+    return remark;
   }
   const bool captures = facts.capturesLastMoved || facts.otherCapture;
   if (!facts.clearHint && !captures)
-    (remark.first ? remark.second : remark.first) = 14;
+    remark.second = kHintSavePiece;
   else
     remark.describe = true;
   return remark;

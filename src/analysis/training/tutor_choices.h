@@ -103,6 +103,14 @@ HintFacts AskHintQuestions(const Position& position, const Move& hint, const Mov
 // piece when the hint saves it, followed with a big difference by 28 (captures the
 // last mover), 29 (another capture), 30 (quiet, target attacked) or 31 (quiet, target
 // safe); otherwise 14 for an unclear quiet hint, else the move described in words.
+// The coach's hint events that the opening remark chooses from.
+inline constexpr int kHintPieceAttacked = 14;  // the opponent's last move attacked the piece
+inline constexpr int kHintSavePiece = 26;      // the attacked piece must be saved
+inline constexpr int kHintRecapture = 27;      // take back the piece that moved last
+inline constexpr int kHintCaptureOnSquare = 28;
+inline constexpr int kHintQuietMove = 29;      // a quiet move to the target square
+inline constexpr int kHintCastle = 30;
+inline constexpr int kHintPlain = 31;          // the target square is not attacked
 struct HintRemark {
   int first = 0;   // 0 none
   int second = 0;  // 0 none

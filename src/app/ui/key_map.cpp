@@ -1,6 +1,8 @@
 #include "app/ui/key_map.h"
 
+#include <QKeyEvent>
 #include <array>
+#include <string_view>
 
 #include "app/gui_tables.h"
 
@@ -46,6 +48,28 @@ int ToKeyCode(int qtKey, Qt::KeyboardModifiers modifiers) {
   if (modifiers & Qt::ControlModifier) code |= key::kCtrl;
   if (modifiers & Qt::AltModifier) code |= key::kAlt;
   return code;
+}
+
+int DigitRowKey(quint32 scanCode) {
+  // The digit row's keys 1 to 0 are the key codes 10 to 19 in both X key code sets
+  // (evdev and the older one) and in xkb's codes for evdev keys.
+  if (scanCode < 10 || scanCode > 19) return -1;
+  return static_cast<int>((scanCode - 9) % 10);
+}
+
+int ToKeyCode(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers modifiers = event.modifiers();
+  if ((modifiers & Qt::ShiftModifier) && !(modifiers & Qt::KeypadModifier)) {
+    int digit = DigitRowKey(event.nativeScanCode());
+    if (digit < 0 && event.nativeScanCode() == 0) {
+      // No native code (a synthesised event, a platform without one).
+      constexpr std::u32string_view kUsShifted = U")!@#$%^&*(";
+      const auto at = kUsShifted.find(static_cast<char32_t>(event.key()));
+      if (at != std::u32string_view::npos) digit = static_cast<int>(at);
+    }
+    if (digit >= 0) return ToKeyCode(Qt::Key_0 + digit, modifiers);
+  }
+  return ToKeyCode(event.key(), modifiers);
 }
 
 int ToQtKey(int keyCode) {

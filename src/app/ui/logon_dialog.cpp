@@ -267,8 +267,9 @@ ModalDialogIMPRESS::ModalDialogIMPRESS(QWidget* parent) : ResourceDialog(kResour
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   layout->addWidget(ok);
 
+  // An engine that names no author gets no empty brackets.
   for (const auto& [name, author] : Game().EngineCredits())
-    list_->addItem(ToQString(name + " (" + author + ")"));
+    list_->addItem(ToQString(author.empty() ? name : name + " (" + author + ")"));
   const std::string credit = Coach().CreditText();
   if (!credit.empty()) list_->addItem(ToQString(credit + " (" + GetMessageTextPlain(msg::M_TALKING_COACH) + ")"));
   for (int id : {msg::M_CREDIT_PROGRAM, msg::M_CREDIT_QT, msg::M_CREDIT_OPENINGS})

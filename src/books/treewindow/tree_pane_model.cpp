@@ -304,7 +304,7 @@ void TreePaneModel::GoEnd() {
   CommitValues();
   const BusyScope busy(busy_);
   while (cursor_.Ply() < cursor_.LineEnd())
-    if (cursor_.Forward() != 0) break;
+    if (!cursor_.Advance()) break;
   while (cursor_.Ply() > 0 && !tree_.FindPosition(Position::FromCursor(cursor_))) cursor_.Back(false);
   Navigated();
 }

@@ -164,6 +164,12 @@ int GameCursor::Forward() {
   return 0;
 }
 
+bool GameCursor::Advance() {
+  const int before = position_.ply;
+  Forward();
+  return position_.ply != before;
+}
+
 void GameCursor::Back(bool leaveLine) {
   if (position_.ply > 0) UndoMove(*GetMove(position_.ply - 1), leaveLine);
 }
@@ -176,7 +182,7 @@ void GameCursor::GoToPly(int ply) {
     position_ = lines_.Top().position;
   else
     position_ = {StartOf().start.position, 0};
-  while (position_.ply < ply && Forward() == 0) {
+  while (position_.ply < ply && Advance()) {
   }
 }
 

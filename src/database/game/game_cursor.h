@@ -69,6 +69,9 @@ class GameCursor {
   void DoMove(const GameMove& move);
   void UndoMove(const GameMove& move, bool leaveLine);
   int Forward();
+  // Plays the next move of the current line; false when nothing moved (the line end,
+  // where Forward answers LineEnd, and 0 on an empty line). Loops step with this.
+  bool Advance();
   void Back(bool leaveLine);
   void GoToPly(int ply);
   void Rewind();

@@ -70,9 +70,9 @@ struct DeepestSearch {
       const int variations = c.VariationCount(c.Ply());
       for (int v = 0; v < variations; ++v) {
         GameCursor branch = c;
-        if (branch.BeginLine(v) == 0 && branch.Forward() == 0) branches.push_back(branch);
+        if (branch.BeginLine(v) == 0 && branch.Advance()) branches.push_back(branch);
       }
-      if (c.Forward() != 0) break;
+      if (!c.Advance()) break;
     }
     for (const GameCursor& branch : branches) Walk(branch);
   }
@@ -113,7 +113,7 @@ struct Merger {
       const CommonPosition common = FindDeepestCommonPosition(start, thereCopy, plyOffset);
       if (!common.found) continue;
       const bool atStart = common.otherPly == thereCopy.Ply();
-      while (thereCopy.Ply() < common.otherPly && thereCopy.Forward() == 0) {
+      while (thereCopy.Ply() < common.otherPly && thereCopy.Advance()) {
       }
       GameCursor hereCopy = common.cursor;
       MergeLine(hereCopy, thereCopy, limits.variationPlies, nesting + 1, false, atStart);
@@ -128,7 +128,7 @@ struct Merger {
     if (!common.found || common.otherPly <= there.Ply()) return;
     if (!atLineStart) MergeVariations(here, there, nesting);
     while (there.Ply() < common.otherPly) {
-      if (there.Forward() != 0) return;
+      if (!there.Advance()) return;
       if (there.Ply() < common.otherPly) MergeDetachedVariations(there, nesting);
     }
     here = common.cursor;
@@ -207,7 +207,7 @@ CommonPosition FindDeepestCommonPosition(const GameCursor& cursor, const GameCur
   CommonPosition& best = search.best;
   if (best.found) {
     GameCursor there = other;
-    while (there.Ply() < best.otherPly && there.Forward() == 0) {
+    while (there.Ply() < best.otherPly && there.Advance()) {
     }
     const GameCursor& here = best.cursor;
     best.nextMovesAgree = there.Ply() < there.LineEnd() && here.Ply() < here.LineEnd() &&
@@ -228,7 +228,7 @@ int MergeGames(GameCursor& cursor, const GameCursor& other, int& counter, bool f
   there.Rewind();
   const Position& start = there.GetPosition();
   while (!SamePosition(here.GetPosition(), start))
-    if (here.Forward() != 0) return 9;
+    if (!here.Advance()) return 9;
 
   const GameHeader& a = game->header;
   const GameHeader& b = otherGame->header;

@@ -10,7 +10,7 @@ namespace zh {
 
 void GamePositionMatcher::Build(const GameCursor& cursor) {
   GameCursor walk(cursor);
-  while (walk.Forward() == 0) {
+  while (walk.Advance()) {
   }
   slots_.assign(static_cast<size_t>(std::max(walk.Ply(), 0)), {});
   while (walk.Ply() > 0) {

@@ -50,11 +50,13 @@ void CursorPath::Capture(const GameCursor& cursor) {
 int CursorPath::Restore(GameCursor& cursor, int ply) const {
   cursor.Rewind();
   for (const Step& s : steps) {
-    while (cursor.Ply() < s.ply && cursor.Forward() == 0) {
+    while (cursor.Ply() < s.ply && cursor.Advance()) {
     }
+    // A path saved on another game (a layout not yet redone) can lie beyond this line.
+    if (cursor.Ply() != s.ply) return kPathBeyondLine;
     if (const int rc = cursor.BeginLine(s.index)) return rc;
   }
-  while (cursor.Ply() < ply && cursor.Forward() == 0) {
+  while (cursor.Ply() < ply && cursor.Advance()) {
   }
   return 0;
 }

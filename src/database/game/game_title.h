@@ -31,8 +31,10 @@ struct CursorPath {
   std::vector<Step> steps;
 
   void Capture(const GameCursor& cursor);
-  // Rewinds, enters the saved variations and steps on to `ply`; the first failing
-  // BeginLine's result, else 0.
+  static constexpr int kPathBeyondLine = 21;
+  // Rewinds, enters the saved variations and steps on to `ply` (or the line end); the
+  // first failing BeginLine's result, kPathBeyondLine when a variation's ply lies
+  // beyond its line, else 0.
   int Restore(GameCursor& cursor, int ply) const;
 };
 

@@ -17,7 +17,7 @@ void TraceMainLine(TQGame& game, TraceSink& trace) {
   const int plies = game.body.mainLine.Count();
   for (int i = 0; i < plies; ++i) {
     trace.AppendMove(*game.body.mainLine.GetMove(i), static_cast<int>(cursor.GetPosition().side));
-    if (cursor.Forward() != 0) break;
+    if (!cursor.Advance()) break;
   }
 }
 

@@ -78,6 +78,10 @@ GameManager::~GameManager() {
 void GameManager::NewGame(const Position* start) {
   PrepareNewGame();
   cursor_->ClearGame();
+  // Nothing of the game left behind stays: players, event, opening code, annotator.
+  game_->header = GameHeader();
+  game_->header.record = HeaderRecord::Game();
+  ShowMessageLine({});
   if (start) {
     game_->body.SetSetUpStart(*start, 1);
   } else {
@@ -102,7 +106,9 @@ void GameManager::NewGame(const Position* start) {
   }
   // Games of a tournament or a device match are not the user's: no game count.
   if (!tournament_->IsRunning() && !deviceMatchRunning_) Coach().StartGame();
-  UpdateViews(false);
+  // The notation is laid out again: the old layout's entries and paths belong to the
+  // game that was left.
+  UpdateViews(true);
   gameModified = 0;
   FinishNewGame();
   if (settings.music && settings.cantus) Coach().PollMusic();

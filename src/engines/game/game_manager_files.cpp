@@ -15,6 +15,7 @@
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/game/game_merge.h"
+#include "database/game/move_tree.h"
 #include "engines/game/byte_guard.h"
 #include "engines/game/game_manager.h"
 
@@ -27,6 +28,24 @@ constexpr int kRefused = 4;
 constexpr int kReadFailed = 6;
 constexpr int kCancelled = 1;
 constexpr int kMaxFindPlies = 600;
+
+// Whether a move of the game, in its main line or a variation, carries a training
+// question.
+bool HasTrainingQuestions(const GameBody& body) {
+  std::vector<const MoveLine*> lines{&body.mainLine};
+  while (!lines.empty()) {
+    const MoveLine* line = lines.back();
+    lines.pop_back();
+    for (int i = 0; i < line->Count(); ++i) {
+      const GameMove* move = line->GetMove(i);
+      if (move->annotations && move->annotations->HasTraining()) return true;
+      if (move->variations)
+        for (int v = 0; v < move->variations->Count(); ++v)
+          if (const MoveLine* variation = move->variations->GetLine(v)) lines.push_back(variation);
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -77,6 +96,8 @@ void GameManager::NewPosition(const Position& position, int firstMove) {
   game_->body.SetSetUpStart(position, firstMove == 0 ? 1 : firstMove);
   cursor_->ToStartPosition();
   game_->header.SetResult(kNoResult);
+  // A remark on the game that was left does not speak of this position.
+  ShowMessageLine({});
   UpdateViews(true);
   gameModified = 1;
   clickCount_ = 0;
@@ -119,8 +140,13 @@ int GameManager::LoadGame(Database* database, int number, int ply, bool showTrai
   }
   if (notation_) notation_->training = showTraining ? 1 : 0;
   resultCode_ = game_->header.GetResult();
+  const bool questions = showTraining && HasTrainingQuestions(game_->body);
+  // A plain game is laid out whole: no question of another game stops its notation.
+  if (showTraining && !questions && notation_) notation_->training = 0;
   UpdateViews(true);
   if (!settings.analysisMode && settings.checkBook) RefreshBookMoves(false);
+  // The move-list tutor looks at the loaded game afresh.
+  if (settings.moveListTutor && moveTutor_) moveTutor_->StopAnalysis(), moveTutor_->ScheduleAnalysis();
   ResetEvalWatch();
   LoadStoredEvalsAndTimes();
   engineMoves_ = 0;
@@ -128,7 +154,14 @@ int GameManager::LoadGame(Database* database, int number, int ply, bool showTrai
   enginePlaysSide_ = 0;
   gameModified = 0;
   Window().ShowMessageLine({});
-  questionsDeclined_ = showTraining && !Window().AskTrainingTest(*game_) ? 1 : 0;
+  questionsDeclined_ = 0;
+  if (questions) {
+    showMoveMedia = 1;
+    questionsDeclined_ = Window().AskTrainingTest(*game_) ? 0 : 1;
+    // A question on the first move opens at once: the step forward asks it.
+    const GameMove* first = cursor_->Ply() == 0 && cursor_->LineEnd() > 0 ? cursor_->GetMove(0) : nullptr;
+    if (!questionsDeclined_ && first && first->annotations && first->annotations->HasTraining()) ReplayForward();
+  }
   return kLoaded;
 }
 

@@ -174,7 +174,11 @@ void GameManager::AutoReplay() {
   UpdateViews(false);
   replayDelay_ = settings.replaySpeed;
   while (cursor_->Ply() < cursor_->LineEnd()) {
+    // A step refused (another replay step holds the guard) moves nothing: the replay
+    // ends rather than spin.
+    const int before = cursor_->Ply();
     StepForward();
+    if (cursor_->Ply() == before) break;
     if (ProcessShouldStop() || replayDelay_ < 0 || ApplicationFlags().quitRequested) break;
     if (replayDelay_ > 0) {
       const uint64_t deadline = DeadlineIn(static_cast<uint32_t>(replayDelay_) * 50);

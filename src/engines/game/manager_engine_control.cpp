@@ -149,7 +149,8 @@ void ManagerEngineControl::StopSearch() {
 
 void ManagerEngineControl::SearchPosition(const Position& position) {
   if (ChessEngine* engine = manager_.Engine()) {
-    engine->SetPosition(position);
+    // The threat in analysis: the game's position for the other side.
+    engine->SetPosition(position, game_ ? ThreatMoveNumber(game_->Cursor()) : 1);
     engine->StartSearch();
   }
 }
@@ -173,7 +174,7 @@ bool ManagerEngineControl::StartQuery(const GameCursor& cursor, int kind, int de
   query_.ResultHandler = CallbackLink::Bind<ManagerEngineControl, &ManagerEngineControl::OnQueryDone>(this);
   const auto value = static_cast<int16_t>(depth);
   if (kind == 0)
-    query_.Start(cursor.GetPosition(), kQueryLines[0], value, kQueryLevelKind);
+    query_.Start(cursor.GetPosition(), kQueryLines[0], value, kQueryLevelKind, ThreatMoveNumber(cursor));
   else
     query_.StartFromGame(cursor, kQueryLines[kind], value, kQueryLevelKind);
   return true;

@@ -322,7 +322,7 @@ int GameWindow::TouchButtonBitmap(int button) const {
 // ---- keys ----
 
 void GameWindow::keyPressEvent(QKeyEvent* event) {
-  const int code = ToKeyCode(event->key(), event->modifiers());
+  const int code = ToKeyCode(*event);
   const QString text = event->text();
   const char ch =
       text.size() == 1 && text[0].unicode() < 128 ? static_cast<char>(text[0].unicode()) : 0;

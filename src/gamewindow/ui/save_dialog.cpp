@@ -90,10 +90,13 @@ void SaveDialog::BuildControls() {
     grid->addWidget(edit, row, column, 1, columns);
     return edit;
   };
+  // A label's '&' marks the key that reaches its field: the field is its buddy, else
+  // the mark would show as text.
   auto addLabel = [&](int id, int message, int row) {
     auto* label = new QLabel(Text(message), this);
     Register(ControlKind::FixedText, id, label);
     names->addWidget(label, row, 0);
+    return label;
   };
   auto addLookup = [&](int id, size_t index, int row) {
     // The lookup in the libraries is not offered: its buttons stay hidden.
@@ -103,19 +106,15 @@ void SaveDialog::BuildControls() {
     Register(ControlKind::PushButton, id, button);
     names->addWidget(button, row, 3);
   };
-  addLabel(5, msg::M_WHITE, 0);
-  addEdit(kWhiteLast, names, 0, 1);
+  addLabel(5, msg::M_WHITE, 0)->setBuddy(addEdit(kWhiteLast, names, 0, 1));
   addEdit(kWhiteFirst, names, 0, 2);
   addLookup(1, 0, 0);
-  addLabel(6, msg::M_BLACK, 1);
-  addEdit(kBlackLast, names, 1, 1);
+  addLabel(6, msg::M_BLACK, 1)->setBuddy(addEdit(kBlackLast, names, 1, 1));
   addEdit(kBlackFirst, names, 1, 2);
   addLookup(2, 1, 1);
-  addLabel(1, msg::M_SAVE_TOURNAMENT, 2);
-  addEdit(kTournament, names, 2, 1, 2);
+  addLabel(1, msg::M_SAVE_TOURNAMENT, 2)->setBuddy(addEdit(kTournament, names, 2, 1, 2));
   addLookup(4, 2, 2);
-  addLabel(4, msg::M_SAVE_ANNOTATOR, 3);
-  addEdit(kAnnotator, names, 3, 1, 2);
+  addLabel(4, msg::M_SAVE_ANNOTATOR, 3)->setBuddy(addEdit(kAnnotator, names, 3, 1, 2));
   layout->addLayout(names);
 
   auto* numbers = new QGridLayout;

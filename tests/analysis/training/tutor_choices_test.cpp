@@ -137,14 +137,15 @@ TEST(HintChoiceTest, RemarkTable) {
     HintRemark remark;
   };
   const std::vector<Case> cases = {
-      {{.castling = true}, {26, 0, false}},
-      {{.answersThreat = true, .bigDifference = true, .capturesLastMoved = true}, {27, 28, false}},
-      {{.answersThreat = true, .bigDifference = true, .otherCapture = true}, {27, 29, false}},
-      {{.answersThreat = true, .bigDifference = true, .targetAttacked = true}, {27, 30, false}},
-      {{.answersThreat = true, .bigDifference = true}, {27, 31, false}},
-      {{.answersThreat = true}, {27, 14, false}},
-      {{.answersThreat = true, .clearHint = true}, {27, 0, true}},
-      {{}, {14, 0, false}},
+      {{.castling = true}, {30, 0, false}},
+      {{.answersThreat = true, .bigDifference = true, .capturesLastMoved = true}, {14, 27, false}},
+      {{.answersThreat = true, .bigDifference = true, .otherCapture = true}, {14, 28, false}},
+      {{.answersThreat = true, .bigDifference = true, .targetAttacked = true}, {14, 29, false}},
+      {{.answersThreat = true, .bigDifference = true}, {14, 31, false}},
+      {{.answersThreat = true}, {14, 26, false}},
+      {{.answersThreat = true, .clearHint = true}, {14, 0, true}},
+      // Nothing attacked: no remark about an attacked piece, the move in words.
+      {{}, {0, 0, true}},
       {{.otherCapture = true}, {0, 0, true}},
       {{.clearHint = true}, {0, 0, true}},
   };

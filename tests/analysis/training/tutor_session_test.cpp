@@ -241,7 +241,7 @@ TEST(HintSessionTest, CastlingHintMarksTheKing) {
   host.answer.AddLine(HintLine("e1", "g1", 30));
   HintSession session(host, remarks, p, lines, {});
   session.Analyse();
-  EXPECT_EQ(remarks.said, (std::vector<int>{13, 26}));
+  EXPECT_EQ(remarks.said, (std::vector<int>{13, 30}));
   EXPECT_EQ(host.log, (std::vector<std::string>{"query 4 1 w", "square 32 1"}));
 }
 
@@ -256,9 +256,9 @@ TEST(HintSessionTest, AnalyseNamesTheThreatenedPieceOrDescribesTheMove) {
     std::vector<int> said;
   };
   const std::vector<Case> cases = {
-      {"e1", "d1", 0, {13, 27, 28}},     // takes the bishop, the values far apart
-      {"f3", "e5", 0, {13, 27, 31}},     // a safe square, the values far apart
-      {"f3", "e5", 250, {13, 27, 18}},   // close values, one line: the move in words
+      {"e1", "d1", 0, {13, 14, 27}},     // takes the bishop, the values far apart
+      {"f3", "e5", 0, {13, 14, 31}},     // a safe square, the values far apart
+      {"f3", "e5", 250, {13, 14, 18}},   // close values, one line: the move in words
   };
   for (const Case& c : cases) {
     RecordingHintHost host;
@@ -270,6 +270,25 @@ TEST(HintSessionTest, AnalyseNamesTheThreatenedPieceOrDescribesTheMove) {
     session.Analyse();
     EXPECT_EQ(remarks.said, c.said) << c.from << c.to << " " << c.queryValue;
   }
+}
+
+// After 1.e4 e5 2.Nf3 Nc6 nothing of White's stands attacked: two close lines give no
+// clear hint, and the coach describes the move instead of naming an attacked piece.
+TEST(HintSessionTest, NoRemarkOfAnAttackWhereNothingIsAttacked) {
+  const Position p = ParseFenForTest("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  const Move last = Move::FromSquares(SessionSquare("b8"), SessionSquare("c6"));
+  RecordingHintHost host;
+  RecordingAnalysisRemarks remarks;
+  EvaluatedVariation lines;
+  lines.AddLine(HintLine("f1", "b5", 40));
+  lines.AddLine(HintLine("f1", "c4", 35));
+  host.answer.AddLine(HintLine("f1", "b5", 40));
+  HintSession session(host, remarks, p, lines, last);
+  ASSERT_FALSE(session.clearHint());
+  session.Analyse();
+  ASSERT_EQ(remarks.said.size(), 2u);
+  EXPECT_EQ(remarks.said[0], 13);
+  EXPECT_TRUE(remarks.said[1] >= 15 && remarks.said[1] <= 18) << remarks.said[1];
 }
 
 TEST(HintSessionTest, ShowHintPausesTheClockAroundTheDialog) {
@@ -284,7 +303,7 @@ TEST(HintSessionTest, ShowHintPausesTheClockAroundTheDialog) {
   EXPECT_EQ(tutorHost.log, (std::vector<std::string>{"pause", "redraw", "resume"}));
   EXPECT_EQ(host.log.front(), "updates off");
   EXPECT_EQ(host.log.back(), "updates on");
-  EXPECT_EQ(host.log[host.log.size() - 2], "hint dialog [event 26: e1g1]");
+  EXPECT_EQ(host.log[host.log.size() - 2], "hint dialog [event 30: e1g1]");
 }
 
 TEST(HintSessionTest, MarkButtons) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/rules/material_difference.h"
+#include "database/game/game_position_matcher.h"
 #include "database/game/move_tree.h"
 #include "database/game_test_util.h"
 #include "support/test_fen.h"
@@ -99,6 +100,44 @@ TEST(CursorSearches, PathRoundTripsAndPositionsInNestedLines) {
   GameCursor near(&game);
   EXPECT_FALSE(near.FindPosition(3, deep));
   EXPECT_EQ(near.Ply(), 0);
+}
+
+// Forward answers 0 both after a move and on an empty line: every walk over a game
+// must stop where nothing moved. A path saved inside a variation of one game, laid
+// over an empty game or a shorter one, ends instead of stepping for ever.
+TEST(CursorSearches, WalksEndWhereNothingMoves) {
+  TQGame game;
+  GameCursor cursor(&game);
+  Enter(cursor, "e2e4 e7e5 g1f3 ( f1c4 g8f6 ) b8c6");
+  cursor.GoToPly(2);
+  ASSERT_EQ(cursor.BeginLine(0), 0);
+  cursor.GoToPly(4);
+  CursorPath path;
+  path.Capture(cursor);
+  ASSERT_EQ(path.steps.size(), 1u);
+
+  TQGame empty;
+  GameCursor onEmpty(&empty);
+  EXPECT_EQ(onEmpty.Forward(), 0) << "the answer that looks like a move";
+  EXPECT_FALSE(onEmpty.Advance());
+  EXPECT_EQ(path.Restore(onEmpty, 4), CursorPath::kPathBeyondLine);
+  EXPECT_EQ(onEmpty.Ply(), 0);
+  onEmpty.GoToPly(7);
+  EXPECT_EQ(onEmpty.Ply(), 0);
+
+  TQGame shorter;
+  GameCursor onShorter(&shorter);
+  Enter(onShorter, "d2d4");
+  EXPECT_EQ(path.Restore(onShorter, 4), CursorPath::kPathBeyondLine);
+  EXPECT_EQ(onShorter.Ply(), 1);
+  CursorPath none;
+  EXPECT_EQ(none.Restore(onShorter, 9), 0) << "the main line's end stands for a ply beyond it";
+  EXPECT_EQ(onShorter.Ply(), 1);
+
+  // The position table of an empty game is empty.
+  GamePositionMatcher matcher;
+  matcher.Build(onEmpty);
+  EXPECT_EQ(matcher.SlotCount(), 0);
 }
 
 TEST(MaterialDifference, PairsOffEqualTypes) {

@@ -1,0 +1,119 @@
+// A new game after a game of real play, from the program's start-up: a game with
+// variations loaded from a PGN file of real games, then Ctrl+N and a set-up position.
+// Afterwards the notation, its title lines and the message line speak of the new game
+// only, and painting the notation ends.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+#include <string>
+
+#include "app/message_ids.h"
+#include "core/temp_dir.h"
+#include "database/game/game_cursor.h"
+#include "database/game/game_item.h"
+#include "database/game/move_tree.h"
+#include "database/notation_layout.h"
+#include "database/pgn/pgn_database.h"
+#include "gamewindow/notation_entries.h"
+#include "gamewindow/ui/notation_window.h"
+#include "gamewindow_ui/program_play_support.h"
+#include "support/test_fen.h"
+#include "support/test_paths.h"
+
+namespace zh::test {
+namespace {
+
+// Every text the notation's layout shows, in order.
+std::string LaidOutText(const NotationWindow& notation) {
+  std::string text;
+  const FullNota& layout = notation.Layout();
+  for (const auto& line : layout.Lines())
+    for (const NotaEntry& entry : line) text += layout.EntryText(entry);
+  return text;
+}
+
+std::string TitleText(const TQGame& game) {
+  std::string text;
+  for (const TitleLine& line : NotationTitleLines(game)) {
+    for (const auto& piece : line) text += piece.text;
+    text += '|';
+  }
+  return text;
+}
+
+// The real games, copied so that the database may keep its files beside them.
+struct RealGames {
+  TempDir folder;
+  std::unique_ptr<PgnDatabase> database;
+  RealGames() {
+    std::filesystem::copy_file(std::string(test_paths::Get(test_paths::kSourceDir)) + "/tests/data/pychess_games.pgn",
+                               folder / "games.pgn");
+    database = std::make_unique<PgnDatabase>((folder / "games").string(), false, false);
+  }
+  // The first game with an opening code and variations in its main line.
+  int GameWithVariations() {
+    for (int n = 1; n <= database->GetCount(); ++n) {
+      TQGame game;
+      if (database->ReadGame(n, game, true) != 0 || game.header.GetEco() == 0) continue;
+      const MoveLine& line = game.body.mainLine;
+      for (int i = 0; i < line.Count(); ++i)
+        if (line.GetMove(i)->variations) return n;
+    }
+    return 0;
+  }
+};
+
+TEST(ProgramNewGame, NewGameAndSetUpPositionLeaveNothingOfTheGameBefore) {
+  RealGames games;
+  const int number = games.GameWithVariations();
+  ASSERT_GT(number, 0);
+  ProgramPlay p;
+  p.Run([&] {
+    p.Playing().enginePlays = false;
+    p.SyncSettings();
+    NotationWindow* notation = p.window->Notation();
+    ASSERT_NE(notation, nullptr);
+    ASSERT_EQ(p.game->LoadGame(games.database.get(), number, 0, false), 0);
+    const std::string oldEco = p.game->Game().header.GetEcoText();
+    const std::string oldWhite = p.game->Game().header.white.FullName();
+    ASSERT_FALSE(oldEco.empty());
+    EXPECT_NE(TitleText(p.game->Game()).find(oldEco), std::string::npos);
+    EXPECT_NE(LaidOutText(*notation).find('('), std::string::npos) << "the variations are laid out";
+    // Into the game's first variation, as a click on its move would go.
+    GameCursor& cursor = p.game->Cursor();
+    while (cursor.VariationCount(cursor.Ply()) == 0 && cursor.Advance()) {
+    }
+    ASSERT_EQ(cursor.BeginLine(0), 0);
+    ASSERT_TRUE(cursor.Advance());
+    p.game->UpdateViews(true);
+    (void)notation->grab();
+
+    p.Key(Qt::Key_N, Qt::ControlModifier);
+    (void)notation->grab();
+    EXPECT_EQ(p.game->Game().body.mainLine.Count(), 0);
+    EXPECT_EQ(LaidOutText(*notation), "") << "no moves, numbers or brackets of the old game";
+    EXPECT_EQ(p.game->Game().header.GetEco(), 0);
+    const std::string title = TitleText(p.game->Game());
+    EXPECT_EQ(title.find(oldEco), std::string::npos) << title;
+    EXPECT_EQ(title.find(oldWhite), std::string::npos) << title;
+    EXPECT_EQ(title.find(GetMessageText(msg::M_GAME_USER_PLAYER)), 0u) << title;
+
+    // Two moves, a remark of the coach on the message line, then a set-up position.
+    p.Playing().enginePlays = false;  // a new game switches engine play on
+    p.SyncSettings();
+    p.Drag("e2", "e4");
+    p.Drag("e7", "e5");
+    EXPECT_EQ(LaidOutText(*notation).substr(0, 2), "1.");
+    p.game->ShowMessageLine("\"My last move attacked your bishop.\"");
+    p.game->NewPosition(ParseFenForTest("4k3/8/8/8/8/8/4P3/4K3 b - - 0 40"), 40);
+    (void)notation->grab();
+    EXPECT_EQ(LaidOutText(*notation), "");
+    const std::string line = p.window->MessageLine();
+    EXPECT_EQ(line.find("bishop"), std::string::npos) << line;
+    EXPECT_EQ(p.game->Game().header.GetEco(), 0);
+  });
+}
+
+}  // namespace
+}  // namespace zh::test
