@@ -5,9 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "app/shell_hooks.h"
+#include "database/database.h"
+#include "database/database_manager.h"
+#include "database/game/game_item.h"
 #include "engines/device_manager.h"
 #include "engines/devicehost/device_host.h"
 #include "engines/engine_manager.h"
@@ -88,17 +93,42 @@ class EngineHooks : public GameHooks {
     if (next_ != nullptr) next_->CloseDevices();
   }
 
-  // The rest goes to the hooks installed before.
+  // The user dialogs' calls: the game manager's, else the hooks installed before. The
+  // player names follow the settings that the dialog has just changed.
   void UpdatePlayerNames() override {
-    if (next_ != nullptr) next_->UpdatePlayerNames();
+    if (game_ == nullptr) {
+      if (next_ != nullptr) next_->UpdatePlayerNames();
+      return;
+    }
+    if (syncSettings_) syncSettings_();
+    game_->UpdatePlayerNames();
   }
   void UpdateAll() override {
-    if (next_ != nullptr) next_->UpdateAll();
+    if (game_ != nullptr)
+      game_->UpdateAll();
+    else if (next_ != nullptr)
+      next_->UpdateAll();
   }
-  bool IsRatedGame() const override { return next_ != nullptr && next_->IsRatedGame(); }
-  void LoadGame(std::string_view database, int32_t number, int ply) override {
-    if (next_ != nullptr) next_->LoadGame(database, number, ply);
+  bool IsRatedGame() const override {
+    if (game_ != nullptr) return game_->IsRatedGame() || RatedGame().IsRunning();
+    return next_ != nullptr && next_->IsRatedGame();
   }
+  // The game of the database at `path`: the current game's own database when it lies
+  // there (the game overview shows the current game), else the one open there.
+  void LoadGame(std::string_view path, int32_t number, int ply) override {
+    if (game_ == nullptr) {
+      if (next_ != nullptr) next_->LoadGame(path, number, ply);
+      return;
+    }
+    Database* database = game_->Game().database.get();
+    if (database == nullptr || database->GetFilePath() != path) {
+      DatabaseManager* open = CurrentDatabaseManager();
+      database = open != nullptr ? open->Find(std::string(path)) : nullptr;
+    }
+    if (database != nullptr) game_->LoadGame(database, number, ply, false);
+  }
+  // Brings the game manager's copy of the settings up to date (the user's names).
+  void SetSettingsSync(std::function<void()> sync) { syncSettings_ = std::move(sync); }
   std::vector<std::pair<std::string, std::string>> EngineCredits() override {
     std::vector<std::pair<std::string, std::string>> credits;
     for (int i = 0; i < table_.Count(); ++i)
@@ -117,6 +147,7 @@ class EngineHooks : public GameHooks {
   GameHooks* next_;
   GameManager* game_ = nullptr;
   DeviceManager* devices_ = nullptr;
+  std::function<void()> syncSettings_;
 };
 
 }  // namespace zh

@@ -244,6 +244,9 @@ class GameWindowHost {
   virtual void RelayoutBelowBoard() {}
   virtual void RelayoutGameWindow() {}
   virtual void Repaint() {}
+  // The screen changed to a display class (0-2): the touch box is built again for it
+  // and the window laid out.
+  virtual void DisplayChanged(int displayClass) { (void)displayClass; }
 
   // The two tool boxes: the normal one (or the match one) shown, the normal one's
   // highlight cleared; the normal-mode flag; screen updates of the window and its

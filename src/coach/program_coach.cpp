@@ -73,6 +73,11 @@ void ProgramCoach::SpeakMove(const Move& move, bool sayFrom) {
 
 void ProgramCoach::WarningBeep() { Beep(); }
 
+bool ProgramCoach::SoundsBlocked() const {
+  const SoundManager* manager = Manager();
+  return manager != nullptr && manager->Playing();
+}
+
 void ProgramCoach::StopAllSounds() {
   if (SoundManager* manager = Manager()) manager->StopAll();
   if (SoundEffects* effects = Effects()) effects->Stop();

@@ -38,6 +38,9 @@ class ProgramCoach final : public CoachView, public CoachCalls {
   void StalemateRemark() override;
   void SpeakMove(const Move& move, bool sayFrom) override;
   void WarningBeep() override;
+  // A board's move sound waits while the sound manager plays a file (a remark, a
+  // spoken move): the board stays silent.
+  bool SoundsBlocked() const override;
   // Stops the queued sounds and the board's sound.
   void StopAllSounds() override;
   // Plays one wave file now, closing it when it ends.

@@ -77,8 +77,9 @@ class GameWindowView {
   // The playing engine's name in the search display and the status window.
   virtual void ShowEngineName() {}
   virtual void SetDisplayUpdates(bool on) { (void)on; }
-  // Picks the board's piece set of the style.
-  virtual void PickPieceSet(int style) { (void)style; }
+  // The window's mode while an engine or device match runs: its match tool box, its
+  // board driven by the match, its search display frozen.
+  virtual void SetMatchMode(bool on) { (void)on; }
   virtual void CloseAnimation() {}
   virtual void ResumeEngineOpponent() {}
   virtual void SwitchToConference(int lines) { (void)lines; }

@@ -16,6 +16,7 @@
 #include "books/tree/opening_tree.h"
 #include "books/ui/tree_nota_window.h"
 #include "books/ui/tree_pane_install.h"
+#include "books/ui/tree_title_panes.h"
 #include "database/game/game_cursor.h"
 #include "database/game_test_util.h"
 #include "engines/game/game_manager.h"
@@ -195,6 +196,13 @@ TEST(TreePaneStartUp, BookEditingShowsTheTreeAndItsRowsCountTheGamesOfEachLine) 
     QTest::keyClick(window, Qt::Key_F11);  // book editing off
     EXPECT_EQ(window->RightArea().TreePane(), nullptr);
     EXPECT_TRUE(window->Notation()->moveClick.IsSet()) << "the notation window is bound again";
+
+    // The pane's title button, whose picture is book editing's, switches it off too.
+    pane = newGameEditing();
+    ASSERT_TRUE(pane != nullptr);
+    QTest::mouseClick(&pane->Top().Button(), Qt::LeftButton);
+    QTRY_VERIFY(window->RightArea().TreePane() == nullptr);
+    EXPECT_FALSE(games->settings.bookEdit);
   });
   RegisterPanelPaneFactory(PanelPaneKind::kTree, nullptr);
 }

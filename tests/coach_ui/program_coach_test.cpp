@@ -26,6 +26,7 @@
 #include "core/temp_dir.h"
 #include "engines/game/game_manager.h"
 #include "engines/ui/clock_dialogs.h"
+#include "gamewindow/ui/coach_remarks.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow/ui/game_window_startup.h"
 #include "gamewindow/work_window_metrics.h"
@@ -261,6 +262,60 @@ TEST(ProgramCoach, TheTimeControlDialogsTickWhileOpen) {
     check(tournament);
     ModalDialogBLITZ_CLOCK blitz;
     check(blitz);
+  });
+}
+
+// While the sound manager plays a file (a remark, a spoken move) the engine's move on
+// the board stays silent; once it has ended the board sounds again.
+TEST(ProgramCoach, AnEngineMoveIsSilentWhileTheSoundManagerPlays) {
+  RunningProgram program;
+  program.Run([&](GameWindow&) {
+    ZelkoApp& app = *program.app;
+    test::RecordingAudioSink& sink = *program.sink;
+    SetSound(app, true);
+    app.Games()->settings.readNota = false;
+    auto engineMove = [&](const char* from, const char* to) {
+      Move move = Move::FromSquares(Square(from), Square(to), 0);
+      move.CompleteFrom(app.Games()->Cursor().GetPosition().board);
+      uint8_t played = 0;
+      app.Games()->PlayEngineMove(move, played);
+      EXPECT_EQ(played, 1) << from << to;
+    };
+    app.Games()->PlayWave(program.sound.Effects()->BoardFolder() + "/tick.wav");
+    ASSERT_TRUE(program.sound.Manager()->Playing());
+    TakeBoardSounds(sink);
+    engineMove("g1", "f3");
+    EXPECT_TRUE(TakeBoardSounds(sink).empty());
+    sink.FinishAll();
+    ASSERT_FALSE(program.sound.Manager()->Playing());
+    engineMove("g8", "f6");
+    EXPECT_TRUE(OneOf(TakeBoardSounds(sink), {"move.wav", "move2.wav", "move3.wav", "move4.wav"}));
+  });
+}
+
+// The coach's remarks of the game window (the clock panel's, the modes', '?') are
+// spoken only while "Talk" is on; otherwise they are only shown.
+TEST(ProgramCoach, TheWindowsCoachRemarksSpeakOnlyWithTalkOn) {
+  RunningProgram program;
+  program.Run([&](GameWindow&) {
+    ZelkoApp& app = *program.app;
+    test::RecordingAudioSink& sink = *program.sink;
+    AppParams& params = *app.App();
+    params.talkPath = std::string(ZH_DATA_DIR) + "/talk.cht";
+    Coach().RebuildChatter(params.LanguageFolder(params.Environment().locations.dataFolder));
+    auto spoken = [&](bool talk) {
+      params.talk = talk;
+      sink.FinishAll();
+      sink.calls.clear();
+      std::string shown;
+      for (const int event : {13, 124, 125}) shown += CoachEventRemark(event);
+      shown += MarginRemark(150);
+      EXPECT_FALSE(shown.empty());
+      return std::count_if(sink.calls.begin(), sink.calls.end(),
+                           [](const std::string& call) { return call.rfind("Open ", 0) == 0; });
+    };
+    EXPECT_EQ(spoken(false), 0);
+    EXPECT_GT(spoken(true), 0);
   });
 }
 

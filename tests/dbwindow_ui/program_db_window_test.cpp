@@ -7,10 +7,12 @@
 #include <QKeyEvent>
 #include <cctype>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "app/ui/overview_dialog.h"
 #include "core/toolbox/mem_stream.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
@@ -326,6 +328,42 @@ TEST(ProgramDbWindow, SaveAndReplaceFromTheGameWindow) {
     EXPECT_EQ(game.Game().number, 1);
     EXPECT_GT(game.Game().body.mainLine.CountMoves(0), game.Game().body.mainLine.Count());
     EXPECT_TRUE(f.services.CallsStartingWith("ErrorBox: Replace error").empty());
+  });
+}
+
+// O on a game of the list shows its overview; the board chosen there loads the game
+// into the game window at the position after that board's ply.
+TEST(ProgramDbWindow, TheOverviewOfAListedGameLoadsItAtTheChosenBoard) {
+  DbWindowFixture f;
+  CopyIntoHeaderSet(f.services, f.pgn, f.base);
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    f.services.fileDialogAnswers = {Chosen(f.base.string() + ".tqh", 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    int32_t number = 0;
+    for (int32_t n = 1; n <= 40 && number == 0; ++n) {
+      TQGame probe;
+      if (window.GetDatabase()->ReadGame(n, probe, false) == 0 && probe.body.mainLine.Count() >= 8) number = n;
+    }
+    ASSERT_GT(number, 0);
+    list->GoToRow(number - 1);
+    int chosen = -1;
+    size_t boards = 0;
+    QTimer::singleShot(0, [&] {
+      auto* overview = qobject_cast<ModalDialogOVERVIEW*>(QApplication::activeModalWidget());
+      if (!overview) return;
+      boards = overview->Boards().size();
+      if (boards < 3) return overview->reject();
+      chosen = overview->Plies()[2];
+      QTest::mouseClick(overview->Boards()[2], Qt::LeftButton);
+    });
+    QTest::keyClick(list, Qt::Key_O);
+    ASSERT_GE(boards, 3u) << "no overview";
+    GameManager& game = *app.Games();
+    EXPECT_EQ(game.Game().number, number);
+    EXPECT_EQ(game.Game().database.get(), window.GetDatabase());
+    EXPECT_EQ(game.Cursor().Ply(), chosen + 1);
   });
 }
 

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 #include <random>
 
@@ -13,6 +14,7 @@
 #include "text_windows/window_events.h"
 #include "support/recording_services.h"
 #include "text/links/plain_links.h"
+#include "text/ui/document_painter.h"
 #include "text/ui/edit_window.h"
 
 namespace zh {
@@ -273,6 +275,34 @@ TEST(EditWindow, TypedCharactersAreStoredInWindows1252) {
   // Alt with a letter belongs to the owner.
   QTest::keyClick(&f.window, Qt::Key_D, Qt::AltModifier);
   EXPECT_EQ(f.window.Document().GetText(), "ab\x80\xE9");
+}
+
+// A followed link keeps its underline, drawn dotted: fewer of the pixels below the
+// text are the link's colour than for a link not yet followed, but some are.
+TEST(DocumentPainter, AFollowedLinksUnderlineIsDotted) {
+  auto linkPixels = [](int underline, int fromRow) {
+    QImage image(200, 40, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    PaintRun run;
+    run.kind = PaintRun::kLinkText;
+    run.x = 5;
+    run.baseline = 25;
+    run.bytes = "Game link";
+    run.underline = underline;
+    run.colour = 1;
+    {
+      QPainter painter(&image);
+      DrawRun(painter, run, {});
+    }
+    int count = 0;
+    for (int y = fromRow; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) != QColor(Qt::white).rgb();
+    return count;
+  };
+  const int plain = linkPixels(2, 26), followed = linkPixels(4, 26);
+  EXPECT_GT(followed, 0);
+  EXPECT_LT(followed, plain);
+  EXPECT_EQ(linkPixels(4, 0) - followed, linkPixels(2, 0) - plain) << "the text itself is the same";
 }
 
 }  // namespace

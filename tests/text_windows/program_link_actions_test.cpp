@@ -51,6 +51,21 @@ TEST(ProgramLinkActions, SoundsPlayIntoTheSinkAndStop) {
   std::filesystem::remove(wave);
 }
 
+// A link's sound closes its file when it has played, so that nothing is left open
+// for the exit to wait on.
+TEST(ProgramLinkActions, ALinksSoundIsClosedOnceItHasPlayed) {
+  ActionsFixture f;
+  const std::filesystem::path wave = std::filesystem::temp_directory_path() / "zh_link_sound_closed.wav";
+  std::ofstream(wave) << "RIFF";
+  f.actions.PlayWave(wave.string());
+  EXPECT_EQ(f.sound.PlayFlags(), kPlayCloseAfter);
+  ASSERT_NE(f.sound.DeviceId(), 0);
+  f.sink.Finish();
+  EXPECT_FALSE(f.sound.Playing());
+  EXPECT_EQ(f.sound.DeviceId(), 0);
+  std::filesystem::remove(wave);
+}
+
 TEST(ProgramLinkActions, WebAddressesAndTheErrorSignal) {
   ActionsFixture f;
   EXPECT_EQ(f.actions.OpenWebAddress("https://example.org/a?b=c"), 0);

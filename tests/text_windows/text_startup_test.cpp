@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -32,6 +34,12 @@
 #include "text/links/link_factory.h"
 #include "text/links/link_test_support.h"
 #include "text/links/plain_links.h"
+#include "database/game/annotation_set.h"
+#include "database/game/game_cursor.h"
+#include "database/game/move_tree.h"
+#include "engines/game/game_manager.h"
+#include "gamewindow/ui/game_window.h"
+#include "gamewindow/ui/panes.h"
 #include "text/ui/edit_window.h"
 #include "text/ui/hint_text_window.h"
 #include "text/ui/link_bitmap_cache.h"
@@ -415,6 +423,55 @@ TEST(TextStartUp, WithFewColoursAVideoLinkIsItsIcon) {
     EXPECT_LT(sound->x - video->x, LinkPictureSource::kVideoWidth);
     window->close();
     QTRY_VERIFY(window.isNull());
+  });
+  ZelkoApp::SetTextFormatsFactory(nullptr);
+  ZelkoApp::SetVideoPlayerFactory(nullptr);
+  SetNotationIcons(nullptr);
+}
+
+// A move's picture shows below the board of the game window and goes with the next
+// move; a move's video plays under the board, with the colour warning on a display of
+// 256 colours.
+TEST(TextStartUp, AMovesPictureAndVideoShowUnderTheBoard) {
+  TestApp();
+  ChooseVideoBackend();
+  ConfigFolder config;
+  RecordingServices services;
+  InstallTextWindows();
+  TempDir media;
+  QImage picture(40, 30, QImage::Format_RGB32);
+  picture.fill(QColor(10, 200, 30));
+  ASSERT_TRUE(picture.save(QString::fromStdString((media.Path() / "green.bmp").string()), "BMP"));
+  std::filesystem::copy_file(std::string(ZH_OUTPUT_DIR) + "/test_videos/testsrc.avi", media.Path() / "card.avi");
+  AppStartOptions options = StartOptions(config, services, QSize(1280, 1024));
+  options.colourCount = 256;
+  RunProgramOnce(options, [&](ZelkoApp& app) {
+    auto* window = dynamic_cast<GameWindow*>(app.GameWindow());
+    GameManager* game = app.Games();
+    ASSERT_TRUE(window && game);
+    window->resize(1280, 1024);
+    game->settings.enginePlays = 0;
+    game->mediaFolder = media.Path().string();
+    for (const char* move : {"e2e4", "e7e5", "g1f3"})
+      game->PlayMove(Move::FromSquares((move[0] - 'a') * 8 + move[1] - '1', (move[2] - 'a') * 8 + move[3] - '1'));
+    GetAnnotations(*const_cast<GameMove*>(game->Cursor().GetMove(0)))->SetPicture("green.bmp");
+    GetAnnotations(*const_cast<GameMove*>(game->Cursor().GetMove(2)))->SetVideo("card.avi");
+    game->GotoPly(1);
+    ASSERT_EQ(game->Cursor().Ply(), 1);
+    auto* shown = qobject_cast<QLabel*>(window->BelowBoard().Diagram());
+    ASSERT_NE(shown, nullptr) << "no picture below the board";
+    EXPECT_EQ(shown->pixmap().toImage().pixelColor(5, 5), QColor(10, 200, 30));
+    game->GotoPly(2);
+    QTRY_VERIFY(window->BelowBoard().Diagram() == nullptr);
+
+    game->GotoPly(3);
+    QPointer<VideoDialog> video = VideoDialog::Current();
+    ASSERT_FALSE(video.isNull()) << "no video";
+    EXPECT_EQ(video->pos(), window->BelowBoard().mapToGlobal(QPoint(0, 0)));
+    EXPECT_GE(video->width(), window->BelowBoard().width());
+    EXPECT_EQ(window->BelowBoard().Messages().Line().Text().toStdString(), "Videos cause temporary COLOR CHANGES");
+    video->close();
+    QTRY_VERIFY(video.isNull());
   });
   ZelkoApp::SetTextFormatsFactory(nullptr);
   ZelkoApp::SetVideoPlayerFactory(nullptr);

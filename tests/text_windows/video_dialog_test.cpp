@@ -49,6 +49,14 @@ TEST(VideoDialog, PlaysEveryFrameOfTheVideo) {
   EXPECT_EQ(VideoDialog::Current(), nullptr);
 }
 
+// The first frame of a video is decoded with the wait state on, and off after it.
+TEST(VideoDialog, TheFirstFrameIsReadWithTheWaitStateOn) {
+  VideoFixture f;
+  f.services.calls.clear();
+  EXPECT_EQ(f.player.FirstFrame(Video("testsrc.avi")).width, 160);
+  EXPECT_EQ(f.services.CallsStartingWith("Wait"), (std::vector<std::string>{"WaitOn", "WaitOff"}));
+}
+
 TEST(VideoDialog, ButtonsSizeThePictureAndOneDialogPlaysAtATime) {
   VideoFixture f;
   QPointer<VideoDialog> dialog = f.player.Play(nullptr, {}, 0, Video("testsrc.avi"), "");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QSlider>
@@ -17,7 +18,10 @@
 
 #include "app/app_params.h"
 #include "app/shell_hooks.h"
+#include "app/message_ids.h"
 #include "app/temp_folder.h"
+#include "app/ui/layout_dialog.h"
+#include "app/ui/options_dialog.h"
 #include "app/ui/widgets/frames.h"
 #include "app/ui/widgets/touch_box.h"
 #include "app/ui/zelko_app.h"
@@ -371,6 +375,61 @@ TEST_F(RatedGameProgramTest, RatedGamesAfterTheProgramsStartUp) {
   EXPECT_FALSE(remark.empty());
   EXPECT_EQ(title, "\"Newcomer\"");
   EXPECT_TRUE(playedWhileOpen);
+}
+
+// While a rated game runs the general options are refused, the layout dialog offers no
+// analogue clock, closing asks first, and a board made anew shows the user's side.
+TEST_F(RatedGameProgramTest, ARatedGameGuardsTheDialogsTheCloseAndTheBoard) {
+  Run([&] {
+    // The last rated game had white: the user has black in this one.
+    rated->File().RecordGame(rated->UserName(), 0, 1900, 1, false, 0);
+    ASSERT_TRUE(rated->File().Save());
+    StartRatedGame(kOpponent);
+    ASSERT_TRUE(rated->IsRunning());
+    ASSERT_EQ(rated->UserColour(), 1);
+    ASSERT_TRUE(WaitFor([&] { return game->Cursor().LineEnd() == 1; }));
+    ASSERT_TRUE(window->Board()->IsFlipped());
+
+    // Any dialog that shows is noted and closed.
+    std::vector<std::string> shown;
+    auto noteDialog = [&shown] {
+      QTimer::singleShot(0, [&shown] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        shown.push_back(modal->metaObject()->className());
+        if (auto* layout = qobject_cast<ModalDialogLAYOUT*>(modal)) {
+          QCheckBox* analogue = layout->Box(6);
+          shown.back() += analogue && analogue->isEnabled() ? " analogue" : " digital only";
+        }
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+      });
+    };
+    noteDialog();
+    window->OnMenuCommand(71);  // general options
+    Idle(100ms);
+    noteDialog();
+    window->OnMenuCommand(73);  // layout
+    Idle(100ms);
+    EXPECT_EQ(shown, (std::vector<std::string>{"zh::ModalDialogLAYOUT digital only"}));
+
+    // Ctrl+3 makes a new board: black stays at the bottom.
+    QTest::keyClick(window, Qt::Key_3, Qt::ControlModifier);
+    ASSERT_NE(window->Board(), nullptr);
+    EXPECT_TRUE(window->Board()->IsFlipped());
+
+    // Closing the game window asks whether to leave the rated game; No keeps the
+    // program open.
+    const std::string question = "AskYesNo: " + GetMessageText(msg::M_RG_ABANDON);
+    services.answers.push_back(false);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(services.CallsStartingWith(question).size(), 1u);
+    EXPECT_TRUE(rated->IsRunning());
+
+    // The user resigns; then the program closes without a question.
+    ClickCell(window->SeriousTouchBox(), 40);
+    EXPECT_FALSE(rated->IsRunning());
+  });
+  EXPECT_EQ(services.CallsStartingWith("AskYesNo: " + GetMessageText(msg::M_RG_ABANDON)).size(), 1u);
 }
 
 }  // namespace

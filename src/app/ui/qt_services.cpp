@@ -88,6 +88,7 @@ Services QtServices::Installed() {
   s.lists = this;
   s.timers = this;
   s.fileDialogs = this;
+  s.poster = this;
   if (settings_) s.settings = settings_;
   if (play_) s.play = play_;
   return s;
@@ -122,6 +123,11 @@ std::unique_ptr<Timer> QtServices::MakeTimer(std::function<void()> handler) {
 
 FileDialogAnswer QtServices::RunFileDialog(const FileDialogRequest& request) {
   return FileDialog::Run(frame_, request);
+}
+
+void QtServices::Post(std::function<void()> call) {
+  if (!call) return;
+  QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
 }
 
 int QtServices::OkCancelBox(std::string_view text) {

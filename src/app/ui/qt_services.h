@@ -1,6 +1,7 @@
 // The Qt implementation of the services that Qt-free code calls: boxes over the
 // main frame, the event pump, the nestable wait state, texts, settings, clock and
-// random source and timers. Progress, status line and log stay with their null versions until
+// random source, timers and the poster that hands a worker's call to the GUI thread.
+// Progress, status line and log stay with their null versions until
 // their windows exist.
 #pragma once
 
@@ -22,7 +23,8 @@ class QtServices final : public QObject,
                          public RandomService,
                          public ListDialogService,
                          public TimerService,
-                         public FileDialogService {
+                         public FileDialogService,
+                         public PosterService {
  public:
   // Answer codes of the boxes.
   static constexpr int kCancel = 0;
@@ -83,6 +85,9 @@ class QtServices final : public QObject,
   std::unique_ptr<Timer> MakeTimer(std::function<void()> handler) override;
   // The file dialog over the main frame.
   FileDialogAnswer RunFileDialog(const FileDialogRequest& request) override;
+  // Queued on this object's (the GUI) thread from any thread, also from the GUI thread
+  // itself; calls still queued when this object goes are dropped.
+  void Post(std::function<void()> call) override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

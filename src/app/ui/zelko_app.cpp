@@ -26,6 +26,7 @@
 #include "books/tree/tree_book.h"
 #include "coach/live_commentator.h"
 #include "coach/program_coach.h"
+#include "core/search/search_entry.h"
 #include "app/analysis_params.h"
 #include "app/d3_settings_record.h"
 #include "app/app_params.h"
@@ -188,8 +189,8 @@ int ZelkoApp::Main(const QStringList& arguments) {
   termination_ = std::make_unique<TerminationSignals>([this] { OnTerminationRequest(); });
   QScreen* screen = QGuiApplication::primaryScreen();
   if (screen && !options_.screenSize) {
-    QObject::connect(screen, &QScreen::geometryChanged, inbox_.get(),
-                     [this](const QRect& rect) { OnDisplayChange(rect.size()); });
+    displayHook_ = QObject::connect(screen, &QScreen::geometryChanged, inbox_.get(),
+                                    [this](const QRect& rect) { OnDisplayChange(rect.size()); });
   }
 
   // 3. The application font; the one before it returns at the end.
@@ -208,7 +209,9 @@ int ZelkoApp::Main(const QStringList& arguments) {
     exitCode = 2;
   }
 
-  // 13. Save and delete; engine and device reports stop first.
+  // 13. Save and delete; engine and device reports stop first. A threat search still
+  // running ends before anything it could post to goes away.
+  JoinBackgroundSearches();
   services_->EnterWait();
   std::this_thread::yield();
   try {
@@ -649,7 +652,12 @@ void ZelkoApp::CreateSystem() {
     tutor_->SetLiveRemark([this] {
       if (liveCommentator_) liveCommentator_->RemarkFromTutorDialog();
     });
-  if (engineHooks_ && gameManager_) engineHooks_->SetGameManager(gameManager_.get());
+  if (engineHooks_ && gameManager_) {
+    engineHooks_->SetGameManager(gameManager_.get());
+    engineHooks_->SetSettingsSync([this] {
+      if (gameManager_ && appParams_ && playing_) SyncGameSettings(*gameManager_, *appParams_, *playing_);
+    });
+  }
   // The tactics quiz plays its level on the game manager's game.
   if (gameManager_) InstallTacticsQuiz(gameManager_.get(), playing_.get());
   Create("TournamentController", tournament_, [this] { return std::make_unique<TournamentController>(engines_.get()); });
@@ -711,6 +719,9 @@ std::unique_ptr<GameManager> ZelkoApp::MakeGameManager() {
     if (!appParams_) return;
     appParams_->SetDefaultFileNames();
     appParams_->Notify();
+  };
+  links.pickPieceSet = [this](int style) {
+    if (pieceSets_) pieceSets_->GetSet(style);
   };
   if (engines_) {
     gameEngine_ = std::make_unique<ManagerEngineControl>(*engines_);
@@ -954,7 +965,7 @@ void ZelkoApp::DeleteServices() {
   if (gameManager_) gameManager_->SetTournamentRunner(nullptr);
   Delete("TournamentController", tournament_);
   if (gameEngine_) gameEngine_->Attach(nullptr);
-  if (engineHooks_) engineHooks_->SetGameManager(nullptr);
+  if (engineHooks_) engineHooks_->SetGameManager(nullptr), engineHooks_->SetSettingsSync(nullptr);
   InstallTacticsQuiz(nullptr, nullptr);
   if (gameWindow_) gameWindow_->DetachGame();
   Delete("GameManager", gameManager_);
@@ -1054,6 +1065,8 @@ void ZelkoApp::PrepareClose() {
   while (!Game().AllEnginesGone() && Clock().TicksMs() - start <= kCloseWaitMs) Pump();
 }
 
+void ZelkoApp::RemoveMessageHook() { QObject::disconnect(displayHook_); }
+
 // ---- services of the GUI thread ----
 
 QWidget* ZelkoApp::CurrentWorkWindow() { return current_; }
@@ -1075,6 +1088,7 @@ void ZelkoApp::OnDisplayChange(QSize size) {
   if (size.width() == appParams_->screenWidth) return;
   appParams_->screenWidth = static_cast<int16_t>(size.width());
   displayClass_ = DisplayClassForWidth(size.width());
+  GameHost().DisplayChanged(displayClass_);
   if (gameWindow_) gameWindow_->Repaint();
   if (frame_) frame_->show();
   for (WorkWindowFrame* window : {gameWindow_.get(), dbWindow_.get()})

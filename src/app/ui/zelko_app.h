@@ -5,6 +5,7 @@
 // work-window switching and display changes.
 #pragma once
 
+#include <QObject>
 #include <QSize>
 #include <QStringList>
 #include <functional>
@@ -159,6 +160,8 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   void SaveSettings();
   void DeleteServices();
   void PrepareClose() override;
+  // The program takes no more display changes (the work window's close).
+  void RemoveMessageHook();
 
   // The start-up steps in their order, each with its name.
   struct Stage {
@@ -404,6 +407,7 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   int displayClass_ = 0;
   bool loopRunning_ = false;
   bool closePrepared_ = false;
+  QMetaObject::Connection displayHook_;
   const char* guiPriority_ = "normal";
 };
 

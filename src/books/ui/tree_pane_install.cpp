@@ -24,6 +24,8 @@ TreeBook* TreeBookOf(ChessEngine* engine) {
   return book != nullptr ? book->AsTreeBook() : nullptr;
 }
 
+constexpr int kBookEditCommand = 82;
+
 }  // namespace
 
 void InstallTreePane() {
@@ -38,6 +40,11 @@ void InstallTreePane() {
     // The engine's book may change under the pane (the book dialog removes it).
     QPointer<GameWindow> owner = window;
     pane->SetBookSource([owner]() -> TreeBook* { return owner ? TreeBookOf(owner->Engine()) : nullptr; });
+    // The title button's picture is the book editing's: it switches that mode.
+    pane->SetChangeLink(CallbackLink(pane, [](void*, std::intptr_t) -> int32_t {
+      if (GameWindow* current = GameWindow::Current()) current->OnMenuCommand(kBookEditCommand);
+      return 0;
+    }));
     return pane;
   });
 }

@@ -12,12 +12,15 @@
 #include "app/app_params.h"
 #include "app/message_ids.h"
 #include "app/print/print_layout.h"
+#include "app/ui/overview_dialog.h"
 #include "app/ui/print_commands.h"
 #include "app/ui/zelko_app.h"
 #include "core/services.h"
 #include "core/toolbox/int_array.h"
 #include "database/database_manager.h"
+#include "database/game/game_cursor.h"
 #include "database/game/game_header.h"
+#include "database/game/game_item.h"
 #include "dbwindow/ui/key_list_window.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
@@ -52,6 +55,18 @@ AnalysisSeriesHooks ProgramDbWindowCalls::SeriesHooks() {
     if (GameWindow* window = GameWindow::Current()) window->SetDisplayUpdates(on);
   };
   return hooks;
+}
+
+// The overview of a game of the list over the main window; a chosen board loads the
+// game into the game window at that position.
+void ProgramDbWindowCalls::ShowOverview(Database& database, int32_t number) {
+  TQGame game;
+  if (database.ReadGame(number, game, true) != 0) {
+    Beep();
+    return;
+  }
+  GameCursor cursor(&game);
+  RunOverviewDialog(app_.Frame(), cursor);
 }
 
 void ProgramDbWindowCalls::AnalyseGames(Database& database, const std::vector<int32_t>& games) {

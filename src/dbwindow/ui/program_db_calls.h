@@ -26,6 +26,7 @@ class ProgramDbWindowCalls final : public DbWindowCalls {
   void ShowRatingList() override;
   void CalculateElo(Database& database, int mode, const std::vector<int32_t>& games) override;
   bool FindRating(const TQPlayer& player, int& elo) override;
+  void ShowOverview(Database& database, int32_t number) override;
   DatabaseListWindow* MakeKeyList(QWidget* parent, Database& database, int32_t kind, int32_t entry,
                                   DbListHost* host) override;
 

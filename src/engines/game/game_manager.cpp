@@ -58,7 +58,7 @@ GameManager::GameManager(const Links& links)
   if (Engine().HasEngine()) Engine().SaveGameParams();
   NewGame();
   timer_ = Timers().MakeTimer([this] { OnTimer(); });
-  Window().PickPieceSet(kPieceSetStyle);
+  if (links.pickPieceSet) links.pickPieceSet(kPieceSetStyle);
 }
 
 GameManager::~GameManager() {
@@ -214,6 +214,17 @@ void GameManager::ReassignEngineSide() {
   AssignEngineSide(engineSide_);
   if (notation_ && notation_->IsVisible()) notation_->Reformat(true);
 }
+
+void GameManager::UpdatePlayerNames() {
+  if (enginePlaysSide_ && settings.enginePlays) WriteEnginePlayers();
+  if (notation_ && notation_->IsVisible()) notation_->Reformat(true);
+}
+
+bool GameManager::IsRatedGame() { return Tournament().IsRatedGame(); }
+
+bool GameManager::GameCounts() { return IsRatedGame(); }
+
+bool GameManager::MayAbandonGame() { return AskYesNo(GetMessageText(msg::M_RG_ABANDON)); }
 
 // The engine and the user as the players of the game header, the level as its
 // tournament, the town as its place and today as its date.

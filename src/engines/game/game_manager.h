@@ -52,6 +52,8 @@ class GameManager {
     TreeLearner* learner = nullptr;
     // Puts the settings' database and list names back to their defaults.
     std::function<void()> resetFileNames;
+    // Makes the board's piece set of a style ready in the program's cache.
+    std::function<void(int style)> pickPieceSet;
   };
 
   GameManager();
@@ -132,6 +134,15 @@ class GameManager {
   // After a change of engine: the engine's side again (the header names the new
   // engine) and the notation shows it.
   void ReassignEngineSide();
+  // After the user dialog: the header's player names again (the user's side takes the
+  // new name), and the notation shows them.
+  void UpdatePlayerNames();
+  // The flag of the rated game (false when there is none).
+  bool IsRatedGame();
+  // Closing the window: whether the running game counts (a rated game), and whether
+  // the user lets it go.
+  bool GameCounts();
+  bool MayAbandonGame();
   void StopTournamentGame(bool flag);
   void StopDeviceMatch(bool flag);
   // Tool button 34 of both match loops: the runner stops the match after this game.

@@ -85,12 +85,19 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
     NewGame();
     Coach().HoldChatter(false);
   }
-  if (!BeginProcess("CompComp")) return;
+  // The window goes into its match mode before the job takes it, so that the job's
+  // tool box comes back to the match's when the job ends.
+  Window().SetMatchMode(true);
+  if (!BeginProcess("CompComp")) {
+    Window().SetMatchMode(false);
+    return;
+  }
   DatabaseManager* databases = CurrentDatabaseManager();
   TQFileDatabase* database = databases ? databases->OpenConfiguredDatabase(1) : nullptr;
   if (!database && games > 1) {
     ErrorBox(GetMessageText(msg::M_MATCH_DATABASE_NOT_OPENED));
     EndProcess();
+    Window().SetMatchMode(false);
     settings.recordEvals = savedRecordEvals;
     return;
   }
@@ -214,6 +221,7 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
   }
   runner.End();
   EndProcess();
+  Window().SetMatchMode(false);
   if (database) databases->Release(database);
   EnableBoardInput();
   Window().SetTutorSwitch(settings.tutor);
@@ -248,7 +256,9 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
   deviceMatchStopped_ = 0;
   Window().SetDisplayUpdates(false);
   Window().SetTutorSwitch(false);
+  Window().SetMatchMode(true);
   if (!BeginProcess("Autoplayer")) {
+    Window().SetMatchMode(false);
     Window().SetDisplayUpdates(true);
     return;
   }
@@ -356,6 +366,7 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
   settings.enginePlays = savedEnginePlays;
   Window().SetSearchStopLink(searchStop);
   EndProcess();
+  Window().SetMatchMode(false);
   EnableBoardInput();
   Window().SetTutorSwitch(false);
   Window().SetDisplayUpdates(true);

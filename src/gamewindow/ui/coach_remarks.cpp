@@ -1,5 +1,7 @@
 #include "gamewindow/ui/coach_remarks.h"
 
+#include "app/app_params.h"
+#include "app/ui/zelko_app.h"
 #include "coach/chatter.h"
 #include "coach/live_commentator.h"
 #include "coach/talk_item.h"
@@ -19,10 +21,12 @@ Chatter* TheChatter() {
   return voice.chatter ? voice.chatter() : nullptr;
 }
 
-// The composed remark; its prepared talk is spoken after what is being spoken.
+// The composed remark; with "Talk" on its prepared talk is spoken after what is being
+// spoken.
 std::string Spoken(Chatter& chatter) {
   std::string text = chatter.GetText();
-  chatter.SpeakText(kTalkAppend);
+  ZelkoApp* app = ZelkoApp::Instance();
+  if (app && app->App() && app->App()->talk) chatter.SpeakText(kTalkAppend);
   return text;
 }
 

@@ -203,6 +203,11 @@ void GameWindow::RebuildTouchBox() {
   Relayout();
 }
 
+void GameWindow::DisplayChanged(int displayClass) {
+  setup_.screenClass = displayClass;
+  RebuildTouchBox();
+}
+
 void GameWindow::ShowMainToolbar() {
   if (touchBox_) touchBox_->hide();
   touchBox_ = mainTouchBox_;
@@ -348,6 +353,11 @@ void GameWindow::FinishBoard(int style) {
     board_->rightClick = CallbackLink::Bind<GameWindow, &GameWindow::OnBoardRightClick>(this);
   }
   if (links_.game) links_.game->SetBoard(board_);
+  // In a rated game a new board shows the user's side at the bottom, as the game's
+  // start turned the board before it.
+  const bool rated = links_.ratedGame ? links_.ratedGame() : RatedGame().IsRunning();
+  if (rated && links_.game && links_.game->EngineSideAssigned())
+    board_->SetFlipped(links_.game->EngineSide() == 0 ? 1 : 0);
   // A new board in a match is the match's as well.
   if (boardDriven_) board_->inputEnabled = 0;
   boardWidget_->setAttribute(Qt::WA_TransparentForMouseEvents, boardDriven_ != 0);

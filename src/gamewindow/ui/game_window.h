@@ -18,6 +18,7 @@
 #include "gamewindow/game_window_layout.h"
 #include "gamewindow/ui/tq_work_window.h"
 
+class QImage;
 class QMenu;
 class QAction;
 
@@ -130,6 +131,7 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void NotePaletteChange();
   void Update3DSettings();
   void RebuildTouchBox();
+  void DisplayChanged(int displayClass) override;
   void Relayout();
   // The animation under the board while the game manager plays one.
   void OpenAnimation();
@@ -240,6 +242,9 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   NotationWindow* Notation() const { return notation_; }
   GameManager* Games() const { return links_.game; }
   BelowBoardWindow& BelowBoard() { return *belowBoard_; }
+  // A picture of the move before the cursor below the board, made smaller to fit;
+  // it goes when the game moves on, as a diagram does.
+  void ShowPicture(const QImage& picture);
   TouchBox& MainTouchBox() { return *mainTouchBox_; }
   TouchBox& SeriousTouchBox() { return *seriousTouchBox_; }
   TouchBox* CurrentTouchBox() const { return touchBox_; }

@@ -4,6 +4,8 @@
 // board and the database window's position search.
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
+#include <algorithm>
 
 #include "app/app_params.h"
 #include "app/message_ids.h"
@@ -181,6 +183,16 @@ void GameWindow::ShowDiagram(const zh::Board& board, const std::string& arrows) 
   marks.arrows = MarkList(arrows);
   const bool flipped = board_ && board_->IsFlipped();
   belowBoard_->SetDiagram(DrawBoardDiagram(board, *set, marks, true, 0, false, flipped));
+  diagramPosition_ = std::make_unique<zh::Board>(links_.game->Cursor().GetPosition().board);
+  diagramPly_ = links_.game->Cursor().Ply();
+}
+
+void GameWindow::ShowPicture(const QImage& picture) {
+  if (!belowBoard_ || !links_.game || picture.isNull()) return;
+  const QSize room(std::max(belowBoard_->width() - 2 * belowBoard_->FrameWidth(), 16),
+                   std::max(belowBoard_->height() - 2 * belowBoard_->FrameWidth(), 16));
+  const bool fits = picture.width() <= room.width() && picture.height() <= room.height();
+  belowBoard_->SetDiagram(fits ? picture : picture.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   diagramPosition_ = std::make_unique<zh::Board>(links_.game->Cursor().GetPosition().board);
   diagramPly_ = links_.game->Cursor().Ply();
 }

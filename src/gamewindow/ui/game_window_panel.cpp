@@ -4,6 +4,7 @@
 // and the game manager see it.
 #include <QApplication>
 
+#include "app/game_offers.h"
 #include "app/app_params.h"
 #include "app/playing_params.h"
 #include "app/ui/zelko_app.h"
@@ -89,6 +90,9 @@ class GameWindowEngineView final : public GameWindowView {
   }
   void ShowEngineName() override { w_.ShowEngineName(); }
   void SetDisplayUpdates(bool on) override { w_.SetDisplayUpdates(on); }
+  void SetMatchMode(bool on) override {
+    if (GameOffers* offers = w_.Offers()) offers->SetMatchMode(on);
+  }
   void CloseAnimation() override { w_.CloseAnimation(); }
   // The tactic alert of the quiz, below the board until the user's next move.
   void UpdateQuizDisplay() override { w_.OpenAnimation(); }

@@ -7,6 +7,7 @@
 #include "app/ui/zelko_app.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
+#include "engines/game/game_manager.h"
 #include "engines/ui/engine_dialog_links.h"
 #include "engines/ui/engine_load_dialog.h"
 #include "gamewindow/command_registry.h"
@@ -59,6 +60,9 @@ class AppWorkWindowShell final : public WorkWindowShell {
   void ShutdownEngines() override {
     if (ZelkoApp* app = ZelkoApp::Instance()) app->PrepareClose();
   }
+  void RemoveMessageHook() override {
+    if (ZelkoApp* app = ZelkoApp::Instance()) app->RemoveMessageHook();
+  }
   void MinimiseFrame() override {
     if (ZelkoApp* app = ZelkoApp::Instance(); app && app->Frame()) app->Frame()->showMinimized();
   }
@@ -105,6 +109,13 @@ std::unique_ptr<WorkWindowFrame> MakeGameWindow(ZelkoApp& app, QWidget* frame) {
     if (ProgramTutor* tutor = app.Tutor()) tutor->Tutor().enabled = on;
   };
   links.openWebPage = [&app] { app.OpenHomePage(); };
+  // Keys reach the game manager only while the screen updates are on: a long job walks
+  // the game meanwhile. Closing during a rated game asks the user first.
+  links.gameDisplayUpdates = [&app](bool on) {
+    if (GameManager* game = app.Games()) game->SetKeysEnabled(on);
+  };
+  links.gameCounts = [&app] { return app.Games() != nullptr && app.Games()->GameCounts(); };
+  links.mayAbandonGame = [&app] { return app.Games() == nullptr || app.Games()->MayAbandonGame(); };
   if (app.Games()) RegisterGameManagerCommands(CommandRegistry::Program(), *app.Games(), EngineProbeScorer());
   auto colors = app.App() ? std::make_unique<BoardColorsRequest>(frame, *app.App()) : nullptr;
   auto window = std::make_unique<ProgramGameWindow>(frame, setup, links, std::move(colors));

@@ -13,7 +13,9 @@
 #include <QSpinBox>
 #include <algorithm>
 
+#include "app/app_params.h"
 #include "app/message_ids.h"
+#include "app/ui/zelko_app.h"
 #include "app/ui/widgets/bmp_button.h"
 #include "app/ui/widgets/frames.h"
 #include "core/services.h"
@@ -336,7 +338,12 @@ bool RunPositionSetup(QWidget* parent, GameManager& manager, SharedPieceSet set)
 bool RunPositionSetup(QWidget* parent, GameManager& manager, int screenClass) {
   PieceSets* sets = ThePieceSets();
   if (!sets) return false;
-  return RunPositionSetup(parent, manager, sets->GetSet(PosInputDialog::PieceStyleForScreen(screenClass)));
+  // The pieces in the colours of the user's board.
+  const int style = PosInputDialog::PieceStyleForScreen(screenClass);
+  ZelkoApp* app = ZelkoApp::Instance();
+  const AppParams* settings = app ? app->App() : nullptr;
+  return RunPositionSetup(parent, manager,
+                          settings ? sets->GetColoredSet(style, settings->boardColors) : sets->GetSet(style));
 }
 
 }  // namespace zh

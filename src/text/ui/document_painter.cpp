@@ -1,6 +1,8 @@
 #include "text/ui/document_painter.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+#include <QPen>
 #include <algorithm>
 
 #include "app/ui/widgets/frames.h"
@@ -21,13 +23,25 @@ void DrawRun(QPainter& painter, const PaintRun& run, const LinkPictures& picture
     case PaintRun::kLinkText: {
       QFont font = TextFont(run.font);
       QColor colour = TextColour(run.font);
+      // A link is underlined: a followed one (underline kind 4) with a dotted line.
+      const bool followed = run.kind == PaintRun::kLinkText && run.underline == 4;
       if (run.kind == PaintRun::kLinkText) {
-        font.setUnderline(true);
+        font.setUnderline(!followed);
         colour = NamedQColor(run.colour);
       }
       painter.setFont(font);
       painter.setPen(colour);
-      painter.drawText(QPoint(run.x, run.baseline), Display(run.bytes));
+      const QString text = Display(run.bytes);
+      painter.drawText(QPoint(run.x, run.baseline), text);
+      if (followed) {
+        const QFontMetrics metrics(font);
+        const int y = run.baseline + std::max(1, metrics.underlinePos());
+        QPen dots(colour);
+        dots.setStyle(Qt::DotLine);
+        dots.setWidth(std::max(1, metrics.lineWidth()));
+        painter.setPen(dots);
+        painter.drawLine(run.x, y, run.x + metrics.horizontalAdvance(text) - 1, y);
+      }
       break;
     }
     case PaintRun::kBitmap: {

@@ -5,7 +5,10 @@
 #include <array>
 #include <string>
 
+#include "app/app_params.h"
+#include "app/ui/delayed_call.h"
 #include "app/ui/small_widgets.h"
+#include "app/ui/zelko_app.h"
 #include "coach/sound_manager.h"
 #include "core/services.h"
 #include "text/ui/edit_window.h"
@@ -78,6 +81,8 @@ int ModelessTextWindow::ShowLanguage(int language) {
     toolBox_->SetLanguageMarked(!item_.FormattedText(i).empty() || !item_.Title(i).empty(), i);
   setWindowTitle(QString::fromStdString(item_.Title(language)));
   toolBox_->CheckLanguage(language);
+  // The next text window opens in the language shown last.
+  if (ZelkoApp* app = ZelkoApp::Instance(); app && app->App()) app->App()->inputLang = static_cast<int16_t>(language);
   return language;
 }
 
@@ -153,6 +158,14 @@ void ModelessTextWindow::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event->key() == Qt::Key_Escape) CloseLater();
+  // F4 lets the program pause a moment, after this key has been handled.
+  if (event->key() == Qt::Key_F4 && ZelkoApp::Instance())
+    CallLater(CallbackLink(ZelkoApp::Instance(),
+                           [](void* app, std::intptr_t) -> int32_t {
+                             static_cast<ZelkoApp*>(app)->PauseCallback();
+                             return 0;
+                           }),
+              0);
 }
 
 void ModelessTextWindow::resizeEvent(QResizeEvent*) {

@@ -99,7 +99,7 @@ void ProgramLinkActions::PlayWave(const std::string& path) {
     ErrorSignal();
     return;
   }
-  services_.sound->PlayWave(path, 0);
+  services_.sound->PlayWave(path, kPlayCloseAfter);
 }
 
 void ProgramLinkActions::PlayVideo(const std::string& path, int width) {

@@ -5,7 +5,13 @@
 #include <QScreen>
 #include <filesystem>
 
+#include "app/ui/widgets/bitmap_manager.h"
 #include "app/ui/zelko_app.h"
+#include "core/services.h"
+#include "app/message_ids.h"
+#include "gamewindow/ui/game_window.h"
+#include "gamewindow/ui/panes.h"
+#include "gamewindow/ui/replay_dialog.h"
 #include "text/ui/video_dialog.h"
 
 namespace zh {
@@ -22,10 +28,10 @@ PixelSize ScreenOf() {
 
 VideoDialog* QtVideoPlayer::Play(QWidget* parent, QPoint position, int minimumWidth, const std::string& path,
                                  const std::string& description) {
-  if (VideoDialog::Current()) return nullptr;
+  if (VideoDialog::Current() || ModelessDialogAUTOREPLAY::Current()) return nullptr;
   StartLibrary();
   // The picture's natural size is the stream's.
-  const VideoFrame first = frames_.FirstFrame(path);
+  const VideoFrame first = FirstFrame(path);
   const PixelSize natural = first.Empty() ? PixelSize{kFallbackWidth, kFallbackHeight}
                                           : PixelSize{first.width, first.height};
   auto* dialog = new VideoDialog(parent, description, path, natural, ScreenOf());
@@ -37,7 +43,39 @@ VideoDialog* QtVideoPlayer::Play(QWidget* parent, QPoint position, int minimumWi
   return dialog;
 }
 
-void QtVideoPlayer::PlayVideo(const std::string& path) { Play(QApplication::activeWindow(), {}, 0, path, {}); }
+VideoFrame QtVideoPlayer::FirstFrame(const std::string& path) {
+  bool waiting = false;
+  frames_.SetWhileReading([&waiting] {
+    App().SetWaitCursor(true);
+    waiting = true;
+  });
+  VideoFrame frame = frames_.FirstFrame(path);
+  frames_.SetWhileReading({});
+  if (waiting) App().SetWaitCursor(false);
+  return frame;
+}
+
+// Under the board of the game window, at least as wide as the area there; an
+// automatic replay holds the one place for a modeless dialog, and then no video opens.
+void QtVideoPlayer::PlayVideo(const std::string& path) {
+  if (ModelessDialogAUTOREPLAY::Current()) return;
+  GameWindow* window = GameWindow::Current();
+  if (!window || !window->isVisible()) {
+    Play(QApplication::activeWindow(), {}, 0, path, {});
+    return;
+  }
+  ZelkoApp* app = ZelkoApp::Instance();
+  if (app && app->ColourCount() == 256) window->ShowMessageLine(GetMessageText(msg::M_VIDEO_COLOUR_CHANGES));
+  const QWidget& below = window->BelowBoard();
+  Play(window, below.mapToGlobal(QPoint(0, 0)), below.width(), path, {});
+}
+
+void QtVideoPlayer::ShowPicture(const std::string& path) {
+  GameWindow* window = GameWindow::Current();
+  QImage picture;
+  if (!window || LoadBitmapFile(picture, path) != 0 || picture.isNull()) return;
+  window->ShowPicture(picture);
+}
 
 QtVideoPlayer* ProgramVideoPlayer() {
   ZelkoApp* app = ZelkoApp::Instance();

@@ -25,7 +25,10 @@ class QtVideoPlayer final : public VideoPlayer {
                     const std::string& description);
   // The game manager's video annotations.
   void PlayVideo(const std::string& path) override;
-  VideoFrame FirstFrame(const std::string& path) { return frames_.FirstFrame(path); }
+  // The game manager's picture annotations: shown below the board of the game window.
+  void ShowPicture(const std::string& path) override;
+  // Frame 0 of the file, with the wait state on while it is decoded.
+  VideoFrame FirstFrame(const std::string& path);
 
  private:
   FirstFrameReader frames_;
