@@ -106,7 +106,8 @@ TEST(HelpPages, TheHelpWindowFollowsLinksAndF1AndNamesAMissingPage) {
   HelpWindow* window = CurrentHelpWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(fs::path(window->CurrentPage().toStdString()), folder / "index.html");
-  window->Browser().setSource(QUrl("2005.html"));
+  // A link as a click on it follows it: relative to the page shown.
+  window->Browser().setSource(window->Browser().source().resolved(QUrl("2005.html")));
   EXPECT_EQ(fs::path(window->CurrentPage().toStdString()), folder / "2005.html");
   EXPECT_TRUE(window->Browser().toPlainText().contains("The database window"));
   window->Browser().backward();
@@ -117,7 +118,8 @@ TEST(HelpPages, TheHelpWindowFollowsLinksAndF1AndNamesAMissingPage) {
   clock.show();
   EXPECT_EQ(HelpPageShownAfter([&] { QTest::keyClick(&clock, Qt::Key_F1); }), folder / "2050.html");
 
-  SetHelpPagesFolder((HelpRoot() / "none").string());
+  // A help folder without pages, and no English ones beside it.
+  SetHelpPagesFolder("/nonexistent/help/ZK_D");
   EXPECT_FALSE(ShowHelpPage(help::kOptions));
   EXPECT_EQ(CurrentHelpWindow(), nullptr);
   ASSERT_EQ(services.CallsStartingWith("ErrorBox").size(), 1u);
