@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QCompleter>
 #include <QAbstractItemView>
 #include <QFileDialog>
@@ -250,6 +251,12 @@ TEST(ProgramDbWindowUser, EloCalculationAsksBeforeItWrites) {
     auto* list = dynamic_cast<GamesListWindow*>(window.List());
     ASSERT_NE(list, nullptr);
     f.services.fileDialogRequests.clear();
+    // The rating list's dialog, shown after a calculation, is closed when it comes.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    closer.start(20);
 
     f.services.answers = {true};
     list->RunMenuItem(MenuGAMELIST::kCalculateElo);
