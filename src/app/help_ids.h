@@ -8,6 +8,7 @@
 
 namespace zh::help {
 
+inline constexpr int kDatabaseWindow = 2005;
 inline constexpr int kLanguage = 2010;
 inline constexpr int k3DSettings = 2015;
 inline constexpr int kSaveGame = 2025;
@@ -40,6 +41,7 @@ struct Topic {
 
 // Every help id with a page, in id order.
 inline constexpr std::array kTopics = {
+    Topic{kDatabaseWindow, "The database window"},
     Topic{kLanguage, "Language"},
     Topic{k3DSettings, "3D board settings"},
     Topic{kSaveGame, "Saving a game"},

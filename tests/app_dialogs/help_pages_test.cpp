@@ -2,9 +2,10 @@
 // Help button opens the page of its id in the user's language or else in English.
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBrowser>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,7 +13,9 @@
 
 #include "app/app_params.h"
 #include "app/help_ids.h"
+#include "app/message_ids.h"
 #include "app/playing_params.h"
+#include "app/ui/help_viewer.h"
 #include "app/ui/options_dialog.h"
 #include "engines/ui/clock_dialogs.h"
 #include "app_ui/qt_app.h"
@@ -44,15 +47,24 @@ TEST(HelpPages, EveryHelpIdHasItsEnglishPageWithItsTitle) {
   }
 }
 
+// The page that the program's help window shows after `open`, the window closed again.
+fs::path HelpPageShownAfter(const std::function<void()>& open) {
+  open();
+  HelpWindow* window = CurrentHelpWindow();
+  if (!window) return {};
+  EXPECT_TRUE(window->isVisible());
+  const fs::path page = window->CurrentPage().toStdString();
+  delete window;
+  return page;
+}
+
 // The page a dialog's Help button opens with the help folder `folder`.
 fs::path HelpPageOpenedBy(ResourceDialog& dialog, const fs::path& folder) {
-  QTextBrowser browser;
-  QDesktopServices::setUrlHandler("file", &browser, "setSource");
   ResourceDialog::SetHelpFolder(folder.string());
-  dialog.ControlAs<QPushButton>(ControlKind::HelpButton, 1)->click();
+  const fs::path page =
+      HelpPageShownAfter([&] { dialog.ControlAs<QPushButton>(ControlKind::HelpButton, 1)->click(); });
   ResourceDialog::SetHelpFolder({});
-  QDesktopServices::unsetUrlHandler("file");
-  return browser.source().toLocalFile().toStdString();
+  return page;
 }
 
 fs::path OptionsHelpPage(const fs::path& folder) {
@@ -79,6 +91,41 @@ TEST(HelpPages, TheClockDialogsHaveHelpButtonsForTheirPages) {
   EXPECT_EQ(HelpPageOpenedBy(tournament, folder), folder / "2050.html");
   ModalDialogBLITZ_CLOCK blitz(nullptr);
   EXPECT_EQ(HelpPageOpenedBy(blitz, folder), folder / "2055.html");
+}
+
+// The window follows the links between pages and back; F1 in a dialog opens its page,
+// and a page that is not there gets a message that names it instead of nothing.
+TEST(HelpPages, TheHelpWindowFollowsLinksAndF1AndNamesAMissingPage) {
+  test::TestApp();
+  test::RecordingServices services;
+  services.texts[msg::M_HELP_PAGE_MISSING] = "no page:";
+  const fs::path folder = HelpRoot() / "ZK_E";
+  SetHelpPagesFolder(folder.string());
+  InstallHelpKey();
+  ASSERT_TRUE(ShowHelpPage(kHelpContents));
+  HelpWindow* window = CurrentHelpWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(fs::path(window->CurrentPage().toStdString()), folder / "index.html");
+  // A link as a click on it follows it: relative to the page shown.
+  window->Browser().setSource(window->Browser().source().resolved(QUrl("2005.html")));
+  EXPECT_EQ(fs::path(window->CurrentPage().toStdString()), folder / "2005.html");
+  EXPECT_TRUE(window->Browser().toPlainText().contains("The database window"));
+  window->Browser().backward();
+  EXPECT_EQ(fs::path(window->CurrentPage().toStdString()), folder / "index.html");
+  delete window;
+
+  ModalDialogTOURN_CLOCK clock(nullptr);
+  clock.show();
+  EXPECT_EQ(HelpPageShownAfter([&] { QTest::keyClick(&clock, Qt::Key_F1); }), folder / "2050.html");
+
+  // A help folder without pages, and no English ones beside it.
+  SetHelpPagesFolder("/nonexistent/help/ZK_D");
+  EXPECT_FALSE(ShowHelpPage(help::kOptions));
+  EXPECT_EQ(CurrentHelpWindow(), nullptr);
+  ASSERT_EQ(services.CallsStartingWith("ErrorBox").size(), 1u);
+  EXPECT_NE(services.CallsStartingWith("ErrorBox")[0].find("no page:\n"), std::string::npos)
+      << services.CallsStartingWith("ErrorBox")[0];
+  SetHelpPagesFolder({});
 }
 
 }  // namespace

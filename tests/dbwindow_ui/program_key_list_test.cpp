@@ -297,11 +297,11 @@ TEST(ProgramKeyList, BrowsingTheOpeningsKeyOfTheEcoFile) {
     EXPECT_TRUE(list->Filtered());
     mask->Reset();
 
-    // Without moves in the rows the title shows the family's ECO code (when its
-    // first games share one) and the moves of the game that reaches the key first.
+    // Without moves in the rows (as a list starts) the title shows the family's ECO
+    // code (when its first games share one) and the moves of the game that reaches
+    // the key first.
     list->Update(0, false);
     EXPECT_FALSE(list->Filtered());
-    list->SetShowMoves(false);
     list->ShowEntry(code);
     const QString title = list->TitleLine();
     EXPECT_FALSE(title.isEmpty());
@@ -324,7 +324,12 @@ TEST(ProgramKeyList, TheGameAtItsEntryTheKeyChoiceFurtherKeysAndLinks) {
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
     ASSERT_NE(window.GetDatabase(), nullptr);
     QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
-    EXPECT_EQ(f.services.CallsStartingWith(kKeyNotLoaded).size(), 1u);
+    ASSERT_EQ(f.services.CallsStartingWith(kKeyNotLoaded).size(), 1u);
+    // It says why, and how to come to keys for these games.
+    EXPECT_NE(f.services.CallsStartingWith(kKeyNotLoaded)[0].find("\nOnly databases of the program's own kind (.tqh) "
+                                                                   "have keys. To classify these games, make a new "
+                                                                   "database with New and copy the games into it"),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(f.base.string() + ".cko"));
     EXPECT_NE(dynamic_cast<GamesListWindow*>(window.List()), nullptr);
     f.services.calls.clear();

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/message_file.h"
+#include "app/ui/help_viewer.h"
 #include "app/message_ids.h"
 #include "app/temp_folder.h"
 #include "app/ui/layout_dialog.h"
@@ -301,7 +302,7 @@ TEST_F(DialogCommandsTest, HelpWithoutItsPagesSaysSo) {
 }
 
 // Help opens the contents page of the help pages in the user's language, in the
-// system's browser (here a text browser stands in for it).
+// program's own help window.
 TEST_F(DialogCommandsTest, HelpOpensTheContentsPage) {
   environment.locations.dataFolder = std::string(test_paths::Get(test_paths::kSourceDir)) + "/data";
   app = std::make_unique<AppParams>(environment);
@@ -309,12 +310,13 @@ TEST_F(DialogCommandsTest, HelpOpensTheContentsPage) {
   app->boardColors.texture = 0;
   links.app = app.get();
   GameWindow& w = Make({1280, 1024});
-  QTextBrowser browser;
-  QDesktopServices::setUrlHandler("file", &browser, "setSource");
   w.OnMenuCommand(105);
-  QDesktopServices::unsetUrlHandler("file");
   EXPECT_TRUE(services.CallsStartingWith("ErrorBox").empty());
-  const std::filesystem::path page = browser.source().toLocalFile().toStdString();
+  HelpWindow* help = CurrentHelpWindow();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  const std::filesystem::path page = help->CurrentPage().toStdString();
+  delete help;
   EXPECT_EQ(page.filename(), "index.html");
   EXPECT_EQ(page.parent_path().filename(), "ZK_E");
   EXPECT_TRUE(std::filesystem::is_regular_file(page)) << page;

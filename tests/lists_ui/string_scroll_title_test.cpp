@@ -275,8 +275,12 @@ TEST(GameTitleWindow, TakesTheListFontAndSitsAboveTheRows) {
   for (int i = 0; i < 30; ++i) list.AddEntry("row", kEntryNormal, kEntryBlack);
   Show(list, QSize(700, 400));
   EXPECT_EQ(bar->TextFont().pixelSize(), int(QFontMetrics(font).height() * 0.8));
-  EXPECT_EQ(bar->CharWidth(), std::max(1, QFontMetrics(bar->TextFont()).averageCharWidth()));
-  EXPECT_EQ(bar->Gap(), bar->CharWidth());
+  // The columns hold the rows' texts: their character is the list font's widest
+  // digit, the gap between them that font's average character.
+  int digit = 0;
+  for (const QChar c : QStringLiteral("0123456789")) digit = std::max(digit, QFontMetrics(font).horizontalAdvance(c));
+  EXPECT_EQ(bar->CharWidth(), digit);
+  EXPECT_EQ(bar->Gap(), QFontMetrics(font).averageCharWidth());
   EXPECT_EQ(bar->height(), list.RowHeight());
   EXPECT_EQ(list.Rows()->y(), bar->geometry().bottom() + 1);
   EXPECT_EQ(bar->width(), list.Rows()->width());

@@ -39,7 +39,9 @@ void FileDialog::SetInitialDir(std::string_view text) {
 }
 
 bool FileDialog::Execute() {
-  const bool save = (style_ & 0xFFFF) == FileDialogRequest::kSave;
+  // The kind is the low byte; the flag bits above it (multi-select, no overwrite
+  // question, share-aware) never turn a save dialog into an open one.
+  const bool save = (style_ & 0xFF) == FileDialogRequest::kSave;
   QFileDialog dialog(parent_, Q(title_));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile

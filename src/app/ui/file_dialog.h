@@ -18,7 +18,7 @@ namespace zh {
 
 class FileDialog {
  public:
-  // Style: FileDialogRequest's bits (2 in the low 16 bits: save).
+  // Style: FileDialogRequest's bits (2 in the low byte: save, whatever flags are set).
   FileDialog(QWidget* parent, int32_t style);
 
   // The proposed name, cut at 2,000 characters.

@@ -1,24 +1,14 @@
 #include "app/ui/resource_dialog.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QUrl>
-#include <filesystem>
 #include <string>
 
-#include "app/languages.h"
 #include "app/message_ids.h"
+#include "app/ui/help_viewer.h"
 #include "core/services.h"
 
 namespace zh {
-namespace {
-std::string& HelpFolderSetting() {
-  static std::string folder;
-  return folder;
-}
-}  // namespace
 
 QString ToQString(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
@@ -32,7 +22,10 @@ QString MenuText(std::string_view text) {
 }
 
 ResourceDialog::ResourceDialog(int resourceId, int helpId, QWidget* parent)
-    : QDialog(parent), resourceId_(resourceId), helpId_(helpId) {}
+    : QDialog(parent), resourceId_(resourceId), helpId_(helpId) {
+  // Every Help button of a dialog, standard or its own, asks for its page here.
+  connect(this, &ResourceDialog::helpRequested, this, [](int id) { ShowHelpPage(id); });
+}
 
 QWidget* ResourceDialog::Control(ControlKind kind, int id) const {
   auto it = controls_.find({kind, id});
@@ -43,7 +36,7 @@ void ResourceDialog::Register(ControlKind kind, int id, QWidget* control) {
   controls_[{kind, id}] = control;
 }
 
-void ResourceDialog::SetHelpFolder(std::string folder) { HelpFolderSetting() = std::move(folder); }
+void ResourceDialog::SetHelpFolder(std::string folder) { SetHelpPagesFolder(std::move(folder)); }
 
 QWidget* ResourceDialog::MakeStandardButtons(bool withCancel) {
   auto* row = new QWidget(this);
@@ -64,13 +57,6 @@ QWidget* ResourceDialog::MakeStandardButtons(bool withCancel) {
   return row;
 }
 
-void ResourceDialog::ShowHelp() {
-  emit helpRequested(helpId_);
-  const std::string& folder = HelpFolderSetting();
-  if (folder.empty()) return;
-  const std::string english = (std::filesystem::path(folder).parent_path() / "ZK_E").string();
-  QString page = ToQString(HelpPage(folder, helpId_, english));
-  if (QFileInfo::exists(page)) QDesktopServices::openUrl(QUrl::fromLocalFile(page));
-}
+void ResourceDialog::ShowHelp() { emit helpRequested(helpId_); }
 
 }  // namespace zh

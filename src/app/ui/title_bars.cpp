@@ -134,6 +134,14 @@ GameTitleWindow::GameTitleWindow(QWidget* parent) : ColumnListTitleWindow(parent
   Layout();
 }
 
+void GameTitleWindow::SetFont(const QFont& font) {
+  ColumnListTitleWindow::SetFont(font);
+  const QFontMetrics metrics(font);
+  int digit = 1;
+  for (const QChar c : QStringLiteral("0123456789")) digit = std::max(digit, metrics.horizontalAdvance(c));
+  SetCharacterSize(digit, std::max(1, metrics.averageCharWidth()));
+}
+
 void GameTitleWindow::SetHighestGame(int64_t highest) {
   highest_ = highest;
   RelayoutAndNotify();

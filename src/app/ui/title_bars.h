@@ -87,6 +87,9 @@ class GameTitleWindow final : public ColumnListTitleWindow {
   void SetHighestGame(int64_t highest);
   void SetNumberAllowed(bool on);
   void SetColumnVisible(int column, bool on);
+  // The columns hold texts of the rows' font: a column's character is that font's
+  // widest digit, and the gap between columns its average character.
+  void SetFont(const QFont& font) override;
   void ShiftBorder(int chars) override;
   // The splitter was dragged to x.
   void SplitterMoved(int x);

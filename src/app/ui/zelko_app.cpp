@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QScreen>
 #include <QTimer>
@@ -47,6 +46,7 @@
 #include "app/ui/delayed_call.h"
 #include "app/ui/feedback_dialog.h"
 #include "app/ui/frame_geometry.h"
+#include "app/ui/help_viewer.h"
 #include "app/ui/logon_dialog.h"
 #include "app/ui/message_log.h"
 #include "app/ui/sys_info_dialog.h"
@@ -866,7 +866,11 @@ void ZelkoApp::PrepareJobs() {
   Create("StopAccelerator", stopKey_, [&] { return std::make_unique<StopKey>([this] { jobs_->OnStopKey(); }); });
 }
 
-void ZelkoApp::SetHelpFile() { helpFolder_ = CurrentHelpFolder(*appParams_); }
+void ZelkoApp::SetHelpFile() {
+  helpFolder_ = CurrentHelpFolder(*appParams_);
+  SetHelpPagesFolder(helpFolder_);
+  InstallHelpKey();
+}
 
 void ZelkoApp::CreateDevices() {
   frame_->AddBootLine("Devices ...", 14, false);
@@ -1175,8 +1179,7 @@ void ZelkoApp::OpenHomePage() {
   // The program's own about page, in German for language 1, else in English.
   const bool german = appParams_ && appParams_->language == 1;
   std::string folder = zh::HelpFolder(programFolder_ + "/data", german ? "ZK_D.HLP" : "ZK_E.HLP");
-  if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder + "/about.html"))))
-    ShowLastError();
+  ShowHelpFile(folder + "/about.html");
 }
 
 }  // namespace zh

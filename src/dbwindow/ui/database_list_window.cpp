@@ -7,6 +7,7 @@
 #include <bit>
 #include <optional>
 
+#include "app/app_params.h"
 #include "app/gui_tables.h"
 #include "app/message_ids.h"
 #include "app/ui/key_map.h"
@@ -41,20 +42,43 @@ QFont FaceFont(const std::string& storedFace, int height) {
 }
 
 DatabaseListWindow::DatabaseListWindow(QWidget* parent, Database* database, const QFont& font, DbListHost* host)
-    : ListWindow(parent, kListMode, font), database_(database), host_(host) {
+    : ListWindow(parent, kListMode, font), database_(database), host_(host), colourWatch_([this] { ApplyColours(); }) {
   static DbListHost nullHost;
   if (!host_) host_ = &nullHost;
   title_ = new GameTitleWindow;
-  title_->SetTitle(2, "Tournament");
+  // Every column is named: the names column holds both players.
+  title_->SetTitle(1, Q(GetMessageTextPlain(msg::M_TITLE_WHITE) + " - " + GetMessageTextPlain(msg::M_TITLE_BLACK)));
+  const int columns[] = {msg::M_DB_COLUMN_TOURNAMENT, msg::M_DB_COLUMN_YEAR,   msg::M_DB_COLUMN_ECO,
+                         msg::M_DB_COLUMN_RESULT,     msg::M_DB_COLUMN_NOTES,  msg::M_DB_COLUMN_MEDALS,
+                         msg::M_DB_COLUMN_MOVES};
+  for (int i = 0; i < 7; ++i) title_->SetTitle(i + 2, Q(GetMessageText(columns[i])));
   SetTitleWindow(title_);
   title_->SetHighestGame(database_ ? std::max(database_->GetCount(), 1) : 1);
   deletedFont_ = font;
   deletedFont_.setItalic(true);
-  SetBackgroundColor(8);
+  watched_ = host_->Settings();
+  if (watched_) watched_->Attach(&colourWatch_);
+  ApplyColours();
   Rows()->installEventFilter(this);
 }
 
+void DatabaseListWindow::ApplyColours() {
+  // The system's window colour, or light grey.
+  SetBackgroundColor(watched_ && watched_->winColors ? 21 : 8);
+  update();
+}
+
+void DatabaseListWindow::FollowLayouts() {
+  bool moves = false;
+  for (int64_t row = 0; row < RowLayouts::kRows && !moves; ++row) moves = layouts_.Of(row) != kHeaderLayout;
+  showMoves_ = moves;
+}
+
 bool DatabaseListWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Rows() && event->type() == QEvent::FocusIn) {
+    host_->ListGotFocus();
+    GotFocus();
+  }
   if (watched == Rows() && event->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
@@ -65,7 +89,9 @@ bool DatabaseListWindow::eventFilter(QObject* watched, QEvent* event) {
   return ListWindow::eventFilter(watched, event);
 }
 
-DatabaseListWindow::~DatabaseListWindow() = default;
+DatabaseListWindow::~DatabaseListWindow() {
+  if (watched_) watched_->Detach(&colourWatch_);
+}
 
 void DatabaseListWindow::resizeEvent(QResizeEvent* event) { ListWindow::resizeEvent(event); }
 
@@ -136,6 +162,7 @@ void DatabaseListWindow::EditGameHeader() {
 
 void DatabaseListWindow::CycleRowLayout(int64_t row) {
   if (layouts_.CycleRow(row - TopRow())) RedrawRow(row);
+  FollowLayouts();
 }
 
 void DatabaseListWindow::GoToRow(int64_t row) {
@@ -161,12 +188,14 @@ void DatabaseListWindow::AskMovePlies() {
   int32_t value = movePlies_;
   if (!Boxes().AskNumber(GetMessageText(msg::M_DB_MOVE_PLIES), value, 0, kMaxRowPlies)) return;
   layouts_.SetAll(kNamesMovesLayout);
+  FollowLayouts();
   SetMovePlies(value);
   update();
 }
 
 int DatabaseListWindow::CycleLayout() {
   const int layout = layouts_.CycleAll();
+  FollowLayouts();
   if (layout == kHeaderLayout) Rules().HorizontalTo(0);
   Commit();
   Refresh(1);

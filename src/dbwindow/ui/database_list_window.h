@@ -5,14 +5,17 @@
 
 #include <QFont>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/params.h"
 #include "app/ui/list_window.h"
 #include "dbwindow/list_rows.h"
 
 namespace zh {
 
+class AppParams;
 class Database;
 class GameHeader;
 class GameTitleWindow;
@@ -66,6 +69,11 @@ class DbListHost {
   }
   // A player's rating in the rating list; false when it has none.
   virtual bool FindRating(const TQPlayer& player, int& elo) { return (void)player, (void)elo, false; }
+  // The settings that the lists read and keep (fonts, colours, the top game); none
+  // outside the program.
+  virtual AppParams* Settings() { return nullptr; }
+  // A list took the keyboard.
+  virtual void ListGotFocus() {}
 };
 
 class DatabaseListWindow : public ListWindow {
@@ -146,6 +154,10 @@ class DatabaseListWindow : public ListWindow {
   // Tab reaches the list keys instead of moving the focus.
   bool eventFilter(QObject* watched, QEvent* event) override;
   void RedrawRow(int64_t row);
+  // The list took the keyboard (after the host heard of it).
+  virtual void GotFocus() {}
+  // Layouts 1 and 2 show moves; the key list titles its screens only without them.
+  void FollowLayouts();
 
   Database* database_;
   DbListHost* host_;
@@ -156,9 +168,23 @@ class DatabaseListWindow : public ListWindow {
   bool keepSearching_ = true;
   bool searching_ = false;
   int movePlies_ = 12;
-  bool showMoves_ = true;
+  bool showMoves_ = false;
   int64_t loadedRow_ = -1;
   QFont deletedFont_;
+
+ private:
+  // The background follows the setting "WinColors" whenever the settings change.
+  class ColourWatch final : public Observer {
+   public:
+    explicit ColourWatch(std::function<void()> changed) : changed_(std::move(changed)) {}
+    void Update(ObservedSubject&) override { changed_(); }
+
+   private:
+    std::function<void()> changed_;
+  };
+  void ApplyColours();
+  ColourWatch colourWatch_;
+  AppParams* watched_ = nullptr;
 };
 
 }  // namespace zh

@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "app/app_params.h"
+#include "app/help_ids.h"
 #include "app/message_ids.h"
+#include "app/ui/help_viewer.h"
 #include "app/ui/key_map.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/widgets/frames.h"
@@ -101,6 +103,7 @@ DBWindow::DBWindow(QWidget* parent, const WorkWindowSetup& setup, const DBWindow
     logo_->setPixmap(QPixmap::fromImage(links_.logo));
     logo_->resize(links_.logo.size());
   }
+  setProperty(kHelpIdProperty, help::kDatabaseWindow);
   BuildButtonBar();
   OpenCurrentDatabase();
   LoadPickList();
@@ -188,6 +191,15 @@ void DBWindow::OnProcessEnd() {
 
 void DBWindow::resizeEvent(QResizeEvent*) { Relayout(); }
 
+void DBWindow::focusInEvent(QFocusEvent* event) {
+  TQWorkWindow::focusInEvent(event);
+  ListGotFocus();
+}
+
+void DBWindow::ListGotFocus() {
+  if (!textWindows_.empty() && textWindows_.back()->isVisible()) textWindows_.back()->raise();
+}
+
 void DBWindow::paintEvent(QPaintEvent* event) {
   TQWorkWindow::paintEvent(event);
   QPainter painter(this);
@@ -199,6 +211,8 @@ void DBWindow::Relayout() {
   const int w = width(), h = height(), t = PaneFrame();
   const QRect inner = InnerRect();
   const int x0 = inner.left(), y0 = inner.top();
+  // The button bar takes as many rows as the width needs, so that every label shows whole.
+  if (buttonBar_) buttonBar_->FitToWidth(inner.width());
   const int barHeight = h - GetClientRect() - 2 * FrameBorder();
   statusRect_ = QRect(x0 + (w - 500) / 2, y0 + t, 500, 40);
   statusFrame_->SetRect(statusRect_);
@@ -496,7 +510,7 @@ bool DBWindow::ShowKey(int32_t kind, int32_t entry) {
   TQFileDatabase* file = database->AsFileDatabase();
   // A database without keys (PGN) gets no key files made beside it.
   if (!database->SupportsKeys()) {
-    ErrorBox(GetMessageText(msg::M_DB_KEY_NOT_LOADED));
+    ErrorBox(GetMessageText(msg::M_DB_KEY_NOT_LOADED) + "\n" + GetMessageText(msg::M_DB_KEYS_NEED_OWN_KIND));
     return false;
   }
   if (kind == kOpeningsKey && file && !DatabaseManager::HasOpeningsKeyFiles(*database, kind))

@@ -189,6 +189,9 @@ class DBWindow : public TQWorkWindow, public DbListHost, public TextWindowHost {
   void ShowOverview(Database& database, int32_t number) override;
   void CalculateElo(Database& database, int mode, const std::vector<int32_t>& games) override;
   bool FindRating(const TQPlayer& player, int& elo) override;
+  AppParams* Settings() override { return links_.app; }
+  // The most recent text window comes to the top.
+  void ListGotFocus() override;
 
   // The text windows.
   void TextWindowClosed(ModelessTextWindow& window) override;
@@ -196,6 +199,7 @@ class DBWindow : public TQWorkWindow, public DbListHost, public TextWindowHost {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 

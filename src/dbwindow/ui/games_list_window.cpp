@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/app_params.h"
 #include "app/message_ids.h"
 #include "app/ui/title_bars.h"
 #include "core/services.h"
@@ -91,6 +92,17 @@ void GamesListWindow::Update(int32_t count, bool keepResults) {
   UpdateScrollBar();
   Refresh(1);
   update();
+}
+
+void GamesListWindow::SetListFontSetting(const QFont& font) {
+  AppParams* app = host_->Settings();
+  if (!app) return;
+  app->fontList.face = font.family().toStdString();
+  app->fontList.height = font.pixelSize() > 0 ? font.pixelSize() : font.pointSize();
+}
+
+void GamesListWindow::GotFocus() {
+  if (AppParams* app = host_->Settings(); app && CursorRow() >= 0) app->listTopGame = static_cast<int32_t>(CursorRow() + 1);
 }
 
 void GamesListWindow::ShowEnd() {

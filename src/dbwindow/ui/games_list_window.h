@@ -51,12 +51,17 @@ class GamesListWindow : public DatabaseListWindow {
   // The menu at a place; the item's effect.
   void ContextClick(int x, int y) override;
   void RunMenuItem(int item);
+  // The chosen font becomes the setting "FontList".
+  void SetListFontSetting(const QFont& font) override;
 
   virtual int32_t TotalGames() = 0;
   // The number dialog for the first game of a search; false when refused.
   virtual bool AskStartGame(int32_t& number) = 0;
 
  protected:
+  // The current row is kept as the setting "ListTopGame" (1-based).
+  void GotFocus() override;
+
   GamesListModel model_;
   // The row of a game, or -1 when the list does not show it.
   int64_t RowOfGame(int32_t game) const;

@@ -188,6 +188,7 @@ void KeyListWindow::CycleRowLayout(int64_t row) {
     ShowSubEntries(static_cast<int32_t>(rows_.EntryOf(r)));
   } else if (rows_.IsGameRow(r) && layouts_.CycleRowBack(row - TopRow())) {
     RedrawRow(row);
+    FollowLayouts();
   }
 }
 

@@ -1,6 +1,7 @@
 #include "dbwindow/ui/program_db_calls.h"
 
 #include <QApplication>
+#include <filesystem>
 #include <QPrinter>
 
 #include "analysis/jobs/analysis_start.h"
@@ -21,12 +22,16 @@
 #include "database/game/game_cursor.h"
 #include "database/game/game_header.h"
 #include "database/game/game_item.h"
+#include "database/headerset/tqg_database.h"
 #include "dbwindow/ui/key_list_window.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/command_registry.h"
+#include "gamewindow/ui/attr_dialog.h"
 #include "gamewindow/ui/game_window.h"
+#include "gamewindow/ui/save_dialog.h"
 #include "tournament/elo_rating_list.h"
+#include "tournament/ui/elo_list_commands.h"
 #include "tournament/ui/table_dialog.h"
 
 namespace zh {
@@ -54,6 +59,9 @@ AnalysisSeriesHooks ProgramDbWindowCalls::SeriesHooks() {
   hooks.displayUpdates = [](bool on) {
     if (GameWindow* window = GameWindow::Current()) window->SetDisplayUpdates(on);
   };
+  // The game in the game window ends first, with the offer to adjudicate a running
+  // game; declining it keeps the game and ends the series before it starts.
+  hooks.closeGame = [this] { return !app_.Games() || app_.Games()->FinishWithResult() != 0; };
   return hooks;
 }
 
@@ -117,15 +125,51 @@ void ProgramDbWindowCalls::ShowRatingList() { CommandRegistry::Program().Run(kSh
 void ProgramDbWindowCalls::CalculateElo(Database& database, int mode, const std::vector<int32_t>& games) {
   EloRatingList* list = app_.EloRatings();
   if (!list) return;
-  const auto numbers = Numbers(games);
-  numbers->Sort();
-  const int result = mode == 1 ? list->Calculate(database, *numbers) : list->Update(database, *numbers);
-  if (result != EloRatingList::kDone) {
-    ErrorBox(GetMessageText(msg::M_DB_NO_RANKINGS));
+  // The calculation needs the players' library of a database of the program's kind.
+  TqgDatabase* tqg = database.AsTqgDatabase();
+  if (!tqg || !tqg->Players()) {
+    ErrorBox(GetMessageText(msg::M_DB_NOT_OWN_KIND));
     return;
   }
+  const auto numbers = Numbers(games);
+  numbers->Sort();
+  const std::filesystem::path configured = app_.App() ? app_.App()->eloList : std::string();
+  int result = EloRatingList::kDone;
+  if (mode == 1) {
+    // A new list under a name the user chooses; the file dialog asks before it
+    // replaces a file that is there.
+    if (!CreateNewEloList(*list, configured)) return;
+    if (app_.App()) app_.App()->eloList = list->path.string();
+    result = list->Calculate(database, *numbers);
+    if (list->rankings.empty()) {
+      ErrorBox(GetMessageText(msg::M_DB_NO_RANKINGS));
+      return;
+    }
+  } else {
+    if (!list->HasFile()) {
+      if (!LoadEloList(*list, configured, true)) return;
+      if (app_.App()) app_.App()->eloList = list->path.string();
+    }
+    const bool write = AskYesNo(GetMessageText(msg::M_DB_WRITE_ELOS_QUESTION));
+    result = list->Update(database, *numbers);
+    if (result == EloRatingList::kDone && write) WriteRatings(*list, database, *numbers);
+  }
+  if (result != EloRatingList::kDone) return;
   list->Save();
   ShowRatingList();
+}
+
+void ProgramDbWindowCalls::WriteRatings(const EloRatingList& list, Database& database, const SortedLONGArr& games) {
+  for (uint32_t i = 0; i < games.Count(); ++i) {
+    GameHeader header;
+    if (database.ReadHeader(games.Get(i), header) != 0) continue;
+    bool notEstablished = false;
+    const int32_t white = list.FindRating(header.white.LastName(), header.white.FirstName(), &notEstablished);
+    if (white > 0 && !notEstablished) header.SetWhiteElo(white);
+    const int32_t black = list.FindRating(header.black.LastName(), header.black.FirstName(), &notEstablished);
+    if (black > 0 && !notEstablished) header.SetBlackElo(black);
+    database.WriteHeader(games.Get(i), header);
+  }
 }
 
 bool ProgramDbWindowCalls::FindRating(const TQPlayer& player, int& elo) {
@@ -137,6 +181,12 @@ bool ProgramDbWindowCalls::FindRating(const TQPlayer& player, int& elo) {
   elo = rating;
   return true;
 }
+
+bool ProgramDbWindowCalls::EditHeader(GameHeader& header, Database& database) {
+  return RunEditGameData(header, &database, app_.Frame());
+}
+
+bool ProgramDbWindowCalls::EditMedals(uint16_t& medals) { return RunGameAttrDialog(medals, app_.Frame()); }
 
 DatabaseListWindow* ProgramDbWindowCalls::MakeKeyList(QWidget* parent, Database& database, int32_t kind,
                                                       int32_t entry, DbListHost* host) {

@@ -9,6 +9,8 @@
 namespace zh {
 
 struct AnalysisSeriesHooks;
+class EloRatingList;
+class SortedLONGArr;
 class PrintService;
 class ZelkoApp;
 
@@ -26,12 +28,16 @@ class ProgramDbWindowCalls final : public DbWindowCalls {
   void ShowRatingList() override;
   void CalculateElo(Database& database, int mode, const std::vector<int32_t>& games) override;
   bool FindRating(const TQPlayer& player, int& elo) override;
+  bool EditHeader(GameHeader& header, Database& database) override;
+  bool EditMedals(uint16_t& medals) override;
   void ShowOverview(Database& database, int32_t number) override;
   DatabaseListWindow* MakeKeyList(QWidget* parent, Database& database, int32_t kind, int32_t entry,
                                   DbListHost* host) override;
 
  private:
   AnalysisSeriesHooks SeriesHooks();
+  // The list's established ratings into the headers of the games.
+  static void WriteRatings(const EloRatingList& list, Database& database, const SortedLONGArr& games);
 
   ZelkoApp& app_;
   std::unique_ptr<PrintService> print_;

@@ -15,6 +15,7 @@
 #include "app/playing_params.h"
 #include "app/sys_info.h"
 #include "app/ui/language_dialog.h"
+#include "app/ui/help_viewer.h"
 #include "app/ui/layout_dialog.h"
 #include "app/ui/print_commands.h"
 #include "app/ui/print_device_qt.h"
@@ -348,12 +349,12 @@ void GameWindow::RunPrintCommand(int id) {
 
 void GameWindow::OpenHelp() {
   if (links_.openHelp) return links_.openHelp(0);
-  // The contents page of the help pages in the user's language.
+  // The contents page of the help pages in the user's language, in the help window.
   const std::string folder = links_.app ? CurrentHelpFolder(*links_.app) : std::string();
   const std::string page = folder.empty() ? std::string() : folder + "/" + kHelpContentsPage;
-  if (page.empty() || !QFileInfo::exists(QString::fromStdString(page)) ||
-      !QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(page))))
-    ErrorBox(GetMessageText(msg::M_GW_NO_HELP_PAGES));
+  if (page.empty() || !QFileInfo::exists(QString::fromStdString(page)))
+    return ErrorBox(GetMessageText(msg::M_GW_NO_HELP_PAGES));
+  ShowHelpFile(page);
 }
 
 }  // namespace zh

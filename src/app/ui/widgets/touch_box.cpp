@@ -126,6 +126,11 @@ void TouchBox::SetRows(int rows) {
   Layout();
 }
 
+void TouchBox::FitToWidth(int width) {
+  fitWidth_ = std::max(0, width);
+  Layout();
+}
+
 void TouchBox::Layout() {
   const int x0 = leftMargin_ + (leftEnd_.isNull() ? 0 : leftEnd_.width());
   int total = 0;
@@ -133,19 +138,47 @@ void TouchBox::Layout() {
     cell->sharedWidth = widest_;
     total += cell->Width();
   }
-  const int rowWidth = total / rows_;
+  int rowWidth = total / rows_;
   int x = x0, y = topMargin_, placed = 0;
-  for (size_t i = 0; i < cells_.size(); ++i) {
-    Location& cell = *cells_[i];
-    cell.x = x;
-    cell.y = y;
-    cell.lastInRow = i + 1 == cells_.size();
-    x += cell.Width();
-    placed += cell.Width();
-    if (rows_ >= 2 && i + 1 < cells_.size() && placed + widest_ > rowWidth) {
-      x = x0;
-      y += tallest_ + 6;
-      placed = 0;
+  if (fitWidth_ > 0 && !cells_.empty()) {
+    // As few rows as the width allows, the cells shared out evenly over them; a cell
+    // wider than the whole width stands alone in its row.
+    const int ends = (leftEnd_.isNull() ? 0 : leftEnd_.width()) + (rightEnd_.isNull() ? 0 : rightEnd_.width());
+    const int room = std::max(1, fitWidth_ - 12 - ends);
+    int rows = 1;
+    for (int used = 0; const auto& cell : cells_) {
+      if (used > 0 && used + cell->Width() > room) ++rows, used = 0;
+      used += cell->Width();
+    }
+    const size_t perRow = (cells_.size() + static_cast<size_t>(rows) - 1) / static_cast<size_t>(rows);
+    rowWidth = 0;
+    for (size_t i = 0; i < cells_.size(); ++i) {
+      Location& cell = *cells_[i];
+      if (i > 0 && (i % perRow == 0 || placed + cell.Width() > room)) {
+        x = x0;
+        y += tallest_ + 6;
+        placed = 0;
+      }
+      cell.x = x;
+      cell.y = y;
+      x += cell.Width();
+      placed += cell.Width();
+      rowWidth = std::max(rowWidth, placed);
+      cell.lastInRow = i + 1 == cells_.size() || (i + 1) % perRow == 0;
+    }
+  } else {
+    for (size_t i = 0; i < cells_.size(); ++i) {
+      Location& cell = *cells_[i];
+      cell.x = x;
+      cell.y = y;
+      cell.lastInRow = i + 1 == cells_.size();
+      x += cell.Width();
+      placed += cell.Width();
+      if (rows_ >= 2 && i + 1 < cells_.size() && placed + widest_ > rowWidth) {
+        x = x0;
+        y += tallest_ + 6;
+        placed = 0;
+      }
     }
   }
   const int rightWidth = rightEnd_.isNull() ? 0 : rightEnd_.width();

@@ -61,6 +61,7 @@ class TextLocation final : public Location {
   bool HitTest(QPoint point, QSize cell) const override { return Inside(point, cell); }
   void Paint(QPainter& painter, const TouchBox& box) const override;
   int Id() const override { return id_; }
+  const QString& Text() const { return text_; }
 
  private:
   int id_;
@@ -99,6 +100,9 @@ class TouchBox : public QWidget, public TouchBitmapSink {
   int GetValue() const { return value_; }
   void ClearHighlight();
   void SetRows(int rows);
+  // Rows enough for every cell to stand whole within `width` (0: the rows of SetRows);
+  // the height of TotalSize follows.
+  void FitToWidth(int width);
   // 0 left, 1 right, 2 centred.
   void SetAlignment(int alignment) { alignment_ = alignment; }
   void Place(QPoint position, QSize size);
@@ -144,6 +148,7 @@ class TouchBox : public QWidget, public TouchBitmapSink {
   int leftMargin_ = 8;
   int topMargin_ = 3;
   int rows_ = 1;
+  int fitWidth_ = 0;
   int alignment_ = 2;
 };
 

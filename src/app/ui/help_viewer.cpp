@@ -1,0 +1,159 @@
+#include "app/ui/help_viewer.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "app/languages.h"
+#include "app/locations.h"
+#include "app/message_ids.h"
+#include "app/ui/app_window.h"
+#include "app/ui/resource_dialog.h"
+#include "app/ui/zelko_app.h"
+#include "core/services.h"
+
+namespace zh {
+
+namespace {
+
+constexpr const char* kContentsPage = "index.html";
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+std::string& FolderSetting() {
+  static std::string folder;
+  return folder;
+}
+
+QPointer<HelpWindow>& OpenWindow() {
+  static QPointer<HelpWindow> window;
+  return window;
+}
+
+// The English pages beside the language's own.
+std::string EnglishFolder(const std::string& folder) {
+  return (std::filesystem::path(folder).parent_path() / "ZK_E").string();
+}
+
+std::string PageOf(int helpId) {
+  const std::string& folder = FolderSetting();
+  if (folder.empty()) return {};
+  if (helpId == kHelpContents) {
+    const std::string own = JoinPath(folder, kContentsPage);
+    return IsFile(own) ? own : JoinPath(EnglishFolder(folder), kContentsPage);
+  }
+  return HelpPage(folder, helpId, EnglishFolder(folder));
+}
+
+// The help id for a key that went to `target`: its dialog's, else the nearest help id
+// property among its parents.
+int HelpIdFor(QObject* target) {
+  for (QObject* o = target; o; o = o->parent()) {
+    if (auto* dialog = qobject_cast<ResourceDialog*>(o)) return dialog->HelpId();
+    const QVariant id = o->property(kHelpIdProperty);
+    if (id.isValid()) return id.toInt();
+  }
+  return kHelpContents;
+}
+
+class HelpKeyFilter final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
+    ShowHelpPage(HelpIdFor(watched));
+    return true;
+  }
+};
+
+}  // namespace
+
+HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(Q(GetMessageText(msg::M_HELP_TITLE)));
+  auto* layout = new QVBoxLayout(this);
+  auto* buttons = new QHBoxLayout;
+  back_ = new QPushButton(Q(GetMessageText(msg::M_HELP_BACK)), this);
+  forward_ = new QPushButton(Q(GetMessageText(msg::M_HELP_FORWARD)), this);
+  contents_ = new QPushButton(Q(GetMessageText(msg::M_HELP_CONTENTS)), this);
+  for (QPushButton* button : {back_, forward_, contents_}) buttons->addWidget(button);
+  buttons->addStretch();
+  layout->addLayout(buttons);
+  browser_ = new QTextBrowser(this);
+  // Links to the web leave the program; links between pages stay in this window.
+  browser_->setOpenExternalLinks(true);
+  layout->addWidget(browser_);
+  back_->setEnabled(false);
+  forward_->setEnabled(false);
+  connect(back_, &QPushButton::clicked, browser_, &QTextBrowser::backward);
+  connect(forward_, &QPushButton::clicked, browser_, &QTextBrowser::forward);
+  connect(contents_, &QPushButton::clicked, this, &HelpWindow::ShowContents);
+  connect(browser_, &QTextBrowser::backwardAvailable, back_, &QPushButton::setEnabled);
+  connect(browser_, &QTextBrowser::forwardAvailable, forward_, &QPushButton::setEnabled);
+  connect(browser_, &QTextBrowser::sourceChanged, this,
+          [this] { setWindowTitle(Q(GetMessageText(msg::M_HELP_TITLE)) + " - " + browser_->documentTitle()); });
+  resize(640, 560);
+}
+
+bool HelpWindow::ShowPage(const QString& path) {
+  if (!QFileInfo(path).isFile()) return false;
+  browser_->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+  return true;
+}
+
+QString HelpWindow::CurrentPage() const { return browser_->source().toLocalFile(); }
+
+void HelpWindow::ShowContents() {
+  const std::string page = PageOf(kHelpContents);
+  if (!page.empty()) ShowPage(Q(page));
+}
+
+void SetHelpPagesFolder(std::string folder) { FolderSetting() = std::move(folder); }
+
+const std::string& HelpPagesFolder() { return FolderSetting(); }
+
+bool ShowHelpFile(const std::string& path) {
+  if (path.empty() || !IsFile(path)) {
+    ErrorBox(GetMessageText(msg::M_HELP_PAGE_MISSING) + "\n" + (path.empty() ? FolderSetting() : path));
+    return false;
+  }
+  // Over a running modal dialog the window belongs to it, so that it takes input and
+  // closes with it; otherwise it belongs to the main window.
+  QWidget* owner = QApplication::activeModalWidget();
+  if (!owner && ZelkoApp::Instance()) owner = ZelkoApp::Instance()->Frame();
+  QPointer<HelpWindow>& window = OpenWindow();
+  if (window && window->parentWidget() != owner) {
+    window->close();
+    window = nullptr;
+  }
+  if (!window) window = new HelpWindow(owner);
+  window->ShowPage(Q(path));
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return true;
+}
+
+bool ShowHelpPage(int helpId) { return ShowHelpFile(PageOf(helpId)); }
+
+HelpWindow* CurrentHelpWindow() { return OpenWindow().data(); }
+
+void InstallHelpKey() {
+  static QPointer<HelpKeyFilter> filter;
+  if (filter || !qApp) return;
+  filter = new HelpKeyFilter(qApp);
+  qApp->installEventFilter(filter);
+}
+
+}  // namespace zh

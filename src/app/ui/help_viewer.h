@@ -1,0 +1,57 @@
+// The help window: the program's help pages shown in a browser window of its own, so
+// that help needs nothing outside the program. Every Help button, F1 and the Help
+// menu come here.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <string>
+
+class QPushButton;
+class QTextBrowser;
+
+namespace zh {
+
+class HelpWindow final : public QWidget {
+ public:
+  explicit HelpWindow(QWidget* parent);
+
+  // Shows the page at `path`; false when there is no such file.
+  bool ShowPage(const QString& path);
+  QTextBrowser& Browser() { return *browser_; }
+  // The page shown, as a local path.
+  QString CurrentPage() const;
+  void ShowContents();
+
+ private:
+  QTextBrowser* browser_ = nullptr;
+  QPushButton* back_ = nullptr;
+  QPushButton* forward_ = nullptr;
+  QPushButton* contents_ = nullptr;
+  QString contentsPage_;
+};
+
+// The folder of the help pages in the user's language; the English pages stand in its
+// sibling folder "ZK_E" and fill in what a language lacks.
+void SetHelpPagesFolder(std::string folder);
+const std::string& HelpPagesFolder();
+
+// The contents page.
+inline constexpr int kHelpContents = 0;
+
+// Opens the page of a help id (kHelpContents: the contents page) in the help window,
+// over the active modal dialog when one runs. Without a page the error box says so.
+// True when a page shows.
+bool ShowHelpPage(int helpId);
+// The same for a page given by its path.
+bool ShowHelpFile(const std::string& path);
+// The open help window, or null.
+HelpWindow* CurrentHelpWindow();
+
+// F1 anywhere in the program opens help: the page of the dialog in front, else the
+// page named by the property kHelpIdProperty of the window (or a window around it)
+// that has the keyboard, else the contents page. Installed once per application.
+inline constexpr const char* kHelpIdProperty = "zhHelpId";
+void InstallHelpKey();
+
+}  // namespace zh

@@ -1,0 +1,366 @@
+// The database window as a new user meets it, from the program's start-up: a new
+// database made through the real file dialog, a button bar whose every label shows
+// whole at every window size, the database of the last run shown at the next start,
+// help from F1, and the row commands O, W and F2 with their dialogs.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QCompleter>
+#include <QAbstractItemView>
+#include <QFileDialog>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "app/help_ids.h"
+#include "app/title_layout.h"
+#include "app/ui/title_bars.h"
+#include "app/ui/help_viewer.h"
+#include "app/ui/overview_dialog.h"
+#include "database/game/game_header.h"
+#include "dbwindow/ui/games_list_window.h"
+#include "dbwindow_ui/db_window_support.h"
+#include "gamewindow/ui/attr_dialog.h"
+#include "gamewindow/ui/centered_text.h"
+#include "gamewindow/ui/save_dialog.h"
+
+namespace zh::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kThreeGames[] =
+    "[Event \"Club\"]\n[Date \"2009.05.01\"]\n[White \"Adams, Anna\"]\n[Black \"Brown, Ben\"]\n"
+    "[Result \"1-0\"]\n[ECO \"C70\"]\n\n"
+    "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0\n\n"
+    "[Event \"Club\"]\n[Date \"2009.05.02\"]\n[White \"Clark, Carl\"]\n[Black \"Adams, Anna\"]\n"
+    "[Result \"0-1\"]\n[ECO \"D37\"]\n\n"
+    "1. d4 d5 2. c4 e6 3. Nc3 Nf6 0-1\n\n"
+    "[Event \"Club\"]\n[Date \"2009.05.03\"]\n[White \"Brown, Ben\"]\n[Black \"Clark, Carl\"]\n"
+    "[Result \"1/2-1/2\"]\n[ECO \"A34\"]\n\n"
+    "1. c4 c5 2. Nc3 Nc6 1/2-1/2\n";
+
+// Runs `drive` on the next modal dialog of type T once it shows; a dialog still open
+// a while after the drive is closed and counts as a failure, not a hang.
+template <class T>
+void DriveNext(std::function<void(T&)> drive, int tries = 400) {
+  QTimer::singleShot(10, [drive, tries] {
+    if (auto* d = qobject_cast<T*>(QApplication::activeModalWidget())) {
+      QPointer<T> watched(d);
+      drive(*d);
+      QTimer::singleShot(3000, [watched] {
+        if (!watched || !watched->isVisible()) return;
+        ADD_FAILURE() << "dialog still open";
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != watched) modal->close();
+        watched->reject();
+      });
+      return;
+    }
+    if (tries > 0)
+      DriveNext<T>(drive, tries - 1);
+    else
+      ADD_FAILURE() << "no dialog came";
+  });
+}
+
+// The error boxes of a run but the start's own (no engine is installed here).
+std::vector<std::string> Errors(const RecordingServices& services) {
+  std::vector<std::string> errors = services.CallsStartingWith("ErrorBox");
+  std::erase(errors, "ErrorBox: No engine found");
+  return errors;
+}
+
+struct UserFixture {
+  ConfigFolder config;
+  RecordingServices services;
+  fs::path pgn = config.folder / "club.pgn";
+  fs::path base = config.folder / "club";
+  UserFixture() { std::ofstream(pgn) << kThreeGames; }
+  AppStartOptions Options(QSize screen = QSize(1600, 1000)) { return StartOptions(config, services, screen); }
+  // The program with the program's own file dialog (the scripted list dialogs only).
+  void Run(const std::function<void(ZelkoApp&, DBWindow&)>& inLoop, QSize screen = QSize(1600, 1000)) {
+    InstallDatabaseWindow();
+    RunProgramOnce(Options(screen), [&](ZelkoApp& app) {
+      DBWindow* window = ProgramDBWindow(app);
+      ASSERT_NE(window, nullptr);
+      inLoop(app, *window);
+    });
+    ZelkoApp::SetDBWindowFactory(nullptr);
+    ZelkoApp::SetTestSetFactories(nullptr, nullptr);
+  }
+};
+
+TEST(ProgramDbWindowUser, NewDatabaseTakesANewNameInTheFileDialog) {
+  UserFixture f;
+  const fs::path typed = f.config.folder / "fresh.tqh";
+  f.Run([&](ZelkoApp&, DBWindow& window) {
+    window.setFocus();
+    DriveNext<QFileDialog>([typed](QFileDialog& d) {
+      EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
+      auto* edit = d.findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(edit, nullptr);
+      QTest::qWait(100);
+      edit->clear();
+      QTest::keyClicks(edit, QString::fromStdString(typed.string()));
+      if (QCompleter* completer = edit->completer(); completer && completer->popup()) completer->popup()->hide();
+      QTest::keyClick(&d, Qt::Key_Return);
+    });
+    QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    EXPECT_EQ(window.StatusLine().Text().toStdString(), typed.string());
+    EXPECT_TRUE(fs::is_regular_file(typed));
+  });
+  EXPECT_EQ(Errors(f.services), std::vector<std::string>{});
+}
+
+// Every label of the bar within its cell, every cell within the bar, the bar within
+// the window and below the list, at the window's size after start and at smaller ones.
+void ExpectWholeButtons(DBWindow& window) {
+  TouchBox& bar = window.ButtonBar();
+  const QFontMetrics metrics(bar.font());
+  const QSize cell = bar.CellSize();
+  ASSERT_GT(bar.Count(), 10);
+  for (int i = 0; i < bar.Count(); ++i) {
+    const auto* text = dynamic_cast<const TextLocation*>(&bar.Cell(i));
+    ASSERT_NE(text, nullptr);
+    SCOPED_TRACE(text->Text().toStdString());
+    EXPECT_LE(metrics.horizontalAdvance(text->Text()), cell.width());
+    EXPECT_GE(text->x, 0);
+    EXPECT_GE(text->y, 0);
+    EXPECT_LE(text->x + cell.width(), bar.width());
+    EXPECT_LE(text->y + cell.height(), bar.height());
+  }
+  EXPECT_TRUE(window.rect().contains(bar.geometry())) << bar.geometry().width() << " in " << window.width();
+  EXPECT_LE(window.ListFrame().geometry().bottom(), bar.geometry().top());
+}
+
+TEST(ProgramDbWindowUser, EveryButtonShowsWholeAtEverySize) {
+  UserFixture f;
+  f.Run([&](ZelkoApp&, DBWindow& window) {
+    SCOPED_TRACE(window.width());
+    ExpectWholeButtons(window);
+    for (const QSize size : {QSize(1200, 800), QSize(800, 600), QSize(520, 500)}) {
+      SCOPED_TRACE(size.width());
+      window.resize(size);
+      QApplication::processEvents();
+      ExpectWholeButtons(window);
+    }
+  });
+}
+
+// The database shown when the program ended is shown at the next start, at the row
+// the list stood on; without one the window says how to come to a database.
+TEST(ProgramDbWindowUser, TheLastDatabaseShowsAtTheNextStart) {
+  UserFixture f;
+  CopyIntoHeaderSet(f.services, f.pgn, f.base);
+  for (const std::string& path : {f.pgn.string(), f.base.string() + ".tqh"}) {
+    SCOPED_TRACE(path);
+    RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+      f.services.fileDialogAnswers = {Chosen(path, path == f.pgn.string() ? 2 : 1, "")};
+      QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+      ASSERT_NE(window.GetDatabase(), nullptr);
+      window.List()->GoToRow(2);
+      // The game window takes the keyboard and gives it back.
+      app.ShowGameWindow();
+      QFocusEvent back(QEvent::FocusIn, Qt::OtherFocusReason);
+      QApplication::sendEvent(window.List()->Rows(), &back);
+    });
+    RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+      ASSERT_NE(window.GetDatabase(), nullptr);
+      EXPECT_EQ(window.StatusLine().Text().toStdString(), path);
+      EXPECT_EQ(window.List()->CursorRow(), 2);
+    });
+  }
+}
+
+// The columns of a row never run into each other, and each is named in the title.
+TEST(ProgramDbWindowUser, ColumnsStandApartUnderTheirTitles) {
+  UserFixture f;
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    f.services.fileDialogAnswers = {Chosen(f.pgn, 2, "*.PGN")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    const GameTitleLayout& columns = list->Title().Columns();
+    const QFontMetrics metrics(list->ListFont());
+    EXPECT_EQ(list->Title().Title(1).toStdString(), "White - Black");
+    EXPECT_EQ(list->Title().Title(2).toStdString(), "Tournament");
+    EXPECT_EQ(list->Title().Title(3).toStdString(), "Year");
+    for (int64_t row = 0; row < 3; ++row) {
+      const RowTexts texts = list->TextsOfRow(row);
+      SCOPED_TRACE(texts.year + texts.eco + texts.result);
+      EXPECT_EQ(texts.year, "2009");
+      const std::string cells[] = {texts.year, texts.eco, texts.result};
+      for (int c = 3; c <= 5; ++c) {
+        ASSERT_TRUE(columns.visible[c]) << c;
+        EXPECT_LT(columns.x[c] + metrics.horizontalAdvance(QString::fromStdString(cells[c - 3])), columns.x[c + 1])
+            << c;
+      }
+    }
+  });
+}
+
+// Ctrl+X makes a database and shows it, F5 copies the current game of another one
+// into it, and the reorganise button keeps its games.
+TEST(ProgramDbWindowUser, NewDatabaseCopyAndReorganiseFromTheKeysAndButtons) {
+  UserFixture f;
+  const fs::path fresh = f.config.folder / "fresh";
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    f.services.fileDialogAnswers = {Chosen(fresh, 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    EXPECT_EQ(window.GetDatabase()->GetCount(), 0);
+    f.services.fileDialogAnswers = {Chosen(f.pgn, 2, "*.PGN")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    window.List()->GoToRow(2);
+    f.services.fileDialogAnswers = {Chosen(fresh.string() + ".tqh", 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_F5);
+    f.services.fileDialogAnswers = {Chosen(fresh.string() + ".tqh", 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(window.GetDatabase()->GetCount(), 1);
+    GameHeader header;
+    ASSERT_EQ(window.GetDatabase()->ReadHeader(1, header), 0);
+    EXPECT_EQ(header.white.LastName(), "Brown");
+    ASSERT_TRUE(ClickButton(window.ButtonBar(), 35));
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    EXPECT_EQ(window.GetDatabase()->GetCount(), 1);
+    EXPECT_EQ(window.StatusLine().Text().toStdString(), fresh.string() + ".tqh");
+  });
+  EXPECT_EQ(Errors(f.services), std::vector<std::string>{});
+}
+
+// The rating work of the list's menu: a new list asks for its file with a save dialog
+// (cancelled: nothing is written), an update asks before it writes ratings into the
+// games, and a PGN file without a players' library is refused with a message.
+TEST(ProgramDbWindowUser, EloCalculationAsksBeforeItWrites) {
+  UserFixture f;
+  CopyIntoHeaderSet(f.services, f.pgn, f.base);
+  const fs::path elo = f.config.folder / "club.elo";
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    f.services.fileDialogAnswers = {Chosen(f.base.string() + ".tqh", 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    f.services.fileDialogRequests.clear();
+    // The rating list's dialog, shown after a calculation, is closed when it comes.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    closer.start(20);
+
+    f.services.answers = {true};
+    list->RunMenuItem(MenuGAMELIST::kCalculateElo);
+    ASSERT_EQ(f.services.fileDialogRequests.size(), 1u);
+    EXPECT_TRUE(f.services.fileDialogRequests[0].IsSave());
+    EXPECT_FALSE(fs::exists(elo));
+
+    f.services.answers = {true};
+    f.services.fileDialogAnswers = {Chosen(elo)};
+    list->RunMenuItem(MenuGAMELIST::kCalculateElo);
+    EXPECT_TRUE(fs::exists(elo));
+
+    f.services.calls.clear();
+    f.services.answers = {true, false};
+    list->RunMenuItem(MenuGAMELIST::kUpdateElo);
+    EXPECT_EQ(f.services.CallsStartingWith("AskYesNo: "), std::vector<std::string>{"AskYesNo: Write elos into games"});
+    GameHeader header;
+    ASSERT_EQ(window.GetDatabase()->ReadHeader(1, header), 0);
+    EXPECT_EQ(header.GetWhiteElo(), 0);
+
+    f.services.calls.clear();
+    f.services.fileDialogAnswers = {Chosen(f.pgn, 2, "*.PGN")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    f.services.answers = {true};
+    dynamic_cast<GamesListWindow*>(window.List())->RunMenuItem(MenuGAMELIST::kUpdateElo);
+    EXPECT_EQ(f.services.CallsStartingWith("ErrorBox: "),
+              std::vector<std::string>{"ErrorBox: This works only with databases of the program's own kind."});
+  });
+}
+
+// O shows the game's overview, W edits its header and F2 its medals; both write the
+// game's header back, and a cancelled dialog leaves it.
+TEST(ProgramDbWindowUser, RowKeysShowTheOverviewAndEditHeaderAndMedals) {
+  UserFixture f;
+  CopyIntoHeaderSet(f.services, f.pgn, f.base);
+  const std::string tqh = f.base.string() + ".tqh";
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    f.services.fileDialogAnswers = {Chosen(tqh, 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->FoundCount(), 3);
+    list->GoToRow(1);
+    Database& database = *window.GetDatabase();
+
+    size_t boards = 0;
+    DriveNext<ModalDialogOVERVIEW>([&boards](ModalDialogOVERVIEW& d) {
+      boards = d.Boards().size();
+      d.reject();
+    });
+    QTest::keyClick(list->Rows(), Qt::Key_O);
+    EXPECT_GT(boards, 1u);
+
+    for (const bool ok : {false, true}) {
+      DriveNext<SaveDialog>([ok](SaveDialog& d) {
+        auto* last = d.ControlAs<QLineEdit>(ControlKind::Edit, SaveDialog::kWhiteLast);
+        EXPECT_EQ(last->text(), "Clark");
+        last->setText("Carlsen");
+        d.ControlAs<QPushButton>(ok ? ControlKind::OkButton : ControlKind::CancelButton, 1)->click();
+      });
+      QTest::keyClick(list->Rows(), Qt::Key_W);
+      GameHeader header;
+      ASSERT_EQ(database.ReadHeader(2, header), 0);
+      EXPECT_EQ(header.white.LastName(), ok ? "Carlsen" : "Clark");
+    }
+
+    DriveNext<ModalDialogGAMEATTR>([](ModalDialogGAMEATTR& d) {
+      d.ControlAs<QCheckBox>(ControlKind::CheckBox, 3)->click();
+      d.ControlAs<QPushButton>(ControlKind::OkButton, 1)->click();
+    });
+    QTest::keyClick(list->Rows(), Qt::Key_F2);
+    GameHeader header;
+    ASSERT_EQ(database.ReadHeader(2, header), 0);
+    EXPECT_EQ(header.GetMedals(), 1u << 2);
+    ASSERT_EQ(database.ReadHeader(1, header), 0);
+    EXPECT_EQ(header.GetMedals(), 0u);
+  });
+}
+
+// F1 in the database window opens its page in the program's help window; a dialog's
+// Help button opens the dialog's page there.
+TEST(ProgramDbWindowUser, F1AndHelpButtonsOpenPagesInTheProgram) {
+  UserFixture f;
+  f.Run([&](ZelkoApp&, DBWindow& window) {
+    window.setFocus();
+    QTest::keyClick(&window, Qt::Key_F1);
+    HelpWindow* help = CurrentHelpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(fs::path(help->CurrentPage().toStdString()).filename(), std::to_string(help::kDatabaseWindow) + ".html");
+    EXPECT_TRUE(help->Browser().toPlainText().contains("The database window"));
+    DriveNext<ModalDialogGAMEATTR>([](ModalDialogGAMEATTR& d) {
+      d.ControlAs<QPushButton>(ControlKind::HelpButton, 1)->click();
+      HelpWindow* shown = CurrentHelpWindow();
+      ASSERT_NE(shown, nullptr);
+      EXPECT_TRUE(shown->isVisible());
+      EXPECT_EQ(shown->parentWidget(), &d);
+      d.reject();
+    });
+    uint16_t medals = 0;
+    RunGameAttrDialog(medals, &window);
+  });
+  EXPECT_EQ(Errors(f.services), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace zh::test
