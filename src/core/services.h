@@ -159,7 +159,7 @@ class ListDialogService {
 
 // One open or save question with filters.
 struct FileDialogRequest {
-  // Style bits: low 16 bits 2 = save dialog; bit 8 multi-select (open); bit 9 no
+  // Style bits: the low byte is the kind (2 = save dialog); bit 8 multi-select (open); bit 9 no
   // overwrite question (save); bit 10 share-aware.
   static constexpr int32_t kSave = 2;
   static constexpr int32_t kMultiSelect = 0x100;
@@ -173,7 +173,7 @@ struct FileDialogRequest {
   std::vector<std::pair<std::string, std::string>> filters;  // description, pattern
   std::string defaultExtension;  // without the dot; added to a chosen name without one
   int32_t selectedFilter = 0;    // 1-based index of the filter shown first; 0 the first
-  bool IsSave() const { return (style & 0xFFFF) == kSave; }
+  bool IsSave() const { return (style & 0xFF) == kSave; }
 };
 
 struct FileDialogAnswer {
