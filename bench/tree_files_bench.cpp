@@ -112,7 +112,8 @@ void TreeLocate(benchmark::State& state) {
 BENCHMARK(TreeLocate)->Unit(benchmark::kMillisecond);
 
 // Opening the warm tree of all keys (16,509 pages) with the check that its files fit
-// together: every index entry, the highest split bit and every page header.
+// together: the headers, every index entry, the highest split bit, every page header,
+// and the trie walked to every page with each of its records checked.
 void TreeOpenChecked(benchmark::State& state) {
   const std::string& base = FullTree();
   for (auto _ : state) {

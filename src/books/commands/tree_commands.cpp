@@ -152,6 +152,8 @@ bool OpenTree(TreeCommandHost& host, bool create) {
   }
   if (create)
     for (const char* e : kTreeExtensions) fs::remove(base + e, error);
+  // A journal of the old tree's last cut-off write would be played back over the new one.
+  if (create) fs::remove(base + ".tqj", error);
   int status = 0;
   {
     OpeningTree test(base);

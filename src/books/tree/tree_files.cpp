@@ -38,14 +38,10 @@ bool CountsFit(const StatisticItem& s) {
   return ratingsFit(s.whiteRated, s.whiteRatingSum) && ratingsFit(s.blackRated, s.blackRatingSum);
 }
 
-// A record that a sound page holds (its length fits the page): its key decodes to a
-// position and its counts fit together.
+// A record that a sound page holds (its length fits the page): its counts fit
+// together. Its key is checked by its hash against the bucket.
 bool TreeRecordPlausible(const uint8_t* record, uint32_t length) {
-  const int l = PositionKeyLength(record);
-  Position position;
-  if (ExpandPosition(position, record, static_cast<size_t>(l)) != 0) return false;
-  const uint32_t tail = length - kTreeRecordTail;
-  return CountsFit(StatisticItem::Unpack(record + tail));
+  return CountsFit(StatisticItem::Unpack(record + length - kTreeRecordTail));
 }
 
 }  // namespace

@@ -41,9 +41,9 @@ class TreeFiles {
   // they describe, the index names only pages of the page file, the split buckets'
   // children lie in the index, every bucket a lookup can reach owns a page of its own
   // outside the free chain, and every record of those pages is whole, has a key that
-  // decodes and hashes to its bucket (or is a copy of one found in its own bucket,
-  // left by a split that was cut off) and counts its games consistently. 0 or a
-  // damage code (tree_damage.h).
+  // hashes to its bucket (or is a copy of one found in its own bucket, left by a split
+  // that was cut off) and counts its games consistently. 0 or a damage code
+  // (tree_damage.h).
   int CheckFit();
   // Writes the three headers and makes the files durable; the first failing code.
   int Commit();

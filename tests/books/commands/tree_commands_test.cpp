@@ -152,7 +152,8 @@ class TreeCommandsTest : public ::testing::Test {
 };
 
 TEST_F(TreeCommandsTest, CreatingOverANameRemovesItsFilesAndTurnsBookEditingOn) {
-  for (const char* e : {".ctg", ".ctb", ".cto"}) std::ofstream(Base("fresh") + e) << "not a tree";
+  // With the journal of a write that was cut off: it belongs to the old tree.
+  for (const char* e : {".ctg", ".ctb", ".cto", ".tqj"}) std::ofstream(Base("fresh") + e) << "not a tree";
   host_.folder = folder_.Path().string();
   services_.fileDialogAnswers.push_back(Chosen(Base("fresh") + ".CTG"));
   EXPECT_TRUE(OpenTree(host_, true));
