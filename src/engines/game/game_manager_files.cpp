@@ -64,9 +64,6 @@ void GameManager::PrepareNewGame() {
 }
 
 void GameManager::FinishNewGame() {
-  game_->header.white = TQPlayer::FromText(GetMessageText(msg::M_GAME_USER_PLAYER));
-  game_->header.black = TQPlayer::FromText(Engine().EngineName());
-  game_->header.tournament = TQTournament();
   Engine().CancelSearch();
   if (settings.bookEdit) {
     settings.bookEdit = 0;
