@@ -4,7 +4,10 @@
 // only, and painting the notation ends.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QImage>
+#include <QTimer>
 #include <filesystem>
 #include <string>
 
@@ -108,7 +111,12 @@ TEST(ProgramNewGame, NewGameAndSetUpPositionLeaveNothingOfTheGameBefore) {
     const std::string played = LaidOutText(*notation);
     EXPECT_NE(played.find("1.e4"), std::string::npos) << played;
     p.game->ShowMessageLine("\"My last move attacked your bishop.\"");
-    p.game->NewPosition(ParseFenForTest("4k3/8/8/8/8/8/4P3/4K3 b - - 0 40"), 40);
+    // "s" sets up a position: the dialog confirmed as it stands.
+    QTimer::singleShot(0, [] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->accept();
+    });
+    p.Key(Qt::Key_S);
+    EXPECT_EQ(p.game->Game().header.white.FullName(), GetMessageText(msg::M_GAME_NEW_POSITION));
     (void)notation->grab();
     EXPECT_EQ(LaidOutText(*notation), "");
     const std::string line = p.window->MessageLine();
