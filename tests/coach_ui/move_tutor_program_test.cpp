@@ -215,17 +215,18 @@ TEST(MoveTutorProgram, ListsEveryLegalMoveSelectsPlaysAndCloses) {
     EXPECT_EQ(game->Cursor().Ply(), 4);
     program.ExpectCompleteList(done, "after the played candidate");
 
+    // A game loaded from a database: the tutor starts again on its position.
+    done = tutor->Tutor().Completed();
+    EXPECT_EQ(game->LoadGame(&database, 1, 1, false), 0);
+    program.ExpectCompleteList(done, "loaded game after 1.e4");
+    EXPECT_EQ(tutor->List().count(), 20);
+
     // A middlegame of 48 moves.
     done = tutor->Tutor().Completed();
     game->NewPosition(ParseFenForTest(kMiddlegame), 1);
     program.ExpectCompleteList(done, "middlegame");
     EXPECT_EQ(tutor->List().count(), 48);
 
-    // A game loaded from a database: the tutor starts again on its position.
-    done = tutor->Tutor().Completed();
-    EXPECT_EQ(game->LoadGame(&database, 1, 1, false), 0);
-    program.ExpectCompleteList(done, "loaded game after 1.e4");
-    EXPECT_EQ(tutor->List().count(), 20);
 
     // A grab shows each part of the window.
     const QImage grab = tutor->grab().toImage();

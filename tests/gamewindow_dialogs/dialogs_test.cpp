@@ -316,13 +316,11 @@ TEST_F(DialogsTest, SaveDialogWithoutLibrariesDisablesRoundsMonthAndDay) {
 // show the '&' as text.
 TEST_F(DialogsTest, SaveDialogLabelsMarkTheKeyOfTheirField) {
   SaveDialog dialog(nullptr, GameHeaderForTest(), "", HeaderLibraryCounts{true, 5, 5, 5}, 20240315);
-  int marked = 0;
-  for (QLabel* label : dialog.findChildren<QLabel*>()) {
-    if (!label->text().contains('&')) continue;
-    ++marked;
-    EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+  for (int id : {5, 6, 1, 4}) {
+    auto* label = dialog.ControlAs<QLabel>(ControlKind::FixedText, id);
+    ASSERT_NE(label, nullptr) << id;
+    EXPECT_NE(label->buddy(), nullptr) << id;
   }
-  EXPECT_GE(marked, 4);
 }
 
 TEST_F(DialogsTest, ResultRadiosAndEvaluationListExcludeEachOther) {

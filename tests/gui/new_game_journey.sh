@@ -40,7 +40,7 @@ mkdir -p "$folder/CompBase"
 cp "$root/tests/data/pychess_games.pgn" "$work/games.pgn"
 "$seed" "$folder/CompBase/AutoSave" --pgn "$work/games.pgn" 343
 # A user who has started the program before and asked for no logon.
-printf '[General]\nLife=5\nDoLogon=1\n' >"$folder/Z5.ini"
+printf '[General]\nLife=5\nDoLogon=1\n[Playing]\nSavedOnExit=2\n' >"$folder/Z5.ini"
 
 rm -f "$artifacts"/new_game_journey_*.png
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \

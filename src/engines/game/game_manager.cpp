@@ -81,7 +81,9 @@ void GameManager::NewGame(const Position* start) {
   // Nothing of the game left behind stays: players, event, opening code, annotator.
   game_->header = GameHeader();
   game_->header.record = HeaderRecord::Game();
-  ShowMessageLine({});
+  // The players before the notation is laid out, whose title shows them.
+  game_->header.white = TQPlayer::FromText(GetMessageText(msg::M_GAME_USER_PLAYER));
+  game_->header.black = TQPlayer::FromText(Engine().EngineName());
   if (start) {
     game_->body.SetSetUpStart(*start, 1);
   } else {

@@ -64,9 +64,6 @@ void GameManager::PrepareNewGame() {
 }
 
 void GameManager::FinishNewGame() {
-  game_->header.white = TQPlayer::FromText(GetMessageText(msg::M_GAME_USER_PLAYER));
-  game_->header.black = TQPlayer::FromText(Engine().EngineName());
-  game_->header.tournament = TQTournament();
   Engine().CancelSearch();
   if (settings.bookEdit) {
     settings.bookEdit = 0;
@@ -96,8 +93,6 @@ void GameManager::NewPosition(const Position& position, int firstMove) {
   game_->body.SetSetUpStart(position, firstMove == 0 ? 1 : firstMove);
   cursor_->ToStartPosition();
   game_->header.SetResult(kNoResult);
-  // A remark on the game that was left does not speak of this position.
-  ShowMessageLine({});
   UpdateViews(true);
   gameModified = 1;
   clickCount_ = 0;

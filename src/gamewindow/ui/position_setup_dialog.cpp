@@ -332,6 +332,8 @@ bool RunPositionSetup(QWidget* parent, GameManager& manager, SharedPieceSet set)
   Position position;
   const int moveNumber = dialog.Model().ReadPosition(position);
   manager.NewPosition(position, moveNumber);
+  // A remark of the coach on the game before does not speak of this position.
+  manager.ShowMessageLine({});
   return true;
 }
 
