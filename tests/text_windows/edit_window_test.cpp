@@ -288,6 +288,7 @@ TEST(DocumentPainter, AFollowedLinksUnderlineIsDotted) {
     run.x = 5;
     run.baseline = 25;
     run.bytes = "Game link";
+    run.font.height = 18;
     run.underline = underline;
     run.colour = 1;
     {
