@@ -316,6 +316,7 @@ TEST(ProgramCoach, TheWindowsCoachRemarksSpeakOnlyWithTalkOn) {
     };
     EXPECT_EQ(spoken(false), 0);
     EXPECT_GT(spoken(true), 0);
+    sink.FinishAll();
   });
 }
 

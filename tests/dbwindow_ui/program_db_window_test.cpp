@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "app/ui/overview_dialog.h"
+#include "board/ui/display_board_window.h"
 #include "core/toolbox/mem_stream.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"

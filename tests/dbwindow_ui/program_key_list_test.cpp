@@ -492,6 +492,9 @@ TEST(ProgramKeyList, AKeyLinkClickedInATextWindowShowsItsEntry) {
     EXPECT_EQ(GameRows(list->KeyRows()), (std::vector<int32_t>{3, 9}));
     EXPECT_EQ(list->RowText(0), "..");
     EXPECT_EQ(window.TextWindows().size(), 1u);
+    // The language shown last is the one the next text window opens in.
+    text->SwitchLanguage(2);
+    EXPECT_EQ(app.App()->inputLang, 2);
     text->close();
   });
 }

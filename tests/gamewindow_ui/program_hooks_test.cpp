@@ -34,7 +34,7 @@ void WhenModal(std::function<void(D&)> act) {
   });
 }
 
-void PlayAlone(ProgramPlay& p, std::initializer_list<std::pair<const char*, const char*>> moves) {
+void PlayWithoutEngine(ProgramPlay& p, std::initializer_list<std::pair<const char*, const char*>> moves) {
   p.Playing().enginePlays = false;
   p.SyncSettings();
   for (const auto& [from, to] : moves) p.Drag(from, to);
@@ -42,7 +42,7 @@ void PlayAlone(ProgramPlay& p, std::initializer_list<std::pair<const char*, cons
 
 bool SameBoard(const Board& a, const Board& b) { return std::memcmp(a.squares, b.squares, 64) == 0; }
 
-std::string Arrows(const BoardWindow& board) {
+std::string ShownArrows(const BoardWindow& board) {
   std::string text;
   for (int i = 0; i < board.marks.arrows.Count(); ++i) {
     const Mark mark = board.marks.arrows.GetMark(i);
@@ -56,14 +56,14 @@ std::string Arrows(const BoardWindow& board) {
 TEST(ProgramHooks, TheThreatSearchsAnswerIsDrawnOnTheWindowsThread) {
   ProgramPlay p;
   p.Run([&] {
-    PlayAlone(p, {{"e2", "e4"}, {"e7", "e5"}, {"d1", "h5"}, {"b8", "c6"}, {"f1", "c4"}});
+    PlayWithoutEngine(p, {{"e2", "e4"}, {"e7", "e5"}, {"d1", "h5"}, {"b8", "c6"}, {"f1", "c4"}});
     ASSERT_EQ(p.game->Cursor().Ply(), 5);
     p.board->marks.arrows.Clear();
     p.game->StartThreatSearch();
     JoinBackgroundSearches();
-    EXPECT_EQ(Arrows(*p.board), "") << "drawn from the worker";
+    EXPECT_EQ(ShownArrows(*p.board), "") << "drawn from the worker";
     QCoreApplication::processEvents();
-    EXPECT_EQ(Arrows(*p.board), std::to_string(ProgramPlay::Sq("h5")) + "-" + std::to_string(ProgramPlay::Sq("f7")) + " ");
+    EXPECT_EQ(ShownArrows(*p.board), std::to_string(ProgramPlay::Sq("h5")) + "-" + std::to_string(ProgramPlay::Sq("f7")) + " ");
   });
 }
 
@@ -90,7 +90,7 @@ TEST(ProgramHooks, TheUserDialogRenamesTheUserInTheRunningGame) {
 TEST(ProgramHooks, ThePanelSwitchedOnRefreshesTheBoard) {
   ProgramPlay p;
   p.Run([&] {
-    PlayAlone(p, {{"e2", "e4"}});
+    PlayWithoutEngine(p, {{"e2", "e4"}});
     p.app->App()->rightPanel = false;
     // The cursor goes back behind the views' back.
     p.game->Cursor().Back(false);
@@ -109,7 +109,7 @@ TEST(ProgramHooks, ThePanelSwitchedOnRefreshesTheBoard) {
 TEST(ProgramHooks, KeysWaitWhileTheScreenUpdatesAreOff) {
   ProgramPlay p;
   p.Run([&] {
-    PlayAlone(p, {{"e2", "e4"}, {"e7", "e5"}});
+    PlayWithoutEngine(p, {{"e2", "e4"}, {"e7", "e5"}});
     p.window->SetDisplayUpdates(false);
     p.Key(Qt::Key_Left);
     EXPECT_EQ(p.game->Cursor().Ply(), 2);

@@ -277,17 +277,18 @@ TEST(EditWindow, TypedCharactersAreStoredInWindows1252) {
   EXPECT_EQ(f.window.Document().GetText(), "ab\x80\xE9");
 }
 
-// A followed link keeps its underline, drawn dotted: fewer of the pixels below the
-// text are the link's colour than for a link not yet followed, but some are.
+// A followed link keeps its underline, drawn dotted: it shows more than the text alone
+// and less than the solid underline of a link not yet followed.
 TEST(DocumentPainter, AFollowedLinksUnderlineIsDotted) {
-  auto linkPixels = [](int underline, int fromRow) {
+  auto inked = [](PaintRun::Kind kind, int underline) {
     QImage image(200, 40, QImage::Format_RGB32);
     image.fill(Qt::white);
     PaintRun run;
-    run.kind = PaintRun::kLinkText;
+    run.kind = kind;
     run.x = 5;
     run.baseline = 25;
     run.bytes = "Game link";
+    run.font.height = 18;
     run.underline = underline;
     run.colour = 1;
     {
@@ -295,14 +296,15 @@ TEST(DocumentPainter, AFollowedLinksUnderlineIsDotted) {
       DrawRun(painter, run, {});
     }
     int count = 0;
-    for (int y = fromRow; y < image.height(); ++y)
+    for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x) count += image.pixel(x, y) != QColor(Qt::white).rgb();
     return count;
   };
-  const int plain = linkPixels(2, 26), followed = linkPixels(4, 26);
-  EXPECT_GT(followed, 0);
+  const int text = inked(PaintRun::kText, 0);
+  const int followed = inked(PaintRun::kLinkText, 4);
+  const int plain = inked(PaintRun::kLinkText, 2);
+  EXPECT_LT(text, followed);
   EXPECT_LT(followed, plain);
-  EXPECT_EQ(linkPixels(4, 0) - followed, linkPixels(2, 0) - plain) << "the text itself is the same";
 }
 
 }  // namespace

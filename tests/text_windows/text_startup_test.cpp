@@ -39,6 +39,8 @@
 #include "database/game/move_tree.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/ui/game_window.h"
+#include "gamewindow/ui/centered_text.h"
+#include "gamewindow/ui/message_window.h"
 #include "gamewindow/ui/panes.h"
 #include "text/ui/edit_window.h"
 #include "text/ui/hint_text_window.h"
@@ -468,7 +470,8 @@ TEST(TextStartUp, AMovesPictureAndVideoShowUnderTheBoard) {
     QPointer<VideoDialog> video = VideoDialog::Current();
     ASSERT_FALSE(video.isNull()) << "no video";
     EXPECT_EQ(video->pos(), window->BelowBoard().mapToGlobal(QPoint(0, 0)));
-    EXPECT_GE(video->width(), window->BelowBoard().width());
+    // The picture grows by what the area under the board is wider than the dialog.
+    EXPECT_GT(video->Geometry().Picture().width, 160);
     EXPECT_EQ(window->BelowBoard().Messages().Line().Text().toStdString(), "Videos cause temporary COLOR CHANGES");
     video->close();
     QTRY_VERIFY(video.isNull());

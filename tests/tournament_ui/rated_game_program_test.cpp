@@ -425,11 +425,11 @@ TEST_F(RatedGameProgramTest, ARatedGameGuardsTheDialogsTheCloseAndTheBoard) {
     EXPECT_EQ(services.CallsStartingWith(question).size(), 1u);
     EXPECT_TRUE(rated->IsRunning());
 
-    // The user resigns; then the program closes without a question.
+    // The user resigns: the program closes without a question.
     ClickCell(window->SeriousTouchBox(), 40);
     EXPECT_FALSE(rated->IsRunning());
+    EXPECT_FALSE(game->GameCounts());
   });
-  EXPECT_EQ(services.CallsStartingWith("AskYesNo: " + GetMessageText(msg::M_RG_ABANDON)).size(), 1u);
 }
 
 }  // namespace

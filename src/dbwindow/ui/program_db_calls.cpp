@@ -18,6 +18,7 @@
 #include "app/ui/zelko_app.h"
 #include "core/services.h"
 #include "core/toolbox/int_array.h"
+#include "database/database.h"
 #include "database/database_manager.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_header.h"

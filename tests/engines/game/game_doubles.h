@@ -87,7 +87,6 @@ class FakeWindow : public GameWindowView {
   void ShowMessageLine(const std::string& text) override { lines.push_back(text); }
   void UpdateQuizDisplay() override { ++quizAlerts; }
   int quizAlerts = 0;
-  void PickPieceSet(int style) override { pieceSetStyles.push_back(style); }
   int GotoPlyDialog(int) override { return gotoAnswer; }
   void ShowDiagram(const Board&, const std::string& arrows) override { diagrams.push_back(arrows); }
   void OpenTrainingDialog(uint8_t) override { trainingOpen = true, ++trainingOpened; }

@@ -30,6 +30,7 @@ class GameManagerTest : public ::testing::Test {
     links.engine = &engine;
     links.window = &window;
     links.adjudication = &adjudication;
+    links.pickPieceSet = [this](int style) { window.pieceSetStyles.push_back(style); };
     game = std::make_unique<GameManager>(links);
     game->settings.enginePlays = 0;
     game->SetBoard(&board);
