@@ -232,7 +232,7 @@ int16_t TreeBook::FindMoves(int, const Position& position, MoveList& out) {
 }
 
 int16_t TreeBook::Weigh(const Position& position, MoveList& out, int n, const uint8_t* grades) {
-  uint8_t flags[kCandidates];
+  uint8_t flags[kCandidates] = {};
   int values[kCandidates] = {};
   for (int i = 0; i < n; ++i) flags[i] = zelko_[static_cast<size_t>(i)].flags;
   if (ValuesFromGrades(flags, grades, n, values) != 0)
