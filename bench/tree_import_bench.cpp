@@ -3,7 +3,8 @@
 // beside pgn-extract replaying the same file into FENs, in one run on one core. Both
 // report games per second; the closing line gives the ratio, which should reach 0.5.
 // A second benchmark learns 10,000 of the games into that tree (no target: it shows
-// the cost of one page write per learned position).
+// the cost of one page write per learned position). Two more add 2,000 games one by
+// one without the cache and learn them (see AddGamesOneByOne).
 //
 // Build with the release preset and run `taskset -c 7 build/release/bin/tree_import_bench`.
 #include <benchmark/benchmark.h>
@@ -103,6 +104,63 @@ void LearnIntoTree(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate);
 }
 BENCHMARK(LearnIntoTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Games one by one without the write cache, as a game saved into the tree from the
+// game window or learned after play: each game reaches the files as one journaled
+// write. 2,000 games of the same kind into a new tree ("Length" 40), then each
+// learned once into it; both report games per second.
+constexpr int kSingleGames = 2000;
+
+const std::string& SingleCorpusBase() {
+  static const std::string base = bench::WriteCorpus(bench::FreshFolder("zh-tree-single-bench"), kSingleGames, 2053, kPlies);
+  return base;
+}
+
+std::vector<TQGame>& SingleGames() {
+  static std::vector<TQGame> games = [] {
+    PgnDatabase source(SingleCorpusBase(), false, false);
+    if (source.ErrorState() != 0) std::abort();
+    std::vector<TQGame> read(kSingleGames);
+    for (int i = 0; i < kSingleGames; ++i)
+      if (source.ReadGame(i + 1, read[static_cast<size_t>(i)], false) != 0) std::abort();
+    return read;
+  }();
+  return games;
+}
+
+std::string SingleTreeBase() {
+  return (Folder() / "single").string();
+}
+
+void AddGamesOneByOne(benchmark::State& state) {
+  std::vector<TQGame>& games = SingleGames();
+  for (auto _ : state) {
+    for (const char* e : {".ctg", ".ctb", ".cto"}) std::filesystem::remove(SingleTreeBase() + e);
+    OpeningTree tree(SingleTreeBase());
+    if (tree.Status() != 0) std::abort();
+    tree.plyLimit = 40;
+    tree.includeVariations = false;
+    for (const TQGame& game : games)
+      if (tree.AddGameToTree(game) != 0) std::abort();
+  }
+  state.counters["games/s"] = benchmark::Counter(static_cast<double>(kSingleGames) * state.iterations(),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(AddGamesOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+
+void LearnOneByOne(benchmark::State& state) {
+  std::vector<TQGame>& games = SingleGames();
+  OpeningTree tree(SingleTreeBase());
+  if (tree.Status() != 0) std::abort();
+  for (auto _ : state) {
+    for (int i = 0; i < kSingleGames; ++i)
+      if (LearnGameInTree(TreeLearning{&tree, &games[static_cast<size_t>(i)]}, i % 2, 500) != 0)
+        std::abort();
+  }
+  state.counters["games/s"] = benchmark::Counter(static_cast<double>(kSingleGames) * state.iterations(),
+                                                 benchmark::Counter::kIsRate);
+}
+BENCHMARK(LearnOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 }  // namespace
 }  // namespace zh

@@ -87,6 +87,7 @@ ScopedHooks::ScopedHooks(const ShellHooks& installed) : previous_(CurrentHooks()
   if (installed.quizOptions) h.quizOptions = installed.quizOptions;
   if (installed.attributes) h.attributes = installed.attributes;
   if (installed.adjudication) h.adjudication = installed.adjudication;
+  if (installed.learner) h.learner = installed.learner;
 }
 
 ScopedHooks::~ScopedHooks() { CurrentHooks() = previous_; }

@@ -5,6 +5,7 @@
 #include "app/app_params.h"
 #include "core/rules/move.h"
 #include "core/rules/notation.h"
+#include "engines/game/game_views.h"
 
 namespace zh {
 namespace {
@@ -22,6 +23,18 @@ TEST(ShellHooks, NullVersionsAnswerNeutrallyAndGuardsRestore) {
     EXPECT_FALSE(Game().AllEnginesGone());
   }
   EXPECT_TRUE(Game().AllEnginesGone());
+}
+
+// The program installs its tree learner with the other hooks: the game manager takes it
+// from the hooks in force.
+TEST(ShellHooks, AnInstalledLearnerIsInForceUntilTheGuardEnds) {
+  TreeLearner learner;
+  ASSERT_EQ(CurrentHooks().learner, nullptr);
+  {
+    ScopedHooks installed(ShellHooks{.learner = &learner});
+    EXPECT_EQ(CurrentHooks().learner, &learner);
+  }
+  EXPECT_EQ(CurrentHooks().learner, nullptr);
 }
 
 TEST(ShellHooks, PieceLettersReachTheCoreMoveTexts) {

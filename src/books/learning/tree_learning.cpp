@@ -125,26 +125,29 @@ int LearnGameInTree(const TreeLearning& context, int side, int factor) {
   const int e = -(value * (factor / 100));
   if (e == 0) return 0;
   const bool won = (side == 0 && result == 2) || (side == 1 && result == 0);
-  int code = 0;
-  for (int k = v; k >= 0 && code == 0; k -= 2) {
-    if (k + 1 >= lineEnd) continue;
-    PlyEntry& entry = entries[static_cast<size_t>(k + 1)];
-    double w = e * std::pow((k + 1.0) / (v + 1.0), 1.6) * (1.0 - 0.5 * std::exp(-0.0125 * v));
-    if (std::fabs(w) < 1) w = Sign(e);
-    double n = w + 0.5 * Sign(w);
-    const int l = static_cast<int8_t>(entry.zelko[1]);
-    if (SameSign(l, n)) n *= std::exp(-std::pow(0.02 * l, 2));
-    const int learned = std::clamp(l + static_cast<int>(n), -kMaxLearned, kMaxLearned);
-    entry.zelko[1] = static_cast<uint8_t>(static_cast<int8_t>(learned));
-    uint8_t flags = static_cast<uint8_t>((entry.zelko[0] & ~(kLearnedWinFlag | kLearnedLossFlag)) |
-                                         kLearnedFlag);
-    if (won) flags |= kLearnedWinFlag;
-    else if (result == 0 || result == 2) flags |= kLearnedLossFlag;
-    entry.zelko[0] = flags;
-    if (entry.found && (k > 1 || !(flags & ZelkoItem::kPlainMove)))
-      code = tree.SetZelko(entry.position, entry.zelko);
-  }
-  return code;
+  // The game is learned whole or, when the process dies on the way, not at all.
+  return tree.Atomically([&] {
+    int code = 0;
+    for (int k = v; k >= 0 && code == 0; k -= 2) {
+      if (k + 1 >= lineEnd) continue;
+      PlyEntry& entry = entries[static_cast<size_t>(k + 1)];
+      double w = e * std::pow((k + 1.0) / (v + 1.0), 1.6) * (1.0 - 0.5 * std::exp(-0.0125 * v));
+      if (std::fabs(w) < 1) w = Sign(e);
+      double n = w + 0.5 * Sign(w);
+      const int l = static_cast<int8_t>(entry.zelko[1]);
+      if (SameSign(l, n)) n *= std::exp(-std::pow(0.02 * l, 2));
+      const int learned = std::clamp(l + static_cast<int>(n), -kMaxLearned, kMaxLearned);
+      entry.zelko[1] = static_cast<uint8_t>(static_cast<int8_t>(learned));
+      uint8_t flags = static_cast<uint8_t>((entry.zelko[0] & ~(kLearnedWinFlag | kLearnedLossFlag)) |
+                                           kLearnedFlag);
+      if (won) flags |= kLearnedWinFlag;
+      else if (result == 0 || result == 2) flags |= kLearnedLossFlag;
+      entry.zelko[0] = flags;
+      if (entry.found && (k > 1 || !(flags & ZelkoItem::kPlainMove)))
+        code = tree.SetZelko(entry.position, entry.zelko);
+    }
+    return code;
+  });
 }
 
 int LearnTreeFromDatabase(OpeningTree& tree, TreeViews& views, Database& database, int first,

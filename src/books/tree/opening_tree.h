@@ -148,6 +148,12 @@ class OpeningTree {
   bool StopRequested() const { return stopRequested_; }
   void ClearStopRequest() { stopRequested_ = false; }
 
+  // Runs `write` so that its changes to the three files and the headers written after
+  // it stand or fall together: a process killed on the way leaves a journal from which
+  // the next opening restores the files as they were. Inside another such run it
+  // simply runs. `write`'s code is answered, else the journal's.
+  int Atomically(const std::function<int()>& write);
+
   // Merges another open tree into this one (tree_merge.cpp): 0, the first failing
   // write's code, or kSameTree for this tree's own files.
   int MergeTree(OpeningTree& source);
@@ -218,11 +224,6 @@ class OpeningTree {
   int Replace(TreeLocation& at, const uint8_t* record);
   int WriteCurrent(const TreeLocation& at);
   int Open();
-  // Runs `write` so that its changes to the three files and the headers written after
-  // it stand or fall together: a process killed on the way leaves a journal from which
-  // the next opening restores the files as they were. Inside another such run it
-  // simply runs.
-  int Atomically(const std::function<int()>& write);
   int WriteCacheEntries();
   bool Writable() const { return status_ == 0 && !readOnly_; }
   int GrowMarks(uint32_t page);

@@ -7,7 +7,7 @@ namespace zh {
 
 namespace {
 
-constexpr std::array<std::pair<int, std::string_view>, 14> kTexts = {{
+constexpr std::array<std::pair<int, std::string_view>, 15> kTexts = {{
     {kTreeCountBeyondFile, "a header counts more than its file holds"},
     {kTreeTruncatedPage, "the page file ends inside a page"},
     {kTreeMissingBitmap, "the .ctb file is missing"},
@@ -22,6 +22,7 @@ constexpr std::array<std::pair<int, std::string_view>, 14> kTexts = {{
     {kTreeRecordDamaged, "a record of the .ctg is damaged"},
     {kTreeRecordOutsideBucket, "a record of the .ctg lies outside its bucket"},
     {kTreeBucketPageMismatch, "the .cto entries do not fit the pages of the .ctg"},
+    {kTreeItemOutOfRange, "a record of the .ctg holds a value no tree is written with"},
 }};
 
 }  // namespace

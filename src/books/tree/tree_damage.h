@@ -36,6 +36,9 @@ enum TreeDamage : int {
   kTreeRecordOutsideBucket = 32,
   // Two buckets name one page, or a bucket that owns records has no page.
   kTreeBucketPageMismatch = 33,
+  // A record holds an item that no writer of a tree produces: a learned value beyond
+  // -125 .. 125, or a stored move whose value byte has any of its three flag bits set.
+  kTreeItemOutOfRange = 34,
 };
 
 // How the bit map and the index of a tree are opened: a tree whose page file holds

@@ -44,6 +44,19 @@ bool TreeRecordPlausible(const uint8_t* record, uint32_t length) {
   return CountsFit(StatisticItem::Unpack(record + length - kTreeRecordTail));
 }
 
+// Learning keeps a learned value within -125 .. 125 and every other writer stores 0;
+// the flag bits (5 to 7) of a move's value byte start at 0 and are only ever copied.
+bool TreeItemsInRange(const uint8_t* record, uint32_t length) {
+  constexpr int kLearnedLimit = 125;
+  const auto learned = static_cast<int8_t>(record[length - kZelkoItemSize - kEvalItemSize + 1]);
+  if (learned < -kLearnedLimit || learned > kLearnedLimit) return false;
+  const uint8_t* list = record + PositionKeyLength(record);
+  const int pairs = (list[0] - 1) / 2;
+  for (int i = 0; i < pairs; ++i)
+    if (list[2 + 2 * i] & 0xE0) return false;
+  return true;
+}
+
 }  // namespace
 
 TreeFiles::TreeFiles(const std::string& base)
@@ -134,6 +147,7 @@ int TreeFiles::CheckBuckets(const std::vector<bool>& free) {
       const uint8_t* record = page.data() + offset;
       const uint32_t length = records.RecordLength(record);
       if (!TreeRecordPlausible(record, length)) return kTreeRecordDamaged;
+      if (!TreeItemsInRange(record, length)) return kTreeItemOutOfRange;
       const int l = PositionKeyLength(record);
       if ((TreeKeyHash(record, l) & m) != e - m) strays.emplace_back(record, record + l);
       offset += length;

@@ -71,8 +71,8 @@ using Bytes = std::vector<uint8_t>;
 struct TableDamage {
   std::string name;
   int file;  // index into kFiles
-  enum Kind { kCut, kRemoved, kHeaderBytes, kBodyBytes, kRandomBlock } kind;
-  uint32_t amount;  // bytes kept, bytes flipped or block size
+  enum Kind { kCut, kRemoved, kHeaderBytes, kBodyBytes, kRandomBlock, kLearnedValue, kMoveFlags } kind;
+  uint32_t amount;  // bytes kept, bytes flipped, block size or records changed
   uint32_t seed;
 };
 
@@ -83,6 +83,27 @@ uint32_t HeaderSize(int file) {
 // The body of a page file starts behind its 4096-byte header area.
 uint32_t BodyStart(int file) {
   return file == 0 ? 4096 : HeaderSize(file);
+}
+
+uint32_t Big16(const Bytes& bytes, size_t at) {
+  return static_cast<uint32_t>(bytes[at] << 8 | bytes[at + 1]);
+}
+
+// The byte of a record of the page file that the damage changes: the learned value, or
+// the value byte of the record's first move (a record with moves is taken).
+size_t RecordItemByte(const TableDamage& d, const Bytes& bytes, std::mt19937& random) {
+  constexpr size_t kPage = 4096;
+  const size_t pages = (bytes.size() - kPage) / kPage;
+  for (;;) {
+    const size_t page = kPage + kPage * (random() % pages);
+    const uint32_t count = Big16(bytes, page);
+    if (count == 0) continue;
+    size_t at = page + 4;
+    for (uint32_t i = random() % count; i > 0; --i) at += (bytes[at] & 31) + bytes[at + (bytes[at] & 31)] + kTreeRecordTail;
+    const size_t list = at + (bytes[at] & 31);
+    if (d.kind == TableDamage::kLearnedValue) return list + bytes[list] + 30 + 1;
+    if (bytes[list] > 1) return list + 2;
+  }
 }
 
 void Apply(const TableDamage& d, Bytes& bytes) {
@@ -103,6 +124,15 @@ void Apply(const TableDamage& d, Bytes& bytes) {
     case TableDamage::kBodyBytes:
       for (uint32_t i = 0; i < d.amount; ++i)
         bytes[pick(BodyStart(d.file), bytes.size())] ^= static_cast<uint8_t>(1 + random() % 255);
+      break;
+    case TableDamage::kLearnedValue:
+    case TableDamage::kMoveFlags:
+      // Bits that no writer sets: the sign of an unlearned value (0 becomes -128), and
+      // one of a move's flag bits.
+      for (uint32_t i = 0; i < d.amount; ++i) {
+        const size_t at = RecordItemByte(d, bytes, random);
+        bytes[at] ^= d.kind == TableDamage::kLearnedValue ? 0x80 : static_cast<uint8_t>(0x20 << random() % 3);
+      }
       break;
     case TableDamage::kRandomBlock: {
       const uint64_t at = pick(BodyStart(d.file), bytes.size() - std::min<size_t>(bytes.size(), d.amount));
@@ -133,6 +163,10 @@ std::vector<TableDamage> TableDamages(const Bytes* sizes) {
     for (uint32_t seed = 1; seed <= 2; ++seed)
       out.push_back({file + " random block " + std::to_string(seed), f, TableDamage::kRandomBlock,
                      512, 7000 + 10 * static_cast<uint32_t>(f) + seed});
+  }
+  for (uint32_t seed = 1; seed <= 2; ++seed) {
+    out.push_back({"ctg learned value " + std::to_string(seed), 0, TableDamage::kLearnedValue, seed, 8000 + seed});
+    out.push_back({"ctg move flags " + std::to_string(seed), 0, TableDamage::kMoveFlags, seed, 9000 + seed});
   }
   return out;
 }
