@@ -74,16 +74,16 @@ TEST(BackgroundSearch, TheResultIsDrawnBetweenThePaintsOfTheDrainingThread) {
     drawn = true;
   };
   ASSERT_NE(StartBackgroundSearch(job), 0u);
-  int painted = 0;
+  Marks screen;  // what the last paint showed
   while (!drawn.load()) {
     poster.Drain();
-    painted += marks.from;  // the paint reads the marks
+    screen = marks;  // the paint reads the marks
     std::this_thread::yield();
   }
   JoinBackgroundSearches();
-  (void)painted;
-  EXPECT_EQ(marks.from, 0);  // Ra1-a8 mates
-  EXPECT_EQ(marks.to, 7);
+  // The paint after the drawing shows the arrow: Ra1-a8 mates.
+  EXPECT_EQ(screen.from, 0);
+  EXPECT_EQ(screen.to, 7);
 }
 
 TEST(BackgroundSearch, DroppedJobIsFreed) {
