@@ -452,9 +452,17 @@ TEST(TextStartUp, PlainF4InATextWindowPausesTheProgramAfterTheKey) {
     QPointer<ModelessTextWindow> window = new ModelessTextWindow(nullptr, item, nullptr, 1, nullptr, nullptr, nullptr);
     window->ShowFirst(0);
     window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.data()));
     QTRY_VERIFY(!TheDelayedCall().IsPending());
+    // The editor takes F4 without effect.
+    window->Editor().setFocus();
+    ASSERT_TRUE(window->Editor().hasFocus());
+    QTest::keyClick(&window->Editor(), Qt::Key_F4);
+    EXPECT_FALSE(TheDelayedCall().IsPending()) << "F4 in the editor paused";
     // From the language bar the key reaches the window itself; the pause waits for
     // the delayed call.
+    window->ToolBox().Item(1)->setFocus();
     QTest::keyClick(window->ToolBox().Item(1), Qt::Key_F4);
     ASSERT_TRUE(TheDelayedCall().IsPending()) << "F4 scheduled nothing";
     QElapsedTimer paused;
