@@ -114,7 +114,9 @@ class Database {
   virtual int GetUsableKeys(int kinds);
   virtual void ReservedNotifyA(int value);
   virtual bool CapabilityD() const = 0;
-  // Item indexes in the order of a criterion, or null.
+  // Item indexes in the order of a criterion, or null. Nothing sorts a database: the
+  // reorganisation keeps the items in their order (CollectDeleted's list), and no
+  // command offers a sort. Built for the header set, unused in the program.
   virtual std::unique_ptr<std::vector<int32_t>> Sort(int criterion) = 0;
   // 0, or the code of a failure, which leaves the database as it was; the caller
   // reports "Caught Reorg error" for a non-zero one.

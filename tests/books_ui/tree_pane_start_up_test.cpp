@@ -197,7 +197,7 @@ TEST(TreePaneStartUp, BookEditingShowsTheTreeAndItsRowsCountTheGamesOfEachLine) 
     EXPECT_EQ(window->RightArea().TreePane(), nullptr);
     EXPECT_TRUE(window->Notation()->moveClick.IsSet()) << "the notation window is bound again";
 
-    // The pane's title button, whose picture is book editing's, switches it off too.
+    // The pane's title button, a close cross, switches it off too.
     pane = newGameEditing();
     ASSERT_TRUE(pane != nullptr);
     QTest::mouseClick(&pane->Top().Button(), Qt::LeftButton);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -15,7 +16,9 @@
 #include <functional>
 #include <optional>
 
+#include "app/app_params.h"
 #include "app/shell_hooks.h"
+#include "app/ui/delayed_call.h"
 #include "app/ui/notation_icons.h"
 #include "app_ui/qt_app.h"
 #include "board/board_marks.h"
@@ -431,6 +434,50 @@ TEST(TextStartUp, WithFewColoursAVideoLinkIsItsIcon) {
   SetNotationIcons(nullptr);
 }
 
+// Plain F4 reaching a text window pauses the running program half a second, once the
+// key has been handled.
+TEST(TextStartUp, PlainF4InATextWindowPausesTheProgramAfterTheKey) {
+  TestApp();
+  ConfigFolder config;
+  RecordingServices services;
+  InstallTextWindows();
+  RunProgramOnce(StartOptions(config, services, QSize(1280, 1024)), [&](ZelkoApp& app) {
+    ASSERT_TRUE(app.IsLoopRunning());
+    TQTextItem item;
+    std::string stored, info;
+    ASSERT_TRUE(CTextDocument(std::string_view("A short text.")).GetFormattedText(stored, info));
+    item.SetTitle(0, "Pause");
+    item.SetFormattedText(0, stored);
+    item.SetFormatData(0, info);
+    QPointer<ModelessTextWindow> window = new ModelessTextWindow(nullptr, item, nullptr, 1, nullptr, nullptr, nullptr);
+    window->ShowFirst(0);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.data()));
+    QTRY_VERIFY(!TheDelayedCall().IsPending());
+    // The editor takes F4 without effect.
+    window->Editor().setFocus();
+    ASSERT_TRUE(window->Editor().hasFocus());
+    QTest::keyClick(&window->Editor(), Qt::Key_F4);
+    EXPECT_FALSE(TheDelayedCall().IsPending()) << "F4 in the editor paused";
+    // From the language bar the key reaches the window itself; the pause waits for
+    // the delayed call.
+    window->ToolBox().Item(1)->setFocus();
+    QTest::keyClick(window->ToolBox().Item(1), Qt::Key_F4);
+    ASSERT_TRUE(TheDelayedCall().IsPending()) << "F4 scheduled nothing";
+    QElapsedTimer paused;
+    paused.start();
+    QTRY_VERIFY(!TheDelayedCall().IsPending());
+    EXPECT_GE(paused.elapsed(), 500);
+    EXPECT_FALSE(window.isNull());  // F4 without Alt leaves the window open
+    window->close();
+    QTRY_VERIFY(window.isNull());
+  });
+  ZelkoApp::SetTextFormatsFactory(nullptr);
+  ZelkoApp::SetVideoPlayerFactory(nullptr);
+  SetNotationIcons(nullptr);
+}
+
 // A move's picture shows below the board of the game window and goes with the next
 // move; a move's video plays under the board, with the colour warning on a display of
 // 256 colours.
@@ -457,7 +504,13 @@ TEST(TextStartUp, AMovesPictureAndVideoShowUnderTheBoard) {
     for (const char* move : {"e2e4", "e7e5", "g1f3"})
       game->PlayMove(Move::FromSquares((move[0] - 'a') * 8 + move[1] - '1', (move[2] - 'a') * 8 + move[3] - '1'));
     GetAnnotations(*const_cast<GameMove*>(game->Cursor().GetMove(0)))->SetPicture("green.bmp");
-    GetAnnotations(*const_cast<GameMove*>(game->Cursor().GetMove(2)))->SetVideo("card.avi");
+    AnnotationSet* third = GetAnnotations(*const_cast<GameMove*>(game->Cursor().GetMove(2)));
+    third->SetVideo("card.avi");
+    // Its description in two languages; the notation shows the second one first.
+    third->SetText32("The knight comes out.", kVideoTextKind, 0);
+    third->SetText32("Der Springer kommt heraus \xFC", kVideoTextKind, 1);
+    app.App()->langChoice[0] = 1;
+    app.App()->Notify();
     game->GotoPly(1);
     ASSERT_EQ(game->Cursor().Ply(), 1);
     auto* shown = qobject_cast<QLabel*>(window->BelowBoard().Diagram());
@@ -470,8 +523,10 @@ TEST(TextStartUp, AMovesPictureAndVideoShowUnderTheBoard) {
     QPointer<VideoDialog> video = VideoDialog::Current();
     ASSERT_FALSE(video.isNull()) << "no video";
     EXPECT_EQ(video->pos(), window->BelowBoard().mapToGlobal(QPoint(0, 0)));
-    // The picture grows by what the area under the board is wider than the dialog.
-    EXPECT_GT(video->Geometry().Picture().width, 160);
+    // The video's own size, with its description in the notation's language below it.
+    EXPECT_EQ(video->Geometry().Picture().width, 160);
+    EXPECT_TRUE(video->Description().isVisibleTo(video));
+    EXPECT_EQ(video->Description().text(), QString::fromUtf8("Der Springer kommt heraus \u00FC"));
     EXPECT_EQ(window->BelowBoard().Messages().Line().Text().toStdString(), "Videos cause temporary COLOR CHANGES");
     video->close();
     QTRY_VERIFY(video.isNull());

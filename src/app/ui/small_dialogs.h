@@ -129,8 +129,13 @@ bool AskTwoShorts(std::string_view title, std::string_view label1, std::string_v
                   int16_t min1, int16_t max1, int16_t& value2, int16_t min2, int16_t max2);
 // 0 cancelled, 1 first, 2 second.
 int AskChoiceOfTwo(std::string_view title, std::string_view first, std::string_view second, int initial);
+// A ply asked as a move number and the side to move. No command of the program asks
+// for a first move this way, so it stays uncalled.
 bool RunFirstMoveDialog(int& ply);
 bool RunFontDialog(std::string_view title, QFont& font, bool withStyles);
+// A picture file or a position in a modal picture box at `point`. No command opens
+// the box: a move's picture shows in the area under the board instead, and texts draw
+// their pictures and diagrams in place. Both stay uncalled.
 void ShowBitmapFile(const std::string& path, QPoint point);
 void ShowPositionPicture(const Position& position, QPoint point);
 

@@ -70,7 +70,9 @@ class TreeNotaWindow final : public QWidget, public NotationView, public TreeVie
   void ShowBottomWindow(bool on);
   void RunOptionsDialog();
   void RunWeedDialog();
-  // The link the title button runs (later, through the delayed call).
+  // The link the title button runs (later, through the delayed call). The button shows
+  // the close cross; the program's link switches book editing, the mode that shows
+  // this pane, off (command 82), which closes the pane.
   void SetChangeLink(CallbackLink link) { changeLink_ = link; }
   CallbackLink ChangeLink() const { return changeLink_; }
   // Lays the panes and the scroll bar out for the current size and font.

@@ -40,7 +40,7 @@ void InstallTreePane() {
     // The engine's book may change under the pane (the book dialog removes it).
     QPointer<GameWindow> owner = window;
     pane->SetBookSource([owner]() -> TreeBook* { return owner ? TreeBookOf(owner->Engine()) : nullptr; });
-    // The title button's picture is the book editing's: it switches that mode.
+    // The title button's close cross ends the book editing that shows the pane.
     pane->SetChangeLink(CallbackLink(pane, [](void*, std::intptr_t) -> int32_t {
       if (GameWindow* current = GameWindow::Current()) current->OnMenuCommand(kBookEditCommand);
       return 0;

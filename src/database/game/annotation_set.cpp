@@ -189,7 +189,7 @@ void AnnotationSet::RemoveKinds(int32_t flags) {
   if (f & 0x10000) RemoveType(kAudioAnnotation);
   if (f & 0x40000) {
     RemoveType(kVideoAnnotation);
-    for (int l = 0; l < 8; ++l) SetText32({}, 1, l);
+    for (int l = 0; l < 8; ++l) SetText32({}, kVideoTextKind, l);
   }
   if (f & 0x20000) RemoveType(kPictureAnnotation);
   if (f & 0x2000000) RemoveType(kContainerAnnotation);

@@ -49,6 +49,8 @@ enum AnnotationType : uint16_t {
 };
 
 inline constexpr int kAllLanguages = 7;
+// The sub-kind of the type-32 texts that describe the move's video, one per language.
+inline constexpr int kVideoTextKind = 1;
 // Language marks of the text form, by language 0..7.
 inline constexpr char kLanguageLetters[] = "EDFSINC0";
 

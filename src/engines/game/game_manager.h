@@ -243,6 +243,9 @@ class GameManager {
   void MoveNow();
   void RequestTakeBack();
   void ShowHint();
+  // The hint's query answered as an arrow on the board. The game window's commands ask
+  // for the hint (F2) and the threat (T), and no key, menu item or tutor call asks for
+  // the arrow, so it stays uncalled.
   void ShowBestMoveArrow();
   void ShowThreat();
   int32_t OnQueryResult(int32_t code);

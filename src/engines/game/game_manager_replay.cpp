@@ -410,7 +410,8 @@ void GameManager::ShowMoveMedia() {
     };
     if (const std::string video = file(set->HasVideo(), set->GetVideo(), TqgDatabase::kVideo); !video.empty()) {
       Coach().StopAllSounds();
-      media_->PlayVideo(video);
+      // Its description in the notation's first language, else in the first that has one.
+      media_->PlayVideo(video, set->GetText32Any(kVideoTextKind, Settings().displayLanguages.first));
     }
     if (const std::string audio = file(set->HasAudio(), set->GetAudio(), TqgDatabase::kAudio); !audio.empty())
       Coach().PlayWave(audio);

@@ -157,7 +157,8 @@ class CoachView {
 class MediaArea {
  public:
   virtual ~MediaArea() = default;
-  virtual void PlayVideo(const std::string& path) { (void)path; }
+  // `description` is the move's text about the video (display text), empty when none.
+  virtual void PlayVideo(const std::string& path, const std::string& description) { (void)path, (void)description; }
   virtual void ShowPicture(const std::string& path) { (void)path; }
 };
 

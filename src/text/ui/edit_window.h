@@ -44,6 +44,9 @@ class EditWindow : public ScrollableWindow, public LayoutView {
   TextEditor& Editor() { return *editor_; }
   CTextDocument& Document() { return editor_->Document(); }
   bool IsEditable() const { return editor_->IsEditable(); }
+  // Every window that shows texts makes its editor read-only: texts are read and their
+  // links followed, never typed into. The editable mode (typing, formats, undo) stays
+  // built for the editor's own use but no window switches it on.
   void SetEditable(bool editable);
   // The owner's size; the owner then moves and sizes the window.
   void SetSize(int width, int height);

@@ -142,7 +142,8 @@ void ModelessTextWindow::CloseLater() { closeTimer_.start(); }
 void ModelessTextWindow::keyPressEvent(QKeyEvent* event) {
   if (IsModifierKey(event->key())) return;
   // A key that reached the window while the language bar had the focus.
-  if (!editor_->hasFocus())
+  const bool fromEditor = editor_->hasFocus();
+  if (!fromEditor)
     LogLine("Text window: key " + std::to_string(event->key()) + " reached the window itself");
   const bool alt = event->modifiers() & Qt::AltModifier;
   if (alt) {
@@ -158,8 +159,9 @@ void ModelessTextWindow::keyPressEvent(QKeyEvent* event) {
     return;
   }
   if (event->key() == Qt::Key_Escape) CloseLater();
-  // F4 lets the program pause a moment, after this key has been handled.
-  if (event->key() == Qt::Key_F4 && ZelkoApp::Instance())
+  // F4 reaching the window itself lets the program pause a moment, after this key has
+  // been handled; the editor hands it on without effect.
+  if (event->key() == Qt::Key_F4 && !fromEditor && ZelkoApp::Instance())
     CallLater(CallbackLink(ZelkoApp::Instance(),
                            [](void* app, std::intptr_t) -> int32_t {
                              static_cast<ZelkoApp*>(app)->PauseCallback();

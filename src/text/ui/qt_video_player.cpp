@@ -8,6 +8,7 @@
 #include "app/ui/widgets/bitmap_manager.h"
 #include "app/ui/zelko_app.h"
 #include "core/services.h"
+#include "core/toolbox/code_pages.h"
 #include "app/message_ids.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow/ui/panes.h"
@@ -55,19 +56,21 @@ VideoFrame QtVideoPlayer::FirstFrame(const std::string& path) {
   return frame;
 }
 
-// Under the board of the game window, at least as wide as the area there; an
-// automatic replay holds the one place for a modeless dialog, and then no video opens.
-void QtVideoPlayer::PlayVideo(const std::string& path) {
+// At the top left of the area under the board of the game window, at the video's own
+// size; an automatic replay holds the one place for a modeless dialog, and then no
+// video opens.
+void QtVideoPlayer::PlayVideo(const std::string& path, const std::string& description) {
   if (ModelessDialogAUTOREPLAY::Current()) return;
+  const std::string shown = DisplayToUtf8(description);
   GameWindow* window = GameWindow::Current();
   if (!window || !window->isVisible()) {
-    Play(QApplication::activeWindow(), {}, 0, path, {});
+    Play(QApplication::activeWindow(), {}, 0, path, shown);
     return;
   }
   ZelkoApp* app = ZelkoApp::Instance();
   if (app && app->ColourCount() == 256) window->ShowMessageLine(GetMessageText(msg::M_VIDEO_COLOUR_CHANGES));
   const QWidget& below = window->BelowBoard();
-  Play(window, below.mapToGlobal(QPoint(0, 0)), below.width(), path, {});
+  Play(window, below.mapToGlobal(QPoint(0, 0)), 0, path, shown);
 }
 
 void QtVideoPlayer::ShowPicture(const std::string& path) {

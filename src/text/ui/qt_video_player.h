@@ -24,7 +24,7 @@ class QtVideoPlayer final : public VideoPlayer {
   VideoDialog* Play(QWidget* parent, QPoint position, int minimumWidth, const std::string& path,
                     const std::string& description);
   // The game manager's video annotations.
-  void PlayVideo(const std::string& path) override;
+  void PlayVideo(const std::string& path, const std::string& description) override;
   // The game manager's picture annotations: shown below the board of the game window.
   void ShowPicture(const std::string& path) override;
   // Frame 0 of the file, with the wait state on while it is decoded.

@@ -65,6 +65,8 @@ class VideoDialog final : public QDialog {
   QMediaPlayer& Player() { return *player_; }
   QPushButton& PlusButton() { return *plus_; }
   QPushButton& MinusButton() { return *minus_; }
+  // The description text below the picture; hidden when there is none.
+  const QLabel& Description() const { return *description_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

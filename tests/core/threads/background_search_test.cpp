@@ -53,6 +53,39 @@ TEST(BackgroundSearch, JobsFromFourThreadsReportOnTheDrainingThread) {
   EXPECT_EQ(poster.Drain(), 0);  // each link once
 }
 
+// The marks the result is drawn into belong to the draining (GUI) thread, which keeps
+// painting them while the worker searches: the result reaches them only through the
+// poster. A result drawn on the worker would race with the painting, which the thread
+// sanitizer reports.
+TEST(BackgroundSearch, TheResultIsDrawnBetweenThePaintsOfTheDrainingThread) {
+  test::QueuedPoster poster;
+  const std::thread::id drainer = std::this_thread::get_id();
+  struct Marks {
+    int from = -1, to = -1;  // the arrow, unguarded as a window's marks are
+  } marks;
+  std::atomic<bool> drawn{false};
+  auto job = std::make_shared<BackgroundSearchJob>();
+  job->position = test::ParseFenForTest(kFens[1]);
+  job->depth = 3;
+  job->link = [&](BackgroundSearchJob& j) {
+    EXPECT_EQ(std::this_thread::get_id(), drainer);
+    marks.from = j.move.from;
+    marks.to = j.move.to;
+    drawn = true;
+  };
+  ASSERT_NE(StartBackgroundSearch(job), 0u);
+  Marks screen;  // what the last paint showed
+  while (!drawn.load()) {
+    poster.Drain();
+    screen = marks;  // the paint reads the marks
+    std::this_thread::yield();
+  }
+  JoinBackgroundSearches();
+  // The paint after the drawing shows the arrow: Ra1-a8 mates.
+  EXPECT_EQ(screen.from, 0);
+  EXPECT_EQ(screen.to, 7);
+}
+
 TEST(BackgroundSearch, DroppedJobIsFreed) {
   std::weak_ptr<BackgroundSearchJob> watch;
   {
