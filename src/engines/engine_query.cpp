@@ -1,5 +1,6 @@
 #include "engines/engine_query.h"
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -16,6 +17,8 @@ namespace zh {
 namespace {
 
 constexpr uint64_t kStopAnswerMs = 5000;
+// What a timed query may take beyond its time before it is stopped.
+constexpr uint32_t kQueryMarginMs = 200;
 constexpr int32_t kQuitDelayMs = 10;
 constexpr uint32_t kQuitPauseMs = 100;
 constexpr int kQuitRounds = 30;
@@ -78,7 +81,7 @@ void QuitLater() {
 }
 
 QueryEnd WaitForEngine(ChessEngine& engine, const std::function<bool()>& condition,
-                       const std::function<bool()>& stopped, int64_t maxRounds) {
+                       const std::function<bool()>& stopped, int64_t maxRounds, uint64_t deadline) {
   EngineInstance* active = engine.GetActiveInstance();
   const int32_t id = active != nullptr ? active->Id() : 0;
   int64_t rounds = 0;
@@ -100,7 +103,7 @@ QueryEnd WaitForEngine(ChessEngine& engine, const std::function<bool()>& conditi
       const EngineInstance* instance = table->FindById(id);
       if (instance != nullptr && instance->SearchesOutstanding() == 0) return QueryEnd::kNoAnswer;
     }
-    if (stopDeadline == 0 && ++rounds > maxRounds) {
+    if (stopDeadline == 0 && (++rounds > maxRounds || Clock().TicksMs() >= deadline)) {
       engine.StopSearch();
       stopDeadline = DeadlineIn(kStopAnswerMs);
     }
@@ -377,9 +380,13 @@ bool EngineQuery::Run(const Position& position, int16_t lines, int16_t value, in
   if (!done_ && running_) {
     stop_ = cancelled_ = false;
     ChessEngine& engine = *engine_;
+    // A timed query ends when its time is up: the engine is stopped and answers with
+    // what it found (its own time keeping may give it more than the time asked for).
+    const uint64_t deadline =
+        kind == 0 ? DeadlineIn(static_cast<uint32_t>(std::max<int16_t>(value, 1)) * 1000 + kQueryMarginMs) : UINT64_MAX;
     lastEnd_ = WaitForEngine(
         engine, [&] { return done_ || !running_ || !engine.Searching; }, [this] { return stop_ || cancelled_; },
-        RoundBound);
+        RoundBound, deadline);
     if (running_) {
       // Ended early: the engine gets its level and links back as after an answer, and
       // the same question is asked again next time.

@@ -32,9 +32,11 @@ enum class QueryEnd { kAnswered, kStopped, kQuit, kHostGone, kNoAnswer, kNoEngin
 // engine's host has gone ("Engine stopped: "), every search sent to the engine has
 // ended without one that ends this wait, or the bound of rounds passes. A stop
 // sent on a bound that brings no search end within 5 s gives "Engine does not
-// answer: ".
+// answer: ". `deadline` (ticks of the core clock) is a further bound: the time a
+// timed search may take, after which the engine is told to stop as on the rounds.
 QueryEnd WaitForEngine(ChessEngine& engine, const std::function<bool()>& condition,
-                       const std::function<bool()>& stopped, int64_t maxRounds);
+                       const std::function<bool()>& stopped, int64_t maxRounds,
+                       uint64_t deadline = UINT64_MAX);
 
 // The query levels.
 enum class QueryUse { kProbe, kTutor, kQueryTime, kQueryDepth, kQueryOther };

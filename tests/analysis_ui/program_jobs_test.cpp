@@ -517,5 +517,135 @@ TEST_F(ProgramJobs, TestSetRunsOverTheShownDatabaseAndItsResultsAreListedCopiedA
   ZelkoApp::SetTestSetFactories(nullptr, nullptr);
 }
 
+
+// The full-game analysis with an engine that never ends a search by itself, as an
+// engine whose own time keeping overruns the time it is given: a table module made
+// the program's engine, holding every search until it is told to stop. The program's
+// clock is the test's, run on by a timer five times faster than real time (an engine
+// still has a second of real time to answer a stop).
+class ProgramJobsOverrun : public ::testing::Test {
+ protected:
+  ProgramJobsOverrun() {
+    // The highest number among the modules named after the program makes it the default.
+    std::filesystem::copy_file(std::string(ZH_TABLE_FOLDER) + "/TableA.eng", Engines() / "ZelkoHome9.eng");
+    Table("");
+    InstallAnalysisDialogs(hooks);
+    installed = std::make_unique<ScopedHooks>(hooks);
+  }
+
+  std::filesystem::path Engines() const { return play.config.folder / "Engines"; }
+  void Table(const std::string& rows) { std::ofstream(Engines() / "ZelkoHome9.eng.lines") << rows; }
+  // The searches the module was asked for: "<position> | <depth> | <lines>[ | <n>s]".
+  std::vector<std::string> Searches() const {
+    std::vector<std::string> lines;
+    std::ifstream in(Engines() / "ZelkoHome9.eng.log");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  void PlayMoves(const char* moves) {
+    play.game->NewGame();
+    play.Playing().enginePlays = false;
+    play.SyncSettings();
+    for (const std::string& move : Split(moves)) play.Drag(move.substr(0, 2).c_str(), move.substr(2, 2).c_str());
+  }
+
+  // Ctrl+Y with `seconds` a position; `whileRunning` runs on each tick of the clock
+  // while the job runs. A job that goes on past `watchdogMs` of the clock is stopped
+  // with the search display's Stop button, and the test fails.
+  void Analyse(int seconds, const std::function<void()>& whileRunning, uint64_t watchdogMs) {
+    OnNextDialog<ModalDialogANALYSIS>([&](ModalDialogANALYSIS& d) {
+      Control<QSpinBox>(d, ControlKind::NumberField, 1)->setValue(seconds);
+      Control<QRadioButton>(d, ControlKind::RadioButton, 6)->click();
+      d.accept();
+    });
+    Table("* | hold! | 1 0\n");
+    // Without an opening book the walk goes back to the game's start.
+    BookManager* const book = play.engine->Book;
+    play.engine->Book = nullptr;
+    start = play.services.ticks;
+    bool watchdog = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      play.services.ticks += 25;
+      if (!play.app->Jobs().IsProcessRunning()) return;
+      if (whileRunning) whileRunning();
+      if (!watchdog && play.services.ticks - start > watchdogMs) {
+        watchdog = true;
+        QTest::mouseClick(&play.window->SearchDisplay()->StopButton(), Qt::LeftButton);
+      }
+    });
+    ticker.start(5);
+    play.Key(Qt::Key_Y, Qt::ControlModifier);
+    ticker.stop();
+    end = play.services.ticks;
+    play.engine->Book = book;
+    Table("");
+    EXPECT_FALSE(watchdog) << "the job ran on until the watchdog stopped it";
+    for (const std::string& call : play.services.calls)
+      EXPECT_EQ(call.find("does not answer"), std::string::npos) << call;
+  }
+
+  ProgramPlay play;
+  ShellHooks hooks;
+  std::unique_ptr<ScopedHooks> installed;
+  uint64_t start = 0, end = 0;
+};
+
+// Each search ends when its level's time is up (a search to a fixed depth when the
+// time of a position is up), the engine stopped with what it found: the job takes the
+// sum of its searches' times, not the engine's own.
+TEST_F(ProgramJobsOverrun, EverySearchEndsWhenItsTimeIsUp) {
+  play.Run([&] {
+    PlayMoves("a2a3 a7a6 h2h3");
+    Analyse(1, nullptr, 300000);
+    const std::vector<std::string> searches = Searches();
+    ASSERT_GE(searches.size(), 3u) << "the final position, a query and the walk's searches; annotator "
+                                   << play.game->Game().header.annotator.Name();
+    uint64_t budget = 0;
+    int timed = 0, byDepth = 0;
+    for (const std::string& line : searches) {
+      const size_t mark = line.rfind("| ");
+      const bool clock = line.back() == 's';
+      budget += clock ? std::stoul(line.substr(mark + 2)) * 1000 : 1000;
+      (clock ? timed : byDepth) += 1;
+    }
+    EXPECT_GT(timed, 0);
+    EXPECT_GT(byDepth, 0);
+    // The engine's settling pause at the end and the clock's steps besides.
+    EXPECT_LE(end - start, budget + budget / 2 + 1000) << searches.size() << " searches";
+    EXPECT_EQ(play.game->Game().header.annotator.Name(), "ZelkoHome9 (1s)");
+  });
+}
+
+// Escape during the job stops it at once: the search under way is stopped, no further
+// search starts, the work area says so, and the engine is given back idle.
+TEST_F(ProgramJobsOverrun, EscapeStopsTheJob) {
+  play.Run([&] {
+    PlayMoves("a2a3 a7a6 h2h3");
+    size_t atEscape = 0;
+    bool pressed = false;
+    QString title;
+    Analyse(
+        30,
+        [&] {
+          if (pressed || Searches().size() < 2) return;
+          pressed = true;
+          atEscape = Searches().size();
+          QTest::keyClick(play.window, Qt::Key_Escape);
+          title = play.window->Titled().Title().Text();
+        },
+        600000);
+    ASSERT_TRUE(pressed) << Searches().size() << " searches, annotator "
+                         << play.game->Game().header.annotator.Name();
+    EXPECT_EQ(Searches().size(), atEscape) << "no search after the stop";
+    EXPECT_EQ(title.toStdString(), GetMessageText(msg::M_ANALYSIS_STOPPED));
+    EXPECT_FALSE(play.app->Jobs().IsProcessRunning());
+    EXPECT_FALSE(play.engine->Searching);
+    EXPECT_TRUE(play.window->DisplayUpdates());
+  });
+}
+
 }  // namespace
 }  // namespace zh::test
+

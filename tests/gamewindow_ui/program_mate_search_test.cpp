@@ -174,15 +174,28 @@ TEST(ProgramMateSearch, CtrlMSolvesMatesWithTheShippedModule) {
   });
 }
 
-// The job's stop button pressed while the run works through the defences of a
+// How the user stops the run: the job's stop button, or Escape on the game window.
+struct MateStop {
+  const char* name;
+  void (*stop)(MateProgram&);
+};
+const MateStop kMateStops[] = {
+    {"StopButton", [](MateProgram& p) { ClickCell(p.window->Titled(), kStopJobButton); }},
+    {"Escape", [](MateProgram& p) { QTest::keyClick(p.window, Qt::Key_Escape); }},
+};
+
+class ProgramMateSearchStop : public ::testing::TestWithParam<MateStop> {};
+
+// The job's stop button or Escape pressed while the run works through the defences of a
 // middlegame mate in 3 with a quiet key (from a played game), searched as a mate in
 // 10: the engine stops, the run starts no further search and the job ends; the lines
 // entered so far stay and the main box comes back. The click comes from the engine's
 // report that it started to search a defence: on a busy machine the search can end
 // before the event loop turns again, so a look at the engine from a timer might never
 // find it searching.
-TEST(ProgramMateSearch, TheJobsStopButtonEndsARunInTheMiddleOfItsTree) {
+TEST_P(ProgramMateSearchStop, EndsARunInTheMiddleOfItsTree) {
   MateProgram p;
+  const MateStop& how = GetParam();
   const char* fen = "rnb2rk1/pp3pp1/4pn2/3pP3/3p3Q/2NB3N/PPP2PP1/R3K2R w KQ - 0 1";
   p.Run([&] {
     p.game->NewPosition(ParseFenForTest(fen), 1);
@@ -194,6 +207,7 @@ TEST(ProgramMateSearch, TheJobsStopButtonEndsARunInTheMiddleOfItsTree) {
       bool searchingAtClick = false;
       bool searchedOn = false;     // a search started after the click
       bool forced = false;         // the click did not end the run: the test ended it
+      const MateStop* how = nullptr;
       std::string key;
       std::chrono::steady_clock::time_point clickedAt;
 
@@ -213,10 +227,11 @@ TEST(ProgramMateSearch, TheJobsStopButtonEndsARunInTheMiddleOfItsTree) {
         clicked = true;
         searchingAtClick = p.engine->Searching;
         clickedAt = std::chrono::steady_clock::now();
-        ClickCell(p.window->Titled(), kStopJobButton);
+        how->stop(p);
       }
     } watch;
     watch.program = &p;
+    watch.how = &how;
     watch.started = p.engine->SearchStartedLink;
     p.engine->SearchStartedLink = CallbackLink(&watch, [](void* object, std::intptr_t argument) {
       auto& w = *static_cast<Watch*>(object);
@@ -252,6 +267,9 @@ TEST(ProgramMateSearch, TheJobsStopButtonEndsARunInTheMiddleOfItsTree) {
     EXPECT_EQ(p.window->CurrentTouchBox(), &p.window->MainTouchBox());
   });
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, ProgramMateSearchStop, ::testing::ValuesIn(kMateStops),
+                         [](const ::testing::TestParamInfo<MateStop>& info) { return std::string(info.param.name); });
 
 TEST(ProgramMateSearch, AStartWithTheMateModulePlaysWithZelkoHome2AndListsItNowhere) {
   MateProgram p;

@@ -121,10 +121,11 @@ SearchEnd EngineSession::Wait(const std::function<bool()>& stopRequested, int32_
     EngineTable* table = EngineTable::Current();
     return table != nullptr && table->HasHostGone(watched);
   };
-  // The engine is watched here, not by the wait: a timed search that passes its bound
-  // is stopped first and only then called silent.
-  const uint64_t deadline = byDepth_ ? std::numeric_limits<uint64_t>::max()
-                                     : DeadlineIn(static_cast<uint32_t>(seconds_) * 1000 + kTimeMarginMs);
+  // The engine is watched here, not by the wait: a search that passes its bound is
+  // stopped first and only then called silent.
+  const uint64_t deadline = !byDepth_          ? DeadlineIn(static_cast<uint32_t>(seconds_) * 1000 + kTimeMarginMs)
+                            : depthBoundMs_ > 0 ? DeadlineIn(depthBoundMs_)
+                                                : std::numeric_limits<uint64_t>::max();
   const WaitEnd end = WaitUntil([&] { return gone() || ended() || stopped() || unheard(); }, deadline, 0);
   if (gone()) return SearchEnd::kEngineGone;
   if (!ended() && unheard()) return SearchEnd::kNoAnswer;

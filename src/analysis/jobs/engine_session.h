@@ -38,8 +38,10 @@ struct SessionResult {
 
 class EngineSession {
  public:
-  // A timed search waits its time plus this, then stops the engine.
-  static constexpr uint32_t kTimeMarginMs = 5000;
+  // A timed search is stopped when its time and this are up; the engine then
+  // reports what it found. The engine's own time keeping may give a search of a fixed
+  // time more than that time.
+  static constexpr uint32_t kTimeMarginMs = 200;
 
   explicit EngineSession(ChessEngine& engine);
   ~EngineSession();
@@ -56,6 +58,8 @@ class EngineSession {
 
   // The job's level: fixed depth `value` or `value` seconds per move, `lines` lines.
   void SetLevel(int32_t value, bool byDepth, int16_t lines);
+  // The time a search to a fixed depth may take before it is stopped (0: no bound).
+  void SetDepthBound(uint32_t ms) { depthBoundMs_ = ms; }
   void SetGame(const GameCursor& cursor);
   void SetPosition(const Position& position);
 
@@ -85,6 +89,7 @@ class EngineSession {
 
   bool byDepth_ = true;
   int32_t seconds_ = 0;
+  uint32_t depthBoundMs_ = 0;
   int16_t lines_ = 1;
   bool done_ = false;
   int32_t searches_ = 0;

@@ -63,6 +63,9 @@ GameAnalysis::GameAnalysis(GameManager& game, EngineSession& session, BookManage
       host_(host),
       databases_(databases),
       candidateMoves_(std::make_unique<MoveTally>()) {
+  // A search to a fixed depth (the survey of the candidates) gets no more time than
+  // a position's timed search.
+  session_.SetDepthBound(static_cast<uint32_t>(std::max<int>(params_.plyDepth, 1)) * 1000);
   GameCursor& cursor = Cursor();
   cursor.Rewind();
   cursor.Rewind();

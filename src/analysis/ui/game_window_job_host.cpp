@@ -51,14 +51,19 @@ StopTarget* GameWindowJobHost::SetStopTarget(StopTarget* target) {
   GameWindow* window = GameWindow::Current();
   if (window == nullptr) return previous;
   // While a job holds the Stop button the display is frozen: the button reaches the
-  // job, which ends its own search, instead of stopping the engine under it.
+  // job, which ends its own search, instead of stopping the engine under it. The
+  // running job's stop (the stop key, Escape) reaches it the same way.
+  ZelkoApp* app = ZelkoApp::Instance();
   if (target != nullptr && !linked_) {
     previousLink_ = window->SearchStopLink();
-    window->SetSearchStopLink(CallbackLink::Bind<GameWindowJobHost, &GameWindowJobHost::OnStop>(this));
+    const CallbackLink stop = CallbackLink::Bind<GameWindowJobHost, &GameWindowJobHost::OnStop>(this);
+    window->SetSearchStopLink(stop);
+    if (app != nullptr) app->Jobs().SetStopLink(stop);
     SrchDisplWindow::FreezeSearchDisplay(0);
     linked_ = true;
   } else if (target == nullptr && linked_) {
     window->SetSearchStopLink(previousLink_);
+    if (app != nullptr) app->Jobs().SetStopLink(CallbackLink());
     SrchDisplWindow::ThawSearchDisplay();
     linked_ = false;
   }

@@ -335,6 +335,15 @@ void GameWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 bool GameWindow::KeyInput(int code, char ch) {
+  // Escape while a long job has the screen updates off stops the job, also when a key
+  // of this window started it and is still being handled.
+  if (code == key::kEscape && !displayUpdates_) {
+    ZelkoApp* app = ZelkoApp::Instance();
+    if (app != nullptr && app->Jobs().IsProcessRunning()) {
+      app->Jobs().StopProcess();
+      return true;
+    }
+  }
   if (keyBusy_) return false;
   GameKeyState state;
   if (const PlayingParams* p = links_.playing) {

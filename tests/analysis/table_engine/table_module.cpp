@@ -6,9 +6,10 @@
 // reported as a single main line with its score, as an engine without several lines
 // reports. A search gets the first row of its position
 // and depth, read again at each search; a position the table does not hold is answered with its first legal
-// move at 0. A row whose depth cell is "hold" answers any depth, and in an analysis
+// move at 0; so is any position for a row "*" without lines. A row whose depth cell is "hold" answers any depth, and in an analysis
 // search the engine then keeps searching (posting nothing more) until it is stopped;
-// a test posts its further lines itself. Every search is appended to the file name
+// a test posts its further lines itself; with "hold!" every search does so, whatever
+// its level, as an engine that overruns its time. Every search is appended to the file name
 // plus ".log" as its position, the depth asked (0 for a timed search) and the lines
 // wanted; a search on the clock adds its seconds per move ("| 30s"). The module's name is
 // its file name without the extension, so copies are engines with other names.
@@ -48,6 +49,7 @@ struct TableRow {
   std::string position;
   int level = -1;  // -1: any depth
   bool hold = false;
+  bool holdAlways = false;
   int16_t depth = 1;
   long long nodes = 0;
   std::vector<TableLine> lines;
@@ -86,7 +88,8 @@ void ReadTable() {
     if (cells.size() < 3) continue;
     TableRow row;
     row.position = cells[0];
-    row.hold = cells[1] == "hold";
+    row.holdAlways = cells[1] == "hold!";
+    row.hold = cells[1] == "hold" || row.holdAlways;
     row.level = cells[1] == "*" || row.hold ? -1 : std::stoi(cells[1]);
     std::istringstream counts(cells[2]);
     counts >> row.depth >> row.nodes;
@@ -155,11 +158,18 @@ bool Answer(const PositionBlock& block) {
   Log(key, level, block);
   const TableRow* found = nullptr;
   for (const TableRow& row : g_rows)
-    if (row.position == key && (row.level < 0 || row.level == level)) {
+    if ((row.position == key || row.position == "*") && (row.level < 0 || row.level == level)) {
       found = &row;
       break;
     }
   TableRow fallback;
+  if (found != nullptr && found->lines.empty()) {
+    // A row without lines (the position "*" stands for any): the first legal move, as
+    // for a position the table does not hold, with the row's way of searching.
+    fallback.hold = found->hold;
+    fallback.holdAlways = found->holdAlways;
+    found = nullptr;
+  }
   if (found == nullptr) {
     zh::MoveList legal;
     legal.GenerateLegal(position);
@@ -197,7 +207,7 @@ bool Answer(const PositionBlock& block) {
   b.nodes_high = static_cast<uint32_t>(static_cast<unsigned long long>(found->nodes) >> 32);
   b.flags = 0x2 | 0x1000u | 0x100000u;
   Post(kReportMainLine, g_main);
-  return found->hold && block.mode == 4;
+  return found->hold && (block.mode == 4 || found->holdAlways);
 }
 
 }  // namespace
