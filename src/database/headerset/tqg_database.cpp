@@ -477,7 +477,8 @@ int TqgDatabase::AppendHeader(int& n, GameHeader& header) {
 // OpenSearchBooster(true) is filled from then on. A booster that has fallen behind
 // (after a fast copy, or a replaced game) stays behind: the games past its records
 // go to the plain search. A record that cannot be written leaves the booster behind
-// too, and never fails the append.
+// too, and never fails the append. The openings booster is not filled: the program
+// ships no structure classes, so no record could name one.
 void TqgDatabase::FillBoosterRecord(int n, TQGame* game) {
   if (!searchBooster_ && !boosterLooked_) {
     boosterLooked_ = true;
