@@ -158,7 +158,10 @@ class TQFileDatabase : public Database {
   // rolls back on a non-zero code. Here: the change alone.
   virtual int RunFileChange(const std::function<int()>& change);
 
-  // The slot of a key kind and of its theme masks; null for other kinds.
+  // The slot of a key kind and of its theme masks; null for other kinds. A theme-mask
+  // set is made and edited only by an editor of theme keys, which the program does not
+  // have: nothing fills the mask slots, and reopening or closing a key closes what a
+  // slot holds (writing unwritten changes).
   std::unique_ptr<KeyFile>* KeySlot(int32_t kind);
   std::unique_ptr<ThemeMasks>* MaskSlot(int32_t kind);
 

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -490,6 +492,99 @@ TEST_F(FullSearch, PositionCriteriaThroughEveryDatabase) {
   EXPECT_FALSE(services.CallsStartingWith("ProgressLine: Candidates").empty());
   NoFloorMask noFloor(mask);
   EXPECT_EQ(Numbers(*boosted.Search(noFloor, nullptr)), want);
+}
+
+// A booster made for a new header set is filled as the games are appended: a material
+// search that only promotions can satisfy reads few candidates and finds what the
+// plain search over the same games as PGN finds. A booster that is damaged, cut short
+// or of another kind changes no result.
+TEST_F(FullSearch, AFilledBoosterFindsWhatThePlainSearchFinds) {
+  const int games = std::min(kPositionGames, 1500);
+  {
+    TqgDatabase boosted(Path("boosted"), true);
+    ASSERT_EQ(boosted.OpenSearchBooster(true), 0);
+    ASSERT_EQ(boosted.CheckDiskSpace(boosted, games), 0);
+    for (int i = 0; i < games; ++i) {
+      TQGame game = GameOf((*corpus_)[static_cast<size_t>(i)], (*extras_)[static_cast<size_t>(i)]);
+      ASSERT_EQ(boosted.AppendGame(game), 0) << i;
+    }
+    boosted.EndUpdate();
+    ASSERT_EQ(boosted.GetSearchBooster()->RecordCount(), static_cast<uint32_t>(games + 1));
+  }
+  struct Probe {
+    const char* label;
+    SearchMask mask;
+    bool narrows;  // only a promotion gives the material
+  };
+  const Side any = {"0+", "0+", "0+", "0+", "0+"};
+  const Side twoQueensTwoRooks = {"2+", "2+", "0+", "0+", "0+"};
+  const Side threeKnights = {"0+", "0+", "0+", "3+", "0+"};
+  std::vector<Probe> probes = {{"white Q2 R2", Balance(twoQueensTwoRooks, any, 0), true},
+                               {"black Q2 R2", Balance(any, twoQueensTwoRooks, 0), true},
+                               {"white N3", Balance(threeKnights, any, 0), false},
+                               {"queenless", Balance({"0", "2-", "2-", "2-", "8-"}, {"0", "2-", "2-", "2-", "8-"}, 2), false}};
+  for (size_t i = 0; i < 3; ++i) probes[i].mask.material.eitherColour = 0;
+  PgnDatabase pgn(Path("san"), false, false);
+  std::vector<std::vector<int32_t>> wanted;
+  for (Probe& p : probes) {
+    std::vector<int32_t> all = Numbers(*pgn.Search(p.mask, nullptr));
+    std::erase_if(all, [&](int32_t n) { return n > games; });
+    wanted.push_back(all);
+  }
+  EXPECT_FALSE(wanted[0].empty() && wanted[1].empty()) << "no game promotes to a second queen";
+  services.texts[msg::M_READING_CANDIDATES] = "Candidates";
+  const auto candidates = [&]() -> int {
+    const auto lines = services.CallsStartingWith("ProgressLine: Candidates / ");
+    return lines.empty() ? -1 : std::stoi(lines.back().substr(lines.back().rfind(' ') + 1));
+  };
+
+  struct Damage {
+    const char* label;
+    std::function<void(const std::string& path)> apply;
+    bool fastPath;  // the candidates come from the booster
+  };
+  const auto patch = [](const std::string& path, long at, std::initializer_list<uint8_t> bytes) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(at);
+    for (uint8_t b : bytes) file.put(static_cast<char>(b));
+  };
+  const std::vector<Damage> damages = {
+      {"filled", [](const std::string&) {}, true},
+      {"record count past the file", [&](const std::string& path) { patch(path, 0, {0x7F, 0, 0, 0}); }, false},
+      {"kind 0", [&](const std::string& path) { patch(path, 4, {0, 0, 0, 36}); }, false},
+      {"unknown kind", [&](const std::string& path) { patch(path, 4, {0, 9}); }, false},
+      {"cut to its first half",
+       [&](const std::string& path) {
+         std::filesystem::resize_file(path, static_cast<uintmax_t>(games / 2 * 52));
+       },
+       false},
+      {"records behind the games",
+       [&](const std::string& path) { patch(path, 0, {0, 0, static_cast<uint8_t>(100 >> 8), 100}); }, true},
+  };
+  const std::string booster = Path("boosted") + ".tqb";
+  const std::string kept = Path("kept.tqb");
+  std::filesystem::copy_file(booster, kept);
+  for (size_t k = 0; k < damages.size(); ++k) {
+    const Damage& d = damages[k];
+    SCOPED_TRACE(d.label);
+    std::filesystem::copy_file(kept, booster, std::filesystem::copy_options::overwrite_existing);
+    d.apply(booster);
+    TqgDatabase db(Path("boosted"), false);
+    ASSERT_EQ(db.ErrorState(), 0);
+    for (size_t i = 0; i < probes.size(); ++i) {
+      SCOPED_TRACE(probes[i].label);
+      services.calls.clear();
+      SearchMask mask = probes[i].mask;
+      EXPECT_EQ(Numbers(*db.Search(mask, nullptr)), wanted[i]);
+      if (k == 0 && probes[i].narrows) {
+        EXPECT_GE(candidates(), static_cast<int>(wanted[i].size()));
+        EXPECT_LT(candidates(), games / 4);
+      }
+      if (!d.fastPath) {
+        EXPECT_EQ(candidates(), -1);
+      }
+    }
+  }
 }
 
 }  // namespace

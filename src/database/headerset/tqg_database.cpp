@@ -15,6 +15,7 @@
 #include "database/headerset/header_library.h"
 #include "database/headerset/header_set_guard.h"
 #include "database/headerset/media_copy.h"
+#include "database/keys/booster_criteria.h"
 #include "database/keys/key_file.h"
 #include "database/headerset/name_filter.h"
 #include "database/keys/position_tree.h"
@@ -184,6 +185,7 @@ void TqgDatabase::CloseFiles() {
   for (auto* masks : {&themeMasks_, &strategyMasks_, &tacticsMasks_, &endgameMasks_}) masks->reset();
   searchBooster_.reset();
   openingsBooster_.reset();
+  boosterLooked_ = false;
 }
 
 void TqgDatabase::Reload() {
@@ -463,7 +465,32 @@ int TqgDatabase::AppendHeaderNow(int& n, GameHeader& header) {
 }
 
 int TqgDatabase::AppendHeader(int& n, GameHeader& header) {
-  return RunChange([&] { return AppendHeaderNow(n, header); });
+  return RunChange([&] {
+    if (const int rc = AppendHeaderNow(n, header)) return rc;
+    FillBoosterRecord(n, nullptr);
+    return static_cast<int>(kDbDone);
+  });
+}
+
+// The search booster gets the record of each item appended while it covers every
+// item before it. Nothing in the program makes a booster file: one made with
+// OpenSearchBooster(true) is filled from then on. A booster that has fallen behind
+// (after a fast copy, or a replaced game) stays behind: the games past its records
+// go to the plain search. A record that cannot be written leaves the booster behind
+// too, and never fails the append. The openings booster is not filled: the program
+// ships no structure classes, so no record could name one.
+void TqgDatabase::FillBoosterRecord(int n, TQGame* game) {
+  if (!searchBooster_ && !boosterLooked_) {
+    boosterLooked_ = true;
+    OpenSearchBooster(false);
+  }
+  SearchBooster* booster = searchBooster_.get();
+  if (!booster || booster->Status() != 0 || booster->Kind() != SearchBooster::kScanKind ||
+      booster->RecordCount() != static_cast<uint32_t>(n))
+    return;
+  uint8_t bytes[SearchBooster::kRecordSizes[SearchBooster::kScanKind]];
+  booster->Pack(game ? BoosterRecordOf(*game) : OpenBoosterRecord(), bytes);
+  booster->WriteRecords(static_cast<uint32_t>(n), 1, bytes);
 }
 
 int TqgDatabase::WriteHeader(int n, GameHeader& header) {
@@ -503,7 +530,9 @@ int TqgDatabase::AppendGameNow(TQGame& game) {
   }
   if (const int rc = Fault("names")) return rc;
   int n = 0;
-  return AppendHeaderNow(n, game.header);
+  if (const int rc = AppendHeaderNow(n, game.header)) return rc;
+  FillBoosterRecord(n, &game);
+  return kDbDone;
 }
 
 int TqgDatabase::AppendGame(TQGame& game) {
@@ -526,6 +555,7 @@ int TqgDatabase::AppendTextNow(TQTextItem& item) {
   if (const int rc = game_->AppendText(item)) return rc;
   int n = 0;
   if (const int rc = AppendHeaderNow(n, item.header)) return rc;
+  FillBoosterRecord(n, nullptr);
   item.number = n;
   return kDbDone;
 }

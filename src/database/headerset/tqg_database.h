@@ -223,8 +223,9 @@ class TqgDatabase : public TQFileDatabase {
   struct CopyRun;
   bool BlockCopyPossible(TqgDatabase& from, int first, int last, bool treatMedia,
                          std::vector<CopyRun>& runs);
-  int CopyRecords(TqgDatabase& from, std::vector<CopyRun>& runs, size_t a, size_t b,
+  int CopyHeaders(TqgDatabase& from, std::vector<CopyRun>& runs, size_t a, size_t b,
                   std::vector<int32_t> (&maps)[4], MediaCopy& media);
+  int CopyNotes(TqgDatabase& from, const CopyRun& run, MediaCopy& media);
   int CopyNotesTreatingMedia(TqgDatabase& from, const CopyRun& run, int n, MediaCopy& media,
                              HeaderRecord& r);
   int RewriteTextTreatingMedia(int n, MediaCopy& media);
@@ -234,6 +235,9 @@ class TqgDatabase : public TQFileDatabase {
   ItemCopy CopyItem(Database& source, int n, TQGame& game) override;
   int TranslateName(TqgDatabase& from, int lib, std::vector<int32_t>& map, uint32_t& number,
                     int newNumber);
+  // Writes item n's search-booster record when the booster covers the items before it;
+  // `game` null for an item that is not a traced game.
+  void FillBoosterRecord(int n, TQGame* game);
   // Lowers the record count of each booster (open or on disk) to at most n.
   int ForgetBoosterRecords(int n);
   void RemoveScratchFiles() const;
@@ -262,6 +266,8 @@ class TqgDatabase : public TQFileDatabase {
   bool deferredWrite_ = false;
   // The media of an item-by-item copy from another header set.
   std::unique_ptr<MediaCopy> itemMedia_;
+  // Whether a search booster on disk was looked for since the files were opened.
+  bool boosterLooked_ = false;
   bool batchOpen_ = false;  // a transaction collects the changes of an update
   int batched_ = 0;
   int depth_ = 0;  // changes running

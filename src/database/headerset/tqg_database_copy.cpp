@@ -1,13 +1,15 @@
 // The fast copy between two header sets: the source's game-file bytes of a run of
-// items go over as one block, annotation blocks one by one with the new game number,
-// and the records are appended with their library numbers translated. Each run of
-// records is one change of the set; library counts are written as each record goes in.
+// items go over as one block and the records are appended with their library numbers
+// translated; then the annotation blocks go over one by one with the new game number
+// and each record gets its block. The whole copy is one change of the set; library
+// counts are written as each record goes in.
 // Items with media references go over as the copy's media mode says: a game's
 // annotations then set by set, a text rewritten with its links treated. When the fast
 // copy cannot be had, items go over one by one, texts as texts.
 #include <algorithm>
 #include <new>
 
+#include "app/message_ids.h"
 #include "core/services.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_item.h"
@@ -22,11 +24,20 @@ namespace zh {
 
 namespace {
 
-// Records per change; the stop query is asked between them.
-constexpr int kRunLength = 100;
+// Records per run of bodies; the stop query is asked between runs.
+constexpr size_t kRunLength = 100;
+// Records between progress steps while the headers and while the annotations go over.
+constexpr size_t kHeadersStep = 1000;
+constexpr size_t kNotesStep = 500;
 constexpr uint32_t kMediaFlags = 0x70000;
 constexpr uint32_t kTextFlag = 0x4;  // the game holds texts after moves
-constexpr int kGamesText = 145;
+
+// A message text without its menu accelerator mark.
+std::string PlainText(int id) {
+  std::string text = GetMessageText(id);
+  std::erase(text, '~');
+  return text;
+}
 
 }  // namespace
 
@@ -35,6 +46,8 @@ struct TqgDatabase::CopyRun {
   int source = 0;            // the item's number in the source
   uint32_t bodyLength = 0;   // 0 for an item without a body
   uint32_t notesLength = 0;  // 0 without an annotation block
+  uint32_t sourceNotes = 0;  // the block's offset in the source
+  int target = 0;            // the item's number here, once appended
 };
 
 bool TqgDatabase::BlockCopyPossible(TqgDatabase& from, int first, int last, bool treatMedia,
@@ -71,6 +84,7 @@ bool TqgDatabase::BlockCopyPossible(TqgDatabase& from, int first, int last, bool
           from.annotations_->BeginRead(r.tqaOffset, static_cast<uint32_t>(n)) != 0)
         return false;
       run.notesLength = static_cast<uint32_t>(length);
+      run.sourceNotes = r.tqaOffset;
     }
   }
   return true;
@@ -110,7 +124,7 @@ int TqgDatabase::CopyNotesTreatingMedia(TqgDatabase& from, const CopyRun& run, i
   FileTqa& source = *from.annotations_;
   FileTqa& own = *annotations_;
   media.BeginItem();
-  if (source.BeginRead(run.record.tqaOffset, static_cast<uint32_t>(run.source)) != 0) return kDbReadError;
+  if (source.BeginRead(run.sourceNotes, static_cast<uint32_t>(run.source)) != 0) return kDbReadError;
   if (own.BeginBlock(static_cast<uint32_t>(n)) != 0) return kDbWriteError;
   for (;;) {
     AnnotationSet set;
@@ -137,9 +151,10 @@ int TqgDatabase::RewriteTextTreatingMedia(int n, MediaCopy& media) {
   return WriteText(n, item);
 }
 
-int TqgDatabase::CopyRecords(TqgDatabase& from, std::vector<CopyRun>& runs, size_t a, size_t b,
+// The bodies of runs a..b as one block, from the first body to the end of the last,
+// then their records with the names translated; annotations follow in CopyNotes.
+int TqgDatabase::CopyHeaders(TqgDatabase& from, std::vector<CopyRun>& runs, size_t a, size_t b,
                              std::vector<int32_t> (&maps)[4], MediaCopy& media) {
-  // The bodies of the run as one block, from the first body to the end of the last.
   uint64_t blockStart = 0, blockEnd = 0, used = 0;
   for (size_t i = a; i < b; ++i)
     if (runs[i].bodyLength) {
@@ -161,6 +176,7 @@ int TqgDatabase::CopyRecords(TqgDatabase& from, std::vector<CopyRun>& runs, size
   for (size_t i = a; i < b; ++i) {
     HeaderRecord r = runs[i].record;
     const int n = static_cast<int>(std::max<uint32_t>(header_->NextRecord(), 1));
+    runs[i].target = n;
     if (r.IsGame()) {
       if (int rc = TranslateName(from, 0, maps[0], r.white, n)) return rc;
       if (int rc = TranslateName(from, 0, maps[0], r.black, n)) return rc;
@@ -170,26 +186,36 @@ int TqgDatabase::CopyRecords(TqgDatabase& from, std::vector<CopyRun>& runs, size
     if (int rc = TranslateName(from, 3, maps[3], r.source, n)) return rc;
     // An offset of 0 (no body) stays 0.
     if (r.tqgOffset) r.tqgOffset = static_cast<uint32_t>(r.tqgOffset - blockStart + ownEnd);
-    const bool treat = media.Treats() && (r.contentFlags & kMediaFlags);
-    if (treat && r.IsGame() && runs[i].notesLength) {
-      if (const int rc = CopyNotesTreatingMedia(from, runs[i], n, media, r)) return rc;
-    } else if (runs[i].notesLength) {
-      const uint32_t at = annotations_->End();
-      if (annotations_->File().CopyFrom(from.annotations_->File(), at, r.tqaOffset,
-                                        runs[i].notesLength) != 0)
-        return kDbLibraryDefect;
-      if (const int rc = annotations_->SetEnd(at + runs[i].notesLength)) return rc;
-      if (const int rc = annotations_->SetBlockGameNumber(at, static_cast<uint32_t>(n))) return rc;
-      r.tqaOffset = at;
-    } else if (r.IsGame()) {
-      r.tqaOffset = 0;
-      if (treat) r.contentFlags &= ~kMediaFlags;  // bits without references
+    if (r.IsGame()) {
+      r.tqaOffset = 0;  // set when the block is copied
+      // Media bits without references go.
+      if (!runs[i].notesLength && media.Treats()) r.contentFlags &= ~kMediaFlags;
     }
+    runs[i].record = r;
     if (const int rc = header_->AppendRecord(r)) return rc;
-    if (treat && r.IsText())
-      if (const int rc = RewriteTextTreatingMedia(n, media)) return rc;
   }
   return kDbDone;
+}
+
+// The annotation block of a copied item, its media treated as the mode says, and the
+// item's record written again with the block.
+int TqgDatabase::CopyNotes(TqgDatabase& from, const CopyRun& run, MediaCopy& media) {
+  HeaderRecord r = run.record;
+  const int n = run.target;
+  const bool treat = media.Treats() && (r.contentFlags & kMediaFlags);
+  if (r.IsText()) return treat ? RewriteTextTreatingMedia(n, media) : kDbDone;
+  if (!run.notesLength) return kDbDone;
+  if (treat) {
+    if (const int rc = CopyNotesTreatingMedia(from, run, n, media, r)) return rc;
+  } else {
+    const uint32_t at = annotations_->End();
+    if (annotations_->File().CopyFrom(from.annotations_->File(), at, run.sourceNotes, run.notesLength) != 0)
+      return kDbLibraryDefect;
+    if (const int rc = annotations_->SetEnd(at + run.notesLength)) return rc;
+    if (const int rc = annotations_->SetBlockGameNumber(at, static_cast<uint32_t>(n))) return rc;
+    r.tqaOffset = at;
+  }
+  return header_->WriteRecord(static_cast<uint32_t>(n), r);
 }
 
 TQFileDatabase::ItemCopy TqgDatabase::CopyItem(Database& source, int n, TQGame& game) {
@@ -235,26 +261,50 @@ int TqgDatabase::CopyFromTqg(Database& source, int first, int& last, CopyOptions
   } catch (const std::bad_alloc&) {
     return CopyItemByItem(*from, first, last, options);
   }
-  if (first != last)
-    ShowStatusMessage(GetMessageText(kGamesText) + ": " + std::to_string(first) + "-" +
-                      std::to_string(last));
   const size_t total = runs.size();
+  const std::string range = std::to_string(first) + "-" + std::to_string(last);
+  // A copy of more than one item shows its headers and then its annotations as two
+  // lines of the progress dialog.
+  const bool feedback = first != last && IsFeedbackEnabled();
+  if (first != last) ShowStatusMessage(PlainText(msg::M_GAMES) + ": " + range);
+  if (feedback) {
+    OpenFeedbackIfEnabled(static_cast<int64_t>(total), 0);
+    AddFeedbackLine(PlainText(msg::M_GAMES), static_cast<int64_t>(total));
+  }
   MediaCopy media(*from, *this, options.mediaMode);
-  for (size_t a = 0; a < total; a += kRunLength) {
-    const size_t b = std::min(total, a + kRunLength);
-    const int rc = RunChange([&] { return CopyRecords(*from, runs, a, b, maps, media); });
-    if (rc != 0) {
-      ErrorBox("Library error during import");
-      return kDbWriteError;
+  size_t copied = 0;
+  bool stopped = false;
+  // The whole copy is one change: a copy cut short leaves no record without its
+  // annotations.
+  int rc = RunChange([&] {
+    for (size_t a = 0; a < total && !stopped; a += kRunLength) {
+      const size_t b = std::min(total, a + kRunLength);
+      if (const int err = CopyHeaders(*from, runs, a, b, maps, media)) return err;
+      copied = b;
+      if (b % kHeadersStep == 0) {
+        ShowStatusMessage(std::to_string(first + static_cast<int>(b) - 1));
+        StepFeedbackIfEnabled(static_cast<int64_t>(b));
+      }
+      stopped = b < total && ProcessShouldStop();
     }
-    if (b % TqgDatabase::kBatchSize == 0 && CommitBatch() != 0) {
-      ErrorBox("Library error during import");
-      return kDbWriteError;
+    ShowStatusMessage(PlainText(msg::M_ANNOTATIONS) + ": " + std::to_string(first) + "-" +
+                      std::to_string(first + static_cast<int>(copied) - 1));
+    if (feedback) AddFeedbackLine(PlainText(msg::M_ANNOTATIONS), static_cast<int64_t>(copied));
+    for (size_t i = 0; i < copied; ++i) {
+      if (const int err = CopyNotes(*from, runs[i], media)) return err;
+      if ((i + 1) % kNotesStep == 0) StepFeedbackIfEnabled(static_cast<int64_t>(i + 1));
     }
-    if (b < total && ProcessShouldStop()) {
-      last = first + static_cast<int>(b) - 1;
-      return kDbStopped;
-    }
+    return static_cast<int>(kDbDone);
+  });
+  if (rc == 0) rc = CommitBatch();
+  if (feedback) CloseFeedbackIfEnabled();
+  if (rc != 0) {
+    ErrorBox("Library error during import");
+    return kDbWriteError;
+  }
+  if (stopped) {
+    last = first + static_cast<int>(copied) - 1;
+    return kDbStopped;
   }
   return kDbDone;
 }

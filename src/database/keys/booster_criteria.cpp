@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include "core/rules/board.h"
+#include "core/rules/game_move.h"
+#include "core/rules/move.h"
+#include "database/game/game_item.h"
 #include "database/search_mask.h"
+#include "database/storage/game_file_trace.h"
 
 namespace zh {
 
@@ -27,7 +31,78 @@ void PutSet(uint32_t* words, uint64_t set) {
   words[1] = static_cast<uint32_t>(set >> 32);
 }
 
+int GroupOfType(int type) {
+  switch (type) {
+    case kPawn: return kPawnGroup;
+    case kKnight:
+    case kBishop: return kMinorGroup;
+    case kRook:
+    case kQueen: return kMajorGroup;
+    default: return -1;
+  }
+}
+
+// Follows the men of each group along a main line and keeps each count's highest
+// value. Captures lower a count; only a promotion raises one.
+class GroupCounts final : public TraceSink {
+ public:
+  void Start(const Board& board) override {
+    for (auto& side : now_) std::fill(std::begin(side), std::end(side), 0);
+    for (int square = 0; square < 64; ++square) {
+      const int code = board[square];
+      const int group = GroupOfType(TypeOf(code));
+      if (group >= 0) ++now_[ColourOf(code) ? 1 : 0][group];
+    }
+    std::copy(&now_[0][0], &now_[0][0] + 6, &most_[0][0]);
+  }
+
+  void AppendMove(const GameMove& move, int sideToMove) override {
+    const int mover = sideToMove ? 1 : 0;
+    if (move.IsCapture() && move.captured) {
+      const int group = GroupOfType(TypeOf(move.captured));
+      if (group >= 0 && now_[1 - mover][group] > 0) --now_[1 - mover][group];
+    }
+    if (move.kind & kPromotion) {
+      const int group = GroupOfType(TypeOf(move.promotion));
+      if (group >= 0) {
+        if (now_[mover][kPawnGroup] > 0) --now_[mover][kPawnGroup];
+        ++now_[mover][group];
+        most_[mover][group] = std::max(most_[mover][group], now_[mover][group]);
+      }
+    }
+  }
+
+  int Most(int side, int group) const { return std::min(most_[side][group], 7); }
+
+ private:
+  int now_[2][3] = {};
+  int most_[2][3] = {};
+};
+
 }  // namespace
+
+BoosterRecord OpenBoosterRecord() {
+  BoosterRecord record;
+  for (uint32_t& word : record.words) word = 0xFFFFFFFFu;
+  // Count nibbles hold 7 - count: 0 admits every minimum.
+  record.words[0] = 0x00FFFFFFu;
+  record.words[1] = 0xFFFF0000u;
+  return record;
+}
+
+BoosterRecord BoosterRecordOf(TQGame& game) {
+  GroupCounts counts;
+  TraceMainLine(game, counts);
+  BoosterRecord record = OpenBoosterRecord();
+  // Nibbles as the pattern orders them: group by group, White before Black.
+  uint32_t nibbles[6];
+  for (int group = 0; group < 3; ++group)
+    for (int side = 0; side < 2; ++side)
+      nibbles[group * 2 + side] = 7u - static_cast<uint32_t>(counts.Most(side, group));
+  record.words[0] = 0x00FFFFFFu | nibbles[0] << 24 | nibbles[1] << 28;
+  record.words[1] = 0xFFFF0000u | nibbles[2] | nibbles[3] << 4 | nibbles[4] << 8 | nibbles[5] << 12;
+  return record;
+}
 
 BoosterCriteria BoosterCriteriaOf(const SearchCriteria& mask) {
   BoosterCriteria c;

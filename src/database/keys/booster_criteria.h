@@ -8,11 +8,22 @@
 namespace zh {
 
 class SearchCriteria;
+class TQGame;
 
 // Groups of the material counts: pawns, minor pieces (knights and bishops), major
 // pieces (rooks and queens).
 enum MaterialGroup : int { kPawnGroup = 0, kMinorGroup = 1, kMajorGroup = 2 };
 
 BoosterCriteria BoosterCriteriaOf(const SearchCriteria& mask);
+
+// A game's kind-1 record as the criteria above are tested against it: for each side
+// and group the most men that stand on the board at any point of the main line (7 and
+// more count as 7), so that a game never fails a minimum that one of its positions
+// meets. The material word and the placement part are all 1 bits: a search mask gives
+// the boosters no placement bits, and bits a record holds never refuse a game.
+BoosterRecord BoosterRecordOf(TQGame& game);
+// The record of an item that is not a game, or of a game that cannot be traced: it
+// refuses nothing.
+BoosterRecord OpenBoosterRecord();
 
 }  // namespace zh

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/message_ids.h"
+#include "core/services.h"
 #include "core/temp_dir.h"
 #include "database/storage/game_file.h"
 #include "database/headerset/header_library.h"
@@ -139,6 +141,52 @@ TEST(TqgFastCopy, OddSourcesGiveTheSameAsWell) {
     const auto slow = f.Run("slow", 1, 30, false);
     EXPECT_EQ(fast.rc, 0);
     EXPECT_EQ(fast.contents, slow.contents);
+  }
+}
+
+// The headers go over with a progress step and the record's number as status every
+// 1000 records, then the annotations with a step every 500, each phase on a line of
+// its own in one progress dialog. With progress off only the status line speaks.
+TEST(TqgFastCopy, ShowsProgressEvery1000HeadersAnd500Annotations) {
+  Fixture f(25);
+  f.services.texts[msg::M_GAMES] = "~Games";
+  f.services.texts[msg::M_ANNOTATIONS] = "~Annotations";
+  TqgDatabase big((f.dir / "big").string(), true);
+  for (int i = 0; i < 100; ++i) {
+    int last = 25;
+    CopyOptions options;
+    ASSERT_EQ(big.CopyGameRange(f.source, 1, last, options), 0);
+  }
+  ASSERT_EQ(big.GetCount(), 2500);
+  const auto progress = [&] {
+    std::vector<std::string> out;
+    for (const std::string& call : f.services.calls)
+      if (call.rfind("Progress", 0) == 0 || call.rfind("Status", 0) == 0) out.push_back(call);
+    return out;
+  };
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    TqgDatabase target((f.dir / (on ? "on" : "off")).string(), true);
+    f.services.calls.clear();
+    const bool was = EnableFeedback(on);
+    int last = 2500;
+    CopyOptions options;
+    EXPECT_EQ(target.CopyGameRange(big, 1, last, options), 0);
+    EnableFeedback(was);
+    std::vector<std::string> want = {"Status: Games: 1-2500"};
+    if (on) want.insert(want.end(), {"ProgressOpenFeedback: 2500", "ProgressLine: Games / 2500"});
+    for (int n : {1000, 2000}) {
+      want.push_back("Status: " + std::to_string(n));
+      if (on) want.push_back("ProgressStep: " + std::to_string(n));
+    }
+    want.push_back("Status: Annotations: 1-2500");
+    if (on) {
+      want.push_back("ProgressLine: Annotations / 2500");
+      for (int n = 500; n <= 2500; n += 500) want.push_back("ProgressStep: " + std::to_string(n));
+      want.push_back("ProgressClose");
+    }
+    EXPECT_EQ(progress(), want);
+    EXPECT_EQ(target.GetCount(), 2500);
   }
 }
 
