@@ -353,7 +353,7 @@ int DatabaseManager::ClassifyAllGames(TQFileDatabase& database) {
   int classified = 0;
   for (int n = 1; n <= count; ++n) {
     if (n % 20 == 0 && (PollFeedback() || ProcessShouldStop())) break;
-    if (n % 100 == 0) StepFeedback(100);
+    if (n % 100 == 0) StepFeedback(n);
     TQGame game;
     int result = database.ReadGameBody(n, game, plies < 0 ? 600 : plies, false);
     if (result == 0) {

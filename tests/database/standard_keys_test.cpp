@@ -311,3 +311,13 @@ TEST(StandardKeys, AnUnreadableGameIsLoggedAndStopEndsTheRunBetweenGames) {
 
 }  // namespace
 }  // namespace zh
+
+TEST(StandardKeys, ClassifyingMovesTheProgressBarOnEveryHundredGames) {
+  Fixture f(230);
+  ASSERT_NE(f.set, nullptr);
+  ASSERT_TRUE(f.manager.CreateOpeningsKey(*f.set, 2));
+  f.services.calls.clear();
+  f.manager.ClassifyAllGames(*f.set);
+  EXPECT_EQ(f.services.CallsStartingWith("ProgressStep: "),
+            (std::vector<std::string>{"ProgressStep: 100", "ProgressStep: 200"}));
+}
