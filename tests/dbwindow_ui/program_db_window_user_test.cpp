@@ -142,6 +142,29 @@ TEST(ProgramDbWindowUser, NewDatabaseTakesANewNameInTheFileDialog) {
   EXPECT_EQ(Errors(f.services), std::vector<std::string>{});
 }
 
+// F12 brings the database window to the front with the keyboard: its own keys reach
+// it (Ctrl+X asks for a new database), and F12 there gives the keys back to the game
+// window.
+TEST(ProgramDbWindowUser, F12HandsTheKeyboardToTheWindowInFront) {
+  UserFixture f;
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    QWidget* game = app.GameWindow();
+    ASSERT_NE(game, nullptr);
+    const auto keysGoTo = [&app](QWidget* to) {
+      QWidget* focus = app.Frame()->focusWidget();
+      return focus == to || (focus && to->isAncestorOf(focus));
+    };
+    ASSERT_TRUE(keysGoTo(game));
+    QTest::keyClick(app.Frame()->focusWidget(), Qt::Key_F12);
+    EXPECT_TRUE(keysGoTo(&window));
+    f.services.fileDialogAnswers = {};
+    QTest::keyClick(app.Frame()->focusWidget(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(f.services.fileDialogRequests.size(), 1u);
+    QTest::keyClick(app.Frame()->focusWidget(), Qt::Key_F12);
+    EXPECT_TRUE(keysGoTo(game));
+  });
+}
+
 // Every label of the bar within its cell, every cell within the bar, the bar within
 // the window and below the list, at the window's size after start and at smaller ones.
 void ExpectWholeButtons(DBWindow& window) {
