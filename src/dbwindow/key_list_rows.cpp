@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/message_ids.h"
 #include "core/services.h"
 #include "database/database.h"
 #include "database/eco_text.h"
@@ -142,6 +143,14 @@ std::string KeyListRows::CountText(KeyFile& key, uint32_t entry) {
   std::vector<uint32_t> items;
   const bool nested = key.ReadItems(entry, items) == 0 && !items.empty() && (items.front() & kSubEntryBit);
   return " (" + std::to_string(count) + (nested ? "..)" : ")");
+}
+
+std::string KeyEntryLabel(const std::string& title) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (title.size() != 3 || title[0] < 'A' || title[0] > 'E' || !digit(title[1]) || !digit(title[2])) return title;
+  const std::string name = GetMessageText(msg::kOpeningNameBase + TextToEco(title, false));
+  if (name.empty() || name == kNoText) return title;
+  return title + "  " + name;
 }
 
 int KeyClassificationPly(TQFileDatabase& file, int32_t kind, int32_t game) {

@@ -92,6 +92,10 @@ int KeyClassificationPly(TQFileDatabase& file, int32_t kind, int32_t game);
 // game cannot be read.
 std::string KeyTitleLine(Database& database, uint32_t game, const KeyListRows::TitleChoice& choice);
 
+// What an entry row shows before its count: the entry's title, and after a title that
+// is an opening code alone ("B20") the name of that code's opening.
+std::string KeyEntryLabel(const std::string& title);
+
 // The ply a key-list game is loaded at: the larger of the match ply (filtered screens)
 // and the move plies; on the openings key a result of 1 asks `classificationPly`.
 int32_t KeyLoadPly(int32_t matchPly, int32_t movePlies, bool openingsKey, const std::function<int()>& classificationPly);

@@ -20,6 +20,7 @@
 #include <random>
 
 #include "analysis/ui/analysis_dialogs.h"
+#include "analysis/ui/game_analysis_dialog.h"
 #include "app/message_ids.h"
 #include "app/ui/resource_dialog.h"
 #include "core/rules/movelist.h"
@@ -34,6 +35,7 @@
 #include "dbwindow/ui/db_window_startup.h"
 #include "dbwindow/ui/games_list_window.h"
 #include "dbwindow_ui/db_window_support.h"
+#include "engines/game/game_views.h"
 #include "engines/ui/match_dialog.h"
 #include "gamewindow/notation_entries.h"
 #include "gamewindow/ui/centered_text.h"
@@ -44,6 +46,8 @@
 #include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "support/pgn_corpus.h"
+#include "support/test_fen.h"
+#include "support/uci_engine.h"
 #include "tournament/ui/elo_list_commands.h"
 #include "tournament/ui/table_dialog.h"
 
@@ -232,6 +236,67 @@ TEST(ProgramDbWindowMore, CtrlSSavesThePlayedGameIntoTheShownDatabase) {
     std::vector<std::string> extracted;
     for (const std::string& m : SanMoves(san)) extracted.push_back(BareSan(m));
     EXPECT_EQ(extracted, NotationMoves(*p.window->Notation()));
+  });
+}
+
+// Counts the questions for an unfinished game's result and declines them.
+struct DecliningAdjudication : AdjudicationAsker {
+  int asked = 0;
+  int Ask(int, int32_t&) override { return ++asked, 0; }
+};
+
+// Ctrl+Y over a game still running against the engine first ends that game with the
+// offer to name its result; declining it keeps the game, and no analysis starts.
+TEST(ProgramDbWindowMore, TheAnalysisSeriesFirstEndsTheRunningGame) {
+  ProgramPlay p;
+  DecliningAdjudication adjudication;
+  ShellHooks hooks;
+  hooks.adjudication = &adjudication;
+  ScopedHooks installed(hooks);
+  const std::string tqh = MakeDatabase(p.config.folder.path(), "Series");
+  {
+    TqgDatabase database(p.config.folder / "Series", false);
+    TQGame game;
+    game.SetStandardStart();
+    ASSERT_EQ(database.AppendGame(game), 0);
+    database.EndUpdate();
+  }
+  RunWithBothWindows(p, [&](DBWindow& window) {
+    ASSERT_NE(OpenInWindow(p, window, tqh), nullptr);
+    // The user's moves, a short search of stockfish, against the engine: a game long
+    // enough for the offer, and neither side collapses.
+    UciEngine stockfish;
+    ASSERT_TRUE(stockfish.IsRunning());
+    p.Playing().resign = 0;
+    while (p.game->EngineMoves() < 14) {
+      ASSERT_EQ(p.game->ResultCode(), kNoResult);
+      stockfish.SetPosition(FenForTest(p.game->Cursor().GetPosition()));
+      stockfish.Send("go depth 2");
+      const auto lines = stockfish.ReadUntil("bestmove", std::chrono::seconds(20));
+      ASSERT_TRUE(lines && !lines->empty());
+      const std::string uci = lines->back().substr(9, 5);
+      int asked = 0;
+      if (uci.size() == 5 && uci[4] != ' ') AnswerPromotion(2, &asked);
+      const int ply = p.game->Cursor().Ply();
+      DragMove(*p.board, ProgramPlay::Sq(uci.c_str()), ProgramPlay::Sq(uci.c_str() + 2));
+      ASSERT_TRUE(p.WaitForPly(ply + 2)) << uci << " at ply " << ply;
+    }
+    const int end = p.game->Cursor().LineEnd();
+    window.List()->GoToRow(0);
+    bool analysisAsked = false;
+    OnNextModal([&analysisAsked](QWidget& modal) {
+      auto* dialog = dynamic_cast<ModalDialogANALYSIS*>(&modal);
+      ASSERT_NE(dialog, nullptr);
+      analysisAsked = true;
+      dialog->accept();
+    });
+    p.services.calls.clear();
+    QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_TRUE(analysisAsked);
+    EXPECT_EQ(adjudication.asked, 1);
+    EXPECT_EQ(p.game->Cursor().LineEnd(), end);
+    EXPECT_EQ(p.game->EngineMoves(), 14);
+    EXPECT_EQ(Errors(p), std::vector<std::string>{});
   });
 }
 

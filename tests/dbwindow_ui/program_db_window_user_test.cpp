@@ -10,6 +10,7 @@
 #include <QCompleter>
 #include <QAbstractItemView>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPointer>
@@ -24,14 +25,19 @@
 #include "app/help_ids.h"
 #include "app/title_layout.h"
 #include "app/ui/title_bars.h"
+#include "app/ui/widgets/frames.h"
 #include "app/ui/help_viewer.h"
 #include "app/ui/overview_dialog.h"
 #include "database/game/game_header.h"
+#include "database/game/game_item.h"
+#include "database/headerset/tqg_database.h"
+#include "database/storage/header_record.h"
 #include "dbwindow/ui/games_list_window.h"
 #include "dbwindow_ui/db_window_support.h"
 #include "gamewindow/ui/attr_dialog.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/save_dialog.h"
+#include "text/ui/modeless_text_window.h"
 
 namespace zh::test {
 namespace {
@@ -79,6 +85,20 @@ std::vector<std::string> Errors(const RecordingServices& services) {
   return errors;
 }
 
+// Counts the events of one type that reach the objects it filters.
+class EventCounter : public QObject {
+ public:
+  EventCounter(QEvent::Type type, int* count) : type_(type), count_(count) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == type_) ++*count_;
+    return false;
+  }
+
+ private:
+  QEvent::Type type_;
+  int* count_;
+};
+
 struct UserFixture {
   ConfigFolder config;
   RecordingServices services;
@@ -120,6 +140,29 @@ TEST(ProgramDbWindowUser, NewDatabaseTakesANewNameInTheFileDialog) {
     EXPECT_TRUE(fs::is_regular_file(typed));
   });
   EXPECT_EQ(Errors(f.services), std::vector<std::string>{});
+}
+
+// F12 brings the database window to the front with the keyboard: its own keys reach
+// it (Ctrl+X asks for a new database), and F12 there gives the keys back to the game
+// window.
+TEST(ProgramDbWindowUser, F12HandsTheKeyboardToTheWindowInFront) {
+  UserFixture f;
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    QWidget* game = app.GameWindow();
+    ASSERT_NE(game, nullptr);
+    const auto keysGoTo = [&app](QWidget* to) {
+      QWidget* focus = app.Frame()->focusWidget();
+      return focus == to || (focus && to->isAncestorOf(focus));
+    };
+    ASSERT_TRUE(keysGoTo(game));
+    QTest::keyClick(app.Frame()->focusWidget(), Qt::Key_F12);
+    EXPECT_TRUE(keysGoTo(&window));
+    f.services.fileDialogAnswers = {};
+    QTest::keyClick(app.Frame()->focusWidget(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(f.services.fileDialogRequests.size(), 1u);
+    QTest::keyClick(app.Frame()->focusWidget(), Qt::Key_F12);
+    EXPECT_TRUE(keysGoTo(game));
+  });
 }
 
 // Every label of the bar within its cell, every cell within the bar, the bar within
@@ -180,6 +223,25 @@ TEST(ProgramDbWindowUser, TheLastDatabaseShowsAtTheNextStart) {
       EXPECT_EQ(window.List()->CursorRow(), 2);
     });
   }
+}
+
+// A first start with fresh settings shows the default database: found neither in the
+// program's data nor in the user's folder, it is made there empty, and the next start
+// shows it again.
+TEST(ProgramDbWindowUser, AFirstStartShowsTheDefaultDatabaseMadeEmpty) {
+  UserFixture f;
+  const fs::path made = fs::path(f.config.folder.path()) / "zelkohome" / "database" / "zelko5.tqh";
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+      ASSERT_NE(window.GetDatabase(), nullptr);
+      EXPECT_EQ(window.GetDatabase()->GetCount(), 0);
+      EXPECT_EQ(window.StatusLine().Text().toStdString(), made.string());
+      EXPECT_NE(dynamic_cast<GamesListWindow*>(window.List()), nullptr);
+    });
+    EXPECT_TRUE(fs::is_regular_file(made));
+  }
+  EXPECT_EQ(Errors(f.services), std::vector<std::string>{});
 }
 
 // The columns of a row never run into each other, and each is named in the title.
@@ -360,6 +422,107 @@ TEST(ProgramDbWindowUser, F1AndHelpButtonsOpenPagesInTheProgram) {
     RunGameAttrDialog(medals, &window);
   });
   EXPECT_EQ(Errors(f.services), std::vector<std::string>{});
+}
+
+// The list's settings from the program's start-up: the font chosen in the list's menu
+// is kept for the next start, the list's background follows "WinColors", and the
+// latest text window comes to the top when the database window gets the focus.
+TEST(ProgramDbWindowSettings, TheChosenListFontIsKeptForTheNextStart) {
+  UserFixture f;
+  CopyIntoHeaderSet(f.services, f.pgn, f.base);
+  QFont picked;
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    f.services.fileDialogAnswers = {Chosen(f.base.string() + ".tqh", 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    DriveNext<QFontDialog>([](QFontDialog& d) {
+      QFont font = d.currentFont();
+      font.setPointSize(19);
+      d.setCurrentFont(font);
+      d.accept();
+    });
+    list->RunMenuItem(MenuGAMELIST::kFont);
+    picked = list->ListFont();
+    ASSERT_EQ(picked.pointSize(), 19);
+  });
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    ASSERT_NE(window.List(), nullptr);
+    const QFont& font = window.List()->ListFont();
+    EXPECT_EQ(font.family(), picked.family());
+    EXPECT_EQ(std::max(font.pixelSize(), font.pointSize()), 19);
+  });
+}
+
+TEST(ProgramDbWindowSettings, TheListBackgroundFollowsWinColors) {
+  UserFixture f;
+  CopyIntoHeaderSet(f.services, f.pgn, f.base);
+  // The colour of the rows' area below the last row.
+  const auto backgroundOf = [](DBWindow& window) {
+    QWidget* rows = window.List()->Rows();
+    return rows->grab().toImage().pixelColor(rows->width() / 2, rows->height() - 3);
+  };
+  ASSERT_NE(NamedQColor(21), NamedQColor(8));
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    f.services.fileDialogAnswers = {Chosen(f.base.string() + ".tqh", 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_NE(window.List(), nullptr);
+    app.App()->winColors = false;
+    app.App()->Notify();
+    EXPECT_EQ(backgroundOf(window), NamedQColor(8));
+    app.App()->winColors = true;
+    app.App()->Notify();
+    EXPECT_EQ(backgroundOf(window), NamedQColor(21));
+  });
+  // The list made at the next start takes the stored setting.
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    ASSERT_TRUE(app.App()->winColors);
+    ASSERT_NE(window.List(), nullptr);
+    EXPECT_EQ(backgroundOf(window), NamedQColor(21));
+  });
+}
+
+TEST(ProgramDbWindowSettings, TheLatestTextWindowComesToTheTopWithTheDatabaseWindow) {
+  UserFixture f;
+  {
+    TqgDatabase database(f.base.string(), true);
+    TQGame game;
+    game.SetStandardStart();
+    ASSERT_EQ(database.AppendGame(game), 0);
+    for (const char* title : {"First notes", "Second notes"}) {
+      TQTextItem text;
+      text.header.record = HeaderRecord::Text();
+      text.SetTitle(0, title);
+      text.SetFormattedText(0, std::string(title) + " on the game.");
+      ASSERT_EQ(database.AppendText(text), 0);
+    }
+    database.EndUpdate();
+  }
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    app.ShowDBWindow();
+    f.services.fileDialogAnswers = {Chosen(f.base.string() + ".tqh", 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    DatabaseListWindow* list = window.List();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetRowCount(), 3);
+    // Return on each text row opens it in a window of its own.
+    for (int64_t row : {1, 2}) {
+      list->GoToRow(row);
+      QTest::keyClick(list->Rows(), Qt::Key_Return);
+    }
+    ASSERT_EQ(window.TextWindows().size(), 2u);
+    ModelessTextWindow* latest = window.TextWindows().back();
+    ASSERT_TRUE(latest->isVisible());
+    int raised = 0;
+    EventCounter counter(QEvent::ZOrderChange, &raised);
+    latest->installEventFilter(&counter);
+    app.ShowGameWindow();
+    raised = 0;
+    QFocusEvent back(QEvent::FocusIn, Qt::OtherFocusReason);
+    QApplication::sendEvent(list->Rows(), &back);
+    EXPECT_GE(raised, 1);
+    latest->removeEventFilter(&counter);
+  });
 }
 
 }  // namespace

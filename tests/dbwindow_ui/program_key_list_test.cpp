@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <map>
+#include <regex>
 #include <set>
 
 #include "app/app_params.h"
@@ -154,6 +156,39 @@ Ink InkIn(const QImage& image, const QRect& rect, QColor background) {
 
 const std::string kKeyNotLoaded = "ErrorBox: The key cannot be loaded or made.";
 
+// As a new user first meets it (settings as they come), Ctrl+K lists the codes of the
+// openings key each with its opening's name and its number of games; the numbers of
+// all codes add up to every game of the database.
+TEST(ProgramKeyList, CodeRowsShowTheirOpeningNamesAndGameCounts) {
+  KeyListFixture f;
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    f.services.fileDialogAnswers = {Chosen(f.Tqh(), 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+    KeyListWindow* list = KeyList(window);
+    ASSERT_NE(list, nullptr);
+    const KeyListRows& rows = list->KeyRows();
+    ASSERT_EQ(rows.Count(), 500);
+    const std::map<std::string, std::string> names = {
+        {"B20", "Sicilian Defense"}, {"C42", "Petrov's Defense"}, {"D06", "Queen's Gambit"}};
+    const std::regex shape(R"(([A-E][0-9][0-9])  (.+) \(([0-9]+)(\.\.)?\))");
+    int total = 0;
+    size_t named = 0;
+    for (int r = 0; r < rows.Count(); ++r) {
+      const std::string text = list->RowText(r);
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(text, m, shape)) << text;
+      total += std::stoi(m[3].str());
+      if (const auto it = names.find(m[1].str()); it != names.end()) {
+        EXPECT_EQ(m[2].str(), it->second);
+        ++named;
+      }
+    }
+    EXPECT_EQ(named, names.size());
+    EXPECT_EQ(total, kEcoGames);
+  });
+}
+
 TEST(ProgramKeyList, BrowsingTheOpeningsKeyOfTheEcoFile) {
   KeyListFixture f;
   RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
@@ -205,11 +240,17 @@ TEST(ProgramKeyList, BrowsingTheOpeningsKeyOfTheEcoFile) {
     ASSERT_GT(code, 0) << "no family with sub-entries and games";
     EXPECT_EQ(window.StatusLine().Text().toStdString(), key->GetEntryTitle(static_cast<uint32_t>(code)));
 
-    // Alt+N: " (n)" after an entry, " (n..)" when it has entries of its own.
+    // Counts show from the start: " (n)" after an entry, " (n..)" when it has entries
+    // of its own; Alt+N hides them and shows them again.
     const int sub = FirstRow(rows, true);
+    ASSERT_TRUE(list->ShowCounts());
+    const std::string shown = list->RowText(sub);
+    Key(list, Qt::Key_N, Qt::AltModifier);
+    ASSERT_FALSE(list->ShowCounts());
     const std::string plain = list->RowText(sub);
     Key(list, Qt::Key_N, Qt::AltModifier);
     ASSERT_TRUE(list->ShowCounts());
+    EXPECT_EQ(list->RowText(sub), shown);
     int32_t count = 0;
     key->CountGames(rows.EntryOf(sub), count, 64);
     std::vector<uint32_t> items;
@@ -599,7 +640,10 @@ TEST(ProgramKeyList, RowsOnAGrab) {
     ASSERT_EQ(rows.EntryOf(1), kings);
     ASSERT_EQ(GameRows(rows), (std::vector<int32_t>{3, 9}));
     // The cursor, drawn inverted, stands on the last game: the rows probed are plain.
+    // The counts, shown from the start, are hidden first.
     list->GoToRow(3);
+    Key(list, Qt::Key_N, Qt::AltModifier);
+    ASSERT_FALSE(list->ShowCounts());
     ASSERT_EQ(list->TopRow(), 0);
 
     const QFontMetrics metrics(list->ListFont());

@@ -1107,6 +1107,8 @@ void ZelkoApp::OnPlaybackNotice() {
 void ZelkoApp::ShowGameWindow() {
   if (!gameWindow_) return;
   gameWindow_->raise();
+  // The keys go to the window in front, as when the frame is activated.
+  gameWindow_->setFocus(Qt::OtherFocusReason);
   guiPriority_ = "normal";
   current_ = gameWindow_.get();
   CurrentHooks().currentWindow = current_;
@@ -1115,6 +1117,7 @@ void ZelkoApp::ShowGameWindow() {
 void ZelkoApp::ShowDBWindow() {
   if (!dbWindow_) return;
   dbWindow_->raise();
+  dbWindow_->setFocus(Qt::OtherFocusReason);
   if (playing_ && playing_->highPriority) guiPriority_ = "highest";
   current_ = dbWindow_.get();
   CurrentHooks().currentWindow = current_;

@@ -24,6 +24,7 @@
 #include "database/headerset/header_library.h"
 #include "database/headerset/tqg_database.h"
 #include "database/keys/key_file.h"
+#include "dbwindow/default_database.h"
 #include "dbwindow/games_list_model.h"
 #include "dbwindow/pick_and_import.h"
 #include "dbwindow/search_mask.h"
@@ -281,10 +282,19 @@ bool DBWindow::NewDatabase() {
 
 void DBWindow::OpenCurrentDatabase() {
   if (!links_.app || links_.app->currentDb.empty() || JobRunning()) return;
-  const std::string path = links_.app->currentDb;
+  AppParams& app = *links_.app;
+  // A stored path ("\database\...", "x:\...") is looked for where it maps to.
+  const std::string path = app.ResolvePath(app.currentDb);
   const int kind = DatabaseManager::KindOfPath(path);
-  if (!DatabaseManager::DatabaseFilesExist(path, kind)) return;
-  TQFileDatabase* database = Databases().Open(path, kind);
+  const std::string userDefault =
+      UserDefaultDatabase(app.Environment().locations.userFolder, app.DefaultReferenceDB());
+  TQFileDatabase* database = nullptr;
+  if (DatabaseManager::DatabaseFilesExist(path, kind))
+    database = Databases().Open(path, kind);
+  else if (app.currentDb == app.DefaultReferenceDB() || path == userDefault)
+    // The default database that the program's data does not hold is the user's own,
+    // made empty at the first start.
+    database = OpenOrCreateHeaderSet(Databases(), userDefault);
   if (!database) return;
   ShowOpened(database);
   list_->GoToRow(std::max(links_.app->listTopGame - 1, 0));

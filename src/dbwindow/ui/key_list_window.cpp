@@ -315,18 +315,23 @@ std::string KeyListWindow::RowText(int64_t row) {
   if (rows_.Count() == 0) return row == 0 ? GetMessageText(msg::M_DB_KEY_EMPTY) : std::string();
   if (rows_.IsUpRow(r)) return "..";
   if (rows_.IsEntryRow(r)) {
-    KeyFile* key = Key();
-    if (!key) return {};
-    std::string text = key->GetEntryTitle(rows_.EntryOf(r));
-    if (showCounts_) {
-      auto [at, added] = counts_.try_emplace(rows_.EntryOf(r));
-      if (added) at->second = KeyListRows::CountText(*key, rows_.EntryOf(r));
-      text += at->second;
-    }
-    return text;
+    auto [label, count] = EntryTexts(r);
+    return label + count;
   }
   const RowTexts texts = TextsOfRow(row);
   return texts.white + (texts.black.empty() ? "" : "-" + texts.black);
+}
+
+std::pair<std::string, std::string> KeyListWindow::EntryTexts(int row) {
+  KeyFile* key = Key();
+  if (!key) return {};
+  std::pair<std::string, std::string> texts{KeyEntryLabel(key->GetEntryTitle(rows_.EntryOf(row))), {}};
+  if (showCounts_) {
+    auto [at, added] = counts_.try_emplace(rows_.EntryOf(row));
+    if (added) at->second = KeyListRows::CountText(*key, rows_.EntryOf(row));
+    texts.second = at->second;
+  }
+  return texts;
 }
 
 int KeyListWindow::DrawRow(QPainter& painter, int64_t row, QPoint at, int32_t firstColumn, RowBounds& bounds) {
@@ -336,17 +341,20 @@ int KeyListWindow::DrawRow(QPainter& painter, int64_t row, QPoint at, int32_t fi
   const int baseline = at.y() + metrics.ascent();
   painter.setFont(ListFont());
   painter.setPen(QColor(Qt::black));
-  const QString text = Q(RowText(row));
   if (rows_.Count() == 0 || rows_.IsUpRow(r)) {
-    painter.drawText(at.x() + 2, baseline, text);
+    painter.drawText(at.x() + 2, baseline, Q(RowText(row)));
     return 0;
   }
-  // An entry: its title over the name columns, at least kEntryIndent from the edge.
+  // An entry: its title over the name columns, at least kEntryIndent from the edge; a
+  // title too long for them is shortened, and its count follows what is shown.
   const GameTitleLayout& columns = title_->Columns();
   const int offset = firstColumn * CharWidth();
   const int x = std::max(kEntryIndent, columns.x[1] - offset + at.x());
   const int width = std::max(columns.x[3] - offset + at.x() - x, 4 * kEntryIndent);
-  painter.drawText(x, baseline, Fitted(metrics, text, width));
+  const auto [label, count] = EntryTexts(r);
+  const QString counted = Q(count);
+  const QString shown = Fitted(metrics, Q(label), width - metrics.horizontalAdvance(counted)) + counted;
+  painter.drawText(x, baseline, shown);
   return 0;
 }
 

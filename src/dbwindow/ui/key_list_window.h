@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "dbwindow/key_list_rows.h"
 #include "dbwindow/ui/database_list_window.h"
@@ -76,6 +77,9 @@ class KeyListWindow final : public DatabaseListWindow {
   void ChooseTitleGame();
   void FilterRows();
   void Shown(int32_t entry);
+  // An entry row's label (its title, an opening code with its name) and its count
+  // text (empty while counts are off).
+  std::pair<std::string, std::string> EntryTexts(int row);
   // The ply a game row is loaded at.
   int32_t PlyOfRow(int row);
   bool HasGameRows() const;
@@ -85,7 +89,7 @@ class KeyListWindow final : public DatabaseListWindow {
   int32_t currentEntry_ = -1;
   bool entriesOnly_ = false;
   bool defaultEntriesOnly_ = false;
-  bool showCounts_ = false;
+  bool showCounts_ = true;
   KeyListRows rows_;
   QString titleLine_;
   // The count texts of the entries shown, counted once per screen.

@@ -1,0 +1,278 @@
+#!/usr/bin/env python3
+"""The database window as a new user meets it, driven with xdotool on a virtual X screen.
+
+Run by database_journey.sh inside xvfb-run, with the program's environment set. Each step
+waits for what it expects with a deadline, polling the windows of the program and the
+screen as tesseract reads it; a step that does not come fails the journey, which goes on
+with the next step where it can. The screens stay in the artifact folder.
+
+Environment: PROGRAM, XDG_CONFIG_HOME, ZH_LAYOUT_JSON, WORK, ARTIFACTS, PGN.
+"""
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+
+PROGRAM = os.environ["PROGRAM"]
+WORK = os.environ["WORK"]
+ARTIFACTS = os.environ["ARTIFACTS"]
+LAYOUT = os.environ["ZH_LAYOUT_JSON"]
+PGN = os.environ["PGN"]
+FOLDER = os.path.join(os.environ["XDG_CONFIG_HOME"], "zelkohome")
+SCREEN_W, SCREEN_H = 1600, 1000
+
+failures = []
+
+
+def fail(text):
+    print(f"database_journey: FAILED: {text}", flush=True)
+    failures.append(text)
+
+
+def note(text):
+    print(f"database_journey: {text}", flush=True)
+
+
+def run(*args):
+    return subprocess.run(args, capture_output=True, text=True).stdout
+
+
+def poll(what, condition, timeout):
+    """The first true answer of `condition` within `timeout` seconds; None (a failure) after."""
+    end = time.monotonic() + timeout
+    while True:
+        answer = condition()
+        if answer:
+            return answer
+        if time.monotonic() > end:
+            fail(f"{what}: not within {timeout} s")
+            return None
+        time.sleep(0.25)
+
+
+def windows(pid):
+    """The visible windows of the program: {id: name}."""
+    found = {}
+    for wid in run("xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "").split():
+        found[wid] = run("xdotool", "getwindowname", wid).strip()
+    return found
+
+
+def window_named(pid, pattern):
+    for wid, name in windows(pid).items():
+        if re.search(pattern, name):
+            return wid
+    return None
+
+
+def geometry(wid):
+    out = run("xdotool", "getwindowgeometry", "--shell", wid)
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def focused(pid, wid, what):
+    """Waits until the window `wid` has the keyboard."""
+    return poll(f"{what} takes the keyboard", lambda: run("xdotool", "getwindowfocus").strip() == wid, 20)
+
+
+def key(*names):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=False)
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "5", text], check=False)
+
+
+def click(x, y, button=1):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], check=False)
+
+
+def screen(step):
+    path = os.path.join(ARTIFACTS, f"database_journey_{step}.png")
+    subprocess.run(["import", "-window", "root", path], check=False)
+    return path
+
+
+def ocr(step, box=None, scale=200):
+    """The text that tesseract reads on the screen, or in box = (x, y, w, h) of it."""
+    shot = screen(step)
+    part = os.path.join(WORK, "part.png")
+    crop = ["-crop", "%dx%d+%d+%d" % (box[2], box[3], box[0], box[1]), "+repage"] if box else []
+    subprocess.run(["convert", shot, *crop, "-resize", f"{scale}%", "-colorspace", "Gray", "-threshold", "60%", part],
+                   check=False)
+    return run("tesseract", part, "-", "--psm", "6")
+
+
+def main():
+    log = open(os.path.join(WORK, "program.log"), "w")
+    program = subprocess.Popen([PROGRAM], stdout=log, stderr=subprocess.STDOUT)
+    pid = program.pid
+    try:
+        journey(pid)
+    finally:
+        end(program)
+    if failures:
+        note(f"{len(failures)} step(s) failed; the screens are in {ARTIFACTS}")
+        return 1
+    note(f"every step passed; the screens are in {ARTIFACTS}")
+    return 0
+
+
+def end(program):
+    """SIGTERM, as the session sends it: the program ends within 10 s with status 0."""
+    program.send_signal(signal.SIGTERM)
+    try:
+        code = program.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        program.wait()
+        fail("still running 10 s after SIGTERM")
+        return
+    if code != 0:
+        fail(f"ended with status {code} after SIGTERM")
+
+
+def journey(pid):
+    if not poll("the game window's layout", lambda: os.path.exists(LAYOUT) and os.path.getsize(LAYOUT) > 0, 180):
+        return
+    frame = poll("the main window", lambda: window_named(pid, r"^Zelko Home 2$"), 30)
+    if not frame:
+        return
+    subprocess.run(["xdotool", "windowfocus", "--sync", frame], check=False)
+    fx, fy, fw, fh = geometry(frame)
+    if fx < 0 or fy < 0 or fx + fw > SCREEN_W or fy + fh > SCREEN_H:
+        fail(f"the main window {fw}x{fh}+{fx}+{fy} leaves the screen")
+    # The button bar: the lowest rows of the main window.
+    bar = (fx, fy + fh - 90, fw, 90)
+    status = (fx + fw // 4, fy, fw // 2, 70)
+    titles = (fx + 20, fy + 76, fw - 60, 22)
+    rows = (fx + 20, fy + 110, fw - 60, fh - 210)
+
+    # F12: the database window, with the default database made at this first start and
+    # every button whole, the first ("Open") and the last ("Board") read by tesseract.
+    key("F12")
+    text = poll("F12: the buttons Open and Board", lambda: (lambda t: re.search(r"\bOpen\b", t) and
+                                                            re.search(r"\bBoard\b", t) and t)(ocr("f12", bar)), 60)
+    note(f"f12: buttons: {' '.join((text or '').split())}")
+    default = os.path.join(FOLDER, "database", "zelko5.tqh")
+    if not os.path.isfile(default):
+        fail(f"no default database at {default}")
+    if not poll("F12: the default database in the status line", lambda: "zelko5" in ocr("f12_status", status), 20):
+        pass
+
+    # Ctrl+X: a new database under a new name, typed into the file dialog.
+    made = os.path.join(WORK, "mybase.tqh")
+    key("ctrl+x")
+    dialog = poll("Ctrl+X: the new-database dialog", lambda: window_named(pid, r"^New database"), 30)
+    if dialog and focused(pid, dialog, "the new-database dialog"):
+        key("ctrl+a")
+        type_text(made)
+        key("Return")
+        poll("the new database's files", lambda: os.path.isfile(made) and not window_named(pid, r"^New database"), 30)
+        poll("the new database in the status line", lambda: "mybase" in ocr("new_database", status), 20)
+
+    # The games of the PGN file copied in from the list's menu (its first item).
+    click(fx + fw // 2, fy + fh // 2, 3)
+    time.sleep(0.2)
+    if poll("the list's menu", lambda: len(windows(pid)) > 1, 20):
+        key("Down", "Return")
+    dialog = poll("the copy's file dialog", lambda: window_named(pid, r"^Open"), 30)
+    if dialog and focused(pid, dialog, "the copy's file dialog"):
+        key("ctrl+a")
+        type_text(PGN)
+        key("Return")
+    games = poll("the copied games in the list",
+                 lambda: (lambda t: "Beautiful Checkmate" in t and t)(ocr("imported", rows)), 240)
+    if games:
+        # Readable columns: every title apart, and no year, code or result run together.
+        read = ocr("columns", titles)
+        note(f"imported: titles: {' '.join(read.split())}")
+        for word in ("White", "Black", "Tournament", "Year", "ECO", "Result"):
+            if not re.search(rf"\b{word}\b", read):
+                fail(f"the column title {word} is not read apart")
+        joined = re.findall(r"\d{4}[A-E]\d\d|[A-E]\d\d(?:1-0|0-1|Line)|Line(?:Pv|PC|Pc)", games)
+        if joined:
+            fail(f"columns run together: {joined[:5]}")
+
+    # Alt+M: the search mask with player 1 "Tal": the search runs and reports, either
+    # its count in the status line or its message that it found nothing.
+    before = windows(pid)
+    key("alt+m")
+    dialog = poll("Alt+M: the search mask", lambda: window_named(pid, r"^Search mask"), 30)
+    if dialog and focused(pid, dialog, "the search mask"):
+        type_text("Tal")
+        key("Return")
+
+        def reported():
+            found = re.search(r"found: *(\d+) out of (\d+)", ocr("search", status))
+            if found:
+                return found.group(0)
+            box = next((w for w in windows(pid) if w not in before and w != dialog), None)
+            if box and "No games found" in ocr("search_box"):
+                key("Return")
+                return "No games found"
+            return None
+
+        answer = poll("the search's report", reported, 120)
+        note(f"search: {answer}")
+        poll("the search's windows close", lambda: set(windows(pid)) == set(before), 30)
+
+    # Ctrl+K: the openings key, made for the database, its codes named and counted.
+    key("ctrl+k")
+    named = poll("Ctrl+K: key rows with names and counts",
+                 lambda: (lambda t: len(re.findall(r"[A-E]\d\d +[A-Z][\w' :,-]+\(\d+", t)) >= 10 and t)(
+                     ocr("key_list", rows)), 180)
+    if named:
+        note("key list: " + " | ".join(named.splitlines()[:3]))
+
+    # Ctrl+L: the games list again; O on a row shows the game's overview.
+    key("ctrl+l")
+    time.sleep(0.2)
+    click(rows[0] + rows[2] // 2, rows[1] + 30)
+    key("o")
+    overview = poll("O: the overview", lambda: next((w for w, n in windows(pid).items()
+                                                     if w != frame and n == "Zelko Home 2"), None), 30)
+    if overview:
+        screen("overview")
+        key("Escape")
+        poll("the overview closes", lambda: overview not in windows(pid), 20)
+
+    # The Elo calculation of the list's menu asks before it writes: the question, then
+    # the file of the new list; cancelling there writes nothing.
+    before = windows(pid)
+    click(fx + fw // 2, fy + fh // 2, 3)
+    if poll("the list's menu", lambda: len(windows(pid)) > len(before), 20):
+        key("Down", "Down", "Down", "Down", "Down", "Return")
+    question = poll("the Elo question", lambda: next((w for w in windows(pid) if w not in before), None), 30)
+    if question:
+        asked = poll("the Elo question's text", lambda: (lambda t: "selected" in t and t)(
+            ocr("elo_question", geometry(question))), 20)
+        note(f"elo: {' '.join((asked or '').split())[:160]}")
+        key("Return")
+        chooser = poll("the rating list's file dialog",
+                       lambda: next((w for w, n in windows(pid).items() if w not in before and w != question), None), 30)
+        if chooser:
+            screen("elo_file")
+            key("Escape")
+            poll("the file dialog closes", lambda: chooser not in windows(pid), 20)
+    written = [os.path.join(d, f) for d, _, files in os.walk(os.environ["XDG_CONFIG_HOME"]) for f in files
+               if f.lower().endswith(".elo")]
+    if written:
+        fail(f"a rating list was written without being asked for: {written}")
+
+    # F1: the database window's help page in the program's help window.
+    subprocess.run(["xdotool", "windowfocus", "--sync", frame], check=False)
+    key("F1")
+    helpwin = poll("F1: the help window", lambda: window_named(pid, r"Help"), 30)
+    if helpwin:
+        hx, hy, hw, hh = geometry(helpwin)
+        if not poll("the help page's text", lambda: "database" in ocr("help", (hx, hy, hw, hh)).lower(), 20):
+            pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())

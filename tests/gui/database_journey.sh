@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The database window as a new user meets it, on a virtual screen of 1600x1000, from a
+# fresh settings folder (a user who asked for no logon): F12 shows the default database
+# made at this first start with every button whole; Ctrl+X makes a new database under a
+# new name; the list's menu copies the real games of tests/data/pychess_games.pgn into
+# it, shown in columns that tesseract reads apart; a search from the mask runs and
+# reports; Ctrl+K shows the openings key with names and counts; O shows a game's
+# overview; the Elo calculation asks before it writes; F1 opens the help page. At the
+# end the program answers SIGTERM within 10 s with status 0. database_journey.py drives
+# the steps, each waiting for what it expects within a deadline.
+#
+# usage: database_journey.sh [program] [artifact folder]
+#   program         the program to start; default: the release build's
+#   artifact folder where the screenshots stay; default: build/artifacts
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+program=${1:-$root/build/release/bin/ZelkoHome}
+artifacts=${2:-$root/build/artifacts}
+
+python=/usr/bin/python3
+[[ -x "$python" ]] || python=python3
+for tool in xvfb-run xdotool import convert tesseract "$python"; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "database_journey: $tool is missing (scripts/setup installs it)" >&2
+    exit 1
+  fi
+done
+
+mkdir -p "$artifacts"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+config="$work/home"
+mkdir -p "$config/zelkohome"
+printf '[General]\nLife=5\nDoLogon=1\n' >"$config/zelkohome/Z5.ini"
+
+rm -f "$artifacts"/database_journey_*.png
+export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \
+  ARTIFACTS="$artifacts" PGN="$root/tests/data/pychess_games.pgn"
+# One thread for tesseract: its thread pool spins for minutes on a busy machine.
+export OMP_THREAD_LIMIT=1
+export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa.conf"
+unset QT_QPA_PLATFORM
+# See xvfb_game.sh: the X keyboard library trips the strict string checks.
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
+xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" "$python" "$root/tests/gui/database_journey.py" ||
+  { cat "$work/program.log" >&2; echo "database_journey: failed; the screens are in $artifacts" >&2; exit 1; }
