@@ -165,6 +165,9 @@ int16_t BenchmarkSession::DepthOf(int counter) const {
 }
 
 void BenchmarkSession::Start() {
+  if (quickMode != timesQuick_ || checkBox != timesChecked_) times_.clear();
+  timesQuick_ = quickMode;
+  timesChecked_ = checkBox;
   skipNext_ = true;
   stopped_ = false;
   counter_ = 2;

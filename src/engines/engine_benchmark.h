@@ -100,6 +100,9 @@ class BenchmarkSession {
   static Position BuiltInPosition(int counter);
   static const char* PieceList(int counter);
 
+  // A start under other settings (quick mode or the box) than the stored runs' begins
+  // a new series: their times are of another depth and mark, and a mean over both
+  // would mix them.
   void Start();
   // No further run starts; the engine is loaded afresh.
   void Stop();
@@ -139,6 +142,9 @@ class BenchmarkSession {
   bool stopped_ = false;
   bool running_ = false;
   std::vector<int32_t> times_;
+  // The settings under which `times_` were measured.
+  bool timesQuick_ = false;
+  bool timesChecked_ = true;
 };
 
 }  // namespace zh

@@ -17,12 +17,14 @@
 
 #include "app/temp_folder.h"
 #include "core/rules/board.h"
+#include "core/rules/fen.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_benchmark.h"
 #include "engines/engine_fixture.h"
 #include "engines/engine_manager.h"
 #include "enginemodule/interface/records.h"
 #include "support/fake_timers.h"
+#include "support/test_paths.h"
 #include "support/test_fen.h"
 #include "support/uci_engine.h"
 
@@ -168,6 +170,61 @@ TEST_F(BenchmarkTest, WarmUpsAreNotStoredAndEverySecondRunIs) {
   EXPECT_EQ(LoggedSearches().size(), searches.size());
   ASSERT_NE(benchmark.Instance(), nullptr);
   EXPECT_NE(benchmark.Instance()->Id(), oldId);
+}
+
+// The figures shown after each stored run, against the table module whose searches of
+// the measured position report known node counts: quick runs (depth 4, 42,180 nodes),
+// then full runs (depth 10, 5,000,000 nodes) in the same dialog. The full runs' mean
+// and spread are over the full runs alone.
+TEST_F(BenchmarkTest, EachFigureFollowsFromTheRunsOfItsOwnSettings) {
+  const std::string dir = folder.MakeFolder("program");
+  fs::copy_file(std::string(ZH_TABLE_FOLDER) + "/TableA.eng", dir + "/ZelkoHome2.eng");
+  StartRecord record;
+  record.start.position = BenchmarkSession::BuiltInPosition(-1);
+  std::istringstream fen(FormatFen(record));
+  std::string a, b, c, d;
+  fen >> a >> b >> c >> d;
+  const std::string key = a + " " + b + " " + c + " " + d;
+  std::ofstream(dir + "/ZelkoHome2.eng.lines") << key << " | 4 | 4 42180 | cp 10 c5c4\n"
+                                               << key << " | 10 | 10 5000000 | cp 10 c5c4\n";
+  EngineBenchmark benchmark(manager, dir);
+  std::unique_ptr<BenchmarkSession> session = benchmark.Run();
+  ASSERT_NE(session, nullptr);
+
+  struct Shown {
+    int32_t ms;  // the stored run's time; the skipped run before it takes 9,999 ms
+    const char* lastRun;
+    const char* mean;
+    size_t runs;
+    const char* rate;
+  };
+  const auto play = [&](bool quick, const std::vector<Shown>& shown) {
+    session->quickMode = quick;
+    session->checkBox = true;
+    session->Start();
+    for (int32_t ms : {1340, 604, 300}) ASSERT_TRUE(RunFor(*session, ms));
+    for (const Shown& s : shown) {
+      ASSERT_TRUE(RunFor(*session, 9999));
+      ASSERT_TRUE(RunFor(*session, s.ms));
+      SCOPED_TRACE(s.ms);
+      EXPECT_EQ(session->LastTimeText(), s.lastRun);
+      EXPECT_EQ(std::to_string(session->MeanMark()) + " +- " + std::to_string(session->Spread()), s.mean);
+      EXPECT_EQ(session->Times().size(), s.runs);
+      EXPECT_EQ(session->NodeRateText(), s.rate);
+    }
+    session->Stop();
+  };
+  // Marks 70312 / tenths: 150 ms -> 70312, 40 ms -> 0 (under 100 ms), 260 ms -> 35156;
+  // the mean time 150 ms -> 70312, spread sqrt((0 + 70312^2 + 35156^2) / 3) = 45386.
+  play(true, {{150, "0.2   (70312)", "70312 +- 0", 1, "281 kN/s"},
+              {40, "0.0   (0)", "0 +- 49718", 2, "1054 kN/s"},
+              {260, "0.3   (35156)", "70312 +- 45386", 3, "162 kN/s"}});
+  // 11,150 ms -> 633 and 11,000 ms -> 639; the mean 11,075 ms -> 639, spread 4.
+  play(false, {{11150, "11.2   (633)", "633 +- 0", 1, "448 kN/s"},
+               {11000, "11.0   (639)", "639 +- 4", 2, "454 kN/s"}});
+  // The same settings again continue the series: the mean 11,083 ms -> 639, spread 5.
+  play(false, {{11100, "11.1   (633)", "639 +- 5", 3, "450 kN/s"}});
+  ASSERT_EQ(session->Times(), (std::vector<int32_t>{11150, 11000, 11100}));
 }
 
 TEST_F(BenchmarkTest, MissingModuleGivesNoSession) {

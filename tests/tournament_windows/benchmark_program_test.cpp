@@ -34,7 +34,7 @@ TEST(BenchmarkProgram, QuickRunsOfTheRealModuleAreShownStoppedAndClosed) {
     EngineManager& engines = *EngineManager::Current();
     const int32_t hash = engines.Table().DefaultHashKb();
     p.Playing().moveListTutor = true;
-    QString title, lastRun, mean, runs, rate;
+    QString title, lastRun, mean, runs, rate, newSeriesShown = "unset";
     bool runningControls = true, stoppedControls = false, closedRunning = true;
     int32_t idBeforeStop = 0, idAfterStop = 0;
     OnNextModal<ModalZELKOMARK>([&](ModalZELKOMARK& d) {
@@ -58,8 +58,13 @@ TEST(BenchmarkProgram, QuickRunsOfTheRealModuleAreShownStoppedAndClosed) {
       idAfterStop = engine && engine->Slots[1] ? engine->Slots[1]->Id() : 0;
       stoppedControls = d.ButtonAt(ModalZELKOMARK::kStart)->isEnabled() && d.ButtonAt(ModalZELKOMARK::kClose)->isEnabled() &&
                         !d.ButtonAt(ModalZELKOMARK::kStop)->isEnabled();
-      // Started again and closed at once: the runs stop before the dialog goes.
+      // Started again and closed at once: the runs stop before the dialog goes. The
+      // other depth box begins a new series, so the quick runs' figures go.
+      d.BoxAt(ModalZELKOMARK::kDeep)->setChecked(!d.BoxAt(ModalZELKOMARK::kDeep)->isChecked());
       d.ButtonAt(ModalZELKOMARK::kStart)->click();
+      for (int line :
+           {ModalZELKOMARK::kLastRun, ModalZELKOMARK::kMeanMark, ModalZELKOMARK::kRuns, ModalZELKOMARK::kNodeRate})
+        newSeriesShown += d.ValueAt(line)->text();
       d.reject();
       closedRunning = d.Running();
     });
@@ -76,6 +81,7 @@ TEST(BenchmarkProgram, QuickRunsOfTheRealModuleAreShownStoppedAndClosed) {
     EXPECT_NE(idAfterStop, 0);
     EXPECT_NE(idAfterStop, idBeforeStop);
     EXPECT_FALSE(closedRunning);
+    EXPECT_EQ(newSeriesShown.toStdString(), "unset");
 
     // Without the module in the program or engines folder: its error and no dialog.
     TempDir empty;

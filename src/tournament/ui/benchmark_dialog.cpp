@@ -85,6 +85,9 @@ void ModalZELKOMARK::Start() {
   EnableControls(false);
   running_ = true;
   session_.Start();
+  // A new series under other settings: the old one's figures go.
+  if (session_.Times().empty())
+    for (const LineRow& row : kLines) ValueAt(row.id)->clear();
 }
 
 void ModalZELKOMARK::Stop() {
