@@ -166,6 +166,10 @@ class ChessEngine {
   int64_t GetNodeCount() const;
   int32_t GetNodesPerSecond() const;
   int32_t GetHashUsage() const;
+  // The opponent's move a ponder search stands on (played onto the engine's position
+  // when the search was posted); before that, the reply expected from the last line.
+  // A null move while there is neither.
+  Move PonderedMove() const { return Pondering ? LastMove : ExpectedMove; }
   // The move being searched, with its text, its number and the moves to search.
   bool GetCurrentMove(Move& move, int16_t& number, int16_t& total) const;
   bool HasBestMove() const;

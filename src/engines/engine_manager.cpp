@@ -341,6 +341,11 @@ void EngineManager::PauseClock() {
   pauseTick_ = Now();
 }
 
+void EngineManager::StopClockAtGameEnd() {
+  PauseClock();
+  ClockDisplay().MarkSide(ClockView::kNoClock);
+}
+
 void EngineManager::ResumeClock() {
   if (userPause_) return;
   if (paused_) {

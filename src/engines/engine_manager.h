@@ -81,6 +81,8 @@ class EngineManager final : public EngineManagerNotice {
   // running side marked; the clock neither resumes nor pauses.
   void ShowClocks();
   void PauseClock();
+  // A decided game: the clock stops and no side's clock shows as running any more.
+  void StopClockAtGameEnd();
   void ResumeClock();
   void PauseByUser();
   void ResumeByUser();

@@ -257,7 +257,9 @@ void SearchDisplayModel::OnMainLine(SearchReports& engine) {
   }
   HideBook();
   if (engine.IsPondering()) {
-    texts_.hash = engine.PonderedMove().ToLongText();
+    // No move yet (a null move reads "a1-a1") leaves the line empty.
+    const Move pondered = engine.PonderedMove();
+    texts_.hash = pondered.IsNull() ? std::string() : pondered.ToLongText();
     texts_.hashColour = kColourGrey;
   } else {
     const int32_t h = engine.GetHashUsage();

@@ -64,7 +64,7 @@ class ChessEngineReports final : public SearchReports {
   bool GetEvaluatedLines(std::vector<EvaluatedVariation>& lines) override;
   int64_t GetNodeCount() const override { return e_.GetNodeCount(); }
   int32_t GetHashUsage() const override { return e_.GetHashUsage(); }
-  Move PonderedMove() const override { return e_.ExpectedMove; }
+  Move PonderedMove() const override { return e_.PonderedMove(); }
   // The engine interface carries no tablebase count.
   int64_t TablebaseHits() const override { return 0; }
   bool BlackToMove() const override;

@@ -36,4 +36,8 @@ inline constexpr int kGapBitmap = 38;
 // The main touch box of the game window for a screen class, in order.
 std::vector<TouchCell> MainTouchCells(int screenClass);
 
+// The message that names what the button `id` of the main or the titled touch box
+// does, shown when the pointer rests on it; 0 for none.
+int TouchButtonTip(int id);
+
 }  // namespace zh

@@ -1,10 +1,12 @@
 // The hint dialog: its buttons over the hint's session, and from the program's
 // start-up F2 after the engine's reply, with the engine's clock paused while it is
-// open and every square it marks kept on the board.
+// open and every square it marks shown on the board.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -53,6 +55,17 @@ EvaluatedLine Line(const char* from, const char* to, int value) {
   line.line.Append(Move::FromSquares(Square(from), Square(to)));
   line.value = {kEvalCentipawns, static_cast<int16_t>(value), 0};
   return line;
+}
+
+// What the screen shows of `widget`: its window's flushed picture, which a widget that
+// takes no updates leaves as it was.
+QImage OnScreen(QWidget& widget) {
+  QWidget* top = widget.window();
+  const QPoint at = widget.mapTo(top, QPoint(0, 0));
+  return top->screen()
+      ->grabWindow(top->winId(), at.x(), at.y(), widget.width(), widget.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
 }
 
 class HintDialog : public WithProgramTexts {};
@@ -121,7 +134,13 @@ TEST(HintDialogStartUp, F2ShowsTheDialogWithTheEnginesClockPaused) {
       seen = true;
       paused = engines->IsPausedByUser();
       EXPECT_EQ(dialog->parentWidget(), p.window);
+      const QImage before = OnScreen(*p.board);
       dialog->ControlAs<QPushButton>(ControlKind::PushButton, 1)->click();
+      // The marks reach the screen while the dialog is open, though the game window
+      // holds its updates meanwhile.
+      const QImage after = OnScreen(*p.board);
+      EXPECT_NE(after, before);
+      EXPECT_EQ(after, p.board->grab().toImage().convertToFormat(QImage::Format_RGB32));
       // The hint's squares stand together on the board.
       for (int s = 0; s < 64; ++s) {
         if (p.board->marks.squares.ValueAt(s) != 1) continue;

@@ -168,7 +168,8 @@ TEST_F(DialogTest, HardwareTestRatesOneSecondAs130AndDraws) {
 
 TEST_F(DialogTest, CreditsListTheEnginesThenTheCoach) {
   services.texts = {{msg::M_TALKING_COACH, "Talking ~coach"}, {msg::M_CREDIT_PROGRAM, "P"},
-                    {msg::M_CREDIT_QT, "Q"}, {msg::M_CREDIT_OPENINGS, "O"}};
+                    {msg::M_CREDIT_QT, "Q"}, {msg::M_CREDIT_OPENINGS, "O"},
+                    {msg::M_CREDITS_THANKS, "With thanks to:"}, {msg::M_CREDITS_THANKED, "T"}};
   // An engine without an author shows its name alone.
   shell.game.engines = {{"ZelkoHome2", "Zelko team"}, {"Pelta B22", "Pelta"}, {"Zelko Home 2", ""}};
   shell.coach.credit = "Voice by Ana";
@@ -177,6 +178,8 @@ TEST_F(DialogTest, CreditsListTheEnginesThenTheCoach) {
   for (int i = 0; i < dialog.List().count(); ++i) lines.push_back(dialog.List().item(i)->text().toStdString());
   EXPECT_EQ(lines, (std::vector<std::string>{"ZelkoHome2 (Zelko team)", "Pelta B22 (Pelta)", "Zelko Home 2",
                                              "Voice by Ana (Talking coach)", "P", "Q", "O"}));
+  // The thanks line names whom it thanks.
+  EXPECT_EQ(dialog.ControlAs<QLabel>(ControlKind::FixedText, 3)->text(), QString("With thanks to: T"));
 }
 
 // ---- Options ----

@@ -584,6 +584,21 @@ TEST(ProgramDbWindowMore, ThePickListReopensADatabaseAndKeepsItFirst) {
   EXPECT_EQ(pick, second);
 }
 
+// A first start: the pick list's defaults are the files they lead to on this system,
+// not the stored forms of the settings ("x:\database\zelko5.tqh").
+TEST(ProgramDbWindowMore, AFirstPickListNamesRealPaths) {
+  ProgramPlay p;
+  RunWithBothWindows(p, [&](DBWindow& window) {
+    const std::vector<std::string>& paths = window.Picks().Paths();
+    ASSERT_EQ(paths.size(), 4u);
+    for (const std::string& path : paths) {
+      EXPECT_EQ(path.find('\\'), std::string::npos) << path;
+      EXPECT_TRUE(path.starts_with('/')) << path;
+    }
+    EXPECT_TRUE(paths[1].ends_with("/database/zelko5.tqh")) << paths[1];
+  });
+}
+
 // The program's clock following real time: the engine's searches and the jobs' waits
 // are timed by it.
 class RealClock final : public ClockService {

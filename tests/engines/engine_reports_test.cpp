@@ -318,8 +318,12 @@ TEST_F(ScriptedEngine, ThePonderedMoveGivesAPonderHit) {
   Move own;
   ASSERT_TRUE(engine.ChooseMove(own));
   engine.TakeExpectedFromLine();  // e7e5 expected
+  EXPECT_EQ(SquareName(engine.PonderedMove().to), "e5");
   engine.StartPonder();
   ASSERT_TRUE(engine.Pondering);
+  // The ponder search stands on the expected move, which the display shows.
+  EXPECT_EQ(SquareName(engine.PonderedMove().from), "e7");
+  EXPECT_EQ(SquareName(engine.PonderedMove().to), "e5");
   const Request& ponder = requests.back();
   EXPECT_EQ(ponder.code, eng::kRequestSearch);
   EXPECT_EQ(ponder.block.ponder, 2);

@@ -77,6 +77,11 @@ TEST_F(SearchDisplayModelTest, ReportStream) {
          model.OnMainLine(engine);
          engine.pondering = false;
        }, [&] { return t.hash + "/" + std::to_string(t.hashColour); }, "d7-d5/7"},
+      {"pondering before a move is known shows no move", [&] {
+         engine.pondering = true, engine.pondered = Move{};
+         model.OnMainLine(engine);
+         engine.pondering = false;
+       }, [&] { return t.hash + "/" + std::to_string(t.hashColour); }, "/7"},
       {"nodes", [&] { engine.nodes = 123'456; model.OnNodes(engine); }, [&] { return t.node; }, "123kN"},
       {"nodes per second within the first second", [&] {
          model.settings.nodesPerSec = true, services.ticks = 10'999, engine.nodes = 500'000;

@@ -6,19 +6,28 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHelpEvent>
 #include <QImage>
 #include <QTimer>
+#include <QToolTip>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "app/message_ids.h"
+#include "app/ui/widgets/bmp_button.h"
+#include "app/ui/widgets/touch_box.h"
 #include "core/temp_dir.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/game/move_tree.h"
 #include "database/notation_layout.h"
 #include "database/pgn/pgn_database.h"
+#include "engines/search_params.h"
+#include "gamewindow/clock_model.h"
 #include "gamewindow/notation_entries.h"
+#include "gamewindow/tool_buttons.h"
+#include "gamewindow/ui/titled_touch_box.h"
 #include "gamewindow/ui/notation_window.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "support/test_fen.h"
@@ -122,6 +131,53 @@ TEST(ProgramNewGame, NewGameAndSetUpPositionLeaveNothingOfTheGameBefore) {
     const std::string line = p.window->MessageLine();
     EXPECT_EQ(line.find("bishop"), std::string::npos) << line;
     EXPECT_EQ(p.game->Game().header.GetEco(), 0);
+  });
+}
+
+// The user resigns while the engine thinks on its clock: the game is decided and
+// neither clock shows as running, the winner's no more than the loser's.
+TEST(ProgramGameEnd, AResignationLeavesNoClockMarkedAsRunning) {
+  ProgramPlay p;
+  p.Run([&] {
+    const SearchParams deep{40, 99, kLevelFixedDepth, 1, kNoSlot, 0, 0, 1};
+    p.engine->SetSearchParams(deep);
+    p.engine->GameParams = deep;
+    p.Drag("e2", "e4");
+    ASSERT_TRUE(p.Wait([] { return CurrentChessClock() && CurrentChessClock()->RunningSide() == ChessClock::kBlack; }));
+    ASSERT_TRUE(p.game->IsEngineToMove());
+    p.Key(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(p.game->Game().header.GetResult(), kBlackWon);
+    EXPECT_EQ(CurrentChessClock()->RunningSide(), ChessClock::kNoSide);
+  });
+}
+
+// Pictures alone do not say what a button does: each button of the touch boxes has a
+// tip of its own, shown where the pointer rests, and so has every picture button.
+TEST(ProgramGameWindow, EveryPictureButtonNamesWhatItDoes) {
+  ProgramPlay p;
+  p.Run([&] {
+    auto check = [](TouchBox& box, std::set<QString>& tips) {
+      for (int i = 0; i < box.Count(); ++i) {
+        const Location& cell = box.Cell(i);
+        if (cell.Id() <= 0) continue;
+        const QString tip = box.CellTip(cell.Id());
+        EXPECT_FALSE(tip.isEmpty() || tip.contains("NOTEXT")) << cell.Id();
+        tips.insert(tip);
+        const QPoint at(cell.x + 2, cell.y + 2);
+        EXPECT_EQ(box.TipAt(at), tip) << cell.Id();
+        if (!box.isVisible()) continue;  // the titled box shows during jobs
+        QHelpEvent help(QEvent::ToolTip, at, box.mapToGlobal(at));
+        QApplication::sendEvent(&box, &help);
+        EXPECT_EQ(QToolTip::text(), tip) << cell.Id();
+      }
+    };
+    std::set<QString> tips;
+    check(p.window->MainTouchBox(), tips);
+    EXPECT_EQ(tips.size(), MainTouchCells(p.window->ScreenClass()).size() - 4) << "one tip a button, the gaps none";
+    check(p.window->Titled(), tips);
+    const QList<BMPButton*> buttons = p.window->findChildren<BMPButton*>();
+    EXPECT_FALSE(buttons.isEmpty());
+    for (const BMPButton* button : buttons) EXPECT_FALSE(button->toolTip().isEmpty()) << button->parent()->metaObject()->className();
   });
 }
 

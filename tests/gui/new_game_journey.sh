@@ -3,10 +3,13 @@
 # settings folder whose autosave database holds a real game with variations (game 343
 # of the PGN file of real games, Carlsen - Grischuk, B84), reloaded at start. Then
 # Ctrl+N, e2-e4 dragged on the board and the engine's answer, "s" for the position
-# set-up confirmed with Return, and Ctrl+N again. After each step the notation pane,
-# read back by tesseract, shows the current game only: neither the players nor the
-# opening code of the game before. At the end the program answers SIGTERM within 5 s
-# with status 0 (a window that stopped at any step would not).
+# set-up confirmed with Return, then another game of the same file (157, Ushenina -
+# Girya, D11) loaded from the database window, which opens that file as the current
+# database, and Ctrl+N again. After each step the notation pane, read back by
+# tesseract, shows the current game only: neither the players nor the opening code of
+# the game before. After each step the window answers at once: a button of its touch
+# box lights up under the pointer within 5 s (the event loop that would take SIGTERM
+# runs). At the end the program answers SIGTERM within 5 s with status 0.
 #
 # usage: new_game_journey.sh [program] [seed tool] [artifact folder]
 #   program         the program to start; default: the release build's
@@ -39,8 +42,10 @@ folder="$config/zelkohome"
 mkdir -p "$folder/CompBase"
 cp "$root/tests/data/pychess_games.pgn" "$work/games.pgn"
 "$seed" "$folder/CompBase/AutoSave" --pgn "$work/games.pgn" 343
-# A user who has started the program before and asked for no logon.
-printf '[General]\nLife=5\nDoLogon=1\n[Playing]\nSavedOnExit=2\n' >"$folder/Z5.ini"
+# A user who has started the program before and asked for no logon; the database
+# window shows the file of real games.
+printf '[General]\nLife=5\nDoLogon=1\nCurrentDB=%s\n[Playing]\nSavedOnExit=2\n' "$work/games.pgn" \
+  >"$folder/Z5.ini"
 
 rm -f "$artifacts"/new_game_journey_*.png
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \
@@ -61,10 +66,35 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     sleep 0.2
   done
   part() { "$PYTHON" -c "import json, sys; print(*json.load(open(sys.argv[1]))[sys.argv[2]])" "$ZH_LAYOUT_JSON" "$1"; }
-  # The notation pane of step $1 as tesseract reads it, on one line.
+  # The last button of the touch box (help: pointing at it changes nothing else).
+  tip_cell() {
+    "$PYTHON" -c "import json, sys; print(*json.load(open(sys.argv[1]))[\"touchCells\"][-1][\"rect\"])" \
+      "$ZH_LAYOUT_JSON"
+  }
+  grab_cell() { import -window root -crop "${cw}x${ch}+${cx}+${cy}" "$WORK/$1.rgb"; }
+  # Step $1: the window answers within 5 s: the button lights up under the pointer.
+  answers() {
+    local lit=0
+    read -r cx cy cw ch < <(tip_cell)
+    xdotool mousemove 2 2
+    sleep 0.3
+    grab_cell cell_off
+    xdotool mousemove $((cx + cw / 2)) $((cy + ch / 2))
+    for _ in $(seq 1 25); do
+      sleep 0.2
+      grab_cell cell_on
+      if ! cmp -s "$WORK/cell_off.rgb" "$WORK/cell_on.rgb"; then lit=1; break; fi
+    done
+    xdotool mousemove 2 2
+    sleep 0.3
+    (( lit )) || fail "$1: the window did not answer within 5 s"
+  }
+  # The notation pane of step $1 as tesseract reads it, on one line: its title lines
+  # and first rows of moves (a whole page of text costs tesseract minutes).
   notation() {
     import -window root "$ARTIFACTS/new_game_journey_$1.png"
     read -r nx ny nw nh < <(part notation)
+    (( nh > 150 )) && nh=150
     convert "$ARTIFACTS/new_game_journey_$1.png" -crop "${nw}x${nh}+${nx}+${ny}" +repage -resize 300% \
       "$WORK/notation.png"
     tesseract "$WORK/notation.png" "$WORK/notation" >/dev/null 2>&1
@@ -89,10 +119,12 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     text=$(notation loaded)
     echo "new_game_journey: loaded: $text"
     [[ "$text" == *Carlsen* && "$text" == *B84* ]] || fail "the reloaded game shows no \"Carlsen\" and \"B84\""
+    answers loaded
 
     xdotool key --clearmodifiers ctrl+n
     sleep 2
     expect_none new_game Carlsen Grischuk B84
+    answers new_game
 
     # e2-e4 dragged with the mouse, and the engine'"'"'s answer.
     read -r x y width _ < <(part board)
@@ -107,6 +139,7 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     echo "new_game_journey: two_moves: $text"
     [[ "$text" == *e4* ]] || fail "the notation does not show 1.e4"
     [[ "$text" == *Carlsen* || "$text" == *B84* ]] && fail "two_moves: the old game shows"
+    answers two_moves
 
     # The position set-up, confirmed as it stands: a new game from that position.
     xdotool key --clearmodifiers s
@@ -114,11 +147,41 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     xdotool key --clearmodifiers Return
     sleep 2
     expect_none set_up Carlsen B84 e4
+    answers set_up
 
+    # F12: the database window in front; in its list Ctrl+G goes to game 157, Return
+    # loads it, and F12 brings the game window back.
     xdotool windowfocus --sync "$frame"
+    xdotool key --clearmodifiers F12
+    sleep 1
+    read -r nx ny nw nh < <(part notation)
+    xdotool mousemove $((nx + nw / 2)) $((ny + nh / 2)) click 1
+    sleep 1
+    xdotool key --clearmodifiers ctrl+g
+    sleep 1
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type 157
+    xdotool key --clearmodifiers Return
+    sleep 1
+    xdotool key --clearmodifiers Return
+    sleep 3
+    xdotool key --clearmodifiers F12
+    sleep 2
+    text=$(notation other_game)
+    echo "new_game_journey: other_game: $text"
+    [[ "$text" == *Ushenina* && "$text" == *D11* ]] || fail "the loaded game shows no \"Ushenina\" and \"D11\""
+    [[ "$text" == *Carlsen* ]] && fail "other_game: the first game shows"
+    answers other_game
+
+    # The keys go to the game window again after a click into it, left of the
+    # touch box'"'"'s buttons.
+    read -r tx ty _ th < <(part touchBox)
+    xdotool mousemove $((tx + 3)) $((ty + th / 2)) click 1
+    sleep 0.5
     xdotool key --clearmodifiers ctrl+n
     sleep 2
-    expect_none second_new_game Carlsen B84 e4
+    expect_none second_new_game Carlsen B84 e4 Ushenina Girya D11
+    answers second_new_game
   fi
   # SIGTERM: the program ends within 5 s with status 0.
   kill "$pid" 2>/dev/null

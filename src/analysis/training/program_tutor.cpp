@@ -146,7 +146,12 @@ void ProgramTutor::ShowMessage(int id) {
   if (game_ != nullptr) game_->ShowMessageLine(GetMessageText(id));
 }
 
-void ProgramTutor::ClearMarkers() { RedrawBoard(); }
+// The marks go at once, as the hint dialog's next marks come: the board takes no
+// updates while the dialog is open.
+void ProgramTutor::ClearMarkers() {
+  marks_.Clear();
+  if (game_ != nullptr) game_->SetSquareColors(marks_);
+}
 
 void ProgramTutor::SetDisplayUpdates(bool on) {
   if (game_ != nullptr) game_->SetDisplayUpdates(on);

@@ -256,7 +256,10 @@ ModalDialogIMPRESS::ModalDialogIMPRESS(QWidget* parent) : ResourceDialog(kResour
   auto* layout = new QVBoxLayout(this);
   auto* intro = new QLabel(ToQString(GetMessageText(msg::M_CREDITS_INTRO)), this);
   list_ = new QListWidget(this);
-  auto* thanks = new QLabel(ToQString(GetMessageText(msg::M_CREDITS_THANKS)), this);
+  // The thanks name those whose work the program's pictures, voice and music are made with.
+  auto* thanks = new QLabel(
+      ToQString(GetMessageText(msg::M_CREDITS_THANKS) + " " + GetMessageText(msg::M_CREDITS_THANKED)), this);
+  thanks->setWordWrap(true);
   layout->addWidget(intro), layout->addWidget(list_), layout->addWidget(thanks);
   Register(ControlKind::FixedText, 1, intro);
   Register(ControlKind::FixedText, 3, thanks);

@@ -723,7 +723,10 @@ void DBWindow::LoadPickList() {
   ProfileFile file;
   if (!file.OpenDefault()) return;
   PickList::Defaults defaults;
-  if (links_.app) defaults = {links_.app->autoSaveDb, links_.app->currentDb, links_.app->compCompDb, links_.app->engTournDb};
+  // The settings may hold stored paths ("x:\database\zelko5.tqh"): the list shows where they lead.
+  if (links_.app)
+    defaults = {links_.app->ResolvePath(links_.app->autoSaveDb), links_.app->ResolvePath(links_.app->currentDb),
+                links_.app->ResolvePath(links_.app->compCompDb), links_.app->ResolvePath(links_.app->engTournDb)};
   pickList_.Load(file, defaults);
 }
 

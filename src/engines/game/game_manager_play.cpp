@@ -311,7 +311,7 @@ void GameManager::SetGameResult(int32_t code) {
     default: break;
   }
   game_->header.SetResult(resultCode_);
-  Engine().PauseClock();
+  Engine().StopClockAtGameEnd();
   EnableBoardInput();
   enginePlaysSide_ = 0;
   if (notation_ && notation_->IsVisible()) {

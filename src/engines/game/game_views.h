@@ -217,6 +217,8 @@ class GameEngineControl {
   virtual void SearchGame(const GameCursor& cursor) { (void)cursor; }
   virtual void SwitchClock(int ply) { (void)ply; }
   virtual void PauseClock() {}
+  // The game has its result: the clock pauses and marks no side as running.
+  virtual void StopClockAtGameEnd() { PauseClock(); }
   // A new game's clocks; `side` is the side to move first (1 black).
   virtual void ResetClocks(int side) { (void)side; }
   // A loaded game's stored move times (hundredths, one per ply) fill the clock.

@@ -61,6 +61,8 @@ void ManagerEngineControl::SwitchClock(int ply) { manager_.SwitchClock(ply); }
 
 void ManagerEngineControl::PauseClock() { manager_.PauseClock(); }
 
+void ManagerEngineControl::StopClockAtGameEnd() { manager_.StopClockAtGameEnd(); }
+
 void ManagerEngineControl::ResetClocks(int side) { manager_.ResetClocks(side); }
 
 void ManagerEngineControl::FillClockFromGame(std::span<const int32_t> times) {

@@ -33,6 +33,7 @@ class ManagerEngineControl final : public GameEngineControl {
   void SearchGame(const GameCursor& cursor) override;
   void SwitchClock(int ply) override;
   void PauseClock() override;
+  void StopClockAtGameEnd() override;
   void ResetClocks(int side) override;
   void FillClockFromGame(std::span<const int32_t> times) override;
   void TakeBackClock() override;

@@ -173,6 +173,9 @@ void GameWindow::BuildMainTouchBox() {
     }
     bitmaps->alwaysCache = was;
   }
+  for (const TouchCell& cell : MainTouchCells(ScreenClass()))
+    if (const int tip = TouchButtonTip(cell.id); tip != 0)
+      mainTouchBox_->SetCellTip(cell.id, QString::fromStdString(GetMessageText(tip)));
   mainTouchBox_->SetClickLink(CallbackLink::Bind<GameWindow, &GameWindow::OnMainTouch>(this));
 }
 

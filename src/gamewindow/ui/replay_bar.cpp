@@ -1,5 +1,6 @@
 #include "gamewindow/ui/replay_bar.h"
 
+#include "app/message_ids.h"
 #include "app/ui/resource_bundle.h"
 #include "app/ui/widgets/bmp_button.h"
 #include "engines/game/game_manager.h"
@@ -8,8 +9,12 @@ namespace zh {
 
 ReplayCtrlWindow::ReplayCtrlWindow(QWidget* parent, GameManager* game, int screenClass)
     : QWidget(parent), game_(game), buttonSize_(static_cast<int16_t>(ReplayButtonSize(screenClass))) {
+  static constexpr std::array<int, kReplayButtons> kTips = {msg::M_TIP_REPLAY_BACK, msg::M_TIP_REPLAY_FORWARD,
+                                                             msg::M_TIP_TAKE_BACK, msg::M_TIP_TO_START,
+                                                             msg::M_TIP_TO_END};
   for (int b = 0; b < kReplayButtons; ++b) {
     buttons_[b] = new BMPButton(this, ResourceBitmap(kReplayBitmaps[b]).toImage());
+    buttons_[b]->setToolTip(QString::fromStdString(GetMessageText(kTips[static_cast<size_t>(b)])));
     buttons_[b]->show();
   }
   SetLinks(true);

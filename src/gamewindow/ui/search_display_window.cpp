@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include "app/app_params.h"
+#include "app/message_ids.h"
 #include "app/playing_params.h"
 #include "app/ui/resource_bundle.h"
 #include "app/ui/resource_dialog.h"
@@ -154,6 +155,9 @@ SrchDisplWindow::SrchDisplWindow(QWidget* parent, const Links& links)
   stop_ = new BMPButton(this, Bitmap(kStopBitmap));
   levelUp_ = new BMPButton(this, Bitmap(kLevelUpBitmap));
   levelDown_ = new BMPButton(this, Bitmap(kLevelDownBitmap));
+  stop_->setToolTip(QString::fromStdString(GetMessageText(msg::M_TIP_STOP_ENGINE)));
+  levelUp_->setToolTip(QString::fromStdString(GetMessageText(msg::M_TIP_LEVEL_UP)));
+  levelDown_->setToolTip(QString::fromStdString(GetMessageText(msg::M_TIP_LEVEL_DOWN)));
   for (QWidget* w : std::initializer_list<QWidget*>{scroll_, lines_, book_}) w->hide();
 
   scroll_->rightClickLink = CallbackLink::Bind<SrchDisplWindow, &SrchDisplWindow::MenuRightClick>(this);

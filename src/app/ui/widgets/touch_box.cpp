@@ -3,7 +3,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <algorithm>
 
 #include "app/ui/widgets/frames.h"
@@ -202,6 +204,29 @@ void TouchBox::paintEvent(QPaintEvent*) {
   for (const auto& cell : cells_) cell->Paint(painter, *this);
   if (!leftEnd_.isNull()) painter.drawImage(leftMargin_, topMargin_, leftEnd_);
   if (!rightEnd_.isNull()) painter.drawImage(rightEndX_, topMargin_, rightEnd_);
+}
+
+QString TouchBox::CellTip(int id) const {
+  const auto tip = tips_.find(id);
+  return tip == tips_.end() ? QString() : tip->second;
+}
+
+QString TouchBox::TipAt(QPoint point) const {
+  const int hit = HitCell(point);
+  return hit < 0 ? QString() : CellTip(cells_[static_cast<size_t>(hit)]->Id());
+}
+
+bool TouchBox::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  const QString tip = TipAt(help->pos());
+  if (tip.isEmpty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    QToolTip::showText(help->globalPos(), tip, this);
+  }
+  return true;
 }
 
 int TouchBox::HitCell(QPoint point) const {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -95,6 +96,12 @@ class TouchBox : public QWidget, public TouchBitmapSink {
   void AddTextCell(int id, const QString& text);
   void AddGap();
   void AddPictureCell(const QImage& picture);
+  // The tool tip of the cells with `id`: what a picture alone does not say.
+  void SetCellTip(int id, const QString& tip) { tips_[id] = tip; }
+  // Empty for a cell without one.
+  QString CellTip(int id) const;
+  // The tip of the cell under `point`, empty when there is none.
+  QString TipAt(QPoint point) const;
   void SetEnds(const QImage& left, const QImage& right);
   void SetClickLink(CallbackLink link) { clickLink_ = link; }
   int GetValue() const { return value_; }
@@ -119,6 +126,7 @@ class TouchBox : public QWidget, public TouchBitmapSink {
   int Pressed() const { return pressed_; }
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -133,6 +141,7 @@ class TouchBox : public QWidget, public TouchBitmapSink {
 
   CallbackLink clickLink_;
   std::vector<std::unique_ptr<Location>> cells_;
+  std::map<int, QString> tips_;
   QImage leftEnd_;
   QImage rightEnd_;
   int highlighted_ = -1;
