@@ -309,9 +309,6 @@ TEST(StandardKeys, AnUnreadableGameIsLoggedAndStopEndsTheRunBetweenGames) {
   EXPECT_EQ(filed.rbegin()->first, 19);
 }
 
-}  // namespace
-}  // namespace zh
-
 TEST(StandardKeys, ClassifyingMovesTheProgressBarOnEveryHundredGames) {
   Fixture f(230);
   ASSERT_NE(f.set, nullptr);
@@ -321,3 +318,6 @@ TEST(StandardKeys, ClassifyingMovesTheProgressBarOnEveryHundredGames) {
   EXPECT_EQ(f.services.CallsStartingWith("ProgressStep: "),
             (std::vector<std::string>{"ProgressStep: 100", "ProgressStep: 200"}));
 }
+
+}  // namespace
+}  // namespace zh
