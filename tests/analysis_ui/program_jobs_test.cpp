@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -46,6 +47,7 @@
 #include "database/game/annotation_set.h"
 #include "database/notation_layout.h"
 #include "database/pgn/pgn_writer.h"
+#include "gamewindow/notation_entries.h"
 #include "gamewindow/ui/notation_window.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow/ui/titled_touch_box.h"
@@ -646,6 +648,80 @@ TEST_F(ProgramJobsOverrun, EscapeStopsTheJob) {
   });
 }
 
+// What the screen shows of a widget: the part of its window's backing store that was
+// last painted, which a widget whose updates are off leaves as it was.
+QImage OnScreen(QWidget& widget) {
+  QWidget* top = widget.window();
+  const QPoint at = widget.mapTo(top, QPoint(0, 0));
+  return QGuiApplication::primaryScreen()
+      ->grabWindow(top->winId(), at.x(), at.y(), widget.width(), widget.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// The middle of the notation's first move entry, in the rows' coordinates.
+std::optional<QPoint> FirstMovePoint(NotationWindow& w) {
+  const auto& lines = w.Layout().Lines();
+  for (int r = 0; r < static_cast<int>(lines.size()); ++r)
+    for (size_t i = 0; i < lines[r].size() && lines[r][i].ply >= 0; ++i) {
+      if (!IsMoveEntry(lines[r][i])) continue;
+      const int left = i == 0 ? 0 : lines[r][i - 1].x;
+      return QPoint((left + lines[r][i].x) / 2 - w.Rules().FirstColumn() * w.CharWidth(),
+                    static_cast<int>(r - w.TopRow()) * w.RowHeight() + w.RowHeight() / 2);
+    }
+  return std::nullopt;
+}
+
+// While the job walks the game, the board on the screen shows the position under
+// examination; a press on the board and a click in the notation do nothing, and the
+// walk goes on to its end.
+TEST_F(ProgramJobsOverrun, TheBoardShowsTheWalkWhileTheUserCannotMoveIt) {
+  play.Run([&] {
+    PlayMoves("a2a3 a7a6 h2h3 h7h6");
+    play.window->window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(play.window->window()));
+    const QImage before = OnScreen(*play.board);
+    const Board finalBoard = play.game->Cursor().GetPosition().board;
+    const int end = play.game->Cursor().LineEnd();
+    NotationWindow* notation = play.window->Notation();
+    ASSERT_NE(notation, nullptr);
+    bool checked = false;
+    Analyse(
+        1,
+        [&] {
+          GameCursor& cursor = play.game->Cursor();
+          if (checked || Searches().size() < 2 || cursor.Ply() > end - 2) return;
+          checked = true;
+          const int ply = cursor.Ply();
+          const Board shown = cursor.GetPosition().board;
+          EXPECT_FALSE(play.board->board.DiffersFrom(shown));
+          EXPECT_TRUE(shown.DiffersFrom(finalBoard));
+          const QImage screen = OnScreen(*play.board);
+          EXPECT_TRUE(screen == play.board->grab().toImage().convertToFormat(QImage::Format_RGB32))
+              << "the screen shows the board as it was before ply " << ply;
+          EXPECT_TRUE(screen != before);
+
+          // A press on a piece lifts nothing; a click on a move leaves the walk's cursor.
+          const int half = play.board->SquareSize() / 2;
+          const uint8_t from = play.board->fromSquare, current = play.board->currentSquare;
+          const QPoint knight = play.board->SquareOrigin(ProgramPlay::Sq("b1")) + QPoint(half, half);
+          QTest::mousePress(play.board, Qt::LeftButton, {}, knight);
+          EXPECT_EQ(play.board->fromSquare, from);
+          EXPECT_EQ(play.board->currentSquare, current);
+          QTest::mouseRelease(play.board, Qt::LeftButton, {}, knight);
+          const std::optional<QPoint> move = FirstMovePoint(*notation);
+          ASSERT_TRUE(move);
+          QTest::mouseClick(notation->Rows(), Qt::LeftButton, {}, *move);
+          EXPECT_EQ(cursor.Ply(), ply);
+          EXPECT_FALSE(play.board->board.DiffersFrom(shown));
+        },
+        300000);
+    EXPECT_TRUE(checked) << Searches().size() << " searches, game of " << end << " plies";
+    EXPECT_EQ(play.game->Cursor().LineEnd(), end);
+    EXPECT_EQ(play.game->Game().header.annotator.Name(), "ZelkoHome9 (1s)");
+    EXPECT_TRUE(play.window->DisplayUpdates());
+  });
+}
+
 }  // namespace
 }  // namespace zh::test
-

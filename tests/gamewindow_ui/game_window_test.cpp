@@ -178,7 +178,7 @@ TEST_F(GameWindowTest, DisplayUpdatesReachThePartsInOrder) {
   EXPECT_FALSE(w.DisplayUpdates());
   EXPECT_FALSE(w.RightArea().DisplayUpdates());
   EXPECT_FALSE(w.BelowBoard().DisplayUpdates());
-  EXPECT_FALSE(w.BoardWidget()->updatesEnabled());
+  EXPECT_TRUE(w.BoardWidget()->updatesEnabled()) << "the board goes on showing the job's positions";
   w.SetDisplayUpdates(true);
   EXPECT_TRUE(w.BoardWidget()->updatesEnabled());
   EXPECT_EQ(gameFlags, (std::vector<bool>{true, false, true}));  // construction switches them on

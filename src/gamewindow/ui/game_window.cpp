@@ -579,7 +579,9 @@ void GameWindow::SetDisplayUpdates(bool on) {
   if (rightArea_) trace("right area"), rightArea_->SetDisplayUpdates(on);
   if (belowBoard_) trace("below board"), belowBoard_->SetDisplayUpdates(on);
   if (links_.gameDisplayUpdates) trace("game manager"), links_.gameDisplayUpdates(on);
-  if (boardWidget_) trace("board"), boardWidget_->setUpdatesEnabled(on);
+  // The board goes on drawing while a job runs, since it shows the position the job
+  // examines; only the user's input to it is held back (eventFilter).
+  if (boardWidget_) trace("board");
   // A click on the profile moves the game, which a job running meanwhile walks itself.
   if (profile_) profile_->SetClicksEnabled(on);
 }

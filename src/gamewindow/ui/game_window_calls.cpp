@@ -207,6 +207,22 @@ void GameWindow::DropStaleDiagram() {
 
 bool GameWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == boardWidget_ && event->type() == QEvent::Paint) DropStaleDiagram();
+  // While a long job walks the game, the board shows the job's positions but takes no
+  // moves, clicks or marks from the user. Keys pass on to this window, whose Escape
+  // stops the job.
+  if (watched == boardWidget_ && !displayUpdates_) {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+        return true;
+      default:
+        break;
+    }
+  }
   return TQWorkWindow::eventFilter(watched, event);
 }
 
