@@ -57,17 +57,6 @@ EvaluatedLine Line(const char* from, const char* to, int value) {
   return line;
 }
 
-// What the screen shows of `widget`: its window's flushed picture, which a widget that
-// takes no updates leaves as it was.
-QImage OnScreen(QWidget& widget) {
-  QWidget* top = widget.window();
-  const QPoint at = widget.mapTo(top, QPoint(0, 0));
-  return top->screen()
-      ->grabWindow(top->winId(), at.x(), at.y(), widget.width(), widget.height())
-      .toImage()
-      .convertToFormat(QImage::Format_RGB32);
-}
-
 class HintDialog : public WithProgramTexts {};
 
 TEST_F(HintDialog, EachButtonMarksItsSetAndShowsTheCoachsWords) {

@@ -648,17 +648,6 @@ TEST_F(ProgramJobsOverrun, EscapeStopsTheJob) {
   });
 }
 
-// What the screen shows of a widget: the part of its window's backing store that was
-// last painted, which a widget whose updates are off leaves as it was.
-QImage OnScreen(QWidget& widget) {
-  QWidget* top = widget.window();
-  const QPoint at = widget.mapTo(top, QPoint(0, 0));
-  return QGuiApplication::primaryScreen()
-      ->grabWindow(top->winId(), at.x(), at.y(), widget.width(), widget.height())
-      .toImage()
-      .convertToFormat(QImage::Format_RGB32);
-}
-
 // The middle of the notation's first move entry, in the rows' coordinates.
 std::optional<QPoint> FirstMovePoint(NotationWindow& w) {
   const auto& lines = w.Layout().Lines();

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QTest>
 #include <QTimer>
 #include <deque>
@@ -372,6 +374,25 @@ TEST_F(DialogTest, EverySymbolKeyInsertsItsCharacterAndTheEditKeysStillWork) {
   QTest::keyClick(&lines, Qt::Key_Z, Qt::ControlModifier);
   const char32_t z = kDisplayToUnicode[147];
   EXPECT_EQ(lines.toPlainText(), QString::fromUcs4(&z, 1));
+}
+
+// Every sign of the display set is drawn with a real glyph in the three faces the
+// program shows text in: the faces' own or one that the font fallback finds.
+TEST_F(DialogTest, EveryAnnotationSignHasAGlyphInEveryDisplayFace) {
+  for (const char* face : {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono"}) {
+    const QFont font(face, 12);
+    for (int byte = 0x80; byte < 0x100; ++byte) {
+      const char32_t code = kDisplayToUnicode[static_cast<size_t>(byte)];
+      if (code < 0x2000) continue;
+      QTextLayout layout(QString::fromUcs4(&code, 1), font);
+      layout.beginLayout();
+      layout.createLine();
+      layout.endLayout();
+      for (const QGlyphRun& run : layout.glyphRuns())
+        for (quint32 glyph : run.glyphIndexes())
+          EXPECT_NE(glyph, 0u) << face << " has no glyph for U+" << std::hex << uint32_t(code);
+    }
+  }
 }
 
 // ---- Overview ----

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QImage>
+#include <QScreen>
 #include <QTest>
 #include <chrono>
 #include <filesystem>
@@ -28,6 +30,17 @@
 #include "support/test_paths.h"
 
 namespace zh::test {
+
+// What the screen shows of `widget`: the part of its window's backing store that was
+// last flushed, which a widget whose updates are off leaves as it was.
+inline QImage OnScreen(QWidget& widget) {
+  QWidget* top = widget.window();
+  const QPoint at = widget.mapTo(top, QPoint(0, 0));
+  return top->screen()
+      ->grabWindow(top->winId(), at.x(), at.y(), widget.width(), widget.height())
+      .toImage()
+      .convertToFormat(QImage::Format_RGB32);
+}
 
 class ProgramPlay {
  public:
