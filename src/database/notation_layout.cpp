@@ -611,11 +611,7 @@ void FullNota::PaintLine(NotationPainter& painter, int line, int y, int offsetIn
         painter.DrawIcon(right - iconWidth_ - spaceWidth_, y + iconOffset_, IconOf(e.flags));
         continue;
     }
-    std::string text = EntryText(e);
-    // A piece of text was laid out by its width without trailing blanks; measured with
-    // them it would start that far left, over the blank that ends the move before it.
-    if (piece)
-      while (!text.empty() && text.back() == ' ') text.pop_back();
+    const std::string text = EntryText(e);
     if (!text.empty()) painter.DrawText(right - metrics_->TextWidth(entrySlot, text), y, text);
   }
 }

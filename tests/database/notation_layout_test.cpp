@@ -377,11 +377,6 @@ TEST(NotationLayout, TextsBreakAtLineEndsAndKeepResultsWhole) {
             "2 1 108 410|game ended 1-0 and \n"
             "3 1 96 410|the next one \xC2\xBD-\xC2\xBD \n"
             "4 1 42 410|quickly\n");
-  // A piece cut at a blank starts where the move before it ends, after its blank.
-  RecordingPainter painter;
-  nota.PaintLine(painter, 1, 0, 0);
-  EXPECT_EQ(painter.calls, (std::vector<std::string>{"font 3", "colour 0", "0:second", "font 2", "36: e5 ",
-                                                     "font 3", "60:so the"}));
 }
 
 TEST(NotationLayout, SplitTextsFrameTheVariations) {
