@@ -438,8 +438,9 @@ TEST_F(SearchDisplayScriptedTest, ReportStreamOnTheDisplay) {
       {"hash 90", [&] { Line({"e2e4", "e7e5"}, 90); }, [&] { return HashShown(); }, "90%/green"},
       {"hash 0 leaves the line", [&] { Line({"e2e4", "e7e5"}, 0); }, [&] { return HashShown(); }, "90%/green"},
       {"pondering shows the pondered move in grey", [&] {
+         // As a posted ponder search leaves it: the expected reply played, now the last move.
          chess.Pondering = true;
-         chess.ExpectedMove = Move::FromSquares(Sq('d', 7), Sq('d', 5));
+         chess.LastMove = Move::FromSquares(Sq('d', 7), Sq('d', 5));
          Line({"e2e4", "e7e5"}, 95);
          chess.Pondering = false;
        }, [&] { return HashShown(); }, "d7-d5/grey"},
