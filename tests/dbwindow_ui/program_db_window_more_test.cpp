@@ -585,9 +585,12 @@ TEST(ProgramDbWindowMore, ThePickListReopensADatabaseAndKeepsItFirst) {
 }
 
 // A first start: the pick list's defaults are the files they lead to on this system,
-// not the stored forms of the settings ("x:\database\zelko5.tqh").
+// not the stored forms of the settings ("x:\database\zelko5.tqh"). The current
+// database is opened at start and so resolved anyway; a database setting the start
+// does not open keeps its stored form unless the list resolves it.
 TEST(ProgramDbWindowMore, AFirstPickListNamesRealPaths) {
   ProgramPlay p;
+  p.Run([&] { p.app->App()->compCompDb = "\\CompBase\\EngMatch.tqh"; });
   RunWithBothWindows(p, [&](DBWindow& window) {
     const std::vector<std::string>& paths = window.Picks().Paths();
     ASSERT_EQ(paths.size(), 4u);
@@ -596,6 +599,7 @@ TEST(ProgramDbWindowMore, AFirstPickListNamesRealPaths) {
       EXPECT_TRUE(path.starts_with('/')) << path;
     }
     EXPECT_TRUE(paths[1].ends_with("/database/zelko5.tqh")) << paths[1];
+    EXPECT_TRUE(paths[2].ends_with("/CompBase/EngMatch.tqh")) << paths[2];
   });
 }
 
