@@ -149,8 +149,8 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     expect_none set_up Carlsen B84 e4
     answers set_up
 
-    # F12: the database window in front; in its list Ctrl+G goes to game 157, Return
-    # loads it, and F12 brings the game window back.
+    # F12: the database window in front; in its list Ctrl+G goes to game 157 and Return
+    # loads it.
     xdotool windowfocus --sync "$frame"
     xdotool key --clearmodifiers F12
     sleep 1
@@ -164,10 +164,15 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     xdotool key --clearmodifiers Return
     sleep 1
     xdotool key --clearmodifiers Return
+    # Loading brings the game window to the front; where the database window stays,
+    # F12 brings it.
     sleep 3
-    xdotool key --clearmodifiers F12
-    sleep 2
     text=$(notation other_game)
+    if [[ "$text" != *Ushenina* ]]; then
+      xdotool key --clearmodifiers F12
+      sleep 2
+      text=$(notation other_game)
+    fi
     echo "new_game_journey: other_game: $text"
     [[ "$text" == *Ushenina* && "$text" == *D11* ]] || fail "the loaded game shows no \"Ushenina\" and \"D11\""
     [[ "$text" == *Carlsen* ]] && fail "other_game: the first game shows"
