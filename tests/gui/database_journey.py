@@ -161,7 +161,9 @@ def journey(pid):
     default = os.path.join(FOLDER, "database", "zelko5.tqh")
     if not os.path.isfile(default):
         fail(f"no default database at {default}")
-    if not poll("F12: the default database in the status line", lambda: "zelko5" in ocr("f12_status", status), 20):
+    # The status box shows the middle of a long path: its folder and the name's start.
+    if not poll("F12: the default database in the status line",
+                lambda: re.search(r"database/zel|zelko5", ocr("f12_status", status)), 20):
         pass
 
     # Ctrl+X: a new database under a new name, typed into the file dialog.
