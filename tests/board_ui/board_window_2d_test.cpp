@@ -307,6 +307,22 @@ TEST_F(Board2DTest, ClearMarksRemovesTheArrowsThenTheColours) {
   EXPECT_EQ(Grab("plain_again"), plain);
 }
 
+// Marks set while the window holding the board takes no updates (an engine move holds
+// the game window's) leave the board taking updates again once its window does.
+TEST_F(Board2DTest, MarksSetWhileTheWindowHoldsItsUpdatesLeaveTheBoardUpdating) {
+  QWidget window;
+  auto* board = new BoardWindow2D(&window, set, false, true, 3);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.setUpdatesEnabled(false);
+  BoardMarks marks = Cleared();
+  marks.squares.SetValue(kE4, 3);
+  board->SetSquareColors(marks);
+  board->ClearMarks();
+  window.setUpdatesEnabled(true);
+  EXPECT_TRUE(board->updatesEnabled());
+}
+
 TEST_F(Board2DTest, ExecuteInputMoveDrawsThePromotionPiece) {
   Make();
   w->fromSquare = kE2;

@@ -361,29 +361,13 @@ void BoardWindow2D::SetFlipped(uint8_t flipped) {
   if ((flipped ? 1 : 0) != flipped_) ToggleFlip();
 }
 
-namespace {
-
-// The window's picture to the screen at once, also while the window takes no updates:
-// the marks that the program sets show while a dialog holds the game window's updates.
-void ShowMarksNow(QWidget& window) {
-  if (window.updatesEnabled() || !window.isVisible()) {
-    window.repaint();
-    return;
-  }
-  window.setUpdatesEnabled(true);
-  window.repaint();
-  window.setUpdatesEnabled(false);
-}
-
-}  // namespace
-
 void BoardWindow2D::SetSquareColors(const BoardMarks& newMarks) {
   marks.Assign(newMarks);
   QPainter painter(&buffer_);
   DrawAllSquares(painter);
   DrawArrows(painter, marks.arrows, board, [this](int s) { return SquareOrigin(s); }, squareSize_);
   painter.end();
-  ShowMarksNow(*this);
+  repaint();
 }
 
 void BoardWindow2D::ClearMarks() {
@@ -399,7 +383,7 @@ void BoardWindow2D::ClearMarks() {
       }
   }
   painter.end();
-  ShowMarksNow(*this);
+  repaint();
 }
 
 void BoardWindow2D::ExecuteInputMove(uint8_t flag, int promotionType) {
