@@ -17,6 +17,7 @@
 #include <map>
 #include <sstream>
 
+#include "app/playing_params.h"
 #include "app/shell_hooks.h"
 #include "app/ui/zelko_app.h"
 #include "board/ui/board_window_2d.h"
@@ -131,6 +132,12 @@ class DamagedDefaultTreeRebuild : public testing::Test {
       if (entry.path().filename().string().rfind("__TMP$", 0) == 0) names.push_back(entry.path().filename().string());
     return names;
   }
+  // The boxes about the tree (the test's program has no engine, which it also says).
+  std::vector<std::string> TreeErrors() const {
+    std::vector<std::string> errors = services_.CallsStartingWith("ErrorBox: Cannot open");
+    for (const std::string& e : services_.CallsStartingWith("ErrorBox: The tree")) errors.push_back(e);
+    return errors;
+  }
   fs::path Log() const { return fs::path(config_.folder.path()) / "zelkohome" / "protocol.txt"; }
 
   ConfigFolder config_;
@@ -161,7 +168,7 @@ TEST_F(DamagedDefaultTreeRebuild, DeclinedTheFilesStayAndTheGameGoesOnWithoutABo
   EXPECT_EQ(Offers()[0], "AskYesNo: Cannot open\n" + path_ +
                              "\n\nThe tree is damaged. Rebuild it from the games of a database?\n"
                              "Its damaged files stay until the new tree is complete.");
-  EXPECT_EQ(services_.CallsStartingWith("ErrorBox"), std::vector<std::string>{});
+  EXPECT_EQ(TreeErrors(), std::vector<std::string>{});
   EXPECT_TRUE(services_.fileDialogRequests.empty()) << "no database asked for";
   EXPECT_EQ(LinesNaming(Log(), path_), 1);
   EXPECT_TRUE(withoutTree);
@@ -235,7 +242,7 @@ TEST_F(DamagedDefaultTreeRebuild, AcceptedTheTreeHoldsTheChosenDatabasesGamesAnd
   ASSERT_TRUE(rebuilt) << "the rebuilt tree is the engines' book";
   EXPECT_EQ(Offers().size(), 1u);
   EXPECT_TRUE(dialogSeen);
-  EXPECT_EQ(services_.CallsStartingWith("ErrorBox"), std::vector<std::string>{});
+  EXPECT_EQ(TreeErrors(), std::vector<std::string>{});
   EXPECT_TRUE(fs::equivalent(attached, path_));
   EXPECT_TRUE(bookEdit);
   EXPECT_EQ(startGames, 3u);
