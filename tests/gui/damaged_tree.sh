@@ -131,9 +131,11 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
   exit $status
 ' || { cat "$work/program.log" >&2; echo "damaged_tree: failed; the screen is in $screen" >&2; exit 1; }
 status=0
-# The folder's random name aside, which tesseract may misread.
+# The folder's random name aside, which tesseract may misread; the question's icon
+# before the text may be read as a sign or two.
 read_box=$(tr -d '[:space:]' <"$work/box.txt" 2>/dev/null || true)
-if [[ "$read_box" != Cannotopen/*"${tree#"$work"/}"* ]]; then
+before_text=${read_box%%Cannotopen/*}
+if (( ${#before_text} > 6 )) || [[ "$read_box" != *Cannotopen/*"${tree#"$work"/}"* ]]; then
   echo "damaged_tree: the box does not read \"Cannot open $tree\"" >&2
   status=1
 fi
