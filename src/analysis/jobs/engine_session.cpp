@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "analysis/jobs/analysis_host.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_instance.h"
 #include "engines/engine_table.h"
@@ -19,6 +20,13 @@ SearchParams JobLevel(int32_t type, int16_t depth) { return SearchParams{depth, 
 constexpr int kDrainPasses = 4;
 
 }  // namespace
+
+bool JobShouldStop(const bool& stopRequested, StopTarget& job) {
+  if (stopRequested) return true;
+  if (!ProcessShouldStop()) return false;
+  job.Stop();
+  return true;
+}
 
 EngineSession::EngineSession(ChessEngine& engine) : engine_(engine) {}
 
