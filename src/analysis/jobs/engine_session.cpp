@@ -136,7 +136,12 @@ SearchEnd EngineSession::Wait(const std::function<bool()>& stopRequested, int32_
                                                 : std::numeric_limits<uint64_t>::max();
   const WaitEnd end = WaitUntil([&] { return gone() || ended() || stopped() || unheard(); }, deadline, 0);
   if (gone()) return SearchEnd::kEngineGone;
-  if (!ended() && unheard()) return SearchEnd::kNoAnswer;
+  if (!ended() && unheard()) {
+    // The job ends on it: the user hears why, as of an engine that does not stop.
+    if (EngineTable* table = EngineTable::Current())
+      if (EngineInstance* instance = table->FindById(watched)) instance->ReportNoAnswer();
+    return SearchEnd::kNoAnswer;
+  }
   if (end == WaitEnd::kDeadline) return StopAndWait(watched);
   if (end == WaitEnd::kQuit || !ended()) {
     const SearchEnd after = StopAndWait(watched);
