@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "analysis/jobs/analysis_host.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_instance.h"
 #include "engines/engine_table.h"
@@ -19,6 +20,13 @@ SearchParams JobLevel(int32_t type, int16_t depth) { return SearchParams{depth, 
 constexpr int kDrainPasses = 4;
 
 }  // namespace
+
+bool JobShouldStop(const bool& stopRequested, StopTarget& job) {
+  if (stopRequested) return true;
+  if (!ProcessShouldStop()) return false;
+  job.Stop();
+  return true;
+}
 
 EngineSession::EngineSession(ChessEngine& engine) : engine_(engine) {}
 
@@ -128,7 +136,12 @@ SearchEnd EngineSession::Wait(const std::function<bool()>& stopRequested, int32_
                                                 : std::numeric_limits<uint64_t>::max();
   const WaitEnd end = WaitUntil([&] { return gone() || ended() || stopped() || unheard(); }, deadline, 0);
   if (gone()) return SearchEnd::kEngineGone;
-  if (!ended() && unheard()) return SearchEnd::kNoAnswer;
+  if (!ended() && unheard()) {
+    // The job ends on it: the user hears why, as of an engine that does not stop.
+    if (EngineTable* table = EngineTable::Current())
+      if (EngineInstance* instance = table->FindById(watched)) instance->ReportNoAnswer();
+    return SearchEnd::kNoAnswer;
+  }
   if (end == WaitEnd::kDeadline) return StopAndWait(watched);
   if (end == WaitEnd::kQuit || !ended()) {
     const SearchEnd after = StopAndWait(watched);
