@@ -21,6 +21,10 @@ namespace {
 constexpr std::string_view kProductWord = "ZELKO";
 constexpr const char* kEndgameModule = "CDRom_WF.eng";
 constexpr uint32_t kAfterLoadMs = 500;
+// The longest wait for a module's start (an external engine may take seconds to come
+// up on a busy machine) and then for its name and author.
+constexpr uint32_t kStartWaitMs = 20000;
+constexpr uint32_t kNameWaitMs = 2000;
 
 EngineManager*& CurrentManager() {
   static EngineManager* manager = nullptr;
@@ -487,14 +491,26 @@ EngineInstance* EngineManager::LoadModule(const std::string& path) {
   const int32_t id = instance->Id();
   // The module starts on its own thread meanwhile. Its start result is the last of
   // its start reports: once that is in, the rest of the pause would wait for nothing.
-  PauseWithEvents(kAfterLoadMs, [&] {
+  // The pause is counted in slices, which a program busy with events runs through
+  // before a slow module has started: the wait then goes on by the clock.
+  const auto started = [&] {
     if (table_->HasHostGone(id)) return true;
-    const EngineInstance* started = table_->FindById(id);
-    return started == nullptr || started->StartResultReceived();
-  });
+    const EngineInstance* live = table_->FindById(id);
+    return live == nullptr || live->StartResultReceived();
+  };
+  if (PauseWithEvents(kAfterLoadMs, started) == WaitEnd::kDeadline) WaitUntil(started, DeadlineIn(kStartWaitMs));
   table_->QueryEngineInfo();
   instance = table_->FindById(id);
-  return table_->DropIfStartFailed(instance) ? nullptr : instance;
+  if (table_->DropIfStartFailed(instance)) return nullptr;
+  // The engine is named from the start (the window's title, an analysis's annotator).
+  WaitUntil(
+      [&] {
+        const EngineInstance* live = table_->FindById(id);
+        return live == nullptr || live->HostGone() || !live->StartResultReceived() ||
+               (!live->Name().empty() && !live->Author().empty());
+      },
+      DeadlineIn(kNameWaitMs));
+  return table_->FindById(id);
 }
 
 void EngineManager::LoadDefaultEngine(std::string_view defaultBook) {
