@@ -112,7 +112,8 @@ bool Search::TimeCheck(int64_t limit) {
   const uint8_t flags = control_.time_flags.load(std::memory_order_relaxed);
   if (flags & kTimeNoLimit) return false;
   if (control_.depth.load(std::memory_order_relaxed) < 2) return false;
-  if (control_.Elapsed() <= (limit >> shortening_)) return false;
+  const int shift = control_.spend_all.load(std::memory_order_relaxed) ? 0 : shortening_;
+  if (control_.Elapsed() <= (limit >> shift)) return false;
   // The time is over: noted for a ponder hit, and the time-up flag unless pondering.
   // A pondering search stops all the same; the driver's check after the iteration
   // then ends the run.
