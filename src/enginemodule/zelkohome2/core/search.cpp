@@ -1,6 +1,7 @@
 #include "enginemodule/zelkohome2/core/search.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -30,6 +31,17 @@ int32_t FromTable(int16_t stored, int ply) {
 }
 
 bool SameSquares(const Move& a, const Move& b) { return a.from == b.from && a.to == b.to; }
+
+// Plies by which the n-th move searched at a node of the depth is reduced.
+int Reduction(int depth, int n) {
+  static const auto table = [] {
+    std::array<std::array<uint8_t, 64>, 64> t{};
+    for (int d = 1; d < 64; ++d)
+      for (int i = 1; i < 64; ++i) t[static_cast<size_t>(d)][static_cast<size_t>(i)] = static_cast<uint8_t>(0.75 + std::log(d) * std::log(i) / 2.25);
+    return t;
+  }();
+  return table[static_cast<size_t>(std::min(depth, 63))][static_cast<size_t>(std::min(n, 63))];
+}
 
 }  // namespace
 
@@ -223,6 +235,11 @@ int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
   const Move killer_move{killer.from, killer.to, killer.flags};
   const Move two_up = ply >= 2 ? best_[static_cast<size_t>(ply - 2)] : Move{};
 
+  int searched = 0;
+  auto is_tt = [&](const Move& m) { return has_tt && SameSquares(m, tt_move); };
+  auto is_killer = [&](const Move& m) {
+    return (killer.from != killer.to && SameSquares(m, killer_move)) || (two_up.from != two_up.to && SameSquares(m, two_up));
+  };
   auto search_move = [&](const Move& m) -> bool {
     const Handle mover = p.board(m.from);
     const bool quiet = p.board(m.to) == 0 && (m.flags & kFlagKindMask) != kFlagEnPassant && !IsPromotion(m.flags);
@@ -244,11 +261,27 @@ int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
       else if ((in_check || (rec.flags & kFlagCheck)) && m.to != last_to) ext = 1;
     }
     const int child_depth = depth - 1 + ext;
+    ++searched;
     int32_t v;
     // At the horizon a move is searched further only when the static value after it
     // is above alpha; a move that gives check always leads to an evasion node.
-    if (child_depth <= 0 && p.current().check == 0 && after <= alpha) v = after;
-    else v = -Node(ply + 1, child_depth, -beta, -alpha);
+    if (child_depth <= 0 && p.current().check == 0 && after <= alpha) {
+      v = after;
+    } else {
+      // A late quiet move that gives no check is first searched shallower, by more the
+      // deeper the node and the later the move, against alpha alone; only a move that
+      // beats alpha there is searched again at full depth.
+      const int r = full_width && quiet && ext == 0 && depth >= 3 && searched > 3 && p.current().check == 0 &&
+                            alpha > -kMateBound && !is_tt(m) && !is_killer(m)
+                        ? std::min(Reduction(depth, searched), child_depth)
+                        : 0;
+      if (r > 0) {
+        v = -Node(ply + 1, child_depth - r, -alpha - 8, -alpha);
+        if (!aborted_ && v > alpha) v = -Node(ply + 1, child_depth, -beta, -alpha);
+      } else {
+        v = -Node(ply + 1, child_depth, -beta, -alpha);
+      }
+    }
     p.UnmakeMove();
     if (aborted_) return true;
     if (v > best) best = v, best_move = m;
@@ -277,10 +310,6 @@ int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
       if (search_move(m)) return true;
     }
     return false;
-  };
-  auto is_tt = [&](const Move& m) { return has_tt && SameSquares(m, tt_move); };
-  auto is_killer = [&](const Move& m) {
-    return (killer.from != killer.to && SameSquares(m, killer_move)) || (two_up.from != two_up.to && SameSquares(m, two_up));
   };
   auto run = [&](MoveGenerator gen, auto&& skip) -> bool {
     Move m;
