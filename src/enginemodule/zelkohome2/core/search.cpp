@@ -32,6 +32,10 @@ int32_t FromTable(int16_t stored, int ply) {
 
 bool SameSquares(const Move& a, const Move& b) { return a.from == b.from && a.to == b.to; }
 
+// Near the leaves (depth 1 and 2): the margin above a quiet move's static value that
+// must reach alpha for the move to be searched.
+constexpr int32_t kFutilityMargin[3] = {0, 256, 512};
+
 // Plies by which the n-th move searched at a node of the depth is reduced.
 int Reduction(int depth, int n) {
   static const auto table = [] {
@@ -262,19 +266,23 @@ int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
     }
     const int child_depth = depth - 1 + ext;
     ++searched;
+    // A quiet move that gives no check and is neither the table's move nor a killer.
+    const bool plain_quiet = full_width && quiet && ext == 0 && p.current().check == 0 && std::abs(alpha) < kMateBound &&
+                             !is_tt(m) && !is_killer(m);
     int32_t v;
-    // At the horizon a move is searched further only when the static value after it
-    // is above alpha; a move that gives check always leads to an evasion node.
-    if (child_depth <= 0 && p.current().check == 0 && after <= alpha) {
+    if (plain_quiet && depth <= 2 && after + kFutilityMargin[depth] <= alpha) {
+      // Near the leaves such a move is not searched when even a margin above its static
+      // value stays below alpha.
+      v = after;
+    } else if (child_depth <= 0 && p.current().check == 0 && after <= alpha) {
+      // At the horizon a move is searched further only when the static value after it
+      // is above alpha; a move that gives check always leads to an evasion node.
       v = after;
     } else {
       // A late quiet move that gives no check is first searched shallower, by more the
       // deeper the node and the later the move, against alpha alone; only a move that
       // beats alpha there is searched again at full depth.
-      const int r = full_width && quiet && ext == 0 && depth >= 3 && searched > 3 && p.current().check == 0 &&
-                            alpha > -kMateBound && !is_tt(m) && !is_killer(m)
-                        ? std::min(Reduction(depth, searched), child_depth)
-                        : 0;
+      const int r = plain_quiet && depth >= 3 && searched > 3 ? std::min(Reduction(depth, searched), child_depth) : 0;
       if (r > 0) {
         v = -Node(ply + 1, child_depth - r, -alpha - 8, -alpha);
         if (!aborted_ && v > alpha) v = -Node(ply + 1, child_depth, -beta, -alpha);
