@@ -5,6 +5,7 @@
 #include "analysis/jobs/analysis_host.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_instance.h"
+#include "engines/engine_lending.h"
 #include "engines/engine_table.h"
 #include "engines/engine_wait.h"
 
@@ -43,11 +44,13 @@ void EngineSession::Save() {
   savedLines_ = engine_.NumberOfMainlines;
   savedBook_ = engine_.Book;
   saved_ = true;
+  ++gJobsHoldingEngine;
 }
 
 void EngineSession::Restore() {
   if (!saved_) return;
   saved_ = false;
+  --gJobsHoldingEngine;
   engine_.Book = savedBook_;
   engine_.SetNumberOfMainlines(savedLines_);
   engine_.Params = savedParams_;
