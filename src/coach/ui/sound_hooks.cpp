@@ -88,7 +88,9 @@ bool SoundHooks::HasSecondMusicFolder() const { return music_ && music_->HasComp
 int SoundHooks::PollMusic() { return music_ ? music_->Poll() : 0; }
 
 void SoundHooks::MakeSink() {
-  if (!sink_) sink_ = makeSink_ ? makeSink_() : MakeAudioSink();
+  // The output itself opens with the first sound played.
+  if (!sink_)
+    sink_ = std::make_unique<DeferredAudioSink>([this] { return makeSink_ ? makeSink_() : MakeAudioSink(); });
 }
 
 void SoundHooks::ReleaseUnusedSink() {

@@ -24,7 +24,8 @@ class SoundHooks : public CoachHooks {
   explicit SoundHooks(SinkFactory makeSink = {}, MidiFactory makeMidi = {});
   ~SoundHooks() override;
 
-  // The board sounds and the sound manager share one sink, made with the first.
+  // The board sounds and the sound manager share one sink, made with the first; the
+  // machine's output behind it opens with the first sound.
   void CreateSoundEffects() override;
   void DeleteSoundEffects() override;
   void CreateSoundManager() override;
@@ -85,14 +86,15 @@ class SoundHooks : public CoachHooks {
   Chatter* TheChatter() { return chatter_.Get(); }
   MusicPlayer* Music() { return music_.get(); }
   SoundManager* Manager() { return manager_.get(); }
-  AudioSink* Sink() { return sink_.get(); }
+  // The machine's output once a sound has opened it, else null.
+  AudioSink* Sink() { return sink_ ? sink_->Made() : nullptr; }
 
  private:
   void MakeSink();
   void ReleaseUnusedSink();
 
   SinkFactory makeSink_;
-  std::unique_ptr<AudioSink> sink_;
+  std::unique_ptr<DeferredAudioSink> sink_;
   std::unique_ptr<SoundManager> manager_;
   std::unique_ptr<SoundEffects> effects_;
   MidiFactory makeMidi_;
