@@ -25,7 +25,8 @@ class SoundHooks : public CoachHooks {
   ~SoundHooks() override;
 
   // The board sounds and the sound manager share one sink, made with the first; the
-  // machine's output behind it opens with the first sound.
+  // machine's output behind it opens with the first sound or on the event loop's
+  // second turn, whichever comes first.
   void CreateSoundEffects() override;
   void DeleteSoundEffects() override;
   void CreateSoundManager() override;
@@ -91,6 +92,9 @@ class SoundHooks : public CoachHooks {
 
  private:
   void MakeSink();
+  // Opens the machine's output from the event loop, one turn after the program's loop
+  // started (at once without a program).
+  void OpenOutputLater(std::weak_ptr<int> alive, bool turnPassed);
   void ReleaseUnusedSink();
 
   SinkFactory makeSink_;
@@ -101,6 +105,8 @@ class SoundHooks : public CoachHooks {
   std::unique_ptr<MidiPlayer> midi_;
   std::unique_ptr<MusicPlayer> music_;
   AppChatterSettings chatterSettings_;
+  // Calls posted to the event loop do nothing once the hooks are gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   ChatterHost chatter_{chatterSettings_};
 };
 
