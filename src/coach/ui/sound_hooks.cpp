@@ -98,12 +98,13 @@ void SoundHooks::MakeSink() {
   if (QCoreApplication::instance()) OpenOutputLater(std::weak_ptr<int>(alive_), false);
 }
 
-void SoundHooks::OpenOutputLater(std::weak_ptr<int> alive, bool turnPassed) {
-  QTimer::singleShot(0, [this, alive, turnPassed] {
+void SoundHooks::OpenOutputLater(std::weak_ptr<int> alive, bool turnPassed, int afterMs) {
+  QTimer::singleShot(afterMs, [this, alive, turnPassed] {
     if (alive.expired() || !sink_) return;
-    // Events handled while the start-up still runs (an engine's start) do not count.
+    // Events handled while the start-up still runs (an engine's start, a box) do not
+    // count; it is looked at again a little later, not on every event.
     const ZelkoApp* app = ZelkoApp::Instance();
-    if (app && !app->IsLoopRunning()) return OpenOutputLater(alive, false);
+    if (app && !app->IsLoopRunning()) return OpenOutputLater(alive, false, kStartUpCheckMs);
     if (!turnPassed) return OpenOutputLater(alive, true);
     sink_->Output();
   });

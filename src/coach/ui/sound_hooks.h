@@ -94,7 +94,8 @@ class SoundHooks : public CoachHooks {
   void MakeSink();
   // Opens the machine's output from the event loop, one turn after the program's loop
   // started (at once without a program).
-  void OpenOutputLater(std::weak_ptr<int> alive, bool turnPassed);
+  void OpenOutputLater(std::weak_ptr<int> alive, bool turnPassed, int afterMs = 0);
+  static constexpr int kStartUpCheckMs = 50;
   void ReleaseUnusedSink();
 
   SinkFactory makeSink_;
