@@ -231,7 +231,8 @@ PY
         convert "$ARTIFACTS/engine_journey_analysis_end.png" -crop "${nw}x${nh}+${nx}+${ny}" +repage \
           -resize 300% "$WORK/notation.png"
         tesseract "$WORK/notation.png" "$WORK/notation" >/dev/null 2>&1
-        [[ "$(tr "\n" " " <"$WORK/notation.txt")" == *"Zelko Home 2 (1s)"* ]] ||
+        # (tesseract may lose the closing bracket of the italic line)
+        [[ "$(tr "\n" " " <"$WORK/notation.txt")" == *"Zelko Home 2 (1s"* ]] ||
           fail "the notation names no annotator \"Zelko Home 2 (1s)\": $(head -3 "$WORK/notation.txt" | tr "\n" " ")"
       else
         shot stalled
