@@ -686,6 +686,68 @@ TEST_F(ProgramJobsOverrun, TheStopKeyAsksAndAYesStopsTheJob) {
   });
 }
 
+// The stop key during a test-set run asks whether to stop it: Yes ends the run in the
+// position it is at, No lets it go on through every position.
+TEST_F(ProgramJobsOverrun, TheStopKeyAsksAndAYesStopsATestSetRun) {
+  std::ifstream in(std::string(ZH_SOURCE_DIR) + "/tests/analysis/testsets/sixteen.epd");
+  std::string three, line;
+  for (int i = 0; i < 3 && std::getline(in, line); ++i) three += line + "\n";
+  const std::string base = play.config.folder / "three";
+  std::ofstream(base + ".epd") << three;
+  auto database = std::make_unique<TqgDatabase>(base, true);
+  ASSERT_EQ(EpdImport(base, [&](TQGame& g) { return database->AsFileDatabase()->AppendGame(g); }), 1);
+  ASSERT_EQ(database->GetCount(), 3);
+  ZelkoApp::SetTestSetFactories([](ZelkoApp&) { return std::make_unique<ProgramTestSetView>(); },
+                                [&](ZelkoApp&) { return std::make_unique<FixedShownDatabase>(database.get()); });
+  play.Run([&] {
+    const std::string question = "AskYesNo: '" + GetMessageText(msg::M_TESTSET_JOB) + "'\n" +
+                                 GetMessageText(msg::M_JOB_STOP_QUESTION);
+    for (const bool yes : {true, false}) {
+      SCOPED_TRACE(yes ? "Yes" : "No");
+      std::filesystem::remove(Engines() / "ZelkoHome9.eng.log");
+      play.services.calls.clear();
+      OnNextDialog<ModalTESTSET>([&](ModalTESTSET& d) {
+        Control<QSpinBox>(d, ControlKind::NumberField, ModalTESTSET::kTime)->setValue(1);
+        Control<QSpinBox>(d, ControlKind::NumberField, ModalTESTSET::kExtraPly)->setValue(0);
+        Control<QSpinBox>(d, ControlKind::NumberField, ModalTESTSET::kFirstPosition)->setValue(1);
+        d.accept();
+      });
+      Table("* | hold! | 1 0\n");
+      const int before = play.app->Log()->Window() != nullptr ? play.app->Log()->Window()->Lines().rowCount() : 0;
+      bool pressed = false;
+      QTimer ticker;
+      QObject::connect(&ticker, &QTimer::timeout, [&] {
+        play.services.ticks += 25;
+        if (pressed || !play.app->Jobs().IsProcessRunning()) return;
+        const std::vector<std::string> searches = Searches();
+        if (std::none_of(searches.begin(), searches.end(), [](const std::string& s) { return s.starts_with("r5k1/"); }))
+          return;
+        pressed = true;
+        play.services.answers.push_back(yes);
+        QTest::keyClick(play.window, Qt::Key_H, Qt::ControlModifier | Qt::AltModifier);
+      });
+      ticker.start(5);
+      play.Key(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+      ticker.stop();
+      Table("");
+      ASSERT_TRUE(pressed) << "the second position was never searched";
+      EXPECT_EQ(play.services.CallsStartingWith("AskYesNo"), std::vector<std::string>{question});
+      EXPECT_FALSE(play.app->Jobs().IsProcessRunning());
+      // Position lines ("1. <title>"), then the summary.
+      const LineModel& lines = play.app->Log()->Window()->Lines();
+      int positions = 0;
+      for (int row = before; row < lines.rowCount(); ++row)
+        positions += lines.Line(row).size() > 2 && lines.Line(row)[0].isDigit() && lines.Line(row)[1] == '.';
+      EXPECT_EQ(positions, yes ? 2 : 3) << "the run ends in the position it is at";
+      const std::string summary = lines.Line(lines.rowCount() - 1).toStdString();
+      EXPECT_TRUE(summary.starts_with(GetMessageText(msg::M_TESTSET_SOLVED) + ": 0 of " + (yes ? "1" : "3")))
+          << summary;
+    }
+  });
+  play.app.reset();
+  ZelkoApp::SetTestSetFactories(nullptr, nullptr);
+}
+
 // The middle of the notation's first move entry, in the rows' coordinates.
 std::optional<QPoint> FirstMovePoint(NotationWindow& w) {
   const auto& lines = w.Layout().Lines();

@@ -213,7 +213,15 @@ bool TestSetRunner::RunPosition(int32_t number, Database& database) {
   // OnTimer ends every position by twice the time; the bound only keeps a wait
   // without a timer from running for ever.
   const uint32_t boundMs = static_cast<uint32_t>(std::max(params_.testTime, 1)) * 2000 + 2 * kCheckMs;
-  const WaitEnd end = WaitUntil([this] { return solved_ || stopRequested_ || timedOut_; }, DeadlineIn(boundMs), watched);
+  // The stop key's question is asked while the position runs; a Yes stops the run as
+  // its Stop button does.
+  const WaitEnd end = WaitUntil(
+      [this] {
+        if (solved_ || stopRequested_ || timedOut_) return true;
+        if (ProcessShouldStop()) OnStopRequest();
+        return stopRequested_ != 0;
+      },
+      DeadlineIn(boundMs), watched);
   if (end == WaitEnd::kDeadline && !solved_) timedOut_ = 1;
   if (end == WaitEnd::kQuit || end == WaitEnd::kHostGone) stopRequested_ = 1;
   timer_.reset();
