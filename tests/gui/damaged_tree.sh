@@ -47,6 +47,8 @@ rm -f "$box_shot" "$screen"
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \
   BOX_SHOT="$box_shot" SCREEN_FILE="$screen" PYTHON="$python" SQUARES="$root/tests/gui/changed_squares.py" \
   END_PROGRAM="$root/tests/gui/end_program.sh"
+# One thread for tesseract: its thread pool spins for minutes on a busy machine.
+export OMP_THREAD_LIMIT=1
 export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa.conf"
 unset QT_QPA_PLATFORM
 # See xvfb_game.sh: the X keyboard library trips the strict string checks.

@@ -359,6 +359,8 @@ EOF
 printf '[Analysis]\nPlyDepth=1\n' >>"$work/analysis/zelkohome/Z5.ini"
 
 export PROGRAM="$program" GAMES="$games" WORK="$work" ARTIFACTS="$artifacts" PYTHON="$python"
+# One thread for tesseract: its thread pool spins for minutes on a busy machine.
+export OMP_THREAD_LIMIT=1
 export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa.conf"
 unset QT_QPA_PLATFORM
 # See xvfb_game.sh: the X keyboard library trips the strict string checks.

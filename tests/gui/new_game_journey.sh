@@ -50,6 +50,8 @@ printf '[General]\nLife=5\nDoLogon=1\nCurrentDB=%s\n[Playing]\nSavedOnExit=2\n' 
 rm -f "$artifacts"/new_game_journey_*.png
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \
   ARTIFACTS="$artifacts" PYTHON="$python" HERE="$root/tests/gui"
+# One thread for tesseract: its thread pool spins for minutes on a busy machine.
+export OMP_THREAD_LIMIT=1
 export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa.conf"
 unset QT_QPA_PLATFORM
 # See xvfb_game.sh: the X keyboard library trips the strict string checks.

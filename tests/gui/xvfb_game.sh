@@ -59,6 +59,8 @@ export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$layout" PROGRAM="$program" SCR
   EARLIER_FILE="$earlier" START_FILE="$start" END_PROGRAM="$root/tests/gui/end_program.sh"
 # No sound server and no sound card configuration: the start finds no audio output
 # and says so once in its log, never on the terminal.
+# One thread for tesseract: its thread pool spins for minutes on a busy machine.
+export OMP_THREAD_LIMIT=1
 export PULSE_SERVER="unix:$config/no-sound-server" ALSA_CONFIG_PATH="$config/no-alsa.conf"
 unset QT_QPA_PLATFORM
 # The X keyboard library hands strndup a length past its NUL-ended string; the strict
