@@ -67,7 +67,7 @@ TEST(ProgramSound, StartsAndEndsWithoutAudioDevice) {
   Clock clock;
   SoundHooks sound;
   ScopedHooks hooks(ShellHooks{.coach = &sound});
-  bool madeAtStart = false, soundOn = false, boardFound = false, musicFound = false;
+  bool madeAtStart = false, outputAfterStart = false, soundOn = false, boardFound = false, musicFound = false;
   bool coachSpeaksForTheAnalysis = false;
   bool commentatorReady = false;
   std::string credit, farewell;
@@ -84,7 +84,11 @@ TEST(ProgramSound, StartsAndEndsWithoutAudioDevice) {
   options.pump = [&] { clock.ticks += 100; };
   std::unique_ptr<ZelkoApp> app;
   options.runEventLoop = [&] {
-    madeAtStart = sound.Manager() != nullptr && dynamic_cast<NullAudioSink*>(sound.Sink());
+    // The board sounds and the manager are made; the machine's output opens once the
+    // event loop runs (here: without a sound server, the null output).
+    madeAtStart = sound.Manager() != nullptr && sound.Effects() != nullptr && sound.Sink() == nullptr;
+    for (int turn = 0; turn < 10 && !sound.Sink(); ++turn) QCoreApplication::processEvents();
+    outputAfterStart = dynamic_cast<NullAudioSink*>(sound.Sink()) != nullptr;
     soundOn = sound.Effects() && sound.Effects()->on;
     // The sounds are found in the program's data folder.
     boardFound = sound.Effects() &&
@@ -121,6 +125,7 @@ TEST(ProgramSound, StartsAndEndsWithoutAudioDevice) {
     unsetenv("XDG_CONFIG_HOME");
 
   EXPECT_TRUE(madeAtStart);
+  EXPECT_TRUE(outputAfterStart);
   EXPECT_TRUE(soundOn);
   EXPECT_TRUE(boardFound);
   EXPECT_TRUE(musicFound);

@@ -1,5 +1,8 @@
 #include "coach/ui/sound_hooks.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include "app/app_params.h"
 #include "app/languages.h"
 #include "app/ui/zelko_app.h"
@@ -88,7 +91,23 @@ bool SoundHooks::HasSecondMusicFolder() const { return music_ && music_->HasComp
 int SoundHooks::PollMusic() { return music_ ? music_->Poll() : 0; }
 
 void SoundHooks::MakeSink() {
-  if (!sink_) sink_ = makeSink_ ? makeSink_() : MakeAudioSink();
+  if (sink_) return;
+  // The output itself opens with the first sound played, or once the program's event
+  // loop runs: on a later turn than the one that lays out the first window.
+  sink_ = std::make_unique<DeferredAudioSink>([this] { return makeSink_ ? makeSink_() : MakeAudioSink(); });
+  if (QCoreApplication::instance()) OpenOutputLater(std::weak_ptr<int>(alive_), false);
+}
+
+void SoundHooks::OpenOutputLater(std::weak_ptr<int> alive, bool turnPassed, int afterMs) {
+  QTimer::singleShot(afterMs, [this, alive, turnPassed] {
+    if (alive.expired() || !sink_) return;
+    // Events handled while the start-up still runs (an engine's start, a box) do not
+    // count; it is looked at again a little later, not on every event.
+    const ZelkoApp* app = ZelkoApp::Instance();
+    if (app && !app->IsLoopRunning()) return OpenOutputLater(alive, false, kStartUpCheckMs);
+    if (!turnPassed) return OpenOutputLater(alive, true);
+    sink_->Output();
+  });
 }
 
 void SoundHooks::ReleaseUnusedSink() {
