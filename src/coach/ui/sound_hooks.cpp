@@ -94,7 +94,18 @@ void SoundHooks::MakeSink() {
   if (sink_) return;
   // The output itself opens with the first sound played, or once the program's event
   // loop runs: on a later turn than the one that lays out the first window.
-  sink_ = std::make_unique<DeferredAudioSink>([this] { return makeSink_ ? makeSink_() : MakeAudioSink(); });
+  sink_ = std::make_unique<DeferredAudioSink>([this] {
+    if (makeSink_) return makeSink_();
+    // Its line (no audio device) is one of the start-up's: in the program it reaches
+    // the message log as those do, without bringing the log's window up over the
+    // game window.
+    return MakeAudioSink([](std::string_view line) {
+      if (ZelkoApp* app = ZelkoApp::Instance())
+        app->LogLineQuietly(line);
+      else
+        LogLine(line);
+    });
+  });
   if (QCoreApplication::instance()) OpenOutputLater(std::weak_ptr<int>(alive_), false);
 }
 
