@@ -21,7 +21,7 @@
 #include <string>
 
 #include "analysis/ui/analysis_dialogs.h"
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/zelko_app.h"
 #include "books/ui/book_commands.h"
 #include "coach/move_commentator_patterns.h"

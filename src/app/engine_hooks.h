@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "database/database.h"
 #include "database/database_manager.h"
 #include "database/game/game_item.h"

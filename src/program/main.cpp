@@ -2,7 +2,7 @@
 #include <QApplication>
 
 #include "analysis/ui/analysis_dialogs.h"
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/zelko_app.h"
 #include "books/ui/book_commands.h"
 #include "books/ui/tree_commands_install.h"

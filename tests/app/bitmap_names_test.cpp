@@ -1,4 +1,4 @@
-#include "app/bitmap_names.h"
+#include "shell/bitmap_names.h"
 
 #include <gtest/gtest.h>
 

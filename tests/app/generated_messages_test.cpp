@@ -9,8 +9,8 @@
 #include <set>
 #include <sstream>
 
-#include "app/message_file.h"
-#include "app/message_ids.h"
+#include "shell/message_file.h"
+#include "shell/message_ids.h"
 #include "support/recording_services.h"
 
 namespace zh {

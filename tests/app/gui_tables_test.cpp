@@ -1,4 +1,4 @@
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "app/locations.h"
+#include "shell/locations.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "app/languages.h"
+#include "shell/languages.h"
 #include "temp_folder.h"
 
 namespace zh {

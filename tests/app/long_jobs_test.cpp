@@ -2,7 +2,7 @@
 // progress shortcut's answer.
 #include <gtest/gtest.h>
 
-#include "app/long_jobs.h"
+#include "shell/long_jobs.h"
 #include "support/recording_services.h"
 
 namespace zh {

@@ -1,9 +1,9 @@
-#include "app/message_file.h"
+#include "shell/message_file.h"
 
 #include <gtest/gtest.h>
 
-#include "app/message_ids.h"
-#include "app/message_reader.h"
+#include "shell/message_ids.h"
+#include "shell/message_reader.h"
 #include "support/recording_services.h"
 #include "temp_folder.h"
 

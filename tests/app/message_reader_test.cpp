@@ -1,4 +1,4 @@
-#include "app/message_reader.h"
+#include "shell/message_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/text_case.h"
+#include "shell/text_case.h"
 
 #include <gtest/gtest.h>
 

@@ -23,10 +23,10 @@
 #include <sstream>
 
 #include "analysis/training/program_tutor.h"
-#include "app/app_params.h"
-#include "app/d3_settings_record.h"
-#include "app/playing_params.h"
-#include "app/shell_hooks.h"
+#include "shell/app_params.h"
+#include "board/d3/d3_settings_record.h"
+#include "shell/playing_params.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/feedback_dialog.h"
 #include "app/ui/logon_dialog.h"
 #include "app/ui/message_log.h"
@@ -45,7 +45,7 @@
 #include "engines/engine_manager.h"
 #include "engines/eval_watch.h"
 #include "engines/game/game_manager.h"
-#include "app/message_file.h"
+#include "shell/message_file.h"
 #include "engines/tournament/tournament_controller.h"
 #include "tournament/elo_rating_list.h"
 #include "../app/temp_folder.h"

@@ -1,4 +1,4 @@
-#include "board/board_colors.h"
+#include "shell/board_colors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "board/palette_table.h"
+#include "shell/palette_table.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include "books/ui/book_load_dialog.h"
 #include "books/ui/book_options_dialogs.h"
 #include "books/tree/tree_book.h"
-#include "app/analysis_params.h"
+#include "analysis/analysis_params.h"
 #include "database/game/game_cursor.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_pool.h"

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/app_params.h"
-#include "app/playing_params.h"
-#include "app/shell_hooks.h"
+#include "shell/app_params.h"
+#include "shell/playing_params.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/options_dialog.h"
 #include "app/ui/zelko_app.h"
 #include "board/d3/camera.h"

@@ -21,7 +21,7 @@
 #include "core/rules/movelist.h"
 #include "core/rules/position.h"
 #include "core/temp_dir.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/toolbox/int_array.h"
 #include "database/corpus_game.h"
 #include "database/eco_text.h"

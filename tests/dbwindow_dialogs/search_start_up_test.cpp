@@ -34,7 +34,7 @@
 #include "dbwindow/ui/search_mask_dialog.h"
 #include "dbwindow_dialogs/dialog_support.h"
 #include "dbwindow_ui/db_window_support.h"
-#include "app/playing_params.h"
+#include "shell/playing_params.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow_ui/play_support.h"

@@ -11,7 +11,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/ui/widgets/touch_box.h"
 #include "core/toolbox/profile_file.h"
 #include "database/database_manager.h"

@@ -22,7 +22,7 @@
 #include <fstream>
 #include <functional>
 
-#include "app/help_ids.h"
+#include "shell/help_ids.h"
 #include "app/title_layout.h"
 #include "app/ui/title_bars.h"
 #include "app/ui/widgets/frames.h"

@@ -14,8 +14,8 @@
 #include <regex>
 #include <set>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
 #include "app/ui/small_dialogs.h"
 #include "core/services.h"
 #include "core/toolbox/int_array.h"

@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QTest>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/widgets/frames.h"
 #include "board_ui/board_ui_support.h"
 #include "engines/engine_views.h"

@@ -1,7 +1,7 @@
 #include <QScreen>
 
 #include "app/temp_folder.h"
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/app_window.h"
 #include "app/ui/frame_geometry.h"
 #include "app/ui/message_log.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/ui/notation_icons.h"
 #include "app/ui/small_widgets.h"
 #include "app/ui/widgets/frames.h"

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QScreen>
 
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "app/temp_folder.h"
 #include "app/ui/widgets/bmp_button.h"
 #include "app/ui/widgets/touch_box.h"

@@ -5,9 +5,9 @@
 #include <QSlider>
 
 #include "app/layout_choice.h"
-#include "app/long_jobs.h"
-#include "app/message_ids.h"
-#include "app/shell_hooks.h"
+#include "shell/long_jobs.h"
+#include "shell/message_ids.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/small_widgets.h"
 #include "app/ui/widgets/bmp_button.h"
 #include "database/game/game_cursor.h"

@@ -17,7 +17,7 @@
 #include <set>
 
 #include "app/game_offers.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/commands/levels_dialog.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/widgets/touch_box.h"

@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/widgets/bmp_button.h"
 #include "app/ui/widgets/touch_box.h"
 #include "core/temp_dir.h"

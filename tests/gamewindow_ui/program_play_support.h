@@ -14,9 +14,9 @@
 #include <memory>
 #include <thread>
 
-#include "app/app_params.h"
-#include "app/playing_params.h"
-#include "app/shell_hooks.h"
+#include "shell/app_params.h"
+#include "shell/playing_params.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/zelko_app.h"
 #include "board/ui/board_window_2d.h"
 #include "engines/chess_engine.h"

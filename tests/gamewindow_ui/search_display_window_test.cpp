@@ -13,8 +13,8 @@
 #include <optional>
 #include <sstream>
 
-#include "app/app_params.h"
-#include "app/playing_params.h"
+#include "shell/app_params.h"
+#include "shell/playing_params.h"
 #include "app/temp_folder.h"
 #include "app/ui/resource_bundle.h"
 #include "app/ui/small_widgets.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <thread>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/widgets/frames.h"
 #include "core/rules/movelist.h"
 #include "core/rules/notation.h"

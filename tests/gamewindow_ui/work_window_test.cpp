@@ -1,6 +1,6 @@
 #include <QCloseEvent>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/widgets/touch_box.h"
 #include "gamewindow/tool_buttons.h"
 #include "gamewindow/ui/centered_text.h"

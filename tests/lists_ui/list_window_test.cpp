@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 #include "app/ui/list_window.h"
 #include "app/ui/widgets/frames.h"
 #include "app_ui/qt_app.h"

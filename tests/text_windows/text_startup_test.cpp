@@ -16,8 +16,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/app_params.h"
-#include "app/shell_hooks.h"
+#include "shell/app_params.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/delayed_call.h"
 #include "app/ui/notation_icons.h"
 #include "app_ui/qt_app.h"

@@ -16,9 +16,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/app_params.h"
-#include "app/shell_hooks.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/shell_hooks.h"
+#include "shell/message_ids.h"
 #include "app/temp_folder.h"
 #include "app/ui/layout_dialog.h"
 #include "app/ui/options_dialog.h"

@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <fstream>
 
-#include "app/app_params.h"
-#include "app/shell_hooks.h"
+#include "shell/app_params.h"
+#include "shell/shell_hooks.h"
 #include "app/symbol_keys.h"
 #include "app/ui/zelko_app.h"
 #include "app_ui/qt_app.h"

@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/resource_bundle.h"
 #include "app/ui/widgets/dib_bitmap.h"
 #include "app_ui/qt_app.h"

@@ -6,8 +6,8 @@
 
 #include "analysis/testsets/test_set_models.h"
 #include "analysis/testsets/test_set_view.h"
-#include "app/app_params.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
 #include "core/rules/eval_value.h"
 #include "core/rules/variation.h"
 #include "core/services.h"

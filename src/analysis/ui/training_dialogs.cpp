@@ -4,7 +4,7 @@
 
 #include "analysis/training/training_question.h"
 #include "analysis/training/training_walks.h"
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/ui/zelko_app.h"
 #include "board/board_marks.h"
 #include "core/rules/notation.h"

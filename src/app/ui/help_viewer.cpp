@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "app/languages.h"
-#include "app/locations.h"
-#include "app/message_ids.h"
+#include "shell/languages.h"
+#include "shell/locations.h"
+#include "shell/message_ids.h"
 #include "app/ui/app_window.h"
 #include "app/ui/resource_dialog.h"
 #include "app/ui/zelko_app.h"

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 #include "app/ui/key_map.h"
 #include "app/ui/widgets/frames.h"
 

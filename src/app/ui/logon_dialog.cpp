@@ -13,11 +13,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/hardware_test.h"
-#include "app/message_ids.h"
-#include "app/playing_params.h"
-#include "app/shell_hooks.h"
+#include "shell/message_ids.h"
+#include "shell/playing_params.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/zelko_app.h"
 #include "core/services.h"
 

@@ -5,11 +5,11 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "app/app_params.h"
-#include "app/gui_tables.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/gui_tables.h"
+#include "shell/message_ids.h"
 #include "app/overview_plies.h"
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/zelko_app.h"
 #include "board/ui/display_board_window.h"
 #include "board/ui/piece_sets.h"

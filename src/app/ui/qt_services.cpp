@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/widgets/dialogs.h"
 

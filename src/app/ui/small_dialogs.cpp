@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/widgets/bitmap_manager.h"
 #include "app/ui/widgets/frames.h"
 #include "board/board_marks.h"

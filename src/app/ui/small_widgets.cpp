@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/resource_bundle.h"
 #include "app/ui/widgets/frames.h"
 #include "board/ui/piece_sets.h"

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <string>
 
-#include "app/app_params.h"
-#include "app/gui_tables.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/gui_tables.h"
+#include "shell/message_ids.h"
 #include "app/ui/widgets/frames.h"
 #include "app/ui/zelko_app.h"
 

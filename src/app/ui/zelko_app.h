@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/long_jobs.h"
+#include "shell/long_jobs.h"
 #include "app/startup_trace.h"
 #include "app/ui/app_window.h"
 #include "app/ui/clock_panel.h"

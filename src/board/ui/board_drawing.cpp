@@ -4,7 +4,7 @@
 #include <QPolygon>
 #include <cmath>
 
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 #include "app/ui/widgets/frames.h"
 
 namespace zh {

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/widgets/frames.h"
 #include "board/ui/raster.h"
 

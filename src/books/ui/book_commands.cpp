@@ -1,7 +1,7 @@
 #include "books/ui/book_commands.h"
 
-#include "app/analysis_params.h"
-#include "app/playing_params.h"
+#include "analysis/analysis_params.h"
+#include "shell/playing_params.h"
 #include "app/ui/zelko_app.h"
 #include "books/loaded_books.h"
 #include "books/ui/book_list_window.h"

@@ -4,7 +4,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/ui/widgets/frames.h"
 #include "books/book_manager.h"
 #include "database/eco_table.h"

@@ -1,9 +1,9 @@
 #include "books/ui/tree_commands_install.h"
 
-#include "app/analysis_params.h"
-#include "app/app_params.h"
-#include "app/playing_params.h"
-#include "app/shell_hooks.h"
+#include "analysis/analysis_params.h"
+#include "shell/app_params.h"
+#include "shell/playing_params.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/zelko_app.h"
 #include "books/book_manager.h"
 #include "books/commands/engine_tree_learner.h"

@@ -6,7 +6,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/small_widgets.h"
 #include "app/ui/widgets/frames.h"
 #include "app/ui/widgets/touch_box.h"

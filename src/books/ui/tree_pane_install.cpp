@@ -2,8 +2,8 @@
 
 #include <QPointer>
 
-#include "app/analysis_params.h"
-#include "app/app_params.h"
+#include "analysis/analysis_params.h"
+#include "shell/app_params.h"
 #include "app/ui/zelko_app.h"
 #include "books/book_manager.h"
 #include "books/tree/opening_tree.h"

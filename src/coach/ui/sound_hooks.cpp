@@ -1,9 +1,9 @@
 #include "coach/ui/sound_hooks.h"
 
-#include "app/app_params.h"
-#include "app/languages.h"
+#include "shell/app_params.h"
+#include "shell/languages.h"
 #include "app/ui/zelko_app.h"
-#include "app/locations.h"
+#include "shell/locations.h"
 #include "coach/fluidsynth_player.h"
 #include "coach/game_annotator.h"
 #include "coach/live_commentator.h"

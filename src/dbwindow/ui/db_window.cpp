@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/app_params.h"
-#include "app/help_ids.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/help_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/help_viewer.h"
 #include "app/ui/key_map.h"
 #include "app/ui/small_dialogs.h"

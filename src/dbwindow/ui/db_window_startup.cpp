@@ -1,8 +1,8 @@
 #include "dbwindow/ui/db_window_startup.h"
 
 #include "analysis/ui/game_window_job_host.h"
-#include "app/app_params.h"
-#include "app/long_jobs.h"
+#include "shell/app_params.h"
+#include "shell/long_jobs.h"
 #include "app/ui/app_window.h"
 #include "app/ui/widgets/bitmap_manager.h"
 #include "app/ui/zelko_app.h"

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
 #include "app/ui/title_bars.h"
 #include "core/services.h"
 #include "core/toolbox/int_array.h"

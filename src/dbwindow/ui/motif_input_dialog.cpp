@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/zelko_app.h"
 #include "core/services.h"
 #include "database/game/game_cursor.h"

@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/app_window.h"
 #include "app/ui/zelko_app.h"
 #include "core/services.h"

@@ -5,7 +5,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/resource_bundle.h"
 
 namespace zh {

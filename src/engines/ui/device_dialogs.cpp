@@ -12,8 +12,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
 #include "app/ui/app_window.h"
 #include "app/ui/zelko_app.h"
 #include "core/services.h"

@@ -8,7 +8,7 @@
 #include <QSpinBox>
 #include <filesystem>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/widgets/dialogs.h"
 #include "core/services.h"
 #include "engines/engine_instance.h"

@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 #include "app/ui/widgets/frames.h"
 #include "gamewindow/centered_text_layout.h"
 

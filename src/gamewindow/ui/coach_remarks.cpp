@@ -1,6 +1,6 @@
 #include "gamewindow/ui/coach_remarks.h"
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/ui/zelko_app.h"
 #include "coach/chatter.h"
 #include "coach/live_commentator.h"

@@ -8,16 +8,16 @@
 #include <QSaveFile>
 #include <QTimer>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/game_offers.h"
-#include "app/message_ids.h"
-#include "app/playing_params.h"
+#include "shell/message_ids.h"
+#include "shell/playing_params.h"
 #include "app/ui/delayed_call.h"
 #include "app/ui/game_commands.h"
 #include "app/ui/print_commands.h"
 #include "app/ui/small_widgets.h"
 #include "app/ui/widgets/bitmap_manager.h"
-#include "app/bitmap_names.h"
+#include "shell/bitmap_names.h"
 #include "app/ui/widgets/touch_box.h"
 #include "app/ui/zelko_app.h"
 #include "board/d3/d3_settings.h"

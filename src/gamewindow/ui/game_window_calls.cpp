@@ -7,9 +7,9 @@
 #include <QImage>
 #include <algorithm>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
-#include "app/playing_params.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
+#include "shell/playing_params.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/widgets/touch_box.h"
 #include "app/ui/zelko_app.h"

@@ -8,10 +8,10 @@
 #include <QScreen>
 #include <QUrl>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/game_offers.h"
 #include "app/game_settings.h"
-#include "app/playing_params.h"
+#include "shell/playing_params.h"
 #include "app/ui/annotation_dialog.h"
 #include "app/ui/board_colors_dialog.h"
 #include "app/ui/commands/levels_dialog.h"

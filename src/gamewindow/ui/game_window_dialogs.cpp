@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/language_switch.h"
-#include "app/languages.h"
+#include "shell/languages.h"
 #include "app/mate_solver.h"
-#include "app/message_ids.h"
-#include "app/playing_params.h"
+#include "shell/message_ids.h"
+#include "shell/playing_params.h"
 #include "app/sys_info.h"
 #include "app/ui/language_dialog.h"
 #include "app/ui/help_viewer.h"

@@ -5,8 +5,8 @@
 #include <QApplication>
 
 #include "app/game_offers.h"
-#include "app/app_params.h"
-#include "app/playing_params.h"
+#include "shell/app_params.h"
+#include "shell/playing_params.h"
 #include "app/ui/zelko_app.h"
 #include "board/board_window.h"
 #include "coach/live_commentator.h"

@@ -1,7 +1,7 @@
 #include "gamewindow/ui/game_window_startup.h"
 
-#include "app/app_params.h"
-#include "app/gui_tables.h"
+#include "shell/app_params.h"
+#include "shell/gui_tables.h"
 #include "app/ui/board_colors_dialog.h"
 #include "analysis/training/program_tutor.h"
 #include "app/ui/zelko_app.h"

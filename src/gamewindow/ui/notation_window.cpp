@@ -6,9 +6,9 @@
 #include <QResizeEvent>
 #include <algorithm>
 
-#include "app/app_params.h"
-#include "app/gui_tables.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/gui_tables.h"
+#include "shell/message_ids.h"
 #include "app/ui/notation_icons.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/small_widgets.h"

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <map>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/ui/list_window.h"
 #include "app/ui/resource_bundle.h"
 #include "app/ui/small_widgets.h"

@@ -13,8 +13,8 @@
 #include <QSpinBox>
 #include <algorithm>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
 #include "app/ui/zelko_app.h"
 #include "app/ui/widgets/bmp_button.h"
 #include "app/ui/widgets/frames.h"

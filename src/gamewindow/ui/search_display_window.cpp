@@ -9,9 +9,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
-#include "app/playing_params.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
+#include "shell/playing_params.h"
 #include "app/ui/resource_bundle.h"
 #include "app/ui/resource_dialog.h"
 #include "app/ui/small_dialogs.h"

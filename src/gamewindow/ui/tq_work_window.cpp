@@ -3,7 +3,7 @@
 #include <QCloseEvent>
 #include <QPainter>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/widgets/bitmap_manager.h"
 #include "app/ui/widgets/frames.h"
 #include "board/palette.h"

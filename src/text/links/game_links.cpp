@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/rules/display_text.h"
 #include "core/rules/notation.h"
 #include "core/services.h"

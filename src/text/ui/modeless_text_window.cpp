@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/ui/delayed_call.h"
 #include "app/ui/small_widgets.h"
 #include "app/ui/zelko_app.h"

@@ -6,7 +6,7 @@
 #include <QUrl>
 
 #include "app/ui/zelko_app.h"
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "coach/sound_manager.h"
 #include "coach/ui/sound_hooks.h"
 #include "core/services.h"

@@ -9,7 +9,7 @@
 #include "app/ui/zelko_app.h"
 #include "core/services.h"
 #include "core/toolbox/code_pages.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow/ui/panes.h"
 #include "gamewindow/ui/replay_dialog.h"

@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <algorithm>
 
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 #include "app/ui/widgets/frames.h"
 #include "core/toolbox/code_pages.h"
 

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
 #include "app/ui/zelko_app.h"
 #include "core/services.h"
 #include "gamewindow/command_registry.h"

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/game_offers.h"
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/logon_dialog.h"
 #include "app/ui/zelko_app.h"
 #include "coach/ui/sound_hooks.h"

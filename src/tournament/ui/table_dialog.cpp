@@ -9,8 +9,8 @@
 #include <QSpinBox>
 #include <algorithm>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
 #include "app/ui/print_commands.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/zelko_app.h"

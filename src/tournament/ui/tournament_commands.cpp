@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "app/playing_params.h"
+#include "shell/playing_params.h"
 #include "app/ui/zelko_app.h"
 #include "engines/engine_manager.h"
 #include "engines/tournament/tournament_controller.h"

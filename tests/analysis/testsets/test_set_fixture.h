@@ -19,7 +19,7 @@
 #include "analysis/testsets/test_set_models.h"
 #include "analysis/testsets/test_set_runner.h"
 #include "analysis/testsets/test_set_view.h"
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_item.h"
 #include "database/headerset/tqg_database.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "books/book_manager.h"
 #include "books/commands/engine_tree_learner.h"
 #include "books/commands/tree_command_host.h"

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "app/bitmap_names.h"
-#include "app/languages.h"
-#include "app/locations.h"
-#include "board/palette_table.h"
+#include "shell/bitmap_names.h"
+#include "shell/languages.h"
+#include "shell/locations.h"
+#include "shell/palette_table.h"
 #include "core/services.h"
 
 namespace zh {

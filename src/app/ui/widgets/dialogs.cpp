@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/widgets/frames.h"
 #include "core/services.h"
 

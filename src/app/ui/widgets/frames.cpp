@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 
 namespace zh {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/widgets/bitmap_manager.h"
 #include "app/ui/widgets/bmp_button.h"
 #include "board/ui/d3/d3_board_win.h"

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 
 namespace zh {

@@ -1,4 +1,4 @@
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "app/analysis_params.h"
+#include "analysis/analysis_params.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/params.h"
-#include "app/settings_fields.h"
+#include "shell/params.h"
+#include "shell/settings_fields.h"
 #include "core/services.h"
 
 namespace zh {

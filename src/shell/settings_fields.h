@@ -9,7 +9,7 @@
 #include <string>
 #include <variant>
 
-#include "board/board_colors.h"
+#include "shell/board_colors.h"
 #include "core/toolbox/profile_file.h"
 
 namespace zh {

@@ -1,7 +1,7 @@
-#include "app/long_jobs.h"
+#include "shell/long_jobs.h"
 
-#include "app/message_ids.h"
-#include "app/shell_hooks.h"
+#include "shell/message_ids.h"
+#include "shell/shell_hooks.h"
 
 namespace zh {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "board/board_colors.h"
-#include "engines/game/key_codes.h"
+#include "shell/board_colors.h"
+#include "shell/key_codes.h"
 
 namespace zh {
 

@@ -1,4 +1,4 @@
-#include "app/settings_fields.h"
+#include "shell/settings_fields.h"
 
 #include <filesystem>
 

@@ -1,8 +1,8 @@
-#include "app/playing_params.h"
+#include "shell/playing_params.h"
 
 #include <algorithm>
 
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 
 namespace zh {
 namespace {

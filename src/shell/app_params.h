@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "app/locations.h"
-#include "app/params.h"
-#include "app/settings_fields.h"
-#include "app/shell_hooks.h"
-#include "board/board_colors.h"
+#include "shell/locations.h"
+#include "shell/params.h"
+#include "shell/settings_fields.h"
+#include "shell/shell_hooks.h"
+#include "shell/board_colors.h"
 #include "core/services.h"
 
 namespace zh {

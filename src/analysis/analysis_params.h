@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "app/params.h"
-#include "app/settings_fields.h"
+#include "shell/params.h"
+#include "shell/settings_fields.h"
 #include "core/services.h"
 #include "engines/engine_entry.h"
 

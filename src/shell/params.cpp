@@ -1,4 +1,4 @@
-#include "app/params.h"
+#include "shell/params.h"
 
 #include <algorithm>
 #include <new>

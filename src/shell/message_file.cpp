@@ -1,9 +1,9 @@
-#include "app/message_file.h"
+#include "shell/message_file.h"
 
-#include "app/languages.h"
-#include "app/locations.h"
-#include "app/message_reader.h"
-#include "app/text_case.h"
+#include "shell/languages.h"
+#include "shell/locations.h"
+#include "shell/message_reader.h"
+#include "shell/text_case.h"
 #include "core/toolbox/scanner.h"
 
 namespace zh {

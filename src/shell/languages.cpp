@@ -1,6 +1,6 @@
-#include "app/languages.h"
+#include "shell/languages.h"
 
-#include "app/locations.h"
+#include "shell/locations.h"
 
 namespace zh {
 namespace {

@@ -1,7 +1,7 @@
 // The 3D view settings as one of the program's settings records.
 #pragma once
 
-#include "app/params.h"
+#include "shell/params.h"
 #include "board/d3/d3_settings.h"
 
 namespace zh {

@@ -1,13 +1,13 @@
-#include "app/app_params.h"
+#include "shell/app_params.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 
-#include "app/languages.h"
-#include "app/locations.h"
-#include "app/message_ids.h"
-#include "app/playing_params.h"
+#include "shell/languages.h"
+#include "shell/locations.h"
+#include "shell/message_ids.h"
+#include "shell/playing_params.h"
 
 namespace zh {
 namespace {

@@ -1,9 +1,9 @@
-#include "board/board_colors.h"
+#include "shell/board_colors.h"
 
 #include <array>
 #include <optional>
 
-#include "board/palette_table.h"
+#include "shell/palette_table.h"
 
 namespace zh {
 namespace {
