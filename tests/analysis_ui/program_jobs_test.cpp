@@ -43,7 +43,7 @@
 #include "app/ui/message_log.h"
 #include "database/headerset/tqg_database.h"
 #include "database/keys/epd_import.h"
-#include "dbwindow/shown_database.h"
+#include "database/shown_database.h"
 #include "database/game/annotation_set.h"
 #include "database/notation_layout.h"
 #include "database/pgn/pgn_writer.h"

@@ -41,7 +41,7 @@
 #include "database/eco_table.h"
 #include "database/eco_text.h"
 #include "database/game/game_item.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 #include "engines/engine_manager.h"
 #include "engines/eval_watch.h"
 #include "engines/game/game_manager.h"

@@ -32,7 +32,7 @@
 #include "database/memory_database.h"
 #include "database/oldformat/tqf_database.h"
 #include "database/pgn/pgn_database.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 #include "support/eco_lines.h"
 #include "support/recording_services.h"
 #include "support/search_corpus.h"

@@ -27,7 +27,7 @@
 #include "database/file_database.h"
 #include "database/game/game_item.h"
 #include "database/headerset/tqg_database.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 #include "dbwindow/ui/games_list_window.h"
 #include "gamewindow/ui/centered_text.h"
 #include "dbwindow/ui/motif_input_dialog.h"

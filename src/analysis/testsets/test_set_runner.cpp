@@ -17,7 +17,7 @@
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/game/move_tree.h"
-#include "dbwindow/shown_database.h"
+#include "database/shown_database.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_instance.h"
 #include "engines/engine_manager.h"

@@ -16,7 +16,7 @@
 #include "app/ui/zelko_app.h"
 #include "database/database_manager.h"
 #include "database/game/game_cursor.h"
-#include "dbwindow/shown_database.h"
+#include "database/shown_database.h"
 #include "engines/engine_entry.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"

@@ -12,7 +12,7 @@
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/headerset/tqg_database.h"
-#include "dbwindow/shown_database.h"
+#include "database/shown_database.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/ui/game_window.h"
 

@@ -27,7 +27,7 @@
 #include "dbwindow/default_database.h"
 #include "dbwindow/games_list_model.h"
 #include "dbwindow/pick_and_import.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 #include "dbwindow/ui/games_list_window.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/ui/centered_text.h"

@@ -6,7 +6,7 @@
 #include "app/ui/app_window.h"
 #include "app/ui/widgets/bitmap_manager.h"
 #include "app/ui/zelko_app.h"
-#include "dbwindow/shown_database.h"
+#include "database/shown_database.h"
 #include "dbwindow/ui/program_db_calls.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/command_table.h"

@@ -14,7 +14,7 @@
 #include "database/game/game_header.h"
 #include "database/game/game_item.h"
 #include "database/search_mask.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 
 namespace zh {
 

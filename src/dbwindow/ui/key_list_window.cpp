@@ -15,7 +15,7 @@
 #include "database/keys/key_file.h"
 #include "database/search_mask.h"
 #include "database/storage/header_record.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 
 namespace zh {
 

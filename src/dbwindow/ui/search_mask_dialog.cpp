@@ -15,7 +15,7 @@
 #include "app/ui/app_window.h"
 #include "app/ui/zelko_app.h"
 #include "core/services.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 #include "dbwindow/ui/annotation_mask_dialog.h"
 #include "dbwindow/ui/motif_input_dialog.h"
 #include "gamewindow/ui/attr_dialog.h"

@@ -24,7 +24,7 @@
 #include "database/game/game_item.h"
 #include "database/headerset/tqg_database.h"
 #include "database/keys/epd_import.h"
-#include "dbwindow/shown_database.h"
+#include "database/shown_database.h"
 #include "engines/engine_instance.h"
 #include "enginemodule/interface/records.h"
 #include "support/fake_timers.h"

@@ -1,4 +1,4 @@
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 
 #include <algorithm>
 #include <bit>

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "dbwindow/game_trace.h"
+#include "database/masks/game_trace.h"
 
 namespace zh {
 

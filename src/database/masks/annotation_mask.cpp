@@ -1,4 +1,4 @@
-#include "dbwindow/annotation_mask.h"
+#include "database/masks/annotation_mask.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
-#include "dbwindow/material_mask.h"
+#include "database/masks/material_mask.h"
 
 #include <bit>
 
 #include "core/toolbox/stream.h"
-#include "dbwindow/mask_block.h"
+#include "database/masks/mask_block.h"
 
 namespace zh {
 

@@ -1,9 +1,9 @@
-#include "dbwindow/maneuver_mask.h"
+#include "database/masks/maneuver_mask.h"
 
 #include <algorithm>
 
 #include "core/toolbox/stream.h"
-#include "dbwindow/mask_block.h"
+#include "database/masks/mask_block.h"
 
 namespace zh {
 

@@ -1,4 +1,4 @@
-#include "dbwindow/game_trace.h"
+#include "database/masks/game_trace.h"
 
 #include <cstring>
 #include <new>

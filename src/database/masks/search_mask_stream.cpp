@@ -6,8 +6,8 @@
 
 #include "core/toolbox/code_pages.h"
 #include "core/toolbox/mem_stream.h"
-#include "dbwindow/mask_block.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/mask_block.h"
+#include "database/masks/search_mask.h"
 
 namespace zh {
 

@@ -1,11 +1,11 @@
-#include "dbwindow/search_mask_fields.h"
+#include "database/masks/search_mask_fields.h"
 
 #include <algorithm>
 
 #include "core/toolbox/code_pages.h"
 #include "database/eco_text.h"
 #include "database/game/header_items.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 
 namespace zh {
 

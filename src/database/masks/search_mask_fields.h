@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "dbwindow/annotation_mask.h"
-#include "dbwindow/maneuver_mask.h"
-#include "dbwindow/material_mask.h"
-#include "dbwindow/motif_mask.h"
+#include "database/masks/annotation_mask.h"
+#include "database/masks/maneuver_mask.h"
+#include "database/masks/material_mask.h"
+#include "database/masks/motif_mask.h"
 
 namespace zh {
 

@@ -1,11 +1,11 @@
-#include "dbwindow/motif_mask.h"
+#include "database/masks/motif_mask.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "core/toolbox/stream.h"
-#include "dbwindow/mask_block.h"
+#include "database/masks/mask_block.h"
 
 namespace zh {
 

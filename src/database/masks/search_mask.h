@@ -10,10 +10,10 @@
 
 #include "database/keys/theme_masks.h"
 #include "database/search_mask.h"
-#include "dbwindow/annotation_mask.h"
-#include "dbwindow/maneuver_mask.h"
-#include "dbwindow/material_mask.h"
-#include "dbwindow/motif_mask.h"
+#include "database/masks/annotation_mask.h"
+#include "database/masks/maneuver_mask.h"
+#include "database/masks/material_mask.h"
+#include "database/masks/motif_mask.h"
 
 namespace zh {
 
