@@ -54,7 +54,7 @@
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "support/pgn_corpus.h"
-#include "app/ui/widgets/bmp_button.h"
+#include "widgets/bmp_button.h"
 
 namespace zh::test {
 namespace {

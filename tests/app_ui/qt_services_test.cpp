@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "shell/message_ids.h"
-#include "app/ui/widgets/dialogs.h"
+#include "widgets/dialogs.h"
 
 #include "qt_app.h"
 

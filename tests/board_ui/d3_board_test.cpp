@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "shell/message_ids.h"
-#include "app/ui/widgets/bmp_button.h"
+#include "widgets/bmp_button.h"
 #include "board/d3/camera.h"
 #include "board/ui/d3/d3_settings_dialog.h"
 #include "board/ui/d3/nav_control.h"

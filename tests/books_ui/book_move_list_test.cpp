@@ -15,7 +15,7 @@
 #include "support/recording_services.h"
 #include "support/test_fen.h"
 #include "shell/app_params.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 
 namespace zh::test {
 namespace {

@@ -12,7 +12,7 @@
 #include <set>
 
 #include "app/ui/app_window.h"
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/touch_box.h"
 #include "app/ui/zelko_app.h"
 #include "board/ui/board_window_2d.h"
 #include "coach/ui/move_tutor_window.h"

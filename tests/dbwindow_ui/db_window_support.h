@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/touch_box.h"
 #include "app/ui/zelko_app.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"

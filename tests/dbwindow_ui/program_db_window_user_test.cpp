@@ -25,7 +25,7 @@
 #include "shell/help_ids.h"
 #include "app/title_layout.h"
 #include "app/ui/title_bars.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "app/ui/help_viewer.h"
 #include "app/ui/overview_dialog.h"
 #include "database/game/game_header.h"

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "shell/message_ids.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "board_ui/board_ui_support.h"
 #include "engines/engine_views.h"
 #include "engines/time_control.h"

@@ -5,7 +5,7 @@
 #include "app/ui/app_window.h"
 #include "app/ui/frame_geometry.h"
 #include "app/ui/message_log.h"
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/touch_box.h"
 #include "app/ui/zelko_app.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/clock_window.h"

@@ -17,7 +17,7 @@
 
 #include "shell/app_params.h"
 #include "shell/playing_params.h"
-#include "app/ui/widgets/bitmap_manager.h"
+#include "widgets/bitmap_manager.h"
 #include "board/d3/d3_settings.h"
 #include "shell/palette_table.h"
 #include "board/ui/d3/d3_board_win.h"

@@ -7,8 +7,8 @@
 
 #include "shell/shell_hooks.h"
 #include "app/temp_folder.h"
-#include "app/ui/widgets/bmp_button.h"
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/bmp_button.h"
+#include "widgets/touch_box.h"
 #include "app/ui/zelko_app.h"
 #include "coach/live_commentator.h"
 #include "database/game/game_cursor.h"

@@ -9,7 +9,7 @@
 #include "shell/message_ids.h"
 #include "shell/shell_hooks.h"
 #include "app/ui/small_widgets.h"
-#include "app/ui/widgets/bmp_button.h"
+#include "widgets/bmp_button.h"
 #include "database/game/game_cursor.h"
 #include "database/game_test_util.h"
 #include "gamewindow/command_registry.h"

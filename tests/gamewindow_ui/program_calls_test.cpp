@@ -20,7 +20,7 @@
 #include "shell/message_ids.h"
 #include "app/ui/commands/levels_dialog.h"
 #include "app/ui/small_dialogs.h"
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/touch_box.h"
 #include "coach/chatter_host.h"
 #include "coach/live_commentator.h"
 #include "core/rules/square_marks.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "shell/shell_hooks.h"
-#include "app/ui/widgets/bmp_button.h"
+#include "widgets/bmp_button.h"
 #include "shell/long_jobs.h"
 #include "app/ui/message_log.h"
 #include "engines/device_manager.h"

@@ -15,8 +15,8 @@
 #include <string>
 
 #include "shell/message_ids.h"
-#include "app/ui/widgets/bmp_button.h"
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/bmp_button.h"
+#include "widgets/touch_box.h"
 #include "core/temp_dir.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"

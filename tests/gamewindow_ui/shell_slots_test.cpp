@@ -12,7 +12,7 @@
 #include "app/ui/board_colors_dialog.h"
 #include "app/ui/language_dialog.h"
 #include "app/ui/sys_info_dialog.h"
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/touch_box.h"
 #include "app/ui/zelko_app.h"
 #include "core/services.h"
 #include "engines/engine_table.h"

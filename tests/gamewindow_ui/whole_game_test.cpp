@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "shell/message_ids.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "core/rules/movelist.h"
 #include "core/rules/notation.h"
 #include "engines/chess_engine.h"

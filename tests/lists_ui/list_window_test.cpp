@@ -12,7 +12,7 @@
 
 #include "shell/gui_tables.h"
 #include "app/ui/list_window.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "app_ui/qt_app.h"
 #include "core/toolbox/int_array.h"
 #include "support/fake_timers.h"

@@ -7,7 +7,7 @@
 #include "app/feedback_meter.h"
 #include "shell/long_jobs.h"
 #include "app/ui/feedback_dialog.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "app_ui/qt_app.h"
 #include "support/recording_services.h"
 

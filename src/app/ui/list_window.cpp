@@ -13,7 +13,7 @@
 
 #include "shell/gui_tables.h"
 #include "app/ui/key_map.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 
 namespace zh {
 namespace {

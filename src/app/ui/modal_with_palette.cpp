@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPixmap>
 
-#include "app/ui/widgets/bitmap_manager.h"
+#include "widgets/bitmap_manager.h"
 #include "app/ui/zelko_app.h"
 
 namespace zh {

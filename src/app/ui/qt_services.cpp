@@ -13,7 +13,7 @@
 
 #include "shell/message_ids.h"
 #include "app/ui/small_dialogs.h"
-#include "app/ui/widgets/dialogs.h"
+#include "widgets/dialogs.h"
 
 namespace zh {
 namespace {

@@ -7,8 +7,8 @@
 #include <QToolButton>
 
 #include "shell/message_ids.h"
-#include "app/ui/resource_bundle.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/resource_bundle.h"
+#include "widgets/frames.h"
 #include "board/ui/piece_sets.h"
 #include "core/rules/material_difference.h"
 #include "core/rules/symbols.h"

@@ -9,7 +9,7 @@
 #include "shell/app_params.h"
 #include "shell/gui_tables.h"
 #include "shell/message_ids.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "app/ui/zelko_app.h"
 
 namespace zh {

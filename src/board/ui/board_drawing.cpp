@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "shell/gui_tables.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 
 namespace zh {
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "shell/shell_hooks.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "board/ui/raster.h"
 
 namespace zh {

@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 
 #include "shell/app_params.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "books/book_manager.h"
 #include "database/eco_table.h"
 #include "database/game/game_cursor.h"

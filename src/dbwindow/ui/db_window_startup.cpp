@@ -4,7 +4,7 @@
 #include "shell/app_params.h"
 #include "shell/long_jobs.h"
 #include "app/ui/app_window.h"
-#include "app/ui/widgets/bitmap_manager.h"
+#include "widgets/bitmap_manager.h"
 #include "app/ui/zelko_app.h"
 #include "database/shown_database.h"
 #include "dbwindow/ui/program_db_calls.h"

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "shell/shell_hooks.h"
-#include "app/ui/resource_bundle.h"
+#include "widgets/resource_bundle.h"
 
 namespace zh {
 

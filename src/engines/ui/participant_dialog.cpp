@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "shell/message_ids.h"
-#include "app/ui/widgets/dialogs.h"
+#include "widgets/dialogs.h"
 #include "core/services.h"
 #include "engines/engine_instance.h"
 #include "engines/engine_table.h"

@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "shell/gui_tables.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "gamewindow/centered_text_layout.h"
 
 namespace zh {

@@ -11,7 +11,7 @@
 #include "shell/message_ids.h"
 #include "shell/playing_params.h"
 #include "app/ui/small_dialogs.h"
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/touch_box.h"
 #include "app/ui/zelko_app.h"
 #include "board/board_window.h"
 #include "board/ui/board_window_2d.h"

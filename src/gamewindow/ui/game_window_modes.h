@@ -4,7 +4,7 @@
 #include "shell/app_params.h"
 #include "shell/playing_params.h"
 #include "app/ui/small_dialogs.h"
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/touch_box.h"
 #include "board/d3/d3_settings.h"
 #include "core/services.h"
 #include "engines/book_manager.h"

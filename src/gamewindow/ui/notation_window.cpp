@@ -12,7 +12,7 @@
 #include "app/ui/notation_icons.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/small_widgets.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "app/ui/zelko_app.h"
 #include "core/services.h"
 #include "database/game/game_cursor.h"

@@ -5,7 +5,7 @@
 
 #include "shell/message_ids.h"
 #include "shell/gui_tables.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "core/services.h"
 
 namespace zh {

@@ -4,8 +4,8 @@
 #include <QPainter>
 
 #include "shell/gui_tables.h"
-#include "app/ui/resource_bundle.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/resource_bundle.h"
+#include "widgets/frames.h"
 #include "shell/palette_table.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"

@@ -5,7 +5,7 @@
 #include <QScreen>
 #include <filesystem>
 
-#include "app/ui/widgets/bitmap_manager.h"
+#include "widgets/bitmap_manager.h"
 #include "app/ui/zelko_app.h"
 #include "core/services.h"
 #include "core/toolbox/code_pages.h"

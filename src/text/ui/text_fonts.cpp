@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "shell/gui_tables.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "core/toolbox/code_pages.h"
 
 namespace zh {

@@ -14,7 +14,7 @@
 
 #include "shell/message_ids.h"
 #include "shell/shell_hooks.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "board/d3/camera.h"
 #include "board/palette.h"
 #include "board/ui/d3/nav_control.h"

@@ -1,9 +1,9 @@
-#include "app/ui/widgets/bmp_button.h"
+#include "widgets/bmp_button.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 
 namespace zh {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/ui/widgets/local_menu.h"
+#include "widgets/local_menu.h"
 
 namespace zh {
 

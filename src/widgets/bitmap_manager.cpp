@@ -1,4 +1,4 @@
-#include "app/ui/widgets/bitmap_manager.h"
+#include "widgets/bitmap_manager.h"
 
 #include <filesystem>
 

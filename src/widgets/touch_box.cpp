@@ -1,4 +1,4 @@
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/touch_box.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -8,7 +8,7 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 
 namespace zh {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/ui/widgets/dib_bitmap.h"
+#include "widgets/dib_bitmap.h"
 
 #include <cstring>
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/ui/widgets/bitmap_manager.h"
+#include "widgets/bitmap_manager.h"
 #include "core/services.h"
 
 class QLabel;

@@ -1,4 +1,4 @@
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 
 #include <QFontMetrics>
 #include <QImage>

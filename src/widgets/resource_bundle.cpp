@@ -1,4 +1,4 @@
-#include "app/ui/resource_bundle.h"
+#include "widgets/resource_bundle.h"
 
 #include <QFile>
 #include <QFileInfo>

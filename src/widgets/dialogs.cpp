@@ -1,4 +1,4 @@
-#include "app/ui/widgets/dialogs.h"
+#include "widgets/dialogs.h"
 
 #include <QFontMetrics>
 #include <QListWidget>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "shell/message_ids.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "core/services.h"
 
 namespace zh {
