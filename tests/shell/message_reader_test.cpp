@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_folder.h"
+#include "app/temp_folder.h"
 
 namespace zh {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "shell/languages.h"
-#include "temp_folder.h"
+#include "app/temp_folder.h"
 
 namespace zh {
 namespace {

@@ -5,7 +5,7 @@
 #include "shell/message_ids.h"
 #include "shell/message_reader.h"
 #include "support/recording_services.h"
-#include "temp_folder.h"
+#include "app/temp_folder.h"
 
 namespace zh {
 namespace {
