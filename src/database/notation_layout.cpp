@@ -148,7 +148,10 @@ void FullNota::Justify(std::vector<NotaEntry>& line) const {
   int free = lineWidth - last.x;
   if (!(last.flags & 0x3620007E) || (last.flags & (kNotaEval | kNotaTime))) free += spaceWidth_;
   if (free <= 0) return;
-  last.x = static_cast<int16_t>(lineWidth + spaceWidth_);
+  // The last entry moves right by the free space: a move, an evaluation or a time ends
+  // in a blank that may hang one space width past the line; a piece of text (measured
+  // without its trailing blanks), a bracket or a label ends at the line's edge.
+  last.x = static_cast<int16_t>(last.x + free);
   const int share = (free + movable / 2) / movable;
   int remaining = free;
   // Each movable entry widens the gap on its right by one share; brackets and labels
@@ -611,7 +614,11 @@ void FullNota::PaintLine(NotationPainter& painter, int line, int y, int offsetIn
         painter.DrawIcon(right - iconWidth_ - spaceWidth_, y + iconOffset_, IconOf(e.flags));
         continue;
     }
-    const std::string text = EntryText(e);
+    std::string text = EntryText(e);
+    // A piece of text was laid out by its width without trailing blanks: measured with
+    // them it would start over the blank that ends the move before it.
+    if (piece)
+      while (!text.empty() && text.back() == ' ') text.pop_back();
     if (!text.empty()) painter.DrawText(right - metrics_->TextWidth(entrySlot, text), y, text);
   }
 }

@@ -21,6 +21,11 @@ namespace {
 constexpr std::string_view kProductWord = "ZELKO";
 constexpr const char* kEndgameModule = "CDRom_WF.eng";
 constexpr uint32_t kAfterLoadMs = 500;
+// The pauses of the wait for a module's start (an external engine may take seconds to
+// come up on a busy machine), then for its name and author.
+constexpr int kStartPauses = 40;
+constexpr int kNamePauses = 10;
+constexpr uint32_t kNamePauseMs = 200;
 
 EngineManager*& CurrentManager() {
   static EngineManager* manager = nullptr;
@@ -487,14 +492,34 @@ EngineInstance* EngineManager::LoadModule(const std::string& path) {
   const int32_t id = instance->Id();
   // The module starts on its own thread meanwhile. Its start result is the last of
   // its start reports: once that is in, the rest of the pause would wait for nothing.
-  PauseWithEvents(kAfterLoadMs, [&] {
+  // A pause is counted in slices, which a program busy with events runs through before
+  // a slow module has started: more pauses follow until it has.
+  const auto started = [&] {
     if (table_->HasHostGone(id)) return true;
-    const EngineInstance* started = table_->FindById(id);
-    return started == nullptr || started->StartResultReceived();
-  });
+    const EngineInstance* live = table_->FindById(id);
+    return live == nullptr || live->StartResultReceived();
+  };
+  for (int i = 0; i < kStartPauses && PauseWithEvents(kAfterLoadMs, started) == WaitEnd::kDeadline; ++i) {
+  }
   table_->QueryEngineInfo();
   instance = table_->FindById(id);
-  return table_->DropIfStartFailed(instance) ? nullptr : instance;
+  if (table_->DropIfStartFailed(instance)) return nullptr;
+  // The engine is named from the start (the window's title, an analysis's annotator):
+  // its name and author are asked for, also before the event loop runs.
+  const auto named = [&] {
+    const EngineInstance* live = table_->FindById(id);
+    return live == nullptr || live->HostGone() || !live->StartResultReceived() ||
+           (!live->Name().empty() && !live->Author().empty());
+  };
+  for (int i = 0; i < kNamePauses; ++i) {
+    EngineInstance* live = table_->FindById(id);
+    if (live == nullptr || named()) break;
+    // Both questions go out together, so one pause can bring both answers.
+    live->GetName();
+    live->GetAuthor();
+    if (PauseWithEvents(kNamePauseMs, named) == WaitEnd::kQuit) break;
+  }
+  return table_->FindById(id);
 }
 
 void EngineManager::LoadDefaultEngine(std::string_view defaultBook) {

@@ -55,6 +55,13 @@ std::string Capitalised(std::string text) {
   return text;
 }
 
+// Two paths of one file.
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
 }  // namespace
 
 int32_t EngineTournament::Today() const {
@@ -232,8 +239,12 @@ void EngineTournament::SetLevels() {
 BookManager* EngineTournament::BookFor(const std::string& bookPath) {
   if (bookPath.empty() || !context_.engines) return nullptr;
   LoadedBooks& books = context_.engines->Books();
+  // A loaded book is found by its file, whatever the spelling of its path: a second
+  // book over the same tree would find the files locked by the first and say that it
+  // cannot be opened. A book that could not be opened said so when it was loaded; it
+  // stays loaded and finds nothing, so that it is not tried again in every game.
   for (int i = 0; i < books.Count(); ++i)
-    if (BookManager* book = books.At(i); book && book->FileName() == bookPath) return book;
+    if (BookManager* book = books.At(i); book && SameFile(book->FileName(), bookPath)) return book;
   if (!std::filesystem::exists(bookPath)) {
     LogLine(GetMessageText(msg::M_TOURN_NO_BOOK) + " " + bookPath);
     return nullptr;

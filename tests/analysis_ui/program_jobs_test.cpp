@@ -648,6 +648,44 @@ TEST_F(ProgramJobsOverrun, EscapeStopsTheJob) {
   });
 }
 
+// The stop key during the job asks whether to stop it: Yes stops it at once, as Escape
+// does; No lets the walk go on to its end.
+TEST_F(ProgramJobsOverrun, TheStopKeyAsksAndAYesStopsTheJob) {
+  play.Run([&] {
+    const std::string question = "AskYesNo: '" + GetMessageTextPlain(msg::M_GAME_ANALYSIS_TITLE) + "'\n" +
+                                 GetMessageText(msg::M_JOB_STOP_QUESTION);
+    for (const bool yes : {true, false}) {
+      SCOPED_TRACE(yes ? "Yes" : "No");
+      PlayMoves("a2a3 a7a6 h2h3");
+      std::filesystem::remove(Engines() / "ZelkoHome9.eng.log");
+      play.services.calls.clear();
+      size_t atKey = 0;
+      bool pressed = false;
+      Analyse(
+          1,
+          [&] {
+            if (pressed || Searches().size() < 2) return;
+            pressed = true;
+            atKey = Searches().size();
+            play.services.answers.push_back(yes);
+            QTest::keyClick(play.window, Qt::Key_H, Qt::ControlModifier | Qt::AltModifier);
+          },
+          300000);
+      ASSERT_TRUE(pressed) << Searches().size() << " searches";
+      EXPECT_EQ(play.services.CallsStartingWith("AskYesNo"), std::vector<std::string>{question});
+      EXPECT_FALSE(play.app->Jobs().IsProcessRunning());
+      if (yes) {
+        EXPECT_EQ(Searches().size(), atKey) << "no search after the stop";
+        EXPECT_EQ(play.window->Titled().Title().Text().toStdString(), GetMessageText(msg::M_ANALYSIS_STOPPED));
+      } else {
+        EXPECT_GT(Searches().size(), atKey + 2) << "the walk goes on";
+        EXPECT_NE(play.window->Titled().Title().Text().toStdString(), GetMessageText(msg::M_ANALYSIS_STOPPED));
+      }
+      EXPECT_FALSE(play.engine->Searching);
+    }
+  });
+}
+
 // The middle of the notation's first move entry, in the rows' coordinates.
 std::optional<QPoint> FirstMovePoint(NotationWindow& w) {
   const auto& lines = w.Layout().Lines();

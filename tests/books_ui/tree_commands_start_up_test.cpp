@@ -193,7 +193,7 @@ TEST(TreeCommandsStartUp, NewTreeIsTheEnginesBookAndImportedGamesAreCountedInIt)
     EXPECT_EQ(zelko[1], static_cast<uint8_t>(-30));
   });
   RegisterPanelPaneFactory(PanelPaneKind::kTree, nullptr);
-  for (int id : {81, 83, 84, 85, 86, 87, 88, 92}) CommandRegistry::Program().Unregister(id);
+  UninstallTreeCommands();
 }
 
 }  // namespace

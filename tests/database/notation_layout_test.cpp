@@ -379,6 +379,63 @@ TEST(NotationLayout, TextsBreakAtLineEndsAndKeepResultsWhole) {
             "4 1 42 410|quickly\n");
 }
 
+// What a line's painting puts on paper: each text with the columns its letters cover
+// (blanks at either end cover none).
+struct Ink {
+  int start = 0, end = 0;
+  std::string text;
+};
+class InkPainter : public NotationPainter {
+ public:
+  std::vector<Ink> inks;
+  void SetFont(int) override {}
+  void SetColour(uint32_t) override {}
+  void DrawText(int x, int, std::string_view t) override {
+    const size_t first = t.find_first_not_of(' ');
+    if (first == std::string_view::npos) return;
+    const size_t last = t.find_last_not_of(' ');
+    int letters = 0;  // characters from the first to the last that is not a blank
+    for (size_t i = first; i <= last; ++i) letters += (static_cast<unsigned char>(t[i]) & 0xC0) != 0x80;
+    const int start = x + 6 * static_cast<int>(first);
+    inks.push_back(Ink{start, start + 6 * letters, std::string(t)});
+  }
+  void DrawIcon(int, int, int) override {}
+  void DrawMedals(int, int, int, int, uint16_t) override {}
+};
+
+// At every line width, justified or not, with remarks cut into pieces and variations in
+// brackets: no letters reach past the line's edge, and a blank stands between the
+// letters of two texts (a remark is not glued to its move, nor a move to a remark).
+TEST(NotationLayout, PaintedTextsStayInsideTheLineWithABlankBetweenThem) {
+  TQGame game;
+  GameCursor cursor(&game);
+  Enter(cursor, "e2e4 e7e5 ( c7c5 g1f3 ( b1c3 ) d7d6 ) g1f3 b8c6 f1b5 a7a6 b5a4 g8f6");
+  GetAnnotations(*game.body.mainLine.GetMove(0))
+      ->SetTextAfter("the new passed pawn decides the game, the king cannot stop it", 0, 7);
+  GetAnnotations(*game.body.mainLine.GetMove(3))->SetTextAfter("a quiet move that keeps the tension", 0, 7);
+  FixedMetrics metrics;
+  for (bool justified : {false, true})
+    for (int width = 90; width <= 300; width += 7) {
+      FullNota nota(metrics, cursor);
+      nota.options.justified = justified;
+      nota.options.folding = false;
+      nota.lineWidth = static_cast<int16_t>(width);
+      nota.Layout(true);
+      for (int line = 0; line < static_cast<int>(nota.Lines().size()); ++line) {
+        InkPainter painter;
+        nota.PaintLine(painter, line, 0, 0);
+        for (size_t i = 0; i < painter.inks.size(); ++i) {
+          const Ink& ink = painter.inks[i];
+          EXPECT_LE(ink.end, width) << "\"" << ink.text << "\" width " << width << " justified " << justified;
+          if (i == 0) continue;
+          EXPECT_GE(ink.start - painter.inks[i - 1].end, 6)
+              << "\"" << painter.inks[i - 1].text << "\" then \"" << ink.text << "\" width " << width
+              << " justified " << justified;
+        }
+      }
+    }
+}
+
 TEST(NotationLayout, SplitTextsFrameTheVariations) {
   TQGame game;
   GameCursor cursor(&game);
@@ -506,14 +563,15 @@ TEST(NotationLayout, LineOfABracketAndOneMoveIsNotJustified) {
   nota.options.folding = false;
   nota.lineWidth = 67;
   nota.Layout(true);
-  // "[" moves down with its move; only it precedes the last entry, so no share.
+  // "[" moves down with its move; only it precedes the last entry, so no share. A
+  // closing bracket ends the line at its edge: it has no blank to hang past it.
   EXPECT_EQ(Golden(nota),
             "0 0 36 81| 1.e4 \n"
             "0 1 73 80| e5 \n"
             "1 1 6 2|[\n"
             "1 1 54 1| 1...c5 \n"
             "2 2 42 0| 2.Nf3 \n"
-            "2 1 73 4|]\n"
+            "2 1 67 4|]\n"
             "3 2 42 81| 2.Nf3 \n");
 }
 

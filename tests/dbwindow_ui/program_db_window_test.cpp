@@ -91,8 +91,11 @@ struct DbWindowFixture {
   fs::path pgn, base;
   std::vector<std::string> ecos;
   DbWindowFixture() {
-    pgn = config.folder / "eco.pgn";
-    base = config.folder / "eco";
+    // A folder whose path is wider than the database window's status box.
+    const fs::path folder = config.folder / "the-numbered-openings-in-a-folder-with-a-long-name";
+    fs::create_directories(folder);
+    pgn = folder / "eco.pgn";
+    base = folder / "eco";
     ecos = WriteNumberedEco(pgn);
   }
   AppStartOptions Options() { return StartOptions(config, services, QSize(1280, 1024)); }
@@ -111,6 +114,12 @@ TEST(ProgramDbWindow, OpensSearchesAndStepsThroughTheFoundGames) {
       QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
       ASSERT_NE(window.GetDatabase(), nullptr);
       EXPECT_EQ(window.StatusLine().Text().toStdString(), path);
+      // A path wider than the box loses its start, so that the file's name shows.
+      window.StatusLine().grab();
+      ASSERT_EQ(window.StatusLine().DrawnLines().size(), 1u);
+      EXPECT_TRUE(window.StatusLine().DrawnLines().front().startsWith(QChar(0x2026)));
+      EXPECT_TRUE(window.StatusLine().DrawnLines().front().endsWith(
+          QString::fromStdString(std::filesystem::path(path).filename().string())));
       auto* list = dynamic_cast<GamesListWindow*>(window.List());
       ASSERT_NE(list, nullptr);
       ASSERT_EQ(list->FoundCount(), kEcoGames);

@@ -108,9 +108,9 @@ TEST_F(EngineManagerTest, AModuleThatFailsToStartIsShownAndNotKept) {
   EXPECT_EQ(Boxes(), std::vector<std::string>{"ErrorBox: Engine: already in use"});
 }
 
-// The engine loads at start without sitting out its pauses: the default module's
-// pause ends with its start result, and for the engine saved at the last exit no wait
-// begins once it has started and told its name and author.
+// The engine loads at start without sitting out its pauses: no wait begins once the
+// module (the default one, or the engine saved at the last exit) has started and told
+// its name and author.
 class StartEngineTest : public EngineManagerTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(StartEngineTest, LoadsAsSoonAsItHasAnswered) {
@@ -122,7 +122,7 @@ TEST_P(StartEngineTest, LoadsAsSoonAsItHasAnswered) {
   services.waitScript = [&](int32_t maxMs) {
     for (int i = 0; maxMs > 0 && i < table.Count(); ++i) {
       const EngineInstance* e = table.GetInstance(i);
-      if (e && e->StartResultReceived() && (!saved || (!e->Name().empty() && !e->Author().empty()))) ++idleWaits;
+      if (e && e->StartResultReceived() && !e->Name().empty() && !e->Author().empty()) ++idleWaits;
     }
     pass(maxMs);
   };
@@ -135,13 +135,29 @@ TEST_P(StartEngineTest, LoadsAsSoonAsItHasAnswered) {
   // no wait began after its answer either way; its answer is then waited for here.
   EXPECT_EQ(idleWaits, 0);
   const auto answered = [&] {
-    return engine->StartResultReceived() && (!saved || (!engine->Name().empty() && !engine->Author().empty()));
+    return engine->StartResultReceived() && !engine->Name().empty() && !engine->Author().empty();
   };
   for (int i = 0; i < 5000 && !answered(); ++i) pass(10);
   EXPECT_TRUE(answered());
   EXPECT_TRUE(Boxes().empty());
 }
 INSTANTIATE_TEST_SUITE_P(DefaultOrSaved, StartEngineTest, ::testing::Bool());
+
+// A program busy with events runs through the pause's slices at once: a module that
+// takes a while to start is still started and named when the loading ends.
+TEST_F(EngineManagerTest, ASlowModuleInABusyProgramIsStartedAndNamedWhenLoaded) {
+  manager.SetEnginesFolder(FolderWith({"Zelko3.eng"}));
+  RunOnTheRealClock(1);
+  setenv("ZH_STUB_START_MS", "300", 1);
+  manager.LoadDefaultEngine();
+  unsetenv("ZH_STUB_START_MS");
+  ASSERT_NE(manager.Engine(), nullptr);
+  const EngineInstance* engine = manager.Engine()->Slots[1];
+  ASSERT_NE(engine, nullptr);
+  EXPECT_TRUE(engine->StartResultReceived());
+  EXPECT_EQ(manager.Engine()->GetPlayerEngineName(), "Stub Engine");
+  EXPECT_FALSE(engine->Author().empty());
+}
 
 TEST_F(EngineManagerTest, NoModuleSaysSo) {
   manager.SetEnginesFolder(FolderWith({"Other1.eng"}));

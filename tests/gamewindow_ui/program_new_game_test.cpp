@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "widgets/bmp_button.h"
 #include "widgets/touch_box.h"
 #include "core/temp_dir.h"
+#include "database/game/annotation_set.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/game/move_tree.h"
@@ -131,6 +133,58 @@ TEST(ProgramNewGame, NewGameAndSetUpPositionLeaveNothingOfTheGameBefore) {
     const std::string line = p.window->MessageLine();
     EXPECT_EQ(line.find("bishop"), std::string::npos) << line;
     EXPECT_EQ(p.game->Game().header.GetEco(), 0);
+  });
+}
+
+// A remark long enough to go on over the next line is cut at a blank: its first piece
+// stands one blank after the move it speaks of, on screen as in the layout, and not
+// glued to it ("1.e4the ...").
+TEST(ProgramNotation, ARemarkAfterAMoveStandsOneBlankAfterIt) {
+  ProgramPlay p;
+  p.Run([&] {
+    p.Playing().enginePlays = false;
+    p.SyncSettings();
+    p.Drag("e2", "e4");
+    p.Drag("e7", "e5");
+    std::string remark = "the new passed pawn";
+    while (remark.size() < 400) remark += " decides the game because the king cannot stop it";
+    GetAnnotations(*p.game->Game().body.mainLine.GetMove(0))->SetTextAfter(remark, 0, 7);
+    p.game->UpdateViews(true);
+    NotationWindow* notation = p.window->Notation();
+    ASSERT_NE(notation, nullptr);
+    const QImage image = notation->Rows()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    const std::vector<NotationWindow::PaintedText>& painted = notation->Painted();
+    const auto move = std::find_if(painted.begin(), painted.end(),
+                                   [](const auto& t) { return t.text.find("1.e4") != std::string::npos; });
+    ASSERT_NE(move, painted.end());
+    ASSERT_NE(move + 1, painted.end());
+    const NotationWindow::PaintedText& piece = *(move + 1);
+    ASSERT_EQ(piece.text.rfind("the new", 0), 0u) << piece.text;
+    ASSERT_EQ(piece.top, move->top);
+    // The columns with ink in the row: the move's last one, then the remark's first.
+    auto inked = [&](int x) {
+      for (int y = std::max(0, move->top); y < std::min(image.height(), move->top + notation->RowHeight()); ++y)
+        if (qGray(image.pixel(x, y)) < 128) return true;
+      return false;
+    };
+    int moveEnd = -1, remarkStart = -1;
+    for (int x = std::max(0, move->x); x < std::min(image.width(), move->x + move->width); ++x)
+      if (inked(x)) moveEnd = x;
+    for (int x = std::max(moveEnd + 1, piece.x); x < std::min(image.width(), piece.x + piece.width); ++x)
+      if (inked(x)) {
+        remarkStart = x;
+        break;
+      }
+    ASSERT_GE(moveEnd, 0);
+    ASSERT_GT(remarkStart, moveEnd);
+    const int blank = notation->TextWidth(2, " ");
+    EXPECT_GE(remarkStart - moveEnd - 1, blank) << "no blank between \"" << move->text << "\" and \"" << piece.text << "\"";
+    // Every piece of the remark ends inside the rows area.
+    for (const auto& t : painted) {
+      if (t.text.find("king") == std::string::npos) continue;
+      EXPECT_LE(t.x + t.width, image.width()) << t.text;
+    }
   });
 }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The program on a virtual screen of 1600x1000 whose default tree in the user's Books
-# folder is damaged (its index file is lost): the start shows an error box naming the
-# tree, read back by tesseract, and the technical log says it in one line. The box
-# confirmed, the user plays e2-e4 with the mouse and the engine answers on the board
-# without a book. Then the session ends the program: within 10 s, with status 0.
+# folder is damaged (its index file is lost): the start shows a box naming the tree
+# that offers to rebuild it, read back by tesseract, and the technical log says it in
+# one line. The offer declined with Escape, the user plays e2-e4 with the mouse and the
+# engine answers on the board without a book; the damaged files stay as they were.
+# Then the session ends the program: within 10 s, with status 0.
 #
 # usage: damaged_tree.sh [program] [artifact folder]
 #   program         the program to start, with the default tree in data/ beside it;
@@ -82,7 +83,7 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     tesseract "$WORK/box.png" "$WORK/box" >/dev/null 2>&1
     echo "damaged_tree: the box reads: $(tr "\n" " " <"$WORK/box.txt")"
     xdotool windowfocus --sync "$box"
-    xdotool key Return
+    xdotool key Escape
   fi
   for _ in $(seq 1 600); do
     [[ -s "$ZH_LAYOUT_JSON" ]] && break
@@ -130,10 +131,20 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
   exit $status
 ' || { cat "$work/program.log" >&2; echo "damaged_tree: failed; the screen is in $screen" >&2; exit 1; }
 status=0
-# The folder's random name aside, which tesseract may misread.
+# The folder's random name aside, which tesseract may misread; the question's icon
+# before the text may be read as a sign or two.
 read_box=$(tr -d '[:space:]' <"$work/box.txt" 2>/dev/null || true)
-if [[ "$read_box" != Cannotopen/*"${tree#"$work"/}"* ]]; then
+before_text=${read_box%%Cannotopen/*}
+if (( ${#before_text} > 6 )) || [[ "$read_box" != *Cannotopen/*"${tree#"$work"/}"* ]]; then
   echo "damaged_tree: the box does not read \"Cannot open $tree\"" >&2
+  status=1
+fi
+if [[ "$read_box" != *Rebuild* ]]; then
+  echo "damaged_tree: the box does not offer to rebuild the tree" >&2
+  status=1
+fi
+if ! cmp -s "$shipped/General.ctg" "$folder/Books/General.ctg" || ! cmp -s "$shipped/General.ctb" "$folder/Books/General.ctb"; then
+  echo "damaged_tree: the damaged tree's files were changed" >&2
   status=1
 fi
 lines=$(grep -cF "$tree" "$folder/protocol.txt" || true)

@@ -161,10 +161,9 @@ def journey(pid):
     default = os.path.join(FOLDER, "database", "zelko5.tqh")
     if not os.path.isfile(default):
         fail(f"no default database at {default}")
-    # The status box shows the middle of a long path: its folder and the name's start.
-    if not poll("F12: the default database in the status line",
-                lambda: re.search(r"database/zel|zelko5", ocr("f12_status", status)), 20):
-        pass
+    # A long path loses its start in the status box: its folder and name stay.
+    poll("F12: the default database in the status line",
+         lambda: re.search(r"database/zelko5", ocr("f12_status", status)), 20)
 
     # Ctrl+X: a new database under a new name, typed into the file dialog.
     made = os.path.join(WORK, "mybase.tqh")

@@ -219,10 +219,11 @@ PY
       xdotool windowfocus --sync "$dialog" key Return
       began=$SECONDS
       wait_until 30 busy || fail "the analysis did not start"
-      # The job searches each position at 1 s, and more where a line is built. To do:
-      # once the job keeps to its budget, hold it to 1.5 times the positions' seconds;
-      # here it only has to end, well within the test's time.
-      if wait_until 180 idle; then
+      # The job walks back from the end to the book: each position it walks gets several
+      # searches of 1 s (the candidates, the mistake test, the alternatives, the threats
+      # and the lines it builds), each stopped at its time. The bound holds the job to
+      # about 9 s a walked position (16 after the book) on a busy machine.
+      if wait_until 150 idle; then
         note "the analysis ended after $((SECONDS - began)) s"
         shot end
         # The notation names the engine and the time a position as the annotator.
@@ -230,11 +231,12 @@ PY
         convert "$ARTIFACTS/engine_journey_analysis_end.png" -crop "${nw}x${nh}+${nx}+${ny}" +repage \
           -resize 300% "$WORK/notation.png"
         tesseract "$WORK/notation.png" "$WORK/notation" >/dev/null 2>&1
-        [[ "$(tr "\n" " " <"$WORK/notation.txt")" == *"Zelko Home 2 (1s)"* ]] ||
+        # (tesseract may lose the closing bracket of the italic line)
+        [[ "$(tr "\n" " " <"$WORK/notation.txt")" == *"Zelko Home 2 (1s"* ]] ||
           fail "the notation names no annotator \"Zelko Home 2 (1s)\": $(head -3 "$WORK/notation.txt" | tr "\n" " ")"
       else
         shot stalled
-        fail "the analysis did not end within 180 s"
+        fail "the analysis did not end within 150 s"
       fi
     fi
     close_program

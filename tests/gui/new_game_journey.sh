@@ -49,7 +49,7 @@ printf '[General]\nLife=5\nDoLogon=1\nCurrentDB=%s\n[Playing]\nSavedOnExit=2\n' 
 
 rm -f "$artifacts"/new_game_journey_*.png
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \
-  ARTIFACTS="$artifacts" PYTHON="$python"
+  ARTIFACTS="$artifacts" PYTHON="$python" HERE="$root/tests/gui"
 export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa.conf"
 unset QT_QPA_PLATFORM
 # See xvfb_game.sh: the X keyboard library trips the strict string checks.
@@ -58,13 +58,22 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
   set -u
   status=0
   fail() { echo "new_game_journey: $*" >&2; status=1; }
+  begun=$SECONDS
+  note() { echo "new_game_journey: $((SECONDS - begun)) s: $*"; }
   "$PROGRAM" >"$WORK/program.log" 2>&1 &
   pid=$!
-  for _ in $(seq 1 600); do
-    [[ -s "$ZH_LAYOUT_JSON" ]] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-  done
+  # wait_until SECONDS COMMAND...: polls COMMAND until it succeeds, the program ends or
+  # the deadline passes; answers whether it succeeded.
+  wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    while ((SECONDS < deadline)); do
+      "$@" && return 0
+      kill -0 "$pid" 2>/dev/null || return 1
+      sleep 0.2
+    done
+    "$@"
+  }
   part() { "$PYTHON" -c "import json, sys; print(*json.load(open(sys.argv[1]))[sys.argv[2]])" "$ZH_LAYOUT_JSON" "$1"; }
   # The last button of the touch box (help: pointing at it changes nothing else).
   tip_cell() {
@@ -72,22 +81,19 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
       "$ZH_LAYOUT_JSON"
   }
   grab_cell() { import -window root -crop "${cw}x${ch}+${cx}+${cy}" "$WORK/$1.rgb"; }
-  # Step $1: the window answers within 5 s: the button lights up under the pointer.
+  cell_lit() { grab_cell cell_now; ! cmp -s "$WORK/cell_off.rgb" "$WORK/cell_now.rgb"; }
+  cell_plain() { grab_cell cell_now; cmp -s "$WORK/cell_off.rgb" "$WORK/cell_now.rgb"; }
+  # Step $1: the window answers within 5 s: the button lights up under the pointer,
+  # and goes back to its plain look when the pointer leaves. The plain look is the
+  # one grabbed after the start, before the pointer ever rested on it.
   answers() {
-    local lit=0
-    read -r cx cy cw ch < <(tip_cell)
-    xdotool mousemove 2 2
-    sleep 0.3
-    grab_cell cell_off
     xdotool mousemove $((cx + cw / 2)) $((cy + ch / 2))
-    for _ in $(seq 1 25); do
-      sleep 0.2
-      grab_cell cell_on
-      if ! cmp -s "$WORK/cell_off.rgb" "$WORK/cell_on.rgb"; then lit=1; break; fi
-    done
+    local asked=$SECONDS
+    if ! wait_until 5 cell_lit || ((SECONDS - asked > 6)); then
+      fail "$1: the window did not answer within 5 s"
+    fi
     xdotool mousemove 2 2
-    sleep 0.3
-    (( lit )) || fail "$1: the window did not answer within 5 s"
+    wait_until 10 cell_plain || fail "$1: the button stays lit after the pointer left"
   }
   # The notation pane of step $1 as tesseract reads it, on one line: its title lines
   # and first rows of moves (a whole page of text costs tesseract minutes).
@@ -100,108 +106,145 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     tesseract "$WORK/notation.png" "$WORK/notation" >/dev/null 2>&1
     tr "\n" " " <"$WORK/notation.txt"
   }
-  # Step $1 shows none of the words that follow.
-  expect_none() {
-    local step=$1 text
+  # shows STEP WORDS... [-- ABSENT...]: the notation of the step shows every word before
+  # "--" and none after it; the text read stays in $text.
+  shows() {
+    local step=$1 word absent=0
     shift
     text=$(notation "$step")
-    echo "new_game_journey: $step: $text"
     for word in "$@"; do
-      [[ "$text" == *"$word"* ]] && fail "$step: the notation still shows \"$word\""
+      if [[ "$word" == -- ]]; then absent=1; continue; fi
+      if ((absent)); then [[ "$text" == *"$word"* ]] && return 1
+      else [[ "$text" == *"$word"* ]] || return 1; fi
     done
+    return 0
   }
-  if [[ ! -s "$ZH_LAYOUT_JSON" ]]; then
+  # step STEP WORDS... [-- ABSENT...]: polls the notation until it shows what shows
+  # asks (up to 60 s: tesseract alone takes seconds on a busy machine).
+  step() {
+    local name=$1
+    if wait_until 60 shows "$@"; then
+      note "$name: $text"
+    else
+      fail "$name: the notation shows \"$text\", not what the step asks: ${*:2}"
+    fi
+  }
+  # A dialog of the program: a visible window beside its frame and technical log.
+  # Answers its id, or nothing.
+  dialog() {
+    local window
+    for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+      [[ "$window" == "$frame" ]] && continue
+      [[ $(xdotool getwindowname "$window" 2>/dev/null) == *Technical* ]] && continue
+      echo "$window"
+      return 0
+    done
+    return 1
+  }
+  has_dialog() { dialog >/dev/null; }
+  gone() { ! xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$1"; }
+  # The notation pane'"'"'s pixels differ from those of $WORK/pane_before.rgb: another
+  # window took the frame'"'"'s place, or the game window came back.
+  pane() { read -r nx ny nw nh < <(part notation); import -window root -crop "${nw}x${nh}+${nx}+${ny}" "$WORK/$1.rgb"; }
+  pane_changed() { pane pane_now; ! cmp -s "$WORK/pane_before.rgb" "$WORK/pane_now.rgb"; }
+  # The engine has answered e2-e4: a square of Black'"'"'s half changed too.
+  answered() {
+    import -window root "$WORK/answer.png"
+    local squares
+    squares=$("$PYTHON" "$HERE/changed_squares.py" "$ZH_LAYOUT_JSON" "$WORK/before_e4.png" "$WORK/answer.png")
+    [[ "$squares" == *e2*e4* ]] && (($(tr " " "\n" <<<"$squares" | grep -c "[5-8]") >= 2))
+  }
+  window_shown() {
+    frame=$(xdotool search --onlyvisible --pid "$pid" --name "^Zelko Home 2\$" 2>/dev/null | head -1)
+    [[ -n "$frame" ]]
+  }
+
+  if ! wait_until 120 test -s "$ZH_LAYOUT_JSON"; then
     fail "the game window wrote no layout"
+  elif ! wait_until 30 window_shown; then
+    fail "the game window is not shown"
   else
-    sleep 2
-    frame=$(xdotool search --onlyvisible --pid "$pid" --name "^Zelko Home 2\$" | head -1)
     xdotool windowfocus --sync "$frame"
-    text=$(notation loaded)
-    echo "new_game_journey: loaded: $text"
-    [[ "$text" == *Carlsen* && "$text" == *B84* ]] || fail "the reloaded game shows no \"Carlsen\" and \"B84\""
+    step loaded Carlsen B84
+    read -r cx cy cw ch < <(tip_cell)
+    xdotool mousemove 2 2
+    grab_cell cell_off
     answers loaded
 
     xdotool key --clearmodifiers ctrl+n
-    sleep 2
-    expect_none new_game Carlsen Grischuk B84
+    step new_game -- Carlsen Grischuk B84
     answers new_game
 
-    # e2-e4 dragged with the mouse, and the engine'"'"'s answer.
+    # e2-e4 dragged with the mouse, and the engine'"'"'s answer on the board.
     read -r x y width _ < <(part board)
     size=$((width / 8))
     file_x=$((x + 4 * size + size / 2))
     e2=$((y + 6 * size + size / 2))
     e4=$((y + 4 * size + size / 2))
+    import -window root "$WORK/before_e4.png"
     xdotool mousemove "$file_x" "$e2" mousedown 1 mousemove "$file_x" $((e2 - size)) \
-      mousemove "$file_x" "$e4" mouseup 1
-    sleep 5
-    text=$(notation two_moves)
-    echo "new_game_journey: two_moves: $text"
-    [[ "$text" == *e4* ]] || fail "the notation does not show 1.e4"
-    [[ "$text" == *Carlsen* || "$text" == *B84* ]] && fail "two_moves: the old game shows"
+      mousemove "$file_x" "$e4" mouseup 1 mousemove 2 2
+    wait_until 120 answered || fail "no answer of the engine on the board after e2-e4"
+    step two_moves e4 -- Carlsen B84
     answers two_moves
 
     # The position set-up, confirmed as it stands: a new game from that position.
     xdotool key --clearmodifiers s
-    sleep 2
-    xdotool key --clearmodifiers Return
-    sleep 2
-    expect_none set_up Carlsen B84 e4
+    if wait_until 30 has_dialog; then
+      box=$(dialog)
+      note "set-up dialog: $(xdotool getwindowname "$box")"
+      xdotool key --clearmodifiers Return
+      wait_until 30 gone "$box" || fail "the set-up dialog does not close on Return"
+    else
+      fail "\"s\" shows no set-up dialog"
+    fi
+    step set_up -- Carlsen B84 e4
     answers set_up
 
-    # F12: the database window in front; in its list Ctrl+G goes to game 157 and Return
-    # loads it.
+    # F12: the database window in the frame; in its list Ctrl+G goes to game 157 and
+    # Return loads it.
     xdotool windowfocus --sync "$frame"
+    pane pane_before
     xdotool key --clearmodifiers F12
-    sleep 1
-    read -r nx ny nw nh < <(part notation)
-    xdotool mousemove $((nx + nw / 2)) $((ny + nh / 2)) click 1
-    sleep 1
-    xdotool key --clearmodifiers ctrl+g
-    sleep 1
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type 157
-    xdotool key --clearmodifiers Return
-    sleep 1
-    xdotool key --clearmodifiers Return
-    # Loading brings the game window to the front; where the database window stays,
-    # F12 brings it.
-    sleep 3
-    text=$(notation other_game)
-    if [[ "$text" != *Ushenina* ]]; then
-      xdotool key --clearmodifiers F12
-      sleep 2
-      text=$(notation other_game)
+    if wait_until 30 pane_changed; then
+      read -r nx ny nw nh < <(part notation)
+      xdotool mousemove $((nx + nw / 2)) $((ny + nh / 2)) click 1 mousemove 2 2
+      xdotool key --clearmodifiers ctrl+g
+      if wait_until 30 has_dialog; then
+        box=$(dialog)
+        note "go-to dialog: $(xdotool getwindowname "$box")"
+        xdotool key --clearmodifiers ctrl+a
+        xdotool type 157
+        xdotool key --clearmodifiers Return
+        wait_until 30 gone "$box" || fail "the go-to dialog does not close"
+        xdotool key --clearmodifiers Return
+        # Loading brings the game window to the front; where the database window
+        # stays, F12 brings it.
+        if ! wait_until 20 shows other_game Ushenina; then
+          note "the game window did not come to the front by itself"
+          xdotool key --clearmodifiers F12
+        fi
+      else
+        fail "Ctrl+G shows no go-to dialog"
+      fi
+    else
+      fail "F12 does not show the database window"
     fi
-    echo "new_game_journey: other_game: $text"
-    [[ "$text" == *Ushenina* && "$text" == *D11* ]] || fail "the loaded game shows no \"Ushenina\" and \"D11\""
-    [[ "$text" == *Carlsen* ]] && fail "other_game: the first game shows"
+    step other_game Ushenina D11 -- Carlsen
     answers other_game
 
     # The keys go to the game window again after a click into it, left of the
     # touch box'"'"'s buttons.
     read -r tx ty _ th < <(part touchBox)
-    xdotool mousemove $((tx + 3)) $((ty + th / 2)) click 1
-    sleep 0.5
+    xdotool mousemove $((tx + 3)) $((ty + th / 2)) click 1 mousemove 2 2
     xdotool key --clearmodifiers ctrl+n
-    sleep 2
-    expect_none second_new_game Carlsen B84 e4 Ushenina Girya D11
+    step second_new_game -- Carlsen B84 e4 Ushenina Girya D11
     answers second_new_game
   fi
   # SIGTERM: the program ends within 5 s with status 0.
-  kill "$pid" 2>/dev/null
-  ended=0
-  for _ in $(seq 1 50); do
-    if ! kill -0 "$pid" 2>/dev/null; then ended=1; break; fi
-    sleep 0.1
-  done
-  if (( ! ended )); then
-    fail "still running 5 s after SIGTERM"
-    kill -9 "$pid" 2>/dev/null
-  fi
-  code=0
-  wait "$pid" 2>/dev/null || code=$?
-  (( ! ended || code == 0 )) || fail "ended with status $code after SIGTERM"
+  source "$HERE/end_program.sh"
+  end_program new_game_journey "$pid" 5 || status=1
+  note "ended"
   exit $status
 ' || { cat "$work/program.log" >&2; echo "new_game_journey: failed; the screens are in $artifacts" >&2; exit 1; }
 echo "new_game_journey: each step showed its own game; the screens are in $artifacts"

@@ -22,6 +22,7 @@
 #include "database/file_database.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
+#include "books/ui/book_commands.h"
 #include "database/pgn/pgn_writer.h"
 #include "engines/tournament/tournament_controller.h"
 #include "engines/ui/participant_dialog.h"
@@ -350,6 +351,77 @@ TEST_F(TournamentProgram, TheHumansNextGameIsPlayedInSeriousModeAndStoredInItsRe
     EXPECT_EQ(stored.header.black.LastName(), "You");
     EXPECT_GE(GameCursor(&stored).LineEnd(), 1);
   });
+}
+
+// The program starts with its default tree (the user's copy of the shipped one), and its
+// window has looked a move up in it. The tournament's participants play from a tree
+// chosen in its dialog: the shipped one, or the user's copy that the window has open,
+// also under another spelling of its path; nothing says that it cannot be opened. A
+// damaged tree is reported once and the games are played without it. Every game is
+// played out and the program closes afterwards.
+TEST_F(TournamentProgram, ParticipantsPlayFromTheTreeTheProgramHasOpen) {
+  const fs::path folder = p.config.folder.path();
+  const fs::path shipped = fs::path(ZH_DATA_DIR) / "General.ctg";
+  ASSERT_TRUE(fs::exists(shipped));
+  p.options.defaultBook.reset();
+  InstallBookDialogs();
+  const fs::path damaged = folder / "damaged" / "General.ctg";
+  fs::create_directories(damaged.parent_path());
+  for (const char* extension : {".ctg", ".ctb", ".cto"})
+    fs::copy_file(fs::path(shipped).replace_extension(extension), fs::path(damaged).replace_extension(extension));
+  fs::resize_file(damaged, 100);
+  enum Tree { kShipped, kOwnCopy, kOwnCopyOtherwise, kDamaged };
+  for (const Tree chosen : {kShipped, kOwnCopy, kOwnCopyOtherwise, kDamaged}) {
+    SCOPED_TRACE(chosen);
+    p.Run([&] {
+      RealTimeTicks clock(p.services.ticks);
+      Services dialogs;
+      dialogs.fileDialogs = &p.services;
+      ScopedServices scripted(dialogs);
+      ASSERT_NE(p.engine->Book, nullptr);
+      const fs::path open = p.engine->Book->FileName();
+      EXPECT_EQ(open.filename(), "General.ctg");
+      // The window's book is read: its files stay open.
+      p.engine->Book->BookMove(p.game->Cursor().GetPosition());
+      const fs::path tree = chosen == kShipped            ? shipped
+                            : chosen == kOwnCopy          ? open
+                            : chosen == kOwnCopyOtherwise ? open.parent_path() / "." / open.filename()
+                                                          : damaged;
+      p.services.fileDialogAnswers.push_back(Chosen(folder / ("t" + std::to_string(chosen))));
+      p.services.fileDialogAnswers.push_back(Chosen(tree));
+      OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
+        AnswerParticipant("ZelkoA.eng", "ZelkoA");
+        d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+        AnswerParticipant("ZelkoB.eng", "ZelkoB");
+        d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+        d.ButtonAt(ModalENGTOURN::kBook)->click();
+        d.Cycles()->setValue(1);
+        d.Working().blitz[0] = TimePeriod{300, 5, 1000, 3};
+        d.Working().timeControlType = 0;
+        d.ButtonAt(ModalENGTOURN::kPlay)->click();
+      });
+      p.window->OnMenuCommand(9);
+      EngineTournament* t = Held();
+      ASSERT_NE(t, nullptr);
+      EXPECT_EQ(t->complete, 1);
+      ASSERT_EQ(t->played.size(), 1u);
+      const auto games = TournamentGames(*t);
+      ASSERT_EQ(games.size(), 1u);
+      for (const auto& game : games) {
+        // Played out, not stored without moves.
+        EXPECT_GT(GameCursor(game.get()).LineEnd(), 4);
+        EXPECT_NE(game->header.GetResult(), kNoResult);
+      }
+      const std::vector<std::string> said =
+          chosen == kDamaged ? std::vector<std::string>{"ErrorBox: Cannot open\n" + damaged.string()}
+                             : std::vector<std::string>{};
+      EXPECT_EQ(p.services.CallsStartingWith("ErrorBox"), said);
+      // The game window's engine has its own book back.
+      ChessEngine* engine = EngineManager::Current()->Engine();
+      ASSERT_TRUE(engine != nullptr && engine->Book != nullptr);
+      EXPECT_EQ(engine->Book->FileName(), open.string());
+    });
+  }
 }
 
 }  // namespace

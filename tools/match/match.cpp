@@ -7,17 +7,21 @@
 //
 //   zh_match --engine <ZelkoHome2.eng> --opponent <command> --protocol uci|xboard
 //            [--games N] [--first N] [--time S] [--inc S] [--openings FILE] [--pgn FILE]
-//            [--hash KB] [--sprt elo0,elo1[,alpha,beta]] [--timelog FILE]
+//            [--hash KB] [--sprt elo0,elo1[,alpha,beta]] [--timelog FILE] [--moves N]
 //   zh_match --engine <ZelkoHome2.eng> --engine2 <other module file> ...
 //
 // With --engine2 the opponent is a second module loaded the same way (a copy of the
 // module under another file name is a module of its own), so that two builds of
 // ZelkoHome2 can play each other; the PGN names it by its file name.
 //
+// With --moves N the clock is a repeating control: N moves in --time seconds, the time
+// added again after every N moves of a side (and the increment after each move); each
+// request tells the moves to go. The default is the whole game in --time.
+//
 // With --timelog every move of ZelkoHome2 gets a line: game, ply, its clock in ms, the
 // whole seconds that the request tells it, and the milliseconds from posting the
 // request to the report that its search has started and to the report that it is done
-// (the time that its clock is charged).
+// (the time that its clock is charged), and the moves to go that it was told.
 //
 // With --sprt the match is a sequential test: after each game the log-likelihood
 // ratio is printed, and the match ends as soon as it crosses a bound (--games is then
@@ -119,7 +123,8 @@ class HostPlayer {
 
   // The engine's move for the game so far, given its clock; empty when none. As the
   // program does, a game of 512 plies or more goes as the bare current position.
-  std::string Move(const std::vector<MoveCode>& moves, const Position& current, int64_t own_ms, int64_t inc_ms) {
+  std::string Move(const std::vector<MoveCode>& moves, const Position& current, int64_t own_ms, int64_t inc_ms,
+                   int moves_to_go = 0x7FFF) {
     comment_.clear();
     started_ms_ = -1;  // a move without a main-line report carries only its time
     eng::PositionBlock block{};
@@ -140,7 +145,7 @@ class HostPlayer {
     block.mode = 1;
     block.clock_seconds = static_cast<int32_t>(std::max<int64_t>(own_ms, 0) / 1000);
     block.increment_seconds = static_cast<int32_t>(inc_ms / 1000);
-    block.moves_to_go = 0x7FFF;
+    block.moves_to_go = static_cast<int16_t>(moves_to_go);
     block.ponder = 1;
     const int64_t posted = NowMs();
     if (!enginehost::PostRequest(thread_, eng::kRequestSearch, slot_.engine_id, reinterpret_cast<intptr_t>(&block)))
@@ -317,7 +322,7 @@ class Opponent {
   // The opponent's move after the given game moves; the last of them is the one it
   // has not yet been told about (xboard).
   std::string Move(const std::vector<std::string>& moves, int64_t own_ms, int64_t other_ms, bool white,
-                   int64_t timeout_ms) {
+                   int64_t timeout_ms, int moves_to_go = 0x7FFF) {
     std::string line;
     if (xboard_) {
       process_.Send("time " + std::to_string(std::max<int64_t>(own_ms, 0) / 10));
@@ -348,7 +353,7 @@ class Opponent {
     const int64_t w = white ? own_ms : other_ms, b = white ? other_ms : own_ms;
     process_.Send("go wtime " + std::to_string(std::max<int64_t>(w, 1)) + " btime " +
                   std::to_string(std::max<int64_t>(b, 1)) + " winc " + std::to_string(inc_ms_) + " binc " +
-                  std::to_string(inc_ms_));
+                  std::to_string(inc_ms_) + (moves_to_go != 0x7FFF ? " movestogo " + std::to_string(moves_to_go) : ""));
     while (process_.ReadLine(line, static_cast<int>(timeout_ms)))
       if (line.rfind("bestmove ", 0) == 0) {
         std::istringstream in(line.substr(9));
@@ -408,6 +413,7 @@ struct Result {
 struct Options {
   std::string engine, engine2, opponent, protocol = "xboard", openings, pgn = "match.pgn", timelog;
   int games = 2, hash_kb = 16384;
+  int moves = 0;  // moves per repeating control; 0: the whole game
   int first = 0;  // number of the first game, so that runs side by side share the openings
   double time_s = 5, inc_s = 0.1;
   bool sprt = false;
@@ -422,6 +428,7 @@ Result PlayGame(HostPlayer& zelko, Opponent* opponent, HostPlayer* second, const
   std::vector<Position> since_irreversible{position};
   int64_t clocks[2] = {static_cast<int64_t>(o.time_s * 1000), static_cast<int64_t>(o.time_s * 1000)};
   const int64_t inc = static_cast<int64_t>(o.inc_s * 1000 + 0.5);
+  int moves_made[2] = {0, 0};
   Result r;
   auto finish = [&](double zelko_points, const std::string& reason) {
     r.zelko_points = zelko_points;
@@ -459,13 +466,14 @@ Result PlayGame(HostPlayer& zelko, Opponent* opponent, HostPlayer* second, const
     if (repeats >= 3) return finish(0.5, "repetition");
 
     const bool zelko_to_move = (side == 0) == zelko_white;
+    const int to_go = o.moves > 0 ? o.moves - moves_made[side] % o.moves : 0x7FFF;
     const int64_t start = NowMs();
-    std::string text = zelko_to_move ? zelko.Move(codes, position, clocks[side], inc)
-                       : second      ? second->Move(codes, position, clocks[side], inc)
-                                     : opponent->Move(played, clocks[side], clocks[side ^ 1], side == 0, clocks[side] + 5000);
+    std::string text = zelko_to_move ? zelko.Move(codes, position, clocks[side], inc, to_go)
+                       : second      ? second->Move(codes, position, clocks[side], inc, to_go)
+                                     : opponent->Move(played, clocks[side], clocks[side ^ 1], side == 0, clocks[side] + 5000, to_go);
     if (zelko_to_move && timelog)
       *timelog << game << ' ' << codes.size() + 1 << ' ' << clocks[side] << ' ' << std::max<int64_t>(clocks[side], 0) / 1000
-               << ' ' << zelko.started_ms() << ' ' << NowMs() - start << '\n'
+               << ' ' << zelko.started_ms() << ' ' << NowMs() - start << ' ' << to_go << '\n'
                << std::flush;
     clocks[side] -= NowMs() - start;
     if (clocks[side] < 0) {
@@ -477,6 +485,7 @@ Result PlayGame(HostPlayer& zelko, Opponent* opponent, HostPlayer* second, const
       return finish(0.5, "opponent ended");
     }
     clocks[side] += inc;
+    if (o.moves > 0 && ++moves_made[side] % o.moves == 0) clocks[side] += static_cast<int64_t>(o.time_s * 1000);
     if (!zelko_to_move && text == "resign") return finish(1, "resignation");
     MoveCode m;
     if (!FindLegal(position, text, m)) {
@@ -571,7 +580,7 @@ int Run(const Options& o) {
       std::cerr << "cannot write " << o.timelog << "\n";
       return 2;
     }
-    timelog << "# game ply clock_ms clock_seconds started_ms answer_ms\n";
+    timelog << "# game ply clock_ms clock_seconds started_ms answer_ms moves_to_go\n";
   }
   int wins = 0, draws = 0, losses = 0, own_time = 0, own_illegal = 0, other_time = 0, other_illegal = 0;
   SprtDecision decision = SprtDecision::kContinue;
@@ -660,6 +669,7 @@ int main(int argc, char** argv) {
     else if (key == "--hash") o.hash_kb = std::atoi(value.c_str());
     else if (key == "--first") o.first = std::atoi(value.c_str());
     else if (key == "--timelog") o.timelog = value;
+    else if (key == "--moves") o.moves = std::atoi(value.c_str());
     else if (key == "--sprt") {
       if (!zh::match::ParseSprt(value.c_str(), o.sprt_bounds)) {
         std::cerr << "--sprt wants elo0,elo1[,alpha,beta] with elo0 < elo1\n";
@@ -675,7 +685,11 @@ int main(int argc, char** argv) {
   if (o.engine.empty() || (o.opponent.empty() && o.engine2.empty())) {
     std::cerr << "usage: zh_match --engine FILE (--opponent COMMAND [--protocol uci|xboard] | --engine2 FILE) [--games N]"
                  " [--first N] [--time S] [--inc S] [--openings FILE] [--pgn FILE] [--hash KB]"
-                 " [--sprt elo0,elo1[,alpha,beta]] [--timelog FILE]\n";
+                 " [--sprt elo0,elo1[,alpha,beta]] [--timelog FILE] [--moves N]\n";
+    return 2;
+  }
+  if (o.moves < 0 || (o.moves > 0 && o.engine2.empty() && o.protocol == "xboard")) {
+    std::cerr << "--moves wants a positive count, and UCI or a second module\n";
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);

@@ -63,7 +63,7 @@ bool BlunderCheck::Search(Judgement& out) {
   session_->SetGame(game_.Cursor());
   const bool byDepth = params_.doPly;
   session_->SetLevel(byDepth ? params_.plyDepth : params_.time, byDepth, 1);
-  SessionResult result = session_->SearchAndWait([this] { return stopRequested_; });
+  SessionResult result = session_->SearchAndWait([this] { return JobShouldStop(stopRequested_, *this); });
   if (!result.HasLine()) {
     // No result (stopped, engine gone or silent, no line): the walk ends as on a stop.
     stopRequested_ = true;
@@ -81,7 +81,7 @@ bool BlunderCheck::SearchTwoLines(EvaluatedVariation& lines) {
   session_->SetGame(game_.Cursor());
   const bool byDepth = params_.doPly;
   session_->SetLevel(byDepth ? 2 * params_.plyDepth : 2 * params_.time, byDepth, 2);
-  SessionResult result = session_->SearchAndWait([this] { return stopRequested_; });
+  SessionResult result = session_->SearchAndWait([this] { return JobShouldStop(stopRequested_, *this); });
   if (result.end != SearchEnd::kDone) {
     stopRequested_ = true;
     return false;

@@ -101,7 +101,7 @@ bool CorrAnalysis::Search(EvaluatedVariation& lines, int32_t seconds, bool byDep
   session_->SetGame(game_.Cursor());
   session_->SetLevel(byDepth ? depth : seconds, byDepth, wanted);
   searching_ = true;
-  SessionResult result = session_->SearchAndWait([this] { return stopRequested_; });
+  SessionResult result = session_->SearchAndWait([this] { return JobShouldStop(stopRequested_, *this); });
   searching_ = false;
   ++searchCount_;
   if (result.end != SearchEnd::kDone) {

@@ -2,8 +2,10 @@
 
 #include <limits>
 
+#include "analysis/jobs/analysis_host.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_instance.h"
+#include "engines/engine_lending.h"
 #include "engines/engine_table.h"
 #include "engines/engine_wait.h"
 
@@ -20,6 +22,13 @@ constexpr int kDrainPasses = 4;
 
 }  // namespace
 
+bool JobShouldStop(const bool& stopRequested, StopTarget& job) {
+  if (stopRequested) return true;
+  if (!ProcessShouldStop()) return false;
+  job.Stop();
+  return true;
+}
+
 EngineSession::EngineSession(ChessEngine& engine) : engine_(engine) {}
 
 EngineSession::~EngineSession() { Restore(); }
@@ -35,11 +44,13 @@ void EngineSession::Save() {
   savedLines_ = engine_.NumberOfMainlines;
   savedBook_ = engine_.Book;
   saved_ = true;
+  ++gJobsHoldingEngine;
 }
 
 void EngineSession::Restore() {
   if (!saved_) return;
   saved_ = false;
+  --gJobsHoldingEngine;
   engine_.Book = savedBook_;
   engine_.SetNumberOfMainlines(savedLines_);
   engine_.Params = savedParams_;
@@ -128,7 +139,12 @@ SearchEnd EngineSession::Wait(const std::function<bool()>& stopRequested, int32_
                                                 : std::numeric_limits<uint64_t>::max();
   const WaitEnd end = WaitUntil([&] { return gone() || ended() || stopped() || unheard(); }, deadline, 0);
   if (gone()) return SearchEnd::kEngineGone;
-  if (!ended() && unheard()) return SearchEnd::kNoAnswer;
+  if (!ended() && unheard()) {
+    // The job ends on it: the user hears why, as of an engine that does not stop.
+    if (EngineTable* table = EngineTable::Current())
+      if (EngineInstance* instance = table->FindById(watched)) instance->ReportNoAnswer();
+    return SearchEnd::kNoAnswer;
+  }
   if (end == WaitEnd::kDeadline) return StopAndWait(watched);
   if (end == WaitEnd::kQuit || !ended()) {
     const SearchEnd after = StopAndWait(watched);

@@ -16,6 +16,7 @@ namespace zh {
 class BookManager;
 class ChessEngine;
 class GameCursor;
+class StopTarget;
 struct Position;
 
 // Why a search wait ended.
@@ -35,6 +36,11 @@ struct SessionResult {
   // The search ended with a line to judge by.
   bool HasLine() const { return end == SearchEnd::kDone && line.Count() > 0; }
 };
+
+// What a job's engine waits poll: its own stop request, else the long job's. The stop
+// key leaves its question to these polls; a Yes (or a stop of the long job) stops the
+// job through `job`'s Stop, as its Stop button does.
+bool JobShouldStop(const bool& stopRequested, StopTarget& job);
 
 class EngineSession {
  public:

@@ -112,7 +112,7 @@ void GameAnalysis::SetLevel(int32_t value, bool byDepth, int16_t lines) {
 }
 
 SessionResult GameAnalysis::SearchAndWait() {
-  SessionResult result = session_.SearchAndWait([this] { return stopRequested_; });
+  SessionResult result = session_.SearchAndWait([this] { return JobShouldStop(stopRequested_, *this); });
   // An engine that went away or stopped answering ends the run as a stop does.
   if (result.end == SearchEnd::kEngineGone || result.end == SearchEnd::kNoAnswer) stopRequested_ = true;
   return result;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <utility>
 
+#include <unistd.h>
+
 #include "shell/message_ids.h"
 #include "books/book_manager.h"
 #include "books/commands/tree_command_host.h"
@@ -19,6 +21,8 @@
 #include "database/database.h"
 #include "database/file_database.h"
 #include "database/database_manager.h"
+#include "database/storage/file_set_journal.h"
+#include "database/storage/file_set_replacement.h"
 
 namespace zh {
 
@@ -136,7 +140,74 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return fs::equivalent(a, b, error);
 }
 
+// Where a tree is rebuilt before it replaces the one of `base`: beside it, under a
+// name of this process that no other tree has.
+std::string RebuildBase(const fs::path& base) {
+  std::string name = base.filename().string();
+  for (char& c : name)
+    if (c == '.') c = '_';
+  return (base.parent_path() / (std::string(FileSetReplacement::kTemporaryPrefix) + "tree-" +
+                                std::to_string(getpid()) + "-" + name))
+      .string();
+}
+
+void RemoveTreeFiles(const std::string& base) {
+  std::error_code ignored;
+  for (const char* e : kTreeExtensions) fs::remove(base + e, ignored);
+  fs::remove(base + "." + FileSetJournal::kExtension, ignored);
+  fs::remove(base + ".ct0", ignored);  // marks of a weeding pass
+}
+
+// Fills a new tree at `temporary` from the chosen games; 0 when every game went in.
+int FillNewTree(const std::string& temporary, Database& database, const TreeImportModel& model,
+                const TreeSettings& settings, bool& stopped) {
+  RemoveTreeFiles(temporary);
+  OpeningTree tree(temporary);
+  if (tree.Status() != 0 && tree.Status() != 2) return tree.Status();
+  return AddDatabaseToTree(tree, InstalledTreeViews(), database, model.first, model.last, settings, &stopped);
+}
+
 }  // namespace
+
+bool AskToRebuildTree(const std::string& path) {
+  return AskYesNo(GetMessageText(msg::M_TREE_CANNOT_OPEN) + path + "\n\n" +
+                  GetMessageText(msg::M_TREE_REBUILD_OFFER));
+}
+
+bool RebuildTree(TreeCommandHost& host, const std::string& path) {
+  std::error_code error;
+  const fs::path base = fs::absolute(BaseName(path), error).lexically_normal();
+  SuspendedDatabase suspended(host);
+  ChosenDatabase database(host.Databases());
+  if (database.get() == nullptr) return false;
+  TreeImportModel model = TreeImportModel::From(host.Settings(), database.get()->GetCount());
+  if (!host.AskImport(model)) return false;
+  model.ClampRange();
+  model.StoreInto(host.Settings());
+  const std::string temporary = RebuildBase(base);
+  bool stopped = false;
+  int code = FillNewTree(temporary, *database.get(), model, host.Settings(), stopped);
+  if (code == 0 && !stopped) {
+    // The page file goes last; a journal of the damaged tree must not be played back
+    // over the new one.
+    FileSetReplacement replacement(base.string());
+    for (const char* e : {".ctb", ".cto", ".ctg"}) replacement.Replace(temporary + e, base.string() + e);
+    replacement.Remove(base.string() + "." + FileSetJournal::kExtension);
+    code = replacement.Commit();
+  }
+  // What the commit did not move (all of it when there was none) goes.
+  RemoveTreeFiles(temporary);
+  if (code != 0 || stopped) {
+    if (code != 0) ErrorBox(GetMessageText(msg::M_TREE_REBUILD_FAILED) + path);
+    return false;
+  }
+  if (!AttachTree(host, base.string() + ".ctg")) {
+    CannotOpen(path);
+    return false;
+  }
+  host.RefreshTree();
+  return true;
+}
 
 bool OpenTree(TreeCommandHost& host, bool create) {
   const std::string folder = host.TreeFolderSetting();

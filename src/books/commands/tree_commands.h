@@ -28,6 +28,15 @@ bool OpenTree(TreeCommandHost& host, bool create);
 // books loaded so far; on failure nothing changes.
 bool AttachTree(TreeCommandHost& host, const std::string& path);
 
+// Asks whether the damaged tree at `path` (its .ctg file) is to be rebuilt: the
+// error box's text with the question, Yes or No.
+bool AskToRebuildTree(const std::string& path);
+// Makes the tree at `path` anew from games of a database the user picks, as the import
+// command fills a tree, and attaches it. The new tree is written under a temporary name
+// and goes over the old files only when complete: until then, and whenever the user
+// cancels or a write fails, the old files stay as they are. True when attached.
+bool RebuildTree(TreeCommandHost& host, const std::string& path);
+
 void ImportGamesIntoTree(TreeCommandHost& host);
 void LearnFromDatabase(TreeCommandHost& host);
 void ClearLearnedValues(TreeCommandHost& host);

@@ -199,7 +199,8 @@ int LearnTreeFromDatabase(OpeningTree& tree, TreeViews& views, Database& databas
 }
 
 int AddDatabaseToTree(OpeningTree& tree, TreeViews& views, Database& database, int first,
-                      int last, const TreeSettings& settings) {
+                      int last, const TreeSettings& settings, bool* stopped) {
+  if (stopped) *stopped = false;
   if (!BeginProcess(GetMessageText(msg::M_TREE_ADD_GAMES))) return 1;
   ProgressService& progress = Progress();
   progress.OpenFeedback(std::max(0, last - first + 1), progress.CentreFeedback());
@@ -229,6 +230,7 @@ int AddDatabaseToTree(OpeningTree& tree, TreeViews& views, Database& database, i
     if (done % kRefreshGames == 0) views.RefreshTree();
     if (code != 0) break;
     if (stop || tree.StopRequested()) {
+      if (stopped && i < last) *stopped = true;
       ShowStatusMessage(GetMessageText(msg::M_TREE_STOP_RECOGNIZED));
       break;
     }

@@ -41,8 +41,9 @@ int16_t GameLearnValue(const TreeLearning& context, int side, int result, int fr
 int LearnTreeFromDatabase(OpeningTree& tree, TreeViews& views, Database& database, int first,
                           int last, const TreeSettings& settings);
 // The long job that adds games first .. last to the tree through its write cache; 0,
-// the failed write's code, or 1 when another job runs.
+// the failed write's code, or 1 when another job runs. `stopped`, when given, says
+// whether the user stopped the job before its last game.
 int AddDatabaseToTree(OpeningTree& tree, TreeViews& views, Database& database, int first,
-                      int last, const TreeSettings& settings);
+                      int last, const TreeSettings& settings, bool* stopped = nullptr);
 
 }  // namespace zh

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <new>
 #include <numeric>
+#include <utility>
 
 #include "books/tree/opening_tree.h"
 #include "books/tree/tree_damage.h"
@@ -28,6 +29,10 @@ constexpr uint8_t kPlain = ZelkoItem::kPlainMove;
 constexpr int kLearnedPassesFrom = 60;
 
 const TreeSettings* installedSettings = nullptr;
+DamagedTreeReport& InstalledDamageReport() {
+  static DamagedTreeReport report;
+  return report;
+}
 
 bool Has(uint8_t flags, uint8_t bit) { return (flags & bit) != 0; }
 
@@ -58,6 +63,8 @@ const TreeSettings& TreeBookSettings() {
 }
 
 void UseTreeBookSettings(const TreeSettings* settings) { installedSettings = settings; }
+
+void SetDamagedTreeReport(DamagedTreeReport report) { InstalledDamageReport() = std::move(report); }
 
 int CombineTreeValues(uint8_t flags, int value, int p, int factStat, bool strict) {
   if (Has(flags, kMarked) && strict) return kLowest;
@@ -172,11 +179,18 @@ TreeBook::TreeBook(std::string_view path) {
   }
   // A tree that cannot be used says so instead of reading as an empty book.
   if (status_ != 0 && status_ != kNoTreeFile) {
-    ErrorBox(std::string(kCannotOpenText) + file.string());
     const std::string_view damage = TreeDamageText(status_);
     LogLine(file.string() + ": " +
             (damage.empty() ? "cannot be opened (" + std::to_string(status_) + ")"
                             : "damaged tree: " + std::string(damage)));
+    if (!damage.empty() && InstalledDamageReport()) {
+      tree_.reset();
+      // A copy: the report may install another one.
+      const DamagedTreeReport report = InstalledDamageReport();
+      report(file.string());
+    } else {
+      ErrorBox(std::string(kCannotOpenText) + file.string());
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,6 +43,12 @@ uint32_t WeightedDraw(uint32_t random, uint32_t sum);
 const TreeSettings& TreeBookSettings();
 void UseTreeBookSettings(const TreeSettings* settings);
 
+// Tells the user of a tree that cannot be used because its files are damaged (the path
+// of its .ctg file), in place of the plain error box; the program installs one that
+// offers to rebuild the tree. Null: the error box.
+using DamagedTreeReport = std::function<void(const std::string& path)>;
+void SetDamagedTreeReport(DamagedTreeReport report);
+
 class TreeBook final : public OpeningBook {
  public:
   static constexpr int kCandidates = 32;
@@ -52,7 +59,9 @@ class TreeBook final : public OpeningBook {
 
   // Opens the tree of `path` (<name>.ctg with its companion files). A tree file that
   // cannot be used (damaged, unreadable) is reported in an error box with its path and
-  // in one line of the technical log; the book then finds nothing.
+  // in one line of the technical log; the book then finds nothing. A damaged tree goes
+  // to the installed report instead of the box, and its files are let go, so that they
+  // can be replaced.
   explicit TreeBook(std::string_view path);
   ~TreeBook() override;
 

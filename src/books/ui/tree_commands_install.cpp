@@ -1,5 +1,8 @@
 #include "books/ui/tree_commands_install.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include "analysis/analysis_params.h"
 #include "shell/app_params.h"
 #include "shell/playing_params.h"
@@ -10,6 +13,7 @@
 #include "books/commands/tree_command_host.h"
 #include "books/commands/tree_commands.h"
 #include "books/loaded_books.h"
+#include "books/tree/tree_book.h"
 #include "books/ui/tree_fill_dialogs.h"
 #include "books/ui/tree_nota_window.h"
 #include "core/toolbox/system_helpers.h"
@@ -96,6 +100,19 @@ constexpr CommandEntry kCommands[] = {
     {kMergeTreeCommand, MergeTreeIntoOpenTree}, {kSaveTreeAsCommand, SaveTreeAs},
 };
 
+// A damaged tree's rebuild waits for the program's event loop: a tree found damaged
+// during the start is rebuilt with the windows, the databases and the job in place.
+void RebuildWhenRunning(const std::string& path, int delayMs) {
+  constexpr int kRetryMs = 50;
+  QTimer::singleShot(delayMs, qApp, [path] {
+    if (Shell() == nullptr) return;  // the program has ended
+    if (!Shell()->IsLoopRunning())
+      RebuildWhenRunning(path, kRetryMs);
+    else
+      RebuildTree(ProgramTreeCommandHost(), path);
+  });
+}
+
 }  // namespace
 
 TreeCommandHost& ProgramTreeCommandHost() {
@@ -116,6 +133,15 @@ void InstallTreeCommands(ShellHooks& hooks) {
                                     []() -> const TreeSettings* { return Shell() ? Shell()->Tree() : nullptr; },
                                     ShowMessageLine});
   hooks.learner = &learner;
+  SetDamagedTreeReport([](const std::string& path) {
+    if (AskToRebuildTree(path)) RebuildWhenRunning(path, 0);
+  });
+}
+
+void UninstallTreeCommands() {
+  for (int id : {kOpenTreeCommand, kNewTreeCommand}) CommandRegistry::Program().Unregister(id);
+  for (const CommandEntry& entry : kCommands) CommandRegistry::Program().Unregister(entry.id);
+  SetDamagedTreeReport(nullptr);
 }
 
 }  // namespace zh

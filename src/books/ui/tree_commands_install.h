@@ -8,8 +8,11 @@ namespace zh {
 class TreeCommandHost;
 struct ShellHooks;
 
-// Registers the commands; the learner goes into the hooks.
+// Registers the commands and the offer to rebuild a damaged tree; the learner goes
+// into the hooks.
 void InstallTreeCommands(ShellHooks& hooks);
+// Takes the commands and the offer out again.
+void UninstallTreeCommands();
 // The program's host of the commands (tests replace parts of it).
 TreeCommandHost& ProgramTreeCommandHost();
 

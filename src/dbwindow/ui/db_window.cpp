@@ -99,6 +99,7 @@ DBWindow::DBWindow(QWidget* parent, const WorkWindowSetup& setup, const DBWindow
   statusFrame_ = std::make_unique<WindowFrame3DPal>(3, QRect(), false);
   statusText_ = new CenteredText(this, false);
   statusText_->setFont(FontOf(links_.app, "Arial", 14));
+  statusText_->SetElideStart(true);
   logo_ = new QLabel(this);
   if (!links_.logo.isNull()) {
     logo_->setPixmap(QPixmap::fromImage(links_.logo));

@@ -12,6 +12,7 @@
 #include "database/game/annotation_values.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
+#include "engines/engine_lending.h"
 #include "database/game/training_payload.h"
 #include "engines/eval_watch.h"
 #include "engines/tactics_quiz.h"
@@ -518,6 +519,9 @@ void GameManager::ResetEvalWatch() {
 
 void GameManager::RestartAnalysis() {
   if (addingMove_ || (settings.analysisMode && Window().IsAnalysisPaused())) return;
+  // An analysis job searches on the engine object: the game's views that follow the
+  // job's moves neither restart nor cancel its search.
+  if (EngineHeldByJob()) return;
   // The move-list tutor evaluates on the engine the user does not play against; it
   // stops its own search when the position changes.
   if (settings.moveListTutor && moveTutor_ && !settings.enginePlays && !settings.analysisMode) return;

@@ -80,6 +80,8 @@ void CenteredText::paintEvent(QPaintEvent*) {
   drawnTops_ = LineTops(static_cast<int>(drawnLines_.size()), metrics.height(), height());
   const int room = width() - 2 * margin_;
   for (size_t i = 0; i < drawnLines_.size(); ++i) {
+    if (elideStart_ && metrics.horizontalAdvance(drawnLines_[i]) > room)
+      drawnLines_[i] = metrics.elidedText(drawnLines_[i], Qt::ElideLeft, room);
     const int w = metrics.horizontalAdvance(drawnLines_[i]);
     const int x = centreHorizontally_ ? margin_ + (room - w) / 2 : margin_;
     painter.drawText(x, drawnTops_[i] + metrics.ascent(), drawnLines_[i]);

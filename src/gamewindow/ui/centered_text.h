@@ -30,6 +30,9 @@ class CenteredText : public QWidget {
   void SetMargin(int margin) { margin_ = margin; }
   int Margin() const { return margin_; }
   void SetCentreHorizontally(bool on) { centreHorizontally_ = on; }
+  // A line wider than the window loses its start to an ellipsis instead of both ends
+  // (a file path keeps its folder and name).
+  void SetElideStart(bool on) { elideStart_ = on; }
   void SetTextColor(const QColor& colour);
   // The font height at which the wrapped text would fill the window.
   int GetFittingFontHeight() const;
@@ -52,6 +55,7 @@ class CenteredText : public QWidget {
   CallbackLink clickLink_;
   int margin_ = 0;
   bool centreHorizontally_ = true;
+  bool elideStart_ = false;
   bool fontReduced_ = false;
   QFont savedFont_;
   QFont drawnFont_;

@@ -231,6 +231,8 @@ int NotationWindow::DrawRow(QPainter& painter, int64_t row, QPoint at, int32_t f
   painter_ = &painter;
   originX_ = at.x() - firstColumn * CharWidth();
   rowTop_ = at.y();
+  paintRow_ = row;
+  std::erase_if(painted_, [&](const PaintedText& t) { return t.row == row || t.top == rowTop_; });
   slot_ = 1;
   painter.setFont(SlotFont(1).font);
   painter.setPen(SlotFont(1).colour);
@@ -293,7 +295,9 @@ void NotationWindow::SetColour(uint32_t colour) {
 void NotationWindow::DrawText(int x, int y, std::string_view utf8) {
   if (!painter_) return;
   const QFontMetrics m(painter_->font());
-  painter_->drawText(originX_ + x, y + m.ascent(), QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())));
+  const QString text = QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
+  painter_->drawText(originX_ + x, y + m.ascent(), text);
+  painted_.push_back(PaintedText{paintRow_, originX_ + x, m.horizontalAdvance(text), y, std::string(utf8)});
 }
 
 void NotationWindow::DrawIcon(int x, int y, int icon) {

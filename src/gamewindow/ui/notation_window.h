@@ -86,6 +86,16 @@ class NotationWindow final : public ListWindow,
   void RunMenuItem(int item);
   // The title line's left edge as last painted (tests read it).
   int TitleX(int line) const { return titleX_[line]; }
+  // A text as last painted in the rows area: its row of the layout, its left edge and
+  // advance in the rows area's coordinates, and its top (tests read them).
+  struct PaintedText {
+    int64_t row = 0;
+    int x = 0;
+    int width = 0;
+    int top = 0;
+    std::string text;
+  };
+  const std::vector<PaintedText>& Painted() const { return painted_; }
 
   // ListWindow.
   int DrawRow(QPainter& painter, int64_t row, QPoint at, int32_t firstColumn, RowBounds& bounds) override;
@@ -145,6 +155,8 @@ class NotationWindow final : public ListWindow,
   QPainter* painter_ = nullptr;
   int originX_ = 0;
   int rowTop_ = 0;
+  int64_t paintRow_ = -1;
+  std::vector<PaintedText> painted_;
   int slot_ = 1;
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/jobs/job_fixture.h"
+#include "shell/message_ids.h"
 
 namespace zh {
 namespace {
@@ -51,7 +52,8 @@ TEST_F(EngineSessionTest, TheJobsStopEndsADepthSearch) {
 
 // A depth search has no time bound: when its end was counted as an older search's (one
 // whose end never came), the wait ends as soon as no search is outstanding, with no
-// answer, instead of waiting for ever. The fake clock's ten minutes stand for "for ever".
+// answer, instead of waiting for ever, and the user is told that the engine does not
+// answer. The fake clock's ten minutes stand for "for ever".
 TEST_F(EngineSessionTest, ADepthSearchWhoseEndGoesUnheardEndsWithoutAnAnswer) {
   ASSERT_NE(AttachEngine(std::string(ZH_RANDOM_FOLDER) + "/Random Mover.eng"), nullptr);
   EngineSession session(Engine());
@@ -63,6 +65,9 @@ TEST_F(EngineSessionTest, ADepthSearchWhoseEndGoesUnheardEndsWithoutAnAnswer) {
   const SessionResult result = session.SearchAndWait([&] { return services.ticks - begin > 600000; });
   EXPECT_EQ(result.end, SearchEnd::kNoAnswer);
   EXPECT_LT(services.ticks - begin, 60000u);
+  const std::vector<std::string> boxes = services.CallsStartingWith("ErrorBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find(GetMessageText(msg::M_ENGINE_NO_ANSWER)), std::string::npos) << boxes[0];
 }
 
 }  // namespace

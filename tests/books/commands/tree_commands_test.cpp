@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "shell/message_ids.h"
 #include "books/book_manager.h"
 #include "books/commands/engine_tree_learner.h"
@@ -141,6 +143,23 @@ class TreeCommandsTest : public ::testing::Test {
     if (!fs::exists(path)) std::ofstream(path) << kTwoGames;
     return path;
   }
+  // A tree of split buckets: games of legal moves picked by their number.
+  void MakeSplitTree(const char* name) {
+    OpeningTree tree(Base(name));
+    for (int seed = 0; seed < 40; ++seed) {
+      TQGame game;
+      game.header.record = HeaderRecord::Game();
+      GameCursor cursor(&game);
+      for (int ply = 0; ply < 16; ++ply) {
+        MoveList legal;
+        if (legal.GenerateLegal(cursor.GetPosition()) == 0) break;
+        const MoveCode& m = legal.At((seed * 7 + ply * 13 + seed * ply) % legal.Count());
+        ASSERT_EQ(cursor.AddMove(m.from, m.to, m.promotion, 0), 0);
+      }
+      ASSERT_EQ(tree.AddGameToTree(game), 0);
+    }
+    ASSERT_GT(tree.Files().Pages().PageCount(), 2u) << "a tree of split buckets";
+  }
   std::vector<std::string> Errors() const { return services_.CallsStartingWith("ErrorBox"); }
   void ReadOnly(const std::string& base) {
     for (const char* e : {".ctg", ".ctb", ".cto"}) fs::permissions(base + e, fs::perms::owner_read);
@@ -221,23 +240,7 @@ TEST_F(TreeCommandsTest, AttachingCarriesTheFirstTreeBooksSettings) {
 
 TEST_F(TreeCommandsTest, ATreeThatLostItsTreeFileIsNotMadeAnewOverItsOtherFiles) {
   OpeningTree& old = AttachFilled();
-  {
-    // Games of legal moves picked by their number: enough positions for split buckets.
-    OpeningTree tree(Base("lost"));
-    for (int seed = 0; seed < 40; ++seed) {
-      TQGame game;
-      game.header.record = HeaderRecord::Game();
-      GameCursor cursor(&game);
-      for (int ply = 0; ply < 16; ++ply) {
-        MoveList legal;
-        if (legal.GenerateLegal(cursor.GetPosition()) == 0) break;
-        const MoveCode& m = legal.At((seed * 7 + ply * 13 + seed * ply) % legal.Count());
-        ASSERT_EQ(cursor.AddMove(m.from, m.to, m.promotion, 0), 0);
-      }
-      ASSERT_EQ(tree.AddGameToTree(game), 0);
-    }
-    ASSERT_GT(tree.Files().Pages().PageCount(), 2u) << "a tree of split buckets";
-  }
+  MakeSplitTree("lost");
   const std::string ctb = Bytes(Base("lost") + ".ctb");
   const std::string cto = Bytes(Base("lost") + ".cto");
   for (const bool removed : {true, false}) {
@@ -259,6 +262,86 @@ TEST_F(TreeCommandsTest, ATreeThatLostItsTreeFileIsNotMadeAnewOverItsOtherFiles)
     EXPECT_TRUE(Bytes(Base("lost") + ".ctb") == ctb);
     EXPECT_TRUE(Bytes(Base("lost") + ".cto") == cto);
   }
+}
+
+TEST_F(TreeCommandsTest, ADamagedTreeIsRebuiltFromADatabaseAndReplacedOnlyWhenComplete) {
+  services_.texts[msg::M_TREE_REBUILD_FAILED] = "The tree could not be rebuilt:\n";
+  MakeSplitTree("lost");
+  fs::remove(Base("lost") + ".ctg");
+  // The journal of a write the damage cut off: it must not be played over the new tree.
+  std::ofstream(Base("lost") + ".tqj") << "a journal of the damaged tree";
+  const std::string damaged = TreeBytes(Base("lost")) + Bytes(Base("lost") + ".tqj");
+  const std::string path = Base("lost") + ".ctg";
+  std::string pgn25;
+  for (int i = 0; i < 25; ++i) pgn25 += kTwoGames + std::string("\n");
+  std::ofstream(Base("many") + ".pgn") << pgn25;
+  // The new tree's place is taken by a folder that cannot be removed.
+  const fs::path blocked = folder_.Path() / ("__TMP$tree-" + std::to_string(getpid()) + "-lost.ctb");
+
+  struct Case {
+    const char* name;
+    bool chooseDatabase, confirm, stop, blockTemporary;
+    const char* error;
+  };
+  for (const Case& c : {Case{"no database chosen", false, false, false, false, ""},
+                        Case{"import dialog cancelled", true, false, false, false, ""},
+                        Case{"stopped before the last game", true, true, true, false, ""},
+                        Case{"the new tree cannot be written", true, true, false, true,
+                             "ErrorBox: The tree could not be rebuilt:\n"}}) {
+    SCOPED_TRACE(c.name);
+    services_.calls.clear();
+    if (c.chooseDatabase) services_.fileDialogAnswers.push_back(Chosen(Base("many") + ".pgn"));
+    host_.askImport = [&c](TreeImportModel&) { return c.confirm; };
+    if (c.stop) services_.stopAnswers.push_back(true);
+    if (c.blockTemporary) {
+      fs::create_directory(blocked);
+      std::ofstream(blocked / "x") << "x";
+    }
+    EXPECT_FALSE(RebuildTree(host_, path));
+    services_.stopAnswers.clear();
+    fs::remove_all(blocked);
+    EXPECT_EQ(Errors(), *c.error ? std::vector<std::string>{c.error + path} : std::vector<std::string>{});
+    EXPECT_TRUE(TreeBytes(Base("lost")) + Bytes(Base("lost") + ".tqj") == damaged);
+    EXPECT_EQ(host_.books.Count(), 0);
+    EXPECT_EQ(host_.databases.OpenCount(), 0u);
+    for (const auto& entry : fs::directory_iterator(folder_.Path()))
+      EXPECT_EQ(entry.path().filename().string().rfind("__TMP$", 0), std::string::npos) << entry.path();
+  }
+
+  // Complete: the database's games, attached as the engines' tree.
+  services_.calls.clear();
+  services_.fileDialogAnswers.push_back(Chosen(Pgn()));
+  host_.askImport = [](TreeImportModel& m) {
+    EXPECT_EQ(m.last, 2);
+    return true;
+  };
+  ASSERT_TRUE(RebuildTree(host_, path));
+  EXPECT_EQ(Errors(), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(Base("lost") + ".tqj"));
+  for (const auto& entry : fs::directory_iterator(folder_.Path()))
+    EXPECT_EQ(entry.path().filename().string().rfind("__TMP$", 0), std::string::npos) << entry.path();
+  OpeningTree* tree = host_.PaneTree();
+  ASSERT_TRUE(tree != nullptr);
+  EXPECT_TRUE(fs::equivalent(tree->GetPath(), path));
+  EXPECT_EQ(tree->Status(), 0);
+  Position p;
+  StatisticItem found;
+  ASSERT_TRUE(tree->FindPosition(p, &found));
+  EXPECT_EQ(found.whiteWins + found.draws + found.blackWins, 2u);
+  MoveList legal;
+  legal.GenerateLegal(p);
+  for (int i = 0; i < legal.Count(); ++i)
+    if (SquareName(legal.At(i).from) == "e2" && SquareName(legal.At(i).to) == "e4") {
+      GameMove e4 = GameMove::FromSquares(legal.At(i).from, legal.At(i).to);
+      e4.Complete(p);
+      p.DoGameMove(e4);
+    }
+  ASSERT_EQ(p.side, 1u);
+  ASSERT_TRUE(tree->FindPosition(p, &found));
+  EXPECT_EQ(found.whiteWins, 1u);
+  EXPECT_EQ(found.blackWins + found.draws, 0u);
+  EXPECT_EQ(tree->Files().Pages().PositionCount(), 9u);  // the start and 4 + 4 plies
+  EXPECT_TRUE(host_.bookEdit);
 }
 
 TEST_F(TreeCommandsTest, WithoutBookEditingTheCommandsDoNothing) {

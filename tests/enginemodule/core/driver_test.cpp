@@ -307,5 +307,33 @@ TEST(Reports, TimeBeforeTheSearchCountsAgainstTheBudget) {
   EXPECT_TRUE(d.control.time_flags.load() & kTimeUp);
 }
 
+// The last move before a control keeps only the module's margin back: the budget is
+// at least 80 % of the clock above it, and the search, on a clock of the nodes, runs
+// on to that budget instead of ending after an iteration past half of it.
+TEST(TimeBudget, LastMoveBeforeTheControlSpendsTheClockAboveItsMargin) {
+  for (int t = 1; t <= 12; ++t) {
+    eng::PositionBlock block = BlockOf("8/8/8/8/8/8/8/K6k w - - 0 1", 1, 0);
+    block.clock_seconds = t;
+    block.moves_to_go = 1;
+    const int64_t ms = 1000 * t, margin = LastMoveMarginMs(ms);
+    const TimeBudget b = AllocateTime(block);
+    SCOPED_TRACE(testing::Message() << "T " << t);
+    EXPECT_LE(margin, 1500);
+    EXPECT_TRUE(b.last_move);
+    EXPECT_GE(b.target_ms * 5, (ms - margin) * 4);
+  }
+  RecordingDriver d;
+  d.control.now = [&] { return static_cast<int64_t>(d.engine.node_count() / 200); };
+  eng::PositionBlock block = BlockOf("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 1, 0);
+  block.clock_seconds = 1;
+  block.moves_to_go = 1;
+  d.Run(block);
+  EXPECT_GE(d.control.Elapsed() * 5, (1000 - LastMoveMarginMs(1000)) * 4);
+  // The clock is read every 5,000 nodes: 25 ms here.
+  EXPECT_LE(d.control.Elapsed(), d.driver.budget().hard_ms + 30);
+  ASSERT_NE(d.LastMainLine(), nullptr);
+  EXPECT_EQ(d.LastMainLine()->as<eng::MainLineBlock>().score_type, 1);
+}
+
 }  // namespace
 }  // namespace zh::zelko2::test

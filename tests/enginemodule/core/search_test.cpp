@@ -343,11 +343,11 @@ struct DeepSearch {
 };
 
 // Extended without end, the lines of this position run to the last ply record and end
-// there; with extensions stopping at twice the iteration depth the same iterations
-// finish quickly and stay far above it.
+// there; with extensions stopping at twice the iteration depth the iterations finish
+// and stay far above it.
 // The hard limit of a running clock holds in the first iteration too, where the
 // ordinary time checks do not look. A first iteration is rarely long, so a long one is
-// stood in for by a six-ply search under the first iteration's number: without the
+// stood in for by an eight-ply search under the first iteration's number: without the
 // hard limit it runs to its end past the maximum time; 50 ms (50,000 nodes on this
 // clock) end it.
 TEST(SearchRuns, HardLimitEndsTheFirstIteration) {
@@ -356,7 +356,7 @@ TEST(SearchRuns, HardLimitEndsTheFirstIteration) {
     s->control.hard_ms = hard_ms;
     s->control.depth = 1;
     s->search.StartIteration();
-    const bool done = s->search.RootSingle(6);
+    const bool done = s->search.RootSingle(8);
     return std::make_pair(done, s->engine.node_count());
   };
   const auto [free_done, free_nodes] = run(0);
@@ -369,12 +369,12 @@ TEST(SearchRuns, HardLimitEndsTheFirstIteration) {
 
 TEST(SearchRuns, ExtendedLinesEndAtTheLastPly) {
   DeepSearch unbounded(kExtendingPosition, 100, 1'000'000);
-  EXPECT_EQ(unbounded.Run(6), kMaxPly);
-  EXPECT_EQ(unbounded.completed, 5);  // the sixth iteration does not end within the budget
+  EXPECT_EQ(unbounded.Run(8), kMaxPly);
+  EXPECT_LT(unbounded.completed, 8);  // the eighth iteration does not end within the budget
 
   DeepSearch bounded(kExtendingPosition, 2, 1'000'000);
-  const int deepest = bounded.Run(6);
-  EXPECT_EQ(bounded.completed, 6);
+  const int deepest = bounded.Run(7);
+  EXPECT_EQ(bounded.completed, 7);
   EXPECT_GT(deepest, 12);  // extended beyond the iteration depth
   EXPECT_LT(deepest, 40);
 }

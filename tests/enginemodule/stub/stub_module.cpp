@@ -58,6 +58,8 @@ void Post(int32_t code, void* block) {
 ZH_EXPORT int32_t Eng1(MainLineBlock* main, CurrentMoveBlock*, DepthBlock*, NodesBlock* nodes, HashBlock* hash,
                        int32_t kb) noexcept {
   if (g_in_use.exchange(1) != 0) return kStartInUse;
+  // ZH_STUB_START_MS: a module that takes that long to start.
+  if (const char* ms = std::getenv("ZH_STUB_START_MS")) std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms)));
   g_main = main;
   g_nodes = nodes;
   if (hash) hash->hash_kb = kb;

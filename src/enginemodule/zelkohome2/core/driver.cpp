@@ -44,7 +44,8 @@ TimeBudget AllocateTime(const eng::PositionBlock& block) {
         const int64_t k = std::min<int64_t>(m, 25);
         moves = std::max<int64_t>(1, ms / AtLeastOne(((t + (k - 1) * a) * 1000) / k));
       }
-      int64_t e = moves > 1 ? ms / moves + ms / moves / 3 : ms - 1500;
+      int64_t e = moves > 1 ? ms / moves + ms / moves / 3 : ms - LastMoveMarginMs(ms);
+      b.last_move = moves <= 1;
       if (moves <= 5 && r > 0) {
         const int64_t f = (1000 * (t + r)) / AtLeastOne(moves + n);
         e = std::min(e, f + f / 3);
@@ -119,6 +120,7 @@ void Driver::Run(const eng::PositionBlock& block, const EngineParameters& parame
   control_.target_ms.store(budget_.target_ms);
   control_.max_ms = budget_.max_ms;
   control_.hard_ms.store(budget_.hard_ms);
+  control_.spend_all.store(budget_.last_move && !budget_.pondering);
 
   runs_ = 0;
   restart_ = false;
@@ -210,7 +212,7 @@ void Driver::Drive() {
       if (engine_.root_count() == 1 && depth >= 4 && runs_ == 0) break;
       const bool timed = !(control_.time_flags.load() & kTimeNoLimit) && !(control_.state.load() & kStatePondering);
       if (timed && budget_.target_ms == 0) break;
-      if (search_.TimeCheck(control_.target_ms.load() / 2)) break;
+      if (!control_.spend_all.load() && search_.TimeCheck(control_.target_ms.load() / 2)) break;
     }
     ++runs_;
     if (!restart_) return;

@@ -24,6 +24,9 @@ struct TimeBudget {
   uint8_t time_flags = 0;
   bool pondering = false;
   int mode = 4;
+  // The last move before the clock's control: no time is kept back for later moves, so
+  // the search runs on to the maximum instead of ending after an iteration.
+  bool last_move = false;
 };
 
 // The least hard limit: a clock of less than one second still lets the first iteration
@@ -31,6 +34,11 @@ struct TimeBudget {
 constexpr int64_t kHardFloorMs = 50;
 
 TimeBudget AllocateTime(const eng::PositionBlock& block);
+
+// What the last move before a control keeps back of a clock of ms milliseconds (told in
+// whole seconds): the hand-over of request and answer, the stop's latency and the
+// answer's way back to the clock; 1.5 s on clocks of five seconds and more.
+constexpr int64_t LastMoveMarginMs(int64_t ms) { return ms / 4 + 300 < 1500 ? ms / 4 + 300 : 1500; }
 
 // Parameters in internal units, clamped to their ranges.
 struct EngineParameters {

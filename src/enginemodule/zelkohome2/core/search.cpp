@@ -1,6 +1,7 @@
 #include "enginemodule/zelkohome2/core/search.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -30,6 +31,21 @@ int32_t FromTable(int16_t stored, int ply) {
 }
 
 bool SameSquares(const Move& a, const Move& b) { return a.from == b.from && a.to == b.to; }
+
+// Near the leaves (depth 1 and 2): the margin above a quiet move's static value that
+// must reach alpha for the move to be searched.
+constexpr int32_t kFutilityMargin[3] = {0, 256, 512};
+
+// Plies by which the n-th move searched at a node of the depth is reduced.
+int Reduction(int depth, int n) {
+  static const auto table = [] {
+    std::array<std::array<uint8_t, 64>, 64> t{};
+    for (int d = 1; d < 64; ++d)
+      for (int i = 1; i < 64; ++i) t[static_cast<size_t>(d)][static_cast<size_t>(i)] = static_cast<uint8_t>(0.75 + std::log(d) * std::log(i) / 2.25);
+    return t;
+  }();
+  return table[static_cast<size_t>(std::min(depth, 63))][static_cast<size_t>(std::min(n, 63))];
+}
 
 }  // namespace
 
@@ -112,7 +128,8 @@ bool Search::TimeCheck(int64_t limit) {
   const uint8_t flags = control_.time_flags.load(std::memory_order_relaxed);
   if (flags & kTimeNoLimit) return false;
   if (control_.depth.load(std::memory_order_relaxed) < 2) return false;
-  if (control_.Elapsed() <= (limit >> shortening_)) return false;
+  const int shift = control_.spend_all.load(std::memory_order_relaxed) ? 0 : shortening_;
+  if (control_.Elapsed() <= (limit >> shift)) return false;
   // The time is over: noted for a ponder hit, and the time-up flag unless pondering.
   // A pondering search stops all the same; the driver's check after the iteration
   // then ends the run.
@@ -222,6 +239,11 @@ int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
   const Move killer_move{killer.from, killer.to, killer.flags};
   const Move two_up = ply >= 2 ? best_[static_cast<size_t>(ply - 2)] : Move{};
 
+  int searched = 0;
+  auto is_tt = [&](const Move& m) { return has_tt && SameSquares(m, tt_move); };
+  auto is_killer = [&](const Move& m) {
+    return (killer.from != killer.to && SameSquares(m, killer_move)) || (two_up.from != two_up.to && SameSquares(m, two_up));
+  };
   auto search_move = [&](const Move& m) -> bool {
     const Handle mover = p.board(m.from);
     const bool quiet = p.board(m.to) == 0 && (m.flags & kFlagKindMask) != kFlagEnPassant && !IsPromotion(m.flags);
@@ -243,11 +265,31 @@ int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
       else if ((in_check || (rec.flags & kFlagCheck)) && m.to != last_to) ext = 1;
     }
     const int child_depth = depth - 1 + ext;
+    ++searched;
+    // A quiet move that gives no check and is neither the table's move nor a killer.
+    const bool plain_quiet = full_width && quiet && ext == 0 && p.current().check == 0 && std::abs(alpha) < kMateBound &&
+                             !is_tt(m) && !is_killer(m);
     int32_t v;
-    // At the horizon a move is searched further only when the static value after it
-    // is above alpha; a move that gives check always leads to an evasion node.
-    if (child_depth <= 0 && p.current().check == 0 && after <= alpha) v = after;
-    else v = -Node(ply + 1, child_depth, -beta, -alpha);
+    if (plain_quiet && depth <= 2 && after + kFutilityMargin[depth] <= alpha) {
+      // Near the leaves such a move is not searched when even a margin above its static
+      // value stays below alpha.
+      v = after;
+    } else if (child_depth <= 0 && p.current().check == 0 && after <= alpha) {
+      // At the horizon a move is searched further only when the static value after it
+      // is above alpha; a move that gives check always leads to an evasion node.
+      v = after;
+    } else {
+      // A late quiet move that gives no check is first searched shallower, by more the
+      // deeper the node and the later the move, against alpha alone; only a move that
+      // beats alpha there is searched again at full depth.
+      const int r = plain_quiet && depth >= 3 && searched > 3 ? std::min(Reduction(depth, searched), child_depth) : 0;
+      if (r > 0) {
+        v = -Node(ply + 1, child_depth - r, -alpha - 8, -alpha);
+        if (!aborted_ && v > alpha) v = -Node(ply + 1, child_depth, -beta, -alpha);
+      } else {
+        v = -Node(ply + 1, child_depth, -beta, -alpha);
+      }
+    }
     p.UnmakeMove();
     if (aborted_) return true;
     if (v > best) best = v, best_move = m;
@@ -276,10 +318,6 @@ int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
       if (search_move(m)) return true;
     }
     return false;
-  };
-  auto is_tt = [&](const Move& m) { return has_tt && SameSquares(m, tt_move); };
-  auto is_killer = [&](const Move& m) {
-    return (killer.from != killer.to && SameSquares(m, killer_move)) || (two_up.from != two_up.to && SameSquares(m, two_up));
   };
   auto run = [&](MoveGenerator gen, auto&& skip) -> bool {
     Move m;

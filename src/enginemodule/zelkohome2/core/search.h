@@ -55,6 +55,8 @@ struct SearchControl {
   // Past this many milliseconds a timed search ends at whatever depth it has reached,
   // the first iteration included; 0: no such limit.
   std::atomic<int64_t> hard_ms{0};
+  // The last move before the control: the search runs to the maximum, unshortened.
+  std::atomic<bool> spend_all{false};
   std::function<int64_t()> now = SteadyMilliseconds;
   int64_t Elapsed() const { return now() - start_ms.load(); }
 };
