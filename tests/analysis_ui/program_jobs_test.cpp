@@ -443,8 +443,8 @@ TEST_F(ProgramJobs, TestSetRunsOverTheShownDatabaseAndItsResultsAreListedCopiedA
   ASSERT_EQ(database->ErrorState(), 0);
   ASSERT_EQ(EpdImport(base, [&](TQGame& g) { return database->AsFileDatabase()->AppendGame(g); }), 1);
   ASSERT_EQ(database->GetCount(), 16);
-  ZelkoApp::SetTestSetFactories([](ZelkoApp&) { return std::make_unique<ProgramTestSetView>(); },
-                                [&](ZelkoApp&) { return std::make_unique<FixedShownDatabase>(database.get()); });
+  SetTestSetFactories([](AppShell&) { return std::make_unique<ProgramTestSetView>(); },
+                      [&](AppShell&) { return std::make_unique<FixedShownDatabase>(database.get()); });
   constexpr auto kKeys = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
   play.Run([&] {
     std::string title, name;
@@ -516,7 +516,7 @@ TEST_F(ProgramJobs, TestSetRunsOverTheShownDatabaseAndItsResultsAreListedCopiedA
     EXPECT_TRUE(!game.body.GameAnnotations() || game.body.GameAnnotations()->GetTextAfter(kAllLanguages).empty());
   });
   play.app.reset();
-  ZelkoApp::SetTestSetFactories(nullptr, nullptr);
+  SetTestSetFactories(nullptr, nullptr);
 }
 
 

@@ -272,8 +272,8 @@ TEST(MoveTutorProgram, ListsEveryLegalMoveSelectsPlaysAndCloses) {
   app.reset();
   EXPECT_TRUE(reached);
   EXPECT_GE(closeMs, 500);
-  ZelkoApp::SetGameWindowFactory(nullptr);
-  ZelkoApp::SetClockPanelFactory(nullptr);
+  SetGameWindowFactory(nullptr);
+  SetClockPanelFactory(nullptr);
   RegisterPanelPaneFactory(PanelPaneKind::kTutor, nullptr);
   SetWorkWindowShell(nullptr);
 }

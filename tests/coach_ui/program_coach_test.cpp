@@ -101,8 +101,8 @@ struct RunningProgram {
     InstallGameWindowFactories();
   }
   ~RunningProgram() {
-    ZelkoApp::SetGameWindowFactory(nullptr);
-    ZelkoApp::SetClockPanelFactory(nullptr);
+    SetGameWindowFactory(nullptr);
+    SetClockPanelFactory(nullptr);
     SetWorkWindowShell(nullptr);
   }
 

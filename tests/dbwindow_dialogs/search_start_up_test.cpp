@@ -182,7 +182,7 @@ TEST(SearchStartUp, TypedMasksSelectWhatPgnExtractSelects) {
                 "Games found: " + std::to_string(expected.size()) + " out of " + std::to_string(games));
     }
   });
-  ZelkoApp::SetMaskDialogRunner(nullptr);
+  SetMaskDialogRunner(nullptr);
 }
 
 // pgn-extract's ECO file with a Round tag numbering its games.
@@ -275,7 +275,7 @@ TEST(SearchStartUp, TheCurrentPositionAsMotifSelectsWhatPgnExtractSelects) {
       }
     }
   });
-  ZelkoApp::SetMaskDialogRunner(nullptr);
+  SetMaskDialogRunner(nullptr);
 }
 
 }  // namespace

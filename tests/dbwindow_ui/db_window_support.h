@@ -89,8 +89,8 @@ inline void RunWithDatabaseWindow(AppStartOptions options, RecordingServices& se
     ASSERT_NE(window, nullptr);
     inLoop(app, *window);
   });
-  ZelkoApp::SetDBWindowFactory(nullptr);
-  ZelkoApp::SetTestSetFactories(nullptr, nullptr);
+  SetDBWindowFactory(nullptr);
+  SetTestSetFactories(nullptr, nullptr);
 }
 
 }  // namespace zh::test

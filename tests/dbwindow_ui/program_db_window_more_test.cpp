@@ -76,8 +76,8 @@ void RunWithBothWindows(ProgramPlay& p, const std::function<void(DBWindow&)>& bo
     ASSERT_NE(window, nullptr);
     body(*window);
   });
-  ZelkoApp::SetDBWindowFactory(nullptr);
-  ZelkoApp::SetTestSetFactories(nullptr, nullptr);
+  SetDBWindowFactory(nullptr);
+  SetTestSetFactories(nullptr, nullptr);
 }
 
 // The error boxes of the run.

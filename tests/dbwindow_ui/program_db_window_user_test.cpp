@@ -114,8 +114,8 @@ struct UserFixture {
       ASSERT_NE(window, nullptr);
       inLoop(app, *window);
     });
-    ZelkoApp::SetDBWindowFactory(nullptr);
-    ZelkoApp::SetTestSetFactories(nullptr, nullptr);
+    SetDBWindowFactory(nullptr);
+    SetTestSetFactories(nullptr, nullptr);
   }
 };
 

@@ -105,8 +105,8 @@ TEST(ClockPanelFactory, TheApplicationsPanelIsTheDisplayPanel) {
   EXPECT_EQ(app.CurrentClockPanel(), nullptr);
   EXPECT_EQ(app.CloseClockPanel(), 0);
   EXPECT_EQ(ends, 1);
-  ZelkoApp::SetGameWindowFactory(nullptr);
-  ZelkoApp::SetClockPanelFactory(nullptr);
+  SetGameWindowFactory(nullptr);
+  SetClockPanelFactory(nullptr);
   SetWorkWindowShell(nullptr);
 }
 
@@ -157,8 +157,8 @@ TEST(GameWindowStartUp, TheStageMakesTheGameWindowAndTheFrameKeepsItsPlace) {
   EXPECT_EQ(app->Main({QString(ZH_DATA_DIR) + "/../ZelkoHome"}), 0);
   EXPECT_EQ(restored, placed);
   app.reset();
-  ZelkoApp::SetGameWindowFactory(nullptr);
-  ZelkoApp::SetClockPanelFactory(nullptr);
+  SetGameWindowFactory(nullptr);
+  SetClockPanelFactory(nullptr);
   SetWorkWindowShell(nullptr);
 }
 
@@ -201,8 +201,8 @@ TEST(GameWindowStartUp, TheClocksBeforeTheFirstMoveShowWhatANewGameShows) {
   for (const QString& line : logLines) EXPECT_FALSE(line.contains("not found")) << line.toStdString();
   for (const std::string& line : services.CallsStartingWith("Log: "))
     EXPECT_EQ(line.find("not found"), std::string::npos) << line;
-  ZelkoApp::SetGameWindowFactory(nullptr);
-  ZelkoApp::SetClockPanelFactory(nullptr);
+  SetGameWindowFactory(nullptr);
+  SetClockPanelFactory(nullptr);
   SetWorkWindowShell(nullptr);
 }
 

@@ -237,7 +237,7 @@ TEST(ProgramCalls, TheHintShowsTheClockPanelWhoseCloseStopsIt) {
     ASSERT_NE(p.engine->GetPlayerEngineName().find("Stockfish"), std::string::npos);
     EnglishCoach coach(p);
     std::vector<int32_t> ends;
-    ZelkoApp::SetClockPanelFactory([&ends](QWidget* parent, const std::string&, int) {
+    SetClockPanelFactory([&ends](QWidget* parent, const std::string&, int) {
       return std::make_unique<NotingPanel>(parent, ends);
     });
     // A search that only the stop ends.

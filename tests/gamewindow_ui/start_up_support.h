@@ -68,8 +68,8 @@ inline void RunProgramOnce(AppStartOptions options, const std::function<void(Zel
   EXPECT_EQ(app->Main({QString(ZH_DATA_DIR) + "/../ZelkoHome"}), 0);
   EXPECT_TRUE(ran);
   app.reset();
-  ZelkoApp::SetGameWindowFactory(nullptr);
-  ZelkoApp::SetClockPanelFactory(nullptr);
+  SetGameWindowFactory(nullptr);
+  SetClockPanelFactory(nullptr);
   SetWorkWindowShell(nullptr);
 }
 

@@ -278,8 +278,8 @@ TEST(TextStartUp, TheCacheAndTheIconSetTakeTheTextFormatSlots) {
     EXPECT_EQ(many.VideoPicture(std::string(ZH_OUTPUT_DIR) + "/test_videos/missing.avi"),
               cache->IconBitmap(LinkBitmapCache::kVideoIcon));
   });
-  ZelkoApp::SetTextFormatsFactory(nullptr);
-  ZelkoApp::SetVideoPlayerFactory(nullptr);
+  SetTextFormatsFactory(nullptr);
+  SetVideoPlayerFactory(nullptr);
   SetNotationIcons(nullptr);
 }
 
@@ -391,8 +391,8 @@ TEST(TextStartUp, EveryLinkOfATextItemInTheRunningProgram) {
     window->close();
     QTRY_VERIFY(window.isNull());
   });
-  ZelkoApp::SetTextFormatsFactory(nullptr);
-  ZelkoApp::SetVideoPlayerFactory(nullptr);
+  SetTextFormatsFactory(nullptr);
+  SetVideoPlayerFactory(nullptr);
   SetNotationIcons(nullptr);
 }
 
@@ -429,8 +429,8 @@ TEST(TextStartUp, WithFewColoursAVideoLinkIsItsIcon) {
     window->close();
     QTRY_VERIFY(window.isNull());
   });
-  ZelkoApp::SetTextFormatsFactory(nullptr);
-  ZelkoApp::SetVideoPlayerFactory(nullptr);
+  SetTextFormatsFactory(nullptr);
+  SetVideoPlayerFactory(nullptr);
   SetNotationIcons(nullptr);
 }
 
@@ -473,8 +473,8 @@ TEST(TextStartUp, PlainF4InATextWindowPausesTheProgramAfterTheKey) {
     window->close();
     QTRY_VERIFY(window.isNull());
   });
-  ZelkoApp::SetTextFormatsFactory(nullptr);
-  ZelkoApp::SetVideoPlayerFactory(nullptr);
+  SetTextFormatsFactory(nullptr);
+  SetVideoPlayerFactory(nullptr);
   SetNotationIcons(nullptr);
 }
 
@@ -531,8 +531,8 @@ TEST(TextStartUp, AMovesPictureAndVideoShowUnderTheBoard) {
     video->close();
     QTRY_VERIFY(video.isNull());
   });
-  ZelkoApp::SetTextFormatsFactory(nullptr);
-  ZelkoApp::SetVideoPlayerFactory(nullptr);
+  SetTextFormatsFactory(nullptr);
+  SetVideoPlayerFactory(nullptr);
   SetNotationIcons(nullptr);
 }
 

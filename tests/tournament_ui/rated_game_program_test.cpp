@@ -144,9 +144,9 @@ struct RatedGameProgramTest : ::testing::Test {
   }
   ~RatedGameProgramTest() override {
     app.reset();
-    ZelkoApp::SetGameWindowFactory(nullptr);
-    ZelkoApp::SetClockPanelFactory(nullptr);
-    ZelkoApp::SetRatedGameDisplay(nullptr);
+    SetGameWindowFactory(nullptr);
+    SetClockPanelFactory(nullptr);
+    SetRatedGameDisplay(nullptr);
     CommandRegistry::Program().Clear();
     SetWorkWindowShell(nullptr);
   }

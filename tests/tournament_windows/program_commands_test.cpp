@@ -140,8 +140,8 @@ TEST(TournamentWindowsStartUp, RatingListCommandsAndACrosstableInTheRunningProgr
   EXPECT_TRUE(ran);
   app.reset();
   CommandRegistry::Program().Clear();
-  ZelkoApp::SetGameWindowFactory(nullptr);
-  ZelkoApp::SetClockPanelFactory(nullptr);
+  SetGameWindowFactory(nullptr);
+  SetClockPanelFactory(nullptr);
   SetWorkWindowShell(nullptr);
 }
 

@@ -198,6 +198,7 @@ int ZelkoApp::Main(const QStringList& arguments) {
   QApplication::setFont(ApplicationFont());
 
   gInstance = this;
+  SetInstance(this);
   const bool feedback = EnableFeedback(true);
   int exitCode = 0;
   try {
@@ -231,6 +232,7 @@ int ZelkoApp::Main(const QStringList& arguments) {
   QApplication::setFont(previousFont);
   EnableFeedback(feedback);
   gInstance = nullptr;
+  SetInstance(nullptr);
   CurrentHooks() = previousHooks;
   services_.reset();
   CurrentServices() = previousServices;
@@ -463,75 +465,6 @@ void ZelkoApp::CreateSoundEffects() {
   Coach().CreateSoundEffects();
   soundEffectsMade_ = true;
   Coach().SetSoundOn(appParams_->sound);
-}
-
-namespace {
-
-GameWindowFactory& GameWindowMaker() {
-  static GameWindowFactory factory;
-  return factory;
-}
-
-GameWindowFactory& DBWindowMaker() {
-  static GameWindowFactory factory;
-  return factory;
-}
-
-ClockPanelFactory& ClockPanelMaker() {
-  static ClockPanelFactory factory;
-  return factory;
-}
-
-RatedGameDisplay*& RatedDisplay() {
-  static RatedGameDisplay* display = nullptr;
-  return display;
-}
-
-struct TournamentWindows {
-  TournamentDisplay* display = nullptr;
-  TournamentDialog* dialog = nullptr;
-};
-TournamentWindows& InstalledTournamentWindows() {
-  static TournamentWindows windows;
-  return windows;
-}
-
-TextFormatsFactory& TextFormatsMaker() {
-  static TextFormatsFactory factory;
-  return factory;
-}
-
-VideoPlayerFactory& VideoPlayerMaker() {
-  static VideoPlayerFactory factory;
-  return factory;
-}
-
-std::pair<TestSetViewFactory, ShownDatabaseFactory>& TestSetMakers() {
-  static std::pair<TestSetViewFactory, ShownDatabaseFactory> factories;
-  return factories;
-}
-
-std::function<int(SearchCriteria&, bool)>& MaskDialogRunner() {
-  static std::function<int(SearchCriteria&, bool)> runner;
-  return runner;
-}
-
-}  // namespace
-
-void ZelkoApp::SetGameWindowFactory(GameWindowFactory factory) { GameWindowMaker() = std::move(factory); }
-void ZelkoApp::SetDBWindowFactory(GameWindowFactory factory) { DBWindowMaker() = std::move(factory); }
-void ZelkoApp::SetTextFormatsFactory(TextFormatsFactory factory) { TextFormatsMaker() = std::move(factory); }
-void ZelkoApp::SetVideoPlayerFactory(VideoPlayerFactory factory) { VideoPlayerMaker() = std::move(factory); }
-void ZelkoApp::SetTestSetFactories(TestSetViewFactory view, ShownDatabaseFactory shown) {
-  TestSetMakers() = {std::move(view), std::move(shown)};
-}
-void ZelkoApp::SetClockPanelFactory(ClockPanelFactory factory) { ClockPanelMaker() = std::move(factory); }
-void ZelkoApp::SetMaskDialogRunner(std::function<int(SearchCriteria&, bool)> runner) {
-  MaskDialogRunner() = std::move(runner);
-}
-void ZelkoApp::SetRatedGameDisplay(RatedGameDisplay* display) { RatedDisplay() = display; }
-void ZelkoApp::SetTournamentWindows(TournamentDisplay* display, TournamentDialog* dialog) {
-  InstalledTournamentWindows() = {display, dialog};
 }
 
 void ZelkoApp::CreateFrame() {

@@ -18,8 +18,9 @@
 #include "shell/long_jobs.h"
 #include "app/startup_trace.h"
 #include "app/ui/app_window.h"
-#include "app/ui/clock_panel.h"
 #include "core/services.h"
+#include "shell/ui/app_shell.h"
+#include "shell/ui/window_factories.h"
 
 class QTimer;
 
@@ -106,41 +107,9 @@ struct AppStartOptions {
   std::function<void(std::string_view)> startupTrace;
 };
 
-class ZelkoApp;
-
-// Makes the game window in the main frame. The shell cannot link the game window's
-// subsystem, so the program installs the factory; without one a placeholder stands in.
-using GameWindowFactory = std::function<std::unique_ptr<WorkWindowFrame>(ZelkoApp& app, QWidget* frame)>;
-
-// Makes the text-format object of a slot (1 at the pictures stage, 2 at the graphics
-// stage); without one a stand-in holds the slot.
-using TextFormatsFactory = std::function<std::unique_ptr<TextFormats>(ZelkoApp& app, int slot)>;
-
-// Makes the video player at the media stage; without one a stand-in plays nothing.
-using VideoPlayerFactory = std::function<std::unique_ptr<VideoPlayer>()>;
-
-// Make the test-set runner's windows and the database it runs on at the system stage;
-// without them the runner shows nothing and finds no database.
-using TestSetViewFactory = std::function<std::unique_ptr<TestSetView>(ZelkoApp& app)>;
-using ShownDatabaseFactory = std::function<std::unique_ptr<ShownDatabase>(ZelkoApp& app)>;
-
 // Also the status service: status lines go to the current work window.
-class ZelkoApp final : public FrameOwner, public StatusService {
+class ZelkoApp final : public FrameOwner, public StatusService, public AppShell {
  public:
-  static void SetGameWindowFactory(GameWindowFactory factory);
-  // The database window, made the same way; without one a placeholder stands in.
-  static void SetDBWindowFactory(GameWindowFactory factory);
-  static void SetClockPanelFactory(ClockPanelFactory factory);
-  // What the rated-game manager shows through; null: nothing.
-  static void SetRatedGameDisplay(RatedGameDisplay* display);
-  // What engine tournaments show through and edit with; null: nothing.
-  static void SetTournamentWindows(TournamentDisplay* display, TournamentDialog* dialog);
-  static void SetTextFormatsFactory(TextFormatsFactory factory);
-  static void SetVideoPlayerFactory(VideoPlayerFactory factory);
-  static void SetTestSetFactories(TestSetViewFactory view, ShownDatabaseFactory shown);
-  // The search-mask dialog that the database manager runs on its mask; empty: none.
-  static void SetMaskDialogRunner(std::function<int(SearchCriteria&, bool)> runner);
-
   static constexpr int kCloseWaitMs = 9999;
   static constexpr int kTerminationGraceMs = 8000;
   static constexpr int kTerminationTickMs = 50;
@@ -180,75 +149,75 @@ class ZelkoApp final : public FrameOwner, public StatusService {
   QWidget* CurrentWorkWindow() override;
   void SetGameRefreshFlag() override;
   int64_t PhysicalMemoryKb() override;
-  int64_t FreeMemoryKb();
-  LongJobs& Jobs() { return *jobs_; }
+  int64_t FreeMemoryKb() override;
+  LongJobs& Jobs() override { return *jobs_; }
   ReportInbox& Inbox();
   void OnDisplayChange(QSize size);
   void OnPlaybackNotice();
-  void ShowGameWindow();
-  void ShowDBWindow();
+  void ShowGameWindow() override;
+  void ShowDBWindow() override;
   void ShowStatusMessage(std::string_view text);
-  void RefreshDatabaseList(std::string_view database);
-  void SetWorkWindowsFlag(uint8_t value);
-  void PauseCallback();
+  void RefreshDatabaseList(std::string_view database) override;
+  void SetWorkWindowsFlag(uint8_t value) override;
+  void PauseCallback() override;
   void ShowLastError();
   // The error box; the second argument is not used.
   void ErrorBoxEx(std::string_view text, int32_t unused);
   static int GetProcessorCount();
   // The system information dialog over the main frame; true when it ended with OK.
-  bool ShowSystemInfo();
-  void OpenHomePage();
+  bool ShowSystemInfo() override;
+  void OpenHomePage() override;
   // The clock panel: made on first use over `window` (the current work window when
   // null) in the "TimesFontName" face at height 16, then shown with the value.
-  void ShowClockPanel(const QString& value, QWidget* window = nullptr);
-  void SetClockPanelValues(int32_t first, int32_t second);
+  void ShowClockPanel(const QString& value, QWidget* window = nullptr) override;
+  void SetClockPanelValues(int32_t first, int32_t second) override;
   // The panel's end slot; the panel is deleted. 0 without a panel.
-  int32_t CloseClockPanel();
-  ClockPanel* CurrentClockPanel() { return clockPanel_.get(); }
-  QSize Screen() const { return ScreenSize(); }
+  int32_t CloseClockPanel() override;
+  ClockPanel* CurrentClockPanel() override { return clockPanel_.get(); }
+  QSize Screen() const override { return ScreenSize(); }
 
   void ShowStatus(std::string_view text) override { ShowStatusMessage(text); }
   // Technical lines go to the message log, dump lines to the dump window, once
   // they exist.
   void LogLine(std::string_view text) override;
   void DumpText(std::string_view text) override;
-  MessageLog* Log() { return messageLog_.get(); }
-  BitmapManager* Bitmaps() { return bitmaps_.get(); }
+  MessageLog* Log() override { return messageLog_.get(); }
+  BitmapManager* Bitmaps() override { return bitmaps_.get(); }
   // The text-format object of slot 1 or 2; null before it is made.
-  TextFormats* Formats(int slot) { return slot == 1 ? textFormats1_.get() : textFormats2_.get(); }
-  VideoPlayer* Videos() { return videoPlayer_.get(); }
-  PieceSets* Pieces() { return pieceSets_.get(); }
+  TextFormats* Formats(int slot) override { return slot == 1 ? textFormats1_.get() : textFormats2_.get(); }
+  VideoPlayer* Videos() override { return videoPlayer_.get(); }
+  PieceSets* Pieces() override { return pieceSets_.get(); }
   FeedbackService* Feedback() { return feedback_.get(); }
 
-  AppWindow* Frame() { return frame_.get(); }
-  WorkWindowFrame* GameWindow() { return gameWindow_.get(); }
-  WorkWindowFrame* DBWindow() { return dbWindow_.get(); }
-  AppParams* App() { return appParams_.get(); }
+  AppWindow* Frame() override { return frame_.get(); }
+  WorkWindowFrame* GameWindow() override { return gameWindow_.get(); }
+  WorkWindowFrame* DBWindow() override { return dbWindow_.get(); }
+  AppParams* App() override { return appParams_.get(); }
   // The rating list, which engine participants read their ratings from; null before the
   // graphics stage.
-  EloRatingList* EloRatings() { return eloList_.get(); }
-  PlayingParams* Playing() { return playing_.get(); }
-  AnalysisParams* Analysis() { return analysis_.get(); }
-  BlunderCheckParams* BlunderParams() { return blunderCheck_.get(); }
-  CorrAnalParams* CorrParams() { return corrAnal_.get(); }
-  TreeParams* Tree() { return tree_.get(); }
-  GameManager* Games() { return gameManager_.get(); }
+  EloRatingList* EloRatings() override { return eloList_.get(); }
+  PlayingParams* Playing() override { return playing_.get(); }
+  AnalysisParams* Analysis() override { return analysis_.get(); }
+  BlunderCheckParams* BlunderParams() override { return blunderCheck_.get(); }
+  CorrAnalParams* CorrParams() override { return corrAnal_.get(); }
+  TreeParams* Tree() override { return tree_.get(); }
+  GameManager* Games() override { return gameManager_.get(); }
   // The engine test sets; null before the system stage.
-  TestSetRunner* TestSets() { return testSets_.get(); }
+  TestSetRunner* TestSets() override { return testSets_.get(); }
   // The database the database window shows (media of the training questions, the test
   // sets); null before the system stage.
-  ShownDatabase* Shown() { return testSetDatabase_.get(); }
-  TournamentController* Tournament() { return tournament_.get(); }
+  ShownDatabase* Shown() override { return testSetDatabase_.get(); }
+  TournamentController* Tournament() override { return tournament_.get(); }
   // The user's rated games; null before the system stage.
-  RatedGameManager* RatedGames() { return ratedGames_.get(); }
+  RatedGameManager* RatedGames() override { return ratedGames_.get(); }
   // The loaded devices (null before the devices stage), the message texts and the tutor.
-  DeviceManager* Devices() { return devices_.get(); }
-  ShellTexts* Texts() { return texts_.get(); }
-  ProgramTutor* Tutor() { return tutor_.get(); }
+  DeviceManager* Devices() override { return devices_.get(); }
+  ShellTexts* Texts() override { return texts_.get(); }
+  ProgramTutor* Tutor() override { return tutor_.get(); }
   // The 3D view settings that every 3D board shares.
   D3SettingsRecord* D3Settings() { return d3Settings_.get(); }
-  int ColourCount() const { return colourCount_; }
-  int DisplayClass() const { return displayClass_; }
+  int ColourCount() const override { return colourCount_; }
+  int DisplayClass() const override { return displayClass_; }
   const std::string& ProgramFolder() const { return programFolder_; }
   const std::string& HelpFolder() const { return helpFolder_; }
   // "normal" or "highest": the priority the GUI thread would run at.

@@ -2,7 +2,7 @@
 
 #include "shell/app_params.h"
 #include "shell/languages.h"
-#include "app/ui/zelko_app.h"
+#include "shell/ui/app_shell.h"
 #include "shell/locations.h"
 #include "coach/fluidsynth_player.h"
 #include "coach/game_annotator.h"
@@ -20,11 +20,11 @@ SoundSetup ProgramSoundSetup(const std::string& dataFolder) {
   };
   // The settings of the running program; without one, English and short notation.
   folders.languageFolder = [] {
-    const AppParams* params = ZelkoApp::Instance() ? ZelkoApp::Instance()->App() : nullptr;
+    const AppParams* params = AppShell::Instance() ? AppShell::Instance()->App() : nullptr;
     return std::string(Language(params ? params->language : 0).folder);
   };
   folders.notaType = [] {
-    const AppParams* params = ZelkoApp::Instance() ? ZelkoApp::Instance()->App() : nullptr;
+    const AppParams* params = AppShell::Instance() ? AppShell::Instance()->App() : nullptr;
     return params ? int{params->notaType} : 0;
   };
   return folders;
@@ -33,7 +33,7 @@ SoundSetup ProgramSoundSetup(const std::string& dataFolder) {
 namespace {
 
 const AppParams* RunningParams() {
-  return ZelkoApp::Instance() ? ZelkoApp::Instance()->App() : nullptr;
+  return AppShell::Instance() ? AppShell::Instance()->App() : nullptr;
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ void SoundHooks::RebuildChatter(std::string_view languageFolder) {
   chatter_.Rebuild(languageFolder);
   // The full-game analysis explains its games in the coach's words.
   InstallGameAnnotator([this] { return chatter_.Get(); },
-                       [] { return ZelkoApp::Instance() ? ZelkoApp::Instance()->Analysis() : nullptr; });
+                       [] { return AppShell::Instance() ? AppShell::Instance()->Analysis() : nullptr; });
 }
 
 void SoundHooks::DeleteChatter() {

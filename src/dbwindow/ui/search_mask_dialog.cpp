@@ -13,7 +13,8 @@
 
 #include "shell/message_ids.h"
 #include "app/ui/app_window.h"
-#include "app/ui/zelko_app.h"
+#include "shell/ui/app_shell.h"
+#include "shell/ui/window_factories.h"
 #include "core/services.h"
 #include "database/masks/search_mask.h"
 #include "dbwindow/ui/annotation_mask_dialog.h"
@@ -224,7 +225,7 @@ void SearchMaskDialog::ResetMask() {
 int RunSearchMaskDialog(bool annotationsAllowed, SearchCriteria& criteria) {
   auto* mask = dynamic_cast<SearchMask*>(&criteria);
   if (!mask) return 0;
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   SearchMaskDialog dialog(app ? app->Frame() : nullptr, annotationsAllowed);
   dialog.LoadMask(*mask);
   const bool confirmed = dialog.Run() != 0;
@@ -232,7 +233,7 @@ int RunSearchMaskDialog(bool annotationsAllowed, SearchCriteria& criteria) {
 }
 
 void InstallSearchMaskDialogs() {
-  ZelkoApp::SetMaskDialogRunner(
+  SetMaskDialogRunner(
       [](SearchCriteria& mask, bool annotationsAllowed) { return RunSearchMaskDialog(annotationsAllowed, mask); });
 }
 

@@ -89,7 +89,7 @@ class ProgramGameWindow final : public GameWindow {
   std::unique_ptr<BoardColorsRequest> colors_;
 };
 
-std::unique_ptr<WorkWindowFrame> MakeGameWindow(ZelkoApp& app, QWidget* frame) {
+std::unique_ptr<WorkWindowFrame> MakeGameWindow(AppShell& app, QWidget* frame) {
   WorkWindowSetup setup;
   setup.screenClass = app.DisplayClass();
   setup.colourCount = app.ColourCount();
@@ -142,8 +142,8 @@ void InstallGameWindowFactories() {
   if (!InstalledEngineDialogLinks().loadEngines) InstalledEngineDialogLinks().loadEngines = LoadEngines;
   static AppWorkWindowShell shell;
   SetWorkWindowShell(&shell);
-  ZelkoApp::SetGameWindowFactory(MakeGameWindow);
-  ZelkoApp::SetClockPanelFactory(
+  SetGameWindowFactory(MakeGameWindow);
+  SetClockPanelFactory(
       [](QWidget* parent, const std::string& storedFace, int height) -> std::unique_ptr<ClockPanel> {
         QFont font(QString::fromUtf8(DisplayFace(storedFace.empty() ? "Times New Roman" : storedFace)));
         font.setPixelSize(height);

@@ -13,7 +13,8 @@
 #include "app/ui/small_dialogs.h"
 #include "app/ui/small_widgets.h"
 #include "widgets/frames.h"
-#include "app/ui/zelko_app.h"
+#include "shell/ui/app_shell.h"
+#include "shell/long_jobs.h"
 #include "core/services.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
@@ -367,7 +368,7 @@ void NotationWindow::ChooseFont() {
 
 bool NotationWindow::ProcessRunning() const {
   if (links_.processRunning) return links_.processRunning();
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   return app && app->Jobs().IsProcessRunning();
 }
 
