@@ -18,7 +18,7 @@
 #include "analysis/jobs/analysis_host.h"
 #include "analysis/jobs/blunder_check.h"
 #include "analysis/analysis_params.h"
-#include "app/engine_hooks.h"
+#include "program/engine_hooks.h"
 #include "app/report_inbox.h"
 #include "shell/shell_hooks.h"
 #include "core/rules/movelist.h"

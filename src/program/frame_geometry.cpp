@@ -1,4 +1,4 @@
-#include "app/ui/frame_geometry.h"
+#include "program/frame_geometry.h"
 
 #include <QDataStream>
 #include <QGuiApplication>

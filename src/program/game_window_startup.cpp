@@ -1,10 +1,10 @@
-#include "gamewindow/ui/game_window_startup.h"
+#include "program/game_window_startup.h"
 
 #include "shell/app_params.h"
 #include "shell/gui_tables.h"
 #include "app/ui/board_colors_dialog.h"
 #include "analysis/training/program_tutor.h"
-#include "app/ui/zelko_app.h"
+#include "program/zelko_app.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"

@@ -1,4 +1,4 @@
-#include "app/startup_trace.h"
+#include "program/startup_trace.h"
 
 #include <cstdio>
 #include <cstdlib>

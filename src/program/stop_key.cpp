@@ -1,4 +1,4 @@
-#include "app/ui/stop_key.h"
+#include "program/stop_key.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "app/ui/termination_signals.h"
+#include "program/termination_signals.h"
 
 #include <QSocketNotifier>
 #include <csignal>

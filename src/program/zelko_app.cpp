@@ -1,4 +1,4 @@
-#include "app/ui/zelko_app.h"
+#include "program/zelko_app.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -38,14 +38,14 @@
 #include "app/neighbour_services.h"
 #include "tournament/elo_rating_list.h"
 #include "engines/tournament/tournament_controller.h"
-#include "app/engine_hooks.h"
+#include "program/engine_hooks.h"
 #include "app/game_settings.h"
 #include "shell/playing_params.h"
 #include "shell/shell_hooks.h"
 #include "app/ui/application_font.h"
 #include "app/ui/delayed_call.h"
 #include "app/ui/feedback_dialog.h"
-#include "app/ui/frame_geometry.h"
+#include "program/frame_geometry.h"
 #include "app/ui/help_viewer.h"
 #include "app/ui/logon_dialog.h"
 #include "app/ui/message_log.h"
@@ -61,8 +61,8 @@
 #include "app/ui/gui_report_inbox.h"
 #include "app/ui/qt_services.h"
 #include "widgets/resource_bundle.h"
-#include "app/ui/stop_key.h"
-#include "app/ui/termination_signals.h"
+#include "program/stop_key.h"
+#include "program/termination_signals.h"
 #include "app/ui/work_window_frame.h"
 #include "core/toolbox/random_generator.h"
 #include "core/services.h"

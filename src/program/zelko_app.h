@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "shell/long_jobs.h"
-#include "app/startup_trace.h"
+#include "program/startup_trace.h"
 #include "app/ui/app_window.h"
 #include "core/services.h"
 #include "shell/ui/app_shell.h"

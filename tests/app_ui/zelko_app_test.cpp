@@ -31,7 +31,7 @@
 #include "app/ui/logon_dialog.h"
 #include "app/ui/message_log.h"
 #include "app/ui/work_window_frame.h"
-#include "app/ui/zelko_app.h"
+#include "program/zelko_app.h"
 #include "board/ui/piece_map.h"
 #include "board/ui/piece_sets.h"
 #include "core/services.h"

@@ -23,7 +23,7 @@
 #include "shell/playing_params.h"
 #include "shell/shell_hooks.h"
 #include "app/temp_folder.h"
-#include "app/ui/zelko_app.h"
+#include "program/zelko_app.h"
 #include "books/commands/engine_tree_learner.h"
 #include "books/learning/tree_learning.h"
 #include "books/tree/opening_tree.h"

@@ -13,7 +13,7 @@
 
 #include "app/ui/app_window.h"
 #include "widgets/touch_box.h"
-#include "app/ui/zelko_app.h"
+#include "program/zelko_app.h"
 #include "board/ui/board_window_2d.h"
 #include "coach/ui/move_tutor_window.h"
 #include "coach_ui/test_app.h"
@@ -25,7 +25,7 @@
 #include "gamewindow/game_modes.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/game_window.h"
-#include "gamewindow/ui/game_window_startup.h"
+#include "program/game_window_startup.h"
 #include "gamewindow/ui/notation_window.h"
 #include "gamewindow/work_window_shell.h"
 #include "gamewindow_ui/play_support.h"

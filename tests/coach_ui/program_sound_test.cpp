@@ -15,7 +15,7 @@
 #include "shell/shell_hooks.h"
 #include "app/temp_folder.h"
 #include "app/ui/work_window_frame.h"
-#include "app/ui/zelko_app.h"
+#include "program/zelko_app.h"
 #include "analysis/analysis_remarks.h"
 #include "coach/chatter.h"
 #include "coach/live_commentator.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "widgets/touch_box.h"
-#include "app/ui/zelko_app.h"
+#include "program/zelko_app.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
 #include "dbwindow/ui/db_window_startup.h"

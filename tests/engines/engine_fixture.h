@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "app/engine_hooks.h"
+#include "program/engine_hooks.h"
 #include "app/report_inbox.h"
 #include "shell/shell_hooks.h"
 #include "enginemodule/interface/records.h"

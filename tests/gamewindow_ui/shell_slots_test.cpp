@@ -13,7 +13,7 @@
 #include "app/ui/language_dialog.h"
 #include "app/ui/sys_info_dialog.h"
 #include "widgets/touch_box.h"
-#include "app/ui/zelko_app.h"
+#include "program/zelko_app.h"
 #include "core/services.h"
 #include "engines/engine_table.h"
 #include "gamewindow/ui/centered_text.h"

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "app/temp_folder.h"
-#include "app/ui/zelko_app.h"
-#include "gamewindow/ui/game_window_startup.h"
+#include "program/zelko_app.h"
+#include "program/game_window_startup.h"
 #include "gamewindow/work_window_shell.h"
 #include "support/recording_services.h"
 
