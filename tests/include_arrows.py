@@ -21,7 +21,9 @@ of its own floor's folders and of the floors below it, never of one above:
   books, dbwindow
   program
 
-src/shell includes nothing but core and shell. Within the floors, these folders may
+src/shell (with its ui/, the application as the windows see it) includes nothing but
+core and shell; src/widgets nothing but core, shell and widgets. Nothing outside
+src/program includes a header of src/program. Within the floors, these folders may
 not include those:
   src/core/rules, src/core/toolbox  -> src/core/search
   src/core/toolbox                  -> src/core/rules
@@ -30,8 +32,8 @@ not include those:
   src/engines outside its ui/       -> board/ui
   src/coach outside its ui/         -> src/coach/ui, src/app/ui
 
-The arrows that still run up, each until its files move (the shell's windows and
-the application object in src/app, the widgets under app/ui, the coach's voice), are
+The arrows that still run up, each until its files move (the engines' dialogs on the
+dialog bases and the help viewer under app/ui, the game window's coach remarks), are
 listed in UPWARD_FOR_NOW by the folder pair and the included folder prefix.
 Prints each offending line and exits 1 when there is one.
 """
@@ -59,21 +61,13 @@ FLOOR = {folder: level for level, names in enumerate(FLOORS) for folder in names
 # (folder of the including file, prefix of the included path): arrows up that stay
 # until their files move.
 UPWARD_FOR_NOW = [
-    ("src/board/ui/", "app/ui/"),
     ("src/engines/ui/", "app/ui/"),
-    ("src/app/", "analysis/"),
-    ("src/app/", "books/"),
-    ("src/app/", "coach/"),
-    ("src/app/", "dbwindow/"),
-    ("src/app/", "text/"),
-    ("src/app/", "tournament/"),
-    ("src/gamewindow/ui/", "analysis/training/program_tutor.h"),
-    ("src/gamewindow/ui/", "tournament/elo_rating_list.h"),
     ("src/gamewindow/ui/", "coach/"),
 ]
 
 FORBIDDEN = [
     ("src/shell/", re.compile(r"^(?!(core|shell)/)")),
+    ("src/widgets/", re.compile(r"^(?!(core|shell|widgets)/)")),
     ("src/core/rules/", re.compile(r"^core/search/")),
     ("src/core/toolbox/", re.compile(r"^core/(search|rules)/")),
     ("src/database/game/", re.compile(r"^database/(headerset|keys|oldformat|pgn)/")),
