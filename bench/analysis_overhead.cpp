@@ -17,10 +17,10 @@
 
 #include "analysis/jobs/analysis_host.h"
 #include "analysis/jobs/blunder_check.h"
-#include "app/analysis_params.h"
-#include "app/engine_hooks.h"
+#include "analysis/analysis_params.h"
+#include "program/engine_hooks.h"
 #include "app/report_inbox.h"
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "core/rules/movelist.h"
 #include "database/game/game_cursor.h"
 #include "engines/chess_engine.h"

@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QPainter>
 
-#include "app/ui/resource_bundle.h"
+#include "widgets/resource_bundle.h"
 #include "board/ui/board_window_2d.h"
 #include "board/ui/piece_sets.h"
 #include "core/rules/move.h"

@@ -27,7 +27,7 @@
 #include "database/headerset/tqg_database.h"
 #include "database/corpus_game.h"
 #include "database/position_mask.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 #include "dbwindow/trace_games.h"
 #include "support/eco_lines.h"
 #include "support/search_corpus.h"

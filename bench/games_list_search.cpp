@@ -32,7 +32,7 @@
 #include "database/corpus_game.h"
 #include "database/game/game_item.h"
 #include "database/headerset/tqg_database.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 #include "dbwindow/ui/games_list_window.h"
 #include "support/eco_lines.h"
 #include "support/search_corpus.h"

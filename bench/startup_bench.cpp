@@ -21,14 +21,14 @@
 #include <string>
 
 #include "analysis/ui/analysis_dialogs.h"
-#include "app/shell_hooks.h"
-#include "app/ui/zelko_app.h"
+#include "shell/shell_hooks.h"
+#include "program/zelko_app.h"
 #include "books/ui/book_commands.h"
 #include "coach/move_commentator_patterns.h"
 #include "coach/ui/move_tutor_window.h"
 #include "coach/ui/sound_hooks.h"
 #include "engines/ui/adjudication_dialog.h"
-#include "gamewindow/ui/game_window_startup.h"
+#include "program/game_window_startup.h"
 #include "gamewindow/ui/save_dialog.h"
 #include "text/ui/text_startup.h"
 #include "tournament/ui/elo_list_commands.h"

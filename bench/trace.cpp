@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "dbwindow/game_trace.h"
-#include "dbwindow/material_mask.h"
-#include "dbwindow/motif_mask.h"
+#include "database/masks/game_trace.h"
+#include "database/masks/material_mask.h"
+#include "database/masks/motif_mask.h"
 #include "dbwindow/trace_games.h"
 #include "support/eco_lines.h"
 #include "support/search_corpus.h"

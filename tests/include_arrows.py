@@ -3,44 +3,94 @@
 
 Usage: include_arrows.py <source root>
 
-Every quoted include in src names its folder ("core/rules/board.h"), and these
-folders may not include those:
-  src/core/**                       -> anything outside src/core
+Every quoted include in src names its folder ("core/rules/board.h"). The top-level
+folders of src stand on floors, listed from the bottom up; a folder includes headers
+of its own floor's folders and of the floors below it, never of one above:
+
+  core, enginemodule
+  shell, database
+  widgets
+  board
+  engines
+  app
+  gamewindow
+  analysis
+  coach
+  tournament
+  text
+  books, dbwindow
+  program
+
+src/shell (with its ui/, the application as the windows see it) includes nothing but
+core and shell; src/widgets nothing but core, shell and widgets. Nothing outside
+src/program includes a header of src/program. Within the floors, these folders may
+not include those:
   src/core/rules, src/core/toolbox  -> src/core/search
   src/core/toolbox                  -> src/core/rules
   src/database/game, .../storage    -> database/headerset, keys, oldformat, pgn
-  src/board/** (ui/ included)       -> src/engines
-  src/engines/** outside its ui/    -> src/app (but the generated message ids), board/ui,
-                                       src/books
-  src/engines/ui                    -> board/ui, src/books (its dialogs build on the
-                                       shell's dialog bases, so app/ is open to them)
   src/board outside its ui/         -> src/board/ui
+  src/engines outside its ui/       -> board/ui
   src/coach outside its ui/         -> src/coach/ui, src/app/ui
-  src/analysis/** (ui/ included)    -> src/coach (the coach speaks the analysis's
-                                       remarks through analysis/analysis_remarks.h)
+
+The arrows that still run up, each until its files move (the engines' dialogs on the
+dialog bases and the help viewer under app/ui, the game window's coach remarks), are
+listed in UPWARD_FOR_NOW by the folder pair and the included folder prefix.
 Prints each offending line and exits 1 when there is one.
 """
 import os
 import re
 import sys
 
+FLOORS = [
+    ("core", "enginemodule"),
+    ("shell", "database"),
+    ("widgets",),
+    ("board",),
+    ("engines",),
+    ("app",),
+    ("gamewindow",),
+    ("analysis",),
+    ("coach",),
+    ("tournament",),
+    ("text",),
+    ("books", "dbwindow"),
+    ("program",),
+]
+FLOOR = {folder: level for level, names in enumerate(FLOORS) for folder in names}
+
+# (folder of the including file, prefix of the included path): arrows up that stay
+# until their files move.
+UPWARD_FOR_NOW = [
+    ("src/engines/ui/", "app/ui/"),
+    ("src/gamewindow/ui/", "coach/"),
+]
+
 FORBIDDEN = [
-    ("src/core/", re.compile(r"^(?!core/)")),
+    ("src/shell/", re.compile(r"^(?!(core|shell)/)")),
+    ("src/widgets/", re.compile(r"^(?!(core|shell|widgets)/)")),
     ("src/core/rules/", re.compile(r"^core/search/")),
     ("src/core/toolbox/", re.compile(r"^core/(search|rules)/")),
     ("src/database/game/", re.compile(r"^database/(headerset|keys|oldformat|pgn)/")),
     ("src/database/storage/", re.compile(r"^database/(headerset|keys|oldformat|pgn)/")),
-    ("src/board/", re.compile(r"^engines/")),
-    ("src/engines/ui/", re.compile(r"^(board/ui/|books/)")),
-    ("src/analysis/", re.compile(r"^coach/")),
 ]
 # The same for folders given by a pattern: the Qt-free part of a subsystem beside its ui/.
 FORBIDDEN_MATCHING = [
     (re.compile(r"^src/board/(?!ui/)"), re.compile(r"^board/ui/")),
     (re.compile(r"^src/coach/(?!ui/)"), re.compile(r"^(coach|app)/ui/")),
-    (re.compile(r"^src/engines/(?!ui/)"), re.compile(r"^(app/(?!message_ids\.h$)|board/ui/|books/)")),
+    (re.compile(r"^src/engines/(?!ui/)"), re.compile(r"^board/ui/")),
 ]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def runs_up(rel, target):
+    source = rel.split("/")[1]
+    included = target.split("/")[0]
+    if source not in FLOOR or included not in FLOOR:
+        return False
+    if FLOOR[included] <= FLOOR[source]:
+        return False
+    return not any(rel.startswith(folder) and target.startswith(prefix)
+                   for folder, prefix in UPWARD_FOR_NOW)
 
 
 def offences(root):
@@ -58,6 +108,8 @@ def offences(root):
                     target = m.group(1)
                     if "/" not in target:
                         yield f"{rel}:{number}: include without its folder: {target}"
+                    if runs_up(rel, target):
+                        yield f"{rel}:{number}: {target} lies on a floor above"
                     for prefix, pattern in FORBIDDEN:
                         if rel.startswith(prefix) and pattern.search(target):
                             yield f"{rel}:{number}: {prefix} may not include {target}"

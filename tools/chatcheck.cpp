@@ -11,8 +11,8 @@
 #include <set>
 #include <string>
 
-#include "app/message_file.h"
-#include "app/message_reader.h"
+#include "shell/message_file.h"
+#include "shell/message_reader.h"
 #include "coach/chat_scripts.h"
 #include "coach/eco_list.h"
 #include "core/services.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_body.h"
 #include "database/game/game_cursor.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 
 namespace zh {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "board/board_colors.h"
+#include "shell/board_colors.h"
 
 namespace zh {
 

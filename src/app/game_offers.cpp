@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
-#include "app/playing_params.h"
-#include "app/shell_hooks.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
+#include "shell/playing_params.h"
+#include "shell/shell_hooks.h"
 #include "core/services.h"
 #include "database/game/game_cursor.h"
 #include "engines/chess_engine.h"

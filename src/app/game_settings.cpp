@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/app_params.h"
-#include "app/playing_params.h"
+#include "shell/app_params.h"
+#include "shell/playing_params.h"
 #include "engines/game/game_manager.h"
 
 namespace zh {

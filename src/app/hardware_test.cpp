@@ -1,6 +1,6 @@
 #include "app/hardware_test.h"
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 
 namespace zh {

@@ -1,6 +1,6 @@
 #include "app/language_switch.h"
 
-#include "app/languages.h"
+#include "shell/languages.h"
 #include "core/toolbox/profile_file.h"
 
 namespace zh {

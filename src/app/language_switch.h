@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/app_params.h"
-#include "app/message_file.h"
+#include "shell/app_params.h"
+#include "shell/message_file.h"
 
 namespace zh {
 

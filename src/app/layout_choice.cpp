@@ -1,7 +1,7 @@
 #include "app/layout_choice.h"
 
-#include "app/app_params.h"
-#include "app/shell_hooks.h"
+#include "shell/app_params.h"
+#include "shell/shell_hooks.h"
 
 namespace zh {
 

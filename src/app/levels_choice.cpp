@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/playing_params.h"
-#include "app/shell_hooks.h"
+#include "shell/playing_params.h"
+#include "shell/shell_hooks.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"

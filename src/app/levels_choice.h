@@ -9,7 +9,7 @@
 #include "engines/clock_fields.h"
 #include "engines/handicap.h"
 #include "engines/search_params.h"
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 
 namespace zh {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 
 namespace zh {
 

@@ -119,7 +119,7 @@ class ListRules {
   // Takes the redraw request of the last change (kChanges when none).
   ListRedraw TakeRedraw();
 
-  // Keys: a key code with modifier bits (app/gui_tables.h); true when used.
+  // Keys: a key code with modifier bits (shell/gui_tables.h); true when used.
   bool KeyInput(int code);
   // Mouse in the rows area; y from the rows area's top, modifiers as key bits.
   void MouseDown(int x, int y, MouseButton button, int modifiers, bool doubleClick);

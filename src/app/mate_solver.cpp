@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "app/message_ids.h"
-#include "app/shell_hooks.h"
+#include "shell/message_ids.h"
+#include "shell/shell_hooks.h"
 #include "core/rules/movelist.h"
 #include "core/rules/position.h"
 #include "core/rules/variation.h"

@@ -1,8 +1,8 @@
 #include "app/options_choice.h"
 
-#include "app/app_params.h"
-#include "app/playing_params.h"
-#include "app/shell_hooks.h"
+#include "shell/app_params.h"
+#include "shell/playing_params.h"
+#include "shell/shell_hooks.h"
 
 namespace zh {
 

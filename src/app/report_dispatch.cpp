@@ -1,6 +1,6 @@
 #include "app/report_dispatch.h"
 
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 
 namespace zh {
 

@@ -1,11 +1,11 @@
 // The key combinations that insert chess symbols into the program's edit fields:
-// key code (app/gui_tables.h) to a byte of the display set (core/toolbox/code_pages.h).
+// key code (shell/gui_tables.h) to a byte of the display set (core/toolbox/code_pages.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 
 namespace zh {
 

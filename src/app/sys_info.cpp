@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_instance.h"
 #include "engines/engine_manager.h"

@@ -1,6 +1,6 @@
 #include "board/palette.h"
 
-#include "board/palette_table.h"
+#include "shell/palette_table.h"
 #include "core/services.h"
 
 namespace zh {

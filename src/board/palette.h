@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "board/board_colors.h"
+#include "shell/board_colors.h"
 
 namespace zh {
 

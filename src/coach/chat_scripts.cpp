@@ -3,8 +3,8 @@
 #include <ctime>
 #include <filesystem>
 
-#include "app/locations.h"
-#include "app/message_reader.h"
+#include "shell/locations.h"
+#include "shell/message_reader.h"
 #include "coach/talk_item.h"
 #include "core/services.h"
 #include "core/toolbox/scanner.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/message_file.h"
+#include "shell/message_file.h"
 
 namespace zh {
 

@@ -2,8 +2,8 @@
 
 #include <ctime>
 
-#include "app/locations.h"
-#include "app/text_case.h"
+#include "shell/locations.h"
+#include "shell/text_case.h"
 #include "coach/eco_list.h"
 #include "coach/sound_manager.h"
 #include "coach/talk_item.h"

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "coach/chatter_remarks.h"
 
 namespace zh {

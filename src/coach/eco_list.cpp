@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/locations.h"
-#include "app/message_reader.h"
+#include "shell/locations.h"
+#include "shell/message_reader.h"
 #include "core/services.h"
 #include "core/toolbox/scanner.h"
 

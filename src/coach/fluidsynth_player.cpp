@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 
 namespace zh {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "analysis/jobs/ply_mask.h"
-#include "app/analysis_params.h"
+#include "analysis/analysis_params.h"
 #include "core/rules/game_move.h"
 #include "core/rules/movelist.h"
 #include "core/rules/square_marks.h"

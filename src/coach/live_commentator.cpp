@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "coach/chatter.h"
 #include "coach/patterns.h"
 #include "coach/pawn_structure.h"

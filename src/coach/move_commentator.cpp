@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "app/message_file.h"
+#include "shell/message_file.h"
 #include "coach/chatter.h"
 #include "coach/pawn_structure.h"
 #include "coach/patterns.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "coach/move_commentator.h"
 #include "core/rules/notation.h"
 #include "database/game/game_cursor.h"

@@ -7,9 +7,9 @@
 #include <system_error>
 #include <vector>
 
-#include "app/locations.h"
-#include "app/message_ids.h"
-#include "app/shell_hooks.h"
+#include "shell/locations.h"
+#include "shell/message_ids.h"
+#include "shell/shell_hooks.h"
 
 namespace zh {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/toolbox/int_array.h"
 #include "core/services.h"
 #include "database/database_link.h"

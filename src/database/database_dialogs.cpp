@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "core/toolbox/int_array.h"
 #include "core/toolbox/path_list.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "database/pgn/pgn_database.h"
 #include "core/toolbox/system_helpers.h"

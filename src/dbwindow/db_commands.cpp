@@ -1,7 +1,7 @@
 #include "dbwindow/db_commands.h"
 
-#include "app/gui_tables.h"
-#include "app/message_ids.h"
+#include "shell/gui_tables.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 
 namespace zh {

@@ -63,7 +63,7 @@ std::string DbButtonLabel(const DbButton& button);
 // The command of a code; kNone (a beep) for a code no command has.
 DbAction DbCommandOfCode(int code);
 
-// The command of a key code with modifier bits (app/gui_tables.h); kNone for a key
+// The command of a key code with modifier bits (shell/gui_tables.h); kNone for a key
 // that goes on to the list.
 DbAction DbKeyAction(int keyCode);
 

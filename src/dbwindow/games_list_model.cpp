@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/services.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 
 namespace zh {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "database/database.h"
 #include "database/eco_text.h"

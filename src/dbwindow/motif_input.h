@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/rules/board.h"
-#include "dbwindow/motif_mask.h"
+#include "database/masks/motif_mask.h"
 #include "dbwindow/square_table.h"
 
 namespace zh {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <vector>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "database/file_database.h"
 #include "database/keys/epd_import.h"

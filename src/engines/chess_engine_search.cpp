@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "database/eco_table.h"
 #include "database/game/game_cursor.h"
 #include "enginemodule/interface/records.h"

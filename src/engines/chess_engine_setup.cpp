@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/toolbox/profile_file.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_instance.h"

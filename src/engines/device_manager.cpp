@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/rules/movelist.h"
 #include "core/rules/position.h"
 #include "core/services.h"

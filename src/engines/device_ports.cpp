@@ -3,7 +3,7 @@
 #include <unistd.h>
 #include <cerrno>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 
 namespace zh {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/rules/board.h"
 #include "core/rules/fen.h"
 #include "engines/chess_engine.h"

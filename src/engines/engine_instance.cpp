@@ -8,7 +8,7 @@
 #include <limits>
 #include <thread>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/toolbox/id_counter.h"
 #include "core/toolbox/system_probe.h"
 #include "enginemodule/host/engine_host.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/rules/game_move.h"
 #include "core/toolbox/profile_file.h"
 #include "database/game/game_cursor.h"

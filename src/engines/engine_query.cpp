@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "database/game/game_cursor.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_instance.h"

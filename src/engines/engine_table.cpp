@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "core/toolbox/text_parse.h"
 #include "enginemodule/interface/records.h"

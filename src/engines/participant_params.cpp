@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "enginemodule/host/engine_host.h"
 #include "engines/engine_params.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 #include "core/services.h"
 
 namespace zh {

@@ -1,6 +1,6 @@
 #include "gamewindow/game_keys.h"
 
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 #include "gamewindow/command_table.h"
 
 namespace zh {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/playing_params.h"
+#include "shell/playing_params.h"
 
 namespace zh {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/rules/notation.h"
 #include "core/services.h"
 #include "core/toolbox/code_pages.h"

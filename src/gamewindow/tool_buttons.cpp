@@ -1,6 +1,6 @@
 #include "gamewindow/tool_buttons.h"
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 
 namespace zh {
 

@@ -1,7 +1,7 @@
 #include "gamewindow/work_window_metrics.h"
 
-#include "app/gui_tables.h"
-#include "board/palette_table.h"
+#include "shell/gui_tables.h"
+#include "shell/palette_table.h"
 
 namespace zh {
 

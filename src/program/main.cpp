@@ -2,8 +2,8 @@
 #include <QApplication>
 
 #include "analysis/ui/analysis_dialogs.h"
-#include "app/shell_hooks.h"
-#include "app/ui/zelko_app.h"
+#include "shell/shell_hooks.h"
+#include "program/zelko_app.h"
 #include "books/ui/book_commands.h"
 #include "books/ui/tree_commands_install.h"
 #include "books/ui/tree_pane_install.h"
@@ -13,7 +13,7 @@
 #include "dbwindow/ui/search_mask_dialog.h"
 #include "dbwindow/ui/db_window_startup.h"
 #include "engines/ui/adjudication_dialog.h"
-#include "gamewindow/ui/game_window_startup.h"
+#include "program/game_window_startup.h"
 #include "gamewindow/ui/save_dialog.h"
 #include "text/ui/text_startup.h"
 #include "tournament/ui/elo_list_commands.h"

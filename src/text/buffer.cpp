@@ -4,7 +4,7 @@
 
 #include "core/toolbox/little_endian.h"
 #include "core/toolbox/mem_stream.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 
 namespace zh {
 

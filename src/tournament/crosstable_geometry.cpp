@@ -5,7 +5,7 @@
 #include <map>
 #include <tuple>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "tournament/crosstable_kinds.h"
 #include "tournament/crosstable_text.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "core/toolbox/profile_file.h"
 #include "engines/book_manager.h"

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "tournament/crosstable_kinds.h"
 #include "tournament/crosstable_text.h"

@@ -1,6 +1,6 @@
 #include "tournament/rated_game_links.h"
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "database/game/header_items.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"

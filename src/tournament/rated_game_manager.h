@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "engines/game/game_views.h"
 #include "tournament/engine_tournament.h"
 #include "tournament/rating_file.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/rules/rating_performance.h"
 #include "core/services.h"
 #include "core/toolbox/int_array.h"

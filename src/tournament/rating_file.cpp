@@ -6,7 +6,7 @@
 #include <fstream>
 #include <memory>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/rules/rating_performance.h"
 #include "core/services.h"
 #include "core/toolbox/code_pages.h"

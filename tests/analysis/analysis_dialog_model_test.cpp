@@ -6,8 +6,8 @@
 
 #include <fstream>
 
-#include "app/analysis_params.h"
-#include "app/message_ids.h"
+#include "analysis/analysis_params.h"
+#include "shell/message_ids.h"
 #include "core/temp_dir.h"
 #include "support/recording_services.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "support/recording_services.h"
 
 namespace zh {

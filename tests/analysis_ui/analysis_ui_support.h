@@ -17,8 +17,8 @@
 #include <string>
 
 #include "analysis/ui/analysis_dialogs.h"
-#include "app/message_file.h"
-#include "app/shell_hooks.h"
+#include "shell/message_file.h"
+#include "shell/shell_hooks.h"
 #include "app_ui/qt_app.h"
 #include "coach/fake_midi_player.h"
 #include "coach/recording_audio_sink.h"

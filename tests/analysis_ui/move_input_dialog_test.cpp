@@ -14,7 +14,7 @@
 #include "analysis/training/training_walks.h"
 #include "analysis/ui/move_input_dialog.h"
 #include "analysis_ui/analysis_ui_support.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "board/board_marks.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"

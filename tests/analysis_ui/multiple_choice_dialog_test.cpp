@@ -24,7 +24,7 @@
 #include "analysis/training/program_tutor.h"
 #include "analysis/ui/multiple_choice_dialog.h"
 #include "analysis/ui/quiz_options_dialog.h"
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "app_ui/qt_app.h"
 #include "engines/engine_query.h"
 #include "engines/tactics_quiz.h"

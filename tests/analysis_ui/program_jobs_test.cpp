@@ -35,15 +35,15 @@
 #include "analysis/ui/game_analysis_dialog.h"
 #include "analysis/ui/game_window_job_host.h"
 #include "analysis/ui/test_set_dialogs.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "engines/ui/engine_selection_dialog.h"
-#include "app/shell_hooks.h"
-#include "app/analysis_params.h"
-#include "app/app_params.h"
+#include "shell/shell_hooks.h"
+#include "analysis/analysis_params.h"
+#include "shell/app_params.h"
 #include "app/ui/message_log.h"
 #include "database/headerset/tqg_database.h"
 #include "database/keys/epd_import.h"
-#include "dbwindow/shown_database.h"
+#include "database/shown_database.h"
 #include "database/game/annotation_set.h"
 #include "database/notation_layout.h"
 #include "database/pgn/pgn_writer.h"
@@ -54,7 +54,7 @@
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "support/pgn_corpus.h"
-#include "app/ui/widgets/bmp_button.h"
+#include "widgets/bmp_button.h"
 
 namespace zh::test {
 namespace {
@@ -443,8 +443,8 @@ TEST_F(ProgramJobs, TestSetRunsOverTheShownDatabaseAndItsResultsAreListedCopiedA
   ASSERT_EQ(database->ErrorState(), 0);
   ASSERT_EQ(EpdImport(base, [&](TQGame& g) { return database->AsFileDatabase()->AppendGame(g); }), 1);
   ASSERT_EQ(database->GetCount(), 16);
-  ZelkoApp::SetTestSetFactories([](ZelkoApp&) { return std::make_unique<ProgramTestSetView>(); },
-                                [&](ZelkoApp&) { return std::make_unique<FixedShownDatabase>(database.get()); });
+  SetTestSetFactories([](AppShell&) { return std::make_unique<ProgramTestSetView>(); },
+                      [&](AppShell&) { return std::make_unique<FixedShownDatabase>(database.get()); });
   constexpr auto kKeys = Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier;
   play.Run([&] {
     std::string title, name;
@@ -516,7 +516,7 @@ TEST_F(ProgramJobs, TestSetRunsOverTheShownDatabaseAndItsResultsAreListedCopiedA
     EXPECT_TRUE(!game.body.GameAnnotations() || game.body.GameAnnotations()->GetTextAfter(kAllLanguages).empty());
   });
   play.app.reset();
-  ZelkoApp::SetTestSetFactories(nullptr, nullptr);
+  SetTestSetFactories(nullptr, nullptr);
 }
 
 
@@ -697,8 +697,8 @@ TEST_F(ProgramJobsOverrun, TheStopKeyAsksAndAYesStopsATestSetRun) {
   auto database = std::make_unique<TqgDatabase>(base, true);
   ASSERT_EQ(EpdImport(base, [&](TQGame& g) { return database->AsFileDatabase()->AppendGame(g); }), 1);
   ASSERT_EQ(database->GetCount(), 3);
-  ZelkoApp::SetTestSetFactories([](ZelkoApp&) { return std::make_unique<ProgramTestSetView>(); },
-                                [&](ZelkoApp&) { return std::make_unique<FixedShownDatabase>(database.get()); });
+  SetTestSetFactories([](AppShell&) { return std::make_unique<ProgramTestSetView>(); },
+                      [&](AppShell&) { return std::make_unique<FixedShownDatabase>(database.get()); });
   play.Run([&] {
     const std::string question = "AskYesNo: '" + GetMessageText(msg::M_TESTSET_JOB) + "'\n" +
                                  GetMessageText(msg::M_JOB_STOP_QUESTION);
@@ -745,7 +745,7 @@ TEST_F(ProgramJobsOverrun, TheStopKeyAsksAndAYesStopsATestSetRun) {
     }
   });
   play.app.reset();
-  ZelkoApp::SetTestSetFactories(nullptr, nullptr);
+  SetTestSetFactories(nullptr, nullptr);
 }
 
 // The middle of the notation's first move entry, in the rows' coordinates.

@@ -9,7 +9,7 @@
 #include "analysis/quiz/tactics_steps.h"
 #include "analysis/ui/analysis_dialogs.h"
 #include "analysis/ui/quiz_options_dialog.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "database/game/move_tree.h"
 #include "gamewindow_ui/program_play_support.h"
 

@@ -14,7 +14,7 @@
 #include "analysis/training/training_walks.h"
 #include "analysis/ui/training_dialogs.h"
 #include "analysis_ui/analysis_ui_support.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "coach/recording_audio_sink.h"
 #include "coach/sound_manager.h"
 #include "database/game/annotation_set.h"

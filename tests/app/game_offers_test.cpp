@@ -6,8 +6,8 @@
 
 #include <deque>
 
-#include "app/app_params.h"
-#include "app/playing_params.h"
+#include "shell/app_params.h"
+#include "shell/playing_params.h"
 #include "app/recording_hooks.h"
 #include "app/temp_folder.h"
 #include "core/rules/symbols.h"

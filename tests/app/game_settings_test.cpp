@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "app/app_params.h"
-#include "app/playing_params.h"
+#include "shell/app_params.h"
+#include "shell/playing_params.h"
 #include "engines/game/game_manager.h"
 #include "support/recording_services.h"
 

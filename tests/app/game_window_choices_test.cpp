@@ -5,7 +5,7 @@
 #include "app/annotation_texts.h"
 #include "app/board_color_schemes.h"
 #include "app/levels_choice.h"
-#include "app/playing_params.h"
+#include "shell/playing_params.h"
 #include "app/recording_hooks.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_cursor.h"

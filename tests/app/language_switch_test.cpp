@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "support/recording_services.h"
 #include "temp_folder.h"
 

@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 #include "app/list_rules.h"
 #include "app/row_selection.h"
 #include "app/scroll_layout.h"

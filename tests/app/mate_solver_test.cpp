@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "app/temp_folder.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_cursor.h"

@@ -9,8 +9,8 @@
 #include <map>
 #include <set>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
 #include "core/toolbox/int_array.h"
 #include "database/database.h"
 #include "database/game/game_cursor.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 
 namespace zh::test {
 

@@ -10,7 +10,7 @@
 
 #include "app/report_dispatch.h"
 #include "app/report_inbox.h"
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 
 namespace zh {
 namespace {

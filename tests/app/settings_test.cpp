@@ -5,9 +5,9 @@
 #include <memory>
 #include <sstream>
 
-#include "app/analysis_params.h"
-#include "app/app_params.h"
-#include "app/playing_params.h"
+#include "analysis/analysis_params.h"
+#include "shell/app_params.h"
+#include "shell/playing_params.h"
 #include "support/recording_services.h"
 #include "temp_folder.h"
 

@@ -1,8 +1,8 @@
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 
 #include <gtest/gtest.h>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "core/rules/move.h"
 #include "core/rules/notation.h"
 #include "engines/game/game_views.h"

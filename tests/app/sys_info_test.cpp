@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/temp_folder.h"
 #include "engines/book_manager.h"
 #include "engines/chess_engine.h"

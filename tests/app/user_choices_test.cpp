@@ -4,14 +4,14 @@
 
 #include <set>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/hardware_test.h"
 #include "app/layout_choice.h"
 #include "app/logon.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/options_choice.h"
 #include "app/overview_plies.h"
-#include "app/playing_params.h"
+#include "shell/playing_params.h"
 #include "app/symbol_keys.h"
 #include "recording_hooks.h"
 #include "support/recording_services.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/ui/resource_bundle.h"
+#include "widgets/resource_bundle.h"
 
 namespace zh::test {
 

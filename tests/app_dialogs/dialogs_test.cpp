@@ -20,9 +20,9 @@
 #include <functional>
 
 #include "../app/recording_hooks.h"
-#include "app/app_params.h"
-#include "app/message_ids.h"
-#include "app/playing_params.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
+#include "shell/playing_params.h"
 #include "app/symbol_keys.h"
 #include "app/ui/layout_dialog.h"
 #include "app/ui/logon_dialog.h"

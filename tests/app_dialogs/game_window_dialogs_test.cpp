@@ -15,8 +15,8 @@
 #include <functional>
 
 #include "../app/recording_hooks.h"
-#include "app/app_params.h"
-#include "app/playing_params.h"
+#include "shell/app_params.h"
+#include "shell/playing_params.h"
 #include "app/ui/annotation_dialog.h"
 #include "app/ui/board_colors_dialog.h"
 #include "app/ui/commands/levels_dialog.h"

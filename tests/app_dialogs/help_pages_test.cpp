@@ -11,10 +11,10 @@
 #include <iterator>
 #include <string>
 
-#include "app/app_params.h"
-#include "app/help_ids.h"
-#include "app/message_ids.h"
-#include "app/playing_params.h"
+#include "shell/app_params.h"
+#include "shell/help_ids.h"
+#include "shell/message_ids.h"
+#include "shell/playing_params.h"
 #include "app/ui/help_viewer.h"
 #include "app/ui/options_dialog.h"
 #include "engines/ui/clock_dialogs.h"

@@ -13,7 +13,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/print/print_layout.h"
 #include "app/ui/layout_dialog.h"
 #include "app/ui/print_commands.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/gui_report_inbox.h"
 #include "enginemodule/host/engine_host.h"
 #include "qt_app.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 
 namespace zh {
 namespace {

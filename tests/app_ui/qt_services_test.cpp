@@ -10,8 +10,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
-#include "app/message_ids.h"
-#include "app/ui/widgets/dialogs.h"
+#include "shell/message_ids.h"
+#include "widgets/dialogs.h"
 
 #include "qt_app.h"
 

@@ -2,7 +2,7 @@
 // missing bundle.
 #include <gtest/gtest.h>
 
-#include "app/ui/resource_bundle.h"
+#include "widgets/resource_bundle.h"
 #include "qt_app.h"
 #include "support/recording_services.h"
 

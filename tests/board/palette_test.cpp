@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "board/palette_table.h"
+#include "shell/palette_table.h"
 #include "support/recording_services.h"
 
 namespace zh {

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <string>
 
-#include "app/ui/resource_bundle.h"
+#include "widgets/resource_bundle.h"
 #include "board/ui/piece_sets.h"
 
 namespace zh::test {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "board/ui/display_board_window.h"
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "board_ui/board_ui_support.h"
 #include "core/rules/movelist.h"
 #include "core/rules/position.h"

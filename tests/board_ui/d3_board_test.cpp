@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/message_ids.h"
-#include "app/ui/widgets/bmp_button.h"
+#include "shell/message_ids.h"
+#include "widgets/bmp_button.h"
 #include "board/d3/camera.h"
 #include "board/ui/d3/d3_settings_dialog.h"
 #include "board/ui/d3/nav_control.h"

@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
-#include "app/gui_tables.h"
-#include "board/palette_table.h"
+#include "shell/gui_tables.h"
+#include "shell/palette_table.h"
 #include "board/ui/piece_map.h"
 #include "board/ui/piece_sets.h"
 #include "board_ui/board_ui_support.h"

@@ -12,14 +12,14 @@
 #include <set>
 #include <sstream>
 
-#include "app/ui/zelko_app.h"
+#include "program/zelko_app.h"
 #include "books/loaded_books.h"
 #include "books/ui/book_commands.h"
 #include "books/ui/book_list_window.h"
 #include "books/ui/book_load_dialog.h"
 #include "books/ui/book_options_dialogs.h"
 #include "books/tree/tree_book.h"
-#include "app/analysis_params.h"
+#include "analysis/analysis_params.h"
 #include "database/game/game_cursor.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
@@ -27,7 +27,7 @@
 #include "engines/ui/engine_dialog_links.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/ui/game_window.h"
-#include "gamewindow/ui/game_window_startup.h"
+#include "program/game_window_startup.h"
 #include "gamewindow/work_window_shell.h"
 #include "gamewindow_ui/start_up_support.h"
 #include "books_ui/load_dialog_script.h"

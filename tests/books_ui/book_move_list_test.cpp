@@ -14,8 +14,8 @@
 #include "database/game_test_util.h"
 #include "support/recording_services.h"
 #include "support/test_fen.h"
-#include "app/app_params.h"
-#include "app/ui/widgets/frames.h"
+#include "shell/app_params.h"
+#include "widgets/frames.h"
 
 namespace zh::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/message_file.h"
+#include "shell/message_file.h"
 #include "app/temp_folder.h"
 #include "books/loaded_books.h"
 #include "books/book_manager.h"

@@ -17,9 +17,9 @@
 #include <map>
 #include <sstream>
 
-#include "app/playing_params.h"
-#include "app/shell_hooks.h"
-#include "app/ui/zelko_app.h"
+#include "shell/playing_params.h"
+#include "shell/shell_hooks.h"
+#include "program/zelko_app.h"
 #include "board/ui/board_window_2d.h"
 #include "books/loaded_books.h"
 #include "books/tree/opening_tree.h"

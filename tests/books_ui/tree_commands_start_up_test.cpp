@@ -16,10 +16,10 @@
 #include <map>
 #include <sstream>
 
-#include "app/analysis_params.h"
-#include "app/playing_params.h"
-#include "app/shell_hooks.h"
-#include "app/ui/zelko_app.h"
+#include "analysis/analysis_params.h"
+#include "shell/playing_params.h"
+#include "shell/shell_hooks.h"
+#include "program/zelko_app.h"
 #include "books/loaded_books.h"
 #include "books/tree/opening_tree.h"
 #include "books/ui/tree_commands_install.h"

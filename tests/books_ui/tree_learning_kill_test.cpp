@@ -20,10 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/playing_params.h"
-#include "app/shell_hooks.h"
+#include "shell/playing_params.h"
+#include "shell/shell_hooks.h"
 #include "app/temp_folder.h"
-#include "app/ui/zelko_app.h"
+#include "program/zelko_app.h"
 #include "books/commands/engine_tree_learner.h"
 #include "books/learning/tree_learning.h"
 #include "books/tree/opening_tree.h"

@@ -11,7 +11,7 @@
 #include <map>
 #include <sstream>
 
-#include "app/ui/zelko_app.h"
+#include "program/zelko_app.h"
 #include "board/ui/board_window_2d.h"
 #include "books/tree/opening_tree.h"
 #include "books/ui/tree_nota_window.h"

@@ -14,7 +14,7 @@
 
 #include "app/ui/small_dialogs.h"
 #include "app/ui/small_widgets.h"
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/touch_box.h"
 #include "app_ui/qt_app.h"
 #include "books/treewindow/tree_menu_items.h"
 #include "books/ui/tree_dialogs.h"

@@ -8,7 +8,7 @@
 #include <map>
 #include <random>
 
-#include "app/message_reader.h"
+#include "shell/message_reader.h"
 #include "coach/chat_events.h"
 #include "coach/eco_list.h"
 #include "coach/talk_item.h"

@@ -11,7 +11,7 @@
 #include <map>
 
 #include "analysis/analysis_remarks.h"
-#include "app/message_reader.h"
+#include "shell/message_reader.h"
 #include "coach/chat_events.h"
 #include "coach/chatter_host.h"
 #include "coach/chatter_remarks.h"

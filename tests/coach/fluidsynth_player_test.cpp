@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "coach/music_player.h"
 #include "support/fake_timers.h"
 #include "support/recording_services.h"

@@ -8,7 +8,7 @@
 
 #include "analysis/jobs/game_analysis.h"
 #include "analysis/jobs/job_fixture.h"
-#include "app/analysis_params.h"
+#include "analysis/analysis_params.h"
 #include "coach/chatter.h"
 #include "coach/game_annotator.h"
 

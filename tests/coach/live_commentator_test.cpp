@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "coach/chatter.h"
 #include "coach/coach_games.h"
 #include "coach/numbered_scripts.h"

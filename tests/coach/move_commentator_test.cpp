@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "commentator_fixture.h"
 #include "database/eco_table.h"
 #include "engines/chess_engine.h"

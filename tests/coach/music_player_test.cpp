@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/message_ids.h"
-#include "app/shell_hooks.h"
+#include "shell/message_ids.h"
+#include "shell/shell_hooks.h"
 #include "coach/fake_midi_player.h"
 #include "support/fake_timers.h"
 #include "support/recording_services.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_reader.h"
+#include "shell/message_reader.h"
 #include "core/temp_dir.h"
 
 namespace zh::test {

@@ -12,8 +12,8 @@
 #include <set>
 
 #include "app/ui/app_window.h"
-#include "app/ui/widgets/touch_box.h"
-#include "app/ui/zelko_app.h"
+#include "widgets/touch_box.h"
+#include "program/zelko_app.h"
 #include "board/ui/board_window_2d.h"
 #include "coach/ui/move_tutor_window.h"
 #include "coach_ui/test_app.h"
@@ -25,7 +25,7 @@
 #include "gamewindow/game_modes.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/game_window.h"
-#include "gamewindow/ui/game_window_startup.h"
+#include "program/game_window_startup.h"
 #include "gamewindow/ui/notation_window.h"
 #include "gamewindow/work_window_shell.h"
 #include "gamewindow_ui/play_support.h"
@@ -272,8 +272,8 @@ TEST(MoveTutorProgram, ListsEveryLegalMoveSelectsPlaysAndCloses) {
   app.reset();
   EXPECT_TRUE(reached);
   EXPECT_GE(closeMs, 500);
-  ZelkoApp::SetGameWindowFactory(nullptr);
-  ZelkoApp::SetClockPanelFactory(nullptr);
+  SetGameWindowFactory(nullptr);
+  SetClockPanelFactory(nullptr);
   RegisterPanelPaneFactory(PanelPaneKind::kTutor, nullptr);
   SetWorkWindowShell(nullptr);
 }

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/delayed_call.h"
 #include "app/ui/qt_services.h"
 #include "coach/fake_midi_player.h"

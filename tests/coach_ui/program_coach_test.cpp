@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/app_params.h"
-#include "app/playing_params.h"
-#include "app/shell_hooks.h"
+#include "shell/app_params.h"
+#include "shell/playing_params.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/options_dialog.h"
-#include "app/ui/zelko_app.h"
+#include "program/zelko_app.h"
 #include "board/d3/camera.h"
 #include "board/ui/board_window_2d.h"
 #include "board/ui/d3/d3_board_win.h"
@@ -28,7 +28,7 @@
 #include "engines/ui/clock_dialogs.h"
 #include "gamewindow/ui/coach_remarks.h"
 #include "gamewindow/ui/game_window.h"
-#include "gamewindow/ui/game_window_startup.h"
+#include "program/game_window_startup.h"
 #include "gamewindow/work_window_metrics.h"
 #include "gamewindow/work_window_shell.h"
 #include "gamewindow_ui/play_support.h"
@@ -101,8 +101,8 @@ struct RunningProgram {
     InstallGameWindowFactories();
   }
   ~RunningProgram() {
-    ZelkoApp::SetGameWindowFactory(nullptr);
-    ZelkoApp::SetClockPanelFactory(nullptr);
+    SetGameWindowFactory(nullptr);
+    SetClockPanelFactory(nullptr);
     SetWorkWindowShell(nullptr);
   }
 

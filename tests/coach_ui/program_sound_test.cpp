@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/message_ids.h"
-#include "app/shell_hooks.h"
+#include "shell/message_ids.h"
+#include "shell/shell_hooks.h"
 #include "app/temp_folder.h"
 #include "app/ui/message_log.h"
 #include "app/ui/work_window_frame.h"
-#include "app/ui/zelko_app.h"
+#include "program/zelko_app.h"
 #include "analysis/analysis_remarks.h"
 #include "coach/chatter.h"
 #include "coach/live_commentator.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/temp_dir.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "dbwindow/alloc_counter.h"
-#include "dbwindow/game_trace.h"
+#include "database/masks/game_trace.h"
 #include "dbwindow/trace_games.h"
-#include "dbwindow/material_mask.h"
-#include "dbwindow/maneuver_mask.h"
-#include "dbwindow/motif_mask.h"
+#include "database/masks/material_mask.h"
+#include "database/masks/maneuver_mask.h"
+#include "database/masks/motif_mask.h"
 
 namespace zh {
 namespace {

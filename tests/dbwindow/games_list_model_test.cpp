@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 #include "database/game/game_header.h"
 #include "dbwindow/db_commands.h"
 #include "dbwindow/games_list_model.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dbwindow/maneuver_mask.h"
+#include "database/masks/maneuver_mask.h"
 #include "dbwindow/trace_games.h"
 
 namespace zh {

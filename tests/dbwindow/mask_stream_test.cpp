@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/toolbox/mem_stream.h"
-#include "dbwindow/maneuver_mask.h"
-#include "dbwindow/material_mask.h"
-#include "dbwindow/motif_mask.h"
+#include "database/masks/maneuver_mask.h"
+#include "database/masks/material_mask.h"
+#include "database/masks/motif_mask.h"
 
 namespace zh {
 namespace {

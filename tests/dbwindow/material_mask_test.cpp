@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "dbwindow/material_mask.h"
+#include "database/masks/material_mask.h"
 #include "dbwindow/trace_games.h"
 
 namespace zh {

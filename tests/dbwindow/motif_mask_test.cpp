@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/rules/position.h"
-#include "dbwindow/motif_mask.h"
+#include "database/masks/motif_mask.h"
 #include "dbwindow/trace_games.h"
 #include "support/test_fen.h"
 

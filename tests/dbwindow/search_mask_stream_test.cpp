@@ -12,7 +12,7 @@
 
 #include "core/temp_dir.h"
 #include "core/toolbox/mem_stream.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 #include "support/recording_services.h"
 
 namespace zh {

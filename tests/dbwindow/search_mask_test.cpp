@@ -11,7 +11,7 @@
 #include "database/game/game_header.h"
 #include "database/storage/annotation_file.h"
 #include "dbwindow/alloc_counter.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 #include "dbwindow/trace_games.h"
 #include "support/recording_services.h"
 #include "support/test_fen.h"

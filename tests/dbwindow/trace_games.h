@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/rules/game_move.h"
-#include "dbwindow/game_trace.h"
+#include "database/masks/game_trace.h"
 
 namespace zh::test {
 

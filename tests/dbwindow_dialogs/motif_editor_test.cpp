@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app_ui/qt_app.h"
 #include "board_ui/board_ui_support.h"
 #include "dbwindow/ui/motif_board_window.h"

@@ -11,7 +11,7 @@
 
 #include "app_ui/qt_app.h"
 #include "database/eco_text.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 #include "dbwindow/ui/annotation_mask_dialog.h"
 #include "dbwindow/ui/search_mask_dialog.h"
 #include "dbwindow_dialogs/dialog_support.h"

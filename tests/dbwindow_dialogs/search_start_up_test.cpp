@@ -27,14 +27,14 @@
 #include "database/file_database.h"
 #include "database/game/game_item.h"
 #include "database/headerset/tqg_database.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 #include "dbwindow/ui/games_list_window.h"
 #include "gamewindow/ui/centered_text.h"
 #include "dbwindow/ui/motif_input_dialog.h"
 #include "dbwindow/ui/search_mask_dialog.h"
 #include "dbwindow_dialogs/dialog_support.h"
 #include "dbwindow_ui/db_window_support.h"
-#include "app/playing_params.h"
+#include "shell/playing_params.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow_ui/play_support.h"
@@ -182,7 +182,7 @@ TEST(SearchStartUp, TypedMasksSelectWhatPgnExtractSelects) {
                 "Games found: " + std::to_string(expected.size()) + " out of " + std::to_string(games));
     }
   });
-  ZelkoApp::SetMaskDialogRunner(nullptr);
+  SetMaskDialogRunner(nullptr);
 }
 
 // pgn-extract's ECO file with a Round tag numbering its games.
@@ -275,7 +275,7 @@ TEST(SearchStartUp, TheCurrentPositionAsMotifSelectsWhatPgnExtractSelects) {
       }
     }
   });
-  ZelkoApp::SetMaskDialogRunner(nullptr);
+  SetMaskDialogRunner(nullptr);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/widgets/touch_box.h"
-#include "app/ui/zelko_app.h"
+#include "widgets/touch_box.h"
+#include "program/zelko_app.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
 #include "dbwindow/ui/db_window_startup.h"
@@ -89,8 +89,8 @@ inline void RunWithDatabaseWindow(AppStartOptions options, RecordingServices& se
     ASSERT_NE(window, nullptr);
     inLoop(app, *window);
   });
-  ZelkoApp::SetDBWindowFactory(nullptr);
-  ZelkoApp::SetTestSetFactories(nullptr, nullptr);
+  SetDBWindowFactory(nullptr);
+  SetTestSetFactories(nullptr, nullptr);
 }
 
 }  // namespace zh::test

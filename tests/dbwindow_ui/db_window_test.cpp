@@ -11,8 +11,8 @@
 #include <set>
 #include <sstream>
 
-#include "app/app_params.h"
-#include "app/ui/widgets/touch_box.h"
+#include "shell/app_params.h"
+#include "widgets/touch_box.h"
 #include "core/toolbox/profile_file.h"
 #include "database/database_manager.h"
 #include "database/game/game_item.h"

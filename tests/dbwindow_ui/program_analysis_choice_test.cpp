@@ -12,7 +12,7 @@
 
 #include "analysis/ui/blunder_dialog.h"
 #include "analysis/ui/game_analysis_dialog.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/small_dialogs.h"
 #include "core/services.h"
 #include "dbwindow_dialogs/dialog_support.h"

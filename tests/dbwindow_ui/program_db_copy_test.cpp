@@ -15,7 +15,7 @@
 #include "app/ui/feedback_dialog.h"
 #include "database/headerset/tqg_database.h"
 #include "database/keys/search_booster.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 #include "dbwindow/ui/games_list_window.h"
 #include "dbwindow_ui/db_window_support.h"
 

@@ -21,7 +21,7 @@
 
 #include "analysis/ui/analysis_dialogs.h"
 #include "analysis/ui/game_analysis_dialog.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/resource_dialog.h"
 #include "core/rules/movelist.h"
 #include "core/rules/notation.h"
@@ -42,7 +42,7 @@
 #include "gamewindow/ui/notation_window.h"
 #include "gamewindow/ui/save_dialog.h"
 // After the save dialog: the settings fields declare a function of its model's type name.
-#include "app/analysis_params.h"
+#include "analysis/analysis_params.h"
 #include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "support/pgn_corpus.h"
@@ -76,8 +76,8 @@ void RunWithBothWindows(ProgramPlay& p, const std::function<void(DBWindow&)>& bo
     ASSERT_NE(window, nullptr);
     body(*window);
   });
-  ZelkoApp::SetDBWindowFactory(nullptr);
-  ZelkoApp::SetTestSetFactories(nullptr, nullptr);
+  SetDBWindowFactory(nullptr);
+  SetTestSetFactories(nullptr, nullptr);
 }
 
 // The error boxes of the run.

@@ -22,10 +22,10 @@
 #include <fstream>
 #include <functional>
 
-#include "app/help_ids.h"
+#include "shell/help_ids.h"
 #include "app/title_layout.h"
 #include "app/ui/title_bars.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "app/ui/help_viewer.h"
 #include "app/ui/overview_dialog.h"
 #include "database/game/game_header.h"
@@ -114,8 +114,8 @@ struct UserFixture {
       ASSERT_NE(window, nullptr);
       inLoop(app, *window);
     });
-    ZelkoApp::SetDBWindowFactory(nullptr);
-    ZelkoApp::SetTestSetFactories(nullptr, nullptr);
+    SetDBWindowFactory(nullptr);
+    SetTestSetFactories(nullptr, nullptr);
   }
 };
 

@@ -14,8 +14,8 @@
 #include <regex>
 #include <set>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
 #include "app/ui/small_dialogs.h"
 #include "core/services.h"
 #include "core/toolbox/int_array.h"
@@ -24,7 +24,7 @@
 #include "database/game/game_item.h"
 #include "database/headerset/tqg_database.h"
 #include "database/keys/key_file.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 #include "dbwindow/ui/games_list_window.h"
 #include "dbwindow/ui/key_list_window.h"
 #include "dbwindow_dialogs/dialog_support.h"

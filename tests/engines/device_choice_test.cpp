@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "engines/device_choice.h"
 #include "engines/device_fakes.h"
 #include "engines/device_manager.h"

@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
-#include "app/engine_hooks.h"
+#include "program/engine_hooks.h"
 #include "app/report_inbox.h"
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "enginemodule/interface/records.h"
 #include "engines/engine_instance.h"
 #include "engines/engine_table.h"

@@ -15,7 +15,7 @@
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/eco_table.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "engines/engine_instance.h"
 
 namespace zh {

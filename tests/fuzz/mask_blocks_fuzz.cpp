@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "core/toolbox/mem_stream.h"
-#include "dbwindow/maneuver_mask.h"
-#include "dbwindow/material_mask.h"
-#include "dbwindow/motif_mask.h"
+#include "database/masks/maneuver_mask.h"
+#include "database/masks/material_mask.h"
+#include "database/masks/motif_mask.h"
 
 namespace {
 

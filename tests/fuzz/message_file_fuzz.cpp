@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/message_file.h"
+#include "shell/message_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/toolbox/mem_stream.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;

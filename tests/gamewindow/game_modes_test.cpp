@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/playing_params.h"
+#include "shell/playing_params.h"
 #include "gamewindow/command_rules.h"
 #include "gamewindow/game_modes.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "board/palette_table.h"
+#include "shell/palette_table.h"
 #include "gamewindow/work_window_metrics.h"
 
 namespace zh {

@@ -20,7 +20,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/ui/widgets/bmp_button.h"
+#include "widgets/bmp_button.h"
 #include "app_dialogs/dialog_support.h"
 #include "core/rules/fen.h"
 #include "core/toolbox/code_pages.h"

@@ -4,7 +4,7 @@
 #include <QCloseEvent>
 #include <QTest>
 
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "board_ui/board_ui_support.h"
 #include "gamewindow/ui/centered_text.h"
 

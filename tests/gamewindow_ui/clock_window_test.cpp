@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QTest>
 
-#include "app/ui/widgets/bitmap_manager.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/bitmap_manager.h"
+#include "widgets/frames.h"
 #include "board_ui/board_ui_support.h"
 #include "engines/engine_views.h"
 #include "engines/time_control.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "app/ui/key_map.h"
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/touch_box.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_cursor.h"
 #include "database/game/move_tree.h"

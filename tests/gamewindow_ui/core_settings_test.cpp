@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/ui/language_dialog.h"
-#include "app/ui/zelko_app.h"
+#include "program/zelko_app.h"
 #include "core/services.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_cursor.h"
@@ -28,7 +28,7 @@
 #include "engines/game/game_manager.h"
 #include "gamewindow/notation_entries.h"
 #include "gamewindow/ui/game_window.h"
-#include "gamewindow/ui/game_window_startup.h"
+#include "program/game_window_startup.h"
 #include "gamewindow/ui/notation_window.h"
 #include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/start_up_support.h"

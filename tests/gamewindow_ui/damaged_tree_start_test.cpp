@@ -7,7 +7,7 @@
 #include <map>
 #include <sstream>
 
-#include "app/ui/zelko_app.h"
+#include "program/zelko_app.h"
 #include "board/ui/board_window_2d.h"
 #include "books/tree/opening_tree.h"
 #include "core/rules/movelist.h"
@@ -15,7 +15,7 @@
 #include "database/game_test_util.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/ui/game_window.h"
-#include "gamewindow/ui/game_window_startup.h"
+#include "program/game_window_startup.h"
 #include "gamewindow_ui/play_support.h"
 #include "gamewindow_ui/start_up_support.h"
 

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <memory>
 
-#include "app/message_file.h"
+#include "shell/message_file.h"
 #include "app/ui/help_viewer.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/temp_folder.h"
 #include "app/ui/layout_dialog.h"
 #include "app/ui/print_commands.h"

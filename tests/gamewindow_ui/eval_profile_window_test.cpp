@@ -4,8 +4,8 @@
 #include <QMenu>
 #include <QTest>
 
-#include "app/message_ids.h"
-#include "app/ui/widgets/frames.h"
+#include "shell/message_ids.h"
+#include "widgets/frames.h"
 #include "board_ui/board_ui_support.h"
 #include "engines/engine_views.h"
 #include "engines/time_control.h"

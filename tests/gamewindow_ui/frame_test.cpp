@@ -1,16 +1,16 @@
 #include <QScreen>
 
 #include "app/temp_folder.h"
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/app_window.h"
-#include "app/ui/frame_geometry.h"
+#include "program/frame_geometry.h"
 #include "app/ui/message_log.h"
-#include "app/ui/widgets/touch_box.h"
-#include "app/ui/zelko_app.h"
+#include "widgets/touch_box.h"
+#include "program/zelko_app.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/clock_window.h"
 #include "gamewindow/ui/panes.h"
-#include "gamewindow/ui/game_window_startup.h"
+#include "program/game_window_startup.h"
 #include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/start_up_support.h"
 
@@ -105,8 +105,8 @@ TEST(ClockPanelFactory, TheApplicationsPanelIsTheDisplayPanel) {
   EXPECT_EQ(app.CurrentClockPanel(), nullptr);
   EXPECT_EQ(app.CloseClockPanel(), 0);
   EXPECT_EQ(ends, 1);
-  ZelkoApp::SetGameWindowFactory(nullptr);
-  ZelkoApp::SetClockPanelFactory(nullptr);
+  SetGameWindowFactory(nullptr);
+  SetClockPanelFactory(nullptr);
   SetWorkWindowShell(nullptr);
 }
 
@@ -157,8 +157,8 @@ TEST(GameWindowStartUp, TheStageMakesTheGameWindowAndTheFrameKeepsItsPlace) {
   EXPECT_EQ(app->Main({QString(ZH_DATA_DIR) + "/../ZelkoHome"}), 0);
   EXPECT_EQ(restored, placed);
   app.reset();
-  ZelkoApp::SetGameWindowFactory(nullptr);
-  ZelkoApp::SetClockPanelFactory(nullptr);
+  SetGameWindowFactory(nullptr);
+  SetClockPanelFactory(nullptr);
   SetWorkWindowShell(nullptr);
 }
 
@@ -201,8 +201,8 @@ TEST(GameWindowStartUp, TheClocksBeforeTheFirstMoveShowWhatANewGameShows) {
   for (const QString& line : logLines) EXPECT_FALSE(line.contains("not found")) << line.toStdString();
   for (const std::string& line : services.CallsStartingWith("Log: "))
     EXPECT_EQ(line.find("not found"), std::string::npos) << line;
-  ZelkoApp::SetGameWindowFactory(nullptr);
-  ZelkoApp::SetClockPanelFactory(nullptr);
+  SetGameWindowFactory(nullptr);
+  SetClockPanelFactory(nullptr);
   SetWorkWindowShell(nullptr);
 }
 

@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_params.h"
-#include "app/playing_params.h"
-#include "app/ui/widgets/bitmap_manager.h"
+#include "shell/app_params.h"
+#include "shell/playing_params.h"
+#include "widgets/bitmap_manager.h"
 #include "board/d3/d3_settings.h"
-#include "board/palette_table.h"
+#include "shell/palette_table.h"
 #include "board/ui/d3/d3_board_win.h"
 #include "board_ui/board_ui_support.h"
 #include "engines/game/game_manager.h"

@@ -1,7 +1,7 @@
 #include <QPushButton>
 
 #include "app/ui/small_widgets.h"
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/touch_box.h"
 #include "board/ui/board_window_2d.h"
 #include "core/rules/notation.h"
 #include "database/game/game_cursor.h"

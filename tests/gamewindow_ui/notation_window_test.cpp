@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/ui/notation_icons.h"
 #include "app/ui/small_widgets.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "board_ui/board_ui_support.h"
 #include "core/rules/notation.h"
 #include "database/game/annotation_set.h"

@@ -5,11 +5,11 @@
 #include <QPointer>
 #include <QScreen>
 
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "app/temp_folder.h"
-#include "app/ui/widgets/bmp_button.h"
-#include "app/ui/widgets/touch_box.h"
-#include "app/ui/zelko_app.h"
+#include "widgets/bmp_button.h"
+#include "widgets/touch_box.h"
+#include "program/zelko_app.h"
 #include "coach/live_commentator.h"
 #include "database/game/game_cursor.h"
 #include "database/game_test_util.h"
@@ -23,7 +23,7 @@
 #include "gamewindow/fake_search_reports.h"
 #include "gamewindow/ui/clock_window.h"
 #include "gamewindow/ui/eval_profile_window.h"
-#include "gamewindow/ui/game_window_startup.h"
+#include "program/game_window_startup.h"
 #include "gamewindow/ui/message_window.h"
 #include "gamewindow/ui/notation_window.h"
 #include "gamewindow/ui/panes.h"

@@ -5,11 +5,11 @@
 #include <QSlider>
 
 #include "app/layout_choice.h"
-#include "app/long_jobs.h"
-#include "app/message_ids.h"
-#include "app/shell_hooks.h"
+#include "shell/long_jobs.h"
+#include "shell/message_ids.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/small_widgets.h"
-#include "app/ui/widgets/bmp_button.h"
+#include "widgets/bmp_button.h"
 #include "database/game/game_cursor.h"
 #include "database/game_test_util.h"
 #include "gamewindow/command_registry.h"

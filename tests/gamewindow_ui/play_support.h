@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/ui/small_widgets.h"
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/touch_box.h"
 #include "board/ui/board_window_2d.h"
 #include "core/rules/move.h"
 #include "database/game/game_cursor.h"

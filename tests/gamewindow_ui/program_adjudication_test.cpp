@@ -6,7 +6,7 @@
 #include <QDialogButtonBox>
 #include <QTimer>
 
-#include "app/ui/resource_bundle.h"
+#include "widgets/resource_bundle.h"
 #include "core/rules/eval_value.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"

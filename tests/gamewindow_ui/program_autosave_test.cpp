@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "gamewindow_ui/program_play_support.h"
 

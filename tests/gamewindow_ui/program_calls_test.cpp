@@ -17,10 +17,10 @@
 #include <set>
 
 #include "app/game_offers.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/commands/levels_dialog.h"
 #include "app/ui/small_dialogs.h"
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/touch_box.h"
 #include "coach/chatter_host.h"
 #include "coach/live_commentator.h"
 #include "core/rules/square_marks.h"
@@ -237,7 +237,7 @@ TEST(ProgramCalls, TheHintShowsTheClockPanelWhoseCloseStopsIt) {
     ASSERT_NE(p.engine->GetPlayerEngineName().find("Stockfish"), std::string::npos);
     EnglishCoach coach(p);
     std::vector<int32_t> ends;
-    ZelkoApp::SetClockPanelFactory([&ends](QWidget* parent, const std::string&, int) {
+    SetClockPanelFactory([&ends](QWidget* parent, const std::string&, int) {
       return std::make_unique<NotingPanel>(parent, ends);
     });
     // A search that only the stop ends.

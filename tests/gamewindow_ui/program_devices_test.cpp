@@ -14,9 +14,9 @@
 #include <sstream>
 #include <string>
 
-#include "app/shell_hooks.h"
-#include "app/ui/widgets/bmp_button.h"
-#include "app/long_jobs.h"
+#include "shell/shell_hooks.h"
+#include "widgets/bmp_button.h"
+#include "shell/long_jobs.h"
 #include "app/ui/message_log.h"
 #include "engines/device_manager.h"
 #include "engines/devicehost/com_ports.h"

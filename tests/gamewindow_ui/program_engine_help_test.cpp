@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "app/levels_choice.h"
-#include "app/long_jobs.h"
-#include "app/message_file.h"
-#include "app/message_ids.h"
+#include "shell/long_jobs.h"
+#include "shell/message_file.h"
+#include "shell/message_ids.h"
 #include "app/ui/resource_dialog.h"
 #include "app/ui/small_dialogs.h"
 #include "core/rules/movelist.h"

@@ -2,7 +2,7 @@
 // query on the user's turn leaves the user's clock running.
 #include <gtest/gtest.h>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow_ui/program_play_support.h"
 

@@ -13,7 +13,7 @@
 
 #include "app/ui/layout_dialog.h"
 #include "app/ui/logon_dialog.h"
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/touch_box.h"
 #include "board/board_marks.h"
 #include "core/search/search_entry.h"
 #include "database/game/game_cursor.h"

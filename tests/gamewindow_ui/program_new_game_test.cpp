@@ -15,9 +15,9 @@
 #include <set>
 #include <string>
 
-#include "app/message_ids.h"
-#include "app/ui/widgets/bmp_button.h"
-#include "app/ui/widgets/touch_box.h"
+#include "shell/message_ids.h"
+#include "widgets/bmp_button.h"
+#include "widgets/touch_box.h"
 #include "core/temp_dir.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_cursor.h"

@@ -14,17 +14,17 @@
 #include <memory>
 #include <thread>
 
-#include "app/app_params.h"
-#include "app/playing_params.h"
-#include "app/shell_hooks.h"
-#include "app/ui/zelko_app.h"
+#include "shell/app_params.h"
+#include "shell/playing_params.h"
+#include "shell/shell_hooks.h"
+#include "program/zelko_app.h"
 #include "board/ui/board_window_2d.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
 #include "engines/search_params.h"
 #include "gamewindow/ui/game_window.h"
-#include "gamewindow/ui/game_window_startup.h"
+#include "program/game_window_startup.h"
 #include "gamewindow_ui/play_support.h"
 #include "gamewindow_ui/start_up_support.h"
 #include "support/test_paths.h"

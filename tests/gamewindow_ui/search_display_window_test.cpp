@@ -13,13 +13,13 @@
 #include <optional>
 #include <sstream>
 
-#include "app/app_params.h"
-#include "app/playing_params.h"
+#include "shell/app_params.h"
+#include "shell/playing_params.h"
 #include "app/temp_folder.h"
-#include "app/ui/resource_bundle.h"
+#include "widgets/resource_bundle.h"
 #include "app/ui/small_widgets.h"
-#include "app/ui/widgets/bmp_button.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/bmp_button.h"
+#include "widgets/frames.h"
 #include "app_ui/qt_app.h"
 #include "board/ui/board_window_2d.h"
 #include "board/ui/piece_sets.h"

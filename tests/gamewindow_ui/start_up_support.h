@@ -11,8 +11,8 @@
 #include <string>
 
 #include "app/temp_folder.h"
-#include "app/ui/zelko_app.h"
-#include "gamewindow/ui/game_window_startup.h"
+#include "program/zelko_app.h"
+#include "program/game_window_startup.h"
 #include "gamewindow/work_window_shell.h"
 #include "support/recording_services.h"
 
@@ -68,8 +68,8 @@ inline void RunProgramOnce(AppStartOptions options, const std::function<void(Zel
   EXPECT_EQ(app->Main({QString(ZH_DATA_DIR) + "/../ZelkoHome"}), 0);
   EXPECT_TRUE(ran);
   app.reset();
-  ZelkoApp::SetGameWindowFactory(nullptr);
-  ZelkoApp::SetClockPanelFactory(nullptr);
+  SetGameWindowFactory(nullptr);
+  SetClockPanelFactory(nullptr);
   SetWorkWindowShell(nullptr);
 }
 

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QTest>
 
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "board_ui/board_ui_support.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_fixture.h"

@@ -9,8 +9,8 @@
 #include <set>
 #include <thread>
 
-#include "app/message_ids.h"
-#include "app/ui/widgets/frames.h"
+#include "shell/message_ids.h"
+#include "widgets/frames.h"
 #include "core/rules/movelist.h"
 #include "core/rules/notation.h"
 #include "engines/chess_engine.h"

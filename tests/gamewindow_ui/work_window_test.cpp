@@ -1,7 +1,7 @@
 #include <QCloseEvent>
 
-#include "app/message_ids.h"
-#include "app/ui/widgets/touch_box.h"
+#include "shell/message_ids.h"
+#include "widgets/touch_box.h"
 #include "gamewindow/tool_buttons.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/titled_touch_box.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 #include "app/ui/list_window.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "app_ui/qt_app.h"
 #include "core/toolbox/int_array.h"
 #include "support/fake_timers.h"

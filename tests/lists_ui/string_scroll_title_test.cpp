@@ -12,7 +12,7 @@
 #include "app/ui/scrollable_window.h"
 #include "app/ui/string_list_window.h"
 #include "app/ui/title_bars.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "app_ui/qt_app.h"
 #include "support/fake_timers.h"
 #include "support/recording_services.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 #include "text/buffer.h"
 #include "text/text_container.h"
 #include "text_test_support.h"

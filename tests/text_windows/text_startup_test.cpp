@@ -16,8 +16,8 @@
 #include <functional>
 #include <optional>
 
-#include "app/app_params.h"
-#include "app/shell_hooks.h"
+#include "shell/app_params.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/delayed_call.h"
 #include "app/ui/notation_icons.h"
 #include "app_ui/qt_app.h"
@@ -278,8 +278,8 @@ TEST(TextStartUp, TheCacheAndTheIconSetTakeTheTextFormatSlots) {
     EXPECT_EQ(many.VideoPicture(std::string(ZH_OUTPUT_DIR) + "/test_videos/missing.avi"),
               cache->IconBitmap(LinkBitmapCache::kVideoIcon));
   });
-  ZelkoApp::SetTextFormatsFactory(nullptr);
-  ZelkoApp::SetVideoPlayerFactory(nullptr);
+  SetTextFormatsFactory(nullptr);
+  SetVideoPlayerFactory(nullptr);
   SetNotationIcons(nullptr);
 }
 
@@ -392,8 +392,8 @@ TEST(TextStartUp, EveryLinkOfATextItemInTheRunningProgram) {
     window->close();
     QTRY_VERIFY(window.isNull());
   });
-  ZelkoApp::SetTextFormatsFactory(nullptr);
-  ZelkoApp::SetVideoPlayerFactory(nullptr);
+  SetTextFormatsFactory(nullptr);
+  SetVideoPlayerFactory(nullptr);
   SetNotationIcons(nullptr);
 }
 
@@ -430,8 +430,8 @@ TEST(TextStartUp, WithFewColoursAVideoLinkIsItsIcon) {
     window->close();
     QTRY_VERIFY(window.isNull());
   });
-  ZelkoApp::SetTextFormatsFactory(nullptr);
-  ZelkoApp::SetVideoPlayerFactory(nullptr);
+  SetTextFormatsFactory(nullptr);
+  SetVideoPlayerFactory(nullptr);
   SetNotationIcons(nullptr);
 }
 
@@ -474,8 +474,8 @@ TEST(TextStartUp, PlainF4InATextWindowPausesTheProgramAfterTheKey) {
     window->close();
     QTRY_VERIFY(window.isNull());
   });
-  ZelkoApp::SetTextFormatsFactory(nullptr);
-  ZelkoApp::SetVideoPlayerFactory(nullptr);
+  SetTextFormatsFactory(nullptr);
+  SetVideoPlayerFactory(nullptr);
   SetNotationIcons(nullptr);
 }
 
@@ -532,8 +532,8 @@ TEST(TextStartUp, AMovesPictureAndVideoShowUnderTheBoard) {
     video->close();
     QTRY_VERIFY(video.isNull());
   });
-  ZelkoApp::SetTextFormatsFactory(nullptr);
-  ZelkoApp::SetVideoPlayerFactory(nullptr);
+  SetTextFormatsFactory(nullptr);
+  SetVideoPlayerFactory(nullptr);
   SetNotationIcons(nullptr);
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/temp_dir.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "support/recording_services.h"
 #include "tournament/engine_tournament.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/temp_dir.h"
 #include "support/recording_services.h"
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "tournament/rated_game_links.h"
 #include "tournament/rated_game_manager.h"
 

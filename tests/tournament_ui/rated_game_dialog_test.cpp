@@ -6,8 +6,8 @@
 #include <QSlider>
 #include <QTest>
 
-#include "app/message_ids.h"
-#include "app/playing_params.h"
+#include "shell/message_ids.h"
+#include "shell/playing_params.h"
 #include "app/temp_folder.h"
 #include "app_ui/qt_app.h"
 #include "support/recording_services.h"

@@ -16,15 +16,15 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/app_params.h"
-#include "app/shell_hooks.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/shell_hooks.h"
+#include "shell/message_ids.h"
 #include "app/temp_folder.h"
 #include "app/ui/layout_dialog.h"
 #include "app/ui/options_dialog.h"
-#include "app/ui/widgets/frames.h"
-#include "app/ui/widgets/touch_box.h"
-#include "app/ui/zelko_app.h"
+#include "widgets/frames.h"
+#include "widgets/touch_box.h"
+#include "program/zelko_app.h"
 #include "board/ui/board_window_2d.h"
 #include "coach/fake_midi_player.h"
 #include "coach/ui/sound_hooks.h"
@@ -37,7 +37,7 @@
 #include "gamewindow/command_registry.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/game_window.h"
-#include "gamewindow/ui/game_window_startup.h"
+#include "program/game_window_startup.h"
 #include "gamewindow/ui/panes.h"
 #include "gamewindow/work_window_shell.h"
 #include "gamewindow_ui/play_support.h"
@@ -144,9 +144,9 @@ struct RatedGameProgramTest : ::testing::Test {
   }
   ~RatedGameProgramTest() override {
     app.reset();
-    ZelkoApp::SetGameWindowFactory(nullptr);
-    ZelkoApp::SetClockPanelFactory(nullptr);
-    ZelkoApp::SetRatedGameDisplay(nullptr);
+    SetGameWindowFactory(nullptr);
+    SetClockPanelFactory(nullptr);
+    SetRatedGameDisplay(nullptr);
     CommandRegistry::Program().Clear();
     SetWorkWindowShell(nullptr);
   }

@@ -98,9 +98,9 @@ TEST(BenchmarkProgram, QuickRunsOfTheRealModuleAreShownStoppedAndClosed) {
   });
   p.app.reset();
   CommandRegistry::Program().Clear();
-  ZelkoApp::SetTournamentWindows(nullptr, nullptr);
-  ZelkoApp::SetGameWindowFactory(nullptr);
-  ZelkoApp::SetClockPanelFactory(nullptr);
+  SetTournamentWindows(nullptr, nullptr);
+  SetGameWindowFactory(nullptr);
+  SetClockPanelFactory(nullptr);
   SetWorkWindowShell(nullptr);
 }
 

@@ -112,9 +112,9 @@ class TournamentProgram : public ::testing::Test {
   ~TournamentProgram() override {
     p.app.reset();
     CommandRegistry::Program().Clear();
-    ZelkoApp::SetTournamentWindows(nullptr, nullptr);
-    ZelkoApp::SetGameWindowFactory(nullptr);
-    ZelkoApp::SetClockPanelFactory(nullptr);
+    SetTournamentWindows(nullptr, nullptr);
+    SetGameWindowFactory(nullptr);
+    SetClockPanelFactory(nullptr);
     SetWorkWindowShell(nullptr);
   }
 

@@ -9,14 +9,14 @@
 #include <QPushButton>
 #include <fstream>
 
-#include "app/app_params.h"
-#include "app/shell_hooks.h"
+#include "shell/app_params.h"
+#include "shell/shell_hooks.h"
 #include "app/symbol_keys.h"
-#include "app/ui/zelko_app.h"
+#include "program/zelko_app.h"
 #include "app_ui/qt_app.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/ui/game_window.h"
-#include "gamewindow/ui/game_window_startup.h"
+#include "program/game_window_startup.h"
 #include "gamewindow/work_window_shell.h"
 #include "gamewindow_ui/start_up_support.h"
 #include "tournament/crosstable_events.h"
@@ -140,8 +140,8 @@ TEST(TournamentWindowsStartUp, RatingListCommandsAndACrosstableInTheRunningProgr
   EXPECT_TRUE(ran);
   app.reset();
   CommandRegistry::Program().Clear();
-  ZelkoApp::SetGameWindowFactory(nullptr);
-  ZelkoApp::SetClockPanelFactory(nullptr);
+  SetGameWindowFactory(nullptr);
+  SetClockPanelFactory(nullptr);
   SetWorkWindowShell(nullptr);
 }
 

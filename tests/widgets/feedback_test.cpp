@@ -5,9 +5,9 @@
 #include <QTest>
 
 #include "app/feedback_meter.h"
-#include "app/long_jobs.h"
+#include "shell/long_jobs.h"
 #include "app/ui/feedback_dialog.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "app_ui/qt_app.h"
 #include "support/recording_services.h"
 

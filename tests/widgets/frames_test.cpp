@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "app_ui/qt_app.h"
 
 namespace zh {

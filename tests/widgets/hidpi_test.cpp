@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <QWidget>
 
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "app_ui/qt_app.h"
 
 namespace zh {

@@ -13,10 +13,10 @@
 #include <sstream>
 
 #include "app/ui/message_log.h"
-#include "app/ui/resource_bundle.h"
-#include "app/ui/widgets/bitmap_manager.h"
+#include "widgets/resource_bundle.h"
+#include "widgets/bitmap_manager.h"
 #include "app_ui/qt_app.h"
-#include "board/palette_table.h"
+#include "shell/palette_table.h"
 #include "board/ui/piece_sets.h"
 #include "support/recording_services.h"
 

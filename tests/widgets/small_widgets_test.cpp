@@ -12,9 +12,9 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/message_ids.h"
-#include "app/ui/resource_bundle.h"
-#include "app/ui/widgets/dib_bitmap.h"
+#include "shell/message_ids.h"
+#include "widgets/resource_bundle.h"
+#include "widgets/dib_bitmap.h"
 #include "app_ui/qt_app.h"
 #include "board/ui/piece_sets.h"
 #include "core/rules/symbols.h"

@@ -1,4 +1,4 @@
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/touch_box.h"
 
 #include <gtest/gtest.h>
 

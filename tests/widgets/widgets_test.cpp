@@ -7,9 +7,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/ui/widgets/bmp_button.h"
-#include "app/ui/widgets/dialogs.h"
-#include "app/ui/widgets/local_menu.h"
+#include "widgets/bmp_button.h"
+#include "widgets/dialogs.h"
+#include "widgets/local_menu.h"
 #include "app_ui/qt_app.h"
 #include "support/fake_timers.h"
 #include "support/recording_services.h"

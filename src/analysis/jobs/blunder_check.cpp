@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "analysis/training/training_walks.h"
-#include "app/analysis_params.h"
-#include "app/message_ids.h"
-#include "app/shell_hooks.h"
+#include "analysis/analysis_params.h"
+#include "shell/message_ids.h"
+#include "shell/shell_hooks.h"
 #include "core/rules/movelist.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_cursor.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/analysis_params.h"
+#include "analysis/analysis_params.h"
 
 namespace zh {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/analysis_params.h"
-#include "app/message_ids.h"
-#include "app/shell_hooks.h"
+#include "analysis/analysis_params.h"
+#include "shell/message_ids.h"
+#include "shell/shell_hooks.h"
 #include "core/rules/movelist.h"
 #include "core/rules/position.h"
 #include "database/game/annotation_set.h"

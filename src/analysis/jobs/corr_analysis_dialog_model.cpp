@@ -1,6 +1,6 @@
 #include "analysis/jobs/corr_analysis_dialog_model.h"
 
-#include "app/analysis_params.h"
+#include "analysis/analysis_params.h"
 
 namespace zh {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "database/database.h"
 #include "database/game/game_cursor.h"

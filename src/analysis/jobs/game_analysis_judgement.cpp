@@ -6,7 +6,7 @@
 
 #include "analysis/jobs/game_analysis.h"
 #include "analysis/training/training_walks.h"
-#include "app/analysis_params.h"
+#include "analysis/analysis_params.h"
 #include "core/rules/board.h"
 #include "core/rules/movelist.h"
 #include "core/rules/position.h"

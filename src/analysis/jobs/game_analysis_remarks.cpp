@@ -7,7 +7,7 @@
 
 #include "analysis/jobs/game_analysis.h"
 #include "analysis/move_commentary.h"
-#include "app/analysis_params.h"
+#include "analysis/analysis_params.h"
 #include "core/rules/board.h"
 #include "core/rules/position.h"
 #include "core/rules/scored_movelist.h"

@@ -1,6 +1,6 @@
 #include "analysis/quiz/quiz_options.h"
 
-#include "app/playing_params.h"
+#include "shell/playing_params.h"
 
 namespace zh {
 

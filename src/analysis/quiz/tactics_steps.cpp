@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "analysis/training/training_walks.h"
-#include "app/message_ids.h"
-#include "app/playing_params.h"
+#include "shell/message_ids.h"
+#include "shell/playing_params.h"
 #include "core/rules/scored_movelist.h"
 #include "database/game/game_cursor.h"
 #include "enginemodule/interface/records.h"

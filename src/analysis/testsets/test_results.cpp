@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "core/toolbox/scanner.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 
 namespace zh {

@@ -7,7 +7,7 @@
 #include "analysis/jobs/engine_session.h"
 #include "analysis/training/mate_questions.h"
 #include "analysis/training/training_question.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/rules/board.h"
 #include "core/services.h"
 #include "core/toolbox/user_folder.h"

@@ -1,8 +1,8 @@
 #include "analysis/training/program_tutor.h"
 
 #include "analysis/analysis_remarks.h"
-#include "app/message_file.h"
-#include "app/playing_params.h"
+#include "shell/message_file.h"
+#include "shell/playing_params.h"
 #include "database/game/game_cursor.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"

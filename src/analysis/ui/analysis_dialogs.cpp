@@ -10,9 +10,9 @@
 #include "analysis/ui/quiz_options_dialog.h"
 #include "analysis/ui/training_dialogs.h"
 #include "analysis/ui/tutor_dialog.h"
-#include "app/playing_params.h"
-#include "app/shell_hooks.h"
-#include "app/ui/zelko_app.h"
+#include "shell/playing_params.h"
+#include "shell/shell_hooks.h"
+#include "shell/ui/app_shell.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/ui/game_window.h"
 
@@ -38,7 +38,7 @@ class QuizOptionsDialog final : public TacticsQuizOptions {
 
 // Command 43: the program's settings; the game window starts sparring after OK.
 bool RunQuizOptionsCommand() {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   PlayingParams* playing = app != nullptr ? app->Playing() : nullptr;
   return playing != nullptr && RunQuizOptionsDialog(GameWindow::Current(), *playing);
 }

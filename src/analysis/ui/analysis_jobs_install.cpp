@@ -11,12 +11,13 @@
 #include "analysis/ui/corr_analysis_dialog.h"
 #include "analysis/ui/game_analysis_dialog.h"
 #include "analysis/ui/game_window_job_host.h"
-#include "app/analysis_params.h"
-#include "app/shell_hooks.h"
-#include "app/ui/zelko_app.h"
+#include "analysis/analysis_params.h"
+#include "shell/shell_hooks.h"
+#include "shell/ui/app_shell.h"
+#include "shell/ui/window_factories.h"
 #include "database/database_manager.h"
 #include "database/game/game_cursor.h"
-#include "dbwindow/shown_database.h"
+#include "database/shown_database.h"
 #include "engines/engine_entry.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
@@ -30,7 +31,7 @@ enum Command { kComparative = 15, kTestSet = 48, kGameAnalysis = 95, kBlunderChe
 
 // What a job works on; empty parts mean the program is not up.
 struct Program {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   GameWindow* window = GameWindow::Current();
   GameManager* game = app != nullptr ? app->Games() : nullptr;
   EngineManager* engines = EngineManager::Current();
@@ -95,7 +96,7 @@ void CorrAnalysisRun() {
 }
 
 bool RunTestSet() {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   if (app == nullptr || app->TestSets() == nullptr) return false;
   app->TestSets()->Run();
   return true;
@@ -115,7 +116,7 @@ void InstallAnalysisJobs() {
   registry.RegisterJob(kComparative, {ComparativeDialog, [] { CheckRun(true); }});
   registry.RegisterJob(kCorrAnalysis, {CorrAnalysisDialog, CorrAnalysisRun});
   registry.Register(kTestSet, RunTestSet);
-  ZelkoApp::SetTestSetFactories([](ZelkoApp&) { return std::make_unique<ProgramTestSetView>(); }, nullptr);
+  SetTestSetFactories([](AppShell&) { return std::make_unique<ProgramTestSetView>(); }, nullptr);
 }
 
 }  // namespace zh

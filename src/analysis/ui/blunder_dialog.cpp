@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "analysis/jobs/blunder_dialog_model.h"
-#include "app/analysis_params.h"
-#include "app/message_ids.h"
+#include "analysis/analysis_params.h"
+#include "shell/message_ids.h"
 
 namespace zh {
 

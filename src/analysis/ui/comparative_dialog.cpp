@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "analysis/jobs/blunder_dialog_model.h"
-#include "app/analysis_params.h"
-#include "app/message_ids.h"
+#include "analysis/analysis_params.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "engines/engine_manager.h"
 #include "engines/ui/engine_selection_dialog.h"

@@ -6,8 +6,8 @@
 #include <climits>
 
 #include "analysis/jobs/corr_analysis_dialog_model.h"
-#include "app/analysis_params.h"
-#include "app/message_ids.h"
+#include "analysis/analysis_params.h"
+#include "shell/message_ids.h"
 
 namespace zh {
 namespace {

@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "analysis/analysis_dialog_model.h"
-#include "app/analysis_params.h"
-#include "app/message_ids.h"
+#include "analysis/analysis_params.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 
 namespace zh {

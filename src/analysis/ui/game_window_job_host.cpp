@@ -7,7 +7,8 @@
 #include "app/ui/app_window.h"
 #include "app/ui/message_log.h"
 #include "app/ui/work_window_frame.h"
-#include "app/ui/zelko_app.h"
+#include "shell/ui/app_shell.h"
+#include "shell/long_jobs.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/game_modes.h"
 #include "gamewindow/ui/game_window.h"
@@ -17,7 +18,7 @@ namespace zh {
 namespace {
 
 MessageLog* Log() {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   return app != nullptr ? app->Log() : nullptr;
 }
 
@@ -53,7 +54,7 @@ StopTarget* GameWindowJobHost::SetStopTarget(StopTarget* target) {
   // While a job holds the Stop button the display is frozen: the button reaches the
   // job, which ends its own search, instead of stopping the engine under it. The
   // running job's stop (the stop key, Escape) reaches it the same way.
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   if (target != nullptr && !linked_) {
     previousLink_ = window->SearchStopLink();
     const CallbackLink stop = CallbackLink::Bind<GameWindowJobHost, &GameWindowJobHost::OnStop>(this);
@@ -109,7 +110,7 @@ bool ProgramTestSetView::IsLogCancelled() {
 }
 
 void ProgramTestSetView::SetLogOwner(LogOwner owner) {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   if (app == nullptr || app->Log() == nullptr) return;
   app->Log()->SetParent(owner == kGameWindow ? static_cast<QWidget*>(app->GameWindow())
                                              : static_cast<QWidget*>(app->DBWindow()));
@@ -136,13 +137,13 @@ void ProgramTestSetView::SetClipboardText(const std::string& text) {
 }
 
 TestSetChoice ProgramTestSetView::RunTestSetDialog(TestSetDialogModel& model) {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   ModalTESTSET dialog(app != nullptr ? app->Frame() : nullptr, model);
   return dialog.Choose();
 }
 
 TestResultsChoice ProgramTestSetView::RunResultsList(const TestResultsModel& model) {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   ModalTESTRESULTS dialog(app != nullptr ? app->Frame() : nullptr, model);
   return dialog.Choose();
 }

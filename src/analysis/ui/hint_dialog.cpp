@@ -8,7 +8,7 @@
 #include <array>
 
 #include "analysis/training/hint_session.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/game_window.h"

@@ -11,7 +11,7 @@
 
 #include "analysis/training/move_input_layout.h"
 #include "analysis/training/training_walks.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "board/board_marks.h"
 #include "gamewindow/ui/centered_text.h"
 

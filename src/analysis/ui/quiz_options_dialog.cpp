@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/quiz/quiz_options.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 
 namespace zh {

@@ -10,7 +10,7 @@
 #include <climits>
 
 #include "analysis/testsets/test_set_models.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 
 namespace zh {

@@ -4,15 +4,15 @@
 
 #include "analysis/training/training_question.h"
 #include "analysis/training/training_walks.h"
-#include "app/app_params.h"
-#include "app/ui/zelko_app.h"
+#include "shell/app_params.h"
+#include "shell/ui/app_shell.h"
 #include "board/board_marks.h"
 #include "core/rules/notation.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/headerset/tqg_database.h"
-#include "dbwindow/shown_database.h"
+#include "database/shown_database.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/ui/game_window.h"
 
@@ -22,12 +22,12 @@ namespace {
 constexpr int kSoundMedia = 16;
 
 GameManager* Games() {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   return app != nullptr ? app->Games() : nullptr;
 }
 
 AppParams* ProgramSettings() {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   return app != nullptr ? app->App() : nullptr;
 }
 
@@ -44,7 +44,7 @@ MoveInputItem* CurrentQuestion(GameManager& games) {
 // The header-set database whose media folders hold the questions' sounds: the one
 // the database window shows, else the one the game was read from.
 const TqgDatabase* MediaSource(GameManager& games) {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   ShownDatabase* shown = app != nullptr ? app->Shown() : nullptr;
   if (shown != nullptr)
     if (auto* database = dynamic_cast<const TqgDatabase*>(shown->GetDatabase())) return database;

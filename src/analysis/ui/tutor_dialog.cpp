@@ -9,7 +9,7 @@
 #include <array>
 
 #include "analysis/training/engine_tutor.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/game_window.h"

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <ctime>
 
-#include "app/app_params.h"
-#include "app/gui_tables.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/gui_tables.h"
+#include "shell/message_ids.h"
 #include "core/rules/notation.h"
 #include "core/services.h"
 #include "database/database.h"

@@ -7,9 +7,9 @@
 #include <QResizeEvent>
 #include <QScreen>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
-#include "app/shell_hooks.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/symbol_edit.h"
 #include "core/services.h"
 

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "app/annotation_texts.h"
-#include "app/help_ids.h"
+#include "shell/help_ids.h"
 #include "app/ui/resource_dialog.h"
 
 class QRadioButton;

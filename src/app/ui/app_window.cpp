@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QResizeEvent>
 
-#include "app/ui/resource_bundle.h"
+#include "widgets/resource_bundle.h"
 #include "app/ui/work_window_frame.h"
 #include "core/services.h"
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 
 namespace zh {
 

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
-#include "app/shell_hooks.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/delayed_call.h"
 #include "core/services.h"
 

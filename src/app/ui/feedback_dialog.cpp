@@ -8,9 +8,9 @@
 #include <QScreen>
 #include <algorithm>
 
-#include "app/gui_tables.h"
-#include "app/long_jobs.h"
-#include "app/message_ids.h"
+#include "shell/gui_tables.h"
+#include "shell/long_jobs.h"
+#include "shell/message_ids.h"
 
 namespace zh {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/feedback_meter.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "core/services.h"
 
 class QLabel;

@@ -11,12 +11,12 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "app/languages.h"
-#include "app/locations.h"
-#include "app/message_ids.h"
+#include "shell/languages.h"
+#include "shell/locations.h"
+#include "shell/message_ids.h"
 #include "app/ui/app_window.h"
 #include "app/ui/resource_dialog.h"
-#include "app/ui/zelko_app.h"
+#include "shell/ui/app_shell.h"
 #include "core/services.h"
 
 namespace zh {
@@ -131,7 +131,7 @@ bool ShowHelpFile(const std::string& path) {
   // Over a running modal dialog the window belongs to it, so that it takes input and
   // closes with it; otherwise it belongs to the main window.
   QWidget* owner = QApplication::activeModalWidget();
-  if (!owner && ZelkoApp::Instance()) owner = ZelkoApp::Instance()->Frame();
+  if (!owner && AppShell::Instance()) owner = AppShell::Instance()->Frame();
   QPointer<HelpWindow>& window = OpenWindow();
   if (window && window->parentWidget() != owner) {
     window->close();

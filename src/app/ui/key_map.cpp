@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 
 namespace zh {
 namespace {

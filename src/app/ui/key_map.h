@@ -1,4 +1,4 @@
-// Translation between Qt key events and the program's key codes (app/gui_tables.h).
+// Translation between Qt key events and the program's key codes (shell/gui_tables.h).
 #pragma once
 
 #include <Qt>

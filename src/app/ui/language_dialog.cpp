@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "app/languages.h"
-#include "app/message_ids.h"
+#include "shell/languages.h"
+#include "shell/message_ids.h"
 
 namespace zh {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "app/help_ids.h"
+#include "shell/help_ids.h"
 #include "app/language_switch.h"
 #include "app/ui/resource_dialog.h"
 

@@ -6,9 +6,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
-#include "app/shell_hooks.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
+#include "shell/shell_hooks.h"
 #include "core/services.h"
 
 namespace zh {

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 #include "app/ui/key_map.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 
 namespace zh {
 namespace {

@@ -13,12 +13,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/hardware_test.h"
-#include "app/message_ids.h"
-#include "app/playing_params.h"
-#include "app/shell_hooks.h"
-#include "app/ui/zelko_app.h"
+#include "shell/message_ids.h"
+#include "shell/playing_params.h"
+#include "shell/shell_hooks.h"
+#include "shell/ui/app_shell.h"
 #include "core/services.h"
 
 namespace zh {
@@ -151,7 +151,7 @@ void SetHardwareFacts(std::function<HardwareFacts()> facts) { FactsSource() = st
 HardwareFacts CurrentHardwareFacts() {
   if (FactsSource()) return FactsSource()();
   HardwareFacts facts;
-  if (ZelkoApp* app = ZelkoApp::Instance()) {
+  if (AppShell* app = AppShell::Instance()) {
     facts.totalKb = app->PhysicalMemoryKb();
     facts.freeKb = [app] { return app->FreeMemoryKb(); };
     if (app->App()) facts.screenWidth = app->App()->Environment().screenWidth;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/help_ids.h"
+#include "shell/help_ids.h"
 #include "app/logon.h"
 #include "app/ui/modal_with_palette.h"
 

@@ -6,7 +6,7 @@
 #include <QListView>
 #include <QPushButton>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 
 namespace zh {

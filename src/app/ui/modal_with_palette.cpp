@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QPixmap>
 
-#include "app/ui/widgets/bitmap_manager.h"
-#include "app/ui/zelko_app.h"
+#include "widgets/bitmap_manager.h"
+#include "shell/ui/app_shell.h"
 
 namespace zh {
 namespace {
@@ -28,7 +28,7 @@ QLabel* ModalWithPalette::MakePicture(int bitmapIndex) {
   QImage picture;
   if (Source())
     picture = Source()(bitmapIndex);
-  else if (ZelkoApp* app = ZelkoApp::Instance(); app && app->Bitmaps())
+  else if (AppShell* app = AppShell::Instance(); app && app->Bitmaps())
     picture = app->Bitmaps()->GetBitmap(bitmapIndex, false);
   if (!picture.isNull()) {
     ApplyPalette(picture);

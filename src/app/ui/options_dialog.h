@@ -1,7 +1,7 @@
 // The general options dialog and its runner.
 #pragma once
 
-#include "app/help_ids.h"
+#include "shell/help_ids.h"
 #include "app/options_choice.h"
 #include "app/ui/modal_with_palette.h"
 

@@ -5,12 +5,12 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "app/app_params.h"
-#include "app/gui_tables.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/gui_tables.h"
+#include "shell/message_ids.h"
 #include "app/overview_plies.h"
-#include "app/shell_hooks.h"
-#include "app/ui/zelko_app.h"
+#include "shell/shell_hooks.h"
+#include "shell/ui/app_shell.h"
 #include "board/ui/display_board_window.h"
 #include "board/ui/piece_sets.h"
 #include "core/rules/notation.h"
@@ -89,8 +89,8 @@ void ModalDialogOVERVIEW::Build() {
   const int n = replay.LineEnd();
   plies_ = OverviewPlies(n, grid.Count());
 
-  QFont captionFont(ToQString(DisplayFace(ZelkoApp::Instance() && ZelkoApp::Instance()->App()
-                                               ? ZelkoApp::Instance()->App()->fontNota.face
+  QFont captionFont(ToQString(DisplayFace(AppShell::Instance() && AppShell::Instance()->App()
+                                               ? AppShell::Instance()->App()->fontNota.face
                                                : std::string())));
   captionFont.setBold(true);
   captionFont.setPixelSize(fontHeight);
@@ -125,7 +125,7 @@ void ModalDialogOVERVIEW::Build() {
 }
 
 std::optional<int> RunOverviewDialog(QWidget* mainWindow, GameCursor& cursor) {
-  const int style = ZelkoApp::Instance() && ZelkoApp::Instance()->App() ? ZelkoApp::Instance()->App()->overviewBoard : 1;
+  const int style = AppShell::Instance() && AppShell::Instance()->App() ? AppShell::Instance()->App()->overviewBoard : 1;
   ModalDialogOVERVIEW dialog(mainWindow, mainWindow ? mainWindow->size() : QSize(800, 600), cursor, style);
   dialog.Run();
   const std::optional<int> ply = dialog.ChosenPly();
@@ -134,7 +134,7 @@ std::optional<int> RunOverviewDialog(QWidget* mainWindow, GameCursor& cursor) {
   Database* database = game ? game->database.get() : nullptr;
   if (database && game->number >= 1) {
     Game().LoadGame(database->GetFilePath(), game->number, *ply + 1);
-    if (ZelkoApp* app = ZelkoApp::Instance()) app->ShowGameWindow();
+    if (AppShell* app = AppShell::Instance()) app->ShowGameWindow();
   } else {
     cursor.GoToPly(*ply + 1);
   }

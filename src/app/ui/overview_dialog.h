@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/help_ids.h"
+#include "shell/help_ids.h"
 #include "app/ui/resource_dialog.h"
 
 class QLabel;

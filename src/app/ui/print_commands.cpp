@@ -7,8 +7,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
 #include "app/ui/layout_dialog.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/symbol_edit.h"

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/small_dialogs.h"
-#include "app/ui/widgets/dialogs.h"
+#include "widgets/dialogs.h"
 
 namespace zh {
 namespace {

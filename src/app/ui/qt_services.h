@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <random>
 
-#include "app/long_jobs.h"
+#include "shell/long_jobs.h"
 #include "core/services.h"
 
 namespace zh {

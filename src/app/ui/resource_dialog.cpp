@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <string>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/help_viewer.h"
 #include "core/services.h"
 

@@ -19,9 +19,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/message_ids.h"
-#include "app/ui/widgets/bitmap_manager.h"
-#include "app/ui/widgets/frames.h"
+#include "shell/message_ids.h"
+#include "widgets/bitmap_manager.h"
+#include "widgets/frames.h"
 #include "board/board_marks.h"
 #include "board/ui/board_window_2d.h"
 #include "board/ui/piece_sets.h"

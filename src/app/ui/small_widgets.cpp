@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/message_ids.h"
-#include "app/ui/resource_bundle.h"
-#include "app/ui/widgets/frames.h"
+#include "shell/message_ids.h"
+#include "widgets/resource_bundle.h"
+#include "widgets/frames.h"
 #include "board/ui/piece_sets.h"
 #include "core/rules/material_difference.h"
 #include "core/rules/symbols.h"

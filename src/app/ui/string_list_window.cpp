@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 
 namespace zh {
 namespace {

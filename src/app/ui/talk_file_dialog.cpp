@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/file_dialog.h"
 
 namespace zh {

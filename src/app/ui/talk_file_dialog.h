@@ -5,8 +5,8 @@
 #include <QString>
 #include <functional>
 
-#include "app/app_params.h"
-#include "app/help_ids.h"
+#include "shell/app_params.h"
+#include "shell/help_ids.h"
 #include "app/ui/resource_dialog.h"
 
 class QCheckBox;

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <string>
 
-#include "app/app_params.h"
-#include "app/gui_tables.h"
-#include "app/message_ids.h"
-#include "app/ui/widgets/frames.h"
-#include "app/ui/zelko_app.h"
+#include "shell/app_params.h"
+#include "shell/gui_tables.h"
+#include "shell/message_ids.h"
+#include "widgets/frames.h"
+#include "shell/ui/app_shell.h"
 
 namespace zh {
 namespace {
@@ -20,7 +20,7 @@ constexpr double kTitleFontScale = 0.8;
 // The face the settings name for the bars' texts.
 QString TitleFace() {
   std::string stored = "Arial";
-  if (ZelkoApp* app = ZelkoApp::Instance(); app && app->App()) stored = app->App()->arialFontName;
+  if (AppShell* app = AppShell::Instance(); app && app->App()) stored = app->App()->arialFontName;
   return QString::fromUtf8(DisplayFace(stored));
 }
 

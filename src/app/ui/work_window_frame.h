@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <string>
 
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 
 namespace zh {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "board/board_colors.h"
+#include "shell/board_colors.h"
 #include "board/d3/light_source.h"
 #include "board/d3/vec3.h"
 #include "core/toolbox/profile_file.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "board/board_colors.h"
+#include "shell/board_colors.h"
 #include "board/d3/scene.h"
 #include "board/d3/screen_geometry.h"
 #include "core/toolbox/rectangle.h"

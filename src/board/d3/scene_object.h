@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "board/board_colors.h"
+#include "shell/board_colors.h"
 #include "board/d3/scene_records.h"
 #include "board/d3/screen_geometry.h"
 #include "board/d3/vec3.h"

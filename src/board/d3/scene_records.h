@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "board/board_colors.h"
+#include "shell/board_colors.h"
 #include "board/d3/vec3.h"
 
 namespace zh::d3 {

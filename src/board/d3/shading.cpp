@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "board/palette_table.h"
+#include "shell/palette_table.h"
 
 namespace zh::d3 {
 

@@ -3,7 +3,7 @@
 // the program's palette keeps for them.
 #pragma once
 
-#include "board/board_colors.h"
+#include "shell/board_colors.h"
 #include "board/d3/d3_settings.h"
 #include "board/d3/light_source.h"
 #include "board/d3/scene_object.h"

@@ -4,8 +4,8 @@
 #include <QPolygon>
 #include <cmath>
 
-#include "app/gui_tables.h"
-#include "app/ui/widgets/frames.h"
+#include "shell/gui_tables.h"
+#include "widgets/frames.h"
 
 namespace zh {
 namespace {

@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <cmath>
 
-#include "app/shell_hooks.h"
-#include "app/ui/widgets/frames.h"
+#include "shell/shell_hooks.h"
+#include "widgets/frames.h"
 #include "board/ui/raster.h"
 
 namespace zh {

@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "board/ui/board_drawing.h"
 
 namespace zh {

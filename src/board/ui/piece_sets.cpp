@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "board/ui/piece_map.h"
 #include "board/ui/raster.h"
 #include "core/services.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "board/board_colors.h"
+#include "shell/board_colors.h"
 
 namespace zh {
 

@@ -1,6 +1,6 @@
 #include "books/commands/engine_tree_learner.h"
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "books/book_manager.h"
 #include "books/learning/tree_learning.h"
 #include "books/tree/opening_tree.h"

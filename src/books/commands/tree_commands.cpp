@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "books/book_manager.h"
 #include "books/commands/tree_command_host.h"
 #include "books/commands/tree_dialog_models.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 
 namespace zh {
 

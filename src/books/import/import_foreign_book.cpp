@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "books/import/foreign_book_reader.h"
 #include "books/tree/opening_tree.h"
 #include "core/services.h"

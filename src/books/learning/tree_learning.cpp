@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "books/tree/opening_tree.h"
 #include "core/services.h"
 #include "database/database.h"

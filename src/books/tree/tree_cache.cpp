@@ -6,7 +6,7 @@
 #include <numeric>
 #include <string>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "books/tree/opening_tree.h"
 #include "books/tree/tree_key_hash.h"
 #include "core/services.h"

@@ -2,7 +2,7 @@
 // from it, the variations walked with a stack of their start positions.
 #include <string>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "books/tree/opening_tree.h"
 #include "core/services.h"
 #include "database/game/game_item.h"

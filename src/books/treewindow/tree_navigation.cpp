@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 
 namespace zh {
 

@@ -1,8 +1,8 @@
 #include "books/ui/book_commands.h"
 
-#include "app/analysis_params.h"
-#include "app/playing_params.h"
-#include "app/ui/zelko_app.h"
+#include "analysis/analysis_params.h"
+#include "shell/playing_params.h"
+#include "shell/ui/app_shell.h"
 #include "books/loaded_books.h"
 #include "books/ui/book_list_window.h"
 #include "books/ui/book_load_dialog.h"
@@ -35,12 +35,12 @@ ChessEngine* CurrentEngine() {
 }
 
 PlayingParams* Playing() {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   return app != nullptr ? app->Playing() : nullptr;
 }
 
 GameManager* Games() {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   return app != nullptr ? app->Games() : nullptr;
 }
 
@@ -67,7 +67,7 @@ bool LoadBookDialog(QWidget* parent, ChessEngine* engine, bool toAll) {
 // The book options dialog on the shell's "CheckBook" and tree settings.
 bool BookOptionsDialog(QWidget* parent, const BookManager* book, SearchParams& search, BookOptions& options) {
   PlayingParams* playing = Playing();
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   static TreeSettings fallbackTree;
   TreeSettings& tree = app != nullptr && app->Tree() != nullptr ? *app->Tree() : fallbackTree;
   bool checkBook = playing != nullptr && playing->checkBook;

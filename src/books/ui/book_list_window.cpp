@@ -4,8 +4,8 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 
-#include "app/app_params.h"
-#include "app/ui/widgets/frames.h"
+#include "shell/app_params.h"
+#include "widgets/frames.h"
 #include "books/book_manager.h"
 #include "database/eco_table.h"
 #include "database/game/game_cursor.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/params.h"
+#include "shell/params.h"
 #include "books/book_move_rows.h"
 #include "gamewindow/ui/search_display_window.h"
 

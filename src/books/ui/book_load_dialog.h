@@ -5,7 +5,7 @@
 #include <QListWidget>
 #include <functional>
 
-#include "app/help_ids.h"
+#include "shell/help_ids.h"
 #include "app/ui/modal_with_palette.h"
 #include "books/book_load_model.h"
 

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "app/help_ids.h"
+#include "shell/help_ids.h"
 #include "app/ui/modal_with_palette.h"
 #include "books/book_options_model.h"
 

@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "app/analysis_params.h"
-#include "app/app_params.h"
-#include "app/playing_params.h"
-#include "app/shell_hooks.h"
-#include "app/ui/zelko_app.h"
+#include "analysis/analysis_params.h"
+#include "shell/app_params.h"
+#include "shell/playing_params.h"
+#include "shell/shell_hooks.h"
+#include "shell/ui/app_shell.h"
 #include "books/book_manager.h"
 #include "books/commands/engine_tree_learner.h"
 #include "books/commands/tree_command_host.h"
@@ -29,7 +29,7 @@ namespace zh {
 
 namespace {
 
-ZelkoApp* Shell() { return ZelkoApp::Instance(); }
+AppShell* Shell() { return AppShell::Instance(); }
 
 ChessEngine* CurrentEngine() {
   EngineManager* engines = EngineManager::Current();

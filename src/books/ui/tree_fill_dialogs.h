@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "app/help_ids.h"
+#include "shell/help_ids.h"
 #include "app/ui/resource_dialog.h"
 #include "books/commands/tree_dialog_models.h"
 

@@ -6,10 +6,10 @@
 #include <QScrollBar>
 #include <algorithm>
 
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/small_widgets.h"
-#include "app/ui/widgets/frames.h"
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/frames.h"
+#include "widgets/touch_box.h"
 #include "books/treewindow/tree_menu_items.h"
 #include "books/treewindow/tree_stat_cells.h"
 #include "books/ui/tree_menu.h"

@@ -1,6 +1,6 @@
 #include "books/ui/tree_menu.h"
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/resource_dialog.h"
 #include "app/ui/small_widgets.h"
 #include "books/treewindow/tree_menu_items.h"

@@ -2,9 +2,9 @@
 
 #include <QPointer>
 
-#include "app/analysis_params.h"
-#include "app/app_params.h"
-#include "app/ui/zelko_app.h"
+#include "analysis/analysis_params.h"
+#include "shell/app_params.h"
+#include "shell/ui/app_shell.h"
 #include "books/book_manager.h"
 #include "books/tree/opening_tree.h"
 #include "books/tree/tree_book.h"
@@ -33,7 +33,7 @@ void InstallTreePane() {
     auto* window = dynamic_cast<GameWindow*>(parent ? parent->parentWidget() : nullptr);
     GameManager* game = window ? window->Games() : nullptr;
     TreeBook* book = window ? TreeBookOf(window->Engine()) : nullptr;
-    ZelkoApp* app = ZelkoApp::Instance();
+    AppShell* app = AppShell::Instance();
     if (!game || !book || !book->Tree() || book->Tree()->Status() != 0 || !app || !app->Tree()) return nullptr;
     auto* pane = new TreeNotaWindow(parent, *game, window->Notation(), *book->Tree(), *app->Tree(), book,
                                     app->App() ? &app->App()->fontTree : nullptr);

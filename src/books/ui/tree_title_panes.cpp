@@ -4,9 +4,9 @@
 #include <QPainter>
 
 #include "app/ui/delayed_call.h"
-#include "app/ui/resource_bundle.h"
-#include "app/ui/widgets/frames.h"
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/resource_bundle.h"
+#include "widgets/frames.h"
+#include "widgets/touch_box.h"
 #include "books/treewindow/tree_stat_cells.h"
 #include "books/ui/tree_list_window.h"
 #include "books/ui/tree_nota_window.h"

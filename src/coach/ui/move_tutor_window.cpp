@@ -5,9 +5,9 @@
 #include <QListWidget>
 #include <QPainter>
 
-#include "app/ui/resource_bundle.h"
-#include "app/ui/widgets/frames.h"
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/resource_bundle.h"
+#include "widgets/frames.h"
+#include "widgets/touch_box.h"
 #include "coach/program_tutor_host.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/ui/centered_text.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 
 namespace zh {

@@ -3,10 +3,10 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "app/app_params.h"
-#include "app/languages.h"
-#include "app/ui/zelko_app.h"
-#include "app/locations.h"
+#include "shell/app_params.h"
+#include "shell/languages.h"
+#include "shell/ui/app_shell.h"
+#include "shell/locations.h"
 #include "coach/fluidsynth_player.h"
 #include "coach/game_annotator.h"
 #include "coach/live_commentator.h"
@@ -23,11 +23,11 @@ SoundSetup ProgramSoundSetup(const std::string& dataFolder) {
   };
   // The settings of the running program; without one, English and short notation.
   folders.languageFolder = [] {
-    const AppParams* params = ZelkoApp::Instance() ? ZelkoApp::Instance()->App() : nullptr;
+    const AppParams* params = AppShell::Instance() ? AppShell::Instance()->App() : nullptr;
     return std::string(Language(params ? params->language : 0).folder);
   };
   folders.notaType = [] {
-    const AppParams* params = ZelkoApp::Instance() ? ZelkoApp::Instance()->App() : nullptr;
+    const AppParams* params = AppShell::Instance() ? AppShell::Instance()->App() : nullptr;
     return params ? int{params->notaType} : 0;
   };
   return folders;
@@ -36,7 +36,7 @@ SoundSetup ProgramSoundSetup(const std::string& dataFolder) {
 namespace {
 
 const AppParams* RunningParams() {
-  return ZelkoApp::Instance() ? ZelkoApp::Instance()->App() : nullptr;
+  return AppShell::Instance() ? AppShell::Instance()->App() : nullptr;
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ void SoundHooks::MakeSink() {
     // the message log as those do, without bringing the log's window up over the
     // game window.
     return MakeAudioSink([](std::string_view line) {
-      if (ZelkoApp* app = ZelkoApp::Instance())
+      if (AppShell* app = AppShell::Instance())
         app->LogLineQuietly(line);
       else
         LogLine(line);
@@ -114,7 +114,7 @@ void SoundHooks::OpenOutputLater(std::weak_ptr<int> alive, bool turnPassed, int 
     if (alive.expired() || !sink_) return;
     // Events handled while the start-up still runs (an engine's start, a box) do not
     // count; it is looked at again a little later, not on every event.
-    const ZelkoApp* app = ZelkoApp::Instance();
+    const AppShell* app = AppShell::Instance();
     if (app && !app->IsLoopRunning()) return OpenOutputLater(alive, false, kStartUpCheckMs);
     if (!turnPassed) return OpenOutputLater(alive, true);
     sink_->Output();
@@ -180,7 +180,7 @@ void SoundHooks::RebuildChatter(std::string_view languageFolder) {
   chatter_.Rebuild(languageFolder);
   // The full-game analysis explains its games in the coach's words.
   InstallGameAnnotator([this] { return chatter_.Get(); },
-                       [] { return ZelkoApp::Instance() ? ZelkoApp::Instance()->Analysis() : nullptr; });
+                       [] { return AppShell::Instance() ? AppShell::Instance()->Analysis() : nullptr; });
 }
 
 void SoundHooks::DeleteChatter() {

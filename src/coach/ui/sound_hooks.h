@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "coach/audio_sink.h"
 #include "coach/chatter_host.h"
 #include "coach/midi_player.h"

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <new>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_item.h"

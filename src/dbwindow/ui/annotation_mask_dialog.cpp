@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <string>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 
 namespace zh {

@@ -7,9 +7,9 @@
 #include <bit>
 #include <optional>
 
-#include "app/app_params.h"
-#include "app/gui_tables.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/gui_tables.h"
+#include "shell/message_ids.h"
 #include "app/ui/key_map.h"
 #include "app/ui/title_bars.h"
 #include "core/services.h"

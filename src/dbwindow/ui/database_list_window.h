@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/params.h"
+#include "shell/params.h"
 #include "app/ui/list_window.h"
 #include "dbwindow/list_rows.h"
 

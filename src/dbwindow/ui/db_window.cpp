@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/app_params.h"
-#include "app/help_ids.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/help_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/help_viewer.h"
 #include "app/ui/key_map.h"
 #include "app/ui/small_dialogs.h"
-#include "app/ui/widgets/frames.h"
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/frames.h"
+#include "widgets/touch_box.h"
 #include "core/services.h"
 #include "core/toolbox/int_array.h"
 #include "core/toolbox/profile_file.h"
@@ -27,7 +27,7 @@
 #include "dbwindow/default_database.h"
 #include "dbwindow/games_list_model.h"
 #include "dbwindow/pick_and_import.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 #include "dbwindow/ui/games_list_window.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/ui/centered_text.h"

@@ -1,12 +1,13 @@
 #include "dbwindow/ui/db_window_startup.h"
 
 #include "analysis/ui/game_window_job_host.h"
-#include "app/app_params.h"
-#include "app/long_jobs.h"
+#include "shell/app_params.h"
+#include "shell/long_jobs.h"
 #include "app/ui/app_window.h"
-#include "app/ui/widgets/bitmap_manager.h"
-#include "app/ui/zelko_app.h"
-#include "dbwindow/shown_database.h"
+#include "widgets/bitmap_manager.h"
+#include "shell/ui/app_shell.h"
+#include "shell/ui/window_factories.h"
+#include "database/shown_database.h"
 #include "dbwindow/ui/program_db_calls.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/command_table.h"
@@ -28,14 +29,14 @@ DbWindowCalls*& InstalledCalls() {
 // The database the database window shows, as the test sets ask for it.
 class WindowShownDatabase final : public ShownDatabase {
  public:
-  explicit WindowShownDatabase(ZelkoApp& app) : app_(app) {}
+  explicit WindowShownDatabase(AppShell& app) : app_(app) {}
   Database* GetDatabase() override {
     DBWindow* window = ProgramDBWindow(app_);
     return window ? window->GetDatabase() : nullptr;
   }
 
  private:
-  ZelkoApp& app_;
+  AppShell& app_;
 };
 
 // The program's window: the game window's commands reach it while it lives.
@@ -70,7 +71,7 @@ class ProgramDBWindowImpl final : public DBWindow {
   std::unique_ptr<DbWindowCalls> calls_;
 };
 
-std::unique_ptr<WorkWindowFrame> MakeDBWindow(ZelkoApp& app, QWidget* frame) {
+std::unique_ptr<WorkWindowFrame> MakeDBWindow(AppShell& app, QWidget* frame) {
   WorkWindowSetup setup;
   setup.screenClass = app.DisplayClass();
   setup.colourCount = app.ColourCount();
@@ -96,14 +97,14 @@ std::unique_ptr<WorkWindowFrame> MakeDBWindow(ZelkoApp& app, QWidget* frame) {
 }  // namespace
 
 void InstallDatabaseWindow() {
-  ZelkoApp::SetDBWindowFactory(MakeDBWindow);
+  SetDBWindowFactory(MakeDBWindow);
   // Both halves: the analysis jobs' install sets the view earlier, and this call
   // would otherwise take it away again.
-  ZelkoApp::SetTestSetFactories([](ZelkoApp&) { return std::make_unique<ProgramTestSetView>(); },
-                                [](ZelkoApp& app) { return std::make_unique<WindowShownDatabase>(app); });
+  SetTestSetFactories([](AppShell&) { return std::make_unique<ProgramTestSetView>(); },
+                      [](AppShell& app) { return std::make_unique<WindowShownDatabase>(app); });
 }
 
-DBWindow* ProgramDBWindow(ZelkoApp& app) { return dynamic_cast<DBWindow*>(app.DBWindow()); }
+DBWindow* ProgramDBWindow(AppShell& app) { return dynamic_cast<DBWindow*>(app.DBWindow()); }
 
 void SetDbWindowCalls(DbWindowCalls* calls) { InstalledCalls() = calls; }
 

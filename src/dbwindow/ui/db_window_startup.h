@@ -7,11 +7,11 @@
 
 namespace zh {
 
-class ZelkoApp;
+class AppShell;
 
 void InstallDatabaseWindow();
 // The database window of the running program; null when it has none.
-DBWindow* ProgramDBWindow(ZelkoApp& app);
+DBWindow* ProgramDBWindow(AppShell& app);
 // The calls into other subsystems that the program's database window makes; tests put
 // recording ones in place (null: the program's).
 void SetDbWindowCalls(DbWindowCalls* calls);

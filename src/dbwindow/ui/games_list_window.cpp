@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
 #include "app/ui/title_bars.h"
 #include "core/services.h"
 #include "core/toolbox/int_array.h"
@@ -14,7 +14,7 @@
 #include "database/game/game_header.h"
 #include "database/game/game_item.h"
 #include "database/search_mask.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 
 namespace zh {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/ui/widgets/local_menu.h"
+#include "widgets/local_menu.h"
 #include "dbwindow/games_list_model.h"
 #include "dbwindow/ui/database_list_window.h"
 

@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "app/app_params.h"
-#include "app/gui_tables.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/gui_tables.h"
+#include "shell/message_ids.h"
 #include "app/ui/title_bars.h"
 #include "core/services.h"
 #include "core/toolbox/int_array.h"
@@ -15,7 +15,7 @@
 #include "database/keys/key_file.h"
 #include "database/search_mask.h"
 #include "database/storage/header_record.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 
 namespace zh {
 

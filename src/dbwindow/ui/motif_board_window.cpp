@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/ui/resource_bundle.h"
+#include "widgets/resource_bundle.h"
 
 namespace zh {
 

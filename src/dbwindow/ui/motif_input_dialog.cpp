@@ -10,8 +10,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/message_ids.h"
-#include "app/ui/zelko_app.h"
+#include "shell/message_ids.h"
+#include "shell/ui/app_shell.h"
 #include "core/services.h"
 #include "database/game/game_cursor.h"
 #include "dbwindow/ui/motif_board_window.h"
@@ -228,13 +228,13 @@ bool RunMotivInputDialog(QWidget* parent, MotifMask& motif, SharedPieceSet fullS
 }
 
 bool RunMotivInputDialog(QWidget* parent, MotifMask& motif) {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   return RunMotivInputDialog(parent, motif, MotifPieceSet(app ? app->DisplayClass() : 0), ProgramPosition());
 }
 
 MotivInputDialog::PositionSource ProgramPosition() {
   return [](Board& board, int& ply) {
-    ZelkoApp* app = ZelkoApp::Instance();
+    AppShell* app = AppShell::Instance();
     GameManager* games = app ? app->Games() : nullptr;
     if (!games) return false;
     const GameCursor& cursor = games->Cursor();

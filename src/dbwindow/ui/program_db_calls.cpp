@@ -9,13 +9,14 @@
 #include "analysis/ui/blunder_dialog.h"
 #include "analysis/ui/game_analysis_dialog.h"
 #include "analysis/ui/analysis_jobs_install.h"
-#include "app/analysis_params.h"
-#include "app/app_params.h"
-#include "app/message_ids.h"
+#include "analysis/analysis_params.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
 #include "app/print/print_layout.h"
 #include "app/ui/overview_dialog.h"
 #include "app/ui/print_commands.h"
-#include "app/ui/zelko_app.h"
+#include "shell/ui/app_shell.h"
+#include "app/ui/app_window.h"
 #include "core/services.h"
 #include "core/toolbox/int_array.h"
 #include "database/database.h"
@@ -49,7 +50,7 @@ std::unique_ptr<SortedLONGArr> Numbers(const std::vector<int32_t>& games) {
 
 }  // namespace
 
-ProgramDbWindowCalls::ProgramDbWindowCalls(ZelkoApp& app) : app_(app) {}
+ProgramDbWindowCalls::ProgramDbWindowCalls(AppShell& app) : app_(app) {}
 
 ProgramDbWindowCalls::~ProgramDbWindowCalls() = default;
 

@@ -12,11 +12,11 @@ struct AnalysisSeriesHooks;
 class EloRatingList;
 class SortedLONGArr;
 class PrintService;
-class ZelkoApp;
+class AppShell;
 
 class ProgramDbWindowCalls final : public DbWindowCalls {
  public:
-  explicit ProgramDbWindowCalls(ZelkoApp& app);
+  explicit ProgramDbWindowCalls(AppShell& app);
   ~ProgramDbWindowCalls() override;
 
   void AnalyseGames(Database& database, const std::vector<int32_t>& games) override;
@@ -39,7 +39,7 @@ class ProgramDbWindowCalls final : public DbWindowCalls {
   // The list's established ratings into the headers of the games.
   static void WriteRatings(const EloRatingList& list, Database& database, const SortedLONGArr& games);
 
-  ZelkoApp& app_;
+  AppShell& app_;
   std::unique_ptr<PrintService> print_;
 };
 

@@ -11,11 +11,12 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/app_window.h"
-#include "app/ui/zelko_app.h"
+#include "shell/ui/app_shell.h"
+#include "shell/ui/window_factories.h"
 #include "core/services.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 #include "dbwindow/ui/annotation_mask_dialog.h"
 #include "dbwindow/ui/motif_input_dialog.h"
 #include "gamewindow/ui/attr_dialog.h"
@@ -224,7 +225,7 @@ void SearchMaskDialog::ResetMask() {
 int RunSearchMaskDialog(bool annotationsAllowed, SearchCriteria& criteria) {
   auto* mask = dynamic_cast<SearchMask*>(&criteria);
   if (!mask) return 0;
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   SearchMaskDialog dialog(app ? app->Frame() : nullptr, annotationsAllowed);
   dialog.LoadMask(*mask);
   const bool confirmed = dialog.Run() != 0;
@@ -232,7 +233,7 @@ int RunSearchMaskDialog(bool annotationsAllowed, SearchCriteria& criteria) {
 }
 
 void InstallSearchMaskDialogs() {
-  ZelkoApp::SetMaskDialogRunner(
+  SetMaskDialogRunner(
       [](SearchCriteria& mask, bool annotationsAllowed) { return RunSearchMaskDialog(annotationsAllowed, mask); });
 }
 

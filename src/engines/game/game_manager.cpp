@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "board/board_window.h"
 #include "core/rules/square_list.h"
 #include "database/game/annotation_set.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "database/database.h"
 #include "database/database_manager.h"
 #include "database/eco_table.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
 #include "database/game/annotation_set.h"

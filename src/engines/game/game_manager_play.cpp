@@ -3,7 +3,7 @@
 // timer, the keys, and the result with its adjudication.
 #include <string>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "board/board_window.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "board/board_window.h"
 #include "core/rules/square_list.h"
 #include "core/rules/square_marks.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/search/search_entry.h"
 #include "database/game/game_cursor.h"
 #include "engines/game/byte_guard.h"

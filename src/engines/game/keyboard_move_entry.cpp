@@ -1,6 +1,6 @@
 #include "engines/game/keyboard_move_entry.h"
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/rules/movelist.h"
 #include "core/services.h"
 

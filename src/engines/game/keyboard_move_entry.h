@@ -8,7 +8,7 @@
 
 #include "core/rules/board.h"
 #include "core/rules/move.h"
-#include "engines/game/key_codes.h"
+#include "shell/key_codes.h"
 
 namespace zh {
 

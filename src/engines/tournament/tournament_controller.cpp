@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "database/database.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_header.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/rules/notation.h"
 #include "core/toolbox/user_folder.h"
 #include "database/database.h"

@@ -5,8 +5,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/shell_hooks.h"
-#include "app/ui/resource_bundle.h"
+#include "shell/shell_hooks.h"
+#include "widgets/resource_bundle.h"
 
 namespace zh {
 

@@ -7,7 +7,7 @@
 #include <QShowEvent>
 #include <QSpinBox>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "engines/engine_views.h"
 

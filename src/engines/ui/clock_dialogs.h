@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "app/help_ids.h"
+#include "shell/help_ids.h"
 #include "app/ui/modal_with_palette.h"
 #include "engines/clock_fields.h"
 

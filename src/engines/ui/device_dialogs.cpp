@@ -12,10 +12,10 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
 #include "app/ui/app_window.h"
-#include "app/ui/zelko_app.h"
+#include "shell/ui/app_shell.h"
 #include "core/services.h"
 #include "database/database.h"
 #include "database/database_manager.h"
@@ -157,7 +157,7 @@ void ModalDialogDEV_LOAD::Move(bool toLoaded) {
 
 void ModalDialogDEV_LOAD::Apply(DeviceRoster& roster) {
   choice_.afterLoad = [this] {
-    if (ZelkoApp* app = ZelkoApp::Instance(); app && app->Frame()) app->Frame()->update();
+    if (AppShell* app = AppShell::Instance(); app && app->Frame()) app->Frame()->update();
     update();
   };
   choice_.Apply(roster);
@@ -169,7 +169,7 @@ bool RunDeviceLoadDialog(QWidget* parent, DeviceRoster& roster, const std::strin
   dialog.Fill(roster, driverFolder);
   if (!dialog.Run()) return false;
   dialog.Apply(roster);
-  if (ZelkoApp* app = ZelkoApp::Instance(); app && app->GameWindow()) app->ShowGameWindow();
+  if (AppShell* app = AppShell::Instance(); app && app->GameWindow()) app->ShowGameWindow();
   return true;
 }
 
@@ -306,7 +306,7 @@ bool RunAutoplayerDialog(QWidget* parent, Database*& database, int& listPosition
   secondName = dialog.SecondName();
   database = dialog.TakeDatabase();
   if (app == nullptr)
-    if (ZelkoApp* shell = ZelkoApp::Instance()) app = shell->App();
+    if (AppShell* shell = AppShell::Instance()) app = shell->App();
   if (app != nullptr) {
     app->autoplayerFirstName = firstName;
     app->autoplayerSecondName = secondName;

@@ -7,7 +7,7 @@
 #include <QSpinBox>
 #include <filesystem>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "engines/engine_instance.h"
 #include "engines/engine_table.h"

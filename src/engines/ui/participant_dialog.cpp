@@ -8,8 +8,8 @@
 #include <QSpinBox>
 #include <filesystem>
 
-#include "app/message_ids.h"
-#include "app/ui/widgets/dialogs.h"
+#include "shell/message_ids.h"
+#include "widgets/dialogs.h"
 #include "core/services.h"
 #include "engines/engine_instance.h"
 #include "engines/engine_table.h"

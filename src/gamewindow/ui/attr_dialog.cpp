@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/rules/medals.h"
 #include "core/services.h"
 #include "gamewindow/ui/attr_window.h"

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "core/rules/medals.h"
 
 namespace zh {

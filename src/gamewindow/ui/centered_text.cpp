@@ -5,8 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/gui_tables.h"
-#include "app/ui/widgets/frames.h"
+#include "shell/gui_tables.h"
+#include "widgets/frames.h"
 #include "gamewindow/centered_text_layout.h"
 
 namespace zh {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/ui/clock_panel.h"
+#include "shell/ui/clock_panel.h"
 #include "core/services.h"
 
 namespace zh {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/ui/widgets/bitmap_manager.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/bitmap_manager.h"
+#include "widgets/frames.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/time_control.h"

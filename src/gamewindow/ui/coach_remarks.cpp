@@ -1,7 +1,7 @@
 #include "gamewindow/ui/coach_remarks.h"
 
-#include "app/app_params.h"
-#include "app/ui/zelko_app.h"
+#include "shell/app_params.h"
+#include "shell/ui/app_shell.h"
 #include "coach/chatter.h"
 #include "coach/live_commentator.h"
 #include "coach/talk_item.h"
@@ -25,7 +25,7 @@ Chatter* TheChatter() {
 // spoken.
 std::string Spoken(Chatter& chatter) {
   std::string text = chatter.GetText();
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   if (app && app->App() && app->App()->talk) chatter.SpeakText(kTalkAppend);
   return text;
 }

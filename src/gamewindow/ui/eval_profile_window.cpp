@@ -5,10 +5,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/gui_tables.h"
-#include "app/message_ids.h"
-#include "app/ui/resource_bundle.h"
-#include "app/ui/widgets/frames.h"
+#include "shell/gui_tables.h"
+#include "shell/message_ids.h"
+#include "widgets/resource_bundle.h"
+#include "widgets/frames.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/time_control.h"

@@ -8,18 +8,19 @@
 #include <QSaveFile>
 #include <QTimer>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/game_offers.h"
-#include "app/message_ids.h"
-#include "app/playing_params.h"
+#include "shell/message_ids.h"
+#include "shell/playing_params.h"
 #include "app/ui/delayed_call.h"
 #include "app/ui/game_commands.h"
 #include "app/ui/print_commands.h"
 #include "app/ui/small_widgets.h"
-#include "app/ui/widgets/bitmap_manager.h"
-#include "app/bitmap_names.h"
-#include "app/ui/widgets/touch_box.h"
-#include "app/ui/zelko_app.h"
+#include "widgets/bitmap_manager.h"
+#include "shell/bitmap_names.h"
+#include "widgets/touch_box.h"
+#include "shell/ui/app_shell.h"
+#include "shell/long_jobs.h"
 #include "board/d3/d3_settings.h"
 #include "board/ui/board_window_2d.h"
 #include "board/ui/d3/d3_board_win.h"
@@ -524,7 +525,7 @@ bool GameWindow::RunAutoReplay() {
     if (game->settings.moveListTutor) Modes().ToggleMoveListTutor();
   };
   hooks.setStopLink = [](CallbackLink link) {
-    if (ZelkoApp* app = ZelkoApp::Instance()) app->Jobs().SetStopLink(link);
+    if (AppShell* app = AppShell::Instance()) app->Jobs().SetStopLink(link);
   };
   hooks.place = [this](QSize size) { return PlaceBesidePanel(size); };
   return zh::RunAutoReplay(this, *game, links_.app, hooks);

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "core/rules/board.h"
 #include "gamewindow/command_rules.h"
 #include "gamewindow/command_table.h"

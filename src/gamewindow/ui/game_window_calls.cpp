@@ -7,12 +7,12 @@
 #include <QImage>
 #include <algorithm>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
-#include "app/playing_params.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
+#include "shell/playing_params.h"
 #include "app/ui/small_dialogs.h"
-#include "app/ui/widgets/touch_box.h"
-#include "app/ui/zelko_app.h"
+#include "widgets/touch_box.h"
+#include "shell/ui/app_shell.h"
 #include "board/board_window.h"
 #include "board/ui/board_window_2d.h"
 #include "board/ui/piece_sets.h"
@@ -152,7 +152,7 @@ int GameWindow::AskGotoPly(int current) {
 }
 
 void GameWindow::OpenQueryPanel() {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   if (!app) return;
   app->ShowClockPanel(QString::fromStdString(CoachEventRemark(kQueryPanelEvent)), this);
   if (auto* panel = dynamic_cast<Panel*>(app->CurrentClockPanel())) {
@@ -165,7 +165,7 @@ void GameWindow::OpenQueryPanel() {
 }
 
 void GameWindow::CloseQueryPanel(int32_t code) {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   if (!app || !app->CurrentClockPanel()) return;
   // The query has ended: closing the panel stops nothing; it keeps the query's code.
   if (auto* panel = dynamic_cast<Panel*>(app->CurrentClockPanel()))

@@ -8,10 +8,10 @@
 #include <QScreen>
 #include <QUrl>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/game_offers.h"
 #include "app/game_settings.h"
-#include "app/playing_params.h"
+#include "shell/playing_params.h"
 #include "app/ui/annotation_dialog.h"
 #include "app/ui/board_colors_dialog.h"
 #include "app/ui/commands/levels_dialog.h"
@@ -22,9 +22,10 @@
 #include "app/ui/resource_dialog.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/small_widgets.h"
-#include "app/ui/widgets/bitmap_manager.h"
-#include "app/ui/widgets/touch_box.h"
-#include "app/ui/zelko_app.h"
+#include "widgets/bitmap_manager.h"
+#include "widgets/touch_box.h"
+#include "shell/ui/app_shell.h"
+#include "shell/long_jobs.h"
 #include "board/board_window.h"
 #include "board/d3/d3_settings.h"
 #include "core/services.h"
@@ -338,7 +339,7 @@ bool GameWindow::KeyInput(int code, char ch) {
   // Escape while a long job has the screen updates off stops the job, also when a key
   // of this window started it and is still being handled.
   if (code == key::kEscape && !displayUpdates_) {
-    ZelkoApp* app = ZelkoApp::Instance();
+    AppShell* app = AppShell::Instance();
     if (app != nullptr && app->Jobs().IsProcessRunning()) {
       app->Jobs().StopProcess();
       return true;
@@ -571,7 +572,7 @@ void GameWindow::RunWindowCommand(int id) {
     case 46:
       return modes.ToggleSearchMode();
     case 50:
-      if (ZelkoApp* program = ZelkoApp::Instance()) program->ShowSystemInfo();
+      if (AppShell* program = AppShell::Instance()) program->ShowSystemInfo();
       return;
     case 52: {
       if (!engine) return;

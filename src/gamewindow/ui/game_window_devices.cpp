@@ -1,7 +1,7 @@
 #include "gamewindow/ui/game_window_devices.h"
 
-#include "app/playing_params.h"
-#include "app/shell_hooks.h"
+#include "shell/playing_params.h"
+#include "shell/shell_hooks.h"
 #include "engines/engine_views.h"
 #include "gamewindow/clock_model.h"
 #include "gamewindow/game_modes.h"

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/language_switch.h"
-#include "app/languages.h"
+#include "shell/languages.h"
 #include "app/mate_solver.h"
-#include "app/message_ids.h"
-#include "app/playing_params.h"
+#include "shell/message_ids.h"
+#include "shell/playing_params.h"
 #include "app/sys_info.h"
 #include "app/ui/language_dialog.h"
 #include "app/ui/help_viewer.h"
@@ -20,7 +20,8 @@
 #include "app/ui/print_commands.h"
 #include "app/ui/print_device_qt.h"
 #include "app/ui/resource_dialog.h"
-#include "app/ui/zelko_app.h"
+#include "shell/ui/app_shell.h"
+#include "shell/long_jobs.h"
 #include "board/ui/piece_sets.h"
 #include "core/services.h"
 #include "database/database_manager.h"
@@ -103,7 +104,7 @@ void GameWindow::LoadEngine() {
   if (!dialog.Run()) return;
   // No work window closes while the new engine starts and reports itself.
   const auto allowClose = [this](uint8_t allowed) {
-    if (ZelkoApp* app = ZelkoApp::Instance()) app->SetWorkWindowsFlag(allowed);
+    if (AppShell* app = AppShell::Instance()) app->SetWorkWindowsFlag(allowed);
     workFlag = allowed;
   };
   allowClose(0);
@@ -192,7 +193,7 @@ void GameWindow::RunMateSearch() {
   // The solver writes its lines into the game; the engine's level returns afterwards.
   MateSolver solver(engine, [game] { game->UpdateAll(); });
   solver.SetJobStopHook([](CallbackLink link) {
-    if (ZelkoApp* app = ZelkoApp::Instance()) app->Jobs().SetStopLink(link);
+    if (AppShell* app = AppShell::Instance()) app->Jobs().SetStopLink(link);
   });
   SetDisplayUpdates(false);
   solver.Run(game->Cursor(), mateLevel_->SearchType, mateLevel_->MateDepth);

@@ -1,10 +1,10 @@
 // The game window's mode switches over the window and the objects it links.
 #pragma once
 
-#include "app/app_params.h"
-#include "app/playing_params.h"
+#include "shell/app_params.h"
+#include "shell/playing_params.h"
 #include "app/ui/small_dialogs.h"
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/touch_box.h"
 #include "board/d3/d3_settings.h"
 #include "core/services.h"
 #include "engines/book_manager.h"

@@ -5,9 +5,10 @@
 #include <QApplication>
 
 #include "app/game_offers.h"
-#include "app/app_params.h"
-#include "app/playing_params.h"
-#include "app/ui/zelko_app.h"
+#include "shell/app_params.h"
+#include "shell/playing_params.h"
+#include "shell/ui/app_shell.h"
+#include "shell/long_jobs.h"
 #include "board/board_window.h"
 #include "coach/live_commentator.h"
 #include "engines/chess_engine.h"
@@ -160,7 +161,7 @@ class GameWindowEngineView final : public GameWindowView {
   void ShowDiagram(const Board& board, const std::string& arrows) override { w_.ShowDiagram(board, arrows); }
   void ReapplyPalette() override { w_.RestorePalette(); }
   void SetWorkWindowsUpdates(bool on) override {
-    ZelkoApp* app = ZelkoApp::Instance();
+    AppShell* app = AppShell::Instance();
     QWidget* database = app ? static_cast<QWidget*>(app->DBWindow()) : nullptr;
     for (QWidget* window : {database, static_cast<QWidget*>(&w_)})
       if (window) window->setUpdatesEnabled(on);
@@ -172,14 +173,14 @@ class GameWindowEngineView final : public GameWindowView {
     if (ChessClockWindow* clock = w_.ClockWindow()) clock->update();
   }
   void RefreshDatabaseList(std::string_view database) override {
-    if (ZelkoApp* app = ZelkoApp::Instance()) app->RefreshDatabaseList(database);
+    if (AppShell* app = AppShell::Instance()) app->RefreshDatabaseList(database);
   }
   // The match loops' stop button and the search display's stop.
   void AddToolButton(int bitmap, CallbackLink link) override { w_.AddToolButton(bitmap, link); }
   CallbackLink SearchStopLink() const override { return w_.SearchStopLink(); }
   void SetSearchStopLink(CallbackLink link) override { w_.SetSearchStopLink(link); }
   void SetJobStopLink(CallbackLink link) override {
-    if (ZelkoApp* app = ZelkoApp::Instance()) app->Jobs().SetStopLink(link);
+    if (AppShell* app = AppShell::Instance()) app->Jobs().SetStopLink(link);
   }
 
  private:
@@ -242,7 +243,7 @@ void GameWindow::MakePanelParts() {
     if (links_.engines) links_.engines->AdjustLevel(delta);
   };
   search.longJobRunning = [] {
-    ZelkoApp* app = ZelkoApp::Instance();
+    AppShell* app = AppShell::Instance();
     return app && app->Jobs().IsProcessRunning();
   };
   search.runGameCommand = [this](int item) {

@@ -1,6 +1,6 @@
 // The game window's rated game: its start (command 5) and serious mode.
-#include "app/playing_params.h"
-#include "app/ui/widgets/touch_box.h"
+#include "shell/playing_params.h"
+#include "widgets/touch_box.h"
 #include "board/board_window.h"
 #include "engines/chess_engine.h"
 #include "engines/elo_estimator.h"

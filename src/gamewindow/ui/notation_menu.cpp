@@ -1,6 +1,6 @@
 // The context menu's commands of the notation window: edits of the game through the
 // game manager and the game window, the material display and the font.
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/ui/annotation_dialog.h"
 #include "database/game/game_cursor.h"
 #include "engines/game/game_manager.h"

@@ -6,14 +6,15 @@
 #include <QResizeEvent>
 #include <algorithm>
 
-#include "app/app_params.h"
-#include "app/gui_tables.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/gui_tables.h"
+#include "shell/message_ids.h"
 #include "app/ui/notation_icons.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/small_widgets.h"
-#include "app/ui/widgets/frames.h"
-#include "app/ui/zelko_app.h"
+#include "widgets/frames.h"
+#include "shell/ui/app_shell.h"
+#include "shell/long_jobs.h"
 #include "core/services.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
@@ -367,7 +368,7 @@ void NotationWindow::ChooseFont() {
 
 bool NotationWindow::ProcessRunning() const {
   if (links_.processRunning) return links_.processRunning();
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   return app && app->Jobs().IsProcessRunning();
 }
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/params.h"
+#include "shell/params.h"
 #include "app/ui/list_window.h"
 #include "database/notation_layout.h"
 #include "engines/game/game_views.h"

@@ -5,11 +5,11 @@
 #include <QPainter>
 #include <map>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/ui/list_window.h"
-#include "app/ui/resource_bundle.h"
+#include "widgets/resource_bundle.h"
 #include "app/ui/small_widgets.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "gamewindow/game_window_layout.h"
 #include "gamewindow/ui/message_window.h"
 #include "gamewindow/ui/notation_window.h"

@@ -13,11 +13,11 @@
 #include <QSpinBox>
 #include <algorithm>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
-#include "app/ui/zelko_app.h"
-#include "app/ui/widgets/bmp_button.h"
-#include "app/ui/widgets/frames.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
+#include "shell/ui/app_shell.h"
+#include "widgets/bmp_button.h"
+#include "widgets/frames.h"
 #include "core/services.h"
 #include "database/game/game_cursor.h"
 #include "engines/game/game_manager.h"
@@ -342,7 +342,7 @@ bool RunPositionSetup(QWidget* parent, GameManager& manager, int screenClass) {
   if (!sets) return false;
   // The pieces in the colours of the user's board.
   const int style = PosInputDialog::PieceStyleForScreen(screenClass);
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   const AppParams* settings = app ? app->App() : nullptr;
   return RunPositionSetup(parent, manager,
                           settings ? sets->GetColoredSet(style, settings->boardColors) : sets->GetSet(style));

@@ -9,7 +9,7 @@
 #include <array>
 #include <map>
 
-#include "app/help_ids.h"
+#include "shell/help_ids.h"
 #include "app/ui/resource_dialog.h"
 #include "board/ui/piece_sets.h"
 #include "gamewindow/position_setup_model.h"

@@ -1,8 +1,8 @@
 #include "gamewindow/ui/replay_bar.h"
 
-#include "app/message_ids.h"
-#include "app/ui/resource_bundle.h"
-#include "app/ui/widgets/bmp_button.h"
+#include "shell/message_ids.h"
+#include "widgets/resource_bundle.h"
+#include "widgets/bmp_button.h"
 #include "engines/game/game_manager.h"
 
 namespace zh {

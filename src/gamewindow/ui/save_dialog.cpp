@@ -12,7 +12,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "app/ui/symbol_edit.h"
 #include "core/services.h"
 #include "core/toolbox/code_pages.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/help_ids.h"
+#include "shell/help_ids.h"
 #include "app/ui/resource_dialog.h"
 #include "engines/game/game_views.h"
 #include "gamewindow/save_dialog_model.h"

@@ -9,15 +9,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
-#include "app/playing_params.h"
-#include "app/ui/resource_bundle.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
+#include "shell/playing_params.h"
+#include "widgets/resource_bundle.h"
 #include "app/ui/resource_dialog.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/small_widgets.h"
-#include "app/ui/widgets/bmp_button.h"
-#include "app/ui/widgets/frames.h"
+#include "widgets/bmp_button.h"
+#include "widgets/frames.h"
 #include "board/board_marks.h"
 #include "board/ui/board_window_2d.h"
 #include "board/ui/piece_sets.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/params.h"
+#include "shell/params.h"
 #include "app/ui/string_list_window.h"
 #include "core/services.h"
 #include "engines/engine_views.h"

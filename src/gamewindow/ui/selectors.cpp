@@ -5,8 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/gui_tables.h"
-#include "app/message_ids.h"
+#include "shell/gui_tables.h"
+#include "shell/message_ids.h"
 
 namespace zh {
 

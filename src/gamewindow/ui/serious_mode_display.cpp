@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <utility>
 
-#include "app/message_ids.h"
-#include "app/gui_tables.h"
-#include "app/ui/widgets/frames.h"
+#include "shell/message_ids.h"
+#include "shell/gui_tables.h"
+#include "widgets/frames.h"
 #include "core/services.h"
 
 namespace zh {

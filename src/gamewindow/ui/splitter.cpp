@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "gamewindow/panel_layout.h"
 
 namespace zh {

@@ -3,10 +3,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/gui_tables.h"
-#include "app/ui/resource_bundle.h"
-#include "app/ui/widgets/frames.h"
-#include "board/palette_table.h"
+#include "shell/gui_tables.h"
+#include "widgets/resource_bundle.h"
+#include "widgets/frames.h"
+#include "shell/palette_table.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/ui/engine_logo_image.h"

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "gamewindow/game_window_layout.h"
 #include "gamewindow/ui/centered_text.h"
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <memory>
 
-#include "app/ui/widgets/touch_box.h"
+#include "widgets/touch_box.h"
 
 namespace zh {
 

@@ -3,9 +3,9 @@
 #include <QCloseEvent>
 #include <QPainter>
 
-#include "app/message_ids.h"
-#include "app/ui/widgets/bitmap_manager.h"
-#include "app/ui/widgets/frames.h"
+#include "shell/message_ids.h"
+#include "widgets/bitmap_manager.h"
+#include "widgets/frames.h"
 #include "board/palette.h"
 #include "gamewindow/tool_buttons.h"
 #include "gamewindow/ui/titled_touch_box.h"

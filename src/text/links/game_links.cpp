@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/rules/display_text.h"
 #include "core/rules/notation.h"
 #include "core/services.h"
@@ -12,7 +12,7 @@
 #include "database/game/header_items.h"
 #include "database/headerset/header_library.h"
 #include "database/headerset/tqg_database.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 #include "text/buffer.h"
 #include "text/link_actions.h"
 #include "text/links/link_context.h"

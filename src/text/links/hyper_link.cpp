@@ -1,6 +1,6 @@
 #include "text/links/hyper_link.h"
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "text/buffer.h"
 #include "text/link_actions.h"

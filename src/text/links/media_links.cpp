@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "database/database.h"
 #include "database/headerset/tqg_database.h"

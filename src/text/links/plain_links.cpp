@@ -5,7 +5,7 @@
 #include <cctype>
 #include <string_view>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "core/toolbox/code_pages.h"
 #include "database/database.h"

@@ -5,7 +5,7 @@
 #include <QPen>
 #include <algorithm>
 
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 #include "core/toolbox/code_pages.h"
 #include "text/ui/text_fonts.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/ui/resource_bundle.h"
+#include "widgets/resource_bundle.h"
 
 namespace zh {
 

@@ -3,7 +3,7 @@
 #include <QImageReader>
 #include <QPainter>
 
-#include "app/ui/zelko_app.h"
+#include "shell/ui/app_shell.h"
 #include "board/board_marks.h"
 #include "board/ui/board_window_2d.h"
 #include "board/ui/piece_sets.h"
@@ -84,12 +84,12 @@ QImage LinkPictureSource::VideoPicture(const std::string& path) {
 }
 
 int ProgramColourCount() {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   return app ? app->ColourCount() : kTrueColour;
 }
 
 LinkBitmapCache* ProgramLinkIcons() {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   return app ? dynamic_cast<LinkBitmapCache*>(app->Formats(1)) : nullptr;
 }
 

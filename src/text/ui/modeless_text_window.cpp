@@ -5,10 +5,10 @@
 #include <array>
 #include <string>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/ui/delayed_call.h"
 #include "app/ui/small_widgets.h"
-#include "app/ui/zelko_app.h"
+#include "shell/ui/app_shell.h"
 #include "coach/sound_manager.h"
 #include "core/services.h"
 #include "text/ui/edit_window.h"
@@ -82,7 +82,7 @@ int ModelessTextWindow::ShowLanguage(int language) {
   setWindowTitle(QString::fromStdString(item_.Title(language)));
   toolBox_->CheckLanguage(language);
   // The next text window opens in the language shown last.
-  if (ZelkoApp* app = ZelkoApp::Instance(); app && app->App()) app->App()->inputLang = static_cast<int16_t>(language);
+  if (AppShell* app = AppShell::Instance(); app && app->App()) app->App()->inputLang = static_cast<int16_t>(language);
   return language;
 }
 
@@ -161,10 +161,10 @@ void ModelessTextWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) CloseLater();
   // F4 reaching the window itself lets the program pause a moment, after this key has
   // been handled; the editor hands it on without effect.
-  if (event->key() == Qt::Key_F4 && !fromEditor && ZelkoApp::Instance())
-    CallLater(CallbackLink(ZelkoApp::Instance(),
+  if (event->key() == Qt::Key_F4 && !fromEditor && AppShell::Instance())
+    CallLater(CallbackLink(AppShell::Instance(),
                            [](void* app, std::intptr_t) -> int32_t {
-                             static_cast<ZelkoApp*>(app)->PauseCallback();
+                             static_cast<AppShell*>(app)->PauseCallback();
                              return 0;
                            }),
               0);

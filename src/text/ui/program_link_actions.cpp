@@ -5,8 +5,8 @@
 #include <QScreen>
 #include <QUrl>
 
-#include "app/ui/zelko_app.h"
-#include "app/shell_hooks.h"
+#include "shell/ui/app_shell.h"
+#include "shell/shell_hooks.h"
 #include "coach/sound_manager.h"
 #include "coach/ui/sound_hooks.h"
 #include "core/services.h"
@@ -28,7 +28,7 @@ namespace {
 constexpr int kNotOpened = 2;
 
 QSize ProgramScreen() {
-  if (ZelkoApp* app = ZelkoApp::Instance()) return app->Screen();
+  if (AppShell* app = AppShell::Instance()) return app->Screen();
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->size() : QSize(1024, 768);
 }

@@ -5,11 +5,11 @@
 #include <QScreen>
 #include <filesystem>
 
-#include "app/ui/widgets/bitmap_manager.h"
-#include "app/ui/zelko_app.h"
+#include "widgets/bitmap_manager.h"
+#include "shell/ui/app_shell.h"
 #include "core/services.h"
 #include "core/toolbox/code_pages.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow/ui/panes.h"
 #include "gamewindow/ui/replay_dialog.h"
@@ -20,7 +20,7 @@ namespace zh {
 namespace {
 
 PixelSize ScreenOf() {
-  if (ZelkoApp* app = ZelkoApp::Instance()) return {app->Screen().width(), app->Screen().height()};
+  if (AppShell* app = AppShell::Instance()) return {app->Screen().width(), app->Screen().height()};
   const QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? PixelSize{screen->size().width(), screen->size().height()} : PixelSize{1024, 768};
 }
@@ -67,7 +67,7 @@ void QtVideoPlayer::PlayVideo(const std::string& path, const std::string& descri
     Play(QApplication::activeWindow(), {}, 0, path, shown);
     return;
   }
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   if (app && app->ColourCount() == 256) window->ShowMessageLine(GetMessageText(msg::M_VIDEO_COLOUR_CHANGES));
   const QWidget& below = window->BelowBoard();
   Play(window, below.mapToGlobal(QPoint(0, 0)), 0, path, shown);
@@ -81,7 +81,7 @@ void QtVideoPlayer::ShowPicture(const std::string& path) {
 }
 
 QtVideoPlayer* ProgramVideoPlayer() {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   return app ? dynamic_cast<QtVideoPlayer*>(app->Videos()) : nullptr;
 }
 

@@ -3,8 +3,8 @@
 #include <QFontMetrics>
 #include <algorithm>
 
-#include "app/gui_tables.h"
-#include "app/ui/widgets/frames.h"
+#include "shell/gui_tables.h"
+#include "widgets/frames.h"
 #include "core/toolbox/code_pages.h"
 
 namespace zh {

@@ -8,7 +8,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
-#include "app/ui/widgets/frames.h"
+#include "widgets/frames.h"
 
 namespace zh {
 

@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/gui_tables.h"
-#include "app/message_ids.h"
-#include "app/shell_hooks.h"
+#include "shell/gui_tables.h"
+#include "shell/message_ids.h"
+#include "shell/shell_hooks.h"
 #include "core/services.h"
 #include "gamewindow/ui/centered_text.h"
 

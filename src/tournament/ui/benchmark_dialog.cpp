@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "engines/engine_benchmark.h"
 #include "engines/engine_manager.h"

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
-#include "app/ui/zelko_app.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
+#include "shell/ui/app_shell.h"
 #include "core/services.h"
 #include "gamewindow/command_registry.h"
 #include "tournament/elo_rating_list.h"
@@ -19,25 +19,25 @@ constexpr int kLoadRatingList = 13;
 constexpr int kShowRatingList = 14;
 
 EloRatingList* ProgramList() {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   return app ? app->EloRatings() : nullptr;
 }
 
 std::filesystem::path ProgramListPath() {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   return app && app->App() ? std::filesystem::path(app->App()->eloList) : std::filesystem::path();
 }
 
 // The settings name the list's file from then on.
 bool FollowList(bool done) {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   if (done && app && app->App() && app->EloRatings())
     app->App()->eloList = app->EloRatings()->path.string();
   return done;
 }
 
 QWidget* ProgramWindow() {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   QWidget* window = app ? app->CurrentWorkWindow() : nullptr;
   return window ? window : QApplication::activeWindow();
 }

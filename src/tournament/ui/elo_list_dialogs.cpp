@@ -14,8 +14,8 @@
 #include <ctime>
 #include <set>
 
-#include "app/gui_tables.h"
-#include "app/message_ids.h"
+#include "shell/gui_tables.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "tournament/elo_rating_list.h"
 

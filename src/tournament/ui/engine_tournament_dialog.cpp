@@ -9,9 +9,9 @@
 #include <QSpinBox>
 #include <algorithm>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
-#include "app/ui/zelko_app.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
+#include "shell/ui/app_shell.h"
 #include "core/services.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_table.h"
@@ -282,7 +282,7 @@ void ModalENGTOURN::EndWith(int code) { done(code); }
 // ---- the program's dialog ----
 
 int ProgramTournamentDialog::Run(EngineTournament& copy, bool& modified) {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   TournamentDialogLinks links;
   if (EngineManager* current = EngineManager::Current()) {
     EngineManager& engines = *current;

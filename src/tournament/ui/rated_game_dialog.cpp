@@ -8,8 +8,8 @@
 #include <QSlider>
 #include <utility>
 
-#include "app/message_ids.h"
-#include "app/playing_params.h"
+#include "shell/message_ids.h"
+#include "shell/playing_params.h"
 #include "core/services.h"
 #include "tournament/rated_game_manager.h"
 #include "tournament/rating_texts.h"

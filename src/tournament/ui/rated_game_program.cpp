@@ -2,11 +2,12 @@
 
 #include <memory>
 
-#include "app/app_params.h"
+#include "shell/app_params.h"
 #include "app/game_offers.h"
-#include "app/shell_hooks.h"
+#include "shell/shell_hooks.h"
 #include "app/ui/logon_dialog.h"
-#include "app/ui/zelko_app.h"
+#include "shell/ui/app_shell.h"
+#include "shell/ui/window_factories.h"
 #include "coach/ui/sound_hooks.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/command_registry.h"
@@ -25,13 +26,13 @@ constexpr int kTakeBackCell = 41;
 constexpr int kDoublingCell = 42;
 
 RatedGameManager* Manager() {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   return app ? app->RatedGames() : nullptr;
 }
 
 // The user's take-back of his last move, while the engine has not thought too long.
 bool TakeBackCell() {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   GameManager* game = app ? app->Games() : nullptr;
   if (!game) return false;
   game->RequestTakeBack();
@@ -67,7 +68,7 @@ std::string ProgramRatedDisplay::AwardRemark() {
 }
 
 void ProgramRatedDisplay::ShowAward(int32_t, const std::string& title) {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   const std::string face = app && app->App() ? app->App()->arialFontName : "Arial";
   ModalDialogAWARD dialog(GameWindow::Current(), QString::fromStdString(AwardRemark()),
                           QString::fromStdString(title), QString::fromStdString(face));
@@ -81,7 +82,7 @@ void ProgramRatedDisplay::SetEngineCallback(bool on) {
 }
 
 bool RunRatedGameCommand() {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   GameWindow* window = GameWindow::Current();
   RatedGameManager* manager = Manager();
   if (!app || !window || !manager || !app->App() || !app->Playing()) return false;
@@ -106,7 +107,7 @@ bool RunRatedGameCommand() {
 void InstallRatedGameWindows(SoundHooks* sound) {
   static std::unique_ptr<ProgramRatedDisplay> display;
   display = std::make_unique<ProgramRatedDisplay>(sound);
-  ZelkoApp::SetRatedGameDisplay(display.get());
+  SetRatedGameDisplay(display.get());
   CommandRegistry& registry = CommandRegistry::Program();
   registry.Register(kRatedGameCommand, RunRatedGameCommand);
   registry.Register(kSeriousCellBase + kTakeBackCell, TakeBackCell);

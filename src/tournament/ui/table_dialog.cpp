@@ -9,11 +9,11 @@
 #include <QSpinBox>
 #include <algorithm>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
 #include "app/ui/print_commands.h"
 #include "app/ui/small_dialogs.h"
-#include "app/ui/zelko_app.h"
+#include "shell/ui/app_shell.h"
 #include "core/services.h"
 #include "database/database.h"
 
@@ -30,12 +30,12 @@ std::string Utf8Of(char32_t c) {
 }
 
 AppParams* ProgramSettings() {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   return app ? app->App() : nullptr;
 }
 
 QWidget* ProgramParent() {
-  if (ZelkoApp* app = ZelkoApp::Instance())
+  if (AppShell* app = AppShell::Instance())
     if (QWidget* w = app->CurrentWorkWindow()) return w;
   return QApplication::activeWindow();
 }

@@ -2,8 +2,9 @@
 
 #include <QApplication>
 
-#include "app/playing_params.h"
-#include "app/ui/zelko_app.h"
+#include "shell/playing_params.h"
+#include "shell/ui/app_shell.h"
+#include "shell/ui/window_factories.h"
 #include "engines/engine_manager.h"
 #include "engines/tournament/tournament_controller.h"
 #include "board/board_window.h"
@@ -27,7 +28,7 @@ constexpr int kBenchmark = 49;
 GameWindow* Window() { return GameWindow::Current(); }
 
 TournamentController* Controller() {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   return app ? app->Tournament() : nullptr;
 }
 
@@ -50,7 +51,7 @@ bool NextTournamentGame() {
 
 // The move-list tutor ends before the benchmark takes the engine.
 bool RunBenchmarkCommand() {
-  ZelkoApp* app = ZelkoApp::Instance();
+  AppShell* app = AppShell::Instance();
   EngineManager* engines = EngineManager::Current();
   if (!app || !engines) return false;
   GameWindow* window = Window();
@@ -113,7 +114,7 @@ int32_t GameWindowTournamentDisplay::OnCrosstable(std::intptr_t) {
 void InstallEngineTournaments() {
   static GameWindowTournamentDisplay display;
   static ProgramTournamentDialog dialog;
-  ZelkoApp::SetTournamentWindows(&display, &dialog);
+  SetTournamentWindows(&display, &dialog);
   CommandRegistry& registry = CommandRegistry::Program();
   registry.Register(kNewTournament, [] { return OpenTournamentCommand(TournamentFileDialog::kSave); });
   registry.Register(kOpenTournament, [] { return OpenTournamentCommand(TournamentFileDialog::kOpen); });

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/jobs/blunder_dialog_model.h"
-#include "app/analysis_params.h"
+#include "analysis/analysis_params.h"
 
 namespace zh {
 namespace {

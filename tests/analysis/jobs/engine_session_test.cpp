@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/jobs/job_fixture.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 
 namespace zh {
 namespace {

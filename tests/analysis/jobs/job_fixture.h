@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "analysis/jobs/analysis_host.h"
-#include "app/analysis_params.h"
-#include "app/shell_hooks.h"
+#include "analysis/analysis_params.h"
+#include "shell/shell_hooks.h"
 #include "core/rules/fen.h"
 #include "core/rules/position.h"
 #include "database/game/annotation_set.h"

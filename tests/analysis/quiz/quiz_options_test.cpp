@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/quiz/quiz_options.h"
-#include "app/playing_params.h"
+#include "shell/playing_params.h"
 
 namespace zh::test {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "analysis/quiz/quiz_fixture.h"
 #include "analysis/training/training_question.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/rules/scored_movelist.h"
 #include "engines/engine_query.h"
 

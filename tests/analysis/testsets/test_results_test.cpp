@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/testsets/test_set_models.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "engines/engine_fixture.h"
 #include "support/recording_services.h"
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "analysis/testsets/test_set_fixture.h"
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "engines/engine_query.h"
 #include "support/uci_engine.h"
 

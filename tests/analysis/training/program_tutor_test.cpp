@@ -15,7 +15,7 @@
 
 #include "analysis/jobs/job_fixture.h"
 #include "analysis/recording_analysis_remarks.h"
-#include "app/playing_params.h"
+#include "shell/playing_params.h"
 #include "engines/eval_watch.h"
 #include "engines/game/manager_engine_control.h"
 #include "enginemodule/interface/records.h"

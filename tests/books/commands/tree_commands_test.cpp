@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "books/book_manager.h"
 #include "books/commands/engine_tree_learner.h"
 #include "books/commands/tree_command_host.h"

@@ -12,7 +12,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "books/book_fixtures.h"
 #include "books/import/book_encoder.h"
 #include "books/import/foreign_book_reader.h"

@@ -12,7 +12,7 @@
 #include <map>
 #include <random>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "books/tree/opening_tree.h"
 #include "books/tree/pgn_replay.h"
 #include "books/tree/tree_games_util.h"

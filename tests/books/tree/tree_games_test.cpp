@@ -10,7 +10,7 @@
 #include <iterator>
 #include <vector>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "books/tree/opening_tree.h"
 #include "books/tree/tree_games_util.h"
 #include "books/tree/tree_test_util.h"

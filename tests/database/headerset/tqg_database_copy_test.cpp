@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 #include "core/temp_dir.h"
 #include "database/storage/game_file.h"

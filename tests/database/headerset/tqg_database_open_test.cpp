@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/temp_dir.h"
 #include "database/headerset/tqg_database.h"
 #include "database/killed_child.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "engines/game/game_doubles.h"
 #include "engines/game/game_fixture.h"
 #include "engines/game/game_manager.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "board/board_window.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_item.h"

@@ -16,8 +16,8 @@
 #include <memory>
 #include <thread>
 
-#include "app/app_params.h"
-#include "app/message_ids.h"
+#include "shell/app_params.h"
+#include "shell/message_ids.h"
 #include "database/database.h"
 #include "database/database_manager.h"
 #include "engines/device_fakes.h"

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QColor>
 
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 #include "engines/engine_logo.h"
 #include "engines/ui/engine_logo_image.h"
 

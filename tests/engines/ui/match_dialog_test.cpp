@@ -11,7 +11,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/toolbox/int_array.h"
 #include "database/database.h"
 #include "engines/chess_engine.h"

@@ -10,7 +10,7 @@
 #include <QSpinBox>
 #include <QtTest/QTest>
 
-#include "app/ui/widgets/dialogs.h"
+#include "widgets/dialogs.h"
 #include "engines/engine_params.h"
 #include "engines/ui/engine_dialog_test.h"
 #include "engines/ui/engine_selection_dialog.h"

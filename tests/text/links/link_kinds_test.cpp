@@ -8,7 +8,7 @@
 #include "database/game/embedded_game.h"
 #include "database/game/game_item.h"
 #include "database/headerset/header_library.h"
-#include "dbwindow/search_mask.h"
+#include "database/masks/search_mask.h"
 #include "text/links/game_links.h"
 #include "text/links/media_links.h"
 #include "text/document/text_document.h"

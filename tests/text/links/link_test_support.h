@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/temp_dir.h"
 #include "database/headerset/tqg_database.h"
 #include "support/recording_services.h"

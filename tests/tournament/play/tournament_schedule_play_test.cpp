@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "engines/book_manager.h"
 #include "engines/chess_engine.h"
 #include "database/game/game_cursor.h"

@@ -8,8 +8,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
-#include "app/message_ids.h"
-#include "app/shell_hooks.h"
+#include "shell/message_ids.h"
+#include "shell/shell_hooks.h"
 #include "core/services.h"
 #include "engines/ui/clock_dialogs.h"
 #include "engines/ui/handicap_dialog.h"

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <optional>
 
-#include "app/message_ids.h"
-#include "app/shell_hooks.h"
-#include "app/ui/widgets/frames.h"
+#include "shell/message_ids.h"
+#include "shell/shell_hooks.h"
+#include "widgets/frames.h"
 #include "board/d3/camera.h"
 #include "board/palette.h"
 #include "board/ui/d3/nav_control.h"

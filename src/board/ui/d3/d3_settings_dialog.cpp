@@ -9,7 +9,7 @@
 #include <QSpinBox>
 #include <cmath>
 
-#include "app/message_ids.h"
+#include "shell/message_ids.h"
 #include "core/services.h"
 
 namespace zh::d3 {

@@ -7,8 +7,8 @@
 #include <map>
 #include <utility>
 
-#include "app/help_ids.h"
-#include "board/board_colors.h"
+#include "shell/help_ids.h"
+#include "shell/board_colors.h"
 #include "board/d3/d3_settings.h"
 
 namespace zh::d3 {

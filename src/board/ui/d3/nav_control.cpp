@@ -2,9 +2,9 @@
 
 #include <QPushButton>
 
-#include "app/message_ids.h"
-#include "app/ui/widgets/bitmap_manager.h"
-#include "app/ui/widgets/bmp_button.h"
+#include "shell/message_ids.h"
+#include "widgets/bitmap_manager.h"
+#include "widgets/bmp_button.h"
 #include "board/ui/d3/d3_board_win.h"
 #include "board/ui/d3/d3_settings_dialog.h"
 

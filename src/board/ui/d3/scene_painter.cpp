@@ -5,7 +5,7 @@
 #include <QRegion>
 #include <algorithm>
 
-#include "app/gui_tables.h"
+#include "shell/gui_tables.h"
 #include "board/d3/shading.h"
 
 namespace zh::d3 {
