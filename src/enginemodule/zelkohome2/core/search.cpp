@@ -36,6 +36,11 @@ bool SameSquares(const Move& a, const Move& b) { return a.from == b.from && a.to
 // must reach alpha for the move to be searched.
 constexpr int32_t kFutilityMargin[3] = {0, 256, 512};
 
+// A null-window node this close to the leaves whose static value stands this margin
+// per ply of depth above beta fails high without a search.
+constexpr int kStaticCutDepth = 4;
+constexpr int32_t kStaticCutMargin = 192;
+
 // Plies by which the n-th move searched at a node of the depth is reduced.
 int Reduction(int depth, int n) {
   static const auto table = [] {
@@ -328,6 +333,13 @@ int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
     return false;
   };
 
+  // Static cut: near the leaves, a side that stands far above beta keeps its lead.
+  if (full_width && depth <= kStaticCutDepth && beta - alpha == 8 && std::abs(beta) < kMateBound &&
+      stand - kStaticCutMargin * depth >= beta) {
+    best = stand;
+    bound = kBoundLower;
+    goto done;
+  }
   // Null move.
   if (full_width && info_.null_reduction != 0 && !info_.null_forbidden && rec.from != rec.to &&
       (rec.signature & 0xFF) != 0 && stand + info_.eval_offset >= beta) {
