@@ -106,6 +106,7 @@ void Search::PrepareRun(int selectivity, int aggressiveness, const std::function
   ApplyAggressiveness(p, aggressiveness);
   killers_.fill({});
   best_.fill({});
+  std::fill(quiet_history_.begin(), quiet_history_.end(), 0);
   for (auto& row : pv_) row.fill(0);
   for (auto& row : root_lines_) row.fill(0);
   countdown_ = kTimeCountdown;
@@ -172,6 +173,14 @@ int Search::selective_depth() const {
   int n = 0;
   while (n + 1 < static_cast<int>(reached_.size()) && reached_[static_cast<size_t>(n + 1)]) ++n;
   return n;
+}
+
+void Search::UpdateQuietHistory(int side, const Move& m, int depth, bool good) {
+  constexpr int32_t kLimit = 16384;
+  const int32_t bonus = std::min(depth * depth, 400);
+  int32_t& h = QuietHistory(side, m);
+  // Pulled toward the limit by less the nearer it is, so that it never passes it.
+  h += (good ? bonus : -bonus) - h * bonus / kLimit;
 }
 
 void Search::UpdatePv(int ply, const Move& move) {
@@ -245,6 +254,9 @@ int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
   const Move two_up = ply >= 2 ? best_[static_cast<size_t>(ply - 2)] : Move{};
 
   int searched = 0;
+  // The quiet moves searched so far at this node (for the history).
+  std::array<Move, 64> quiets_tried;
+  int quiets_count = 0;
   auto is_tt = [&](const Move& m) { return has_tt && SameSquares(m, tt_move); };
   auto is_killer = [&](const Move& m) {
     return (killer.from != killer.to && SameSquares(m, killer_move)) || (two_up.from != two_up.to && SameSquares(m, two_up));
@@ -298,6 +310,8 @@ int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
     p.UnmakeMove();
     if (aborted_) return true;
     if (v > best) best = v, best_move = m;
+    if (quiet && v < beta && quiets_count < static_cast<int>(quiets_tried.size()))
+      quiets_tried[static_cast<size_t>(quiets_count++)] = m;
     if (v > alpha) {
       if (quiet && !in_check) {
         uint32_t& counter = p.history(mover);
@@ -306,6 +320,10 @@ int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
       }
       if (v >= beta) {
         bound = kBoundLower;
+        if (quiet && !in_check && depth > 0) {
+          UpdateQuietHistory(side, m, depth, true);
+          for (int i = 0; i < quiets_count; ++i) UpdateQuietHistory(side, quiets_tried[static_cast<size_t>(i)], depth, false);
+        }
         return true;
       }
       alpha = v;
@@ -422,8 +440,25 @@ int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
       if (run(MoveGenerator(GenKind::kEnPassant, p), skip_tried)) goto done;
     } else {
       if (run(MoveGenerator(GenKind::kCaptures, p), skip_tried)) goto done;
-      if (run(MoveGenerator(GenKind::kQuiet, p), [&](const Move& m) { return is_tt(m) || is_killer(m); }))
-        goto done;
+      // Quiet moves, the best of the history first (ties in the generator's order).
+      std::array<Move, kMaxRootMoves> list;
+      std::array<int32_t, kMaxRootMoves> score;
+      int count = 0;
+      MoveGenerator quiet(GenKind::kQuiet, p);
+      Move m;
+      while (count < kMaxRootMoves && quiet.Next(p, m)) {
+        if (is_tt(m) || is_killer(m)) continue;
+        const int32_t h = QuietHistory(side, m);
+        int i = count++;
+        for (; i > 0 && score[static_cast<size_t>(i - 1)] < h; --i) {
+          list[static_cast<size_t>(i)] = list[static_cast<size_t>(i - 1)];
+          score[static_cast<size_t>(i)] = score[static_cast<size_t>(i - 1)];
+        }
+        list[static_cast<size_t>(i)] = m;
+        score[static_cast<size_t>(i)] = h;
+      }
+      for (int i = 0; i < count; ++i)
+        if (try_move(list[static_cast<size_t>(i)])) goto done;
     }
   }
 
