@@ -362,12 +362,14 @@ int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
   if (full_width && info_.null_reduction != 0 && !info_.null_forbidden && rec.from != rec.to &&
       (rec.signature & 0xFF) != 0 && stand + info_.eval_offset >= beta) {
     p.MakeNullMove(info_.null_offset);
-    int child_depth = depth - info_.null_reduction;
+    // Reduced by one more ply for every four of depth beyond two.
+    int child_depth = depth - info_.null_reduction - std::max(0, depth - 2) / 4;
     if (child_depth <= 0) child_depth = -1;
     const int32_t v = -Node(ply + 1, child_depth, -beta, -beta + 8);
     p.UnmakeNullMove();
     if (!aborted_ && v >= beta) {
-      best = v;
+      // A mate found after passing is no proof of one: the node only stands above beta.
+      best = v >= kMateBound ? beta : v;
       bound = kBoundLower;
       goto done;
     }
