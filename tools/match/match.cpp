@@ -8,6 +8,7 @@
 //   zh_match --engine <ZelkoHome2.eng> --opponent <command> --protocol uci|xboard
 //            [--games N] [--first N] [--time S] [--inc S] [--openings FILE] [--pgn FILE]
 //            [--hash KB] [--sprt elo0,elo1[,alpha,beta]] [--timelog FILE] [--moves N]
+//            [--uci-option NAME=VALUE]...
 //   zh_match --engine <ZelkoHome2.eng> --engine2 <other module file> ...
 //
 // With --engine2 the opponent is a second module loaded the same way (a copy of the
@@ -22,6 +23,9 @@
 // whole seconds that the request tells it, and the milliseconds from posting the
 // request to the report that its search has started and to the report that it is done
 // (the time that its clock is charged), and the moves to go that it was told.
+//
+// Each --uci-option is sent to a UCI opponent as "setoption" after its "uciok", for
+// example UCI_LimitStrength=true and UCI_Elo=2000.
 //
 // With --sprt the match is a sequential test: after each game the log-likelihood
 // ratio is printed, and the match ends as soon as it crosses a bound (--games is then
@@ -280,7 +284,8 @@ class Process {
 // The outside engine's side of a game over UCI or xboard.
 class Opponent {
  public:
-  Opponent(const std::string& command, bool xboard, int64_t base_ms, int64_t inc_ms)
+  Opponent(const std::string& command, bool xboard, int64_t base_ms, int64_t inc_ms,
+           const std::vector<std::string>& uci_options)
       : process_(command), xboard_(xboard), base_ms_(base_ms), inc_ms_(inc_ms) {
     std::string line;
     if (xboard_) {
@@ -293,6 +298,11 @@ class Opponent {
     } else {
       process_.Send("uci");
       while (process_.ReadLine(line, 10000) && line != "uciok") {
+      }
+      for (const std::string& option : uci_options) {
+        const size_t eq = option.find('=');
+        process_.Send("setoption name " + option.substr(0, eq) +
+                      (eq == std::string::npos ? "" : " value " + option.substr(eq + 1)));
       }
     }
   }
@@ -412,6 +422,7 @@ struct Result {
 
 struct Options {
   std::string engine, engine2, opponent, protocol = "xboard", openings, pgn = "match.pgn", timelog;
+  std::vector<std::string> uci_options;
   int games = 2, hash_kb = 16384;
   int moves = 0;  // moves per repeating control; 0: the whole game
   int first = 0;  // number of the first game, so that runs side by side share the openings
@@ -568,7 +579,7 @@ int Run(const Options& o) {
   const std::string opponent_name = second ? o.engine2.substr(o.engine2.find_last_of('/') + 1) : o.opponent;
   auto start_opponent = [&] {
     return std::make_unique<Opponent>(o.opponent, o.protocol == "xboard", static_cast<int64_t>(o.time_s * 1000),
-                                      static_cast<int64_t>(o.inc_s * 1000 + 0.5));
+                                      static_cast<int64_t>(o.inc_s * 1000 + 0.5), o.uci_options);
   };
   std::unique_ptr<Opponent> opponent = second ? nullptr : start_opponent();
   int restarts = 0;           // in a row, on the same game
@@ -670,6 +681,7 @@ int main(int argc, char** argv) {
     else if (key == "--first") o.first = std::atoi(value.c_str());
     else if (key == "--timelog") o.timelog = value;
     else if (key == "--moves") o.moves = std::atoi(value.c_str());
+    else if (key == "--uci-option") o.uci_options.push_back(value);
     else if (key == "--sprt") {
       if (!zh::match::ParseSprt(value.c_str(), o.sprt_bounds)) {
         std::cerr << "--sprt wants elo0,elo1[,alpha,beta] with elo0 < elo1\n";
@@ -685,7 +697,7 @@ int main(int argc, char** argv) {
   if (o.engine.empty() || (o.opponent.empty() && o.engine2.empty())) {
     std::cerr << "usage: zh_match --engine FILE (--opponent COMMAND [--protocol uci|xboard] | --engine2 FILE) [--games N]"
                  " [--first N] [--time S] [--inc S] [--openings FILE] [--pgn FILE] [--hash KB]"
-                 " [--sprt elo0,elo1[,alpha,beta]] [--timelog FILE] [--moves N]\n";
+                 " [--sprt elo0,elo1[,alpha,beta]] [--timelog FILE] [--moves N] [--uci-option NAME=VALUE]...\n";
     return 2;
   }
   if (o.moves < 0 || (o.moves > 0 && o.engine2.empty() && o.protocol == "xboard")) {

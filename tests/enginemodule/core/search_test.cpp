@@ -368,9 +368,9 @@ TEST(SearchRuns, HardLimitEndsTheFirstIteration) {
 }
 
 TEST(SearchRuns, ExtendedLinesEndAtTheLastPly) {
-  DeepSearch unbounded(kExtendingPosition, 100, 1'000'000);
-  EXPECT_EQ(unbounded.Run(8), kMaxPly);
-  EXPECT_LT(unbounded.completed, 8);  // the eighth iteration does not end within the budget
+  DeepSearch unbounded(kExtendingPosition, 100, 3'000'000);
+  EXPECT_EQ(unbounded.Run(11), kMaxPly);
+  EXPECT_LT(unbounded.completed, 11);  // the eleventh iteration does not end within the budget
 
   DeepSearch bounded(kExtendingPosition, 2, 1'000'000);
   const int deepest = bounded.Run(7);

@@ -36,6 +36,11 @@ bool SameSquares(const Move& a, const Move& b) { return a.from == b.from && a.to
 // must reach alpha for the move to be searched.
 constexpr int32_t kFutilityMargin[3] = {0, 256, 512};
 
+// A null-window node this close to the leaves whose static value stands this margin
+// per ply of depth above beta fails high without a search.
+constexpr int kStaticCutDepth = 4;
+constexpr int32_t kStaticCutMargin = 192;
+
 // Plies by which the n-th move searched at a node of the depth is reduced.
 int Reduction(int depth, int n) {
   static const auto table = [] {
@@ -101,6 +106,7 @@ void Search::PrepareRun(int selectivity, int aggressiveness, const std::function
   ApplyAggressiveness(p, aggressiveness);
   killers_.fill({});
   best_.fill({});
+  std::fill(quiet_history_.begin(), quiet_history_.end(), 0);
   for (auto& row : pv_) row.fill(0);
   for (auto& row : root_lines_) row.fill(0);
   countdown_ = kTimeCountdown;
@@ -167,6 +173,14 @@ int Search::selective_depth() const {
   int n = 0;
   while (n + 1 < static_cast<int>(reached_.size()) && reached_[static_cast<size_t>(n + 1)]) ++n;
   return n;
+}
+
+void Search::UpdateQuietHistory(int side, const Move& m, int depth, bool good) {
+  constexpr int32_t kLimit = 16384;
+  const int32_t bonus = std::min(depth * depth, 400);
+  int32_t& h = QuietHistory(side, m);
+  // Pulled toward the limit by less the nearer it is, so that it never passes it.
+  h += (good ? bonus : -bonus) - h * bonus / kLimit;
 }
 
 void Search::UpdatePv(int ply, const Move& move) {
@@ -240,6 +254,9 @@ int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
   const Move two_up = ply >= 2 ? best_[static_cast<size_t>(ply - 2)] : Move{};
 
   int searched = 0;
+  // The quiet moves searched so far at this node (for the history).
+  std::array<Move, 64> quiets_tried;
+  int quiets_count = 0;
   auto is_tt = [&](const Move& m) { return has_tt && SameSquares(m, tt_move); };
   auto is_killer = [&](const Move& m) {
     return (killer.from != killer.to && SameSquares(m, killer_move)) || (two_up.from != two_up.to && SameSquares(m, two_up));
@@ -282,7 +299,12 @@ int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
       // A late quiet move that gives no check is first searched shallower, by more the
       // deeper the node and the later the move, against alpha alone; only a move that
       // beats alpha there is searched again at full depth.
-      const int r = plain_quiet && depth >= 3 && searched > 3 ? std::min(Reduction(depth, searched), child_depth) : 0;
+      // A move with a bad history is reduced a ply more, one with a good history a ply less.
+      int r = 0;
+      if (plain_quiet && depth >= 3 && searched > 3) {
+        const int32_t h = QuietHistory(side, m);
+        r = std::clamp(Reduction(depth, searched) + (h < 0 ? 1 : 0) - (h >= 2048 ? 1 : 0), 0, child_depth);
+      }
       if (r > 0) {
         v = -Node(ply + 1, child_depth - r, -alpha - 8, -alpha);
         if (!aborted_ && v > alpha) v = -Node(ply + 1, child_depth, -beta, -alpha);
@@ -293,6 +315,8 @@ int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
     p.UnmakeMove();
     if (aborted_) return true;
     if (v > best) best = v, best_move = m;
+    if (quiet && v < beta && quiets_count < static_cast<int>(quiets_tried.size()))
+      quiets_tried[static_cast<size_t>(quiets_count++)] = m;
     if (v > alpha) {
       if (quiet && !in_check) {
         uint32_t& counter = p.history(mover);
@@ -301,6 +325,10 @@ int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
       }
       if (v >= beta) {
         bound = kBoundLower;
+        if (quiet && !in_check && depth > 0) {
+          UpdateQuietHistory(side, m, depth, true);
+          for (int i = 0; i < quiets_count; ++i) UpdateQuietHistory(side, quiets_tried[static_cast<size_t>(i)], depth, false);
+        }
         return true;
       }
       alpha = v;
@@ -328,16 +356,25 @@ int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
     return false;
   };
 
+  // Static cut: near the leaves, a side that stands far above beta keeps its lead.
+  if (full_width && depth <= kStaticCutDepth && beta - alpha == 8 && std::abs(beta) < kMateBound &&
+      stand - kStaticCutMargin * depth >= beta) {
+    best = stand;
+    bound = kBoundLower;
+    goto done;
+  }
   // Null move.
   if (full_width && info_.null_reduction != 0 && !info_.null_forbidden && rec.from != rec.to &&
       (rec.signature & 0xFF) != 0 && stand + info_.eval_offset >= beta) {
     p.MakeNullMove(info_.null_offset);
-    int child_depth = depth - info_.null_reduction;
+    // Reduced by one more ply for every four of depth beyond two.
+    int child_depth = depth - info_.null_reduction - std::max(0, depth - 2) / 4;
     if (child_depth <= 0) child_depth = -1;
     const int32_t v = -Node(ply + 1, child_depth, -beta, -beta + 8);
     p.UnmakeNullMove();
     if (!aborted_ && v >= beta) {
-      best = v;
+      // A mate found after passing is no proof of one: the node only stands above beta.
+      best = v >= kMateBound ? beta : v;
       bound = kBoundLower;
       goto done;
     }
@@ -410,8 +447,25 @@ int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
       if (run(MoveGenerator(GenKind::kEnPassant, p), skip_tried)) goto done;
     } else {
       if (run(MoveGenerator(GenKind::kCaptures, p), skip_tried)) goto done;
-      if (run(MoveGenerator(GenKind::kQuiet, p), [&](const Move& m) { return is_tt(m) || is_killer(m); }))
-        goto done;
+      // Quiet moves, the best of the history first (ties in the generator's order).
+      std::array<Move, kMaxRootMoves> list;
+      std::array<int32_t, kMaxRootMoves> score;
+      int count = 0;
+      MoveGenerator quiet(GenKind::kQuiet, p);
+      Move m;
+      while (count < kMaxRootMoves && quiet.Next(p, m)) {
+        if (is_tt(m) || is_killer(m)) continue;
+        const int32_t h = QuietHistory(side, m);
+        int i = count++;
+        for (; i > 0 && score[static_cast<size_t>(i - 1)] < h; --i) {
+          list[static_cast<size_t>(i)] = list[static_cast<size_t>(i - 1)];
+          score[static_cast<size_t>(i)] = score[static_cast<size_t>(i - 1)];
+        }
+        list[static_cast<size_t>(i)] = m;
+        score[static_cast<size_t>(i)] = h;
+      }
+      for (int i = 0; i < count; ++i)
+        if (try_move(list[static_cast<size_t>(i)])) goto done;
     }
   }
 

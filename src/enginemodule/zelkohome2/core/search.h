@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "enginemodule/zelkohome2/core/engine.h"
 #include "enginemodule/zelkohome2/core/root.h"
@@ -130,6 +131,12 @@ class Search {
   void ReportMainLine();
   bool Stopped();
   void SetExtensionLimit(int depth);
+  // The quiet-move history of a side: raised for a move that cut off, lowered for the
+  // quiet moves searched before it at that node.
+  int32_t& QuietHistory(int side, const Move& m) {
+    return quiet_history_[static_cast<size_t>(side * 128 * 128 + m.from * 128 + m.to)];
+  }
+  void UpdateQuietHistory(int side, const Move& m, int depth, bool good);
 
   Engine& engine_;
   TranspositionTable tt_;
@@ -151,6 +158,7 @@ class Search {
   std::array<std::array<CoreMove, kPvLength + 1>, kPvLength + 2> pv_{};
   std::array<std::array<CoreMove, kPvLength + 1>, kMaxRootMoves> root_lines_{};
   std::array<bool, kPlyRecords + 2> reached_{};
+  std::vector<int32_t> quiet_history_ = std::vector<int32_t>(2 * 128 * 128);
 };
 
 // Core move word of a move at the current position (before it is made).
