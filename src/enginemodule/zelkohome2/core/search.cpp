@@ -299,12 +299,7 @@ int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
       // A late quiet move that gives no check is first searched shallower, by more the
       // deeper the node and the later the move, against alpha alone; only a move that
       // beats alpha there is searched again at full depth.
-      // A move with a bad history is reduced a ply more, one with a good history a ply less.
-      int r = 0;
-      if (plain_quiet && depth >= 3 && searched > 3) {
-        const int32_t h = QuietHistory(side, m);
-        r = std::clamp(Reduction(depth, searched) + (h < 0 ? 1 : 0) - (h >= 2048 ? 1 : 0), 0, child_depth);
-      }
+      const int r = plain_quiet && depth >= 3 && searched > 3 ? std::min(Reduction(depth, searched), child_depth) : 0;
       if (r > 0) {
         v = -Node(ply + 1, child_depth - r, -alpha - 8, -alpha);
         if (!aborted_ && v > alpha) v = -Node(ply + 1, child_depth, -beta, -alpha);
