@@ -45,6 +45,7 @@ const char* ComposerSubFolder(uint32_t random) { return kSubFolders[random % 10]
 
 MusicPlayer::MusicPlayer(MidiPlayer& player, std::string musicFolder)
     : player_(player), musicFolder_(std::move(musicFolder)) {
+  available_ = player_.IsAvailable();
   composerFolder_ = Below(musicFolder_, kComposerFolder);
   nextPiece_ = Timers().MakeTimer([this] { Poll(); });
 }
@@ -92,14 +93,8 @@ bool MusicPlayer::PlayFile(const std::string& path, bool showErrors) {
   return true;
 }
 
-bool MusicPlayer::IsAvailable() {
-  // The synthesiser reads its sound font to answer: asked when music is first wanted.
-  if (!checked_) available_ = player_.IsAvailable(), checked_ = true;
-  return available_;
-}
-
 bool MusicPlayer::PlayIntro() {
-  if (!IsAvailable()) {
+  if (!available_) {
     ErrorBox(GetMessageText(msg::M_NO_MIDI_SEQUENCER));
     return false;
   }
@@ -116,7 +111,7 @@ bool MusicPlayer::PlayFromList(const TalkItem& list, uint32_t index) {
 
 void MusicPlayer::PlayRandomIntro() {
   autoNext_ = false;
-  if (!IsAvailable()) return;
+  if (!available_) return;
   TalkItem list(kMaxMidiFiles, 0);
   ListMidiFiles(Below(musicFolder_, kIntroFolder), list);
   PlayFromList(list, static_cast<uint32_t>(CurrentMinute()));
@@ -124,14 +119,14 @@ void MusicPlayer::PlayRandomIntro() {
 
 void MusicPlayer::PlayRandomPiece() {
   autoNext_ = false;
-  if (!IsAvailable()) return;
+  if (!available_) return;
   TalkItem list(kMaxMidiFiles, 0);
   ListMidiFiles(musicFolder_, list);
   if (list.Count() > 0) PlayFromList(list, Random().Next());
 }
 
 int MusicPlayer::Poll() {
-  if (!IsAvailable() || player_.IsPlaying()) return 0;
+  if (!available_ || player_.IsPlaying()) return 0;
   TalkItem list(kMaxMidiFiles, 0);
   ListMidiFiles(Below(composerFolder_, ComposerSubFolder(Random().Next())), list);
   autoNext_ = true;
@@ -147,7 +142,7 @@ int MusicPlayer::Poll() {
 void MusicPlayer::CloseAll() {
   autoNext_ = false;
   nextPiece_->Stop();
-  if (checked_ && available_) player_.Close();
+  if (available_) player_.Close();
 }
 
 void MusicPlayer::OnPieceEnd(bool ok) {

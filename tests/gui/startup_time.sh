@@ -2,8 +2,7 @@
 # The start of the program on a virtual screen of 1600x1000 for a returning user with
 # the logon off: one start to warm the disk cache, then five timed starts from the
 # launch to the game window's layout file. Each start must lay the window out; the
-# times, their median, the median of each slow start-up step and the resident memory
-# 5 s after the last start are printed
+# times, their median and the resident memory 5 s after the last start are printed
 # (the start-up trace of each start goes to its own log in the artifact folder), and
 # the video libraries must not be loaded by then.
 #
@@ -73,16 +72,4 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
   done
   sorted=($(printf "%s\n" "${times[@]}" | sort -n))
   echo "start to laid-out game window (ms): ${times[*]}; median ${sorted[2]}"
-  # The median of each step over the timed starts, for the steps of 5 ms or more.
-  for run in 1 2 3 4 5; do
-    sed -n "s/^.*start-up \([0-9]*\) \(.*\): \([0-9.]*\) ms.*$/\1|\2|\3/p" \
-      "$ARTIFACTS/startup_trace_$run.txt" 2>/dev/null
-  done | sort -t"|" -k1,1n -k3,3g | awk -F"|" '"'"'
-    { ms[$1] = ms[$1] " " $3; name[$1] = $2; n[$1]++ }
-    END {
-      for (s = 1; s <= 40; s++) if (n[s] > 0) {
-        split(substr(ms[s], 2), v, " "); m = v[int((n[s] + 1) / 2)]
-        if (m >= 5) printf "step %d %s: median %.1f ms\n", s, name[s], m
-      }
-    }'"'"'
 '

@@ -331,32 +331,6 @@ TEST(MessageLog, LinesGoToTheWindowAndTheProtocolFile) {
   EXPECT_EQ(blocked.Window()->Lines().Line(0), "shown");
 }
 
-// Quiet lines open no window: they wait for the window that a later line opens, go
-// into an open window without raising it, and reach the file at once.
-TEST(MessageLog, QuietLinesOpenNoWindowAndShowInTheNextOne) {
-  test::RecordingServices rec;
-  Folder folder;
-  const std::string path = (folder.root / "protocol.txt").string();
-  MessageLog log(nullptr, path);
-  log.AddLineQuietly("no audio");
-  EXPECT_EQ(log.Window(), nullptr);
-  std::stringstream bytes;
-  bytes << std::ifstream(path, std::ios::binary).rdbuf();
-  EXPECT_EQ(bytes.str(), "no audio\r\n");
-  log.AddLine("job");
-  ASSERT_NE(log.Window(), nullptr);
-  log.AddLineQuietly("later");
-  QStringList lines;
-  for (int row = 0; row < log.Window()->Lines().rowCount(); ++row) lines << log.Window()->Lines().Line(row);
-  EXPECT_EQ(lines, (QStringList{"no audio", "job", "later"}));
-  // Cleared lines stay cleared in the next window too.
-  log.CloseAll();
-  log.AddLineQuietly("dropped");
-  log.Clear();
-  log.AddLine("fresh");
-  EXPECT_EQ(log.Window()->Lines().rowCount(), 1);
-}
-
 TEST(DumpWindow, SitsBottomRightHiddenUntilItsFirstNumberedLine) {
   EXPECT_EQ(AddDumpText("lost"), nullptr);
   DumpWindow* w = CreateDumpWindow(nullptr, "Internal messages:", QSize(1024, 768));

@@ -107,8 +107,6 @@ void MessageLog::SetParent(QWidget* parent) {
 MessageLogWindow& MessageLog::Show() {
   if (!window_) {
     window_ = new MessageLogWindow(frame_, *this);
-    for (const std::string& line : waiting_) window_->Lines().Append(ToQt(line));
-    waiting_.clear();
     window_->show();
     window_->raise();
   }
@@ -130,16 +128,6 @@ void MessageLog::AddLine(const std::string& text) {
   closedByUser_ = false;
 }
 
-void MessageLog::AddLineQuietly(const std::string& text) {
-  if (window_) {
-    window_->Lines().Append(ToQt(text));
-    window_->ShowLast();
-  } else {
-    waiting_.push_back(text);
-  }
-  file_.WriteLine(text);
-}
-
 void MessageLog::ReplaceLastLine(const std::string& text) {
   MessageLogWindow& w = Show();
   LineModel& lines = w.Lines();
@@ -153,7 +141,6 @@ void MessageLog::ReplaceLastLine(const std::string& text) {
 
 void MessageLog::Clear() {
   if (window_) window_->Lines().Clear();
-  waiting_.clear();
   closedByUser_ = false;
 }
 

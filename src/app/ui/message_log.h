@@ -67,9 +67,6 @@ class MessageLog {
 
   void SetParent(QWidget* parent);
   void AddLine(const std::string& text);
-  // Adds the line to the log's text and file without opening or raising its window:
-  // an open window shows it at once, a window opened later shows it among the first.
-  void AddLineQuietly(const std::string& text);
   // Appends the text to the last line; the file gets only the text.
   void ReplaceLastLine(const std::string& text);
   void AddEmptyLine() { AddLine(std::string()); }
@@ -90,7 +87,6 @@ class MessageLog {
 
   QPointer<QWidget> frame_;
   QPointer<MessageLogWindow> window_;
-  std::vector<std::string> waiting_;  // quiet lines until the window is made
   bool closedByUser_ = false;
   ProtocolFile file_;
 };

@@ -114,13 +114,9 @@ void QtAudioSink::Report(bool ok) {
       Qt::QueuedConnection);
 }
 
-std::unique_ptr<AudioSink> MakeAudioSink(const std::function<void(std::string_view)>& log) {
+std::unique_ptr<AudioSink> MakeAudioSink() {
   if (!HasAudioOutput()) {
-    const std::string line = GetMessageText(msg::M_NO_AUDIO_OUTPUT);
-    if (log)
-      log(line);
-    else
-      LogLine(line);
+    LogLine(GetMessageText(msg::M_NO_AUDIO_OUTPUT));
     return std::make_unique<NullAudioSink>();
   }
   return std::make_unique<QtAudioSink>();
