@@ -32,8 +32,8 @@ not include those:
   src/engines outside its ui/       -> board/ui
   src/coach outside its ui/         -> src/coach/ui, src/app/ui
 
-The arrows that still run up, each until its files move (the engines' dialogs on the
-dialog bases and the help viewer under app/ui, the game window's coach remarks), are
+The arrows that still run up, each until its files move (the game window's coach
+remarks), are
 listed in UPWARD_FOR_NOW by the folder pair and the included folder prefix.
 Prints each offending line and exits 1 when there is one.
 """
@@ -61,7 +61,6 @@ FLOOR = {folder: level for level, names in enumerate(FLOORS) for folder in names
 # (folder of the including file, prefix of the included path): arrows up that stay
 # until their files move.
 UPWARD_FOR_NOW = [
-    ("src/engines/ui/", "app/ui/"),
     ("src/gamewindow/ui/", "coach/"),
 ]
 
