@@ -32,9 +32,6 @@ not include those:
   src/engines outside its ui/       -> board/ui
   src/coach outside its ui/         -> src/coach/ui, src/app/ui
 
-The arrows that still run up, each until its files move (the engines' dialogs on the
-dialog bases and the help viewer under app/ui, the game window's coach remarks), are
-listed in UPWARD_FOR_NOW by the folder pair and the included folder prefix.
 Prints each offending line and exits 1 when there is one.
 """
 import os
@@ -58,13 +55,6 @@ FLOORS = [
 ]
 FLOOR = {folder: level for level, names in enumerate(FLOORS) for folder in names}
 
-# (folder of the including file, prefix of the included path): arrows up that stay
-# until their files move.
-UPWARD_FOR_NOW = [
-    ("src/engines/ui/", "app/ui/"),
-    ("src/gamewindow/ui/", "coach/"),
-]
-
 FORBIDDEN = [
     ("src/shell/", re.compile(r"^(?!(core|shell)/)")),
     ("src/widgets/", re.compile(r"^(?!(core|shell|widgets)/)")),
@@ -87,10 +77,7 @@ def runs_up(rel, target):
     included = target.split("/")[0]
     if source not in FLOOR or included not in FLOOR:
         return False
-    if FLOOR[included] <= FLOOR[source]:
-        return False
-    return not any(rel.startswith(folder) and target.startswith(prefix)
-                   for folder, prefix in UPWARD_FOR_NOW)
+    return FLOOR[included] > FLOOR[source]
 
 
 def offences(root):

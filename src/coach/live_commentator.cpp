@@ -3,10 +3,12 @@
 #include <cstdlib>
 
 #include "shell/app_params.h"
+#include "shell/coach_voice.h"
 #include "coach/chatter.h"
 #include "coach/patterns.h"
 #include "coach/pawn_structure.h"
 #include "coach/sound_effects.h"
+#include "coach/talk_item.h"
 #include "core/rules/square_list.h"
 #include "core/services.h"
 #include "database/eco_table.h"
@@ -25,6 +27,50 @@ LiveCommentator*& CurrentCommentator() {
 
 LiveVoice& InstalledVoice() {
   static LiveVoice voice;
+  return voice;
+}
+
+// The game window's coach: the installed voice's coach words the remarks, the
+// program's commentator takes the scores per ply.
+class WindowVoice final : public CoachVoice {
+ public:
+  std::string EventRemark(int event, bool speak) override {
+    Chatter* chatter = TheChatter();
+    if (!chatter) return {};
+    chatter->SayEvent(event, {});
+    return Spoken(*chatter, speak);
+  }
+
+  std::string MarginRemark(int userMargin, bool speak) override {
+    Chatter* chatter = TheChatter();
+    if (!chatter) return {};
+    if (userMargin >= 0)
+      chatter->SayUserBetter(userMargin);
+    else
+      chatter->SayEngineBetter(-userMargin);
+    return Spoken(*chatter, speak);
+  }
+
+  void SetEvalHistory(std::function<const EvalHistory*()> evals) override {
+    if (LiveCommentator* live = LiveCommentator::Current()) live->SetEvalHistory(std::move(evals));
+  }
+
+ private:
+  static Chatter* TheChatter() {
+    const LiveVoice& voice = InstalledVoice();
+    return voice.chatter ? voice.chatter() : nullptr;
+  }
+
+  // The composed remark; with `speak` its prepared talk follows what is being spoken.
+  static std::string Spoken(Chatter& chatter, bool speak) {
+    std::string text = chatter.GetText();
+    if (speak) chatter.SpeakText(kTalkAppend);
+    return text;
+  }
+};
+
+WindowVoice& TheWindowVoice() {
+  static WindowVoice voice;
   return voice;
 }
 
@@ -97,11 +143,13 @@ struct LiveCommentator::MoveFacts {
 LiveCommentator::LiveCommentator(Links links)
     : links_(std::move(links)), previous_(CurrentCommentator()) {
   CurrentCommentator() = this;
+  SetCoachVoice(&TheWindowVoice());
   StartGame();
 }
 
 LiveCommentator::~LiveCommentator() {
   if (CurrentCommentator() == this) CurrentCommentator() = previous_;
+  if (!CurrentCommentator() && InstalledCoachVoice() == &TheWindowVoice()) SetCoachVoice(nullptr);
 }
 
 LiveCommentator* LiveCommentator::Current() {

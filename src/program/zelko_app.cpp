@@ -46,7 +46,7 @@
 #include "app/ui/delayed_call.h"
 #include "app/ui/feedback_dialog.h"
 #include "program/frame_geometry.h"
-#include "app/ui/help_viewer.h"
+#include "widgets/help_viewer.h"
 #include "app/ui/logon_dialog.h"
 #include "app/ui/message_log.h"
 #include "app/ui/sys_info_dialog.h"
@@ -1007,6 +1007,7 @@ void ZelkoApp::RemoveMessageHook() { QObject::disconnect(displayHook_); }
 // ---- services of the GUI thread ----
 
 QWidget* ZelkoApp::CurrentWorkWindow() { return current_; }
+QWidget* ZelkoApp::MainFrame() { return frame_.get(); }
 
 void ZelkoApp::SetGameRefreshFlag() {
   if (gameWindow_) gameWindow_->refreshOnActivate = true;

@@ -190,6 +190,7 @@ class ZelkoApp final : public FrameOwner, public StatusService, public AppShell 
   FeedbackService* Feedback() { return feedback_.get(); }
 
   AppWindow* Frame() override { return frame_.get(); }
+  QWidget* MainFrame() override;
   WorkWindowFrame* GameWindow() override { return gameWindow_.get(); }
   WorkWindowFrame* DBWindow() override { return dbWindow_.get(); }
   AppParams* App() override { return appParams_.get(); }

@@ -15,7 +15,7 @@
 #include "shell/help_ids.h"
 #include "shell/message_ids.h"
 #include "shell/playing_params.h"
-#include "app/ui/help_viewer.h"
+#include "widgets/help_viewer.h"
 #include "app/ui/options_dialog.h"
 #include "engines/ui/clock_dialogs.h"
 #include "app_ui/qt_app.h"

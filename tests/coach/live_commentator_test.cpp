@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "shell/app_params.h"
+#include "shell/coach_voice.h"
 #include "coach/chatter.h"
 #include "coach/coach_games.h"
 #include "coach/numbered_scripts.h"
@@ -818,6 +819,30 @@ TEST_F(LiveCommentatorTest, MoveRemarksHoldInStockfishAndThePawnFacts) {
       }
     }
   }
+}
+
+// The game window reaches the coach through the voice that lives as long as a
+// commentator does; its score link goes to the current commentator.
+TEST(CoachVoiceOfTheWindow, LivesWithTheCommentatorsAndLinksTheCurrentOnesScores) {
+  ASSERT_EQ(InstalledCoachVoice(), nullptr);
+  EvalHistory history;
+  {
+    LiveCommentator outer;
+    CoachVoice* voice = InstalledCoachVoice();
+    ASSERT_NE(voice, nullptr);
+    {
+      LiveCommentator inner;
+      voice->SetEvalHistory([&] { return &history; });
+      EXPECT_EQ(inner.Evals(), &history);
+      EXPECT_EQ(outer.Evals(), nullptr);
+    }
+    EXPECT_EQ(InstalledCoachVoice(), voice);
+    // No coach installed: no remark, and nothing is spoken.
+    SetLiveVoice({});
+    EXPECT_EQ(voice->EventRemark(13, true), "");
+    EXPECT_EQ(voice->MarginRemark(150, true), "");
+  }
+  EXPECT_EQ(InstalledCoachVoice(), nullptr);
 }
 
 }  // namespace

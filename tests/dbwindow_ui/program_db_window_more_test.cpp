@@ -22,7 +22,7 @@
 #include "analysis/ui/analysis_dialogs.h"
 #include "analysis/ui/game_analysis_dialog.h"
 #include "shell/message_ids.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 #include "core/rules/movelist.h"
 #include "core/rules/notation.h"
 #include "core/toolbox/profile_file.h"

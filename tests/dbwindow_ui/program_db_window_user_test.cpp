@@ -26,7 +26,7 @@
 #include "app/title_layout.h"
 #include "app/ui/title_bars.h"
 #include "widgets/frames.h"
-#include "app/ui/help_viewer.h"
+#include "widgets/help_viewer.h"
 #include "app/ui/overview_dialog.h"
 #include "database/game/game_header.h"
 #include "database/game/game_item.h"
@@ -402,12 +402,15 @@ TEST(ProgramDbWindowUser, RowKeysShowTheOverviewAndEditHeaderAndMedals) {
 // Help button opens the dialog's page there.
 TEST(ProgramDbWindowUser, F1AndHelpButtonsOpenPagesInTheProgram) {
   UserFixture f;
-  f.Run([&](ZelkoApp&, DBWindow& window) {
+  f.Run([&](ZelkoApp& app, DBWindow& window) {
     window.setFocus();
     QTest::keyClick(&window, Qt::Key_F1);
     HelpWindow* help = CurrentHelpWindow();
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
+    // Without a modal dialog the help window belongs to the main frame.
+    ASSERT_NE(app.MainFrame(), nullptr);
+    EXPECT_EQ(help->parentWidget(), app.MainFrame());
     EXPECT_EQ(fs::path(help->CurrentPage().toStdString()).filename(), std::to_string(help::kDatabaseWindow) + ".html");
     EXPECT_TRUE(help->Browser().toPlainText().contains("The database window"));
     DriveNext<ModalDialogGAMEATTR>([](ModalDialogGAMEATTR& d) {

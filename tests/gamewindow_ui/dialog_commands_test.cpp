@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "shell/message_file.h"
-#include "app/ui/help_viewer.h"
+#include "widgets/help_viewer.h"
 #include "shell/message_ids.h"
 #include "app/temp_folder.h"
 #include "app/ui/layout_dialog.h"

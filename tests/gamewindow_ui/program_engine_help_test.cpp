@@ -13,7 +13,7 @@
 #include "shell/long_jobs.h"
 #include "shell/message_file.h"
 #include "shell/message_ids.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 #include "app/ui/small_dialogs.h"
 #include "core/rules/movelist.h"
 #include "books/book_manager.h"

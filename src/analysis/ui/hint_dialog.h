@@ -3,7 +3,7 @@
 // and the hint's piece group on the board.
 #pragma once
 
-#include "app/ui/modal_with_palette.h"
+#include "widgets/modal_with_palette.h"
 
 namespace zh {
 

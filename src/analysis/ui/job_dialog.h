@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <utility>
 
-#include "app/ui/modal_with_palette.h"
+#include "widgets/modal_with_palette.h"
 
 class QBoxLayout;
 class QCheckBox;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "analysis/training/question_session.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 #include "core/services.h"
 
 class QLabel;

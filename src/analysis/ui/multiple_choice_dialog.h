@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "analysis/quiz/multiple_choice.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 
 class QLabel;
 class QRadioButton;

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 
 class QCheckBox;
 class QRadioButton;

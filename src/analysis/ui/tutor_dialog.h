@@ -2,7 +2,7 @@
 // allows (with or without marks on the board), go on, or take the move back.
 #pragma once
 
-#include "app/ui/modal_with_palette.h"
+#include "widgets/modal_with_palette.h"
 
 class QCheckBox;
 

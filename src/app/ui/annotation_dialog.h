@@ -6,7 +6,7 @@
 
 #include "app/annotation_texts.h"
 #include "shell/help_ids.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 
 class QRadioButton;
 

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "app/board_color_schemes.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 
 class QCheckBox;
 class QComboBox;

@@ -6,7 +6,7 @@
 
 #include "shell/help_ids.h"
 #include "app/language_switch.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 
 class QListWidget;
 

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "app/layout_choice.h"
-#include "app/ui/modal_with_palette.h"
+#include "widgets/modal_with_palette.h"
 
 class QCheckBox;
 class QSpinBox;

@@ -8,7 +8,7 @@
 
 #include "shell/help_ids.h"
 #include "app/logon.h"
-#include "app/ui/modal_with_palette.h"
+#include "widgets/modal_with_palette.h"
 
 class QCheckBox;
 class QLabel;

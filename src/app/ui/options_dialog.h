@@ -3,7 +3,7 @@
 
 #include "shell/help_ids.h"
 #include "app/options_choice.h"
-#include "app/ui/modal_with_palette.h"
+#include "widgets/modal_with_palette.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "shell/help_ids.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 
 class QLabel;
 

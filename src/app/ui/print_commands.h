@@ -7,7 +7,7 @@
 
 #include "app/print/print_layout.h"
 #include "app/ui/print_device_qt.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -5,7 +5,7 @@
 #include <QPrinter>
 
 #include "app/ui/print_nota.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 
 namespace zh {
 

@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 
 #include "app/print/diagram_marks.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 
 namespace zh {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 
 class QButtonGroup;
 class QCheckBox;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/sys_info.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 
 namespace zh {
 

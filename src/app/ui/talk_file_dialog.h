@@ -7,7 +7,7 @@
 
 #include "shell/app_params.h"
 #include "shell/help_ids.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 
 class QCheckBox;
 class QPushButton;

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "shell/help_ids.h"
-#include "app/ui/modal_with_palette.h"
+#include "widgets/modal_with_palette.h"
 #include "books/book_load_model.h"
 
 namespace zh {

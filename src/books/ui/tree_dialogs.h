@@ -6,7 +6,7 @@
 #include <string>
 
 #include "shell/help_ids.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 
 class QCheckBox;
 class QLabel;

@@ -7,7 +7,7 @@
 #include <array>
 
 #include "shell/help_ids.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 #include "books/commands/tree_dialog_models.h"
 
 class QCheckBox;

@@ -1,7 +1,7 @@
 #include "books/ui/tree_menu.h"
 
 #include "shell/message_ids.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 #include "app/ui/small_widgets.h"
 #include "books/treewindow/tree_menu_items.h"
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 #include "database/masks/search_mask_fields.h"
 
 class QCheckBox;

@@ -8,7 +8,7 @@
 #include "shell/app_params.h"
 #include "shell/help_ids.h"
 #include "shell/message_ids.h"
-#include "app/ui/help_viewer.h"
+#include "widgets/help_viewer.h"
 #include "app/ui/key_map.h"
 #include "app/ui/small_dialogs.h"
 #include "widgets/frames.h"

@@ -6,7 +6,7 @@
 #include <array>
 #include <functional>
 
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 #include "board/ui/piece_sets.h"
 #include "core/rules/board.h"
 #include "dbwindow/motif_input.h"

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "shell/help_ids.h"
-#include "app/ui/modal_with_palette.h"
+#include "widgets/modal_with_palette.h"
 #include "engines/clock_fields.h"
 
 class QSpinBox;

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "app/ui/modal_with_palette.h"
+#include "widgets/modal_with_palette.h"
 #include "engines/computer_options.h"
 
 class QCheckBox;

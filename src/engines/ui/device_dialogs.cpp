@@ -14,7 +14,6 @@
 
 #include "shell/app_params.h"
 #include "shell/message_ids.h"
-#include "app/ui/app_window.h"
 #include "shell/ui/app_shell.h"
 #include "core/services.h"
 #include "database/database.h"
@@ -157,7 +156,7 @@ void ModalDialogDEV_LOAD::Move(bool toLoaded) {
 
 void ModalDialogDEV_LOAD::Apply(DeviceRoster& roster) {
   choice_.afterLoad = [this] {
-    if (AppShell* app = AppShell::Instance(); app && app->Frame()) app->Frame()->update();
+    if (AppShell* app = AppShell::Instance(); app && app->MainFrame()) app->MainFrame()->update();
     update();
   };
   choice_.Apply(roster);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/ui/modal_with_palette.h"
+#include "widgets/modal_with_palette.h"
 #include "engines/device_choice.h"
 
 class QCheckBox;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/ui/modal_with_palette.h"
+#include "widgets/modal_with_palette.h"
 #include "engines/engine_load_choice.h"
 
 class QCheckBox;

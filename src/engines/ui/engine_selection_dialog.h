@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ui/modal_with_palette.h"
+#include "widgets/modal_with_palette.h"
 #include "engines/engine_entry.h"
 #include "engines/installed_engines.h"
 #include "engines/participant_params.h"

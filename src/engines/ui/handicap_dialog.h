@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/ui/modal_with_palette.h"
+#include "widgets/modal_with_palette.h"
 #include "engines/handicap.h"
 
 class QCheckBox;

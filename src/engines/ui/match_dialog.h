@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/modal_with_palette.h"
+#include "widgets/modal_with_palette.h"
 #include "engines/match_settings.h"
 
 class QCheckBox;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/ui/modal_with_palette.h"
+#include "widgets/modal_with_palette.h"
 #include "engines/search_params.h"
 
 class QLabel;

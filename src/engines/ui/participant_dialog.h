@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/ui/modal_with_palette.h"
+#include "widgets/modal_with_palette.h"
 #include "engines/engine_entry.h"
 #include "engines/participant_params.h"
 

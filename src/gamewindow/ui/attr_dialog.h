@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 #include "gamewindow/medal_model.h"
 
 class QCheckBox;

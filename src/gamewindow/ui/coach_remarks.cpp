@@ -1,10 +1,8 @@
 #include "gamewindow/ui/coach_remarks.h"
 
 #include "shell/app_params.h"
+#include "shell/coach_voice.h"
 #include "shell/ui/app_shell.h"
-#include "coach/chatter.h"
-#include "coach/live_commentator.h"
-#include "coach/talk_item.h"
 #include "core/rules/variation.h"
 #include "core/services.h"
 #include "engines/engine_query.h"
@@ -16,18 +14,10 @@ namespace zh {
 
 namespace {
 
-Chatter* TheChatter() {
-  const LiveVoice& voice = InstalledLiveVoice();
-  return voice.chatter ? voice.chatter() : nullptr;
-}
-
-// The composed remark; with "Talk" on its prepared talk is spoken after what is being
-// spoken.
-std::string Spoken(Chatter& chatter) {
-  std::string text = chatter.GetText();
+// With "Talk" on the coach's prepared talk is spoken after what is being spoken.
+bool TalkOn() {
   AppShell* app = AppShell::Instance();
-  if (app && app->App() && app->App()->talk) chatter.SpeakText(kTalkAppend);
-  return text;
+  return app && app->App() && app->App()->talk;
 }
 
 bool ExplainPosition(GameManager& game, const PositionScorer& scorer) {
@@ -41,20 +31,13 @@ bool ExplainPosition(GameManager& game, const PositionScorer& scorer) {
 }  // namespace
 
 std::string CoachEventRemark(int event) {
-  Chatter* chatter = TheChatter();
-  if (!chatter) return {};
-  chatter->SayEvent(event, {});
-  return Spoken(*chatter);
+  CoachVoice* voice = InstalledCoachVoice();
+  return voice ? voice->EventRemark(event, TalkOn()) : std::string();
 }
 
 std::string MarginRemark(int userMargin) {
-  Chatter* chatter = TheChatter();
-  if (!chatter) return {};
-  if (userMargin >= 0)
-    chatter->SayUserBetter(userMargin);
-  else
-    chatter->SayEngineBetter(-userMargin);
-  return Spoken(*chatter);
+  CoachVoice* voice = InstalledCoachVoice();
+  return voice ? voice->MarginRemark(userMargin, TalkOn()) : std::string();
 }
 
 int UserMargin(const EvalValue& whiteView, int engineSide) {

@@ -19,7 +19,7 @@
 #include "app/ui/logon_dialog.h"
 #include "app/ui/options_dialog.h"
 #include "app/ui/print_commands.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/small_widgets.h"
 #include "widgets/bitmap_manager.h"

@@ -9,8 +9,8 @@
 #include "shell/playing_params.h"
 #include "shell/ui/app_shell.h"
 #include "shell/long_jobs.h"
+#include "shell/coach_voice.h"
 #include "board/board_window.h"
-#include "coach/live_commentator.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_views.h"
@@ -263,8 +263,8 @@ void GameWindow::MakePanelParts() {
   search_->SetProfileWidget(profile_);
   rightArea_->SetSearchDisplay(search_);
   // The live commentator's trend remarks read the scores the profile keeps.
-  if (LiveCommentator* live = LiveCommentator::Current())
-    live->SetEvalHistory([this]() -> const EvalHistory* { return profile_ ? &profile_->Model().History() : nullptr; });
+  if (CoachVoice* voice = InstalledCoachVoice())
+    voice->SetEvalHistory([this]() -> const EvalHistory* { return profile_ ? &profile_->Model().History() : nullptr; });
 
   rightArea_->SetClockFactory(
       [this](QWidget* parent, bool digital, QWidget* previous) { return MakeClock(parent, digital, previous); });
@@ -278,7 +278,7 @@ void GameWindow::DropPanelParts() {
   SrchDisplWindow* search = search_;
   search_ = nullptr;
   profile_ = nullptr;
-  if (LiveCommentator* live = LiveCommentator::Current()) live->SetEvalHistory({});
+  if (CoachVoice* voice = InstalledCoachVoice()) voice->SetEvalHistory({});
   if (search && rightArea_) rightArea_->TakePaneWindow(RightAreaWindow::kSearchPane);
   delete search;
 }

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "shell/help_ids.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 #include "board/ui/piece_sets.h"
 #include "gamewindow/position_setup_model.h"
 

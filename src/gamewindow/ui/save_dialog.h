@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "shell/help_ids.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 #include "engines/game/game_views.h"
 #include "gamewindow/save_dialog_model.h"
 

@@ -13,7 +13,7 @@
 #include "shell/message_ids.h"
 #include "shell/playing_params.h"
 #include "widgets/resource_bundle.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 #include "app/ui/small_dialogs.h"
 #include "app/ui/small_widgets.h"
 #include "widgets/bmp_button.h"

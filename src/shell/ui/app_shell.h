@@ -70,6 +70,8 @@ class AppShell {
 
   // The shared objects; null before the start-up stage that makes them.
   virtual AppWindow* Frame() = 0;
+  // The same frame as a plain widget, for code that only owns or repaints windows over it.
+  virtual QWidget* MainFrame() = 0;
   virtual WorkWindowFrame* GameWindow() = 0;
   virtual WorkWindowFrame* DBWindow() = 0;
   virtual MessageLog* Log() = 0;

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "app/ui/modal_with_palette.h"
+#include "widgets/modal_with_palette.h"
 
 namespace zh {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/ui/modal_with_palette.h"
+#include "widgets/modal_with_palette.h"
 
 class QCheckBox;
 class QLabel;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/ui/modal_with_palette.h"
+#include "widgets/modal_with_palette.h"
 #include "tournament/engine_tournament.h"
 
 class QLabel;

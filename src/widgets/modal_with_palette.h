@@ -7,7 +7,7 @@
 #include <QRgb>
 #include <functional>
 
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 
 class QLabel;
 

@@ -1,4 +1,4 @@
-#include "app/ui/help_viewer.h"
+#include "widgets/help_viewer.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -14,8 +14,7 @@
 #include "shell/languages.h"
 #include "shell/locations.h"
 #include "shell/message_ids.h"
-#include "app/ui/app_window.h"
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 #include "shell/ui/app_shell.h"
 #include "core/services.h"
 
@@ -131,7 +130,7 @@ bool ShowHelpFile(const std::string& path) {
   // Over a running modal dialog the window belongs to it, so that it takes input and
   // closes with it; otherwise it belongs to the main window.
   QWidget* owner = QApplication::activeModalWidget();
-  if (!owner && AppShell::Instance()) owner = AppShell::Instance()->Frame();
+  if (!owner && AppShell::Instance()) owner = AppShell::Instance()->MainFrame();
   QPointer<HelpWindow>& window = OpenWindow();
   if (window && window->parentWidget() != owner) {
     window->close();

@@ -1,11 +1,11 @@
-#include "app/ui/resource_dialog.h"
+#include "widgets/resource_dialog.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <string>
 
 #include "shell/message_ids.h"
-#include "app/ui/help_viewer.h"
+#include "widgets/help_viewer.h"
 #include "core/services.h"
 
 namespace zh {

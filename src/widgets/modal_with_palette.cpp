@@ -1,4 +1,4 @@
-#include "app/ui/modal_with_palette.h"
+#include "widgets/modal_with_palette.h"
 
 #include <QLabel>
 #include <QPixmap>
