@@ -700,6 +700,10 @@ int main(int argc, char** argv) {
                  " [--sprt elo0,elo1[,alpha,beta]] [--timelog FILE] [--moves N] [--uci-option NAME=VALUE]...\n";
     return 2;
   }
+  if (!o.uci_options.empty() && (!o.engine2.empty() || o.protocol != "uci")) {
+    std::cerr << "--uci-option is for an opponent run with --protocol uci\n";
+    return 2;
+  }
   if (o.moves < 0 || (o.moves > 0 && o.engine2.empty() && o.protocol == "xboard")) {
     std::cerr << "--moves wants a positive count, and UCI or a second module\n";
     return 2;

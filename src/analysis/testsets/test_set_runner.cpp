@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "analysis/jobs/engine_session.h"
 #include "analysis/testsets/test_set_models.h"
 #include "analysis/testsets/test_set_view.h"
 #include "shell/app_params.h"
@@ -216,12 +217,8 @@ bool TestSetRunner::RunPosition(int32_t number, Database& database) {
   // The stop key's question is asked while the position runs; a Yes stops the run as
   // its Stop button does.
   const WaitEnd end = WaitUntil(
-      [this] {
-        if (solved_ || stopRequested_ || timedOut_) return true;
-        if (ProcessShouldStop()) OnStopRequest();
-        return stopRequested_ != 0;
-      },
-      DeadlineIn(boundMs), watched);
+      [this] { return solved_ || timedOut_ || JobShouldStop(stopRequested_ != 0, *this); }, DeadlineIn(boundMs),
+      watched);
   if (end == WaitEnd::kDeadline && !solved_) timedOut_ = 1;
   if (end == WaitEnd::kQuit || end == WaitEnd::kHostGone) stopRequested_ = 1;
   timer_.reset();
