@@ -23,6 +23,7 @@
 #include <functional>
 
 #include "shell/help_ids.h"
+#include "shell/app_params.h"
 #include "app/title_layout.h"
 #include "app/ui/title_bars.h"
 #include "widgets/frames.h"

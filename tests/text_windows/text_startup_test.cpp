@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "shell/shell_hooks.h"
 #include "app/ui/delayed_call.h"
 #include "app/ui/notation_icons.h"
+#include "app/ui/small_widgets.h"
 #include "app_ui/qt_app.h"
 #include "board/board_marks.h"
 #include "board/ui/board_window_2d.h"
