@@ -20,6 +20,7 @@
 #include "core/toolbox/int_array.h"
 #include "database/game/game_item.h"
 #include "database/headerset/tqg_database.h"
+#include "database/keys/search_booster.h"
 #include "database/masks/search_mask.h"
 #include "database/pgn/pgn_database.h"
 
