@@ -1,14 +1,17 @@
 // The database window's copies from the program's start-up: F5 between two header
 // sets shows the headers and then the annotations going over in the program's
-// progress dialog, and a header set with a search booster keeps the booster filled as
-// games are copied into it one by one; the search button then goes through it and
-// finds what it finds in the same games as PGN.
+// progress dialog. Every header set the program makes has a search booster, filled as
+// games are copied into it one by one or as a block; the search button then goes
+// through it and finds what it finds in the same games as PGN. A reorganisation makes
+// a booster for a set without one, and a damaged or missing booster leaves the search
+// to the plain path without a word.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -97,9 +100,7 @@ TEST(ProgramDbCopy, FastCopyShowsItsProgressAndABoosterIsFilledAndSearched) {
       QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
       ASSERT_NE(window.GetDatabase(), nullptr);
     }
-    // Nothing in the program makes a booster; one made on the new set is filled as the
-    // games of the PGN file go in one by one.
-    ASSERT_EQ(window.GetDatabase()->AsFileDatabase()->OpenSearchBooster(true), 0);
+    // The new set's booster is filled as the games of the PGN file go in one by one.
     select(window, pgn, 2, "*.PGN");
     window.List()->SelectAll();
     services.fileDialogAnswers = {Chosen(boosted.string() + ".tqh", 1, "*.TQH")};
@@ -128,8 +129,67 @@ TEST(ProgramDbCopy, FastCopyShowsItsProgressAndABoosterIsFilledAndSearched) {
                                                       "Annotations 1000/2014", "Annotations 1500/2014",
                                                       "Annotations 2000/2014", "Annotations 2014/2014"}));
     select(window, copy.string() + ".tqh", 1, "*.TQH");
-    EXPECT_EQ(window.GetDatabase()->GetCount(), kEcoGames);
+    auto* copied = dynamic_cast<TqgDatabase*>(window.GetDatabase());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->GetCount(), kEcoGames);
     EXPECT_EQ(search(window, PawnDownMask()), pawnDown);
+    ASSERT_NE(copied->GetSearchBooster(), nullptr);
+    EXPECT_EQ(copied->GetSearchBooster()->RecordCount(), static_cast<uint32_t>(kEcoGames + 1));
+    EXPECT_EQ(search(window, TwoQueensTwoRooksMask()), std::vector<int32_t>{});
+    EXPECT_EQ(copied->GetSearchCounters().boosterRefused, kEcoGames);
+  });
+  std::vector<std::string> errors = services.CallsStartingWith("ErrorBox");
+  std::erase(errors, "ErrorBox: No engine found");
+  EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+TEST(ProgramDbCopy, ReorganisationMakesABoosterAndABrokenOneLeavesThePlainSearch) {
+  ConfigFolder config;
+  RecordingServices services;
+  const fs::path pgn = config.folder / "eco.pgn";
+  WriteNumberedEco(pgn);
+  const fs::path base = config.folder / "set";
+  const std::string booster = base.string() + ".tqb";
+  CopyIntoHeaderSet(services, pgn, base);
+  ASSERT_TRUE(fs::exists(booster));
+  {
+    // A kind that no booster has.
+    std::fstream file(booster, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(4);
+    file.write("\x00\x07\x00\x34", 4);
+  }
+  const auto search = [&](DBWindow& window, const SearchMask& wanted) {
+    auto& mask = dynamic_cast<SearchMask&>(CurrentDatabaseManager()->GetSearchMask());
+    mask = wanted;
+    EXPECT_TRUE(ClickButton(window.ButtonBar(), 22));
+    return dynamic_cast<GamesListWindow*>(window.List())->Model().Results();
+  };
+  RunWithDatabaseWindow(StartOptions(config, services, QSize(1280, 1024)), services, [&](ZelkoApp&, DBWindow& window) {
+    CurrentDatabaseManager()->SetMaskDialogRunner([](SearchCriteria&, bool) { return 1; });
+    services.fileDialogAnswers = {Chosen(base.string() + ".tqh", 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    auto* set = dynamic_cast<TqgDatabase*>(window.GetDatabase());
+    ASSERT_NE(set, nullptr);
+    // Damaged, then missing: the plain path, the same games.
+    const std::vector<int32_t> pawnDown = search(window, PawnDownMask());
+    EXPECT_GT(pawnDown.size(), 20u);
+    EXPECT_EQ(set->GetSearchBooster(), nullptr);
+    EXPECT_EQ(search(window, TwoQueensTwoRooksMask()), std::vector<int32_t>{});
+    EXPECT_EQ(set->GetSearchCounters().boosterRefused, 0);
+    fs::remove(booster);
+    EXPECT_EQ(search(window, PawnDownMask()), pawnDown);
+    EXPECT_EQ(set->GetSearchBooster(), nullptr);
+
+    // The reorganisation makes one, filled from the games.
+    ASSERT_TRUE(ClickButton(window.ButtonBar(), 35));
+    set = dynamic_cast<TqgDatabase*>(window.GetDatabase());
+    ASSERT_NE(set, nullptr);
+    ASSERT_EQ(set->GetCount(), kEcoGames);
+    EXPECT_EQ(search(window, PawnDownMask()), pawnDown);
+    ASSERT_NE(set->GetSearchBooster(), nullptr);
+    EXPECT_EQ(set->GetSearchBooster()->RecordCount(), static_cast<uint32_t>(kEcoGames + 1));
+    EXPECT_EQ(search(window, TwoQueensTwoRooksMask()), std::vector<int32_t>{});
+    EXPECT_EQ(set->GetSearchCounters().boosterRefused, kEcoGames);
   });
   std::vector<std::string> errors = services.CallsStartingWith("ErrorBox");
   std::erase(errors, "ErrorBox: No engine found");

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <iterator>
 #include <new>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <type_traits>
 #include <utility>
@@ -811,6 +813,13 @@ int ReorganiseHeaderSet(HeaderSetFiles& set, const std::vector<int32_t>& kept,
   }
   scratch.Free();
   if (rc != kMaintenanceDone) return rc;  // the replacement deletes what was written
+  const bool searchBoosterCarried =
+      std::any_of(boosters.begin(), boosters.end(), [](const CarriedBooster& b) { return b.countOffset == 0; });
+  if (!searchBoosterCarried && options.makeSearchBooster) {
+    claim(tmpBase + ".tqb", "tqb");
+    std::erase_if(droppedBoosters, [](const char* ext) { return std::string_view(ext) == "tqb"; });
+    if ((rc = options.makeSearchBooster(tmpBase)) != kMaintenanceDone) return rc;
+  }
 
   std::vector<int32_t> map(static_cast<size_t>(count) + 1, -1);
   for (size_t i = 0; i < kept.size(); ++i) map[static_cast<size_t>(kept[i]) + 1] = static_cast<int32_t>(i + 1);

@@ -46,6 +46,10 @@ struct ReorganiseOptions {
   uint64_t memoryBudget = 0;
   // Told of the number of batches the copy took.
   std::function<void(size_t batches)> onBatches;
+  // Makes the new set's search booster when none is carried: the new set lies under
+  // the temporary base (main files .cxh, .cxg, .cxa) and its booster goes to base.tqb.
+  // A maintenance result.
+  std::function<int(const std::string& tmpBase)> makeSearchBooster;
 };
 
 // Result codes of the maintenance calls.
@@ -76,7 +80,8 @@ bool LibraryReferencesValid(HeaderSetFiles& set, const HeaderRecord& record);
 // library reference out of range is logged and points to an entry "Unreadable", which
 // is added to the old library first. The boosters are carried in list order when the
 // search booster (or, without one, the openings booster) has a record per item, and
-// are dropped otherwise; the scan file is dropped.
+// are dropped otherwise; a search booster that is not carried is made anew when the
+// options can make one. The scan file is dropped.
 int ReorganiseHeaderSet(HeaderSetFiles& set, const std::vector<int32_t>& kept,
                         const ReorganiseOptions& options = {});
 

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <new>
+#include <string>
 #include <system_error>
 
 #include "core/services.h"
+#include "shell/message_ids.h"
 #include "database/storage/annotation_file.h"
 #include "database/storage/file_set_journal.h"
 #include "database/storage/file_set_replacement.h"
 #include "database/storage/game_file.h"
 #include "database/game/game_item.h"
+#include "database/game/move_tree.h"
 #include "database/storage/header_file.h"
 #include "database/headerset/header_library.h"
 #include "database/headerset/header_set_guard.h"
@@ -109,6 +112,8 @@ TqgDatabase::TqgDatabase(std::string base, bool create, bool temporary)
   journal_ = std::make_unique<FileSetJournal>(basePath_, kScratchExtensions);
   OpenFiles(create);
   if (!creation) return;
+  // Every new set has a search booster from its first game on.
+  if (errorState_ == 0 && CompleteSearchBooster(true) != 0) errorState_ = kDbWriteError;
   if (errorState_ == 0) errorState_ = FlushNewSet();
   if (errorState_ == 0) {
     creation->Finish();
@@ -473,12 +478,11 @@ int TqgDatabase::AppendHeader(int& n, GameHeader& header) {
 }
 
 // The search booster gets the record of each item appended while it covers every
-// item before it. Nothing in the program makes a booster file: one made with
-// OpenSearchBooster(true) is filled from then on. A booster that has fallen behind
-// (after a fast copy, or a replaced game) stays behind: the games past its records
-// go to the plain search. A record that cannot be written leaves the booster behind
-// too, and never fails the append. The openings booster is not filled: the program
-// ships no structure classes, so no record could name one.
+// item before it. A booster that has fallen behind (after a replaced game) stays
+// behind until a reorganisation makes it again: the games past its records go to the
+// plain search. A record that cannot be written leaves the booster behind too, and
+// never fails the append. The openings booster is not filled: the program ships no
+// structure classes, so no record could name one.
 void TqgDatabase::FillBoosterRecord(int n, TQGame* game) {
   if (!searchBooster_ && !boosterLooked_) {
     boosterLooked_ = true;
@@ -491,6 +495,45 @@ void TqgDatabase::FillBoosterRecord(int n, TQGame* game) {
   uint8_t bytes[SearchBooster::kRecordSizes[SearchBooster::kScanKind]];
   booster->Pack(game ? BoosterRecordOf(*game) : OpenBoosterRecord(), bytes);
   booster->WriteRecords(static_cast<uint32_t>(n), 1, bytes);
+}
+
+void TqgDatabase::ItemBoosterRecord(int n, TQGame& work, uint8_t* bytes) {
+  BoosterRecordTrace trace;
+  // A game that cannot be read refuses nothing.
+  const bool traced = ReadHeaderRecord(n, work.header) == kDbDone && work.header.IsGame() &&
+                      !NoBody(work) && game_->ReadTrace(work, trace, kPlyLimit) == 0;
+  searchBooster_->Pack(traced ? trace.Record() : OpenBoosterRecord(), bytes);
+}
+
+int TqgDatabase::CompleteSearchBooster(bool create) {
+  if (!header_ || !game_) return kDbNoSuchFile;
+  if (OpenSearchBooster(create) != 0) return kDbBoosterError;
+  SearchBooster& booster = *searchBooster_;
+  // A kind that no scan reads answers every game as it is.
+  if (booster.Kind() != SearchBooster::kScanKind) return kDbDone;
+  const auto count = static_cast<uint32_t>(GetCount());
+  // Records beyond the items belong to items that are gone: none of them is trusted.
+  if (booster.RecordCount() > count + 1)
+    if (const int rc = RunChange([&] { return booster.LowerRecordCount(1); })) return rc;
+  const uint32_t from = booster.RecordCount();
+  if (from > count) return RunChange([&] { return booster.File().WriteBack(); });
+  const std::unique_ptr<TQGame> work = MakeWorkGame();
+  if (!work) return kDbNoMemory;
+  constexpr uint32_t kBatch = 1000;
+  constexpr uint32_t kStatusFrom = 5000;
+  const size_t size = static_cast<size_t>(booster.RecordSize());
+  std::vector<uint8_t> records(size * kBatch);
+  for (uint32_t first = from; first <= count; first += kBatch) {
+    const uint32_t n = std::min(kBatch, count - first + 1);
+    for (uint32_t i = 0; i < n; ++i) ItemBoosterRecord(static_cast<int>(first + i), *work, &records[i * size]);
+    if (const int rc = RunChange([&] { return booster.WriteRecords(first, n, records.data()); }))
+      return rc;
+    const uint32_t done = first + n - from;
+    if (count - from + 1 >= kStatusFrom && (done % kStatusFrom == 0 || first + n > count))
+      ShowStatusMessage(GetMessageText(msg::M_SEARCH_BOOSTER_FILL) + ": " + std::to_string(done) + "/" +
+                        std::to_string(count - from + 1));
+  }
+  return RunChange([&] { return booster.File().WriteBack(); });
 }
 
 int TqgDatabase::WriteHeader(int n, GameHeader& header) {

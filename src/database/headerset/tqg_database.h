@@ -125,6 +125,12 @@ class TqgDatabase : public TQFileDatabase {
   int AppendHeaderRecord(int& n, GameHeader& header);
   // The main line of the body at a game-file offset.
   int ReadGameTraceAt(uint32_t offset, TraceSink& trace, TQGame& game, int plyLimit);
+  // Opens the search booster (made when `create` is set and there is none) and gives
+  // it the records of the items it does not cover yet, traced from their main lines,
+  // with the count on the status line for a large fill. A booster that cannot be read
+  // or whose kind no scan reads is left as it is. 0, 9 without a usable booster, or a
+  // write error.
+  int CompleteSearchBooster(bool create);
 
   // Search (tqg_database_search.cpp). SearchBegin builds the name pre-filter and
   // prepares the boosters; SearchNext tests the raw record against the filter and asks
@@ -238,6 +244,12 @@ class TqgDatabase : public TQFileDatabase {
   // Writes item n's search-booster record when the booster covers the items before it;
   // `game` null for an item that is not a traced game.
   void FillBoosterRecord(int n, TQGame* game);
+  // The open search booster's record of item n, packed into `bytes`.
+  void ItemBoosterRecord(int n, TQGame& work, uint8_t* bytes);
+  // The booster records of the items a fast copy appended: the source booster's where
+  // it covers them, else traced. Only a booster that covered every item before the
+  // copy is filled.
+  int FillCopiedBoosterRecords(TqgDatabase& from, const std::vector<CopyRun>& runs, size_t copied);
   // Lowers the record count of each booster (open or on disk) to at most n.
   int ForgetBoosterRecords(int n);
   void RemoveScratchFiles() const;

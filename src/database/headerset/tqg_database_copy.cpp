@@ -7,13 +7,16 @@
 // annotations then set by set, a text rewritten with its links treated. When the fast
 // copy cannot be had, items go over one by one, texts as texts.
 #include <algorithm>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "shell/message_ids.h"
 #include "core/services.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_item.h"
 #include "database/headerset/media_copy.h"
+#include "database/keys/search_booster.h"
 #include "database/storage/annotation_file.h"
 #include "database/storage/game_file.h"
 #include "database/storage/header_file.h"
@@ -218,6 +221,35 @@ int TqgDatabase::CopyNotes(TqgDatabase& from, const CopyRun& run, MediaCopy& med
   return header_->WriteRecord(static_cast<uint32_t>(n), r);
 }
 
+int TqgDatabase::FillCopiedBoosterRecords(TqgDatabase& from, const std::vector<CopyRun>& runs,
+                                          size_t copied) {
+  if (copied == 0) return kDbDone;
+  if (!searchBooster_ && !boosterLooked_) {
+    boosterLooked_ = true;
+    OpenSearchBooster(false);
+  }
+  SearchBooster* own = searchBooster_.get();
+  if (!own || own->Status() != 0 || own->Kind() != SearchBooster::kScanKind ||
+      own->RecordCount() != static_cast<uint32_t>(runs[0].target))
+    return kDbDone;
+  from.OpenSearchBooster(false);
+  SearchBooster* source = from.GetSearchBooster();
+  if (source && (source->Status() != 0 || source->Kind() != own->Kind())) source = nullptr;
+  const std::unique_ptr<TQGame> work = MakeWorkGame();
+  if (!work) return kDbNoMemory;
+  const size_t size = static_cast<size_t>(own->RecordSize());
+  std::vector<uint8_t> records(size * copied);
+  for (size_t i = 0; i < copied; ++i) {
+    uint8_t* bytes = &records[i * size];
+    // The source's record describes the same moves; a game it does not cover is traced.
+    if (!source || source->ReadRecord(static_cast<uint32_t>(runs[i].source), bytes) != 0)
+      ItemBoosterRecord(runs[i].target, *work, bytes);
+  }
+  // A booster that cannot be written stays behind; the copy stands.
+  own->WriteRecords(static_cast<uint32_t>(runs[0].target), static_cast<uint32_t>(copied), records.data());
+  return kDbDone;
+}
+
 TQFileDatabase::ItemCopy TqgDatabase::CopyItem(Database& source, int n, TQGame& game) {
   if (!itemMedia_) return TQFileDatabase::CopyItem(source, n, game);
   itemMedia_->BeginItem();
@@ -294,7 +326,7 @@ int TqgDatabase::CopyFromTqg(Database& source, int first, int& last, CopyOptions
       if (const int err = CopyNotes(*from, runs[i], media)) return err;
       if ((i + 1) % kNotesStep == 0) StepFeedbackIfEnabled(static_cast<int64_t>(i + 1));
     }
-    return static_cast<int>(kDbDone);
+    return FillCopiedBoosterRecords(*from, runs, copied);
   });
   if (rc == 0) rc = CommitBatch();
   if (feedback) CloseFeedbackIfEnabled();

@@ -1,6 +1,7 @@
 // Maintenance of the header-set database: the kept list, the sort, the
 // reorganisation and the tournament walks, over the set's open files.
 #include <filesystem>
+#include <string>
 
 #include "database/storage/file_set_replacement.h"
 #include "database/game/game_item.h"
@@ -86,6 +87,14 @@ int TqgDatabase::ReorganiseItems(const std::vector<int32_t>& kept) {
       releaseForMaintenance();
     else
       CloseFiles();
+  };
+  // A set without a booster that covers every item gets a new one, filled from the
+  // new set's games.
+  options.makeSearchBooster = [](const std::string& tmpBase) {
+    TqgDatabase made(tmpBase, false, true);
+    if (made.ErrorState() != 0) return static_cast<int>(kMaintenanceUnreadable);
+    return made.CompleteSearchBooster(true) == 0 ? static_cast<int>(kMaintenanceDone)
+                                                 : static_cast<int>(kMaintenanceWriteError);
   };
   return ReorganiseHeaderSet(files, kept, options);
 }

@@ -1,6 +1,7 @@
 #include "database/keys/booster_criteria.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/rules/board.h"
 #include "core/rules/game_move.h"
@@ -42,43 +43,6 @@ int GroupOfType(int type) {
   }
 }
 
-// Follows the men of each group along a main line and keeps each count's highest
-// value. Captures lower a count; only a promotion raises one.
-class GroupCounts final : public TraceSink {
- public:
-  void Start(const Board& board) override {
-    for (auto& side : now_) std::fill(std::begin(side), std::end(side), 0);
-    for (int square = 0; square < 64; ++square) {
-      const int code = board[square];
-      const int group = GroupOfType(TypeOf(code));
-      if (group >= 0) ++now_[ColourOf(code) ? 1 : 0][group];
-    }
-    std::copy(&now_[0][0], &now_[0][0] + 6, &most_[0][0]);
-  }
-
-  void AppendMove(const GameMove& move, int sideToMove) override {
-    const int mover = sideToMove ? 1 : 0;
-    if (move.IsCapture() && move.captured) {
-      const int group = GroupOfType(TypeOf(move.captured));
-      if (group >= 0 && now_[1 - mover][group] > 0) --now_[1 - mover][group];
-    }
-    if (move.kind & kPromotion) {
-      const int group = GroupOfType(TypeOf(move.promotion));
-      if (group >= 0) {
-        if (now_[mover][kPawnGroup] > 0) --now_[mover][kPawnGroup];
-        ++now_[mover][group];
-        most_[mover][group] = std::max(most_[mover][group], now_[mover][group]);
-      }
-    }
-  }
-
-  int Most(int side, int group) const { return std::min(most_[side][group], 7); }
-
- private:
-  int now_[2][3] = {};
-  int most_[2][3] = {};
-};
-
 }  // namespace
 
 BoosterRecord OpenBoosterRecord() {
@@ -90,18 +54,50 @@ BoosterRecord OpenBoosterRecord() {
   return record;
 }
 
-BoosterRecord BoosterRecordOf(TQGame& game) {
-  GroupCounts counts;
-  TraceMainLine(game, counts);
+// The men of each group are followed along the main line and each count's highest
+// value kept. Captures lower a count; only a promotion raises one.
+void BoosterRecordTrace::Start(const Board& board) {
+  for (auto& side : now_) std::fill(std::begin(side), std::end(side), 0);
+  for (int square = 0; square < 64; ++square) {
+    const int code = board[square];
+    const int group = GroupOfType(TypeOf(code));
+    if (group >= 0) ++now_[ColourOf(code) ? 1 : 0][group];
+  }
+  std::copy(&now_[0][0], &now_[0][0] + 6, &most_[0][0]);
+}
+
+void BoosterRecordTrace::AppendMove(const GameMove& move, int sideToMove) {
+  const int mover = sideToMove ? 1 : 0;
+  if (move.IsCapture() && move.captured) {
+    const int group = GroupOfType(TypeOf(move.captured));
+    if (group >= 0 && now_[1 - mover][group] > 0) --now_[1 - mover][group];
+  }
+  if (move.kind & kPromotion) {
+    const int group = GroupOfType(TypeOf(move.promotion));
+    if (group >= 0) {
+      if (now_[mover][kPawnGroup] > 0) --now_[mover][kPawnGroup];
+      ++now_[mover][group];
+      most_[mover][group] = std::max(most_[mover][group], now_[mover][group]);
+    }
+  }
+}
+
+BoosterRecord BoosterRecordTrace::Record() const {
   BoosterRecord record = OpenBoosterRecord();
   // Nibbles as the pattern orders them: group by group, White before Black.
   uint32_t nibbles[6];
   for (int group = 0; group < 3; ++group)
     for (int side = 0; side < 2; ++side)
-      nibbles[group * 2 + side] = 7u - static_cast<uint32_t>(counts.Most(side, group));
+      nibbles[group * 2 + side] = 7u - static_cast<uint32_t>(std::min(most_[side][group], 7));
   record.words[0] = 0x00FFFFFFu | nibbles[0] << 24 | nibbles[1] << 28;
   record.words[1] = 0xFFFF0000u | nibbles[2] | nibbles[3] << 4 | nibbles[4] << 8 | nibbles[5] << 12;
   return record;
+}
+
+BoosterRecord BoosterRecordOf(TQGame& game) {
+  BoosterRecordTrace trace;
+  TraceMainLine(game, trace);
+  return trace.Record();
 }
 
 BoosterCriteria BoosterCriteriaOf(const SearchCriteria& mask) {

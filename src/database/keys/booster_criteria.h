@@ -4,6 +4,7 @@
 #pragma once
 
 #include "database/keys/search_booster.h"
+#include "database/search_mask.h"
 
 namespace zh {
 
@@ -22,6 +23,18 @@ BoosterCriteria BoosterCriteriaOf(const SearchCriteria& mask);
 // meets. The material word and the placement part are all 1 bits: a search mask gives
 // the boosters no placement bits, and bits a record holds never refuse a game.
 BoosterRecord BoosterRecordOf(TQGame& game);
+// The same record gathered from a trace of the main line, as a game file's reader
+// gives it without decoding the whole game.
+class BoosterRecordTrace final : public TraceSink {
+ public:
+  void Start(const Board& board) override;
+  void AppendMove(const GameMove& move, int sideToMove) override;
+  BoosterRecord Record() const;
+
+ private:
+  int now_[2][3] = {};
+  int most_[2][3] = {};
+};
 // The record of an item that is not a game, or of a game that cannot be traced: it
 // refuses nothing.
 BoosterRecord OpenBoosterRecord();

@@ -235,14 +235,9 @@ TEST(TqgReplace, AScratchFailureChangesNoFile) {
 
 TEST(TqgReplace, BoostersStopJudgingTheReplacedGame) {
   ReplaceFixture f;
-  const std::string base = (f.dir / "db").string();
-  {
-    SearchBooster booster(base, "tqb", true, 0);
-    ASSERT_EQ(booster.Status(), 0);
-    std::vector<uint8_t> records(static_cast<size_t>(booster.RecordSize()) * 6, 0xFF);
-    ASSERT_EQ(booster.WriteRecords(1, 6, records.data()), 0);
-    ASSERT_EQ(booster.RecordCount(), 7u);
-  }
+  // The set's own booster, filled as the fixture's items went in.
+  ASSERT_EQ(f.db.OpenSearchBooster(false), 0);
+  ASSERT_EQ(f.db.GetSearchBooster()->RecordCount(), 7u);
   TQGame game = Game(12, 20, false);
   ASSERT_EQ(f.db.ReplaceGame(5, game), 0);
   const std::vector<uint8_t> bytes = test::FileBytes(f.dir / "db.tqb");
@@ -254,14 +249,13 @@ TEST(TqgReplace, BoostersStopJudgingTheReplacedGame) {
 // game 5 is replaced, a position search finds the new game 5 and still not the others.
 TEST(TqgReplace, AFixtureBoosterDoesNotHideTheNewGame) {
   ReplaceFixture f;
+  ASSERT_EQ(f.db.OpenSearchBooster(false), 0);
   {
-    SearchBooster booster((f.dir / "db").string(), "tqb", true, SearchBooster::kScanKind);
-    ASSERT_EQ(booster.Status(), 0);
+    SearchBooster& booster = *f.db.GetSearchBooster();
     std::vector<uint8_t> bytes(6 * 52);
     for (int n = 0; n < 6; ++n) booster.Pack(BoosterRecord(), bytes.data() + n * 52);
     ASSERT_EQ(booster.WriteRecords(1, 6, bytes.data()), 0);
   }
-  ASSERT_EQ(f.db.OpenSearchBooster(false), 0);
   TQGame game;
   GameCursor cursor(&game);
   test::Enter(cursor, "e2e4 e7e5 g1f3 b8c6");

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/temp_dir.h"
@@ -21,6 +23,7 @@
 #include "database/corpus_game.h"
 #include "database/position_mask.h"
 #include "support/eco_lines.h"
+#include "support/file_bytes.h"
 #include "support/recording_services.h"
 #include "support/search_corpus.h"
 
@@ -109,6 +112,68 @@ void WriteBooster(const std::string& base, int records, const std::vector<int>& 
     booster.Pack(record, bytes.data() + (n - 1) * 52);
   }
   ASSERT_EQ(booster.WriteRecords(1, static_cast<uint32_t>(records), bytes.data()), 0);
+}
+
+// The booster a set gets as games are appended is what the program makes again from
+// the stored games: for a missing booster, one that fell behind, one of another set
+// that runs past the games, and for the games of a fast copy from a source with its
+// booster or without.
+TEST_F(TqgSearch, ABoosterFilledLaterHoldsTheRecordsOfTheAppends) {
+  const auto corpus = test::SearchCorpus(test::EcoLinesUci(ZH_PGN_EXTRACT), 240, 7);
+  Fill(corpus).reset();
+  const std::string booster = Base() + ".tqb";
+  const std::vector<uint8_t> appended = test::FileBytes(booster);
+  ASSERT_EQ(appended.size(), 241u * 52);
+  const auto records = [&](const std::string& path) {
+    std::vector<uint8_t> bytes = test::FileBytes(path);
+    bytes.resize(std::min(bytes.size(), appended.size()));
+    return bytes;
+  };
+  {
+    // A longer set's booster past the games.
+    TqgDatabase longer((dir / "longer").string(), true);
+    for (int i = 0; i < 2; ++i)
+      for (const auto& c : corpus) {
+        TQGame game = test::CorpusGameOf(c);
+        ASSERT_EQ(longer.AppendGame(game), 0);
+      }
+  }
+  const std::vector<std::pair<const char*, std::function<void()>>> damages = {
+      {"missing", [&] { std::filesystem::remove(booster); }},
+      {"behind", [&] {
+         SearchBooster b(Base(), "tqb", false, SearchBooster::kScanKind);
+         ASSERT_EQ(b.LowerRecordCount(100), 0);
+         ASSERT_EQ(b.File().WriteBack(), 0);
+       }},
+      {"past the games", [&] {
+         std::filesystem::copy_file((dir / "longer.tqb"), booster,
+                                    std::filesystem::copy_options::overwrite_existing);
+       }}};
+  for (const auto& [label, damage] : damages) {
+    SCOPED_TRACE(label);
+    damage();
+    TqgDatabase db(Base(), false);
+    ASSERT_EQ(db.CompleteSearchBooster(true), 0);
+    ASSERT_EQ(db.GetSearchBooster()->RecordCount(), 241u);
+    db.FlushAll();
+    EXPECT_EQ(records(booster), appended);
+  }
+
+  for (const bool sourceBooster : {true, false}) {
+    SCOPED_TRACE(sourceBooster);
+    if (!sourceBooster) std::filesystem::remove(booster);
+    TqgDatabase source(Base(), false);
+    const std::string name = sourceBooster ? "copy" : "traced";
+    {
+      TqgDatabase target((dir / name).string(), true);
+      int last = 240;
+      CopyOptions options;
+      ASSERT_EQ(target.CopyGameRange(source, 1, last, options), 0);
+      target.EndUpdate();
+      ASSERT_EQ(target.GetCount(), 240);
+    }
+    EXPECT_EQ(records((dir / name).string() + ".tqb"), appended);
+  }
 }
 
 TEST_F(TqgSearch, EmptyMaskSearchesNothing) {
