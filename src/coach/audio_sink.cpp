@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "core/services.h"
 
@@ -35,6 +36,17 @@ void NullAudioSink::PostFinished(AudioHandle handle, bool ok) {
   Poster().Post([this, alive, handle, ok] {
     if (!alive.expired() && handle == open_) Finished(handle, ok);
   });
+}
+
+DeferredAudioSink::DeferredAudioSink(Factory make) : make_(std::move(make)) {}
+
+AudioSink& DeferredAudioSink::Output() {
+  if (!output_) {
+    output_ = make_ ? make_() : nullptr;
+    if (!output_) output_ = std::make_unique<NullAudioSink>();
+    output_->SetFinishedHandler([this](AudioHandle handle, bool ok) { Finished(handle, ok); });
+  }
+  return *output_;
 }
 
 }  // namespace zh

@@ -66,4 +66,37 @@ class NullAudioSink : public AudioSink {
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
+// The machine's output made when a sound first plays, not before: opening the
+// output (asking the sound server for its devices) takes a noticeable time that the
+// first window need not wait for. Stops and closes reach an output that was made;
+// before that nothing plays and there is nothing to stop.
+class DeferredAudioSink final : public AudioSink {
+ public:
+  using Factory = std::function<std::unique_ptr<AudioSink>()>;
+  explicit DeferredAudioSink(Factory make);
+
+  // Makes the output now, when it is not made yet.
+  AudioSink& Output();
+  // The output when it was made, else null.
+  AudioSink* Made() const { return output_.get(); }
+
+  void PlayOnce(const std::string& path) override { Output().PlayOnce(path); }
+  void PlayLoop(const std::string& path) override { Output().PlayLoop(path); }
+  void StopEffect() override {
+    if (output_) output_->StopEffect();
+  }
+  AudioHandle Open(const std::string& path) override { return Output().Open(path); }
+  bool Start(AudioHandle handle) override { return output_ && output_->Start(handle); }
+  void Stop(AudioHandle handle) override {
+    if (output_) output_->Stop(handle);
+  }
+  void Close(AudioHandle handle) override {
+    if (output_) output_->Close(handle);
+  }
+
+ private:
+  Factory make_;
+  std::unique_ptr<AudioSink> output_;
+};
+
 }  // namespace zh

@@ -45,7 +45,6 @@ const char* ComposerSubFolder(uint32_t random) { return kSubFolders[random % 10]
 
 MusicPlayer::MusicPlayer(MidiPlayer& player, std::string musicFolder)
     : player_(player), musicFolder_(std::move(musicFolder)) {
-  available_ = player_.IsAvailable();
   composerFolder_ = Below(musicFolder_, kComposerFolder);
   nextPiece_ = Timers().MakeTimer([this] { Poll(); });
 }
@@ -93,8 +92,14 @@ bool MusicPlayer::PlayFile(const std::string& path, bool showErrors) {
   return true;
 }
 
+bool MusicPlayer::IsAvailable() {
+  // The synthesiser reads its sound font to answer: asked when music is first wanted.
+  if (!checked_) available_ = player_.IsAvailable(), checked_ = true;
+  return available_;
+}
+
 bool MusicPlayer::PlayIntro() {
-  if (!available_) {
+  if (!IsAvailable()) {
     ErrorBox(GetMessageText(msg::M_NO_MIDI_SEQUENCER));
     return false;
   }
@@ -111,7 +116,7 @@ bool MusicPlayer::PlayFromList(const TalkItem& list, uint32_t index) {
 
 void MusicPlayer::PlayRandomIntro() {
   autoNext_ = false;
-  if (!available_) return;
+  if (!IsAvailable()) return;
   TalkItem list(kMaxMidiFiles, 0);
   ListMidiFiles(Below(musicFolder_, kIntroFolder), list);
   PlayFromList(list, static_cast<uint32_t>(CurrentMinute()));
@@ -119,14 +124,14 @@ void MusicPlayer::PlayRandomIntro() {
 
 void MusicPlayer::PlayRandomPiece() {
   autoNext_ = false;
-  if (!available_) return;
+  if (!IsAvailable()) return;
   TalkItem list(kMaxMidiFiles, 0);
   ListMidiFiles(musicFolder_, list);
   if (list.Count() > 0) PlayFromList(list, Random().Next());
 }
 
 int MusicPlayer::Poll() {
-  if (!available_ || player_.IsPlaying()) return 0;
+  if (!IsAvailable() || player_.IsPlaying()) return 0;
   TalkItem list(kMaxMidiFiles, 0);
   ListMidiFiles(Below(composerFolder_, ComposerSubFolder(Random().Next())), list);
   autoNext_ = true;
@@ -142,7 +147,7 @@ int MusicPlayer::Poll() {
 void MusicPlayer::CloseAll() {
   autoNext_ = false;
   nextPiece_->Stop();
-  if (available_) player_.Close();
+  if (checked_ && available_) player_.Close();
 }
 
 void MusicPlayer::OnPieceEnd(bool ok) {

@@ -50,7 +50,8 @@ class MusicPlayer {
   // The end of a piece (true when it played through).
   void OnPieceEnd(bool ok);
 
-  bool IsAvailable() const { return available_; }
+  // A MIDI synthesiser plays; asked of the player at the first call.
+  bool IsAvailable();
   bool AutoNext() const { return autoNext_; }
   const std::string& MusicFolder() const { return musicFolder_; }
   const std::string& ComposerFolder() const { return composerFolder_; }
@@ -70,6 +71,7 @@ class MusicPlayer {
 
   MidiPlayer& player_;
   bool available_ = false;
+  bool checked_ = false;
   std::string musicFolder_;
   std::string composerFolder_;
   bool autoNext_ = false;

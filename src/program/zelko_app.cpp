@@ -93,7 +93,8 @@ ZelkoApp* gInstance = nullptr;
 
 ZelkoApp::ZelkoApp(AppStartOptions options)
     : options_(std::move(options)),
-      startupTrace_(options_.startupTrace ? options_.startupTrace : [this](std::string_view line) { LogLine(line); },
+      startupTrace_(options_.startupTrace ? options_.startupTrace
+                                          : [this](std::string_view line) { LogLineQuietly(line); },
                     options_.startupTrace || StartupTrace::RequestedByEnvironment()) {}
 
 ZelkoApp* ZelkoApp::Instance() { return gInstance; }
@@ -393,6 +394,13 @@ void ZelkoApp::CreateBasics() {
 void ZelkoApp::LogLine(std::string_view text) {
   if (messageLog_)
     messageLog_->AddLine(std::string(text));
+  else
+    previousStatus_->LogLine(text);
+}
+
+void ZelkoApp::LogLineQuietly(std::string_view text) {
+  if (messageLog_)
+    messageLog_->AddLineQuietly(std::string(text));
   else
     previousStatus_->LogLine(text);
 }

@@ -180,6 +180,10 @@ class ZelkoApp final : public FrameOwner, public StatusService, public AppShell 
   // Technical lines go to the message log, dump lines to the dump window, once
   // they exist.
   void LogLine(std::string_view text) override;
+  // A line for the log that opens no window: the start-up's lines end in a log whose
+  // window is hidden, and a line of a later start-up step (the sound output's) goes
+  // to the same place.
+  void LogLineQuietly(std::string_view text) override;
   void DumpText(std::string_view text) override;
   MessageLog* Log() override { return messageLog_.get(); }
   BitmapManager* Bitmaps() override { return bitmaps_.get(); }

@@ -19,8 +19,12 @@ class FakeMidiPlayer final : public MidiPlayer {
   std::optional<std::string> playError;
   std::vector<std::string> opened;  // file names, in order
   int closes = 0;
+  int availabilityAsked = 0;
 
-  bool IsAvailable() override { return available; }
+  bool IsAvailable() override {
+    ++availabilityAsked;
+    return available;
+  }
   std::optional<std::string> Open(const std::string& path) override {
     Close();
     const std::string name = std::filesystem::path(path).filename().string();

@@ -163,6 +163,22 @@ TEST_F(MusicPlayerTest, CloseAllClosesThePieceAndCancelsAPendingStep) {
   EXPECT_FALSE(midi_.IsPlaying());
 }
 
+// The synthesiser reads its sound font to say whether it plays: that is asked once,
+// when music is first wanted, not when the player is made (the program's start) nor
+// by a close before any music.
+TEST_F(MusicPlayerTest, TheSynthesiserIsAskedAtTheFirstMusic) {
+  MusicPlayer player(midi_, music_.string());
+  player.CloseAll();
+  EXPECT_EQ(midi_.availabilityAsked, 0);
+  EXPECT_EQ(midi_.closes, 0);
+  player.PlayRandomPiece();
+  EXPECT_EQ(midi_.availabilityAsked, 1);
+  EXPECT_EQ(midi_.opened.size(), 1u);
+  player.PlayRandomIntro();
+  player.CloseAll();
+  EXPECT_EQ(midi_.availabilityAsked, 1);
+}
+
 TEST_F(MusicPlayerTest, RandomIntroTakesTheMinuteModTheCount) {
   std::tm local{};
   local.tm_year = 126, local.tm_mon = 11, local.tm_mday = 11, local.tm_hour = 15, local.tm_min = 7;

@@ -311,5 +311,47 @@ TEST_F(SoundManagerTest, NullSinkWithAPosterThatRunsAtOnceStillEndsTheQueue) {
   EXPECT_EQ(manager.Queue()->Count(), 0);
 }
 
+// The deferred output opens with the first sound: stops and closes before it open
+// nothing, and the manager's queue runs through it as through the output itself.
+TEST_F(SoundManagerTest, DeferredSinkOpensTheOutputWithTheFirstSound) {
+  RecordingAudioSink* output = nullptr;
+  int made = 0;
+  DeferredAudioSink deferred([&] {
+    ++made;
+    auto sink = std::make_unique<RecordingAudioSink>();
+    output = sink.get();
+    return sink;
+  });
+  SoundManager manager(deferred);
+  manager.StopIfPlaying();
+  deferred.StopEffect();
+  deferred.Stop(1);
+  deferred.Close(1);
+  EXPECT_FALSE(deferred.Start(1));
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(deferred.Made(), nullptr);
+
+  const std::string a = File("a.wav"), b = File("b.wav");
+  manager.QueueTalk(Item({a, b}, 4));
+  ASSERT_EQ(made, 1);
+  EXPECT_EQ(deferred.Made(), output);
+  EXPECT_EQ(output->started, std::vector<std::string>{a});
+  output->Finish();  // the end reaches the manager through the deferred sink
+  EXPECT_EQ(output->started, (std::vector<std::string>{a, b}));
+  deferred.PlayOnce(a);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(ErrorBoxes(), 0u);
+}
+
+// Without a factory, or when it makes nothing, the sounds go to the null output.
+TEST_F(SoundManagerTest, DeferredSinkWithoutAFactoryIsTheNullSink) {
+  for (DeferredAudioSink::Factory factory : {DeferredAudioSink::Factory{},
+                                             DeferredAudioSink::Factory{[] { return std::unique_ptr<AudioSink>(); }}}) {
+    DeferredAudioSink deferred(factory);
+    deferred.PlayOnce(File("a.wav"));
+    EXPECT_NE(dynamic_cast<NullAudioSink*>(deferred.Made()), nullptr);
+  }
+}
+
 }  // namespace
 }  // namespace zh

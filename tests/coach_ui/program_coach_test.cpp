@@ -111,6 +111,9 @@ struct RunningProgram {
     AppStartOptions options = test::StartOptions(config, services, QSize(1280, 1024));
     bool ran = false;
     options.runEventLoop = [&] {
+      // The sound output opens once the event loop turns.
+      for (int turn = 0; turn < 10 && !sink; ++turn) QApplication::processEvents();
+      EXPECT_NE(sink, nullptr);
       auto* window = dynamic_cast<GameWindow*>(app->GameWindow());
       EXPECT_NE(window, nullptr);
       if (window) use(*window), ran = true;

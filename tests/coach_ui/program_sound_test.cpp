@@ -14,6 +14,7 @@
 #include "shell/message_ids.h"
 #include "shell/shell_hooks.h"
 #include "app/temp_folder.h"
+#include "app/ui/message_log.h"
 #include "app/ui/work_window_frame.h"
 #include "program/zelko_app.h"
 #include "analysis/analysis_remarks.h"
@@ -67,9 +68,11 @@ TEST(ProgramSound, StartsAndEndsWithoutAudioDevice) {
   Clock clock;
   SoundHooks sound;
   ScopedHooks hooks(ShellHooks{.coach = &sound});
-  bool madeAtStart = false, soundOn = false, boardFound = false, musicFound = false;
+  bool madeAtStart = false, outputAfterStart = false, soundOn = false, boardFound = false, musicFound = false;
   bool coachSpeaksForTheAnalysis = false;
   bool commentatorReady = false;
+  bool logWindowStayedDown = false, logWindowShown = false, keysStayed = false;
+  std::vector<std::string> logWindowLines;
   std::string credit, farewell;
   AppStartOptions options;
   options.screenSize = QSize(1024, 768);
@@ -84,7 +87,27 @@ TEST(ProgramSound, StartsAndEndsWithoutAudioDevice) {
   options.pump = [&] { clock.ticks += 100; };
   std::unique_ptr<ZelkoApp> app;
   options.runEventLoop = [&] {
-    madeAtStart = sound.Manager() != nullptr && dynamic_cast<NullAudioSink*>(sound.Sink());
+    // The board sounds and the manager are made; the machine's output opens once the
+    // event loop runs (here: without a sound server, the null output).
+    madeAtStart = sound.Manager() != nullptr && sound.Effects() != nullptr && sound.Sink() == nullptr;
+    for (int turn = 0; turn < 10 && !sound.Sink(); ++turn) QCoreApplication::processEvents();
+    outputAfterStart = dynamic_cast<NullAudioSink*>(sound.Sink()) != nullptr;
+    // Its line goes to the message log as the start-up's lines do: the log's window
+    // does not come up over the game window, and shows the line once a job opens it.
+    MessageLog* messageLog = app->Log();
+    logWindowStayedDown = messageLog && !(messageLog->Window() && messageLog->Window()->isVisible());
+    // It comes up beside the game window without taking the keys from it.
+    QWidget* const active = QApplication::activeWindow();
+    if (messageLog) {
+      messageLog->AddLine("a job's first line");
+      QCoreApplication::processEvents();
+      if (MessageLogWindow* window = messageLog->Window()) {
+        logWindowShown = window->isVisible();
+        for (int row = 0; row < window->Lines().rowCount(); ++row)
+          logWindowLines.push_back(window->Lines().Line(row).toStdString());
+      }
+    }
+    keysStayed = active && QApplication::activeWindow() == active;
     soundOn = sound.Effects() && sound.Effects()->on;
     // The sounds are found in the program's data folder.
     boardFound = sound.Effects() &&
@@ -121,6 +144,13 @@ TEST(ProgramSound, StartsAndEndsWithoutAudioDevice) {
     unsetenv("XDG_CONFIG_HOME");
 
   EXPECT_TRUE(madeAtStart);
+  EXPECT_TRUE(outputAfterStart);
+  EXPECT_TRUE(logWindowStayedDown);
+  EXPECT_TRUE(logWindowShown);
+  EXPECT_TRUE(keysStayed);
+  EXPECT_EQ(std::count(logWindowLines.begin(), logWindowLines.end(),
+                       "No audio output device: sounds and spoken moves are silent"),
+            1);
   EXPECT_TRUE(soundOn);
   EXPECT_TRUE(boardFound);
   EXPECT_TRUE(musicFound);

@@ -66,6 +66,9 @@ TEST(SoundHooks, NoAudioDeviceGivesOneLogLineAndTheNullSink) {
   test::RecordingServices services;
   SoundHooks hooks;
   hooks.SetSoundOn(true);
+  EXPECT_EQ(hooks.Sink(), nullptr);  // the output opens with the first sound
+  EXPECT_TRUE(services.CallsStartingWith("Log:").empty());
+  hooks.PlayMoveSound();
   ASSERT_NE(dynamic_cast<NullAudioSink*>(hooks.Sink()), nullptr);
   EXPECT_EQ(services.CallsStartingWith("Log:").size(), 1u);
   EXPECT_TRUE(services.CallsStartingWith("ErrorBox").empty());

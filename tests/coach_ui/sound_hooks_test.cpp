@@ -40,14 +40,18 @@ TEST(SoundHooks, StagesShareOneSinkAndSpeakOnlyWithTheManager) {
   ASSERT_NE(hooks.Effects(), nullptr);
   EXPECT_EQ(hooks.Manager(), nullptr);
   hooks.Effects()->SpeakMove(KnightMove(), false);
-  EXPECT_TRUE(sink->started.empty());  // nothing is spoken without the manager
+  EXPECT_EQ(sinksMade, 0);  // nothing is spoken without the manager: no output opened
 
   hooks.CreateSoundManager();
   ASSERT_NE(hooks.Manager(), nullptr);
-  EXPECT_EQ(sinksMade, 1);
-  const size_t before = sink->calls.size();
+  EXPECT_EQ(sinksMade, 0);  // the output opens with the first sound
+  EXPECT_EQ(hooks.Sink(), nullptr);
   hooks.Effects()->SpeakMove(KnightMove(), false);
-  EXPECT_GT(sink->calls.size(), before);  // the fragments went to the manager's queue
+  ASSERT_EQ(sinksMade, 1);
+  EXPECT_EQ(hooks.Sink(), sink);
+  EXPECT_FALSE(sink->calls.empty());  // the fragments went to the manager's queue
+  hooks.PlayMoveSound();
+  EXPECT_EQ(sinksMade, 1);  // one output for both
 
   hooks.DeleteSoundEffects();
   EXPECT_NE(hooks.Sink(), nullptr);  // still the manager's
@@ -62,6 +66,7 @@ TEST(SoundHooks, ShutdownBeforeTheEffectsLeavesThemSilentButSafe) {
   SoundHooks hooks([] { return std::make_unique<test::RecordingAudioSink>(); });
   hooks.SetSoundOn(true);
   hooks.CreateSoundManager();
+  hooks.PlayMoveSound();
   hooks.ShutdownSound();
   ASSERT_NE(hooks.Effects(), nullptr);
   ASSERT_NE(hooks.Sink(), nullptr);

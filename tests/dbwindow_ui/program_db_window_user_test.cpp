@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "shell/help_ids.h"
 #include "shell/app_params.h"
@@ -28,6 +29,7 @@
 #include "app/ui/title_bars.h"
 #include "widgets/frames.h"
 #include "widgets/help_viewer.h"
+#include "app/ui/message_log.h"
 #include "app/ui/overview_dialog.h"
 #include "database/game/game_header.h"
 #include "database/game/game_item.h"
@@ -299,6 +301,46 @@ TEST(ProgramDbWindowUser, NewDatabaseCopyAndReorganiseFromTheKeysAndButtons) {
     EXPECT_EQ(window.StatusLine().Text().toStdString(), fresh.string() + ".tqh");
   });
   EXPECT_EQ(Errors(f.services), std::vector<std::string>{});
+}
+
+// The remark of a copy on an odd game shows in the message log's window, which comes up
+// beside the database window that the user works in: the keys stay there, and
+// protocol.txt has the line too.
+TEST(ProgramDbWindowUser, ACopysRemarkShowsInTheLogAndTheKeysStayWithTheUser) {
+  UserFixture f;
+  const fs::path odd = f.config.folder / "odd.pgn";
+  std::ofstream(odd) << "[White \"A\"]\n[Black \"B\"]\n[Result \"*\"]\n\n1. e4 e5 2. Ke3 Nc6 *\n";
+  const fs::path fresh = f.config.folder / "fresh";
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
+    ASSERT_TRUE(window.isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == &window);
+    QWidget* const userWindow = QApplication::activeWindow();
+    ASSERT_NE(userWindow, nullptr);
+    f.services.fileDialogAnswers = {Chosen(fresh, 1, "*.TQH")};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+
+    f.services.fileDialogAnswers = {Chosen(odd, 2, "*.PGN")};
+    list->RunMenuItem(MenuGAMELIST::kCopyAll);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.GetDatabase()->GetCount(), 1);
+    MessageLogWindow* log = app.Log() ? app.Log()->Window() : nullptr;
+    ASSERT_NE(log, nullptr);
+    EXPECT_TRUE(log->isVisible());
+    ASSERT_GT(log->Lines().rowCount(), 0);
+    EXPECT_NE(log->Lines().Line(log->Lines().rowCount() - 1).indexOf("no single legal move"), -1);
+    EXPECT_EQ(QApplication::activeWindow(), userWindow);
+    // The user's next key reaches the database window: Ctrl+X asks for a new database.
+    f.services.fileDialogRequests.clear();
+    f.services.fileDialogAnswers = {};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(f.services.fileDialogRequests.size(), 1u);
+  });
+  std::stringstream protocol;
+  protocol << std::ifstream(f.config.folder / "zelkohome" / "protocol.txt").rdbuf();
+  EXPECT_NE(protocol.str().find("no single legal move"), std::string::npos) << protocol.str();
 }
 
 // The rating work of the list's menu: a new list asks for its file with a save dialog

@@ -2,7 +2,8 @@
 # The program on a virtual screen of 1600x1000 whose default tree in the user's Books
 # folder is damaged (its index file is lost): the start shows a box naming the tree
 # that offers to rebuild it, read back by tesseract, and the technical log says it in
-# one line. The offer declined with Escape, the user plays e2-e4 with the mouse and the
+# one line, whose window stays up beside the game window and is closed with its Close
+# button. The offer declined with Escape, the user plays e2-e4 with the mouse and the
 # engine answers on the board without a book; the damaged files stay as they were.
 # Then the session ends the program: within 10 s, with status 0.
 #
@@ -46,7 +47,7 @@ screen="$artifacts/damaged_tree.png"
 rm -f "$box_shot" "$screen"
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \
   BOX_SHOT="$box_shot" SCREEN_FILE="$screen" PYTHON="$python" SQUARES="$root/tests/gui/changed_squares.py" \
-  END_PROGRAM="$root/tests/gui/end_program.sh"
+  END_PROGRAM="$root/tests/gui/end_program.sh" MESSAGE_LOG="$root/tests/gui/message_log.sh"
 # One thread for tesseract: its thread pool spins for minutes on a busy machine.
 export OMP_THREAD_LIMIT=1
 export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa.conf"
@@ -94,6 +95,11 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
   done
   if (( status == 0 )) && [[ -s "$ZH_LAYOUT_JSON" ]]; then
     sleep 2
+    # The log'"'"'s window, which came up with the start'"'"'s line, stays up beside the game
+    # window without its keys; the user closes it before playing.
+    frame=$(xdotool search --onlyvisible --pid "$pid" --name "^Zelko Home 2\$" | head -1)
+    source "$MESSAGE_LOG"
+    close_message_log damaged_tree "$pid" "$frame" || status=1
     import -window root "$WORK/start.png"
     read -r x y width _ < <("$PYTHON" -c "import json, sys; print(*json.load(open(sys.argv[1]))[\"board\"])" \
                              "$ZH_LAYOUT_JSON")
@@ -102,7 +108,6 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     file_x=$((x + 4 * size + size / 2))
     e2=$((y + 6 * size + size / 2))
     e4=$((y + 4 * size + size / 2))
-    frame=$(xdotool search --onlyvisible --pid "$pid" --name "^Zelko Home 2\$" | head -1)
     xdotool windowfocus --sync "$frame"
     xdotool mousemove "$file_x" "$e2" mousedown 1 mousemove "$file_x" $((e2 - size)) \
       mousemove "$file_x" "$e4" mouseup 1

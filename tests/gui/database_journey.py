@@ -6,7 +6,12 @@ waits for what it expects with a deadline, polling the windows of the program an
 screen as tesseract reads it; a step that does not come fails the journey, which goes on
 with the next step where it can. The screens stay in the artifact folder.
 
-Environment: PROGRAM, XDG_CONFIG_HOME, ZH_LAYOUT_JSON, WORK, ARTIFACTS, PGN.
+The message log's window, which the copy's remarks on odd games bring up, must leave the
+keys with the window the user works in; the journey closes it with its Close button, as
+a user would, once nothing else of the program is up, and gives the keys back.
+
+Environment: PROGRAM, XDG_CONFIG_HOME, ZH_LAYOUT_JSON, WORK, ARTIFACTS, PGN, JOURNEY (the
+name of the screens and lines; default database_journey).
 """
 import json
 import os
@@ -22,18 +27,20 @@ ARTIFACTS = os.environ["ARTIFACTS"]
 LAYOUT = os.environ["ZH_LAYOUT_JSON"]
 PGN = os.environ["PGN"]
 FOLDER = os.path.join(os.environ["XDG_CONFIG_HOME"], "zelkohome")
+JOURNEY = os.environ.get("JOURNEY", "database_journey")
 SCREEN_W, SCREEN_H = 1600, 1000
+LOG_TITLE = "Technical Messages"
 
 failures = []
 
 
 def fail(text):
-    print(f"database_journey: FAILED: {text}", flush=True)
+    print(f"{JOURNEY}: FAILED: {text}", flush=True)
     failures.append(text)
 
 
 def note(text):
-    print(f"database_journey: {text}", flush=True)
+    print(f"{JOURNEY}: {text}", flush=True)
 
 
 def run(*args):
@@ -79,6 +86,25 @@ def focused(pid, wid, what):
     return poll(f"{what} takes the keyboard", lambda: run("xdotool", "getwindowfocus").strip() == wid, 20)
 
 
+def close_message_log(pid, back_to):
+    """The message log's window, when it is up and nothing but `back_to` is beside it: it
+    did not take the keys; its Close button closes it, and the keys go back to `back_to`.
+    True when it was closed."""
+    found = windows(pid)
+    log = next((w for w, name in found.items() if name == LOG_TITLE), None)
+    if not log or set(found) - {log, back_to}:
+        return False
+    if run("xdotool", "getwindowfocus").strip() == log:
+        fail("the message log's window took the keys when it came up")
+    lx, ly, lw, lh = geometry(log)
+    screen("message_log")
+    note(f"the message log's window came up at {lw}x{lh}+{lx}+{ly}; closed with its Close button")
+    click(lx + lw // 2, ly + lh - 25)
+    poll("the message log's window closes", lambda: log not in windows(pid), 20)
+    subprocess.run(["xdotool", "windowfocus", "--sync", back_to], check=False)
+    return True
+
+
 def key(*names):
     subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=False)
 
@@ -92,7 +118,7 @@ def click(x, y, button=1):
 
 
 def screen(step):
-    path = os.path.join(ARTIFACTS, f"database_journey_{step}.png")
+    path = os.path.join(ARTIFACTS, f"{JOURNEY}_{step}.png")
     subprocess.run(["import", "-window", "root", path], check=False)
     return path
 
@@ -186,8 +212,11 @@ def journey(pid):
         key("ctrl+a")
         type_text(PGN)
         key("Return")
+    # The copy's remarks on the file's odd games bring up the message log's window over
+    # the list: it is closed once the copy is done.
     games = poll("the copied games in the list",
-                 lambda: (lambda t: "Beautiful Checkmate" in t and t)(ocr("imported", rows)), 240)
+                 lambda: (close_message_log(pid, frame),
+                          (lambda t: "Beautiful Checkmate" in t and t)(ocr("imported", rows)))[1], 240)
     if games:
         # Readable columns: every title apart, and no year, code or result run together.
         read = ocr("columns", titles)
@@ -225,8 +254,9 @@ def journey(pid):
     # Ctrl+K: the openings key, made for the database, its codes named and counted.
     key("ctrl+k")
     named = poll("Ctrl+K: key rows with names and counts",
-                 lambda: (lambda t: len(re.findall(r"[A-E]\d\d +[A-Z][\w' :,-]+\(\d+", t)) >= 10 and t)(
-                     ocr("key_list", rows)), 180)
+                 lambda: (close_message_log(pid, frame),
+                          (lambda t: len(re.findall(r"[A-E]\d\d +[A-Z][\w' :,-]+\(\d+", t)) >= 10 and t)(
+                              ocr("key_list", rows)))[1], 180)
     if named:
         note("key list: " + " | ".join(named.splitlines()[:3]))
 

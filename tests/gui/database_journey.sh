@@ -5,42 +5,58 @@
 # new name; the list's menu copies the real games of tests/data/pychess_games.pgn into
 # it, shown in columns that tesseract reads apart; a search from the mask runs and
 # reports; Ctrl+K shows the openings key with names and counts; O shows a game's
-# overview; the Elo calculation asks before it writes; F1 opens the help page. At the
-# end the program answers SIGTERM within 10 s with status 0. database_journey.py drives
-# the steps, each waiting for what it expects within a deadline.
+# overview; the Elo calculation asks before it writes; F1 opens the help page. The
+# message log's window, when the copy's remarks bring it up, leaves the keys with the
+# database window and is closed with its Close button. At the end the program answers
+# SIGTERM within 10 s with status 0, and its log names a missing audio device once, or
+# not at all where the machine has one. database_journey.py drives the steps, each
+# waiting for what it expects within a deadline.
 #
-# usage: database_journey.sh [program] [artifact folder]
+# usage: database_journey.sh [program] [artifact folder] [absent|present]
 #   program         the program to start; default: the release build's
 #   artifact folder where the screenshots stay; default: build/artifacts
+#   absent|present  the audio device (audio_device.sh); default: absent
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 program=${1:-$root/build/release/bin/ZelkoHome}
 artifacts=${2:-$root/build/artifacts}
+audio=${3:-absent}
+journey=database_journey
+[[ "$audio" == present ]] && journey=database_audio_journey
 
 python=/usr/bin/python3
 [[ -x "$python" ]] || python=python3
 for tool in xvfb-run xdotool import convert tesseract "$python"; do
   if ! command -v "$tool" >/dev/null; then
-    echo "database_journey: $tool is missing (scripts/setup installs it)" >&2
+    echo "$journey: $tool is missing (scripts/setup installs it)" >&2
     exit 1
   fi
 done
 
 mkdir -p "$artifacts"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$root/tests/gui/audio_device.sh"
+trap 'end_audio_device; rm -rf "$work"' EXIT
 config="$work/home"
 mkdir -p "$config/zelkohome"
 printf '[General]\nLife=5\nDoLogon=1\n' >"$config/zelkohome/Z5.ini"
 
-rm -f "$artifacts"/database_journey_*.png
+rm -f "$artifacts/$journey"_*.png
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \
-  ARTIFACTS="$artifacts" PGN="$root/tests/data/pychess_games.pgn"
+  ARTIFACTS="$artifacts" PGN="$root/tests/data/pychess_games.pgn" JOURNEY="$journey"
 # One thread for tesseract: its thread pool spins for minutes on a busy machine.
 export OMP_THREAD_LIMIT=1
-export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa.conf"
+audio_device "$journey" "$work" "$audio"
 unset QT_QPA_PLATFORM
 # See xvfb_game.sh: the X keyboard library trips the strict string checks.
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" "$python" "$root/tests/gui/database_journey.py" ||
-  { cat "$work/program.log" >&2; echo "database_journey: failed; the screens are in $artifacts" >&2; exit 1; }
+  { cat "$work/program.log" >&2; echo "$journey: failed; the screens are in $artifacts" >&2; exit 1; }
+cp "$config/zelkohome/protocol.txt" "$artifacts/${journey}_protocol.txt" 2>/dev/null || true
+audio_lines=$(grep -c "No audio output" "$config/zelkohome/protocol.txt" || true)
+expected=1
+[[ "$audio" == present ]] && expected=0
+if [[ "$audio_lines" != "$expected" ]]; then
+  echo "$journey: protocol.txt has $audio_lines lines of a missing audio device, not $expected" >&2
+  exit 1
+fi

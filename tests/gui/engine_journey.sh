@@ -29,6 +29,7 @@ if [[ "${1:-}" == --inside ]]; then
   fail() { echo "engine_journey: $session: $*" >&2; status=1; }
   note() { echo "engine_journey: ${SECONDS} s: $session: $*"; }
   source "$here/end_program.sh"
+  source "$here/message_log.sh"
 
   # wait_until SECONDS COMMAND...: polls COMMAND every 0.3 s until it succeeds, the
   # program ends or the deadline passes; answers whether it succeeded.
@@ -190,6 +191,9 @@ PY
         xdotool windowfocus --sync "$box" key Return
         wait_until 20 grep -q "^Complete=2" "$folder/CompBase/default.trn" || fail "the tournament file was not completed"
         shot end
+        # The tournament's lines brought up the message log's window beside the game
+        # window: the user closes it.
+        close_message_log "engine_journey: $session" "$pid" "$frame" || status=1
       fi
     fi
     close_program

@@ -339,9 +339,10 @@ TEST(TextStartUp, EveryLinkOfATextItemInTheRunningProgram) {
     test::Click(editor, InsideRun(editor, position));
     EXPECT_EQ(services.CallsStartingWith("Beep").size(), beeps + 1);
 
-    // The sound plays its file of the database's media folder into the sink.
-    ASSERT_NE(sink, nullptr);
+    // The sound plays its file of the database's media folder into the sink, which
+    // the first sound opens.
     test::Click(editor, InsideRun(editor, RunOf(editor, kAudioLinkType)));
+    ASSERT_NE(sink, nullptr);
     EXPECT_EQ(sink->started, std::vector<std::string>{linked.wave});
     EXPECT_EQ(linked.wave, linked.db->MediaFilePath("tune", TqgDatabase::kAudio));
     EXPECT_TRUE(linked.wave.starts_with(linked.dir.Path().string())) << linked.wave;

@@ -2,7 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QLineEdit>
 #include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QPainter>
 #include <QProcess>
 #include <QTextStream>
@@ -329,6 +334,86 @@ TEST(MessageLog, LinesGoToTheWindowAndTheProtocolFile) {
   blocked.AddLine("shown");
   EXPECT_FALSE(blocked.File().IsOpen());
   EXPECT_EQ(blocked.Window()->Lines().Line(0), "shown");
+}
+
+// Quiet lines open no window: they wait for the window that a later line opens, go
+// into an open window without raising it, and reach the file at once.
+TEST(MessageLog, QuietLinesOpenNoWindowAndShowInTheNextOne) {
+  test::RecordingServices rec;
+  Folder folder;
+  const std::string path = (folder.root / "protocol.txt").string();
+  MessageLog log(nullptr, path);
+  log.AddLineQuietly("no audio");
+  EXPECT_EQ(log.Window(), nullptr);
+  std::stringstream bytes;
+  bytes << std::ifstream(path, std::ios::binary).rdbuf();
+  EXPECT_EQ(bytes.str(), "no audio\r\n");
+  log.AddLine("job");
+  ASSERT_NE(log.Window(), nullptr);
+  log.AddLineQuietly("later");
+  QStringList lines;
+  for (int row = 0; row < log.Window()->Lines().rowCount(); ++row) lines << log.Window()->Lines().Line(row);
+  EXPECT_EQ(lines, (QStringList{"no audio", "job", "later"}));
+  // Cleared lines stay cleared in the next window too.
+  log.CloseAll();
+  log.AddLineQuietly("dropped");
+  log.Clear();
+  log.AddLine("fresh");
+  EXPECT_EQ(log.Window()->Lines().rowCount(), 1);
+}
+
+// The log's window comes up beside the window the user types in without taking its
+// keys, and a new parent (the program gives it the database window once that exists)
+// leaves an open window open in its place with its lines.
+TEST(MessageLog, TheWindowStaysOpenUnderANewParentAndLeavesTheKeysWhereTheyAre) {
+  test::RecordingServices rec;
+  Folder folder;
+  QWidget user;
+  user.setGeometry(100, 100, 600, 400);
+  auto* edit = new QLineEdit(&user);
+  auto* inner = new QWidget(&user);
+  user.show();
+  user.activateWindow();
+  edit->setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&user));
+  MessageLog log(nullptr, (folder.root / "protocol.txt").string());
+
+  log.AddLine("early line");
+  QPointer<MessageLogWindow> window = log.Window();
+  ASSERT_NE(window, nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(QApplication::activeWindow(), &user);
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+
+  window->move(30, 40);
+  log.SetParent(inner);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(log.Window(), window);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->isWindow());
+  EXPECT_EQ(window->parentWidget(), inner);
+  EXPECT_EQ(window->pos(), QPoint(30, 40));
+  log.AddLine("later line");
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->Lines().rowCount(), 2);
+  EXPECT_EQ(QApplication::activeWindow(), &user);
+  QTest::keyClicks(QApplication::focusWidget(), "ok");
+  EXPECT_EQ(edit->text(), "ok");
+
+  // Closed by the user, it comes back with the next line, again without the keys.
+  window->CloseButton().click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(log.Window(), nullptr);
+  user.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&user));
+  log.AddLine("after closing");
+  QCoreApplication::processEvents();
+  ASSERT_NE(log.Window(), nullptr);
+  EXPECT_TRUE(log.Window()->isVisible());
+  EXPECT_EQ(QApplication::activeWindow(), &user);
+  log.CloseAll();
 }
 
 TEST(DumpWindow, SitsBottomRightHiddenUntilItsFirstNumberedLine) {

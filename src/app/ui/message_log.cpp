@@ -72,6 +72,7 @@ QListView* MakeList(QWidget* parent, LineModel& model) {
 MessageLogWindow::MessageLogWindow(QWidget* parent, MessageLog& log)
     : QDialog(parent), log_(log), list_(MakeList(this, model_)), close_(new QPushButton(this)) {
   setModal(false);
+  setAttribute(Qt::WA_ShowWithoutActivating);
   setWindowTitle(ToQt(GetMessageText(msg::M_TECHNICAL_MESSAGES)));
   close_->setText(ToQt(GetMessageText(msg::M_LOG_CLOSE)));
   connect(close_, &QPushButton::clicked, this, &QWidget::close);
@@ -101,14 +102,34 @@ MessageLog::~MessageLog() { delete window_.data(); }
 
 void MessageLog::SetParent(QWidget* parent) {
   frame_ = parent;
-  if (window_) window_->setParent(parent, window_->windowFlags());
+  if (!window_) return;
+  // A new parent hides a window: an open log stays open where it was.
+  const bool shown = window_->isVisible();
+  const QPoint at = window_->pos();
+  window_->setParent(parent, window_->windowFlags());
+  if (!shown) return;
+  window_->move(at);
+  BringUp(*window_);
+}
+
+void MessageLog::BringUp(MessageLogWindow& window) {
+  // The log comes to the top beside the user's work, never in its way: the keys stay
+  // with the window that had them, also where the windowing system would hand them to
+  // a new window.
+  const QPointer<QWidget> active = QApplication::activeWindow();
+  window.show();
+  window.raise();
+  if (active && active != &window) active->activateWindow();
 }
 
 MessageLogWindow& MessageLog::Show() {
   if (!window_) {
     window_ = new MessageLogWindow(frame_, *this);
-    window_->show();
-    window_->raise();
+    for (const std::string& line : waiting_) window_->Lines().Append(ToQt(line));
+    waiting_.clear();
+    BringUp(*window_);
+  } else if (window_->isHidden()) {
+    BringUp(*window_);
   }
   return *window_;
 }
@@ -128,6 +149,16 @@ void MessageLog::AddLine(const std::string& text) {
   closedByUser_ = false;
 }
 
+void MessageLog::AddLineQuietly(const std::string& text) {
+  if (window_) {
+    window_->Lines().Append(ToQt(text));
+    window_->ShowLast();
+  } else {
+    waiting_.push_back(text);
+  }
+  file_.WriteLine(text);
+}
+
 void MessageLog::ReplaceLastLine(const std::string& text) {
   MessageLogWindow& w = Show();
   LineModel& lines = w.Lines();
@@ -141,6 +172,7 @@ void MessageLog::ReplaceLastLine(const std::string& text) {
 
 void MessageLog::Clear() {
   if (window_) window_->Lines().Clear();
+  waiting_.clear();
   closedByUser_ = false;
 }
 

@@ -65,8 +65,12 @@ class MessageLog {
   MessageLog(QWidget* frame, std::string protocolPath);
   ~MessageLog();
 
+  // The window's new parent; an open window stays open in its place.
   void SetParent(QWidget* parent);
   void AddLine(const std::string& text);
+  // Adds the line to the log's text and file without opening or raising its window:
+  // an open window shows it at once, a window opened later shows it among the first.
+  void AddLineQuietly(const std::string& text);
   // Appends the text to the last line; the file gets only the text.
   void ReplaceLastLine(const std::string& text);
   void AddEmptyLine() { AddLine(std::string()); }
@@ -82,11 +86,14 @@ class MessageLog {
 
  private:
   friend class MessageLogWindow;
+  // The window made when needed, shown when hidden.
   MessageLogWindow& Show();
+  static void BringUp(MessageLogWindow& window);
   void OnWindowClosed();
 
   QPointer<QWidget> frame_;
   QPointer<MessageLogWindow> window_;
+  std::vector<std::string> waiting_;  // quiet lines until the window is made
   bool closedByUser_ = false;
   ProtocolFile file_;
 };

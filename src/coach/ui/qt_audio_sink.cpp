@@ -114,9 +114,13 @@ void QtAudioSink::Report(bool ok) {
       Qt::QueuedConnection);
 }
 
-std::unique_ptr<AudioSink> MakeAudioSink() {
+std::unique_ptr<AudioSink> MakeAudioSink(const std::function<void(std::string_view)>& log) {
   if (!HasAudioOutput()) {
-    LogLine(GetMessageText(msg::M_NO_AUDIO_OUTPUT));
+    const std::string line = GetMessageText(msg::M_NO_AUDIO_OUTPUT);
+    if (log)
+      log(line);
+    else
+      LogLine(line);
     return std::make_unique<NullAudioSink>();
   }
   return std::make_unique<QtAudioSink>();

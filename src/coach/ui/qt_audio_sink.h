@@ -4,7 +4,9 @@
 
 #include <QObject>
 #include <QSoundEffect>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include "coach/audio_sink.h"
 
@@ -42,7 +44,7 @@ class QtAudioSink : public QObject, public AudioSink {
 };
 
 // The real output when the machine has an audio output device; otherwise one line
-// in the technical log and the null sink.
-std::unique_ptr<AudioSink> MakeAudioSink();
+// in the technical log (through `log` when given) and the null sink.
+std::unique_ptr<AudioSink> MakeAudioSink(const std::function<void(std::string_view)>& log = {});
 
 }  // namespace zh

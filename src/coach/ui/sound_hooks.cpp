@@ -1,5 +1,8 @@
 #include "coach/ui/sound_hooks.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include "shell/app_params.h"
 #include "shell/languages.h"
 #include "shell/ui/app_shell.h"
@@ -88,7 +91,34 @@ bool SoundHooks::HasSecondMusicFolder() const { return music_ && music_->HasComp
 int SoundHooks::PollMusic() { return music_ ? music_->Poll() : 0; }
 
 void SoundHooks::MakeSink() {
-  if (!sink_) sink_ = makeSink_ ? makeSink_() : MakeAudioSink();
+  if (sink_) return;
+  // The output itself opens with the first sound played, or once the program's event
+  // loop runs: on a later turn than the one that lays out the first window.
+  sink_ = std::make_unique<DeferredAudioSink>([this] {
+    if (makeSink_) return makeSink_();
+    // Its line (no audio device) is one of the start-up's: in the program it reaches
+    // the message log as those do, without bringing the log's window up over the
+    // game window.
+    return MakeAudioSink([](std::string_view line) {
+      if (AppShell* app = AppShell::Instance())
+        app->LogLineQuietly(line);
+      else
+        LogLine(line);
+    });
+  });
+  if (QCoreApplication::instance()) OpenOutputLater(std::weak_ptr<int>(alive_), false);
+}
+
+void SoundHooks::OpenOutputLater(std::weak_ptr<int> alive, bool turnPassed, int afterMs) {
+  QTimer::singleShot(afterMs, [this, alive, turnPassed] {
+    if (alive.expired() || !sink_) return;
+    // Events handled while the start-up still runs (an engine's start, a box) do not
+    // count; it is looked at again a little later, not on every event.
+    const AppShell* app = AppShell::Instance();
+    if (app && !app->IsLoopRunning()) return OpenOutputLater(alive, false, kStartUpCheckMs);
+    if (!turnPassed) return OpenOutputLater(alive, true);
+    sink_->Output();
+  });
 }
 
 void SoundHooks::ReleaseUnusedSink() {

@@ -24,7 +24,9 @@ class SoundHooks : public CoachHooks {
   explicit SoundHooks(SinkFactory makeSink = {}, MidiFactory makeMidi = {});
   ~SoundHooks() override;
 
-  // The board sounds and the sound manager share one sink, made with the first.
+  // The board sounds and the sound manager share one sink, made with the first; the
+  // machine's output behind it opens with the first sound or on the event loop's
+  // second turn, whichever comes first.
   void CreateSoundEffects() override;
   void DeleteSoundEffects() override;
   void CreateSoundManager() override;
@@ -85,20 +87,27 @@ class SoundHooks : public CoachHooks {
   Chatter* TheChatter() { return chatter_.Get(); }
   MusicPlayer* Music() { return music_.get(); }
   SoundManager* Manager() { return manager_.get(); }
-  AudioSink* Sink() { return sink_.get(); }
+  // The machine's output once a sound has opened it, else null.
+  AudioSink* Sink() { return sink_ ? sink_->Made() : nullptr; }
 
  private:
   void MakeSink();
+  // Opens the machine's output from the event loop, one turn after the program's loop
+  // started (at once without a program).
+  void OpenOutputLater(std::weak_ptr<int> alive, bool turnPassed, int afterMs = 0);
+  static constexpr int kStartUpCheckMs = 50;
   void ReleaseUnusedSink();
 
   SinkFactory makeSink_;
-  std::unique_ptr<AudioSink> sink_;
+  std::unique_ptr<DeferredAudioSink> sink_;
   std::unique_ptr<SoundManager> manager_;
   std::unique_ptr<SoundEffects> effects_;
   MidiFactory makeMidi_;
   std::unique_ptr<MidiPlayer> midi_;
   std::unique_ptr<MusicPlayer> music_;
   AppChatterSettings chatterSettings_;
+  // Calls posted to the event loop do nothing once the hooks are gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   ChatterHost chatter_{chatterSettings_};
 };
 

@@ -65,6 +65,8 @@ class AppShell {
   virtual int32_t CloseClockPanel() = 0;
   virtual ClockPanel* CurrentClockPanel() = 0;
   virtual QSize Screen() const = 0;
+  // A line for the message log that opens no window (a late start-up step's line).
+  virtual void LogLineQuietly(std::string_view text) = 0;
   virtual int ColourCount() const = 0;
   virtual int DisplayClass() const = 0;
 
