@@ -81,6 +81,11 @@ class GameWindowModes final : public ModeHost {
   void NewGame() override {
     if (links_.game) links_.game->NewGame();
   }
+  bool EngineSideAssigned() const override { return links_.game && links_.game->EngineSideAssigned(); }
+  int GamePly() const override { return links_.game ? links_.game->Cursor().Ply() : 0; }
+  void MoveNow() override {
+    if (links_.game) links_.game->MoveNow();
+  }
   // Engine object 0 against itself, the games kept in no database.
   void RunCompCompGame(int games, std::string_view name) override {
     // The demonstration byte and the modes go with the match.
