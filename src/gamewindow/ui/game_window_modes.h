@@ -7,6 +7,7 @@
 #include "widgets/touch_box.h"
 #include "board/d3/d3_settings.h"
 #include "core/services.h"
+#include "database/game/game_cursor.h"
 #include "engines/book_manager.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
