@@ -197,11 +197,12 @@ void EngineProbe::ReadResult(ChessEngine& engine, int16_t lines, EvaluatedVariat
   ReadLines(engine, lines, result);
 }
 
-bool EngineProbe::ProbePosition(const Position& position, int16_t depth, int16_t lines, EvaluatedVariation& result) {
+bool EngineProbe::ProbePosition(const Position& position, int16_t depth, int16_t lines, EvaluatedVariation& result,
+                                int moveNumber) {
   ChessEngine* engine = BorrowedEngine();
   if (engine == nullptr) return false;
   Prepare(*engine, QueryLevel(QueryUse::kProbe, depth), lines);
-  engine->SetPosition(position);
+  engine->SetPosition(position, moveNumber);
   const bool answered = Wait(*engine);
   if (IsStopped()) return false;  // Stop and Abort gave the engine back already
   if (answered) ReadResult(*engine, lines, result);

@@ -54,8 +54,10 @@ class EngineProbe {
   static EngineProbe* Current();
 
   // Synchronous searches; the main line (lines below 2) or the evaluated lines. The
-  // answer is false without an engine or when stopped or ended early.
-  bool ProbePosition(const Position& position, int16_t depth, int16_t lines, EvaluatedVariation& result);
+  // answer is false without an engine or when stopped or ended early. A position's
+  // lines are numbered from `moveNumber`, the game's number of the move to play.
+  bool ProbePosition(const Position& position, int16_t depth, int16_t lines, EvaluatedVariation& result,
+                     int moveNumber = 1);
   bool ProbeGame(const GameCursor& cursor, int16_t depth, int16_t lines, EvaluatedVariation& result);
   // Asynchronous search for the move tutor; `handler` is called once when done.
   bool StartTutor(const GameCursor& cursor, int16_t lines, CallbackLink handler);

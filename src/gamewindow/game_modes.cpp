@@ -146,6 +146,7 @@ void GameModes::ToggleBookEdit() {
     if (host_.EditableTreePath().empty()) host_.OpenTree(0);
     const std::string path = host_.EditableTreePath();
     if (!path.empty()) {
+      bookEditPly_ = host_.GamePly();
       host_.ShowStatus(path);
       playing_.enginePlays = false;
       playing_.analysis = 1;
@@ -166,6 +167,21 @@ void GameModes::ToggleBookEdit() {
   host_.ModesChanged();
   host_.CancelSearch();
   bookEditBusy_ = false;
+}
+
+void GameModes::BookEditCommand() {
+  const bool wasOn = playing_.bookEdit;
+  ToggleBookEdit();
+  if (!wasOn || playing_.bookEdit || !playing_.enginePlays) return;
+  // Engine play goes on from the edited position: the engine moves at once when the
+  // side to move is its own, or, with no side yet, when moves were entered while
+  // editing; else the user's clock of a game under way, which stood while editing,
+  // runs on.
+  const bool assigned = host_.EngineSideAssigned();
+  if (host_.EngineToMove() || (!assigned && host_.GamePly() != bookEditPly_))
+    host_.MoveNow();
+  else if (assigned)
+    host_.ResumeClock();
 }
 
 void GameModes::ToggleMoveListTutor() {

@@ -36,6 +36,9 @@ class GameModes {
   void ToggleAnalysis();
   void ToggleSearchMode();
   void ToggleBookEdit();
+  // Command 82 (F11): book editing switched by the user; when it ends, the engine plays
+  // its turn at once.
+  void BookEditCommand();
   void ToggleMoveListTutor();
   void StartEngineAnalysis();
   void ResumeEngineOpponent();
@@ -74,6 +77,8 @@ class GameModes {
   PlayingParams& playing_;
   ModeHost& host_;
   bool bookEditBusy_ = false;
+  // The game's ply when book editing began.
+  int bookEditPly_ = 0;
 };
 
 }  // namespace zh

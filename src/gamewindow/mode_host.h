@@ -43,6 +43,10 @@ class ModeHost {
   virtual void UpdateViews() = 0;
   virtual void UpdateAll() = 0;
   virtual void NewGame() = 0;
+  virtual bool EngineSideAssigned() const = 0;
+  virtual int GamePly() const = 0;
+  // The engine plays the side to move at once (as Space asks it to).
+  virtual void MoveNow() = 0;
   // Runs a game between engines: `games` games into the output database (none with
   // an empty name) under `name`.
   virtual void RunCompCompGame(int games, std::string_view name) = 0;

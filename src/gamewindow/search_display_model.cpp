@@ -281,6 +281,18 @@ void SearchDisplayModel::OnMainLine(SearchReports& engine) {
   OneLine(engine, line, stats);
 }
 
+void SearchDisplayModel::ShowLines(const EvaluatedVariation& lines) {
+  EvaluatedVariation copy = lines;
+  std::vector<EvaluatedVariation> several(static_cast<size_t>(copy.LineCount()));
+  for (int i = 0; i < copy.LineCount(); ++i) {
+    static_cast<Variation&>(several[static_cast<size_t>(i)]) = copy.LineAt(i).line;
+    several[static_cast<size_t>(i)].value = copy.LineAt(i).value;
+  }
+  if (several.empty()) return;
+  HideBook();
+  SeveralLines(several);
+}
+
 void SearchDisplayModel::SeveralLines(std::vector<EvaluatedVariation>& lines) {
   const int count = static_cast<int>(lines.size());
   if (count < lines_.Count()) lines_.Clear();

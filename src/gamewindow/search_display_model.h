@@ -159,6 +159,8 @@ class SearchDisplayModel {
   void ShowBook(SearchReports& engine);
   // Text 60 in the name line.
   void ShowIdle();
+  // Evaluated lines as the engine's several lines; nothing for none.
+  void ShowLines(const EvaluatedVariation& lines);
   // Lamp value of the engine views (-1, 0, 1, 2) to the lamp's state.
   static int LampState(int kind);
   void SetLampKind(int kind) { texts_.lamp = LampState(kind); }

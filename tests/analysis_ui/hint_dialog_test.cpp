@@ -7,7 +7,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,7 +20,9 @@
 #include "analysis/training/tutor_choices.h"
 #include "analysis/ui/hint_dialog.h"
 #include "analysis_ui/analysis_ui_support.h"
+#include "core/rules/board.h"
 #include "gamewindow/ui/centered_text.h"
+#include "gamewindow/ui/search_display_window.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "support/test_fen.h"
 
@@ -153,6 +158,74 @@ TEST(HintDialogStartUp, F2ShowsTheDialogWithTheEnginesClockPaused) {
     }
     EXPECT_TRUE(legalMove);
     EXPECT_TRUE(p.board->updatesEnabled());
+  });
+  ProgramTutor::SetProgramHintDialog(nullptr);
+}
+
+// The move numbers of the search display's rows: "2." or "2..." at the start of a word,
+// never a score's "0.25".
+std::vector<int> ShownMoveNumbers(SrchDisplWindow& display) {
+  std::string text = display.Model().Texts().fixed + "\n";
+  for (int64_t i = 0; i < display.LineList().Count(); ++i) text += display.LineList().GetEntry(i) + "\n";
+  for (int64_t i = 0; i < display.ScrollList().Count(); ++i) text += display.ScrollList().GetEntry(i) + "\n";
+  static const std::regex number(R"((?:^|\s)(\d+)\.+(?!\d))");
+  std::vector<int> numbers;
+  for (std::sregex_iterator it(text.begin(), text.end(), number), end; it != end; ++it)
+    numbers.push_back(std::stoi((*it)[1]));
+  return numbers;
+}
+
+// After 1.e4 and the engine's answer, F2: the lines shown while the dialog is open are
+// the hint's, numbered from White's second move, and their first move is the one the
+// hint names; the threats' line goes on from Black's second move. Escape closes the
+// dialog as Cancel does.
+TEST(HintDialogStartUp, TheShownLinesAreTheHintsNumberedAsInTheGame) {
+  ShellHooks hooks;
+  InstallAnalysisDialogs(hooks);
+  ScopedHooks installed(hooks);
+  ProgramPlay p;
+  p.Run([&] {
+    p.Playing().hintDepth = 3;
+    p.SyncSettings();
+    p.Drag("e2", "e4");
+    ASSERT_TRUE(p.WaitForPly(2));
+    SrchDisplWindow& display = *p.window->SearchDisplay();
+
+    bool seen = false, closed = false;
+    std::vector<int> hintNumbers, threatNumbers;
+    Move shownFirst;
+    std::vector<int> marked;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<ModalDialogHINT*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || seen) return;
+      seen = true;
+      hintNumbers = ShownMoveNumbers(display);
+      if (display.Model().BoardLine().Count() > 0) shownFirst = display.Model().BoardLine().Moves()[0];
+      dialog->ControlAs<QPushButton>(ControlKind::PushButton, 1)->click();  // the hint in words
+      for (int s = 0; s < 64; ++s)
+        if (p.board->marks.squares.ValueAt(s) == 1) marked.push_back(s);
+      dialog->ControlAs<QPushButton>(ControlKind::PushButton, 2)->click();  // the threats
+      threatNumbers = ShownMoveNumbers(display);
+      // Escape as the user presses it: to the widget that has the keyboard.
+      QWidget* keyboard = QApplication::focusWidget();
+      QTest::keyClick(keyboard != nullptr ? keyboard : dialog, Qt::Key_Escape);
+      closed = !dialog->isVisible();
+    });
+    poll.start(20);
+    p.Key(Qt::Key_F2);
+    ASSERT_TRUE(p.Wait([&] { return seen && QApplication::activeModalWidget() == nullptr; }));
+    EXPECT_TRUE(closed) << "Escape left the dialog open";
+    ASSERT_FALSE(hintNumbers.empty());
+    EXPECT_EQ(hintNumbers.front(), 2);
+    for (size_t i = 1; i < hintNumbers.size(); ++i) EXPECT_GE(hintNumbers[i], 2);
+    ASSERT_FALSE(threatNumbers.empty());
+    EXPECT_EQ(threatNumbers.front(), 2);
+    // The hint in words names the first move of the lines shown.
+    ASSERT_FALSE(shownFirst.IsNull());
+    std::vector<int> shown = {shownFirst.from, shownFirst.to};
+    std::ranges::sort(shown);
+    EXPECT_EQ(marked, shown) << SquareName(shownFirst.from) << SquareName(shownFirst.to) << " shown";
   });
   ProgramTutor::SetProgramHintDialog(nullptr);
 }

@@ -554,8 +554,9 @@ class ProgramJobsOverrun : public ::testing::Test {
 
   // Ctrl+Y with `seconds` a position; `whileRunning` runs on each tick of the clock
   // while the job runs. A job that goes on past `watchdogMs` of the clock is stopped
-  // with the search display's Stop button, and the test fails.
-  void Analyse(int seconds, const std::function<void()>& whileRunning, uint64_t watchdogMs) {
+  // with the search display's Stop button, and the test fails. With `keepBook` the
+  // engine's opening book ends the walk.
+  void Analyse(int seconds, const std::function<void()>& whileRunning, uint64_t watchdogMs, bool keepBook = false) {
     OnNextDialog<ModalDialogANALYSIS>([&](ModalDialogANALYSIS& d) {
       Control<QSpinBox>(d, ControlKind::NumberField, 1)->setValue(seconds);
       Control<QRadioButton>(d, ControlKind::RadioButton, 6)->click();
@@ -564,7 +565,7 @@ class ProgramJobsOverrun : public ::testing::Test {
     Table("* | hold! | 1 0\n");
     // Without an opening book the walk goes back to the game's start.
     BookManager* const book = play.engine->Book;
-    play.engine->Book = nullptr;
+    if (!keepBook) play.engine->Book = nullptr;
     start = play.services.ticks;
     bool watchdog = false;
     QTimer ticker;
@@ -645,6 +646,53 @@ TEST_F(ProgramJobsOverrun, EscapeStopsTheJob) {
     EXPECT_FALSE(play.app->Jobs().IsProcessRunning());
     EXPECT_FALSE(play.engine->Searching);
     EXPECT_TRUE(play.window->DisplayUpdates());
+  });
+}
+
+// The Stop button of the search display during the job stops it at the search under
+// way: no further search starts, and the engine is given back idle.
+TEST_F(ProgramJobsOverrun, TheStopButtonStopsTheJob) {
+  play.Run([&] {
+    PlayMoves("a2a3 a7a6 h2h3");
+    size_t atStop = 0;
+    bool pressed = false;
+    Analyse(
+        30,
+        [&] {
+          if (pressed || Searches().size() < 2) return;
+          pressed = true;
+          atStop = Searches().size();
+          QTest::mouseClick(&play.window->SearchDisplay()->StopButton(), Qt::LeftButton);
+        },
+        600000);
+    ASSERT_TRUE(pressed) << Searches().size() << " searches";
+    EXPECT_EQ(Searches().size(), atStop) << "no search after the stop";
+    EXPECT_FALSE(play.app->Jobs().IsProcessRunning());
+    EXPECT_FALSE(play.engine->Searching);
+  });
+}
+
+// A second run over the same game walks it as the first did: the book stops the walk
+// short of the start, and the next Ctrl+Y starts from the move the user stands at, not
+// from where the walk ended. Both runs ask the engine the same searches.
+TEST_F(ProgramJobsOverrun, ASecondRunWalksTheGameAsTheFirst) {
+  const std::filesystem::path folder = play.config.folder.path();
+  for (const char* ext : {".ctg", ".ctb", ".cto"})
+    std::filesystem::copy_file(std::string(ZH_DATA_DIR) + "/General" + ext, folder / (std::string("General") + ext));
+  play.options.defaultBook = (folder / "General.ctg").string();
+  play.Run([&] {
+    ASSERT_NE(play.engine->Book, nullptr);
+    // The Spanish opening of the tree, then moves no book holds.
+    PlayMoves("e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 h2h3 h7h6 a2a3");
+    std::vector<std::vector<std::string>> runs;
+    for (int run = 0; run < 2; ++run) {
+      std::filesystem::remove(Engines() / "ZelkoHome9.eng.log");
+      Analyse(1, nullptr, 300000, true);
+      runs.push_back(Searches());
+      EXPECT_EQ(play.game->Cursor().Ply(), 9) << "run " << run;
+    }
+    EXPECT_GE(runs[0].size(), 3u);
+    EXPECT_EQ(runs[1], runs[0]);
   });
 }
 

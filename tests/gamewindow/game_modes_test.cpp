@@ -19,6 +19,8 @@ struct RecordingHost : ModeHost {
   bool engine = true;
   int searchType = 1;
   bool engineToMove = false;
+  bool sideAssigned = false;
+  int ply = 0;
   std::string treePath;
   std::string treeAfterOpen;  // the tree that OpenTree attaches
   bool tutorList = false;
@@ -55,6 +57,9 @@ struct RecordingHost : ModeHost {
   void UpdateViews() override { Log("update views"); }
   void UpdateAll() override { Log("update all"); }
   void NewGame() override { Log("new game"); }
+  bool EngineSideAssigned() const override { return sideAssigned; }
+  int GamePly() const override { return ply; }
+  void MoveNow() override { Log("move now"); }
   void RunCompCompGame(int games, std::string_view name) override {
     Log("comp-comp " + std::to_string(games) + " " + std::string(name));
   }
@@ -239,6 +244,41 @@ TEST_F(GameModesTest, BookEditingNeedsAnEditableTree) {
   EXPECT_FALSE(playing.bookEdit);
   EXPECT_TRUE(playing.enginePlays);
   EXPECT_FALSE(host.Called("open tree 0"));
+}
+
+// F11 that ends book editing hands the turn on after the editing's search was
+// cancelled: the engine moves when the side to move is its own, or, with no side yet,
+// when moves were entered while editing; else a game under way runs the user's clock
+// on. F11 that starts editing, or finds no tree, does neither.
+TEST_F(GameModesTest, TheBookEditCommandThatEndsEditingHandsTheTurnOn) {
+  modes.BookEditCommand();  // no tree
+  EXPECT_FALSE(host.Called("move now") || host.Called("resume clock"));
+  host.treeAfterOpen = "/books/main.ctg";
+  struct Case {
+    bool engineToMove, sideAssigned;
+    int plyBefore, plyAfter;
+    std::string expected;  // empty: nothing
+  };
+  for (const Case& c : {Case{false, false, 0, 1, "move now"}, Case{true, true, 2, 3, "move now"},
+                        Case{true, true, 3, 3, "move now"}, Case{false, true, 2, 4, "resume clock"},
+                        Case{false, false, 12, 12, ""}}) {
+    SCOPED_TRACE(std::to_string(c.plyBefore) + "-" + std::to_string(c.plyAfter));
+    host.engineToMove = c.engineToMove, host.sideAssigned = c.sideAssigned, host.ply = c.plyBefore;
+    host.calls.clear();
+    modes.BookEditCommand();
+    ASSERT_TRUE(playing.bookEdit);
+    host.ply = c.plyAfter;
+    EXPECT_FALSE(host.Called("move now") || host.Called("resume clock"));
+    host.calls.clear();
+    modes.BookEditCommand();
+    EXPECT_FALSE(playing.bookEdit);
+    EXPECT_EQ(host.Called("move now"), c.expected == "move now");
+    EXPECT_EQ(host.Called("resume clock"), c.expected == "resume clock");
+    if (!c.expected.empty()) {
+      EXPECT_EQ(host.calls.back(), c.expected);
+      EXPECT_LT(host.Index("cancel search"), host.Index(c.expected));
+    }
+  }
 }
 
 TEST_F(GameModesTest, ASwitchDuringAPendingBookEditSwitchChangesNothing) {

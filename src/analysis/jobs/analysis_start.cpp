@@ -77,6 +77,7 @@ bool StartGameAnalysis(const AnalysisContext& context, const AnalysisParams& par
   manager.Game().header.annotator.SetName(AnnotatorText(*engine, params.plyDepth));
   DrainEvents(4);
   manager.analysisRunning = 1;
+  const int userPly = manager.Cursor().Ply();
 
   bool finished = false;
   {
@@ -94,6 +95,11 @@ bool StartGameAnalysis(const AnalysisContext& context, const AnalysisParams& par
     manager.settings.enginePlays = 0;
     finished = job.Run(startPly);
     manager.settings.enginePlays = enginePlays;
+    // The walk leaves the cursor where it ended (at the book, or near the start); the
+    // ply the user stood at comes back, so that the next run starts where this one did.
+    manager.Cursor().Rewind();
+    manager.Cursor().GoToPly(userPly);
+    context.host.RefreshViews();
 
     engine->CancelSearch();
     PauseWithEvents(kSettleMs);

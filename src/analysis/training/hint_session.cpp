@@ -12,15 +12,14 @@ constexpr int kThreatSearchMessage = 200;
 
 HintSession::HintSession(HintHost& host, AnalysisRemarks& remarks, const Position& position,
                          const EvaluatedVariation& lines, const Move& opponentLast)
-    : host_(host), remarks_(remarks), position_(position), opponentLast_(opponentLast) {
-  EvaluatedVariation copy = lines;
-  const int count = copy.LineCount();
-  if (count > 0 && copy.LineAt(0).line.Count() > 0) {
-    hint_ = copy.LineAt(0).line.At(0);
+    : host_(host), remarks_(remarks), position_(position), opponentLast_(opponentLast), lines_(lines) {
+  const int count = lines_.LineCount();
+  if (count > 0 && lines_.LineAt(0).line.Count() > 0) {
+    hint_ = lines_.LineAt(0).line.At(0);
     hint_.Complete(position_.board);
-    hintValue_ = copy.LineAt(0).value.GetComparable();
+    hintValue_ = lines_.LineAt(0).value.GetComparable();
   }
-  const int second = count > 1 ? copy.LineAt(1).value.GetComparable() : 0;
+  const int second = count > 1 ? lines_.LineAt(1).value.GetComparable() : 0;
   clearHint_ = IsClearHint(count, hintValue_, second);
 }
 

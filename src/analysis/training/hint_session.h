@@ -41,6 +41,8 @@ class HintSession {
 
   bool clearHint() const { return clearHint_; }
   const Move& HintMove() const { return hint_; }
+  // The hint query's lines, the hint move first.
+  const EvaluatedVariation& Lines() const { return lines_; }
   const std::string& Text() const { return text_; }
 
   // The opening remark.
@@ -66,6 +68,7 @@ class HintSession {
   AnalysisRemarks& remarks_;
   Position position_;
   Move opponentLast_;
+  EvaluatedVariation lines_;
   Move hint_{};
   int hintValue_ = 0;
   bool clearHint_ = true;

@@ -51,9 +51,18 @@ bool ProgramTutor::MainLine(Variation& line, EvalValue& value) {
   return engine != nullptr && engine->GetMainLine(line) && engine->GetScore(value);
 }
 
+// The game's number of the move to play in `position`: the game's own position, or
+// the game's position with the other side to move (the threat a pass would allow).
+int ProgramTutor::MoveNumberOf(const Position& position) const {
+  if (game_ == nullptr) return 1;
+  const GameCursor& cursor = game_->Cursor();
+  if (position.side != cursor.GetPosition().side) return ThreatMoveNumber(cursor);
+  return cursor.GetStartRecord().MoveNumberAt(cursor.Ply());
+}
+
 bool ProgramTutor::ReplyQuery(const Position& position, EvaluatedVariation& lines) {
   EngineProbe probe;
-  return probe.ProbePosition(position, kReplyDepth, kReplyLines, lines);
+  return probe.ProbePosition(position, kReplyDepth, kReplyLines, lines, MoveNumberOf(position));
 }
 
 bool ProgramTutor::TutorSetting() { return playing_.tutor; }
@@ -137,7 +146,8 @@ void ProgramTutor::ReapplyPalette() {
 
 bool ProgramTutor::Query(const Position& position, int depth, int lines, EvaluatedVariation& result) {
   EngineProbe probe;
-  return probe.ProbePosition(position, depth, lines, result);
+  return probe.ProbePosition(position, static_cast<int16_t>(depth), static_cast<int16_t>(lines), result,
+                             MoveNumberOf(position));
 }
 
 int ProgramTutor::HintDepth() { return playing_.hintDepth; }

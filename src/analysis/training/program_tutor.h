@@ -82,6 +82,7 @@ class ProgramTutor final : public TutorHost, public HintHost {
 
  private:
   static int32_t OnBlunder(void* self, std::intptr_t argument);
+  int MoveNumberOf(const Position& position) const;
 
   GameManager* game_ = nullptr;
   EngineManager& engines_;

@@ -12,6 +12,7 @@
 #include "core/services.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/game_window.h"
+#include "gamewindow/ui/search_display_window.h"
 
 namespace zh {
 namespace {
@@ -96,6 +97,10 @@ void ModalDialogHINT::Press(int button) {
 
 void RunHintDialog(HintSession& session) {
   GameWindow* window = GameWindow::Current();
+  // The search display shows the hint's own lines, not the shallow search that
+  // weighed it.
+  if (SrchDisplWindow* search = window != nullptr ? window->SearchDisplay() : nullptr)
+    search->ShowLines(session.Lines());
   ModalDialogHINT dialog(window, session);
   if (window != nullptr) {
     dialog.adjustSize();

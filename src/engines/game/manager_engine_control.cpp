@@ -40,7 +40,11 @@ bool ManagerEngineControl::HasEngine() const { return manager_.Engine() != nullp
 
 Move ManagerEngineControl::GetEngineMove() { return manager_.GetEngineMove(); }
 
-void ManagerEngineControl::StartEngineMove(const GameCursor& cursor) { manager_.StartEngineMove(cursor); }
+void ManagerEngineControl::StartEngineMove(const GameCursor& cursor) {
+  manager_.StartEngineMove(cursor);
+  // Moves made while editing the book are no one's thinking time: no clock runs.
+  if (game_ && game_->settings.bookEdit) manager_.PauseClock();
+}
 
 void ManagerEngineControl::StartPondering() { manager_.StartPondering(); }
 

@@ -642,7 +642,7 @@ void GameWindow::RunWindowCommand(int id) {
       if (board_) board_->ToggleFlip();
       return;
     case 82:
-      return modes.ToggleBookEdit();
+      return modes.BookEditCommand();
     case 94:
       return modes.ToggleMoveListTutor();
     case 105:

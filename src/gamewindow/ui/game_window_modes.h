@@ -7,6 +7,7 @@
 #include "widgets/touch_box.h"
 #include "board/d3/d3_settings.h"
 #include "core/services.h"
+#include "database/game/game_cursor.h"
 #include "engines/book_manager.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
@@ -80,6 +81,11 @@ class GameWindowModes final : public ModeHost {
   }
   void NewGame() override {
     if (links_.game) links_.game->NewGame();
+  }
+  bool EngineSideAssigned() const override { return links_.game && links_.game->EngineSideAssigned(); }
+  int GamePly() const override { return links_.game ? links_.game->Cursor().Ply() : 0; }
+  void MoveNow() override {
+    if (links_.game) links_.game->MoveNow();
   }
   // Engine object 0 against itself, the games kept in no database.
   void RunCompCompGame(int games, std::string_view name) override {

@@ -450,6 +450,14 @@ void SrchDisplWindow::MainLineFrom(SearchReports& engine) {
   Sync();
 }
 
+void SrchDisplWindow::ShowLines(const EvaluatedVariation& lines) {
+  model_->visible = isVisible();
+  if (!model_->visible) return;
+  model_->ShowLines(lines);
+  ShowLineOnBoard(model_->BoardLine());
+  Sync();
+}
+
 void SrchDisplWindow::NodesFrom(SearchReports& engine) {
   model_->visible = isVisible();
   model_->OnNodes(engine);

@@ -167,6 +167,8 @@ class SrchDisplWindow final : public QWidget, public Observer, public SearchView
   void SearchStartFrom(SearchReports& engine);
   void MainLineFrom(SearchReports& engine);
   void NodesFrom(SearchReports& engine);
+  // Evaluated lines shown as the engine's several lines are.
+  void ShowLines(const EvaluatedVariation& lines);
 
   // Commands.
   std::vector<MenuItem> CurrentMenuRight(bool bookList) const;
