@@ -205,9 +205,10 @@ int32_t BenchmarkSession::OnSearchDone(std::intptr_t) {
 }
 
 int32_t BenchmarkSession::MarkOf(int32_t ms, bool checkBox) {
-  const int32_t tenths = ms / 100;
-  if (tenths <= 0) return 0;
-  return (checkBox ? kDeepMark : kDeeperMark) / tenths;
+  // The constant over the time in tenths of a second, taken exactly and rounded.
+  if (ms <= 0) return 0;
+  const int64_t scaled = int64_t{checkBox ? kDeepMark : kDeeperMark} * 100;
+  return static_cast<int32_t>((scaled + ms / 2) / ms);
 }
 
 std::string BenchmarkSession::TimeText(int32_t ms, bool checkBox) {
@@ -217,20 +218,20 @@ std::string BenchmarkSession::TimeText(int32_t ms, bool checkBox) {
          ")";
 }
 
-int32_t BenchmarkSession::MeanMark() const {
-  if (times_.empty()) return 0;
-  int64_t sum = 0;
-  for (int32_t t : times_) sum += t;
-  return Mark(static_cast<int32_t>(sum / static_cast<int64_t>(times_.size())));
+MarkSummary BenchmarkSession::Summarise(const std::vector<int32_t>& times, bool checkBox) {
+  if (times.empty()) return {};
+  const double n = static_cast<double>(times.size());
+  double sum = 0;
+  for (int32_t t : times) sum += MarkOf(t, checkBox);
+  const double mean = sum / n;
+  double squares = 0;
+  for (int32_t t : times) squares += (MarkOf(t, checkBox) - mean) * (MarkOf(t, checkBox) - mean);
+  return {static_cast<int32_t>(std::lround(mean)), static_cast<int32_t>(std::lround(std::sqrt(squares / n)))};
 }
 
-int32_t BenchmarkSession::Spread() const {
-  if (times_.empty()) return 0;
-  const double mean = MeanMark();
-  double squares = 0;
-  for (int32_t t : times_) squares += (Mark(t) - mean) * (Mark(t) - mean);
-  return static_cast<int32_t>(std::lround(std::sqrt(squares / static_cast<double>(times_.size()))));
-}
+int32_t BenchmarkSession::MeanMark() const { return Summarise(times_, checkBox).mean; }
+
+int32_t BenchmarkSession::Spread() const { return Summarise(times_, checkBox).spread; }
 
 std::string BenchmarkSession::NodeRateText() const { return std::to_string(benchmark_.NodesPerMs()) + " kN/s"; }
 

@@ -26,6 +26,11 @@ SearchParams BenchmarkLevel(int16_t depth);
 
 class BenchmarkSession;
 
+struct MarkSummary {
+  int32_t mean = 0;
+  int32_t spread = 0;
+};
+
 class EngineBenchmark {
  public:
   static constexpr const char* kModuleName = "ZelkoHome2.eng";
@@ -119,9 +124,11 @@ class BenchmarkSession {
   const std::vector<int32_t>& Times() const { return times_; }
   int16_t DepthOf(int counter) const;
 
-  // The mark of a run of `ms`: 0 under 100 ms, else the constant of the check box over
-  // the whole tenths.
+  // The mark of a run of `ms`: the constant of the check box over the time in tenths
+  // of a second, rounded; 0 for a run that took no measurable time.
   static int32_t MarkOf(int32_t ms, bool checkBox);
+  // The mean of the runs' marks and their spread about it, both rounded.
+  static MarkSummary Summarise(const std::vector<int32_t>& times, bool checkBox);
   // The time in seconds rounded to tenths and its mark: "1.6   (4394)".
   static std::string TimeText(int32_t ms, bool checkBox);
   int32_t Mark(int32_t ms) const { return MarkOf(ms, checkBox); }

@@ -130,30 +130,27 @@ TEST_F(BenchmarkTest, WarmUpsAreNotStoredAndEverySecondRunIs) {
   for (size_t i = 0; i < runs.size(); ++i) {
     ASSERT_TRUE(RunFor(*session, runs[i])) << i;
     if (i == 1) {
-      EXPECT_EQ(session->LastTimeText(), "1.6   (4394)");
+      EXPECT_EQ(session->LastTimeText(), "1.6   (4395)");
     }
     if (i == 3) {
-      EXPECT_EQ(session->LastTimeText(), "0.1   (0)");  // under 100 ms: mark 0
+      EXPECT_EQ(session->LastTimeText(), "0.1   (71022)");  // under 100 ms too
     }
     if (i == 5) {
-      EXPECT_EQ(session->LastTimeText(), "1.7   (4394)");
+      EXPECT_EQ(session->LastTimeText(), "1.7   (4261)");
     }
     if (i == 7) {
-      EXPECT_EQ(session->LastTimeText(), "2.0   (3700)");
+      EXPECT_EQ(session->LastTimeText(), "2.0   (3606)");
     }
   }
   const std::vector<int32_t> stored = {1600, 99, 1650, 1950, 1234, 5000};
   EXPECT_EQ(session->Times(), stored);
   EXPECT_EQ(updates, 6);
 
-  // The mean mark and the spread as Python computes them.
+  // The mean of the runs' marks and their spread as Python's statistics computes them.
   const std::string expected = Python(
-      "import math\n"
-      "t = [1600, 99, 1650, 1950, 1234, 5000]\n"
-      "mark = lambda ms: 0 if ms // 100 == 0 else 70312 // (ms // 100)\n"
-      "m = mark(sum(t) // len(t))\n"
-      "s = math.sqrt(sum((mark(x) - m) ** 2 for x in t) / len(t))\n"
-      "print(m, math.floor(s + 0.5))");
+      "import math, statistics\n"
+      "marks = [math.floor(7031200 / ms + 0.5) for ms in [1600, 99, 1650, 1950, 1234, 5000]]\n"
+      "print(math.floor(statistics.mean(marks) + 0.5), math.floor(statistics.pstdev(marks) + 0.5))");
   EXPECT_EQ(std::to_string(session->MeanMark()) + " " + std::to_string(session->Spread()), expected);
 
   // Warm-ups to depth 6, measured runs to depth 10 (the box is set); one line each.
@@ -214,16 +211,17 @@ TEST_F(BenchmarkTest, EachFigureFollowsFromTheRunsOfItsOwnSettings) {
     }
     session->Stop();
   };
-  // Marks 70312 / tenths: 150 ms -> 70312, 40 ms -> 0 (under 100 ms), 260 ms -> 35156;
-  // the mean time 150 ms -> 70312, spread sqrt((0 + 70312^2 + 35156^2) / 3) = 45386.
-  play(true, {{150, "0.2   (70312)", "70312 +- 0", 1, "281 kN/s"},
-              {40, "0.0   (0)", "0 +- 49718", 2, "1054 kN/s"},
-              {260, "0.3   (35156)", "70312 +- 45386", 3, "162 kN/s"}});
-  // 11,150 ms -> 633 and 11,000 ms -> 639; the mean 11,075 ms -> 639, spread 4.
-  play(false, {{11150, "11.2   (633)", "633 +- 0", 1, "448 kN/s"},
-               {11000, "11.0   (639)", "639 +- 4", 2, "454 kN/s"}});
-  // The same settings again continue the series: the mean 11,083 ms -> 639, spread 5.
-  play(false, {{11100, "11.1   (633)", "639 +- 5", 3, "450 kN/s"}});
+  // Marks 70312 over the tenths: 150 ms -> 46875, 40 ms -> 175780, 260 ms -> 27043;
+  // their mean 83233, spread sqrt(((46875 - m)^2 + (175780 - m)^2 + (27043 - m)^2) / 3)
+  // = 65940.
+  play(true, {{150, "0.2   (46875)", "46875 +- 0", 1, "281 kN/s"},
+              {40, "0.0   (175780)", "111328 +- 64453", 2, "1054 kN/s"},
+              {260, "0.3   (27043)", "83233 +- 65940", 3, "162 kN/s"}});
+  // 11,150 ms -> 631 and 11,000 ms -> 639; their mean 635, spread 4.
+  play(false, {{11150, "11.2   (631)", "631 +- 0", 1, "448 kN/s"},
+               {11000, "11.0   (639)", "635 +- 4", 2, "454 kN/s"}});
+  // The same settings again continue the series: 11,100 ms -> 633, mean 634, spread 3.
+  play(false, {{11100, "11.1   (633)", "634 +- 3", 3, "450 kN/s"}});
   ASSERT_EQ(session->Times(), (std::vector<int32_t>{11150, 11000, 11100}));
 }
 
@@ -239,12 +237,36 @@ TEST(BenchmarkMarks, TimesAndMarks) {
     bool checked;
     const char* text;
   };
+  // Marks from the exact time: the constant over the tenths, rounded.
   const Case cases[] = {
-      {0, true, "0.0   (0)"},         {99, true, "0.1   (0)"},          {100, true, "0.1   (70312)"},
-      {1400, true, "1.4   (5022)"},   {1600, true, "1.6   (4394)"},     {1650, true, "1.7   (4394)"},
-      {1950, true, "2.0   (3700)"},   {1699, false, "1.7   (14125)"},   {60000, false, "60.0   (376)"},
+      {0, true, "0.0   (0)"},          {1, true, "0.0   (7031200)"},   {40, true, "0.0   (175780)"},
+      {40, false, "0.0   (565000)"},   {99, true, "0.1   (71022)"},     {100, true, "0.1   (70312)"},
+      {1400, true, "1.4   (5022)"},    {1600, true, "1.6   (4395)"},    {1650, true, "1.7   (4261)"},
+      {1950, true, "2.0   (3606)"},    {1699, false, "1.7   (13302)"},   {60000, false, "60.0   (377)"},
   };
   for (const Case& c : cases) EXPECT_EQ(BenchmarkSession::TimeText(c.ms, c.checked), c.text) << c.ms;
+}
+
+// The mean is the mean of the runs' marks, and the spread is taken about it.
+TEST(BenchmarkMarks, MeanAndSpreadOfTheSameMarks) {
+  struct Case {
+    std::vector<int32_t> times;
+    bool checked;
+    int32_t mean, spread;
+  };
+  const Case cases[] = {
+      {{}, true, 0, 0},
+      {{40, 40, 40}, true, 175780, 0},  // quick runs get marks, not 0
+      {{50, 60, 70}, true, 119419, 16478},
+      {{1000, 2000}, true, 5274, 1758},  // the mark of the mean time would be 4687
+      {{1000, 2000}, false, 16950, 5650},
+      {{11150, 11000, 11100}, true, 634, 3},
+  };
+  for (const Case& c : cases) {
+    const MarkSummary summary = BenchmarkSession::Summarise(c.times, c.checked);
+    EXPECT_EQ(summary.mean, c.mean) << c.times.size() << " " << c.checked;
+    EXPECT_EQ(summary.spread, c.spread) << c.times.size() << " " << c.checked;
+  }
 }
 
 // The built-in positions are legal and stockfish reads them as we do.

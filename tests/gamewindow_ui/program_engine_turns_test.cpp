@@ -1,8 +1,16 @@
-// The engine's turns in the running program: Escape stops a thinking engine, and a
-// query on the user's turn leaves the user's clock running.
+// The engine's turns in the running program: Escape stops a thinking engine, a query
+// on the user's turn leaves the user's clock running, and the engine's moves keep the
+// depth of their evaluation.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "shell/message_ids.h"
+#include "database/game/game_cursor.h"
+#include "database/notation_layout.h"
+#include "database/pgn/pgn_writer.h"
+#include "gamewindow/ui/notation_window.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow_ui/program_play_support.h"
 
@@ -41,6 +49,34 @@ TEST(ProgramEngineTurns, TheThreatLeavesTheUsersClockRunning) {
     ASSERT_TRUE(p.Wait([&] { return p.game->QueryAnswers() == 1; }, std::chrono::seconds(30)));
     EXPECT_FALSE(engines.IsPaused());
     EXPECT_FALSE(engines.IsEngineThinking());
+  });
+}
+
+// The engine plays at depth 2: its evaluations carry that depth in the notation and in
+// the game written as PGN.
+TEST(ProgramEngineTurns, EngineEvaluationsKeepTheirDepth) {
+  ProgramPlay p;
+  p.Run([&] {
+    ASSERT_TRUE(p.Playing().recordEvals);
+    p.Drag("e2", "e4");
+    ASSERT_TRUE(p.WaitForPly(2));
+    p.Drag("d2", "d4");
+    ASSERT_TRUE(p.WaitForPly(4));
+    std::vector<std::string> shown;
+    const FullNota& layout = p.window->Notation()->Layout();
+    for (const auto& row : layout.Lines())
+      for (const NotaEntry& e : row)
+        if (e.ply >= 0 && (e.flags & kNotaEval)) shown.push_back(layout.EntryText(e));
+    ASSERT_EQ(shown.size(), 2u);
+    for (const std::string& text : shown) EXPECT_TRUE(text.ends_with("/2 ")) << text;
+    const std::string pgn = RenderPgnGame(*p.game->Cursor().Game());
+    size_t evals = 0;
+    for (size_t at = pgn.find('{'); at != std::string::npos; at = pgn.find('{', at + 1)) {
+      const std::string comment = pgn.substr(at, pgn.find('}', at) - at + 1);
+      EXPECT_TRUE(comment.ends_with("/2}")) << pgn;
+      ++evals;
+    }
+    EXPECT_EQ(evals, 2u) << pgn;
   });
 }
 

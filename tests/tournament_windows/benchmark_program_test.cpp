@@ -1,14 +1,15 @@
 // The benchmark in the running program with the real ZelkoHome2 module in quick mode:
 // Ctrl+Shift+M ends the move-list tutor and opens the dialog, whose runs show times,
-// marks, their mean and spread, the run count and a node rate; Stop loads the engine
-// afresh, closing while it runs stops first, and a missing module gives its error
-// without a dialog.
+// marks, the mean of the marks and their spread, the run count and a node rate; Stop
+// loads the engine afresh, closing while it runs stops first, and a missing module
+// gives its error without a dialog.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <cstdlib>
 
 #include "core/temp_dir.h"
 #include "engines/engine_instance.h"
@@ -74,6 +75,14 @@ TEST(BenchmarkProgram, QuickRunsOfTheRealModuleAreShownStoppedAndClosed) {
     EXPECT_FALSE(runningControls);
     EXPECT_TRUE(Matches(lastRun, R"(\d+\.\d   \(\d+\))")) << lastRun.toStdString();
     EXPECT_TRUE(Matches(mean, R"(\d+ \+- \d+)")) << mean.toStdString();
+    // Quick runs take a few milliseconds and still get a mark. Of two runs the mean
+    // lies halfway between their marks, the spread half their distance: the last
+    // run's mark is the mean plus or minus the spread.
+    const int lastMark = lastRun.section('(', 1).chopped(1).toInt();
+    const int meanMark = mean.section(' ', 0, 0).toInt(), spread = mean.section(' ', 2, 2).toInt();
+    EXPECT_GT(lastMark, 0) << lastRun.toStdString();
+    EXPECT_GT(meanMark, 0) << mean.toStdString();
+    EXPECT_LE(std::abs(std::abs(lastMark - meanMark) - spread), 1) << lastRun.toStdString() << " " << mean.toStdString();
     EXPECT_EQ(runs, "2");
     EXPECT_TRUE(Matches(rate, R"([1-9]\d* kN/s)")) << rate.toStdString();
     EXPECT_TRUE(stoppedControls);

@@ -236,8 +236,8 @@ class GameEngineControl {
   virtual bool SupportsDeviceOpponent() const { return false; }
   virtual void SaveGameParams() {}
   virtual void RestoreGameParams() {}
-  // The engine's latest score from its own side; false (and `score` unchanged) when
-  // it has none.
+  // The engine's latest score from its own side, with the depth the engine reported
+  // as its second number; false (and `score` unchanged) when it has none.
   virtual bool GetScore(EvalValue& score) const {
     (void)score;
     return false;

@@ -108,7 +108,10 @@ void ManagerEngineControl::RestoreGameParams() {
 
 bool ManagerEngineControl::GetScore(EvalValue& score) const {
   const ChessEngine* engine = manager_.Engine();
-  return engine && engine->GetScore(score);
+  int16_t depth = 0;
+  if (!engine || !engine->GetScore(score, &depth)) return false;
+  score.extra = depth;  // the depth the score was reached at goes with it
+  return true;
 }
 
 bool ManagerEngineControl::HasQuizTactic() const {

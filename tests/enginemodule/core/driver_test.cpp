@@ -1,9 +1,13 @@
 // Time budget, parameters and score conversion, and the order and form of the
 // reports of the search driver.
 #include <algorithm>
+#include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "search_support.h"
+#include "support/test_paths.h"
 
 namespace zh::zelko2::test {
 namespace {
@@ -333,6 +337,45 @@ TEST(TimeBudget, LastMoveBeforeTheControlSpendsTheClockAboveItsMargin) {
   EXPECT_LE(d.control.Elapsed(), d.driver.budget().hard_ms + 30);
   ASSERT_NE(d.LastMainLine(), nullptr);
   EXPECT_EQ(d.LastMainLine()->as<eng::MainLineBlock>().score_type, 1);
+}
+
+// Every main line reported from depth 10 on in real middlegames holds at least six
+// legal plies. In the first position the new best move of depth 10 is found with a
+// null window and reported before its re-search, which gave a one-move line until the
+// table continued it.
+TEST(Reports, DeepLinesOfMiddlegamesHoldSixLegalPlies) {
+  std::vector<std::string> fens;
+  std::ifstream in(std::string(test_paths::Get(test_paths::kSourceDir)) + "/bench/middlegames.fen");
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') fens.push_back(line.substr(0, line.find('\t')));
+  ASSERT_EQ(fens.size(), 20u);
+  RecordingDriver d(4096);
+  int deep = 0, failed_high = 0;
+  for (size_t i : {8, 9}) {
+    const std::string& fen = fens[i];
+    d.Run(BlockOf(fen, 2, 10));
+    for (const Recorded& r : d.reports) {
+      if (r.code != eng::kReportMainLine) continue;
+      const auto b = r.as<eng::MainLineBlock>();
+      if (b.depth < 10 || b.score_type != 1) continue;
+      ++deep;
+      if (b.flags & 0x40) ++failed_high;
+      EXPECT_GE(b.line_length, 6) << fen;
+      Position p;
+      SetFen(p, fen);
+      std::string text;
+      for (int k = 0; k < b.line_length; ++k) {
+        const std::string move = ReportMoveText(b.line[k]);
+        text += move + " ";
+        const std::vector<Move> legal = LegalMoves(p);
+        const auto found = std::ranges::find_if(legal, [&](const Move& m) { return MoveText(m) == move; });
+        ASSERT_NE(found, legal.end()) << fen << ": " << text;
+        p.MakeMove(found->from, found->to, found->flags);
+      }
+    }
+  }
+  EXPECT_EQ(deep, 3);
+  EXPECT_EQ(failed_high, 1);
 }
 
 }  // namespace

@@ -152,18 +152,15 @@ void Driver::PostAnswer() {
     engine_.GenerateRootMoves();
   }
   if (engine_.root_count() == 0) return;
-  const auto& pv = search_.pv();
-  int length = 0;
-  if (prepared_)
-    while (length < kPvLength && CoreFrom(pv[static_cast<size_t>(length)]) != CoreTo(pv[static_cast<size_t>(length)]))
-      ++length;
+  ReportLine line{};
+  const int length = prepared_ ? search_.CompleteLine(search_.pv().data(), control_.depth.load(), line) : 0;
   b->flags = kSingleLineFlags;
   FillNodes(b->nodes_low, b->nodes_high);
   b->depth = static_cast<int16_t>(control_.depth.load());
   b->selective_depth = static_cast<int16_t>(std::max(search_.selective_depth(), control_.depth.load()));
   if (length > 0) {
     b->line_length = static_cast<int16_t>(length);
-    for (int i = 0; i < length; ++i) b->line[i] = ConvertMove(pv[static_cast<size_t>(i)]);
+    for (int i = 0; i < length; ++i) b->line[i] = ConvertMove(line[static_cast<size_t>(i)]);
     const ReportScore score = ConvertScore(search_.root_score(), parameters_.contempt);
     b->score_value = score.value;
     b->score_type = score.type;
@@ -327,10 +324,9 @@ void Driver::MainLine() {
   eng::MainLineBlock* b = reports_.main_line;
   if (!b || (Stopped() && control_.depth.load() >= 2)) return;
   PostHash();
-  const auto& pv = search_.pv();
-  int length = 0;
-  while (length < kPvLength && CoreFrom(pv[static_cast<size_t>(length)]) != CoreTo(pv[static_cast<size_t>(length)]))
-    ++length;
+  // The line reaches the iteration's depth wherever the table still holds it.
+  ReportLine line{};
+  const int length = search_.CompleteLine(search_.pv().data(), control_.depth.load(), line);
   if (length == 0) return;
   b->flags = kSingleLineFlags | (search_.aspiration() > 0 ? kFailHighFlag : 0) |
              (search_.aspiration() < 0 ? kFailLowFlag : 0);
@@ -338,7 +334,7 @@ void Driver::MainLine() {
   b->depth = static_cast<int16_t>(control_.depth.load());
   b->selective_depth = static_cast<int16_t>(std::max(search_.selective_depth(), control_.depth.load()));
   b->line_length = static_cast<int16_t>(length);
-  for (int i = 0; i < length; ++i) b->line[i] = ConvertMove(pv[static_cast<size_t>(i)]);
+  for (int i = 0; i < length; ++i) b->line[i] = ConvertMove(line[static_cast<size_t>(i)]);
   const ReportScore score = ConvertScore(search_.root_score(), parameters_.contempt);
   b->score_value = score.value;
   b->score_type = score.type;
@@ -400,11 +396,9 @@ void Driver::PostLines() {
   b->line_count = static_cast<int16_t>(shown_);
   for (int i = 0; i < shown_; ++i) {
     const LineEntry& e = lines_[static_cast<size_t>(i)];
-    int n = 0;
-    while (n < kPvLength && CoreFrom(e.moves[static_cast<size_t>(n)]) != CoreTo(e.moves[static_cast<size_t>(n)])) {
-      b->lines[i][n] = ConvertMove(e.moves[static_cast<size_t>(n)]);
-      ++n;
-    }
+    ReportLine line{};
+    const int n = search_.CompleteLine(e.moves.data(), e.depth, line);
+    for (int j = 0; j < n; ++j) b->lines[i][j] = ConvertMove(line[static_cast<size_t>(j)]);
     b->line_move_counts[i] = static_cast<int16_t>(n);
     b->line_score_values[i] = e.score.value;
     b->line_score_types[i] = e.score.type;

@@ -161,6 +161,8 @@ class Position {
   bool in_check() const { return records_[ply_].check != 0; }
   uint64_t nodes() const { return nodes_; }
   void reset_nodes() { nodes_ = 0; }
+  // Moves made outside the search (a reported line followed through) are not counted.
+  void restore_nodes(uint64_t nodes) { nodes_ = nodes; }
 
   // PieceOrderList of a side (handles, visited from the end) and the history counters.
   int order_count(int side) const { return count_[side]; }

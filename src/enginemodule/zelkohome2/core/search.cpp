@@ -194,6 +194,60 @@ void Search::UpdatePv(int ply, const Move& move) {
   row[kPvLength] = 0;
 }
 
+int Search::CompleteLine(const CoreMove* line, int plies, ReportLine& out) {
+  Position& p = engine_.position();
+  const int target = std::clamp(plies, 0, kReportLength);
+  const uint64_t nodes = p.nodes();
+  const int root_ply = p.ply();
+  std::array<uint64_t, kReportLength + 1> keys{};
+  keys[0] = KeyAt(root_ply);
+  int count = 0;
+  // Makes the move if it is legal here; false (nothing made) if not.
+  auto make = [&](const Move& m) {
+    int flags = m.flags;
+    if (!p.IsStoredMoveValid(m.from, m.to, flags)) return false;
+    // The table keeps no promotion piece: a queen unless the line names one.
+    if (IsPromotionMove(p, m)) flags = IsPromotion(m.flags) ? m.flags & kFlagKindMask : kFlagPromoQueen;
+    const CoreMove core = ToCore(p, Move{m.from, m.to, flags});
+    p.MakeMove(m.from, m.to, flags);
+    if (p.OwnKingAttacked()) {
+      p.UnmakeMove();
+      return false;
+    }
+    out[static_cast<size_t>(count++)] = core;
+    return true;
+  };
+  // A position met before in the line ends it after the move that repeats it.
+  auto repeated = [&] {
+    const uint64_t key = KeyAt(p.ply());
+    keys[static_cast<size_t>(count)] = key;
+    for (int i = 0; i < count; ++i)
+      if (keys[static_cast<size_t>(i)] == key) return true;
+    return false;
+  };
+  bool ended = false;
+  for (int i = 0; i < kPvLength && count < kReportLength && !ended; ++i) {
+    const CoreMove m = line[i];
+    if (CoreFrom(m) == CoreTo(m)) break;
+    // The stored move's own kind (castling, promotion piece) is asked for.
+    if (!make(Move{ToSquare88(CoreFrom(m)), ToSquare88(CoreTo(m)), CoreFlags(m) & kFlagKindMask})) ended = true;
+    else ended = repeated();
+  }
+  while (!ended && count < target) {
+    const uint64_t key = KeyAt(p.ply());
+    const TranspositionTable::Probe probe = tt_.Find(key, p.side(), 0);
+    if (!probe.hit || probe.entry->depth() == kDepthOpen) break;
+    const TtEntry& e = *probe.entry;
+    if (e.from == e.to) break;
+    if (!make(Move{e.from, e.to, kFlagCastling})) break;
+    ended = repeated();
+  }
+  while (p.ply() > root_ply) p.UnmakeMove();
+  p.restore_nodes(nodes);
+  out[static_cast<size_t>(count)] = 0;
+  return count;
+}
+
 int32_t Search::Node(int ply, int depth, int32_t alpha, int32_t beta) {
   Position& p = engine_.position();
   reached_[static_cast<size_t>(ply)] = true;

@@ -24,6 +24,9 @@ constexpr int32_t kMatePerPly = 96;
 constexpr int32_t kMateBound = 0x6000;  // found mates lie beyond it
 constexpr int32_t kMateScoreLimit = 20480;
 constexpr int kPvLength = 10;
+// The longest line reported: what the program takes of a main line.
+constexpr int kReportLength = 31;
+using ReportLine = std::array<CoreMove, kReportLength + 1>;
 constexpr int kHistoryDepth = 124;
 
 // Score of the side to move when it is mated at ply p.
@@ -114,6 +117,15 @@ class Search {
   void ClearReached() { reached_.fill(false); }
   uint64_t nodes() const { return engine_.node_count(); }
   TranspositionTable& tt() { return tt_; }
+
+  // A line from the root (ended by a move whose from and to are equal, at most
+  // kPvLength moves) continued with the best moves that the table holds for the
+  // positions it reaches, until it holds `plies` moves (at most kReportLength); each
+  // move is checked to be legal, and the line ends where the table has no move, at a
+  // game position or at a position it has passed before. Only at the root between
+  // searches of its moves: the plies above the root are made and taken back, the
+  // node count stays. Returns the number of moves in `out`.
+  int CompleteLine(const CoreMove* line, int plies, ReportLine& out);
 
   // Key of the position at a ply as the table sees it (with the e.p. component).
   uint64_t KeyAt(int ply) const;
