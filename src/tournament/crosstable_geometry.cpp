@@ -165,16 +165,10 @@ TableLayout LayOutRoundRobin(Builder& b, const RibbenTournament& rr) {
         std::max(scoreWidth, b.Width(Printf("%2.1f / %d", row.points / 2.0, row.gamesCounted)));
   const int64_t tieX = scoreX + scoreWidth + b.digit_;
 
-  // Head: the players' numbers over their columns (the game numbers for a match).
+  // Head: the players' numbers over their columns, as the rows number the players; a
+  // match too has one column per player, so its head reads "1 2".
   const int64_t headY = b.firstRowTop_ - b.rowHeight_;
-  for (int32_t c = 0; c < n; ++c) {
-    if (match) {
-      for (int k = 0; k < cycles; ++k)
-        b.Add(columnX[static_cast<size_t>(c)] + k * b.cell_, headY, std::to_string((k + 1) % 10));
-    } else {
-      b.Add(columnX[static_cast<size_t>(c)], headY, std::to_string((c + 1) % 10));
-    }
-  }
+  for (int32_t c = 0; c < n; ++c) b.Add(columnX[static_cast<size_t>(c)], headY, std::to_string((c + 1) % 10));
   int64_t y = b.firstRowTop_;
   for (int32_t r = 0; r < n; ++r, y += b.rowHeight_) {
     const StandingRow& row = m.Row(r);

@@ -899,13 +899,70 @@ int CountMen(const Board& b) {
   return n;
 }
 
+// The plies of the main line as the movetext from `i` spells them: the move-shaped
+// tokens outside comments and variations up to the result. The moves are not played,
+// so a header is read without a board; a well-formed game counts as its full reading.
+int CountMainLinePlies(std::string_view t, size_t i, std::string_view letters) {
+  const auto moveShaped = [&](std::string_view tok) {
+    if (IsCastlingToken(tok) || tok == "--" || tok == "Z0") return true;
+    if (!IsFile(tok[0]) && letters.find(tok[0], 1) > 5) return false;
+    for (size_t k = 0; k + 1 < tok.size(); ++k)
+      if (IsFile(tok[k]) && IsRank(tok[k + 1])) return true;
+    return false;
+  };
+  int plies = 0, depth = 0;
+  bool lineStart = false;
+  while ((i = SkipSpace(t, i, lineStart)) < t.size() && plies < kPlyLimit) {
+    const char c = t[i];
+    lineStart = false;
+    if (c == '{') {
+      i = SkipBrace(t, i);
+    } else if (c == ';' || c == '[') {
+      i = SkipLine(t, i);
+    } else if (c == '(' || c == ')') {
+      depth += c == '(' ? 1 : depth > 0 ? -1 : 0;
+      ++i;
+    } else {
+      size_t end = i + 1;
+      while (end < t.size() && !IsDelimiter(t[end])) ++end;
+      std::string_view tok = t.substr(i, end - i);
+      i = end;
+      if (IsResultToken(tok) && depth == 0) break;
+      if (depth > 0 || c == '$') continue;
+      // A move number, also glued to its move ("12.e4", "12...Nf6").
+      if (IsDigit(tok[0]) && !IsCastlingToken(tok)) {
+        size_t k = 0;
+        while (k < tok.size() && IsDigit(tok[k])) ++k;
+        if (k == tok.size() || tok[k] != '.') continue;
+        while (k < tok.size() && tok[k] == '.') ++k;
+        tok.remove_prefix(k);
+      }
+      while (!tok.empty() && (tok.back() == '!' || tok.back() == '?')) tok.remove_suffix(1);
+      if (!tok.empty() && moveShaped(tok)) ++plies;
+    }
+  }
+  return plies;
+}
+
+// Whether a FEN's side field names black.
+bool BlackToMove(std::string_view fen) {
+  const size_t board = fen.find(' ');
+  return board != std::string_view::npos && fen.substr(board + 1, 1) == "b";
+}
+
 }  // namespace
 
 void ReadPgnHeader(std::string_view text, GameHeader& header) {
   header.record = HeaderRecord::Game();
   header.Clear();
   TagState state;
-  ReadTags(text, text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0, header, state, nullptr);
+  const size_t moves = ReadTags(text, text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0, header, state, nullptr);
+  // Without a PlyCount tag the lists and the move-count search still see the game's
+  // length: counted from the movetext as the full reading counts it.
+  if (state.plyCount < 0) {
+    const int plies = CountMainLinePlies(text, moves, state.letters);
+    if (plies > 0) header.SetMoveCount(state.hasFen && BlackToMove(state.fen) ? (plies + 2) / 2 : (plies + 1) / 2);
+  }
 }
 
 std::string DescribePgnLosses(int lost) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "database/game/annotation_set.h"
+#include "database/game/game_header.h"
 #include "database/game/game_item.h"
 #include "database/pgn/pgn_file.h"
 #include "database/pgn/pgn_reader.h"
@@ -59,6 +60,41 @@ TEST_F(PgnFileTest, EcoFileHasAllItsGames) {
   EXPECT_GT(game.body.mainLine.Count(), 0);
   EXPECT_EQ(file.ReadGame(2015, game), 1);
   EXPECT_EQ(file.ReadGame(0, game), 1);
+}
+
+// A header read counts the moves as the full reading does, also for games without a
+// PlyCount tag: every game of a real file, and the movetext forms that fool a counter.
+TEST_F(PgnFileTest, HeaderReadCountsTheMovesAsTheGameReadDoes) {
+  FilePgn file(std::string(ZH_SOURCE_DIR) + "/tests/data/pychess_games.pgn", false);
+  ASSERT_GT(file.GameCount(), 1000);
+  int differing = 0, counted = 0;
+  for (int64_t k = 1; k <= file.GameCount(); ++k) {
+    GameHeader header;
+    TQGame game;
+    ASSERT_EQ(file.ReadHeader(k, header), 0);
+    ASSERT_EQ(file.ReadGameBody(k, game), 0);
+    counted += header.GetMoveCount() > 0;
+    if (header.GetMoveCount() != game.header.GetMoveCount() && ++differing < 5)
+      ADD_FAILURE() << "game " << k << ": " << header.GetMoveCount() << " against " << game.header.GetMoveCount();
+  }
+  EXPECT_GT(counted, 1000);
+
+  struct Case {
+    const char* pgn;
+    int moves;
+  } cases[] = {
+      {"[Event \"a\"]\n\n1.e4 e5 2.Nf3 {2.f4 is sharper} (2.f4 exf4 3.Nf3 g5) 2...Nc6 $1 3.Bb5!? *\n", 3},
+      {"[Event \"b\"]\n\n1. e4 ; a line comment 2. d4\n1... e5 2. O-O-O 0-0 1-0\n", 2},
+      {"[Event \"c\"]\n[FEN \"4k3/8/8/8/8/8/8/4K3 b - - 0 1\"]\n\n1... Kd7 2. Kd2 Ke6 1/2-1/2\n", 2},
+      {"[Event \"d\"]\n[PlyCount \"7\"]\n\n1. e4 *\n", 4},
+      {"[Event \"e\"]\n\n{only a comment} *\n", 0},
+      {"[Event \"f\"]\n\n1. e4 -- 2. d4 Z0 3. c4 *\n", 3},
+  };
+  for (const Case& c : cases) {
+    GameHeader header;
+    ReadPgnHeader(c.pgn, header);
+    EXPECT_EQ(header.GetMoveCount(), c.moves) << c.pgn;
+  }
 }
 
 TEST_F(PgnFileTest, AppendReplaceAndReadAgain) {

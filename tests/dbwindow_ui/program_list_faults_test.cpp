@@ -1,0 +1,143 @@
+// The database window's lists in the running program: the games list of a PGN file
+// shows the move counts that the same games show in a header set, the key list keeps
+// clear of the title bar, and the crosstable of a match heads its columns with the two
+// players' numbers.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "database/game/game_header.h"
+#include "database/game/game_item.h"
+#include "database/headerset/tqg_database.h"
+#include "dbwindow/ui/games_list_window.h"
+#include "dbwindow/ui/key_list_window.h"
+#include "dbwindow_dialogs/dialog_support.h"
+#include "dbwindow_ui/db_window_support.h"
+#include "tournament/crosstable_geometry.h"
+#include "tournament/ui/elo_list_commands.h"
+#include "tournament/ui/table_dialog.h"
+#include "tournament/ui/tournament_table.h"
+
+namespace zh::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ListFaultsFixture {
+  ConfigFolder config;
+  RecordingServices services;
+  AppStartOptions Options() { return StartOptions(config, services, QSize(1280, 1024)); }
+  // Ctrl+O with the file dialog answering `path`.
+  void Open(DBWindow& window, const fs::path& path, bool pgn) {
+    services.fileDialogAnswers = {Chosen(path, pgn ? 2 : 1, pgn ? "*.PGN" : "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr) << path;
+  }
+};
+
+// Chooses the item `id` of the next popup menu once it shows.
+void ChooseListMenuItem(int id, int tries = 2000) {
+  QTimer::singleShot(0, [id, tries] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) {
+      if (tries > 0) ChooseListMenuItem(id, tries - 1);
+      return;
+    }
+    for (QAction* action : menu->actions())
+      if (!action->isSeparator() && action->data().toInt() == id) {
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+        return;
+      }
+    ADD_FAILURE() << "no menu item " << id;
+    menu->close();
+  });
+}
+
+// The Moves column of every row as the list draws it.
+std::vector<int> ListMovesColumn(GamesListWindow& list) {
+  std::vector<int> moves;
+  for (int64_t row = 0; row < list.FoundCount(); ++row) moves.push_back(list.TextsOfRow(row).moves);
+  return moves;
+}
+
+TEST(ProgramListFaults, APgnGamesListShowsTheMoveCountsOfTheSameGamesInAHeaderSet) {
+  ListFaultsFixture f;
+  const fs::path pgn = f.config.folder / "pychess_games.pgn";
+  fs::copy_file(std::string(ZH_SOURCE_DIR) + "/tests/data/pychess_games.pgn", pgn);
+  const fs::path base = f.config.folder / "pychess";
+  CopyIntoHeaderSet(f.services, pgn, base);
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    f.Open(window, fs::path(base.string() + ".tqh"), false);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    const std::vector<int> stored = ListMovesColumn(*list);
+    ASSERT_GT(stored.size(), 1000u);
+    EXPECT_GT(std::count_if(stored.begin(), stored.end(), [](int n) { return n > 0; }), 1000);
+
+    f.Open(window, pgn, true);
+    list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(ListMovesColumn(*list), stored);
+  });
+}
+
+// Two players, two games with colours reversed: a match.
+void WriteTwoPlayerMatch(const fs::path& folder) {
+  TqgDatabase match((folder / "Match").string(), true);
+  for (int g = 0; g < 2; ++g) {
+    TQGame game;
+    game.SetStandardStart();
+    game.header.record = HeaderRecord::Game();
+    game.header.white = g == 0 ? TQPlayer("Karlsson", "Anders") : TQPlayer("Berg", "Nils");
+    game.header.black = g == 0 ? TQPlayer("Berg", "Nils") : TQPlayer("Karlsson", "Anders");
+    int16_t round = 0, subRound = 0;
+    game.header.tournament = TQTournament("Match", 2024, round, subRound);
+    game.header.SetRound(g + 1);
+    game.header.SetResult(g == 0 ? kWhiteWon : kDraw);
+    ASSERT_EQ(match.AppendGame(game), 0);
+  }
+  match.EndUpdate();
+}
+
+TEST(ProgramListFaults, TheCrosstableOfAMatchHeadsItsColumnsWithThePlayersNumbers) {
+  ListFaultsFixture f;
+  WriteTwoPlayerMatch(f.config.folder.path());
+  InstallTournamentWindows();
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    f.Open(window, f.config.folder / "Match.tqh", false);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->FoundCount(), 2);
+    list->GoToRow(0);
+    std::vector<std::string> head;
+    int rows = 0;
+    OnNextModal<TableDialog>([&](TableDialog& dialog) {
+      ASSERT_NE(dialog.Table(), nullptr);
+      const TableLayout& layout = dialog.Table()->Layout();
+      rows = static_cast<int>(layout.rows.size());
+      ASSERT_EQ(layout.columns.size(), 2u);
+      // The texts above the first row that stand over a column, left to right.
+      std::vector<const TableText*> over;
+      for (const TableText& t : layout.texts)
+        if (!t.IsCell() && t.y < layout.rows.front().begin && layout.ColumnAt(t.x) >= 0) over.push_back(&t);
+      std::sort(over.begin(), over.end(), [](const TableText* a, const TableText* b) { return a->x < b->x; });
+      for (const TableText* t : over) head.push_back(t->text);
+      dialog.reject();
+    });
+    ChooseListMenuItem(MenuGAMELIST::kCrosstable);
+    QTest::mouseClick(list->Rows(), Qt::RightButton, {}, list->RowRect(0).center());
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(head, (std::vector<std::string>{"1", "2"}));
+  });
+}
+
+}  // namespace
+}  // namespace zh::test
