@@ -221,10 +221,13 @@ bool EngineTournament::RunDialog() {
 }
 
 void EngineTournament::TakeOver(const EngineTournament& edited, bool modified) {
+  // Only a tournament whose schedule was written has games to start afresh; a new
+  // one is simply scheduled when it first plays.
+  const bool scheduled = created != 0;
   Assign(edited);
   if (modified) {
     created = complete = 0;
-    WarningBox(GetMessageText(msg::M_TOURN_MODIFIED));
+    if (scheduled) WarningBox(GetMessageText(msg::M_TOURN_MODIFIED));
   }
   HasHumanPlayer();
 }

@@ -105,8 +105,8 @@ class EngineTournament final : public HeldTournament {
   // starts its next game against the human participant (kNextGame). False when the
   // dialog was cancelled or there is none.
   bool RunDialog() override;
-  // The dialog's copy taken over; a modified one starts afresh ("Tournament
-  // modified, starting afresh.").
+  // The dialog's copy taken over; a modified one starts afresh, with the warning
+  // "Tournament modified, starting afresh." when its schedule had been written.
   void TakeOver(const EngineTournament& edited, bool modified);
   // Plays every unplayed engine game of the schedule, writing it first when needed.
   void Play();

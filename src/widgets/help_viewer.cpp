@@ -88,6 +88,8 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   contents_ = new QPushButton(Q(GetMessageText(msg::M_HELP_CONTENTS)), this);
   for (QPushButton* button : {back_, forward_, contents_}) buttons->addWidget(button);
   buttons->addStretch();
+  close_ = new QPushButton(Q(GetMessageText(msg::M_HELP_CLOSE)), this);
+  buttons->addWidget(close_);
   layout->addLayout(buttons);
   browser_ = new QTextBrowser(this);
   // Links to the web leave the program; links between pages stay in this window.
@@ -98,6 +100,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(back_, &QPushButton::clicked, browser_, &QTextBrowser::backward);
   connect(forward_, &QPushButton::clicked, browser_, &QTextBrowser::forward);
   connect(contents_, &QPushButton::clicked, this, &HelpWindow::ShowContents);
+  connect(close_, &QPushButton::clicked, this, &QWidget::close);
   connect(browser_, &QTextBrowser::backwardAvailable, back_, &QPushButton::setEnabled);
   connect(browser_, &QTextBrowser::forwardAvailable, forward_, &QPushButton::setEnabled);
   connect(browser_, &QTextBrowser::sourceChanged, this,
@@ -109,6 +112,14 @@ bool HelpWindow::ShowPage(const QString& path) {
   if (!QFileInfo(path).isFile()) return false;
   browser_->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
   return true;
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 QString HelpWindow::CurrentPage() const { return browser_->source().toLocalFile(); }

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <string>
 
+class QKeyEvent;
 class QPushButton;
 class QTextBrowser;
 
@@ -22,12 +23,18 @@ class HelpWindow final : public QWidget {
   // The page shown, as a local path.
   QString CurrentPage() const;
   void ShowContents();
+  QPushButton& CloseButton() { return *close_; }
+
+ protected:
+  // Escape closes the window, as its Close button does.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QTextBrowser* browser_ = nullptr;
   QPushButton* back_ = nullptr;
   QPushButton* forward_ = nullptr;
   QPushButton* contents_ = nullptr;
+  QPushButton* close_ = nullptr;
   QString contentsPage_;
 };
 

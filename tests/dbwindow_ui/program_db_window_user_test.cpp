@@ -21,10 +21,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
+#include <string>
+#include <vector>
 
-#include "shell/help_ids.h"
 #include "shell/app_params.h"
+#include "shell/help_ids.h"
 #include "app/title_layout.h"
 #include "app/ui/title_bars.h"
 #include "widgets/frames.h"
@@ -36,10 +39,13 @@
 #include "database/headerset/tqg_database.h"
 #include "database/storage/header_record.h"
 #include "dbwindow/ui/games_list_window.h"
+#include "dbwindow/ui/key_list_window.h"
 #include "dbwindow_ui/db_window_support.h"
 #include "gamewindow/ui/attr_dialog.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/save_dialog.h"
+#include "support/file_bytes.h"
+#include "tournament/elo_rating_list.h"
 #include "text/ui/modeless_text_window.h"
 
 namespace zh::test {
@@ -350,7 +356,7 @@ TEST(ProgramDbWindowUser, EloCalculationAsksBeforeItWrites) {
   UserFixture f;
   CopyIntoHeaderSet(f.services, f.pgn, f.base);
   const fs::path elo = f.config.folder / "club.elo";
-  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
     f.services.fileDialogAnswers = {Chosen(f.base.string() + ".tqh", 1, "*.TQH")};
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
     auto* list = dynamic_cast<GamesListWindow*>(window.List());
@@ -371,8 +377,10 @@ TEST(ProgramDbWindowUser, EloCalculationAsksBeforeItWrites) {
 
     f.services.answers = {true};
     f.services.fileDialogAnswers = {Chosen(elo)};
+    list->SelectAll();
     list->RunMenuItem(MenuGAMELIST::kCalculateElo);
-    EXPECT_TRUE(fs::exists(elo));
+    ASSERT_TRUE(fs::exists(elo));
+    EXPECT_EQ(app.App()->eloList, elo.string());
 
     f.services.calls.clear();
     f.services.answers = {true, false};
@@ -389,6 +397,52 @@ TEST(ProgramDbWindowUser, EloCalculationAsksBeforeItWrites) {
     dynamic_cast<GamesListWindow*>(window.List())->RunMenuItem(MenuGAMELIST::kUpdateElo);
     EXPECT_EQ(f.services.CallsStartingWith("ErrorBox: "),
               std::vector<std::string>{"ErrorBox: This works only with databases of the program's own kind."});
+  });
+}
+
+// A new rating list that cannot be calculated (a single game is too few) is
+// refused with a message and writes nothing: no empty file under a new name, and a
+// list file chosen to be replaced stays whole, as does the program's list.
+TEST(ProgramDbWindowUser, AFailedEloCalculationLeavesNoFileAndTheOldListWhole) {
+  UserFixture f;
+  CopyIntoHeaderSet(f.services, f.pgn, f.base);
+  const fs::path old = f.config.folder / "old.elo";
+  const fs::path fresh = f.config.folder / "fresh.elo";
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    f.services.fileDialogAnswers = {Chosen(f.base.string() + ".tqh", 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    closer.start(20);
+    // A list calculated over all three games is the program's list and file.
+    f.services.answers = {true};
+    f.services.fileDialogAnswers = {Chosen(old)};
+    list->SelectAll();
+    list->RunMenuItem(MenuGAMELIST::kCalculateElo);
+    ASSERT_TRUE(fs::exists(old));
+    const std::vector<uint8_t> oldBytes = FileBytes(old);
+    ASSERT_FALSE(app.EloRatings()->rankings.empty());
+    const auto oldRankings = app.EloRatings()->rankings;
+
+    list->GoToRow(1);
+    for (const fs::path& chosen : {fresh, old}) {
+      SCOPED_TRACE(chosen.string());
+      f.services.calls.clear();
+      f.services.answers = {true};
+      f.services.fileDialogAnswers = {Chosen(chosen)};
+      list->RunMenuItem(MenuGAMELIST::kCalculateElo);
+      EXPECT_EQ(f.services.CallsStartingWith("ErrorBox: "),
+                std::vector<std::string>{"ErrorBox: Not enough games selected"});
+      EXPECT_FALSE(fs::exists(fresh));
+      EXPECT_EQ(FileBytes(old), oldBytes);
+      EXPECT_EQ(app.EloRatings()->path, old);
+      EXPECT_EQ(app.EloRatings()->rankings, oldRankings);
+      EXPECT_EQ(app.App()->eloList, old.string());
+    }
   });
 }
 
@@ -441,8 +495,9 @@ TEST(ProgramDbWindowUser, RowKeysShowTheOverviewAndEditHeaderAndMedals) {
   });
 }
 
-// F1 in the database window opens its page in the program's help window; a dialog's
-// Help button opens the dialog's page there.
+// F1 in the database window opens its page in the program's help window, which
+// Escape or its Close button closes; a dialog's Help button opens the dialog's page
+// there.
 TEST(ProgramDbWindowUser, F1AndHelpButtonsOpenPagesInTheProgram) {
   UserFixture f;
   f.Run([&](ZelkoApp& app, DBWindow& window) {
@@ -456,6 +511,16 @@ TEST(ProgramDbWindowUser, F1AndHelpButtonsOpenPagesInTheProgram) {
     EXPECT_EQ(help->parentWidget(), app.MainFrame());
     EXPECT_EQ(fs::path(help->CurrentPage().toStdString()).filename(), std::to_string(help::kDatabaseWindow) + ".html");
     EXPECT_TRUE(help->Browser().toPlainText().contains("The database window"));
+    // Escape closes the help window, and so does its Close button.
+    const QPointer<HelpWindow> first = help;
+    QTest::keyClick(&help->Browser(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
+    QTest::keyClick(&window, Qt::Key_F1);
+    const QPointer<HelpWindow> second = CurrentHelpWindow();
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(second->CloseButton().text(), "Close");
+    QTest::mouseClick(&second->CloseButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }));
     DriveNext<ModalDialogGAMEATTR>([](ModalDialogGAMEATTR& d) {
       d.ControlAs<QPushButton>(ControlKind::HelpButton, 1)->click();
       HelpWindow* shown = CurrentHelpWindow();
@@ -476,27 +541,55 @@ TEST(ProgramDbWindowUser, F1AndHelpButtonsOpenPagesInTheProgram) {
 TEST(ProgramDbWindowSettings, TheChosenListFontIsKeptForTheNextStart) {
   UserFixture f;
   CopyIntoHeaderSet(f.services, f.pgn, f.base);
+  const auto choosePoints = [](int points) {
+    DriveNext<QFontDialog>([points](QFontDialog& d) {
+      QFont font = d.currentFont();
+      font.setPointSize(points);
+      d.setCurrentFont(font);
+      d.accept();
+    });
+  };
   QFont picked;
   RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
     f.services.fileDialogAnswers = {Chosen(f.base.string() + ".tqh", 1, "*.TQH")};
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
     auto* list = dynamic_cast<GamesListWindow*>(window.List());
     ASSERT_NE(list, nullptr);
-    DriveNext<QFontDialog>([](QFontDialog& d) {
-      QFont font = d.currentFont();
-      font.setPointSize(19);
-      d.setCurrentFont(font);
-      d.accept();
-    });
+    choosePoints(19);
     list->RunMenuItem(MenuGAMELIST::kFont);
     picked = list->ListFont();
     ASSERT_EQ(picked.pointSize(), 19);
+    // The key list keeps its own font.
+    QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
+    auto* keys = dynamic_cast<KeyListWindow*>(window.List());
+    ASSERT_NE(keys, nullptr);
+    choosePoints(11);
+    keys->ChooseFont();
+    ASSERT_EQ(keys->ListFont().pointSize(), 11);
   });
-  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+  // Both come back in points, not as that many pixels.
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
     ASSERT_NE(window.List(), nullptr);
     const QFont& font = window.List()->ListFont();
     EXPECT_EQ(font.family(), picked.family());
-    EXPECT_EQ(std::max(font.pixelSize(), font.pointSize()), 19);
+    EXPECT_EQ(font.pointSize(), 19);
+    EXPECT_EQ(font.pixelSize(), -1);
+    EXPECT_EQ(app.App()->fontKey, (FontSpec{picked.family().toStdString(), 0, 11, true}));
+  });
+  // Settings of before, which hold a height in pixels, are read as pixels.
+  const fs::path ini = f.config.folder / "zelkohome" / "Z5.ini";
+  std::ifstream in(ini, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const size_t line = text.find("FontList=");
+  ASSERT_NE(line, std::string::npos);
+  const size_t end = text.find(" 19 pt", line);
+  ASSERT_NE(end, std::string::npos) << text.substr(line, 60);
+  text.replace(end, 6, " 15");
+  std::ofstream(ini, std::ios::binary) << text;
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    ASSERT_NE(window.List(), nullptr);
+    EXPECT_EQ(window.List()->ListFont().pixelSize(), 15);
   });
 }
 

@@ -281,7 +281,7 @@ bool ProfileFile::WriteFont(std::string_view key, const FontSpec& value) {
   std::string text = value.face;
   for (char& c : text)
     if (c == ' ') c = '_';
-  return WriteText(key, text + ' ' + std::to_string(value.height));
+  return WriteText(key, text + ' ' + std::to_string(value.height) + (value.points ? " pt" : ""));
 }
 bool ProfileFile::WriteString(std::string_view key, std::string_view value) {
   return WriteText(key, value);
@@ -386,7 +386,9 @@ bool ProfileFile::ReadFont(std::string_view key, FontSpec& target) const {
     if (c == '_') c = ' ';
   int32_t height = static_cast<int32_t>(ParseDecimal(token));
   if (negative) height = -height;
-  target = {face, 0, height == 0 ? 16 : height};
+  std::string unit;
+  const bool points = scanner.NextToken(unit) == kTokenIdentifier && unit == "pt";
+  target = {face, 0, height == 0 ? 16 : height, points};
   return true;
 }
 

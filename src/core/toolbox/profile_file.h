@@ -23,11 +23,14 @@ struct Rgb16 {
   bool operator==(const Rgb16&) const = default;
 };
 
-// A font as the settings files store it: face name and height (width 0).
+// A font as the settings files store it: face name and height (width 0). The height
+// is in pixels, or in points when `points` is set (a font chosen in a font dialog),
+// so that the font comes back in the unit it was chosen in.
 struct FontSpec {
   std::string face;
   int32_t width = 0;
   int32_t height = 0;
+  bool points = false;
   bool operator==(const FontSpec&) const = default;
 };
 
@@ -102,6 +105,7 @@ class ProfileFile {
   bool ReadIntTriple(std::string_view key, std::array<int32_t, 3>& target) const;
   bool ReadColor(std::string_view key, Rgb16& target) const;
   // Unchanged unless the text is a face name followed by a height; height 0 reads as 16.
+  // A height followed by "pt" is in points; a bare height (as older files hold) in pixels.
   bool ReadFont(std::string_view key, FontSpec& target) const;
   // The text, or the target's own text when the key is missing; true when the result
   // is not empty.

@@ -41,6 +41,20 @@ QFont FaceFont(const std::string& storedFace, int height) {
   return font;
 }
 
+QFont StoredListFont(const FontSpec& stored, int fallback) {
+  if (stored.height <= 0) return FaceFont(stored.face, fallback);
+  if (!stored.points) return FaceFont(stored.face, stored.height);
+  QFont font(QString::fromUtf8(DisplayFace(stored.face)));
+  font.setPointSize(stored.height);
+  return font;
+}
+
+FontSpec ListFontSetting(const QFont& font) {
+  // A font dialog answers in points; a list's own font is set in pixels.
+  const bool points = font.pixelSize() <= 0;
+  return FontSpec{font.family().toStdString(), 0, points ? font.pointSize() : font.pixelSize(), points};
+}
+
 DatabaseListWindow::DatabaseListWindow(QWidget* parent, Database* database, const QFont& font, DbListHost* host)
     : ListWindow(parent, kListMode, font), database_(database), host_(host), colourWatch_([this] { ApplyColours(); }) {
   static DbListHost nullHost;

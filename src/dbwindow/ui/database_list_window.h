@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/toolbox/profile_file.h"
 #include "shell/params.h"
 #include "app/ui/list_window.h"
 #include "dbwindow/list_rows.h"
@@ -24,6 +25,11 @@ class TQPlayer;
 
 // A font of a stored face name at a pixel height.
 QFont FaceFont(const std::string& storedFace, int height);
+// The font of a list setting ("FontList", "FontKey") in the unit it was stored in;
+// `fallback` pixels when it holds no height.
+QFont StoredListFont(const FontSpec& stored, int fallback);
+// A font as a list setting keeps it: in points when it was chosen in points.
+FontSpec ListFontSetting(const QFont& font);
 
 // What a list asks of the database window and the program.
 class DbListHost {

@@ -45,7 +45,7 @@ QFont FontOf(const AppParams* app, const char* fallback, int height) {
 
 QFont ListFontOf(const AppParams* app) {
   if (!app) return FontOf(nullptr, "Arial", 14);
-  return FaceFont(app->fontList.face, app->fontList.height > 0 ? app->fontList.height : 14);
+  return StoredListFont(app->fontList, 14);
 }
 
 std::string PathOf(const Database* database) {

@@ -97,8 +97,7 @@ void GamesListWindow::Update(int32_t count, bool keepResults) {
 void GamesListWindow::SetListFontSetting(const QFont& font) {
   AppParams* app = host_->Settings();
   if (!app) return;
-  app->fontList.face = font.family().toStdString();
-  app->fontList.height = font.pixelSize() > 0 ? font.pixelSize() : font.pointSize();
+  app->fontList = ListFontSetting(font);
 }
 
 void GamesListWindow::GotFocus() {

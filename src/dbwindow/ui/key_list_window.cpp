@@ -286,8 +286,7 @@ void KeyListWindow::EditGameHeader() {
 
 void KeyListWindow::SetListFontSetting(const QFont& font) {
   if (!app_) return;
-  app_->fontKey.face = font.family().toStdString();
-  app_->fontKey.height = font.pixelSize() > 0 ? font.pixelSize() : font.pointSize();
+  app_->fontKey = ListFontSetting(font);
 }
 
 // ---- keys ----

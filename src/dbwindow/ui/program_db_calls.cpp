@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <filesystem>
 #include <QPrinter>
+#include <utility>
 
 #include "analysis/jobs/analysis_start.h"
 #include "analysis/training/mate_training_generator.h"
@@ -136,28 +137,34 @@ void ProgramDbWindowCalls::CalculateElo(Database& database, int mode, const std:
   const auto numbers = Numbers(games);
   numbers->Sort();
   const std::filesystem::path configured = app_.App() ? app_.App()->eloList : std::string();
-  int result = EloRatingList::kDone;
   if (mode == 1) {
     // A new list under a name the user chooses; the file dialog asks before it
-    // replaces a file that is there.
-    if (!CreateNewEloList(*list, configured)) return;
-    if (app_.App()) app_.App()->eloList = list->path.string();
-    result = list->Calculate(database, *numbers);
-    if (list->rankings.empty()) {
+    // replaces a file that is there. The list is calculated aside and takes the
+    // program's place and its file only when it holds ratings: a calculation that
+    // fails writes nothing, and the list and file of before stay whole.
+    const auto chosen = ChooseEloFile(configured, true);
+    if (!chosen) return;
+    EloRatingList fresh;
+    fresh.CreateNew(*chosen);
+    fresh.writeFile = list->writeFile;
+    if (fresh.Calculate(database, *numbers) == EloRatingList::kRefused) return;
+    if (fresh.rankings.empty()) {
       ErrorBox(GetMessageText(msg::M_DB_NO_RANKINGS));
       return;
     }
+    if (fresh.Save() != EloRatingList::kDone) return;
+    *list = std::move(fresh);
+    if (app_.App()) app_.App()->eloList = list->path.string();
   } else {
     if (!list->HasFile()) {
       if (!LoadEloList(*list, configured, true)) return;
       if (app_.App()) app_.App()->eloList = list->path.string();
     }
     const bool write = AskYesNo(GetMessageText(msg::M_DB_WRITE_ELOS_QUESTION));
-    result = list->Update(database, *numbers);
-    if (result == EloRatingList::kDone && write) WriteRatings(*list, database, *numbers);
+    if (list->Update(database, *numbers) != EloRatingList::kDone) return;
+    if (write) WriteRatings(*list, database, *numbers);
+    list->Save();
   }
-  if (result != EloRatingList::kDone) return;
-  list->Save();
   ShowRatingList();
 }
 
@@ -193,8 +200,7 @@ bool ProgramDbWindowCalls::EditMedals(uint16_t& medals) { return RunGameAttrDial
 DatabaseListWindow* ProgramDbWindowCalls::MakeKeyList(QWidget* parent, Database& database, int32_t kind,
                                                       int32_t entry, DbListHost* host) {
   AppParams* app = app_.App();
-  QFont font = FaceFont(app ? app->fontList.face : std::string("Arial"),
-                        app && app->fontList.height > 0 ? app->fontList.height : 14);
+  QFont font = app ? StoredListFont(app->fontList, 14) : FaceFont("Arial", 14);
   // The database window always shows the view with games.
   return new KeyListWindow(parent, &database, kind, entry, false, font, host, app);
 }

@@ -59,6 +59,7 @@ TEST_F(ProfileFileTest, ValueForms) {
   p.WriteDouble("neg", -12.25);
   p.WriteColor("colour", {255, 128, 0});
   p.WriteFont("font", {"Times New Roman", 0, 12});
+  p.WriteFont("pointFont", {"DejaVu Sans", 0, 10, true});
   p.WriteText("one", "1");
   p.WriteText("zero", "0");
   p.WriteText("word", "yes");
@@ -73,7 +74,8 @@ TEST_F(ProfileFileTest, ValueForms) {
   };
   for (const TextCase& c : {TextCase{"set", "2"}, TextCase{"clear", "1"},
                             TextCase{"half", "0.50000"}, TextCase{"neg", "-12.25000"},
-                            TextCase{"colour", "255,128,0"}, TextCase{"font", "Times_New_Roman 12"}})
+                            TextCase{"colour", "255,128,0"}, TextCase{"font", "Times_New_Roman 12"},
+                            TextCase{"pointFont", "DejaVu_Sans 10 pt"}})
     EXPECT_EQ(p.ReadText(c.key).value_or("<missing>"), c.text) << c.key;
 
   struct FlagCase {
@@ -103,7 +105,9 @@ TEST_F(ProfileFileTest, ValueForms) {
     const char* key;
     FontSpec expected;
   };
+  // A height in points says so; a bare one, as older files hold, is in pixels.
   for (const FontCase& c : {FontCase{"font", {"Times New Roman", 0, 12}},
+                            FontCase{"pointFont", {"DejaVu Sans", 0, 10, true}},
                             FontCase{"zeroFont", {"Arial", 0, 16}}, FontCase{"numberFont", initial},
                             FontCase{"word", initial}, FontCase{"missing", initial}}) {
     FontSpec font = initial;
