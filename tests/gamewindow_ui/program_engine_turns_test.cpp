@@ -69,10 +69,12 @@ TEST(ProgramEngineTurns, EngineEvaluationsKeepTheirDepth) {
         if (e.ply >= 0 && (e.flags & kNotaEval)) shown.push_back(layout.EntryText(e));
     ASSERT_EQ(shown.size(), 2u);
     for (const std::string& text : shown) EXPECT_TRUE(text.ends_with("/2 ")) << text;
+    // The comments after the engine's two moves (the game's own comment comes first).
     const std::string pgn = RenderPgnGame(*p.game->Cursor().Game());
+    const std::string moves = pgn.substr(pgn.find("1. e4"));
     size_t evals = 0;
-    for (size_t at = pgn.find('{'); at != std::string::npos; at = pgn.find('{', at + 1)) {
-      const std::string comment = pgn.substr(at, pgn.find('}', at) - at + 1);
+    for (size_t at = moves.find('{'); at != std::string::npos; at = moves.find('{', at + 1)) {
+      const std::string comment = moves.substr(at, moves.find('}', at) - at + 1);
       EXPECT_TRUE(comment.ends_with("/2}")) << pgn;
       ++evals;
     }
