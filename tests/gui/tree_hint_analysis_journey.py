@@ -74,10 +74,11 @@ def window_named(pid, pattern):
     return None
 
 
-def other_window(pid, frame):
-    """A box or a dialog of the program: a visible window beside its frame."""
+def other_window(pid, frame, before=()):
+    """A box or a dialog of the program: a visible window beside its frame that was not
+    there `before`."""
     for wid in windows(pid):
-        if wid != frame:
+        if wid != frame and wid not in before:
             return wid
     return None
 
@@ -156,16 +157,21 @@ def drag(frm, to):
                     "mousemove", str(tx), str(ty), "mouseup", "1"], check=False)
 
 
-def answer_file_dialog(pid, frame, path, what):
+def answer_file_dialog(pid, frame, path, what, before):
     """The file dialog that the command opened: the path typed, Return."""
-    dialog = poll(f"{what}: the file dialog", lambda: other_window(pid, frame), 30)
+    dialog = poll(f"{what}: the file dialog", lambda: other_window(pid, frame, before), 30)
     if not dialog:
         return False
     focus(dialog)
     key("ctrl+a")
     type_text(path)
-    key("Return")
-    return poll(f"{what}: the file dialog closes", lambda: dialog not in windows(pid), 30) is not None
+    # The first Return may only take the file name's completion, as it does for a user.
+    for _ in range(3):
+        key("Return")
+        if poll(f"{what}: the file dialog closes", lambda: dialog not in windows(pid), 5, failing=False):
+            return True
+    fail(f"{what}: the file dialog stays open")
+    return False
 
 
 def main():
@@ -208,20 +214,22 @@ def journey(pid):
 
     # ---- a tree made from the real games ----
     # Ctrl+Alt+Shift+F11: a new tree, the engines' book, with book editing on.
+    before = windows(pid)
     key("ctrl+alt+shift+F11")
     tree = os.path.join(WORK, "Journey.ctg")
-    if answer_file_dialog(pid, frame, tree, "new tree"):
+    if answer_file_dialog(pid, frame, tree, "new tree", before):
         poll("the new tree's files", lambda: os.path.isfile(tree), 30)
     focus(frame)
     # Ctrl+Shift+F11: the games of the PGN file added, 10 plies of each (the settings).
+    before = windows(pid)
     key("ctrl+shift+F11")
-    if answer_file_dialog(pid, frame, PGN, "add games"):
-        dialog = poll("the import dialog", lambda: other_window(pid, frame), 30)
+    if answer_file_dialog(pid, frame, PGN, "add games", before):
+        dialog = poll("the import dialog", lambda: other_window(pid, frame, before), 30)
         if dialog:
             focus(dialog)
             key("Return")
         box = poll("the box that counts the new positions",
-                   lambda: (lambda w: w and "positions" in read_window(w) and w)(other_window(pid, frame)), 300)
+                   lambda: (lambda w: w and "positions" in read_window(w) and w)(other_window(pid, frame, before)), 300)
         if box:
             note(f"add games: {read_window(box)}")
             focus(box)
@@ -240,8 +248,9 @@ def journey(pid):
 
     # ---- two full-game analyses of the reloaded game ----
     def analyse(run_number):
+        shown = windows(pid)
         key("ctrl+y")
-        dialog = poll(f"Ctrl+Y {run_number}: the analysis dialog", lambda: other_window(pid, frame), 30)
+        dialog = poll(f"Ctrl+Y {run_number}: the analysis dialog", lambda: other_window(pid, frame, shown), 30)
         if not dialog:
             return False
         focus(dialog)
@@ -272,8 +281,9 @@ def journey(pid):
                     fail(f"analysis 2 ended by itself after {time.monotonic() - began:.0f} s")
                 elif stepped:
                     # Ctrl+Alt+H asks whether to stop the job; Return answers Yes.
+                    shown = windows(pid)
                     key("ctrl+alt+h")
-                    box = poll("the stop key's question", lambda: other_window(pid, frame), 30)
+                    box = poll("the stop key's question", lambda: other_window(pid, frame, shown), 30)
                     if box:
                         note(f"stop key: {read_window(box)}")
                         asked = time.monotonic()
@@ -285,8 +295,9 @@ def journey(pid):
     focus(frame)
 
     # ---- book editing on and off with a move between ----
+    shown = windows(pid)
     key("ctrl+n")
-    poll("Ctrl+N: a new game", lambda: not other_window(pid, frame), 20)
+    poll("Ctrl+N: a new game", lambda: not other_window(pid, frame, shown), 20)
     time.sleep(0.5)
     key("F11")
     time.sleep(0.5)
@@ -308,8 +319,9 @@ def journey(pid):
         note(f"the engine answered {time.monotonic() - asked:.0f} s after book editing ended")
 
     # ---- a hint ----
+    shown = windows(pid)
     key("F2")
-    hint = poll("F2: the hint dialog", lambda: other_window(pid, frame), 120)
+    hint = poll("F2: the hint dialog", lambda: other_window(pid, frame, shown), 120)
     if hint:
         poll("the hint dialog's words", lambda: read_window(hint), 20)
         note(f"hint: {read_window(hint)}")
