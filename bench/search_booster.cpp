@@ -2,8 +2,8 @@
 // tests/data/pychess_games.pgn appended again and again into a header set. Each
 // position search runs on the same set with its booster and with the booster file put
 // aside (the plain path), and must find the same games both ways: a rook ending (a
-// typical material search), two queens for White (material that only a promotion
-// gives) and White's castled king (a motif). The appends measure what the booster
+// typical material search), two queens and two rooks for White (material that only
+// a promotion gives) and White's castled king (a motif). The appends measure what the booster
 // adds to each: 20,000 games appended one by one, each committed, into a new set with
 // and without its booster.
 //
@@ -104,14 +104,15 @@ SearchMask RookEndingMask() {
   return m;
 }
 
+// Two queens and two rooks for White: more major pieces than the start has.
 SearchMask TwoQueensMask() {
   SearchMask m;
   m.materialOn = 1;
   MaterialMask& mm = m.material;
   mm.requiredPlies = 1;
   mm.ranges[MaterialMask::kQueens] = {2, 0, 9, 9};
-  for (auto g : {MaterialMask::kRooks, MaterialMask::kBishops, MaterialMask::kKnights})
-    mm.ranges[g] = {0, 0, 10, 10};
+  mm.ranges[MaterialMask::kRooks] = {2, 0, 10, 10};
+  for (auto g : {MaterialMask::kBishops, MaterialMask::kKnights}) mm.ranges[g] = {0, 0, 10, 10};
   mm.ranges[MaterialMask::kPawns] = {0, 0, 8, 8};
   mm.ranges[MaterialMask::kMinors] = {0, 0, 16, 16};
   mm.ranges[MaterialMask::kPieces] = {0, 0, 16, 16};

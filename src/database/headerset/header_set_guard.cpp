@@ -18,9 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The files a creation makes, the journal and scratch files, and the marker.
-constexpr const char* kSetExtensions[] = {"tqg", "tqh", "tqa", "tqp", "tqt", "tqc",
-                                          "tqs", "tqj", "cyg", "cya", "tqn"};
+// The files a creation makes (the search booster among them), the journal and scratch
+// files, and the marker.
+constexpr const char* kSetExtensions[] = {"tqg", "tqh", "tqa", "tqp", "tqt", "tqc", "tqs",
+                                          "tqb", "tqj", "cyg", "cya", "tqn"};
 
 bool IsSetExtension(std::string ext) {
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -37,8 +37,14 @@ std::vector<int32_t> Numbers(const SortedLONGArr& hits) {
 class TqgSearch : public ::testing::Test {
  protected:
   std::string Base() const { return (dir / "games").string(); }
-  std::unique_ptr<TqgDatabase> Fill(const std::vector<test::CorpusGame>& games) {
-    auto db = std::make_unique<TqgDatabase>(Base(), true);
+  // Without `booster` the new set's own search booster goes before the games do, so
+  // that a test can write one of its own.
+  std::unique_ptr<TqgDatabase> Fill(const std::vector<test::CorpusGame>& games, bool booster = true) {
+    if (!booster) {
+      { TqgDatabase made(Base(), true); }
+      std::filesystem::remove(Base() + ".tqb");
+    }
+    auto db = std::make_unique<TqgDatabase>(Base(), booster);
     EXPECT_EQ(db->ErrorState(), 0);
     // One update, as an import makes it: the games are committed in batches.
     EXPECT_EQ(db->CheckDiskSpace(*db, static_cast<int>(games.size())), 0);
@@ -188,7 +194,7 @@ TEST_F(TqgSearch, EmptyMaskSearchesNothing) {
 // the odd ones, game 5 is deleted.
 TEST_F(TqgSearch, BoostersNarrowTheGamesTheyCover) {
   std::vector<test::CorpusGame> games(1000, {"Lasker, Emanuel", "Nunn, John", {"e2e4", "e7e5", "g1f3"}});
-  const auto db = Fill(games);
+  const auto db = Fill(games, false);
   ASSERT_EQ(db->SetDeleted(5, true), 0);
   std::vector<int> odd;
   for (int n = 1; n <= 900; n += 2) odd.push_back(n);
@@ -220,7 +226,7 @@ TEST_F(TqgSearch, BoostersNarrowTheGamesTheyCover) {
 TEST_F(TqgSearch, BoosterOfAnotherKindPassesEveryGame) {
   std::vector<test::CorpusGame> games(50, {"Lasker, Emanuel", "Nunn, John", {"d2d4", "d7d5"}});
   games[7].moves = {"e2e4"};
-  const auto db = Fill(games);
+  const auto db = Fill(games, false);
   { SearchBooster booster(Base(), "tqb", true, 0); ASSERT_EQ(booster.Status(), 0); }
   ASSERT_EQ(db->OpenSearchBooster(false), 0);
   test::PositionMask mask;
