@@ -16,6 +16,7 @@
 #include "database/game/game_header.h"
 #include "database/game/game_item.h"
 #include "database/headerset/tqg_database.h"
+#include "database/pgn/pgn_file.h"
 #include "dbwindow/ui/games_list_window.h"
 #include "dbwindow/ui/key_list_window.h"
 #include "dbwindow_dialogs/dialog_support.h"
@@ -85,7 +86,21 @@ TEST(ProgramListFaults, APgnGamesListShowsTheMoveCountsOfTheSameGamesInAHeaderSe
     f.Open(window, pgn, true);
     list = dynamic_cast<GamesListWindow*>(window.List());
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(ListMovesColumn(*list), stored);
+    const std::vector<int> shown = ListMovesColumn(*list);
+    ASSERT_EQ(shown.size(), stored.size());
+    // The games without a PlyCount tag (a tag is shown as it stands) whose moves the
+    // reading took (a game with an illegal first move keeps its movetext as a comment).
+    FilePgn file(pgn.string(), false);
+    int differing = 0, compared = 0;
+    for (size_t row = 0; row < shown.size(); ++row) {
+      if (file.GameText(static_cast<int64_t>(row) + 1).find("[PlyCount ") != std::string::npos || stored[row] == 0)
+        continue;
+      ++compared;
+      if (shown[row] != stored[row] && ++differing <= 5)
+        ADD_FAILURE() << "game " << row + 1 << ": " << shown[row] << " moves, " << stored[row] << " in the header set";
+    }
+    EXPECT_GT(compared, 200);
+    EXPECT_EQ(differing, 0);
   });
 }
 
