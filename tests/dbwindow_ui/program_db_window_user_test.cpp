@@ -577,7 +577,7 @@ TEST(ProgramDbWindowSettings, TheChosenListFontIsKeptForTheNextStart) {
     EXPECT_EQ(app.App()->fontKey, (FontSpec{picked.family().toStdString(), 0, 11, true}));
   });
   // Settings of before, which hold a height in pixels, are read as pixels.
-  const fs::path ini = f.config.folder / "zelkohome" / "Z5.ini";
+  const fs::path ini = fs::path(f.config.folder.path()) / "zelkohome" / "Z5.ini";
   std::ifstream in(ini, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   in.close();
