@@ -318,6 +318,8 @@ TEST(ProgramDbWindowUser, ACopysRemarkShowsInTheLogAndTheKeysStayWithTheUser) {
   std::ofstream(odd) << "[White \"A\"]\n[Black \"B\"]\n[Result \"*\"]\n\n1. e4 e5 2. Ke3 Nc6 *\n";
   const fs::path fresh = f.config.folder / "fresh";
   RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.Frame()));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
     ASSERT_TRUE(window.isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == &window);
     QWidget* const userWindow = QApplication::activeWindow();
@@ -345,7 +347,7 @@ TEST(ProgramDbWindowUser, ACopysRemarkShowsInTheLogAndTheKeysStayWithTheUser) {
     EXPECT_EQ(f.services.fileDialogRequests.size(), 1u);
   });
   std::stringstream protocol;
-  protocol << std::ifstream(f.config.folder / "zelkohome" / "protocol.txt").rdbuf();
+  protocol << std::ifstream(fs::path(f.config.folder.path()) / "zelkohome" / "protocol.txt").rdbuf();
   EXPECT_NE(protocol.str().find("no single legal move"), std::string::npos) << protocol.str();
 }
 

@@ -91,7 +91,7 @@ def close_message_log(pid, back_to):
     did not take the keys; its Close button closes it, and the keys go back to `back_to`.
     True when it was closed."""
     found = windows(pid)
-    log = next((w for w, name in found.items() if name == LOG_TITLE), None)
+    log = next((w for w, name in found.items() if name.startswith(LOG_TITLE)), None)
     if not log or set(found) - {log, back_to}:
         return False
     if run("xdotool", "getwindowfocus").strip() == log:

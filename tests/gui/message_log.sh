@@ -1,12 +1,13 @@
 # Sourced by the virtual-screen tests: close_message_log NAME PID WINDOW closes the
-# program's message log window ("Technical Messages"), when it is up, as a user would:
+# program's message log window (titled "Technical Messages", with the program's name
+# after it), when it is up, as a user would:
 # with its Close button; then the keys go back to WINDOW, the window the user works in.
 # Answers 1, saying why prefixed by NAME, when the log's window had taken the keys or
 # does not close; 0 otherwise, also when no log window is up.
 close_message_log() {
   local name=$1 pid=$2 back=$3 log= window status=0
   local X Y WIDTH HEIGHT SCREEN WINDOW
-  for window in $(xdotool search --onlyvisible --pid "$pid" --name "^Technical Messages\$" 2>/dev/null); do
+  for window in $(xdotool search --onlyvisible --pid "$pid" --name "^Technical Messages" 2>/dev/null); do
     log=$window
   done
   [[ -n "$log" ]] || return 0
@@ -19,7 +20,7 @@ close_message_log() {
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 25)) click 1
   local closed=0
   for _ in $(seq 1 100); do
-    if ! xdotool search --onlyvisible --pid "$pid" --name "^Technical Messages\$" >/dev/null 2>&1; then
+    if ! xdotool search --onlyvisible --pid "$pid" --name "^Technical Messages" >/dev/null 2>&1; then
       closed=1
       break
     fi
