@@ -19,10 +19,10 @@ only when it may have changed since it last passed:
   (the compiler's dependency list). The system headers are covered by the compiler's
   version.
 - tools/compile_alone.base names a commit at which every unit passed (written by
-  `--record` after a run that compiled them all). A unit whose own text and whose
-  project headers, followed through their include lines, are as they were at that
-  commit passed then and is not compiled again, so that a cold cache on a new machine
-  compiles only what changed since.
+  `--record` after a run in which every unit compiled, or had passed on this machine
+  before). A unit whose own text and whose project headers, followed through their
+  include lines, are as they were at that commit passed then and is not compiled
+  again, so that a cold cache on a new machine compiles only what changed since.
 
 `--all` compiles every unit whatever the cache and the recorded commit say.
 
@@ -243,7 +243,7 @@ def main() -> int:
     parser.add_argument("--under", action="append", default=[],
                         help="only the units below this folder of the clone (repeatable)")
     parser.add_argument("--record", action="store_true",
-                        help="after a pass of every unit, record HEAD as the commit they passed at")
+                        help="when every unit passes, record HEAD as the commit they passed at")
     options = parser.parse_args()
     build = options.build.resolve()
     if options.record and options.under:
@@ -258,7 +258,7 @@ def main() -> int:
     compiler_id = subprocess.run([compiler, "--version"], capture_output=True, text=True).stdout
     baseline = Baseline(not options.all and not options.record)
     checker = Checker(build, options.cache, compiler_id, baseline)
-    if options.all or options.record:
+    if options.all:
         checker.passed_before = lambda stamp: False
 
     work = [(str(source), source, args, cwd) for source, (args, cwd) in sorted(units.items())]
