@@ -320,7 +320,8 @@ TEST_F(TournamentProgram, OnlyAScheduledTournamentWarnsThatItStartsAfresh) {
       AnswerParticipant("Random.eng", "Random");
       d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
       d.ButtonAt(ModalENGTOURN::kAddHuman)->click();
-      d.ButtonAt(ModalENGTOURN::kPlay)->click();
+      // OK takes the new tournament over as Play does, without starting its games.
+      d.ControlAs<QPushButton>(ControlKind::OkButton, 1)->click();
     });
     p.window->OnMenuCommand(9);
     ASSERT_NE(Held(), nullptr);
