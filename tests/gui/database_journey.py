@@ -92,7 +92,8 @@ def close_message_log(pid, back_to):
     True when it was closed."""
     found = windows(pid)
     log = next((w for w, name in found.items() if name.startswith(LOG_TITLE)), None)
-    if not log or set(found) - {log, back_to}:
+    # (an unnamed window of the screen's own shows among the program's)
+    if not log or any(name and w not in (log, back_to) for w, name in found.items()):
         return False
     if run("xdotool", "getwindowfocus").strip() == log:
         fail("the message log's window took the keys when it came up")

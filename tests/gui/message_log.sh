@@ -4,12 +4,19 @@
 # with its Close button; then the keys go back to WINDOW, the window the user works in.
 # Answers 1, saying why prefixed by NAME, when the log's window had taken the keys or
 # does not close; 0 otherwise, also when no log window is up.
-close_message_log() {
-  local name=$1 pid=$2 back=$3 log= window status=0
-  local X Y WIDTH HEIGHT SCREEN WINDOW
-  for window in $(xdotool search --onlyvisible --pid "$pid" --name "^Technical Messages" 2>/dev/null); do
-    log=$window
+# The visible log windows of the program PID. (xdotool's search also answers an unnamed
+# window of the screen's own whatever the name asked for, and its status does not say
+# whether it found one: each window's name is read back.)
+message_log_windows() {
+  local window
+  for window in $(xdotool search --onlyvisible --pid "$1" --name "^Technical Messages" 2>/dev/null); do
+    [[ "$(xdotool getwindowname "$window" 2>/dev/null)" == "Technical Messages"* ]] && echo "$window"
   done
+}
+close_message_log() {
+  local name=$1 pid=$2 back=$3 log status=0
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  log=$(message_log_windows "$pid" | head -1)
   [[ -n "$log" ]] || return 0
   if [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$log" ]]; then
     echo "$name: the message log's window took the keys when it came up" >&2
@@ -20,7 +27,7 @@ close_message_log() {
   xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 25)) click 1
   local closed=0
   for _ in $(seq 1 100); do
-    if ! xdotool search --onlyvisible --pid "$pid" --name "^Technical Messages" >/dev/null 2>&1; then
+    if [[ -z "$(message_log_windows "$pid")" ]]; then
       closed=1
       break
     fi

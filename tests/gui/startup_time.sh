@@ -79,7 +79,8 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     fi
     (( run > 0 )) && times+=($((laid_out - start)))
     if (( run == 5 )); then
-      sleep $(( 5 - (laid_out - start) / 1000 ))
+      rest=$(( 5 - (laid_out - start) / 1000 ))
+      (( rest > 0 )) && sleep "$rest"
       echo "resident 5 s after start: $(awk "/VmRSS/ {printf \"%.1f MB\", \$2 / 1024}" /proc/$pid/status)"
       # The video libraries open with the first video, not with the program.
       if grep -q "libavcodec" /proc/$pid/maps; then
