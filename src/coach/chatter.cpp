@@ -201,9 +201,7 @@ std::string Chatter::SayWithContext(int32_t code, ChatScript script, const ChatC
   Parser(script).PickText(code, picked);
   const bool startsWithSquare = picked.compare(0, 3, "_Sq") == 0;
   text_ = Expand(picked, context);
-  // A remark that opens with a square or a pawn move ("e4xf3 is a real threat") keeps
-  // the name as it is written.
-  if (capitalise && !startsWithSquare && !StartsWithSquareName(text_)) text_ = CapitaliseFirst(text_);
+  if (capitalise && !startsWithSquare) text_ = CapitaliseFirst(text_);
   return text_;
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace zh {
 
@@ -11,14 +10,5 @@ namespace zh {
 // '¿' and '¡', digits and punctuation before the first letter are skipped; a text
 // without a letter comes back unchanged.
 std::string CapitalizeFirstLetter(std::string text);
-
-// Whether `text` begins with the name of a square or of a pawn move: a file letter
-// and a rank ("e4", "e4xf3", "e2-e4") or a file letter taking on a square ("exf3").
-// Such a name keeps its small letter wherever it stands.
-bool StartsWithSquareName(std::string_view text);
-
-// The first letter of a sentence upper-cased, unless the sentence begins with a
-// square's or a pawn move's name (marks and punctuation before it are skipped).
-std::string CapitalizeSentence(std::string text);
 
 }  // namespace zh

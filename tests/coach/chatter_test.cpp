@@ -141,8 +141,7 @@ TEST_F(ChatterTest, RemarksAreCapitalisedAsTheirEventsSay) {
                             "norme erreur"},
                            {ev::EV_TUTOR_LOOK_AT_THE_BOARD,
                             "\xC2\xBF"
-                            "look"},
-                           {ev::EV_ANAL_MUCH_BETTER_LINE, "_Notation is a real threat"}});
+                            "look"}});
   auto chatter = Numbered(scripts);
   chatter->SayCoachEvent12or11(12);
   EXPECT_EQ(chatter->GetText(), "b5 is the square");
@@ -160,10 +159,6 @@ TEST_F(ChatterTest, RemarksAreCapitalisedAsTheirEventsSay) {
   EXPECT_EQ(chatter->GetText(), "\xC2\xBF look");
   chatter->QuoteText();
   EXPECT_EQ(chatter->GetText(), "\"\xC2\xBF look\"");
-  // A pawn move's name keeps its small letter where it opens a remark; a word does not.
-  for (const char* threat : {"e4xf3", "exf3", "e4"}) EXPECT_EQ(chatter->SayEvent198(0, threat), std::string(threat) + " is a real threat");
-  EXPECT_EQ(chatter->SayEvent198(0, "Nf3-g5"), "Nf3-g5 is a real threat");
-  EXPECT_EQ(chatter->SayEvent198(0, "exchanging"), "Exchanging is a real threat");
 }
 
 TEST_F(ChatterTest, EventBoundariesPickTheirCodes) {

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <new>
-#include <string>
 
 #include "core/rules/movelist.h"
 #include "core/rules/notation.h"
 #include "database/game/annotation_set.h"
-#include "shell/text_case.h"
 
 namespace zh {
 
@@ -161,24 +159,11 @@ void AddComment(GameMove& move, const std::string& text, bool after, int style) 
   AnnotationSet* set = GetAnnotations(move);
   if (!set) return;
   const std::string& old = after ? set->GetTextAfter(kAllLanguages) : set->GetTextBefore(kAllLanguages);
-  // Style 1 adds a sentence: the remarks come as their scripts word them, often in
-  // lower case, and begin with a capital letter once they stand in the comment.
-  const std::string added = style ? CapitalizeSentence(text) : text;
-  const std::string joined = old.empty() ? added : old + (style ? ". " : " ") + added;
+  const std::string joined = old.empty() ? text : old + (style ? ". " : " ") + text;
   if (after)
     set->SetTextAfter(joined, 0, kAllLanguages);
   else
     set->SetTextBefore(joined, 0, kAllLanguages);
-}
-
-void AddCommentMark(GameMove& move, const std::string& mark) {
-  if (mark.empty()) return;
-  const std::string& old = CommentAfter(move);
-  for (size_t at = old.find(mark); at != std::string::npos; at = old.find(mark, at + 1)) {
-    const size_t end = at + mark.size();
-    if ((at == 0 || old[at - 1] == ' ') && (end == old.size() || old[end] == ' ' || old[end] == '.')) return;
-  }
-  AddComment(move, mark, true, 0);
 }
 
 const std::string& CommentAfter(const GameMove& move) {

@@ -43,13 +43,8 @@ int AddVariation(GameMove& move, const MoveLine& line);
 int SetSymbols(GameMove& move, MoveSymbols symbols);
 MoveSymbols GetSymbols(const GameMove& move);
 // Joins a generated comment to the move's all-language text before (after = false)
-// or after the move; style 0 joins with a blank, others with ". " and add a sentence,
-// which begins with a capital letter (a square's or a pawn move's name excepted).
+// or after the move; style 0 joins with a blank, others with ". ".
 void AddComment(GameMove& move, const std::string& text, bool after, int style);
-// Adds a mark (such as the book's) to the comment after the move unless the comment
-// holds it already as a word of its own: a job that passes the move again writes it
-// once.
-void AddCommentMark(GameMove& move, const std::string& mark);
 // The comment after the move in the all-language slot.
 const std::string& CommentAfter(const GameMove& move);
 

@@ -171,7 +171,7 @@ TEST(GameBodyTest, AskingForAnnotationsKeepsTheReadSwitch) {
   EXPECT_TRUE(game.body.readAnnotations);
   EXPECT_TRUE(game.body.HasAnnotations());
   AddComment(*game.body.mainLine.GetMove(0), "again", true, 1);
-  EXPECT_EQ(CommentAfter(*game.body.mainLine.GetMove(0)), "best by test. Again");
+  EXPECT_EQ(CommentAfter(*game.body.mainLine.GetMove(0)), "best by test. again");
   game.body.ChangeMedals(0x8001, true);
   EXPECT_EQ(game.body.ChangeMedals(1, false), 0x8000);
 }
@@ -206,28 +206,6 @@ TEST(PositionStacksTest, BoundsAndStaticEntries) {
   EXPECT_EQ(lines.PopLine(out, popped, index), 0);
   EXPECT_EQ(out.ply, 2);
   EXPECT_EQ(popped, &list);
-}
-
-// Generated remarks join as sentences, each opening with a capital letter unless a
-// square or a pawn move opens it; a mark stands once however often a job adds it.
-TEST(GameBodyTest, RemarksJoinAsSentencesAndAMarkIsWrittenOnce) {
-  TQGame game;
-  GameCursor cursor(&game);
-  Enter(cursor, "e2e4");
-  Enter(cursor, "e7e5");
-  GameMove& first = *game.body.mainLine.GetMove(0);
-  for (const char* remark : {"white has the initiative against black", "the d-file is opened", "e4xf3 is a real threat"})
-    AddComment(first, remark, true, 1);
-  EXPECT_EQ(CommentAfter(first), "White has the initiative against black. The d-file is opened. e4xf3 is a real threat");
-
-  GameMove& second = *game.body.mainLine.GetMove(1);
-  AddComment(second, "Bookish", true, 0);
-  AddCommentMark(second, "Book");
-  AddCommentMark(second, "Book");
-  EXPECT_EQ(CommentAfter(second), "Bookish Book");
-  AddComment(second, "a plan", true, 1);
-  AddCommentMark(second, "Book");
-  EXPECT_EQ(CommentAfter(second), "Bookish Book. A plan");
 }
 
 }  // namespace
