@@ -449,6 +449,9 @@ TEST_F(FullSearch, PositionCriteriaThroughEveryDatabase) {
       }
     }
   }
+  // The set's own search booster goes: the plain searches come first, and the booster
+  // of the fast path below is written by the test.
+  std::filesystem::remove(Path("positions") + ".tqb");
   TqgDatabase headerSet(Path("positions"), false);
   ASSERT_EQ(headerSet.ErrorState(), 0);
   PgnDatabase pgn(Path("san"), false, false);

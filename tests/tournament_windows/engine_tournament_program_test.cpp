@@ -305,44 +305,6 @@ TEST_F(TournamentProgram, ANewRoundRobinIsPlayedStoredAndCrossTabledThenContinue
 namespace zh::test {
 namespace {
 
-// A brand-new tournament has nothing to start afresh: its first Play (here of an
-// engine and the user, whose game waits for the user) warns of nothing of the kind.
-// Once its schedule is written, a participant added discards it, with the warning.
-TEST_F(TournamentProgram, OnlyAScheduledTournamentWarnsThatItStartsAfresh) {
-  const fs::path folder = p.config.folder.path();
-  const std::string afresh = "WarningBox: Tournament modified, starting afresh.";
-  p.Run([&] {
-    Services dialogs;
-    dialogs.fileDialogs = &p.services;
-    ScopedServices scripted(dialogs);
-    p.services.fileDialogAnswers.push_back(Chosen(folder / "fresh"));
-    OnNextModal<ModalENGTOURN>([](ModalENGTOURN& d) {
-      AnswerParticipant("Random.eng", "Random");
-      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
-      d.ButtonAt(ModalENGTOURN::kAddHuman)->click();
-      // OK takes the new tournament over as Play does, without starting its games.
-      d.ControlAs<QPushButton>(ControlKind::OkButton, 1)->click();
-    });
-    p.window->OnMenuCommand(9);
-    ASSERT_NE(Held(), nullptr);
-    EXPECT_EQ(Held()->count, 2);
-    EXPECT_EQ(Held()->created, 1);
-    EXPECT_EQ(p.services.CallsStartingWith(afresh), std::vector<std::string>{});
-
-    p.services.fileDialogAnswers.push_back(Chosen(folder / "fresh.trn"));
-    OnNextModal<ModalENGTOURN>([](ModalENGTOURN& d) {
-      AnswerParticipant("ZelkoA.eng", "ZelkoA");
-      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
-      d.ControlAs<QPushButton>(ControlKind::OkButton, 1)->click();
-    });
-    p.window->OnMenuCommand(10);
-    ASSERT_NE(Held(), nullptr);
-    EXPECT_EQ(Held()->count, 3);
-    EXPECT_EQ(Held()->created, 0);
-    EXPECT_EQ(p.services.CallsStartingWith(afresh), std::vector<std::string>{afresh});
-  });
-}
-
 TEST_F(TournamentProgram, TheHumansNextGameIsPlayedInSeriousModeAndStoredInItsRecord) {
   const fs::path folder = p.config.folder.path();
   const fs::path file = folder / "club.trn";

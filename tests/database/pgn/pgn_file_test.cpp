@@ -63,22 +63,9 @@ TEST_F(PgnFileTest, EcoFileHasAllItsGames) {
 }
 
 // A header read counts the moves as the full reading does, also for games without a
-// PlyCount tag: every game of a real file, and the movetext forms that fool a counter.
+// PlyCount tag: the movetext forms that fool a counter (the real games are compared
+// in the games list's start-up test).
 TEST_F(PgnFileTest, HeaderReadCountsTheMovesAsTheGameReadDoes) {
-  FilePgn file(std::string(ZH_SOURCE_DIR) + "/tests/data/pychess_games.pgn", false);
-  ASSERT_GT(file.GameCount(), 1000);
-  int differing = 0, counted = 0;
-  for (int64_t k = 1; k <= file.GameCount(); ++k) {
-    GameHeader header;
-    TQGame game;
-    ASSERT_EQ(file.ReadHeader(k, header), 0);
-    ASSERT_EQ(file.ReadGameBody(k, game), 0);
-    counted += header.GetMoveCount() > 0;
-    if (header.GetMoveCount() != game.header.GetMoveCount() && ++differing < 5)
-      ADD_FAILURE() << "game " << k << ": " << header.GetMoveCount() << " against " << game.header.GetMoveCount();
-  }
-  EXPECT_GT(counted, 1000);
-
   struct Case {
     const char* pgn;
     int moves;
