@@ -31,9 +31,12 @@
 #include "dbwindow/trace_games.h"
 #include "support/eco_lines.h"
 #include "support/search_corpus.h"
+#include "search_masks.h"
 
 namespace zh {
 namespace {
+
+using bench::RookEndingMask;
 
 constexpr int kGames = 100000;
 constexpr char kWhiteLast[] = "Mzyk";
@@ -230,23 +233,6 @@ void PgnExtractPrefixYears(benchmark::State& state) {
   PgnExtractCommand(state, "-t" + tags, true);
 }
 BENCHMARK(PgnExtractPrefixYears)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-
-// Queens and minor pieces off, one rook each, any pawns, for three plies; either colour.
-SearchMask RookEndingMask() {
-  SearchMask m;
-  m.materialOn = 1;
-  MaterialMask& mm = m.material;
-  mm.eitherColour = 1;
-  mm.requiredPlies = 3;
-  mm.ranges[MaterialMask::kQueens] = {0, 0, 0, 0};
-  mm.ranges[MaterialMask::kRooks] = {1, 1, 1, 1};
-  mm.ranges[MaterialMask::kBishops] = {0, 0, 0, 0};
-  mm.ranges[MaterialMask::kKnights] = {0, 0, 0, 0};
-  mm.ranges[MaterialMask::kPawns] = {0, 0, 8, 8};
-  mm.ranges[MaterialMask::kMinors] = {0, 0, 16, 16};
-  mm.ranges[MaterialMask::kPieces] = {0, 0, 16, 16};
-  return m;
-}
 
 // pgn-extract never tests a game's last position and matches no balance after a
 // promotion: the games it can see are counted beside the hits, on both sides.

@@ -23,9 +23,12 @@
 #include "database/keys/search_booster.h"
 #include "database/masks/search_mask.h"
 #include "database/pgn/pgn_database.h"
+#include "search_masks.h"
 
 namespace zh {
 namespace {
+
+using bench::RookEndingMask;
 
 namespace fs = std::filesystem;
 
@@ -86,22 +89,6 @@ std::string SearchedBase() {
 std::vector<int32_t>& BoostedHits(int which) {
   static std::vector<int32_t> hits[3];
   return hits[which];
-}
-
-SearchMask RookEndingMask() {
-  SearchMask m;
-  m.materialOn = 1;
-  MaterialMask& mm = m.material;
-  mm.eitherColour = 1;
-  mm.requiredPlies = 3;
-  mm.ranges[MaterialMask::kQueens] = {0, 0, 0, 0};
-  mm.ranges[MaterialMask::kRooks] = {1, 1, 1, 1};
-  mm.ranges[MaterialMask::kBishops] = {0, 0, 0, 0};
-  mm.ranges[MaterialMask::kKnights] = {0, 0, 0, 0};
-  mm.ranges[MaterialMask::kPawns] = {0, 0, 8, 8};
-  mm.ranges[MaterialMask::kMinors] = {0, 0, 16, 16};
-  mm.ranges[MaterialMask::kPieces] = {0, 0, 16, 16};
-  return m;
 }
 
 // Two queens and two rooks for White: more major pieces than the start has.
