@@ -9,7 +9,7 @@ the sources it includes, puts the precompiled header's forced include of the tes
 paths header back in its place and drops the rest of it, and runs the compiler with
 -fsyntax-only on every source of src/, tests/, bench/ and tools/ one at a time. Each
 header is compiled alone too, as the only line of a unit, with the flags of a source
-in its folder.
+that includes it (else of one in its folder).
 
 Compiling every unit alone costs about an hour of processor time, so a unit is compiled
 only when it may have changed since it last passed:
@@ -110,7 +110,11 @@ def collect_units(build: Path):
     return units, by_folder
 
 
-def header_flags(header: Path, by_folder: dict):
+def header_flags(header: Path, by_folder: dict, users: dict):
+    """The flags of a source that includes the header (its target's definitions are the
+    ones the header may need), else of a source in its folder or above."""
+    if header in users:
+        return users[header]
     folder = header.parent
     while folder != ROOT and folder != folder.parent:
         if folder in by_folder:
@@ -262,10 +266,14 @@ def main() -> int:
         checker.passed_before = lambda stamp: False
 
     work = [(str(source), source, args, cwd) for source, (args, cwd) in sorted(units.items())]
+    users = {}
+    for source, flags in sorted(units.items()):
+        for included in baseline.included_by(source):
+            users.setdefault(included, flags)
     headers = 0
     for folder in FOLDERS:
         for header in sorted((ROOT / folder).rglob("*.h")):
-            flags = header_flags(header, by_folder)
+            flags = header_flags(header, by_folder, users)
             if flags is None:
                 continue
             unit = checker.scratch / f"header_{headers}.cpp"
