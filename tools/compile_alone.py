@@ -18,11 +18,12 @@ only when it may have changed since it last passed:
   by its command, its text and the text of every project or generated header it read
   (the compiler's dependency list). The system headers are covered by the compiler's
   version.
-- tools/compile_alone.base names a commit at which every unit passed (written by
-  `--record` after a run in which every unit compiled, or had passed on this machine
-  before). A unit whose own text and whose project headers, followed through their
-  include lines, are as they were at that commit passed then and is not compiled
-  again, so that a cold cache on a new machine compiles only what changed since.
+- tools/compile_alone.base lists the units that passed in a pass of every unit (written
+  by `--record`), each as a short digest of its flags, its text and the text of every
+  project header it reaches through its include lines. A unit whose digest is listed
+  passed with exactly that text and those flags and is not compiled again, so that a
+  cold cache (a fresh clone on a new machine, as in CI) compiles only the units that a
+  change since the record reached. No history of the clone is needed.
 
 `--all` compiles every unit whatever the cache and the recorded commit say.
 
@@ -148,37 +149,34 @@ def git(*args) -> str:
 
 
 class Baseline:
-    """What changed since the recorded commit at which every unit passed."""
+    """The units listed in the record of the last pass of every unit."""
 
-    def __init__(self, enabled: bool):
-        self.commit = BASE_FILE.read_text().strip() if enabled and BASE_FILE.is_file() else ""
-        self.changed = None
-        known = self.commit and subprocess.run(
-            ["git", "-C", str(ROOT), "cat-file", "-e", self.commit + "^{commit}"],
-            capture_output=True).returncode == 0
-        if known:
-            names = git("diff", "--name-only", self.commit, "--") + \
-                git("ls-files", "--others", "--exclude-standard")
-            self.changed = {(ROOT / name).resolve() for name in names.split()}
-            # The flags of every unit come from the build files.
-            if any(p.name == "CMakeLists.txt" or "cmake" in p.relative_to(ROOT).parts[:1]
-                   for p in self.changed):
-                self.changed = None
+    def __init__(self, enabled: bool, hashes):
+        self.hashes = hashes
+        self.listed = set()
+        if enabled and BASE_FILE.is_file():
+            self.listed = {line.strip() for line in BASE_FILE.read_text().splitlines()
+                           if line.strip() and not line.startswith("#")}
         self.includes = {}
 
-    def unchanged(self, source: Path) -> bool:
-        if self.changed is None:
-            return False
+    def closure(self, source: Path) -> list:
+        """The unit and every project file it reaches through include lines, sorted."""
         seen, todo = set(), [source]
         while todo:
             path = todo.pop()
-            if path in seen:
-                continue
-            seen.add(path)
-            if path in self.changed:
-                return False
-            todo += self.included_by(path)
-        return True
+            if path not in seen:
+                seen.add(path)
+                todo += self.included_by(path)
+        return sorted(seen)
+
+    def digest(self, name: str, args: list, portable) -> str:
+        words = [portable(a) for a in args]
+        for path in self.closure(Path(name)):
+            words += [portable(str(path)), self.hashes.of(str(path))]
+        return hashlib.sha256("\0".join(words).encode()).hexdigest()[:20]
+
+    def unchanged(self, name: str, args: list, portable) -> bool:
+        return bool(self.listed) and self.digest(name, args, portable) in self.listed
 
     def included_by(self, path: Path) -> list:
         if path not in self.includes:
@@ -201,7 +199,7 @@ class Checker:
     def __init__(self, build: Path, cache: Path, compiler_id: str, baseline: Baseline):
         self.build, self.cache, self.compiler_id = build, cache, compiler_id
         self.baseline = baseline
-        self.hashes = Hashes()
+        self.hashes = baseline.hashes
         self.scratch = Path(tempfile.mkdtemp(prefix="zh-alone-"))
 
     def portable(self, text: str) -> str:
@@ -225,7 +223,7 @@ class Checker:
     def run(self, name: str, unit: Path, args: list, cwd: str):
         """(the compiler's output or None when the unit compiles, whether it was compiled)."""
         stamp = self.stamp(name, unit, args)
-        if self.passed_before(stamp) or self.baseline.unchanged(Path(name)):
+        if self.baseline.unchanged(name, args, self.portable) or self.passed_before(stamp):
             return None, False
         depfile = self.scratch / (hashlib.sha256(name.encode()).hexdigest() + ".d")
         result = subprocess.run(args + ["-fsyntax-only", "-MMD", "-MF", str(depfile), str(unit)],
@@ -260,7 +258,7 @@ def main() -> int:
         return 1
     compiler = next(iter(units.values()))[0][0]
     compiler_id = subprocess.run([compiler, "--version"], capture_output=True, text=True).stdout
-    baseline = Baseline(not options.all and not options.record)
+    baseline = Baseline(not options.all and not options.record, Hashes())
     checker = Checker(build, options.cache, compiler_id, baseline)
     if options.all:
         checker.passed_before = lambda stamp: False
@@ -310,8 +308,10 @@ def main() -> int:
             print("compile alone: not recorded, the tree has changes that are not committed",
                   file=sys.stderr)
             return 1
-        BASE_FILE.write_text(git("rev-parse", "HEAD"))
-        print(f"compile alone: recorded {BASE_FILE.read_text().strip()} in {BASE_FILE.relative_to(ROOT)}")
+        digests = sorted({baseline.digest(item[0], item[2], checker.portable) for item in work})
+        BASE_FILE.write_text("# Units that compiled on their own at " + git("rev-parse", "--short", "HEAD").strip()
+                             + " (tools/compile_alone.py --record)\n" + "\n".join(digests) + "\n")
+        print(f"compile alone: recorded {len(digests)} units in {BASE_FILE.relative_to(ROOT)}")
     return 0
 
 
