@@ -430,12 +430,10 @@ def analyses(pid, frame):
     if not analyse(pid, frame, 2):
         return
 
-    # The walk stands between the first move and the last: 8.a4 taken back, 1.e4 not.
-    def walked():
-        squares = changed_squares(end_shot, screen("analysis_2"))
-        return "a2" in squares and "a4" in squares and "e4" not in squares
-
-    stepped = poll("analysis 2 steps back from the end", lambda: walked() or idle(), 120)
+    # The walk's first step from the game's end: the board shows the end with 8.a4
+    # taken back. A run that starts where the last one ended never shows it.
+    stepped = poll("analysis 2 steps back from the end",
+                   lambda: changed_squares(end_shot, screen("analysis_2")) == ["a2", "a4"] or idle(), 120)
     if idle():
         fail(f"analysis 2 ended by itself after {time.monotonic() - began:.0f} s")
         return
@@ -503,10 +501,10 @@ def hint(pid, frame):
     shot = screen("hint")
     # The search display shows the hint's own lines, numbered as the game goes on.
     lines = read_part(shot, "search")
-    numbers = re.findall(r"\)\s*:?\s*(\d+)\s*\.\s*[KQRBNa-h]", lines)
+    numbers = [int(n) for n in re.findall(r"(?<![\d.])(\d+)\.(?=[KQRBNOa-h])", lines)]
     note(f"hint lines: {' | '.join(line for line in lines.splitlines() if line.strip())}")
-    if not numbers or any(n != "2" for n in numbers):
-        fail(f"the hint's lines do not begin at White's 2nd move (move numbers read: {numbers})")
+    if not numbers or min(numbers) != 2:
+        fail(f"the hint's lines do not begin at White's 2nd move (White's move numbers read: {numbers})")
     # Escape goes to the dialog once it has the keys, as a new window gets them.
     if focused(dialog, "the hint dialog"):
         key("Escape")
