@@ -48,9 +48,9 @@ trap 'rm -rf "$work"' EXIT
 config="$work/home"
 folder="$config/zelkohome"
 mkdir -p "$folder/CompBase"
-# The game's opening to 8.a4: the tree of 10 plies a game ends five plies before the
-# game does, so each analysis walks five positions. With Black to move at the end of a
-# game without a result, the analysis adds no continuation of the winner's there.
+# The game's opening to 8.a4: the tree, 10 plies of each game, ends five plies before
+# this game does, so each analysis walks five positions. With Black to move at the end
+# of a game without a result, the analysis adds no continuation of the winner's there.
 "$seed" "$folder/CompBase/AutoSave" \
   "e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6 f1e2 e7e6 e1g1 f8e7 a2a4"
 # A user who has started the program before and asked for no logon; the game left at
