@@ -534,9 +534,13 @@ def journey(pid):
                 fail(f"ending book editing without a move made the engine move (squares {' '.join(moved)})")
 
     # ---- two full-game analyses of the reloaded game ----
+    # (the message log's window, where its lines brought it up late, would hide the
+    # notation that the steps read)
+    close_message_log(pid, frame)
     analyses(pid, frame)
 
     # ---- book editing on and off with a move between, then a hint ----
+    close_message_log(pid, frame)
     if book_editing(pid, frame):
         hint(pid, frame)
 
