@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # A user's journey on a virtual screen of 1600x1000 with a tree, book editing, a hint and
 # the full-game analysis. The program starts on a fresh settings folder whose autosave
-# database holds the first 16 plies of a real game of tests/data/pychess_games.pgn
-# (game 343, Carlsen - Grischuk, B84), reloaded at start. Then:
+# database holds the first 15 plies of a real game of tests/data/pychess_games.pgn
+# (Carlsen - Grischuk, Linares 2009, B84), reloaded at start. Then:
 #   tree       Ctrl+Alt+Shift+F11 makes a new tree, Ctrl+Shift+F11 adds the games of
-#              the PGN file to it (10 plies each), F11 ends book editing: no move was
-#              entered, and the engine plays none.
+#              the PGN file to it (10 plies each), and the message log's window, which
+#              the file's odd games bring up, is closed with its Close button. F11
+#              ends book editing: no move was entered, and the engine plays none.
 #   analysis   Ctrl+Y twice at a second a position: the first run walks back from the
 #              game's end to the tree and leaves the board where it was; the second
 #              walks the same way and is stopped with Ctrl+Alt+H (answered Yes).
 #   editing    Ctrl+N, F11, e2-e4 dragged, F11: no clock runs while editing, and the
 #              engine answers at once when editing ends.
-#   hint       F2 shows the hint dialog; Escape closes it.
+#   hint       F2 shows the hint dialog, its lines numbered from White's 2nd move;
+#              Escape closes it.
 # At the end the program answers SIGTERM within 10 s with status 0.
 # tree_hint_analysis_journey.py drives the steps, each waiting for what it expects
 # within a deadline.
@@ -46,10 +48,11 @@ trap 'rm -rf "$work"' EXIT
 config="$work/home"
 folder="$config/zelkohome"
 mkdir -p "$folder/CompBase"
-# The opening of game 343, to 8...Nc6: the tree of 10 plies a game ends six plies
-# before the game does, so each analysis walks six positions.
+# The game's opening to 8.a4: the tree, 10 plies of each game, ends five plies before
+# this game does, so each analysis walks five positions. With Black to move at the end
+# of a game without a result, the analysis adds no continuation of the winner's there.
 "$seed" "$folder/CompBase/AutoSave" \
-  "e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6 f1e2 e7e6 e1g1 f8e7 a2a4 b8c6"
+  "e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6 f1e2 e7e6 e1g1 f8e7 a2a4"
 # A user who has started the program before and asked for no logon; the game left at
 # the last exit comes back at start. Trees take 10 plies of each game; the analysis
 # gives a second to a position; the hint searches 3 plies.
