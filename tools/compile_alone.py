@@ -9,7 +9,7 @@ the sources it includes, puts the precompiled header's forced include of the tes
 paths header back in its place and drops the rest of it, and runs the compiler with
 -fsyntax-only on every source of src/, tests/, bench/ and tools/ one at a time. Each
 header is compiled alone too, as the only line of a unit, with the flags of a source
-that includes it (else of one in its folder).
+that includes it, directly or through other headers (else of one in its folder).
 
 Compiling every unit alone costs about an hour of processor time, so a unit is compiled
 only when it may have changed since it last passed:
@@ -112,8 +112,9 @@ def collect_units(build: Path):
 
 
 def header_flags(header: Path, by_folder: dict, users: dict):
-    """The flags of a source that includes the header (its target's definitions are the
-    ones the header may need), else of a source in its folder or above."""
+    """The flags of a source that includes the header, directly or through other headers
+    (its target's include folders and definitions are the ones the header may need), else
+    of a source in its folder or above."""
     if header in users:
         return users[header]
     folder = header.parent
@@ -266,7 +267,7 @@ def main() -> int:
     work = [(str(source), source, args, cwd) for source, (args, cwd) in sorted(units.items())]
     users = {}
     for source, flags in sorted(units.items()):
-        for included in baseline.included_by(source):
+        for included in baseline.closure(source):
             users.setdefault(included, flags)
     headers = 0
     for folder in FOLDERS:

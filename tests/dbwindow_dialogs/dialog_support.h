@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <functional>
 
+#include <gtest/gtest.h>
+
 namespace zh::test {
 
 template <class T>

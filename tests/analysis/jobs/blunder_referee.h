@@ -3,6 +3,8 @@
 // checked game carries.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <map>

@@ -2,6 +2,8 @@
 // the pane's model over both, with recording services and fake timers.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>

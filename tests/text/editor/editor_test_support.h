@@ -2,6 +2,8 @@
 // 10 pixels to a line) and texts loaded into it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 
