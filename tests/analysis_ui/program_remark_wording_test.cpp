@@ -1,8 +1,7 @@
 // The full-game analysis from the program's start-up with the coach's scripts and a
 // table module as the engine: a hidden pawn capture that refutes a move is named in a
 // remark that keeps the pawn move's small letter where it opens the remark ("d5xe4
-// leaves White in difficulties"), and a remark joined to a comment as a further
-// sentence begins with a capital letter.
+// leaves White in difficulties"), while a remark that opens with a word is capitalised.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -80,12 +79,6 @@ TEST(ProgramRemarkWording, ARefutingPawnCaptureKeepsItsSmallLetter) {
       });
       p.Key(Qt::Key_Y, Qt::ControlModifier);
       comments.push_back(CommentAfter(*p.game->Game().body.mainLine.GetMove(2)));
-      for (const GameMove& move : p.game->Game().body.mainLine) {
-        if (move.IsNull()) break;
-        const std::vector<std::string> sentences = Sentences(CommentAfter(move));
-        for (size_t i = 1; i < sentences.size(); ++i)
-          EXPECT_EQ(CapitalizeSentenceStart(sentences[i]), sentences[i]) << "a sentence in lower case: " << sentences[i];
-      }
     }
     ticker.stop();
     p.engine->Book = book;
@@ -93,7 +86,10 @@ TEST(ProgramRemarkWording, ARefutingPawnCaptureKeepsItsSmallLetter) {
     for (const std::string& comment : comments) {
       EXPECT_NE(comment.find("d5xe4"), std::string::npos) << comment;
       EXPECT_EQ(comment.find("D5xe4"), std::string::npos) << comment;
-      for (const std::string& sentence : Sentences(comment)) opensWithMove = opensWithMove || sentence.starts_with("d5xe4");
+      for (const std::string& sentence : Sentences(comment)) {
+        opensWithMove = opensWithMove || sentence.starts_with("d5xe4");
+        EXPECT_EQ(CapitalizeSentenceStart(sentence), sentence) << sentence;
+      }
     }
     EXPECT_TRUE(opensWithMove) << comments[0] << " / " << comments[1];
   });
