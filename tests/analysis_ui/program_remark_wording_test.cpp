@@ -19,6 +19,7 @@
 #include "database/game/move_tree.h"
 #include "engines/chess_engine.h"
 #include "engines/game/game_manager.h"
+#include "gamewindow_ui/program_play_support.h"
 #include "shell/text_case.h"
 #include "support/test_paths.h"
 

@@ -5,6 +5,7 @@
 // further keys, key links clicked in a text window, and the rows as drawn.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QTest>
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <set>
 
 #include "shell/app_params.h"
+#include "app/ui/title_bars.h"
 #include "shell/message_ids.h"
 #include "app/ui/small_dialogs.h"
 #include "core/services.h"
