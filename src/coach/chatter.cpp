@@ -201,7 +201,9 @@ std::string Chatter::SayWithContext(int32_t code, ChatScript script, const ChatC
   Parser(script).PickText(code, picked);
   const bool startsWithSquare = picked.compare(0, 3, "_Sq") == 0;
   text_ = Expand(picked, context);
-  if (capitalise && !startsWithSquare) text_ = CapitaliseFirst(text_);
+  // A remark that opens with a move ("_Notation is a real threat" with e4xf3) keeps the
+  // move's name as it is written, as one that opens with a square does.
+  if (capitalise && !startsWithSquare && !StartsWithSquareName(text_)) text_ = CapitaliseFirst(text_);
   return text_;
 }
 

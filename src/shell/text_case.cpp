@@ -1,6 +1,9 @@
 #include "shell/text_case.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace zh {
 namespace {
@@ -59,7 +62,28 @@ char32_t ToUpper(char32_t cp) {
   return cp;
 }
 
+bool IsFileLetter(std::string_view s, size_t i) {
+  return i < s.size() && s[i] >= 'a' && s[i] <= 'h';
+}
+
+bool IsRankDigit(std::string_view s, size_t i) {
+  return i < s.size() && s[i] >= '1' && s[i] <= '8';
+}
+
 }  // namespace
+
+bool StartsWithSquareName(std::string_view text) {
+  if (!IsFileLetter(text, 0)) return false;
+  if (IsRankDigit(text, 1)) return true;
+  return text.size() > 1 && text[1] == 'x' && IsFileLetter(text, 2) && IsRankDigit(text, 3);
+}
+
+std::string CapitalizeSentenceStart(std::string text) {
+  if (text.empty()) return text;
+  const Decoded first = DecodeAt(text, 0);
+  if (first.length == 0 || !IsLetter(first.cp) || StartsWithSquareName(text)) return text;
+  return CapitalizeFirstLetter(std::move(text));
+}
 
 std::string CapitalizeFirstLetter(std::string text) {
   for (size_t i = 0; i < text.size();) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace zh {
 
@@ -10,5 +11,15 @@ namespace zh {
 // '¿' and '¡', digits and punctuation before the first letter are skipped; a text
 // without a letter comes back unchanged.
 std::string CapitalizeFirstLetter(std::string text);
+
+// Whether `text` opens with the name of a square or of a pawn move: a file letter
+// and a rank ("e4", "e4xf3", "e2-e4") or a file letter taking on a square ("exf3").
+// Such a name keeps its small letter wherever it stands.
+bool StartsWithSquareName(std::string_view text);
+
+// The start of a sentence: its first character upper-cased when that character is a
+// letter and the text does not open with a square's or a pawn move's name; any other
+// text (a mark, a digit, a bracket first) comes back unchanged.
+std::string CapitalizeSentenceStart(std::string text);
 
 }  // namespace zh

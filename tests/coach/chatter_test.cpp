@@ -141,7 +141,8 @@ TEST_F(ChatterTest, RemarksAreCapitalisedAsTheirEventsSay) {
                             "norme erreur"},
                            {ev::EV_TUTOR_LOOK_AT_THE_BOARD,
                             "\xC2\xBF"
-                            "look"}});
+                            "look"},
+                           {ev::EV_ANAL_MUCH_BETTER_LINE, "_Notation is a real threat"}});
   auto chatter = Numbered(scripts);
   chatter->SayCoachEvent12or11(12);
   EXPECT_EQ(chatter->GetText(), "b5 is the square");
@@ -159,6 +160,13 @@ TEST_F(ChatterTest, RemarksAreCapitalisedAsTheirEventsSay) {
   EXPECT_EQ(chatter->GetText(), "\xC2\xBF look");
   chatter->QuoteText();
   EXPECT_EQ(chatter->GetText(), "\"\xC2\xBF look\"");
+  // A capitalised remark that opens with a pawn move or a square keeps its small
+  // letter; one that opens with a piece move or a word is capitalised as before.
+  const std::pair<const char*, const char*> threats[] = {
+      {"e4xf3", "e4xf3"}, {"exf3", "exf3"}, {"e2-e4", "e2-e4"}, {"e4", "e4"}, {"Nf3-g5", "Nf3-g5"},
+      {"exchanging", "Exchanging"}, {"a piece", "A piece"}};
+  for (const auto& [notation, opening] : threats)
+    EXPECT_EQ(chatter->SayEvent198(0, notation), std::string(opening) + " is a real threat");
 }
 
 TEST_F(ChatterTest, EventBoundariesPickTheirCodes) {

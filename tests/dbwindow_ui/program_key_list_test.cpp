@@ -5,6 +5,7 @@
 // further keys, key links clicked in a text window, and the rows as drawn.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QTest>
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <set>
 
 #include "shell/app_params.h"
+#include "app/ui/title_bars.h"
 #include "shell/message_ids.h"
 #include "app/ui/small_dialogs.h"
 #include "core/services.h"
@@ -612,6 +614,70 @@ TEST(ProgramKeyList, EscapeStopsTheFilterOfALargeEntry) {
 // The rows of a screen as drawn: ".." at the first column, a sub-entry's title from
 // the entry indent on (followed by its count with Alt+N), a game row from its number
 // in the first column over the name columns.
+// What heads a screen of the key list, as the database window shows it: the games
+// list's column headers only over a further key's screen of games; over a screen of
+// key entries the title is empty, and over an entry of the openings key it is the line
+// of the entry's games.
+TEST(ProgramKeyList, TheTitleHeadsTheScreenItShows) {
+  KeyListFixture f;
+  const uint32_t theme = WriteThemeKey(f.base);
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    app.ShowDBWindow();
+    f.services.fileDialogAnswers = {Chosen(f.Tqh(), 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    // The title bar as the window shows it: its ink above its groove line, and
+    // whether its column splitter shows.
+    struct Heading {
+      Ink ink;
+      bool columns = false;
+    };
+    const auto heading = [&](DatabaseListWindow& list) {
+      const QImage image = window.grab().toImage();
+      const QWidget& title = list.Title();
+      EXPECT_TRUE(title.isVisible());
+      const QRect bar(title.mapTo(&window, QPoint(0, 0)), QSize(title.width(), title.height() - 3));
+      Heading h{InkIn(image, bar, list.Background()), false};
+      for (const QWidget* child : title.findChildren<QWidget*>()) h.columns = h.columns || child->isVisible();
+      return h;
+    };
+    const Heading games = heading(*window.List());
+    ASSERT_TRUE(games.ink.Any());
+    EXPECT_TRUE(games.columns);
+
+    struct Screen {
+      const char* name;
+      Qt::Key key;
+      int32_t entry;  // descended into from the root; -1: the root
+      bool ink, columns;
+    } screens[] = {
+        {"openings root", Qt::Key_K, -1, false, false},
+        {"openings entry", Qt::Key_K, 0, true, false},
+        {"theme root", Qt::Key_2, -1, false, false},
+        {"theme entry", Qt::Key_2, static_cast<int32_t>(theme), true, true},
+    };
+    for (const Screen& s : screens) {
+      SCOPED_TRACE(s.name);
+      QTest::keyClick(&window, s.key, s.key == Qt::Key_K ? Qt::ControlModifier : Qt::AltModifier);
+      KeyListWindow* list = KeyList(window);
+      ASSERT_NE(list, nullptr);
+      if (s.entry >= 0) {
+        // The entry named, or the first entry down from the root to one with games.
+        for (int depth = 0; depth < 8 && FirstRow(list->KeyRows(), false) == -1; ++depth) {
+          list->GoToRow(s.entry == 0 ? FirstRow(list->KeyRows(), true) : list->KeyRows().RowOfEntry(s.entry));
+          Key(list, Qt::Key_Return);
+        }
+        ASSERT_NE(FirstRow(list->KeyRows(), false), -1) << "a screen with games";
+      } else {
+        ASSERT_EQ(FirstRow(list->KeyRows(), false), -1) << "a screen of entries";
+      }
+      const Heading h = heading(*list);
+      EXPECT_EQ(h.ink.Any(), s.ink);
+      EXPECT_EQ(h.columns, s.columns);
+    }
+  });
+}
+
 TEST(ProgramKeyList, RowsOnAGrab) {
   KeyListFixture f;
   uint32_t gambits = 0, sacrifices = 0, kings = 0;

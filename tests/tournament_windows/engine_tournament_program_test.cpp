@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -304,6 +305,63 @@ TEST_F(TournamentProgram, ANewRoundRobinIsPlayedStoredAndCrossTabledThenContinue
 
 namespace zh::test {
 namespace {
+
+// A brand-new tournament has no schedule to start afresh: its first Play (two random
+// movers, stopped with Escape once their game is under way) warns of nothing of the
+// kind and writes the schedule. Changed after that, the tournament warns that it
+// starts afresh.
+TEST_F(TournamentProgram, OnlyAScheduledTournamentWarnsThatItStartsAfresh) {
+  const fs::path folder = p.config.folder.path();
+  fs::copy_file(folder / "Engines" / "Random.eng", folder / "Engines" / "Rover.eng");
+  const std::string afresh = "WarningBox: Tournament modified, starting afresh.";
+  p.Run([&] {
+    RealTimeTicks clock(p.services.ticks);
+    Services dialogs;
+    dialogs.fileDialogs = &p.services;
+    ScopedServices scripted(dialogs);
+    p.services.fileDialogAnswers.push_back(Chosen(folder / "fresh"));
+    // Escape once the first game has its first move: the run stops there.
+    bool escaped = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (escaped || !p.app->Tournament()->IsRunning() || p.game->Cursor().Ply() < 1) return;
+      escaped = true;
+      QTest::keyClick(p.window, Qt::Key_Escape);
+    });
+    OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
+      AnswerParticipant("Random.eng", "Random");
+      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+      AnswerParticipant("Rover.eng", "Rover");
+      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+      d.Cycles()->setValue(1);
+      d.Working().blitz[0] = TimePeriod{300, 5, 1000, 3};
+      d.Working().timeControlType = 0;
+      watch.start();
+      d.ButtonAt(ModalENGTOURN::kPlay)->click();
+    });
+    p.window->OnMenuCommand(9);
+    watch.stop();
+    EXPECT_TRUE(escaped);
+    ASSERT_NE(Held(), nullptr);
+    EXPECT_EQ(Held()->count, 2);
+    EXPECT_EQ(Held()->created, 1);
+    EXPECT_EQ(p.services.CallsStartingWith(afresh), std::vector<std::string>{});
+
+    // Opened again and given a third participant: the written schedule goes.
+    p.services.fileDialogAnswers.push_back(Chosen(folder / "fresh.trn"));
+    OnNextModal<ModalENGTOURN>([](ModalENGTOURN& d) {
+      AnswerParticipant("ZelkoA.eng", "ZelkoA");
+      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+      d.ControlAs<QPushButton>(ControlKind::OkButton, 1)->click();
+    });
+    p.window->OnMenuCommand(10);
+    ASSERT_NE(Held(), nullptr);
+    EXPECT_EQ(Held()->count, 3);
+    EXPECT_EQ(Held()->created, 0);
+    EXPECT_EQ(p.services.CallsStartingWith(afresh), std::vector<std::string>{afresh});
+  });
+}
 
 TEST_F(TournamentProgram, TheHumansNextGameIsPlayedInSeriousModeAndStoredInItsRecord) {
   const fs::path folder = p.config.folder.path();

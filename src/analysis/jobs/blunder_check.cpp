@@ -167,7 +167,7 @@ void BlunderCheck::CheckLine(int depth, const Judgement* inherited) {
     GameMove& move = *const_cast<GameMove*>(cursor.GetMove(ply));
     if (ply <= kLastBookPly && book != nullptr && book->HasMoves(cursor.GetPosition())) {
       if (depth == 0 && !bookNoted) {
-        AddComment(move, GetMessageText(msg::M_ANALYSIS_BOOK_POSITION), true, 0);
+        AddCommentMark(move, GetMessageText(msg::M_ANALYSIS_BOOK_POSITION));
         bookNoted = true;
       }
       later.valid = false;  // nothing after a book position to compare with

@@ -197,7 +197,7 @@ bool GameAnalysis::Run(int startPly) {
     // The book ends the walk; with reference games their novelty does instead.
     if (ply <= kLastBookPly && !reference_ && book_ != nullptr && book_->HasMoves(cursor.GetPosition())) {
       if (GameMove* move = const_cast<GameMove*>(cursor.GetMove(ply)))
-        AddComment(*move, GetMessageText(msg::M_ANALYSIS_BOOK_POSITION), true, 0);
+        AddCommentMark(*move, GetMessageText(msg::M_ANALYSIS_BOOK_POSITION));
       bookStop = true;
       bookPly_ = ply;
       continue;

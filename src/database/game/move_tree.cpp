@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 #include "core/rules/movelist.h"
 #include "core/rules/notation.h"
 #include "database/game/annotation_set.h"
+#include "shell/text_case.h"
 
 namespace zh {
 
@@ -159,11 +161,26 @@ void AddComment(GameMove& move, const std::string& text, bool after, int style) 
   AnnotationSet* set = GetAnnotations(move);
   if (!set) return;
   const std::string& old = after ? set->GetTextAfter(kAllLanguages) : set->GetTextBefore(kAllLanguages);
-  const std::string joined = old.empty() ? text : old + (style ? ". " : " ") + text;
+  // Style 1 joins a sentence: a remark worded in lower case for its own place begins
+  // with a capital letter once it follows another sentence.
+  const std::string joined =
+      old.empty() ? text : style ? old + ". " + CapitalizeSentenceStart(text) : old + " " + text;
   if (after)
     set->SetTextAfter(joined, 0, kAllLanguages);
   else
     set->SetTextBefore(joined, 0, kAllLanguages);
+}
+
+void AddCommentMark(GameMove& move, const std::string& mark) {
+  if (mark.empty()) return;
+  const std::string& old = CommentAfter(move);
+  for (size_t at = old.find(mark); at != std::string::npos; at = old.find(mark, at + 1)) {
+    const size_t end = at + mark.size();
+    const bool wordStart = at == 0 || old[at - 1] == ' ';
+    const bool wordEnd = end == old.size() || old[end] == ' ' || old[end] == '.';
+    if (wordStart && wordEnd) return;
+  }
+  AddComment(move, mark, true, 0);
 }
 
 const std::string& CommentAfter(const GameMove& move) {

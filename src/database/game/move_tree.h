@@ -43,8 +43,13 @@ int AddVariation(GameMove& move, const MoveLine& line);
 int SetSymbols(GameMove& move, MoveSymbols symbols);
 MoveSymbols GetSymbols(const GameMove& move);
 // Joins a generated comment to the move's all-language text before (after = false)
-// or after the move; style 0 joins with a blank, others with ". ".
+// or after the move; style 0 joins with a blank, others with ". " as a new sentence,
+// whose first letter is then upper-cased (a square's or a pawn move's name excepted).
 void AddComment(GameMove& move, const std::string& text, bool after, int style);
+// Adds a mark (such as the book's) to the comment after the move unless the comment
+// holds it already as a word of its own, so that a job passing the move again writes
+// it once.
+void AddCommentMark(GameMove& move, const std::string& mark);
 // The comment after the move in the all-language slot.
 const std::string& CommentAfter(const GameMove& move);
 

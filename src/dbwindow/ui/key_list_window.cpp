@@ -103,8 +103,12 @@ void KeyListWindow::ShowSubEntries(int32_t entry) {
 void KeyListWindow::Shown(int32_t entry) {
   currentEntry_ = entry;
   counts_.clear();
-  title_->SetColumnsOn(titleLine_.isEmpty());
-  if (!titleLine_.isEmpty()) title_->SetSingleTitle(titleLine_);
+  // The columns head game rows. The openings key heads a screen with the line of its
+  // games instead, and is left without a title when it has none; so is a screen of
+  // entries alone.
+  const bool titleGame = kind_ == kOpeningsKind && !showMoves_;
+  title_->SetSingleTitle(titleLine_);
+  title_->SetColumnsOn(titleLine_.isEmpty() && !titleGame && HasGameRows());
   Reset();
   UpdateScrollBar();
   Refresh(1);

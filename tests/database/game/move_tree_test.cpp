@@ -171,7 +171,7 @@ TEST(GameBodyTest, AskingForAnnotationsKeepsTheReadSwitch) {
   EXPECT_TRUE(game.body.readAnnotations);
   EXPECT_TRUE(game.body.HasAnnotations());
   AddComment(*game.body.mainLine.GetMove(0), "again", true, 1);
-  EXPECT_EQ(CommentAfter(*game.body.mainLine.GetMove(0)), "best by test. again");
+  EXPECT_EQ(CommentAfter(*game.body.mainLine.GetMove(0)), "best by test. Again");
   game.body.ChangeMedals(0x8001, true);
   EXPECT_EQ(game.body.ChangeMedals(1, false), 0x8000);
 }
@@ -206,6 +206,34 @@ TEST(PositionStacksTest, BoundsAndStaticEntries) {
   EXPECT_EQ(lines.PopLine(out, popped, index), 0);
   EXPECT_EQ(out.ply, 2);
   EXPECT_EQ(popped, &list);
+}
+
+// A generated remark joined as a new sentence begins with a capital letter when it
+// begins with a letter that is not a square's or a pawn move's name; a blank join and
+// a comment's first remark stay as they are worded. A mark stands once however often
+// a job adds it.
+TEST(GameBodyTest, RemarksJoinAsSentencesAndAMarkIsWrittenOnce) {
+  TQGame game;
+  GameCursor cursor(&game);
+  Enter(cursor, "e2e4");
+  Enter(cursor, "e7e5");
+  GameMove& first = *game.body.mainLine.GetMove(0);
+  for (const char* remark : {"white presses against black", "the d-file is opened", "e4xf3 is a real threat",
+                             "exf3 follows", "[event 12]", "\xC3\xA9norme"})
+    AddComment(first, remark, true, 1);
+  AddComment(first, "and more", true, 0);
+  EXPECT_EQ(CommentAfter(first),
+            "white presses against black. The d-file is opened. e4xf3 is a real threat. exf3 follows. "
+            "[event 12]. \xC3\x89norme and more");
+
+  GameMove& second = *game.body.mainLine.GetMove(1);
+  AddComment(second, "Bookish", true, 0);
+  AddCommentMark(second, "Book");
+  AddCommentMark(second, "Book");
+  EXPECT_EQ(CommentAfter(second), "Bookish Book");
+  AddComment(second, "a plan", true, 1);
+  AddCommentMark(second, "Book");
+  EXPECT_EQ(CommentAfter(second), "Bookish Book. A plan");
 }
 
 }  // namespace
