@@ -1,6 +1,7 @@
 #include "coach/fluidsynth_player.h"
 
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <fstream>
@@ -41,34 +42,65 @@ std::optional<std::vector<uint8_t>> ReadSmallFile(const std::string& path) {
   return bytes;
 }
 
+// The synthesiser's functions. The library and the many it needs (audio servers,
+// sound files) are opened with the first piece or question, not with the program.
+#define ZH_FLUID_FUNCTIONS                                                                   \
+  ZH_FLUID(new_fluid_settings) ZH_FLUID(delete_fluid_settings) ZH_FLUID(fluid_settings_setstr) \
+  ZH_FLUID(fluid_settings_setint) ZH_FLUID(new_fluid_synth) ZH_FLUID(delete_fluid_synth)       \
+  ZH_FLUID(fluid_synth_sfload) ZH_FLUID(new_fluid_audio_driver)                                \
+  ZH_FLUID(delete_fluid_audio_driver) ZH_FLUID(new_fluid_player) ZH_FLUID(delete_fluid_player) \
+  ZH_FLUID(fluid_player_add_mem) ZH_FLUID(fluid_player_play) ZH_FLUID(fluid_player_stop)       \
+  ZH_FLUID(fluid_player_get_status) ZH_FLUID(fluid_set_log_function)
+
+struct FluidLibrary {
+#define ZH_FLUID(name) decltype(&::name) name = nullptr;
+  ZH_FLUID_FUNCTIONS
+#undef ZH_FLUID
+};
+
 // The sound library's own error printer, silenced: without a sound card every driver
 // probe would print its failures on the terminal.
 void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
 
 // fluidsynth would write its errors, warnings and notes to the terminal, and so would
 // the sound library under its alsa driver; the player reports what went wrong itself.
-void QuietLog() {
-  static const bool quiet = [] {
-    snd_lib_error_set_handler(&SilentAlsaError);
-    fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
-    fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-    fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-    fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
-    return true;
+void QuietLog(const FluidLibrary& fluid) {
+  if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL)) {
+    if (auto set = reinterpret_cast<decltype(&snd_lib_error_set_handler)>(dlsym(alsa, "snd_lib_error_set_handler")))
+      set(&SilentAlsaError);
+  }
+  for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) fluid.fluid_set_log_function(level, nullptr, nullptr);
+}
+
+// The library, opened once and for good (its audio threads keep running inside it);
+// null when it or one of its functions is missing.
+const FluidLibrary* Fluid() {
+  static const FluidLibrary* const library = []() -> const FluidLibrary* {
+    static FluidLibrary lib;
+    void* handle = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return nullptr;
+    bool complete = true;
+#define ZH_FLUID(name) \
+  complete = (lib.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name))) != nullptr && complete;
+    ZH_FLUID_FUNCTIONS
+#undef ZH_FLUID
+    if (!complete) return nullptr;
+    QuietLog(lib);
+    return &lib;
   }();
-  (void)quiet;
+  return library;
 }
 
 // The named driver, or the first of kDrivers that starts.
-fluid_audio_driver_t* StartDriver(fluid_settings_t* settings, fluid_synth_t* synth,
+fluid_audio_driver_t* StartDriver(const FluidLibrary& fluid, fluid_settings_t* settings, fluid_synth_t* synth,
                                   const std::string& named) {
   if (!named.empty()) {
-    fluid_settings_setstr(settings, "audio.driver", named.c_str());
-    return new_fluid_audio_driver(settings, synth);
+    fluid.fluid_settings_setstr(settings, "audio.driver", named.c_str());
+    return fluid.new_fluid_audio_driver(settings, synth);
   }
   for (const char* driver : kDrivers) {
-    fluid_settings_setstr(settings, "audio.driver", driver);
-    if (fluid_audio_driver_t* started = new_fluid_audio_driver(settings, synth)) return started;
+    fluid.fluid_settings_setstr(settings, "audio.driver", driver);
+    if (fluid_audio_driver_t* started = fluid.new_fluid_audio_driver(settings, synth)) return started;
   }
   return nullptr;
 }
@@ -95,7 +127,6 @@ std::optional<std::string> CheckMidiFile(const std::vector<uint8_t>& bytes) {
 }
 
 FluidSynthPlayer::FluidSynthPlayer(FluidSynthOptions options) : options_(std::move(options)) {
-  QuietLog();
   poll_ = Timers().MakeTimer([this] { CheckEnd(); });
 }
 
@@ -105,12 +136,14 @@ FluidSynthPlayer::~FluidSynthPlayer() {
 }
 
 bool FluidSynthPlayer::OpenSynth() {
-  settings_ = new_fluid_settings();
+  const FluidLibrary* fluid = Fluid();
+  if (!fluid) return false;
+  settings_ = fluid->new_fluid_settings();
   if (!settings_) return false;
   if (!options_.fileName.empty())
-    fluid_settings_setstr(settings_, "audio.file.name", options_.fileName.c_str());
-  synth_ = new_fluid_synth(settings_);
-  if (!synth_ || fluid_synth_sfload(synth_, options_.soundFont.c_str(), 1) == FLUID_FAILED) {
+    fluid->fluid_settings_setstr(settings_, "audio.file.name", options_.fileName.c_str());
+  synth_ = fluid->new_fluid_synth(settings_);
+  if (!synth_ || fluid->fluid_synth_sfload(synth_, options_.soundFont.c_str(), 1) == FLUID_FAILED) {
     CloseSynth();
     return false;
   }
@@ -118,28 +151,32 @@ bool FluidSynthPlayer::OpenSynth() {
 }
 
 void FluidSynthPlayer::CloseSynth() {
+  const FluidLibrary* fluid = Fluid();
+  // Nothing was made without the library.
+  if (!fluid) return;
   // The audio thread ends first; only then may the player and the synthesiser go.
-  if (driver_) delete_fluid_audio_driver(driver_);
-  if (player_) delete_fluid_player(player_);
-  if (synth_) delete_fluid_synth(synth_);
-  if (settings_) delete_fluid_settings(settings_);
+  if (driver_) fluid->delete_fluid_audio_driver(driver_);
+  if (player_) fluid->delete_fluid_player(player_);
+  if (synth_) fluid->delete_fluid_synth(synth_);
+  if (settings_) fluid->delete_fluid_settings(settings_);
   driver_ = nullptr, player_ = nullptr, synth_ = nullptr, settings_ = nullptr;
 }
 
 bool FluidSynthPlayer::IsAvailable() {
   if (player_) available_ = true;
   if (!available_) {
+    const FluidLibrary* fluid = Fluid();
     // Only the soundfont's structure is read here, not its samples.
-    settings_ = new_fluid_settings();
+    settings_ = fluid ? fluid->new_fluid_settings() : nullptr;
     bool ok = settings_ != nullptr;
     if (ok) {
-      fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+      fluid->fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
       if (!options_.fileName.empty())
-        fluid_settings_setstr(settings_, "audio.file.name", options_.fileName.c_str());
-      synth_ = new_fluid_synth(settings_);
-      ok = synth_ && fluid_synth_sfload(synth_, options_.soundFont.c_str(), 1) != FLUID_FAILED;
+        fluid->fluid_settings_setstr(settings_, "audio.file.name", options_.fileName.c_str());
+      synth_ = fluid->new_fluid_synth(settings_);
+      ok = synth_ && fluid->fluid_synth_sfload(synth_, options_.soundFont.c_str(), 1) != FLUID_FAILED;
     }
-    if (ok) driver_ = StartDriver(settings_, synth_, options_.driver);
+    if (ok) driver_ = StartDriver(*fluid, settings_, synth_, options_.driver);
     available_ = ok && driver_ != nullptr;
     CloseSynth();
   }
@@ -152,12 +189,13 @@ std::optional<std::string> FluidSynthPlayer::Open(const std::string& path) {
   if (!bytes) return GetMessageText(msg::M_MIDI_CANNOT_READ);
   if (auto error = CheckMidiFile(*bytes)) return error;
   if (!OpenSynth()) return GetMessageText(msg::M_MIDI_NO_SYNTH);
-  player_ = new_fluid_player(synth_);
-  if (!player_ || fluid_player_add_mem(player_, bytes->data(), bytes->size()) != FLUID_OK) {
+  const FluidLibrary& fluid = *Fluid();
+  player_ = fluid.new_fluid_player(synth_);
+  if (!player_ || fluid.fluid_player_add_mem(player_, bytes->data(), bytes->size()) != FLUID_OK) {
     CloseSynth();
     return GetMessageText(msg::M_MIDI_NOT_SMF);
   }
-  driver_ = StartDriver(settings_, synth_, options_.driver);
+  driver_ = StartDriver(fluid, settings_, synth_, options_.driver);
   if (!driver_) {
     CloseSynth();
     return GetMessageText(msg::M_MIDI_NO_SYNTH);
@@ -168,7 +206,8 @@ std::optional<std::string> FluidSynthPlayer::Open(const std::string& path) {
 std::optional<std::string> FluidSynthPlayer::Play(Completion done) {
   if (!player_) return GetMessageText(msg::M_MIDI_NOTHING_OPEN);
   Stop();
-  if (fluid_player_play(player_) != FLUID_OK) return GetMessageText(msg::M_MIDI_NO_SYNTH);
+  // A player exists only where the library was opened.
+  if (Fluid()->fluid_player_play(player_) != FLUID_OK) return GetMessageText(msg::M_MIDI_NO_SYNTH);
   done_ = std::move(done);
   playing_ = true;
   poll_->StartPeriodic(kPollMs);
@@ -176,7 +215,7 @@ std::optional<std::string> FluidSynthPlayer::Play(Completion done) {
 }
 
 void FluidSynthPlayer::CheckEnd() {
-  if (!playing_ || !player_ || fluid_player_get_status(player_) != FLUID_PLAYER_DONE) return;
+  if (!playing_ || !player_ || Fluid()->fluid_player_get_status(player_) != FLUID_PLAYER_DONE) return;
   playing_ = false;
   poll_->Stop();
   if (Completion done = std::move(done_)) done(true);
@@ -186,7 +225,7 @@ void FluidSynthPlayer::Stop() {
   if (!playing_) return;
   playing_ = false;
   poll_->Stop();
-  fluid_player_stop(player_);
+  Fluid()->fluid_player_stop(player_);
   if (Completion done = std::move(done_)) done(false);
 }
 

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QEventLoop>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -13,8 +15,10 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <thread>
+#include <utility>
 
 #include "analysis/jobs/device_match_state.h"
 #include "analysis/quiz/tactics_steps.h"
@@ -88,6 +92,25 @@ constexpr const char* kProgramError = "Program error encountered. Closing.";
 constexpr const char* kTrap = "Trap";
 constexpr int kPlentyOfColours = 65536;
 ZelkoApp* gInstance = nullptr;
+
+// Runs `then` once, on the turn of the event loop after the widget's first paint; it
+// goes with the widget.
+class AfterFirstPaint final : public QObject {
+ public:
+  AfterFirstPaint(QWidget& widget, std::function<void()> then) : QObject(&widget), then_(std::move(then)) {
+    widget.installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && then_) {
+      watched->removeEventFilter(this);
+      QTimer::singleShot(0, this, std::exchange(then_, nullptr));
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> then_;
+};
 
 }  // namespace
 
@@ -211,6 +234,8 @@ int ZelkoApp::Main(const QStringList& arguments) {
     exitCode = 2;
   }
 
+  // A database window still to come is not made for the exit.
+  dbWindowDue_ = false;
   // 13. Save and delete; engine and device reports stop first. A threat search still
   // running ends before anything it could post to goes away.
   JoinBackgroundSearches();
@@ -262,12 +287,12 @@ void ZelkoApp::RunAfterStartUp() {
   Coach().SetStartCount(app.life);
   if (PhysicalMemoryKb() < kMinimumMemoryKb) ErrorBox("Warning: need 16MB RAM");
   std::srand(static_cast<unsigned>(std::time(nullptr)));
-  // 10. Both work windows shown, the game window activated.
-  dbWindow_->show();
+  // 10. The game window shown and activated; the database window follows behind it
+  // once the game window has been painted.
   gameWindow_->raise();
   SetGameRefreshFlag();
+  MakeDBWindowAfterFirstPaint();
   gameWindow_->show();
-  dbWindow_->raise();
   // 11.
   if (playing_->savedOnExit) Game().ReloadSavedGame();
   // 12. The game window ends in front; the loop returns when the frame has closed.
@@ -275,12 +300,15 @@ void ZelkoApp::RunAfterStartUp() {
   startupTrace_.Mark("game window shown");
   DeliverStartupTraceLater();
   loopRunning_ = true;
-  if (terminationRequested_)
+  if (terminationRequested_) {
     PrepareClose();  // asked to end before the loop ran: closed as the close box does
-  else if (options_.runEventLoop)
+  } else if (options_.runEventLoop) {
+    // A loop of the caller's own finds the start finished, as its first turn would.
+    MakeDueDBWindow();
     options_.runEventLoop();
-  else
+  } else {
     QApplication::exec();
+  }
   loopRunning_ = false;
 }
 
@@ -290,6 +318,16 @@ void ZelkoApp::DeliverStartupTraceLater() {
   QTimer::singleShot(0, inbox_.get(), [this] {
     startupTrace_.Mark("first event loop turn");
     startupTrace_.Deliver();
+  });
+}
+
+void ZelkoApp::MakeDBWindowAfterFirstPaint() {
+  if (!gameWindow_) return MakeDueDBWindow();
+  new AfterFirstPaint(*gameWindow_, [this] {
+    if (!dbWindowDue_) return;
+    MakeDueDBWindow();
+    startupTrace_.Mark("database window made");
+    if (loopRunning_) startupTrace_.Deliver();
   });
 }
 
@@ -774,17 +812,37 @@ void ZelkoApp::CreateWorkWindows() {
     if (window) window->setGeometry(QRect(QPoint(0, 0), appParams_->sizeToFrame ? frame_->size() : ScreenSize()));
     return window;
   });
+  CurrentHooks().gameWindow = gameWindow_.get();
+  // The database window is not on the first screen: it is made once the game window
+  // is up (or earlier, when something asks for it).
+  dbWindowDue_ = true;
+}
+
+void ZelkoApp::MakeDueDBWindow() {
+  if (!dbWindowDue_) return;
+  dbWindowDue_ = false;
+  // The keys stay where they are: a part of the new window may ask for them.
+  const QPointer<QWidget> focus = frame_ ? frame_->focusWidget() : nullptr;
   Create("DBWindow", dbWindow_, [&] {
     if (!DBWindowMaker()) return MakeWorkWindow("- DB");
     std::unique_ptr<WorkWindowFrame> window = DBWindowMaker()(*this, frame_.get());
     if (window) window->setGeometry(QRect(QPoint(0, 0), appParams_->sizeToFrame ? frame_->size() : ScreenSize()));
     return window;
   });
-  CurrentHooks().gameWindow = gameWindow_.get();
   CurrentHooks().dbWindow = dbWindow_.get();
+  ParentMessageLog();
+  if (!dbWindow_) return;
+  // Shown behind the game window, as the start leaves them; a flag set on the work
+  // windows meanwhile holds for this one too.
+  if (gameWindow_) dbWindow_->workFlag = gameWindow_->workFlag;
+  dbWindow_->show();
+  if (gameWindow_) dbWindow_->stackUnder(gameWindow_.get());
+  if (focus && frame_ && dbWindow_->isAncestorOf(frame_->focusWidget())) focus->setFocus(Qt::OtherFocusReason);
 }
 
-void ZelkoApp::ParentMessageLog() { messageLog_->SetParent(dbWindow_.get()); }
+void ZelkoApp::ParentMessageLog() {
+  if (dbWindow_) messageLog_->SetParent(dbWindow_.get());
+}
 
 void ZelkoApp::CreateDumpWindow() {
   Record("create DumpWindow");
@@ -997,6 +1055,7 @@ void ZelkoApp::Pump() {
 void ZelkoApp::PrepareClose() {
   if (closePrepared_) return;
   closePrepared_ = true;
+  dbWindowDue_ = false;  // a closing program makes no more windows
   ApplicationFlags().quitRequested = 1;
   WaitCursor wait;
   if (devices_) Game().CloseDevices();
@@ -1056,7 +1115,13 @@ void ZelkoApp::ShowGameWindow() {
   CurrentHooks().currentWindow = current_;
 }
 
+WorkWindowFrame* ZelkoApp::DBWindow() {
+  MakeDueDBWindow();
+  return dbWindow_.get();
+}
+
 void ZelkoApp::ShowDBWindow() {
+  MakeDueDBWindow();
   if (!dbWindow_) return;
   dbWindow_->raise();
   dbWindow_->setFocus(Qt::OtherFocusReason);

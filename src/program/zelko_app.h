@@ -196,7 +196,8 @@ class ZelkoApp final : public FrameOwner, public StatusService, public AppShell 
   AppWindow* Frame() override { return frame_.get(); }
   QWidget* MainFrame() override;
   WorkWindowFrame* GameWindow() override { return gameWindow_.get(); }
-  WorkWindowFrame* DBWindow() override { return dbWindow_.get(); }
+  // The database window; one still to come after the start is made now.
+  WorkWindowFrame* DBWindow() override;
   AppParams* App() override { return appParams_.get(); }
   // The rating list, which engine participants read their ratings from; null before the
   // graphics stage.
@@ -268,6 +269,10 @@ class ZelkoApp final : public FrameOwner, public StatusService, public AppShell 
 
   void RunAfterStartUp();
   void DeliverStartupTraceLater();
+  // The database window is made once, after the start-up steps: on the turn after the
+  // game window's first paint, or when something asks for it before.
+  void MakeDBWindowAfterFirstPaint();
+  void MakeDueDBWindow();
   // SIGTERM or SIGINT: the running modal dialogs end as Cancel, then the program
   // closes as the close box does; a second request, or no exit within
   // kTerminationGraceMs, writes the autosave and ends the process at once.
@@ -370,6 +375,7 @@ class ZelkoApp final : public FrameOwner, public StatusService, public AppShell 
   std::unique_ptr<AppWindow> frame_;
   std::unique_ptr<WorkWindowFrame> gameWindow_;
   std::unique_ptr<WorkWindowFrame> dbWindow_;
+  bool dbWindowDue_ = false;  // the database window is still to be made
   std::unique_ptr<ClockPanel> clockPanel_;
 
   WorkWindowFrame* current_ = nullptr;

@@ -30,6 +30,13 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
+bool HasSubfolder(const std::string& folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_directory(ec)) return true;
+  return false;
+}
+
 }  // namespace
 
 int LoadBitmapFile(QImage& bitmap, const std::string& path) {
@@ -43,6 +50,7 @@ BitmapManager::BitmapManager(int colourCount, const std::string& programFolder, 
                              ResourceLoader resources)
     : bitmapFolder_(JoinPath(programFolder, colourCount > 255 ? "BMP256" : "BMP16")),
       toolFolder_(JoinPath(programFolder, "ToolBMP")),
+      toolHasFolders_(HasSubfolder(toolFolder_)),
       language_(language),
       resources_(resources ? std::move(resources) : ResourceLoader(BundleBitmap)) {
   GetToolBitmap(kToolStopIndex, false);
@@ -55,8 +63,11 @@ std::string BitmapManager::PicturePath(const std::string& folder, const std::str
 
 // Tool bitmaps go through the language folders first, then the folder itself.
 std::string BitmapManager::ToolPath(const std::string& fileName) const {
-  std::string found = FindDataFile(toolFolder_, fileName, language_);
-  return Exists(found) ? found : PicturePath(toolFolder_, fileName);
+  if (toolHasFolders_) {
+    std::string found = FindDataFile(toolFolder_, fileName, language_);
+    if (Exists(found)) return found;
+  }
+  return PicturePath(toolFolder_, fileName);
 }
 
 bool BitmapManager::LoadCached(const std::string& path, bool cache) {

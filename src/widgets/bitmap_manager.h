@@ -66,6 +66,8 @@ class BitmapManager {
 
   std::string bitmapFolder_;
   std::string toolFolder_;
+  // Language folders are subfolders: a tool folder without any is looked through alone.
+  bool toolHasFolders_;
   int language_;
   ResourceLoader resources_;
   QImage current_;

@@ -186,8 +186,8 @@ const std::vector<std::string> kCreated = {
     "SoundEffects", "AppWindow", "SoundManager", "VideoPlayer", "MusicPlayer", "PieceSetCache",
     "BitmapManager", "TextFormats1", "EcoTable", "OpeningNames", "EngineManager", "Tutor",
     "GameManager", "TournamentController", "TestSetRunner", "DatabaseManager", "EngineProbe",
-    "PrintLayout", "TextFormats2", "Marker", "EloList", "GameWindow", "DBWindow", "DumpWindow",
-    "StopAccelerator", "DeviceManager", "Chatter"};
+    "PrintLayout", "TextFormats2", "Marker", "EloList", "GameWindow", "DumpWindow",
+    "StopAccelerator", "DeviceManager", "Chatter", "DBWindow"};
 
 const std::vector<std::string> kDeleted = {
     "DeviceManager", "DumpWindow", "PrintLayout", "MessageLog", "Tutor", "BitmapManager",

@@ -5,7 +5,7 @@
 # times, their median, the median of each slow start-up step and the resident memory
 # 5 s after the last start are printed
 # (the start-up trace of each start goes to its own log in the artifact folder), and
-# the video libraries must not be loaded by then. Where scid is installed (Debian's
+# the video libraries and the music synthesiser must not be loaded by then. Where scid is installed (Debian's
 # package, a reference only), each timed start is paired with a start of scid to its
 # first window on the same screen, and both medians and their ratio are printed.
 #
@@ -82,12 +82,15 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
       rest=$(( 5 - (laid_out - start) / 1000 ))
       (( rest > 0 )) && sleep "$rest"
       echo "resident 5 s after start: $(awk "/VmRSS/ {printf \"%.1f MB\", \$2 / 1024}" /proc/$pid/status)"
-      # The video libraries open with the first video, not with the program.
-      if grep -q "libavcodec" /proc/$pid/maps; then
-        echo "startup_time: the video libraries were loaded at start" >&2
-        kill -9 "$pid" 2>/dev/null
-        exit 1
-      fi
+      # The video libraries open with the first video, the music synthesiser with the
+      # first piece, not with the program.
+      for library in libavcodec libfluidsynth; do
+        if grep -q "$library" /proc/$pid/maps; then
+          echo "startup_time: $library was loaded at start" >&2
+          kill -9 "$pid" 2>/dev/null
+          exit 1
+        fi
+      done
     fi
     # The log of the message window holds the start-up trace.
     sleep 0.5

@@ -280,6 +280,24 @@ TEST(BitmapManager, PicksVariantsFallsBackAndCaches) {
   EXPECT_EQ(sink.calls.size(), 2u);
 }
 
+// A language folder beside the tool pictures holds the language's own copies; they win
+// over the folder's (the case of the folder's name aside).
+TEST(BitmapManager, ToolPicturesOfALanguageFolderWin) {
+  test::RecordingServices rec;
+  Folder folder;
+  folder.Copy("ToolBMP/TLPLAYF.BMP", "ToolBMP/TLPLAYF.BMP");
+  const QImage own = BitmapManager(256, folder.root.string(), 1, Resource).GetToolBitmap(15, false);
+  ASSERT_FALSE(own.isNull());
+  fs::create_directories(folder.root / "ToolBMP/deutsch");
+  folder.Copy("ToolBMP/TLNEWF.BMP", "ToolBMP/deutsch/TLPLAYF.BMP");
+  const QImage german = QImage(QString::fromStdString(kBin + "/ToolBMP/TLNEWF.BMP"));
+  for (int language : {1, 0}) {
+    SCOPED_TRACE(language);
+    EXPECT_EQ(BitmapManager(256, folder.root.string(), language, Resource).GetToolBitmap(15, false), german);
+  }
+  EXPECT_NE(own, german);
+}
+
 TEST(BitmapManager, VariantRingKeepsTheLastTenAndTheCacheStopsAtForty) {
   test::RecordingServices rec;
   Folder folder;
