@@ -229,6 +229,12 @@ def journey(pid):
         if joined:
             fail(f"columns run together: {joined[:5]}")
 
+    # The screen has no window manager: when the copy's file dialog closed, the keys went
+    # to the screen's own window, and only closing the message log's window gave them
+    # back. Where the log came up after the copy's games were seen, they are given back
+    # here, as a user would click the list.
+    subprocess.run(["xdotool", "windowfocus", "--sync", frame], check=False)
+
     # Alt+M: the search mask with player 1 "Tal": the search runs and reports, either
     # its count in the status line or its message that it found nothing.
     before = windows(pid)
