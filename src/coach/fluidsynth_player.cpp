@@ -151,9 +151,11 @@ bool FluidSynthPlayer::OpenSynth() {
 }
 
 void FluidSynthPlayer::CloseSynth() {
+  // Nothing made, nothing to close: a player that never played leaves the library
+  // unopened, also at exit.
+  if (!driver_ && !player_ && !synth_ && !settings_) return;
+  // Something made means the library is open.
   const FluidLibrary* fluid = Fluid();
-  // Nothing was made without the library.
-  if (!fluid) return;
   // The audio thread ends first; only then may the player and the synthesiser go.
   if (driver_) fluid->delete_fluid_audio_driver(driver_);
   if (player_) fluid->delete_fluid_player(player_);

@@ -4,12 +4,16 @@
 
 #include <fstream>
 
+#include <dlfcn.h>
+
 #include <QApplication>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "shell/message_ids.h"
 #include "shell/shell_hooks.h"
@@ -169,6 +173,59 @@ TEST(ProgramSound, StartsAndEndsWithoutAudioDevice) {
   EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(),
                        "No audio output device: sounds and spoken moves are silent"),
             1);
+}
+
+// A start and an exit with the real music player and no music: the synthesiser's
+// library is never loaded. Run in a process of its own, where nothing before it
+// loaded the library; its exit code says what it found.
+bool SynthesiserLoaded() {
+  void* handle = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_NOLOAD);
+  if (handle) dlclose(handle);
+  return handle != nullptr;
+}
+
+// 0: not loaded after the exit; 1: loaded; 2 and 3: the start failed or was not clean.
+int RunWithoutMusic() {
+  if (SynthesiserLoaded()) return 3;
+  test::TempFolder user;
+  setenv("XDG_CONFIG_HOME", user.path().c_str(), 1);
+  Boxes boxes;
+  Clock clock;
+  SoundHooks sound;
+  ScopedHooks hooks(ShellHooks{.coach = &sound});
+  AppStartOptions options;
+  options.screenSize = QSize(1024, 768);
+  options.colourCount = 0;
+  options.physicalMemoryKb = 524288;
+  options.logon = [] { return false; };
+  options.defaultBook = "";
+  options.enginesFolder = "/nonexistent/Engines";
+  options.boxes = &boxes;
+  options.clock = &clock;
+  options.pump = [&] { clock.ticks += 100; };
+  std::unique_ptr<ZelkoApp> app;
+  bool musicPlayerMade = false;
+  options.runEventLoop = [&] {
+    musicPlayerMade = sound.Music() != nullptr;
+    return app->Frame()->close() ? 0 : 1;
+  };
+  app = std::make_unique<ZelkoApp>(options);
+  const int code = app->Main({QString(ZH_DATA_DIR) + "/../ZelkoHome"});
+  app.reset();
+  if (code != 0 || !musicPlayerMade) return 2;
+  return SynthesiserLoaded() ? 1 : 0;
+}
+
+void StartAndExitWithoutMusic() {
+  test::CoachTestApp();
+  std::_Exit(RunWithoutMusic());
+}
+
+TEST(ProgramSound, NoMusicLeavesTheSynthesiserUnloadedAtExit) {
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(StartAndExitWithoutMusic(), ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 // The shell's coach calls reach the live commentator through the sound hooks.
