@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QRect>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -19,6 +20,7 @@
 #include <iostream>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "analysis/jobs/device_match_state.h"
 #include "analysis/quiz/tactics_steps.h"
@@ -517,8 +519,10 @@ void ZelkoApp::CreateFrame() {
   Create("AppWindow", frame_, [&] { return std::make_unique<AppWindow>(*this); });
   services_->SetMainFrame(frame_.get());
   frame_->resize(ScreenSize());
-  // Where the user left the frame, when that is still on a screen.
-  LoadFrameGeometry(*frame_);
+  // Where the user left the frame, brought onto the screen where it no longer fits.
+  std::vector<QRect> areas = ScreenAreas();
+  if (options_.screenSize) areas = {QRect(QPoint(0, 0), *options_.screenSize)};
+  LoadFrameGeometry(*frame_, areas);
   frame_->show();
   frame_->PrepareBackground(options_.colourCount.value_or(0));
 }
@@ -1107,12 +1111,12 @@ void ZelkoApp::OnPlaybackNotice() {
 
 void ZelkoApp::ShowGameWindow() {
   if (!gameWindow_) return;
+  current_ = gameWindow_.get();
+  CurrentHooks().currentWindow = current_;
   gameWindow_->raise();
   // The keys go to the window in front, as when the frame is activated.
   gameWindow_->setFocus(Qt::OtherFocusReason);
   guiPriority_ = "normal";
-  current_ = gameWindow_.get();
-  CurrentHooks().currentWindow = current_;
 }
 
 WorkWindowFrame* ZelkoApp::DBWindow() {
@@ -1123,11 +1127,12 @@ WorkWindowFrame* ZelkoApp::DBWindow() {
 void ZelkoApp::ShowDBWindow() {
   MakeDueDBWindow();
   if (!dbWindow_) return;
+  // Current first: the keys follow the current window (see AppWindow).
+  current_ = dbWindow_.get();
+  CurrentHooks().currentWindow = current_;
   dbWindow_->raise();
   dbWindow_->setFocus(Qt::OtherFocusReason);
   if (playing_ && playing_->highPriority) guiPriority_ = "highest";
-  current_ = dbWindow_.get();
-  CurrentHooks().currentWindow = current_;
 }
 
 void ZelkoApp::ShowStatusMessage(std::string_view text) {

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,6 +29,7 @@
 
 #include "shell/app_params.h"
 #include "shell/help_ids.h"
+#include "shell/shell_hooks.h"
 #include "app/title_layout.h"
 #include "app/ui/title_bars.h"
 #include "widgets/frames.h"
@@ -41,6 +43,8 @@
 #include "dbwindow/ui/games_list_window.h"
 #include "dbwindow/ui/key_list_window.h"
 #include "dbwindow_ui/db_window_support.h"
+#include "analysis/ui/analysis_dialogs.h"
+#include "analysis/ui/game_analysis_dialog.h"
 #include "gamewindow/ui/attr_dialog.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/save_dialog.h"
@@ -172,6 +176,50 @@ TEST(ProgramDbWindowUser, F12HandsTheKeyboardToTheWindowInFront) {
     QTest::keyClick(app.Frame()->focusWidget(), Qt::Key_F12);
     EXPECT_TRUE(keysGoTo(game));
   });
+}
+
+// The keys a user presses reach the window in front, never the one behind it. The
+// database window behind the game window gives up its list while a job of the game
+// window runs and makes it again afterwards, also when the job's dialog is cancelled;
+// a list made anew asks for the keys. Ctrl+Y, sent to the frame as the screen sends it,
+// still opens the game window's full-game analysis, not the database window's series
+// analysis of its selected game.
+TEST(ProgramDbWindowUser, KeysStayWithTheGameWindowWhenTheListBehindIsMadeAgain) {
+  UserFixture f;
+  ShellHooks hooks;
+  InstallAnalysisDialogs(hooks);
+  ScopedHooks installed(hooks);
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.Frame()));
+    QWindow* const screen = app.Frame()->windowHandle();
+    ASSERT_NE(screen, nullptr);
+    // F12, the club's games opened, the second one loaded with the Load button: the
+    // game window is in front again.
+    QTest::keyClick(screen, Qt::Key_F12);
+    ASSERT_EQ(app.CurrentWorkWindow(), &window);
+    f.services.fileDialogAnswers = {Chosen(f.pgn, 2, "*.PGN")};
+    QTest::keyClick(screen, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    ASSERT_EQ(window.GetDatabase()->GetCount(), 3);
+    QTest::keyClick(screen, Qt::Key_Down);
+    ASSERT_TRUE(ClickButton(window.ButtonBar(), 23));
+    ASSERT_EQ(app.CurrentWorkWindow(), app.GameWindow());
+    // Ctrl+Y twice, its dialog cancelled each time.
+    std::vector<std::string> dialogs;
+    for (int i = 0; i < 2; ++i) {
+      DriveNext<ModalDialogANALYSIS>([&dialogs](ModalDialogANALYSIS& d) {
+        // Only the game window's dialog asks for the move to start at.
+        dialogs.push_back(d.Control(ControlKind::NumberField, 3)->isHidden() ? "database" : "game");
+        QTest::mouseClick(d.Control(ControlKind::CancelButton, 1), Qt::LeftButton);
+      });
+      QTest::keyClick(screen, Qt::Key_Y, Qt::ControlModifier);
+    }
+    EXPECT_EQ(dialogs, (std::vector<std::string>{"game", "game"}));
+    EXPECT_EQ(app.CurrentWorkWindow(), app.GameWindow());
+    QWidget* const focus = app.Frame()->focusWidget();
+    EXPECT_TRUE(focus == app.GameWindow() || app.GameWindow()->isAncestorOf(focus));
+  });
+  EXPECT_EQ(Errors(f.services), std::vector<std::string>{});
 }
 
 // Every label of the bar within its cell, every cell within the bar, the bar within

@@ -1,6 +1,13 @@
+#include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/temp_folder.h"
+#include "core/toolbox/profile_file.h"
 #include "shell/shell_hooks.h"
 #include "app/ui/app_window.h"
 #include "program/frame_geometry.h"
@@ -49,36 +56,68 @@ TEST_F(FrameTest, AResizedFrameLaysTheGameWindowOutAgain) {
   EXPECT_EQ(w->RightArea().x(), w->BoardWidget()->geometry().right() + 1 + 9);
 }
 
-TEST(FrameGeometry, ReturnsAtTheNextStartUnlessOffEveryScreen) {
+// The place kept is the place set again, moved onto the screen it meets most where it
+// no longer lies on it; a place off every screen, or no place, is no place.
+TEST(FrameGeometry, APlaceComesBackOnTheScreenItMeetsMost) {
+  const std::vector<QRect> one{QRect(0, 0, 1600, 1000)};
+  const std::vector<QRect> two{QRect(0, 0, 1600, 1000), QRect(1600, 0, 1280, 1024)};
+  struct Case {
+    const char* what;
+    QRect saved;
+    const std::vector<QRect>* areas;
+    std::optional<QRect> restored;
+  };
+  const Case cases[] = {
+      {"the whole screen", QRect(0, 0, 1600, 1000), &one, QRect(0, 0, 1600, 1000)},
+      {"a frame pushed down comes back up", QRect(0, 20, 1600, 1000), &one, QRect(0, 0, 1600, 1000)},
+      {"inside", QRect(40, 30, 500, 400), &one, QRect(40, 30, 500, 400)},
+      {"over the top left corner", QRect(-100, -50, 500, 400), &one, QRect(0, 0, 500, 400)},
+      {"over the bottom right corner", QRect(1500, 900, 500, 400), &one, QRect(1100, 600, 500, 400)},
+      {"larger than the screen", QRect(-10, 0, 2000, 1200), &one, QRect(0, 0, 1600, 1000)},
+      {"off the screen", QRect(5000, 5000, 300, 200), &one, std::nullopt},
+      {"just beside the screen", QRect(1600, 0, 300, 200), &one, std::nullopt},
+      {"on the second screen", QRect(1700, 100, 800, 600), &two, QRect(1700, 100, 800, 600)},
+      {"mostly on the second screen", QRect(1500, 100, 800, 600), &two, QRect(1600, 100, 800, 600)},
+      {"no screen", QRect(0, 0, 300, 200), nullptr, std::nullopt},
+  };
+  const std::vector<QRect> none;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FitOnScreen(c.saved, c.areas ? *c.areas : none), c.restored);
+  }
+  // The settings text: four whole numbers, the size positive.
+  EXPECT_EQ(ParseFrameRect(FrameRectText(QRect(-8, -30, 1616, 1046))), QRect(-8, -30, 1616, 1046));
+  EXPECT_EQ(ParseFrameRect(" 0 20  1600 1000 "), QRect(0, 20, 1600, 1000));
+  for (const char* bad : {"", "0 0 1600", "0 0 1600 1000 7", "0 0 0 1000", "0 0 1600 -1", "x 0 1600 1000",
+                          "AdnQywADAAAAAAAAAAAAAAAGPwAAA+c="})
+    EXPECT_EQ(ParseFrameRect(bad), std::nullopt) << bad;
+}
+
+TEST(FrameGeometry, SavedInTheSettingsAndSetAgainAsItWas) {
   ConfigFolder config;
   StubOwner owner;
-  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const std::vector<QRect> screen{QRect(0, 0, 1600, 1000)};
   {
     AppWindow first(owner);
-    first.setGeometry(screen.x() + 40, screen.y() + 30, 500, 400);
+    first.setGeometry(40, 10, 700, 500);
     first.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
     SaveFrameGeometry(first);
   }
+  ProfileFile file;
+  ASSERT_TRUE(file.OpenDefault());
+  file.SelectGroup(kFrameGeometryGroup);
+  EXPECT_EQ(file.ReadText(kFramePlaceKey), "40 10 700 500");
   AppWindow next(owner);
   next.resize(300, 200);
-  ASSERT_TRUE(LoadFrameGeometry(next));
-  EXPECT_EQ(next.geometry().size(), QSize(500, 400));
-  EXPECT_EQ(next.geometry().topLeft(), QPoint(screen.x() + 40, screen.y() + 30));
-
-  // A block whose window lay off every screen is ignored; so is anything else.
-  QWidget far;
-  far.setGeometry(screen.right() + 5000, screen.bottom() + 5000, 300, 200);
-  const QByteArray off = far.saveGeometry();
-  ASSERT_TRUE(SavedNormalGeometry(off).has_value());
-  EXPECT_FALSE(screen.intersects(*SavedNormalGeometry(off)));
+  ASSERT_TRUE(LoadFrameGeometry(next, screen));
+  EXPECT_EQ(next.geometry(), QRect(40, 10, 700, 500));
+  EXPECT_FALSE(next.isMaximized());
+  // A maximised frame keeps its state beside its normal place.
   AppWindow third(owner);
-  third.resize(320, 240);
-  EXPECT_FALSE(RestoreFrameGeometry(third, off));
-  EXPECT_EQ(third.size(), QSize(320, 240));
-  EXPECT_FALSE(RestoreFrameGeometry(third, QByteArray("not a geometry")));
-  EXPECT_FALSE(RestoreFrameGeometry(third, QByteArray()));
-  EXPECT_FALSE(SavedNormalGeometry(off.left(10)).has_value());
+  ASSERT_TRUE(RestoreFramePlace(third, FramePlace{QRect(40, 30, 500, 400), true}, screen));
+  EXPECT_TRUE(third.windowState().testFlag(Qt::WindowMaximized));
+  EXPECT_FALSE(RestoreFramePlace(third, FramePlace{QRect(5000, 30, 500, 400), false}, screen));
 }
 
 TEST(ClockPanelFactory, TheApplicationsPanelIsTheDisplayPanel) {
@@ -157,6 +196,55 @@ TEST(GameWindowStartUp, TheStageMakesTheGameWindowAndTheFrameKeepsItsPlace) {
   EXPECT_EQ(app->Main({QString(ZH_DATA_DIR) + "/../ZelkoHome"}), 0);
   EXPECT_EQ(restored, placed);
   app.reset();
+  SetGameWindowFactory(nullptr);
+  SetClockPanelFactory(nullptr);
+  SetWorkWindowShell(nullptr);
+}
+
+// A frame close to the top of the screen is where the user left it at every later
+// start, and saved so; a place saved lower than the screen allows comes back onto it.
+TEST(GameWindowStartUp, TheFrameStaysWhereTheUserLeftIt) {
+  ConfigFolder config;
+  RecordingServices services;
+  InstallGameWindowFactories();
+  const QRect placed(40, 10, 1200, 900);
+  AppStartOptions options = StartOptions(config, services, QSize(1600, 1000));
+  std::unique_ptr<ZelkoApp> app;
+  std::vector<QRect> shown;
+  std::vector<std::string> saved;
+  for (int start = 1; start <= 3; ++start) {
+    options.runEventLoop = [&] {
+      if (start == 1) app->Frame()->setGeometry(placed);
+      shown.push_back(app->Frame()->geometry());
+      return app->Frame()->close() ? 0 : 1;
+    };
+    app = std::make_unique<ZelkoApp>(options);
+    EXPECT_EQ(app->Main({QString(ZH_DATA_DIR) + "/../ZelkoHome"}), 0);
+    app.reset();
+    ProfileFile file;
+    ASSERT_TRUE(file.OpenDefault());
+    file.SelectGroup(kFrameGeometryGroup);
+    saved.push_back(file.ReadText(kFramePlaceKey).value_or("none"));
+  }
+  EXPECT_EQ(shown, std::vector<QRect>(3, placed));
+  EXPECT_EQ(saved, std::vector<std::string>(3, "40 10 1200 900"));
+
+  // The place that the frame's earlier keeping left after a start that pushed it down.
+  {
+    ProfileFile file;
+    ASSERT_TRUE(file.OpenDefault());
+    file.SelectGroup(kFrameGeometryGroup);
+    file.WriteText(kFramePlaceKey, "40 120 1200 900");
+    file.Flush();
+  }
+  options.runEventLoop = [&] {
+    shown.push_back(app->Frame()->geometry());
+    return app->Frame()->close() ? 0 : 1;
+  };
+  app = std::make_unique<ZelkoApp>(options);
+  EXPECT_EQ(app->Main({QString(ZH_DATA_DIR) + "/../ZelkoHome"}), 0);
+  app.reset();
+  EXPECT_EQ(shown.back(), QRect(40, 100, 1200, 900));
   SetGameWindowFactory(nullptr);
   SetClockPanelFactory(nullptr);
   SetWorkWindowShell(nullptr);

@@ -1,11 +1,16 @@
 #include "app/ui/app_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
+#include <QFocusEvent>
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QShowEvent>
+#include <QWindow>
 
 #include "widgets/resource_bundle.h"
 #include "app/ui/work_window_frame.h"
@@ -18,6 +23,40 @@ AppWindow::AppWindow(FrameOwner& owner) : owner_(owner) {
   setWindowIcon(ResourceIcon(kIconId));
   setAttribute(Qt::WA_DeleteOnClose, false);
   setFocusPolicy(Qt::StrongFocus);
+  // Whatever gives the focus to a part of the window behind (a list that takes it when
+  // it is made, a hidden part's successor in the tab chain, the frame's activation),
+  // the current window takes it back at once.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (now && now->window() == this) KeepKeysWithCurrent();
+  });
+}
+
+void AppWindow::KeepKeysWithCurrent() {
+  QWidget* const current = owner_.CurrentWorkWindow();
+  QWidget* const focus = focusWidget();
+  if (!current || !focus || focus == current || current->isAncestorOf(focus)) return;
+  // Only the keys of a work window are taken away: the frame's other parts keep theirs.
+  QWidget* holder = focus;
+  while (holder && holder->parentWidget() != this) holder = holder->parentWidget();
+  if (!dynamic_cast<WorkWindowFrame*>(holder)) return;
+  // Back to the part of the current window that had the keys last, else to the window.
+  QWidget* target = current->focusWidget();
+  if (!target || !current->isAncestorOf(target) || !target->isVisibleTo(current)) target = current;
+  target->setFocus(Qt::OtherFocusReason);
+}
+
+bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
+  // A key reaches the frame's focus widget also while the frame is not the active
+  // window (a screen without a window manager gives the keys to the window under the
+  // pointer); focus that moved behind meanwhile is brought forward first.
+  if (watched == windowHandle() && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease))
+    KeepKeysWithCurrent();
+  return QWidget::eventFilter(watched, event);
+}
+
+void AppWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (QWindow* window = windowHandle()) window->installEventFilter(this);
 }
 
 void AppWindow::AddBootLine(const QString& text, int height, bool bold) {

@@ -1,6 +1,7 @@
 // The program's top-level frame: parent of the two work windows, shows the boot
 // lines while the program starts, forwards focus and activation to the current work
-// window and refuses to close before the event loop runs.
+// window and refuses to close before the event loop runs. The keys belong to the
+// current work window: the other one lies behind it, unseen, and never holds them.
 #pragma once
 
 #include <QString>
@@ -52,6 +53,9 @@ class AppWindow final : public QWidget {
   bool HasGradient() const { return gradient_; }
 
  protected:
+  // The frame's own window sees every key before its focus widget does.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -60,6 +64,9 @@ class AppWindow final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Focus inside the work window behind the current one moves to the current one.
+  void KeepKeysWithCurrent();
+
   FrameOwner& owner_;
   std::vector<BootLine> lines_;
   bool paintLinesAdded_ = false;
