@@ -271,6 +271,7 @@ void EngineInstance::HandleReport(int32_t code, const void* block) {
     case eng::kReportAuthor: {
       const char* text = static_cast<const eng::TextBlock*>(block)->text;
       (code == eng::kReportName ? name_ : author_).assign(text, strnlen(text, kMaxText));
+      (code == eng::kReportName ? nameAnswered_ : authorAnswered_) = true;
       break;
     }
     case eng::kReportStatus:

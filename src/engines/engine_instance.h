@@ -87,6 +87,9 @@ class EngineInstance {
   const std::string& GetPath() const { return path_; }
   const std::string& Name() const { return name_; }  // without asking
   const std::string& Author() const { return author_; }  // without asking
+  // Whether the engine has answered the questions of QueryEngineInfo: its status
+  // (options, rating, kind), its name and its author, each possibly empty.
+  bool InfoAnswered() const { return nameAnswered_ && authorAnswered_ && endgameTable_ != -1 && rating_ != -1; }
   int32_t Status() const { return status_; }
   int32_t ErrorCode() const { return errorCode_; }
   int32_t Id() const { return id_; }
@@ -151,6 +154,8 @@ class EngineInstance {
   eng::ParameterList* parameters_ = nullptr;  // owned; freed through Func11
   std::string name_, author_, path_;
   bool startResultReceived_ = false;
+  bool nameAnswered_ = false;
+  bool authorAnswered_ = false;
   bool inUse_ = false;
   bool hostRunning_ = false;
   bool hostGone_ = false;

@@ -99,12 +99,17 @@ void EngineLoadChoice::UnloadMarked(EnginePool* pool) {
       continue;
     }
     instance->Reset();
-    WaitWithMessages(300);
-    const int index = engines_.IndexOf(engines_.FindById(it->engineId));
-    if (index < 0) continue;
-    if (!engines_.UnloadAt(index)) ErrorBox(GetMessageText(msg::M_COULD_NOT_UNLOAD) + it->text);
     RunPendingEvents();
-    WaitWithMessages(200);
+    instance = engines_.FindById(it->engineId);
+    if (instance == nullptr) continue;
+    // The wait ends with the host's end, not after a time: a module loaded next (the
+    // same one again, say) finds it given up.
+    const eng::EngineSlotRecord* slot = instance->SlotRecord();
+    if (!engines_.Unload(instance)) {
+      ErrorBox(GetMessageText(msg::M_COULD_NOT_UNLOAD) + it->text);
+      continue;
+    }
+    WaitAfterUnload(slot);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "shell/message_ids.h"
 #include "core/services.h"
+#include "engines/engine_instance.h"
 #include "engines/engine_pool.h"
 #include "engines/engine_table.h"
 #include "engines/engine_wait.h"
@@ -16,19 +17,27 @@ void WaitWithMessages(uint32_t ms) { WaitUntil(nullptr, DeadlineIn(ms)); }
 
 void WaitForEnginesReady(EngineTable& table, int32_t engineId) {
   RunPendingEvents();
-  for (int round = 0; round < 10; ++round) {
-    if (table.QueryEngineInfo()) break;
-    WaitWithMessages(50);
+  // The engines already running are asked what they have not told yet; their answers
+  // come in while this one starts.
+  table.QueryEngineInfo();
+  const auto settled = [&](bool (*answered)(const EngineInstance&)) {
+    const EngineInstance* instance = table.FindById(engineId);
+    return instance == nullptr || instance->HostGone() || instance->Status() != kEngineReady || answered(*instance);
+  };
+  WaitUntil([&] { return settled([](const EngineInstance& e) { return e.StartResultReceived(); }); },
+            DeadlineIn(kEngineStartWaitMs));
+  // The start result is the module's last start report, so its host thread is known
+  // by now and the questions reach it: asked before, while the host was not yet named,
+  // they went nowhere. The wait ends with the answers, not after a time.
+  EngineInstance* instance = table.FindById(engineId);
+  if (instance != nullptr && !instance->HostGone() && instance->Status() == kEngineReady &&
+      instance->StartResultReceived() && !instance->InfoAnswered()) {
+    instance->HasRating();
+    instance->GetName();
+    instance->GetAuthor();
+    WaitUntil([&] { return settled([](const EngineInstance& e) { return e.InfoAnswered(); }); },
+              DeadlineIn(kEngineInfoWaitMs), engineId);
   }
-  RunPendingEvents();
-  WaitWithMessages(200);
-  WaitUntil(
-      [&] {
-        const EngineInstance* instance = table.FindById(engineId);
-        return instance == nullptr || instance->StartResultReceived() || instance->HostGone();
-      },
-      DeadlineIn(kEngineStartWaitMs));
-  WaitWithMessages(800);
   RunPendingEvents();
 }
 

@@ -17,9 +17,12 @@ class EngineTable;
 // Returns after `ms` milliseconds of events.
 void WaitWithMessages(uint32_t ms);
 
-// After a load: asks every engine for its info until all have answered (at most 10
-// rounds), then waits up to 20 s for the instance's start result.
+// After a load: asks the engines for their info, waits up to 20 s for the instance's
+// start result and then, once it has started, up to 20 s more for its answers (status,
+// name and author). Each wait ends as soon as its reports are in, or the engine's host
+// has gone; an engine that started but does not answer is reported as such.
 inline constexpr uint32_t kEngineStartWaitMs = 20000;
+inline constexpr uint32_t kEngineInfoWaitMs = 20000;
 void WaitForEnginesReady(EngineTable& table, int32_t engineId);
 
 // After an unload: lets the engine's host thread finish, at most 3 s; ends as soon as

@@ -33,9 +33,6 @@ namespace {
 
 constexpr char kSourceTitle[] = "Zelko Engine Tournament";
 constexpr uint32_t kUnloadPauseMs = 500;
-constexpr int kReadyTries = 20;
-constexpr uint32_t kReadyStepMs = 50;
-constexpr uint32_t kSettleMs = 1500;
 
 TournamentDisplay& NullDisplay() {
   static TournamentDisplay display;
@@ -409,9 +406,7 @@ bool EngineTournament::LoadEngineForHuman(const EngineSpec& white, const EngineS
   EnginePool& pool = engines.Pool();
   instances_[0] = LoadModule(engine, white.IsHuman() ? 1 : 0);
   if (!instances_[0]) return false;
-  for (int tries = 0; tries < kReadyTries && !engines.Table().IsReady(instances_[0]->Id()); ++tries)
-    WaitWithMessages(kReadyStepMs);
-  WaitWithMessages(kSettleMs);
+  // LoadModule has waited for the engine's start and its answers: it is ready to play.
   for (int i = pool.Count() - 1; i >= 0; --i)
     if (pool.GetSession(i) != userSession_) pool.DeleteSessionAt(i);
   whiteSession_ = pool.CreateSession();

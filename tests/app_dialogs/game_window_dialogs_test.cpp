@@ -238,7 +238,8 @@ TEST_F(GameDialogTest, TheBoardsRequestRunsTheDialogLater) {
   WhenWindowShown<ModalPIECECOLS>([](ModalPIECECOLS& d) { QTest::keyClick(&d, Qt::Key_Escape); });
   request.OnBoardColorsRequest(0);
   EXPECT_EQ(request.Runs(), 0);  // not inside the board's event
-  for (int i = 0; i < 100 && request.Runs() == 0; ++i) QTest::qWait(5);
+  // On a busy machine the deferred run may come late: waited for, not for a time.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return request.Runs() != 0; }, 30000));
   EXPECT_EQ(request.Runs(), 1);
 }
 

@@ -48,6 +48,8 @@ TEST_F(MoveTutorWindowTest, SwitchedOffWhereItsNextEvaluationIsScheduledNoStepOf
   EXPECT_EQ(game.MoveTutorWindow(), nullptr);
   // The pending evaluation went with the window; the shell's call still comes.
   timers.Advance(1000);
+  // Its timer may run late on a busy machine: the call is waited for, not a time.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return deferred != 0; }, 30000));
   QTest::qWait(3 * DelayedCall::kDelayMs);
   EXPECT_EQ(deferred, 1);
 }

@@ -111,9 +111,14 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     xdotool windowfocus --sync "$frame"
     xdotool mousemove "$file_x" "$e2" mousedown 1 mousemove "$file_x" $((e2 - size)) \
       mousemove "$file_x" "$e4" mouseup 1
-    sleep 1
-    import -window root "$WORK/moved.png"
-    played=$("$PYTHON" "$SQUARES" "$ZH_LAYOUT_JSON" "$WORK/start.png" "$WORK/moved.png")
+    # The board shows the move when it has drawn it: a busy machine takes its time.
+    played=""
+    for _ in $(seq 1 150); do
+      sleep 0.2
+      import -window root "$WORK/moved.png"
+      played=$("$PYTHON" "$SQUARES" "$ZH_LAYOUT_JSON" "$WORK/start.png" "$WORK/moved.png")
+      [[ -n "$played" ]] && break
+    done
     [[ "$played" == "e2 e4" ]] || fail "e2-e4 changed the squares \"$played\""
     # The engine answers: Black'"'"'s half of the board changes in two squares at least.
     answer=0

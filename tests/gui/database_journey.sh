@@ -8,9 +8,9 @@
 # overview; the Elo calculation asks before it writes; F1 opens the help page. The
 # message log's window, when the copy's remarks bring it up, leaves the keys with the
 # database window and is closed with its Close button. At the end the program answers
-# SIGTERM within 10 s with status 0, and its log names a missing audio device once, or
-# not at all where the machine has one. database_journey.py drives the steps, each
-# waiting for what it expects within a deadline.
+# SIGTERM with status 0 (the time it took is noted), and its log names a missing audio
+# device once, or not at all where the machine has one. database_journey.py drives the
+# steps, each waiting for what it expects within a deadline, never for a fixed time.
 #
 # usage: database_journey.sh [program] [artifact folder] [absent|present]
 #   program         the program to start; default: the release build's

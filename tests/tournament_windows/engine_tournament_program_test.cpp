@@ -13,7 +13,9 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -28,6 +30,9 @@
 #include "books/ui/book_commands.h"
 #include "database/pgn/pgn_writer.h"
 #include "engines/tournament/tournament_controller.h"
+#include "engines/engine_instance.h"
+#include "engines/engine_table.h"
+#include "engines/ui/engine_params_dialog.h"
 #include "engines/ui/participant_dialog.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/tool_buttons.h"
@@ -482,6 +487,67 @@ TEST_F(TournamentProgram, ParticipantsPlayFromTheTreeTheProgramHasOpen) {
       EXPECT_EQ(engine->Book->FileName(), open.string());
     });
   }
+}
+
+// A participant's parameters are edited on its engine, loaded for the moment: their
+// dialog bears the engine's name also when the engine, busy as it starts, tells it
+// long after its start. The program's clock runs ten times faster than real time until
+// the name is let out, 3 s of that clock after the engine's start, then with real time.
+TEST_F(TournamentProgram, AParticipantsParametersBearTheNameOfAnEngineThatTellsItLate) {
+  const fs::path folder = p.config.folder.path();
+  fs::copy_file(fs::path(ZH_PARAM_FOLDER) / "Tuner.eng", folder / "Engines" / "Tuner.eng");
+  const fs::path gate = folder / "name_gate";
+  setenv("ZH_STUB_NAME_GATE", gate.c_str(), 1);
+  const auto openGate = [&] { std::ofstream(gate).put('\n'); };
+  bool opened = false;
+  std::string title;
+  p.Run([&] {
+    uint64_t started = 0;
+    auto last = std::chrono::steady_clock::now();
+    QTimer clock;
+    clock.setInterval(5);
+    QObject::connect(&clock, &QTimer::timeout, [&] {
+      const auto now = std::chrono::steady_clock::now();
+      const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+      last = now;
+      p.services.ticks += opened ? static_cast<uint64_t>(real) : 50;
+      if (opened) return;
+      const EngineTable* table = EngineTable::Current();
+      for (int i = 0; table != nullptr && started == 0 && i < table->Count(); ++i) {
+        const EngineInstance* engine = table->GetInstance(i);
+        if (engine->GetPath().ends_with("Tuner.eng") && engine->StartResultReceived()) started = p.services.ticks;
+      }
+      if (started != 0 && p.services.ticks >= started + 3000) {
+        openGate();
+        opened = true;
+      }
+    });
+    clock.start();
+    Services dialogs;
+    dialogs.fileDialogs = &p.services;
+    ScopedServices scripted(dialogs);
+    p.services.fileDialogAnswers.push_back(Chosen(folder / "tuning"));
+    OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
+      OnNextModal<ModalENGSPEC>([&](ModalENGSPEC& participant) {
+        EngineSpec picked;
+        picked.path = "Tuner.eng";
+        participant.SetSpec(picked);
+        OnNextModal<ModalEngParams>([&](ModalEngParams& params) {
+          title = params.windowTitle().toStdString();
+          params.reject();
+        });
+        participant.ControlAs<QPushButton>(ControlKind::PushButton, 3)->click();
+        participant.reject();
+      });
+      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+      d.reject();
+    });
+    p.window->OnMenuCommand(9);
+  });
+  openGate();  // also where the name was not waited for: the engine ends only after it
+  unsetenv("ZH_STUB_NAME_GATE");
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(title, "Parameters: Tuner 1.0: Pro");
 }
 
 }  // namespace

@@ -322,7 +322,6 @@ bool BlunderCheck::RunComparative(bool& found) {
       EngineTable::ReportLoadStatus(error);
       continue;
     }
-    for (int tries = 0; tries < 10 && !table.QueryEngineInfo(); ++tries) WaitWithMessages(50);
     EngineInstance* instance = table.GetInstance(index);
     if (instance == nullptr) continue;
     WaitForEnginesReady(table, instance->Id());

@@ -8,11 +8,14 @@
 // change the exports; ZH_STUB_HUNG searches on after a stop (about 1.5 s);
 // ZH_STUB_LOGO gives logos of both kinds; ZH_STUB_SCRIPTED answers every search with
 // the lines of the file named by ZH_STUB_SCRIPT and logs each search's level into
-// the file named by ZH_STUB_LOG (see ScriptedSearch).
+// the file named by ZH_STUB_LOG (see ScriptedSearch). ZH_STUB_START_MS delays the start
+// and ZH_STUB_NAME_GATE the name (see Eng1 and Eng7).
 #include <atomic>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #ifdef ZH_STUB_SCRIPTED
 #include <cstdio>
@@ -45,6 +48,7 @@ std::atomic<int32_t> g_in_use{0};
 std::atomic<int32_t> g_searching{0};
 std::atomic<bool> g_stop{false};
 std::atomic<int32_t> g_stops{0};  // Eng3 calls since the search began
+std::atomic<std::thread::id> g_host_thread;  // the thread that started the engine
 MainLineBlock* g_main = nullptr;
 NodesBlock* g_nodes = nullptr;
 
@@ -58,6 +62,7 @@ void Post(int32_t code, void* block) {
 ZH_EXPORT int32_t Eng1(MainLineBlock* main, CurrentMoveBlock*, DepthBlock*, NodesBlock* nodes, HashBlock* hash,
                        int32_t kb) noexcept {
   if (g_in_use.exchange(1) != 0) return kStartInUse;
+  g_host_thread.store(std::this_thread::get_id());
   // ZH_STUB_START_MS: a module that takes that long to start.
   if (const char* ms = std::getenv("ZH_STUB_START_MS")) std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms)));
   g_main = main;
@@ -79,7 +84,16 @@ ZH_EXPORT int32_t Eng4() noexcept { return g_searching.load(); }
 ZH_EXPORT int32_t Eng5() noexcept { return g_in_use.load(); }
 ZH_EXPORT const char* Eng6() noexcept { return "Test Author"; }
 #ifndef ZH_STUB_WITHOUT_ENG7
-ZH_EXPORT const char* Eng7() noexcept { return ZH_STUB_NAME; }
+ZH_EXPORT const char* Eng7() noexcept {
+  // ZH_STUB_NAME_GATE: the engine's host has its name only once the file of that name
+  // exists (at most a minute later), as a module busy at its start may answer late.
+  // The list of installed modules, which asks on its own thread, gets it at once.
+  if (const char* gate = std::getenv("ZH_STUB_NAME_GATE"); gate && std::this_thread::get_id() == g_host_thread.load()) {
+    for (int waited = 0; waited < 60000 && !std::filesystem::exists(gate); ++waited)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return ZH_STUB_NAME;
+}
 #endif
 #ifdef ZH_STUB_WITH_ENG21
 ZH_EXPORT int32_t Eng21() noexcept { return 0; }
