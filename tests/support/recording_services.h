@@ -54,6 +54,7 @@ class RecordingServices final : public MessageBoxService,
 
   void ErrorBox(std::string_view text) override;
   void WarningBox(std::string_view text) override;
+  void InfoBox(std::string_view text) override;
   bool AskOkCancel(std::string_view text) override;
   bool AskYesNo(std::string_view text) override;
   bool AskNumber(std::string_view text, int32_t& value, int32_t minimum, int32_t maximum) override;

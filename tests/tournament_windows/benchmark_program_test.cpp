@@ -73,7 +73,9 @@ TEST(BenchmarkProgram, QuickRunsOfTheRealModuleAreShownStoppedAndClosed) {
     EXPECT_FALSE(p.Playing().moveListTutor);
     EXPECT_EQ(title, "ZelkoMark (hash = " + QString::number(hash) + "kB)");
     EXPECT_FALSE(runningControls);
-    EXPECT_TRUE(Matches(lastRun, R"(\d+\.\d   \(\d+\))")) << lastRun.toStdString();
+    // Seconds with a tenth, or the milliseconds of a run under a tenth: never "0.0".
+    EXPECT_TRUE(Matches(lastRun, R"((\d+\.\d|0\.0\d\d|<0\.001)   \(\d+\))")) << lastRun.toStdString();
+    EXPECT_FALSE(lastRun.startsWith("0.0 ")) << lastRun.toStdString();
     EXPECT_TRUE(Matches(mean, R"(\d+ \+- \d+)")) << mean.toStdString();
     // Quick runs take a few milliseconds and still get a mark. Of two runs the mean
     // lies halfway between their marks, the spread half their distance: the last

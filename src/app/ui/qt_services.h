@@ -57,6 +57,7 @@ class QtServices final : public QObject,
 
   void ErrorBox(std::string_view text) override;
   void WarningBox(std::string_view text) override;
+  void InfoBox(std::string_view text) override;
   bool AskOkCancel(std::string_view text) override { return OkCancelBox(text) == kOk; }
   bool AskYesNo(std::string_view text) override { return YesNoBox(text) == kYes; }
   // The small number dialog of the shell.

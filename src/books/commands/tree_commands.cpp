@@ -275,7 +275,7 @@ void ImportGamesIntoTree(TreeCommandHost& host) {
   AddDatabaseToTree(*tree, InstalledTreeViews(), *database.get(), model.first, model.last, host.Settings());
   host.RefreshTree();
   const int64_t added = static_cast<int64_t>(PositionCount(*tree)) - before;
-  WarningBox(std::to_string(added) + " " + GetMessageText(msg::M_TREE_NEW_POSITIONS));
+  InfoBox(std::to_string(added) + " " + GetMessageText(msg::M_TREE_NEW_POSITIONS));
 }
 
 void LearnFromDatabase(TreeCommandHost& host) {
