@@ -10,7 +10,6 @@ class NullBoxes final : public MessageBoxService {
  public:
   void ErrorBox(std::string_view) override {}
   void WarningBox(std::string_view) override {}
-  void InfoBox(std::string_view) override {}
   bool AskOkCancel(std::string_view) override { return false; }
   bool AskYesNo(std::string_view) override { return false; }
 };

@@ -21,9 +21,6 @@ class MessageBoxService {
   virtual ~MessageBoxService() = default;
   virtual void ErrorBox(std::string_view text) = 0;
   virtual void WarningBox(std::string_view text) = 0;
-  // A box that tells the outcome of something done as asked; a service without a
-  // box of its own for that shows it as a warning.
-  virtual void InfoBox(std::string_view text) { WarningBox(text); }
   // True for OK / Yes.
   virtual bool AskOkCancel(std::string_view text) = 0;
   virtual bool AskYesNo(std::string_view text) = 0;
@@ -332,7 +329,6 @@ class ScopedServices {
 // Forwarders in the names the rest of the program uses.
 inline void ErrorBox(std::string_view text) { Boxes().ErrorBox(text); }
 inline void WarningBox(std::string_view text) { Boxes().WarningBox(text); }
-inline void InfoBox(std::string_view text) { Boxes().InfoBox(text); }
 inline bool AskOkCancel(std::string_view text) { return Boxes().AskOkCancel(text); }
 inline void Beep() { Boxes().Beep(); }
 inline bool AskYesNo(std::string_view text) { return Boxes().AskYesNo(text); }

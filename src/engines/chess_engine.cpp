@@ -237,11 +237,6 @@ int ThreatMoveNumber(const GameCursor& cursor) {
   return cursor.GetPosition().side == 1 ? number + 1 : number;
 }
 
-int GameMoveNumberOf(const GameCursor& cursor, const Position& position) {
-  if (position.side != cursor.GetPosition().side) return ThreatMoveNumber(cursor);
-  return cursor.GetStartRecord().MoveNumberAt(cursor.Ply());
-}
-
 eng::PositionBlock& ChessEngine::SetPosition(const Position& position, int moveNumber) {
   CancelSearch();
   quizPosition_.reset();

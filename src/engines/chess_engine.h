@@ -66,11 +66,6 @@ enum TimeControlKind : int { kBlitzControl = 0, kTournamentControl = 1, kUserCon
 // position: what a threat line of that side starts with.
 int ThreatMoveNumber(const GameCursor& cursor);
 
-// The game's number of the move to play in `position`, which is the cursor's own
-// position or one with the other side to move (a pass, or one move played from it):
-// a search of it numbers its lines as the game does.
-int GameMoveNumberOf(const GameCursor& cursor, const Position& position);
-
 class ChessEngine {
  public:
   static constexpr int16_t kMaxLines = 64;  // lines a request and the kept table hold

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <string_view>
 
+#include "core/info_box.h"
 #include "shell/message_ids.h"
 #include "widgets/dialogs.h"
 

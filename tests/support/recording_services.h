@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "core/info_box.h"
 #include "core/services.h"
 
 namespace zh::test {
 
 class RecordingServices final : public MessageBoxService,
+                                public InfoBoxService,
                                 public ProgressService,
                                 public StatusService,
                                 public AppService,

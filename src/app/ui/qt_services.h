@@ -11,12 +11,14 @@
 #include <random>
 
 #include "shell/long_jobs.h"
+#include "core/info_box.h"
 #include "core/services.h"
 
 namespace zh {
 
 class QtServices final : public QObject,
                          public MessageBoxService,
+                         public InfoBoxService,
                          public AppService,
                          public TextService,
                          public ClockService,

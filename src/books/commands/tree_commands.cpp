@@ -16,6 +16,7 @@
 #include "books/loaded_books.h"
 #include "books/tree/opening_tree.h"
 #include "books/tree/tree_book.h"
+#include "core/info_box.h"
 #include "core/services.h"
 #include "core/toolbox/system_helpers.h"
 #include "database/database.h"
