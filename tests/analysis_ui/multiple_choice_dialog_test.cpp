@@ -212,8 +212,12 @@ TEST(MultipleChoiceStartUp, AfterTheEnginesMoveTheQuestionAsksForTheRefutation) 
     const std::set<std::string> legal = StockfishMoves(kChoiceStartFen, "e2e4 e7e5 g1f3 b8c6 f3d4");
     ASSERT_FALSE(legal.empty());
     std::vector<int> numbers;
+    std::string shownText;
     ask = [&](ModalTFChoice& dialog) {
       numbers = ShownMoveNumbers(*p.window->SearchDisplay());
+      shownText = p.window->SearchDisplay()->Model().Texts().fixed;
+      for (int64_t i = 0; i < p.window->SearchDisplay()->LineList().Count(); ++i)
+        shownText += " | " + p.window->SearchDisplay()->LineList().GetEntry(i);
       EXPECT_EQ(dialog.parentWidget(), p.window);
       EXPECT_EQ(Text(dialog, ControlKind::FixedText, 1), QString("What is the refutation of Nf3-d4 ?"));
       ASSERT_FALSE(random.drawn.empty());
@@ -252,9 +256,9 @@ TEST(MultipleChoiceStartUp, AfterTheEnginesMoveTheQuestionAsksForTheRefutation) 
     timers.Advance(100);
     EXPECT_TRUE(ranOut);
     EXPECT_EQ(questions, 1);
-    // The lines of the question's last search (3...Nxd4 4.Bc4) as the game numbers them.
+    // The lines of the question's last search (3...exd4, 3...Qe7) as the game numbers them.
     ASSERT_FALSE(numbers.empty());
-    EXPECT_EQ(numbers.front(), 3);
+    EXPECT_EQ(numbers.front(), 3) << shownText;
     EXPECT_GE(*std::min_element(numbers.begin(), numbers.end()), 3);
     EXPECT_EQ(QuizNotesSaid(*p.window), std::vector<std::string>{});
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

@@ -155,8 +155,8 @@ TEST(QuizOptionsStartUp, CtrlShiftSSetsTheQuizAndStartsSparring) {
 
 // The labels that the side words, "both sides" and "depth" make begin with a capital
 // (the words stay small for the sentences they also stand in): the quiz dialog
-// (Ctrl+Shift+S), the full-game analysis (Ctrl+Y) and the save dialog (Ctrl+S), as the
-// user opens them after a move on the board.
+// (Ctrl+Shift+S) and the full-game analysis (Ctrl+Y), as the user opens them after a
+// move on the board. (The save dialog's are seen from the database window.)
 TEST(DialogLabelsStartUp, TheSideAndDepthWordsBeginTheirLabelsWithACapital) {
   RunProgramWithAnalysisDialogs([&](ZelkoApp& app) {
     auto* window = dynamic_cast<GameWindow*>(app.GameWindow());
@@ -177,7 +177,6 @@ TEST(DialogLabelsStartUp, TheSideAndDepthWordsBeginTheirLabelsWithACapital) {
          Qt::ControlModifier,
          {{ControlKind::RadioButton, 4}, {ControlKind::RadioButton, 5}, {ControlKind::RadioButton, 6}},
          {"White", "Black", "Both sides"}},
-        {Qt::Key_S, Qt::ControlModifier, {{ControlKind::FixedText, 5}, {ControlKind::FixedText, 6}}, {"White", "Black"}},
     };
     for (const Case& c : cases) {
       QStringList shown;

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -503,6 +504,10 @@ TEST(ProgramDbWindowUser, RowKeysShowTheOverviewAndEditHeaderAndMedals) {
 
     for (const bool ok : {false, true}) {
       DriveNext<SaveDialog>([ok](SaveDialog& d) {
+        // The players' labels begin with a capital; the side words stay small for
+        // the sentences they also stand in.
+        EXPECT_EQ(d.ControlAs<QLabel>(ControlKind::FixedText, 5)->text().remove('&'), "White");
+        EXPECT_EQ(d.ControlAs<QLabel>(ControlKind::FixedText, 6)->text().remove('&'), "Black");
         auto* last = d.ControlAs<QLineEdit>(ControlKind::Edit, SaveDialog::kWhiteLast);
         EXPECT_EQ(last->text(), "Clark");
         last->setText("Carlsen");

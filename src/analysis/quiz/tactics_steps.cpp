@@ -345,7 +345,7 @@ bool TacticsSteps::BuildMultipleChoice(TacticsQuiz& quiz, Move& weak, Move& answ
         const int trap = deep.GetComparableFor(!black) - shallow.GetComparableFor(!black);
         Say("TrapDiff=" + Num(trap));
         if (trap <= kTacticDiff) continue;
-        if (!probe->ProbePosition(w, 1, 2, lines) || lines.LineCount() < 2) continue;
+        if (!probe->ProbePosition(w, 1, 2, lines, number(w)) || lines.LineCount() < 2) continue;
         weak = x;
         answer = r;
         other1 = FirstMove(lines.LineAt(0).line);
