@@ -331,7 +331,12 @@ Position ChessEngine::LineStart() const {
   return quizPosition_ ? *quizPosition_ : EnginePosition;
 }
 
-int ChessEngine::LineStartPly() const { return Ply < 0 ? 0 : Ply; }
+int ChessEngine::LineStartPly() const {
+  const int ply = Ply < 0 ? 0 : Ply;
+  // A quiz search looks at the engine's position with one move played: its lines go
+  // on from the next ply, as the game would number them.
+  return quizPosition_ && quizPosition_->side != EnginePosition.side ? ply + 1 : ply;
+}
 
 void ChessEngine::BuildLine(const eng::ReportMove* moves, int count, Position position, int ply,
                             Variation& line) const {

@@ -212,10 +212,14 @@ int32_t BenchmarkSession::MarkOf(int32_t ms, bool checkBox) {
 }
 
 std::string BenchmarkSession::TimeText(int32_t ms, bool checkBox) {
+  const std::string mark = "   (" + std::to_string(MarkOf(ms, checkBox)) + ")";
+  // A run under a tenth of a second shows its milliseconds ("0.004"), one that took
+  // less than a millisecond "<0.001": a tenth would read 0.0 for either.
+  if (ms < 1) return "<0.001" + mark;
+  if (ms < 100) return std::string(ms < 10 ? "0.00" : "0.0") + std::to_string(ms) + mark;
   // Rounded to tenths as a whole, so 1,650 ms shows 1.7 and 1,950 ms 2.0.
-  const int32_t tenths = (std::max(ms, 0) + 50) / 100;
-  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "   (" + std::to_string(MarkOf(ms, checkBox)) +
-         ")";
+  const int32_t tenths = (ms + 50) / 100;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + mark;
 }
 
 MarkSummary BenchmarkSession::Summarise(const std::vector<int32_t>& times, bool checkBox) {

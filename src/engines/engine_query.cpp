@@ -197,6 +197,11 @@ void EngineProbe::ReadResult(ChessEngine& engine, int16_t lines, EvaluatedVariat
   ReadLines(engine, lines, result);
 }
 
+int GameMoveNumberOf(const GameCursor& cursor, const Position& position) {
+  if (position.side != cursor.GetPosition().side) return ThreatMoveNumber(cursor);
+  return cursor.GetStartRecord().MoveNumberAt(cursor.Ply());
+}
+
 bool EngineProbe::ProbePosition(const Position& position, int16_t depth, int16_t lines, EvaluatedVariation& result,
                                 int moveNumber) {
   ChessEngine* engine = BorrowedEngine();

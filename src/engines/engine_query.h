@@ -19,6 +19,11 @@ namespace zh {
 class ChessEngine;
 class GameCursor;
 
+// The game's number of the move to play in `position`, which is the cursor's own
+// position or one with the other side to move (a pass, or one move played from it):
+// a probe of it numbers its lines as the game does.
+int GameMoveNumberOf(const GameCursor& cursor, const Position& position);
+
 // What quitting the program does (the shell installs it); QuitLater runs it 10 ms
 // from now, on the GUI thread's timer.
 void SetQuitHandler(std::function<void()> handler);

@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "analysis/ui/analysis_dialogs.h"
 #include "shell/message_file.h"
@@ -25,6 +27,7 @@
 #include "coach/ui/sound_hooks.h"
 #include "core/rules/fen.h"
 #include "core/services.h"
+#include "gamewindow/ui/search_display_window.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "gamewindow_ui/start_up_support.h"
 
@@ -50,6 +53,19 @@ void OnNextDialog(std::function<void(T&)> act) {
     if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) return act(*dialog);
     OnNextDialog<T>(act);
   });
+}
+
+// The move numbers of the search display's rows: "2." or "2..." at the start of a word,
+// never a score's "0.25".
+inline std::vector<int> ShownMoveNumbers(SrchDisplWindow& display) {
+  std::string text = display.Model().Texts().fixed + "\n";
+  for (int64_t i = 0; i < display.LineList().Count(); ++i) text += display.LineList().GetEntry(i) + "\n";
+  for (int64_t i = 0; i < display.ScrollList().Count(); ++i) text += display.ScrollList().GetEntry(i) + "\n";
+  static const std::regex number(R"((?:^|\s)(\d+)\.+(?!\d))");
+  std::vector<int> numbers;
+  for (std::sregex_iterator it(text.begin(), text.end(), number), end; it != end; ++it)
+    numbers.push_back(std::stoi((*it)[1]));
+  return numbers;
 }
 
 // One run of the program with the analysis dialogs; `inLoop` stands for the event loop.

@@ -10,7 +10,6 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -160,19 +159,6 @@ TEST(HintDialogStartUp, F2ShowsTheDialogWithTheEnginesClockPaused) {
     EXPECT_TRUE(p.board->updatesEnabled());
   });
   ProgramTutor::SetProgramHintDialog(nullptr);
-}
-
-// The move numbers of the search display's rows: "2." or "2..." at the start of a word,
-// never a score's "0.25".
-std::vector<int> ShownMoveNumbers(SrchDisplWindow& display) {
-  std::string text = display.Model().Texts().fixed + "\n";
-  for (int64_t i = 0; i < display.LineList().Count(); ++i) text += display.LineList().GetEntry(i) + "\n";
-  for (int64_t i = 0; i < display.ScrollList().Count(); ++i) text += display.ScrollList().GetEntry(i) + "\n";
-  static const std::regex number(R"((?:^|\s)(\d+)\.+(?!\d))");
-  std::vector<int> numbers;
-  for (std::sregex_iterator it(text.begin(), text.end(), number), end; it != end; ++it)
-    numbers.push_back(std::stoi((*it)[1]));
-  return numbers;
 }
 
 // After 1.e4 and the engine's answer, F2: the lines shown while the dialog is open are

@@ -396,10 +396,11 @@ TEST_F(JobDialogs, GrabsShowEveryTextAndNoneBorrowed) {
   dialogs.push_back(std::make_unique<ModalTESTSET>(nullptr, testSet));
   dialogs.push_back(std::make_unique<ModalTESTRESULTS>(nullptr, results));
   const std::vector<QStringList> wanted = {
-      {"Full-game analysis", "both sides", "loser's moves", "Seconds per position", "Browse...", "Start at move"},
-      {"Blunder check", "time", "depth", "Blunder threshold", "Erase the annotations", "Check the variations"},
+      {"Full-game analysis", "White", "Both sides", "The loser's moves", "Seconds per position", "Browse...",
+       "Start at move"},
+      {"Blunder check", "Time", "Depth", "Blunder threshold", "Erase the annotations", "Check the variations"},
       {"Comparative analysis", "Add...", "Remove", "Change...", "Write the node counts", "Engines"},
-      {"Correspondence analysis", "Candidates at levels 1, 2, 3", "Levels ahead", "both sides"},
+      {"Correspondence analysis", "Candidates at levels 1, 2, 3", "Levels ahead", "Black", "Both sides"},
       {"Engine test set: sixteen.tqh", "Time per position", "Result name", "First position", "Results..."},
       {"Test set results", "Engine-64MB", "Delete", "Delete all", "Copy table"}};
   // The dialogs at the smallest and the largest font of the screen classes.

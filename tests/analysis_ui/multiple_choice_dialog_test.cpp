@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <functional>
@@ -151,14 +152,19 @@ std::vector<std::string> MessageLines(GameWindow& window) {
   for (int i = 0; i < list.count(); ++i) lines.push_back(list.item(i)->text().toStdString());
   return lines;
 }
-bool Said(GameWindow& window, const std::string& text) {
+// The message lines that hold one of the quiz's working notes.
+std::vector<std::string> QuizNotesSaid(GameWindow& window) {
+  std::vector<std::string> said;
   for (const std::string& line : MessageLines(window))
-    if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0) return true;
-  return false;
+    for (const char* note : {"MCQ", "multiple choice", "1PlyEval", "Is it weak", "Deeper eval", "TrapDiff"})
+      if (line.find(note) != std::string::npos) said.push_back(line);
+  return said;
 }
 
 // From the program's start-up, the table engine playing black at the quiz's level:
 // after 1.e4 e5 2.Nf3 Nc6 the user might play 3.Nd4, which loses the knight to Nxd4.
+// The question's searches number their lines from the game's third move, and the
+// quiz's working notes never reach the message line below the board.
 TEST(MultipleChoiceStartUp, AfterTheEnginesMoveTheQuestionAsksForTheRefutation) {
   ProgramWithCoach program(std::string(ZH_TABLE_FOLDER) + "/TableA.eng");
   std::ofstream(program.engine.string() + ".lines")
@@ -198,14 +204,20 @@ TEST(MultipleChoiceStartUp, AfterTheEnginesMoveTheQuestionAsksForTheRefutation) 
     ASSERT_TRUE(p.game->IsEngineToMove());
     OnNextDialog<ModalTFChoice>(counting);
     timers.Advance(100);
-    EXPECT_FALSE(Said(*p.window, "MCQ..."));
+    EXPECT_EQ(QuizNotesSaid(*p.window), std::vector<std::string>{});
     ASSERT_TRUE(p.WaitForPly(4));
     ASSERT_EQ(p.game->Cursor().Ply(), 4);
 
     // Now it runs with the user to move.
     const std::set<std::string> legal = StockfishMoves(kChoiceStartFen, "e2e4 e7e5 g1f3 b8c6 f3d4");
     ASSERT_FALSE(legal.empty());
+    std::vector<int> numbers;
+    std::string shownText;
     ask = [&](ModalTFChoice& dialog) {
+      numbers = ShownMoveNumbers(*p.window->SearchDisplay());
+      shownText = p.window->SearchDisplay()->Model().Texts().fixed;
+      for (int64_t i = 0; i < p.window->SearchDisplay()->LineList().Count(); ++i)
+        shownText += " | " + p.window->SearchDisplay()->LineList().GetEntry(i);
       EXPECT_EQ(dialog.parentWidget(), p.window);
       EXPECT_EQ(Text(dialog, ControlKind::FixedText, 1), QString("What is the refutation of Nf3-d4 ?"));
       ASSERT_FALSE(random.drawn.empty());
@@ -244,7 +256,11 @@ TEST(MultipleChoiceStartUp, AfterTheEnginesMoveTheQuestionAsksForTheRefutation) 
     timers.Advance(100);
     EXPECT_TRUE(ranOut);
     EXPECT_EQ(questions, 1);
-    EXPECT_TRUE(Said(*p.window, "...MCQ"));
+    // The lines of the question's last search (3...exd4, 3...Qe7) as the game numbers them.
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_EQ(numbers.front(), 3) << shownText;
+    EXPECT_GE(*std::min_element(numbers.begin(), numbers.end()), 3);
+    EXPECT_EQ(QuizNotesSaid(*p.window), std::vector<std::string>{});
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   });
   SetTacticsQuizView(nullptr);

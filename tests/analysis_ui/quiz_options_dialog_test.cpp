@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "analysis/quiz/quiz_options.h"
 #include "analysis/ui/analysis_dialogs.h"
@@ -17,6 +19,11 @@
 #include "shell/message_file.h"
 #include "shell/playing_params.h"
 #include "app/ui/commands/levels_dialog.h"
+#include "board/ui/board_window_2d.h"
+#include "engines/game/game_manager.h"
+#include "gamewindow_ui/play_support.h"
+#include "gamewindow_ui/program_play_support.h"
+#include "widgets/resource_dialog.h"
 #include "shell/shell_hooks.h"
 #include "app_ui/qt_app.h"
 #include "core/services.h"
@@ -143,6 +150,54 @@ TEST(QuizOptionsStartUp, CtrlShiftSSetsTheQuizAndStartsSparring) {
     EXPECT_EQ(copy.level, 2);
     EXPECT_FALSE(playing->sparringSignal);
     EXPECT_EQ(playing->sparringLevel, 1);
+  });
+}
+
+// The labels that the side words, "both sides" and "depth" make begin with a capital
+// (the words stay small for the sentences they also stand in): the quiz dialog
+// (Ctrl+Shift+S) and the full-game analysis (Ctrl+Y), as the user opens them after a
+// move on the board. (The save dialog's are seen from the database window.)
+TEST(DialogLabelsStartUp, TheSideAndDepthWordsBeginTheirLabelsWithACapital) {
+  RunProgramWithAnalysisDialogs([&](ZelkoApp& app) {
+    auto* window = dynamic_cast<GameWindow*>(app.GameWindow());
+    ASSERT_NE(window, nullptr);
+    app.Games()->settings.enginePlays = 0;
+    auto* board = dynamic_cast<BoardWindow2D*>(window->Board());
+    ASSERT_NE(board, nullptr);
+    DragMove(*board, ProgramPlay::Sq("e2"), ProgramPlay::Sq("e4"));
+    struct Case {
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+      std::vector<std::pair<ControlKind, int>> controls;
+      QStringList wanted;
+    };
+    const Case cases[] = {
+        {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, {{ControlKind::FixedText, 1}}, {"Depth"}},
+        {Qt::Key_Y,
+         Qt::ControlModifier,
+         {{ControlKind::RadioButton, 4}, {ControlKind::RadioButton, 5}, {ControlKind::RadioButton, 6}},
+         {"White", "Black", "Both sides"}},
+    };
+    for (const Case& c : cases) {
+      QStringList shown;
+      bool seen = false;
+      QTimer poll;
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<ResourceDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || seen) return;
+        seen = true;
+        for (const auto& [kind, id] : c.controls) {
+          QWidget* control = dialog->Control(kind, id);
+          QString text = control != nullptr ? control->property("text").toString() : QString("(none)");
+          shown << text.remove('&');
+        }
+        dialog->reject();
+      });
+      poll.start(10);
+      QTest::keyClick(window, c.key, c.modifiers);
+      EXPECT_TRUE(seen) << c.wanted.join(' ').toStdString();
+      EXPECT_EQ(shown, c.wanted);
+    }
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QImage>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "engines/chess_engine.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow/ui/panes.h"
+#include "gamewindow/ui/search_display_window.h"
 #include "support/test_fen.h"
 
 namespace zh::test {
@@ -78,6 +80,12 @@ TEST(TacticAlertStartUp, TheAlertShowsBelowTheBoardUntilTheUsersMove) {
     const GameMove& played = *p.game->Cursor().GetMove(1);
     EXPECT_EQ(SquareName(played.from) + SquareName(played.to), "d7d5");
     EXPECT_EQ(p.engine->Quiz.tactic, 1);
+    // The lines of the quiz's searches are numbered as the game goes on: its last
+    // search, of the refutation after 1...d5, begins with White's second move.
+    const std::vector<int> numbers = ShownMoveNumbers(*p.window->SearchDisplay());
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_EQ(numbers.front(), 2);
+    EXPECT_GE(*std::min_element(numbers.begin(), numbers.end()), 2);
     ASSERT_NE(below.Animation(), nullptr);
     EXPECT_TRUE(below.Animation()->isVisible());
     EXPECT_TRUE(below.rect().contains(below.Animation()->geometry()));

@@ -9,7 +9,9 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QTimer>
+#include <string_view>
 
+#include "core/info_box.h"
 #include "shell/message_ids.h"
 #include "widgets/dialogs.h"
 
@@ -81,6 +83,32 @@ TEST(QtServices, BoxNamedByMessageSymbolShowsTheMessage) {
   });
   EXPECT_TRUE(AskOkCancel("M_NO_SUCH_SYMBOL"));
   EXPECT_EQ(shown, "M_NO_SUCH_SYMBOL");
+}
+
+// Each kind of box carries its own icon: a job done as asked is told, not warned of.
+TEST(QtServices, EachBoxCarriesTheIconOfItsKind) {
+  QtServices qt;
+  struct Case {
+    void (*show)(std::string_view);
+    QMessageBox::Icon icon;
+  };
+  const Case cases[] = {
+      {[](std::string_view text) { zh::ErrorBox(text); }, QMessageBox::Critical},
+      {[](std::string_view text) { zh::WarningBox(text); }, QMessageBox::Warning},
+      {[](std::string_view text) { zh::InfoBox(text); }, QMessageBox::Information},
+  };
+  for (const Case& c : cases) {
+    QMessageBox::Icon shown = QMessageBox::NoIcon;
+    QString text;
+    DriveNextModal<QMessageBox>([&](QMessageBox& box) {
+      shown = box.icon();
+      text = box.text();
+      box.button(QMessageBox::Ok)->click();
+    });
+    c.show("8147 new positions.");
+    EXPECT_EQ(shown, c.icon);
+    EXPECT_EQ(text, "8147 new positions.");
+  }
 }
 
 TEST(QtServices, ListDialogAnswersTheChosenLine) {

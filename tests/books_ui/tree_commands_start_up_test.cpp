@@ -148,8 +148,10 @@ TEST(TreeCommandsStartUp, NewTreeIsTheEnginesBookAndImportedGamesAreCountedInIt)
     EXPECT_EQ(app.Tree()->length, kLength);
     EXPECT_FALSE(app.Tree()->ecoLength);
     const uint32_t added = tree.Files().Pages().PositionCount() - before;
-    EXPECT_EQ(services.CallsStartingWith("WarningBox"),
-              std::vector<std::string>{"WarningBox: " + std::to_string(added) + " new positions."});
+    // Done as asked: an information box, not a warning.
+    EXPECT_EQ(services.CallsStartingWith("InfoBox"),
+              std::vector<std::string>{"InfoBox: " + std::to_string(added) + " new positions."});
+    EXPECT_EQ(services.CallsStartingWith("WarningBox"), std::vector<std::string>{});
     EXPECT_EQ(services.CallsStartingWith("ErrorBox"), std::vector<std::string>{});
 
     int checked = 0;

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -399,6 +400,36 @@ TEST(ProgramDbWindowUser, ACopysRemarkShowsInTheLogAndTheKeysStayWithTheUser) {
   EXPECT_NE(protocol.str().find("no single legal move"), std::string::npos) << protocol.str();
 }
 
+// A copy of more than a hundred games counts them in the status text as it goes; when it
+// ends, the status text names the shown database again.
+TEST(ProgramDbWindowUser, AfterACopyTheStatusTextNamesTheDatabaseAgain) {
+  UserFixture f;
+  const fs::path many = f.config.folder / "many.pgn";
+  {
+    std::ofstream out(many);
+    for (int i = 1; i <= 130; ++i) out << "[White \"W" << i << "\"]\n[Black \"B\"]\n[Result \"*\"]\n\n1. e4 e5 *\n\n";
+  }
+  const fs::path fresh = f.config.folder / "fresh";
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.Frame()));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
+    f.services.fileDialogAnswers = {Chosen(fresh, 1, "*.TQH")};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    const std::string path = fresh.string() + ".tqh";
+    EXPECT_EQ(window.StatusLine().Text().toStdString(), path);
+
+    f.services.fileDialogAnswers = {Chosen(many, 2, "*.PGN")};
+    list->RunMenuItem(MenuGAMELIST::kCopyAll);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.GetDatabase()->GetCount(), 130);
+    EXPECT_EQ(window.StatusLine().Text().toStdString(), path);
+  });
+}
+
 // The rating work of the list's menu: a new list asks for its file with a save dialog
 // (cancelled: nothing is written), an update asks before it writes ratings into the
 // games, and a PGN file without a players' library is refused with a message.
@@ -521,6 +552,10 @@ TEST(ProgramDbWindowUser, RowKeysShowTheOverviewAndEditHeaderAndMedals) {
 
     for (const bool ok : {false, true}) {
       DriveNext<SaveDialog>([ok](SaveDialog& d) {
+        // The players' labels begin with a capital; the side words stay small for
+        // the sentences they also stand in.
+        EXPECT_EQ(d.ControlAs<QLabel>(ControlKind::FixedText, 5)->text().remove('&'), "White");
+        EXPECT_EQ(d.ControlAs<QLabel>(ControlKind::FixedText, 6)->text().remove('&'), "Black");
         auto* last = d.ControlAs<QLineEdit>(ControlKind::Edit, SaveDialog::kWhiteLast);
         EXPECT_EQ(last->text(), "Clark");
         last->setText("Carlsen");

@@ -133,7 +133,7 @@ TEST_F(BenchmarkTest, WarmUpsAreNotStoredAndEverySecondRunIs) {
       EXPECT_EQ(session->LastTimeText(), "1.6   (4395)");
     }
     if (i == 3) {
-      EXPECT_EQ(session->LastTimeText(), "0.1   (71022)");  // under 100 ms too
+      EXPECT_EQ(session->LastTimeText(), "0.099   (71022)");  // under 100 ms too
     }
     if (i == 5) {
       EXPECT_EQ(session->LastTimeText(), "1.7   (4261)");
@@ -215,7 +215,7 @@ TEST_F(BenchmarkTest, EachFigureFollowsFromTheRunsOfItsOwnSettings) {
   // their mean 83233, spread sqrt(((46875 - m)^2 + (175780 - m)^2 + (27043 - m)^2) / 3)
   // = 65940.
   play(true, {{150, "0.2   (46875)", "46875 +- 0", 1, "281 kN/s"},
-              {40, "0.0   (175780)", "111328 +- 64453", 2, "1054 kN/s"},
+              {40, "0.040   (175780)", "111328 +- 64453", 2, "1054 kN/s"},
               {260, "0.3   (27043)", "83233 +- 65940", 3, "162 kN/s"}});
   // 11,150 ms -> 631 and 11,000 ms -> 639; their mean 635, spread 4.
   play(false, {{11150, "11.2   (631)", "631 +- 0", 1, "448 kN/s"},
@@ -237,10 +237,12 @@ TEST(BenchmarkMarks, TimesAndMarks) {
     bool checked;
     const char* text;
   };
-  // Marks from the exact time: the constant over the tenths, rounded.
+  // Marks from the exact time: the constant over the tenths, rounded. Runs under a
+  // tenth of a second show their milliseconds, never "0.0".
   const Case cases[] = {
-      {0, true, "0.0   (0)"},          {1, true, "0.0   (7031200)"},   {40, true, "0.0   (175780)"},
-      {40, false, "0.0   (565000)"},   {99, true, "0.1   (71022)"},     {100, true, "0.1   (70312)"},
+      {0, true, "<0.001   (0)"},      {1, true, "0.001   (7031200)"}, {9, true, "0.009   (781244)"},
+      {10, true, "0.010   (703120)"}, {40, true, "0.040   (175780)"},  {40, false, "0.040   (565000)"},
+      {99, true, "0.099   (71022)"},  {100, true, "0.1   (70312)"},
       {1400, true, "1.4   (5022)"},    {1600, true, "1.6   (4395)"},    {1650, true, "1.7   (4261)"},
       {1950, true, "2.0   (3606)"},    {1699, false, "1.7   (13302)"},   {60000, false, "60.0   (377)"},
   };

@@ -37,6 +37,7 @@ bool RecordingServices::NextAnswer(std::deque<bool>& queue) {
 }
 
 void RecordingServices::ErrorBox(std::string_view text) { Record("ErrorBox: " + std::string(text)); }
+void RecordingServices::InfoBox(std::string_view text) { Record("InfoBox: " + std::string(text)); }
 void RecordingServices::WarningBox(std::string_view text) {
   Record("WarningBox: " + std::string(text));
 }

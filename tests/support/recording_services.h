@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "core/info_box.h"
 #include "core/services.h"
 
 namespace zh::test {
 
 class RecordingServices final : public MessageBoxService,
+                                public InfoBoxService,
                                 public ProgressService,
                                 public StatusService,
                                 public AppService,
@@ -54,6 +56,7 @@ class RecordingServices final : public MessageBoxService,
 
   void ErrorBox(std::string_view text) override;
   void WarningBox(std::string_view text) override;
+  void InfoBox(std::string_view text) override;
   bool AskOkCancel(std::string_view text) override;
   bool AskYesNo(std::string_view text) override;
   bool AskNumber(std::string_view text, int32_t& value, int32_t minimum, int32_t maximum) override;

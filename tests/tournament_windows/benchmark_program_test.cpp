@@ -15,6 +15,11 @@
 #include "engines/engine_instance.h"
 #include "engines/engine_table.h"
 #include "gamewindow/command_registry.h"
+#include "gamewindow/ui/centered_text.h"
+#include "gamewindow/ui/game_window.h"
+#include "gamewindow/ui/message_window.h"
+#include "gamewindow/ui/panes.h"
+#include "gamewindow/ui/search_display_window.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "tournament/ui/benchmark_dialog.h"
 #include "tournament/ui/tournament_commands.h"
@@ -71,9 +76,20 @@ TEST(BenchmarkProgram, QuickRunsOfTheRealModuleAreShownStoppedAndClosed) {
     });
     QTest::keyClick(p.window, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(p.Playing().moveListTutor);
+    // Afterwards the game's display: no line of the benchmark's positions in the search
+    // display, no word of its engine's unloading below the board.
+    SrchDisplWindow& display = *p.window->SearchDisplay();
+    EXPECT_EQ(display.Model().Texts().fixed, "");
+    EXPECT_EQ(display.LineList().Count(), 0);
+    EXPECT_EQ(display.ScrollList().Count(), 0);
+    EXPECT_EQ(display.Model().BoardLine().Count(), 0);
+    const std::string below = p.window->BelowBoard().Messages().Line().Text().toStdString();
+    EXPECT_EQ(below.find("nload"), std::string::npos) << below;
     EXPECT_EQ(title, "ZelkoMark (hash = " + QString::number(hash) + "kB)");
     EXPECT_FALSE(runningControls);
-    EXPECT_TRUE(Matches(lastRun, R"(\d+\.\d   \(\d+\))")) << lastRun.toStdString();
+    // Seconds with a tenth, or the milliseconds of a run under a tenth: never "0.0".
+    EXPECT_TRUE(Matches(lastRun, R"((\d+\.\d|0\.0\d\d|<0\.001)   \(\d+\))")) << lastRun.toStdString();
+    EXPECT_FALSE(lastRun.startsWith("0.0 ")) << lastRun.toStdString();
     EXPECT_TRUE(Matches(mean, R"(\d+ \+- \d+)")) << mean.toStdString();
     // Quick runs take a few milliseconds and still get a mark. Of two runs the mean
     // lies halfway between their marks, the spread half their distance: the last

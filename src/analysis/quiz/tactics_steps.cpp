@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/training/training_walks.h"
+#include "core/services.h"
 #include "shell/message_ids.h"
 #include "shell/playing_params.h"
 #include "core/rules/scored_movelist.h"
@@ -72,9 +73,9 @@ int16_t QuizDepth(int level, std::string_view engineName, int16_t current) {
 TacticsSteps::TacticsSteps(GameManager* game, PlayingParams* params, MultipleChoiceView* view)
     : game_(game), params_(params), view_(view != nullptr ? view : &nullView_) {}
 
-void TacticsSteps::Say(const std::string& line) {
-  if (game_ != nullptr) game_->ShowMessageLine(line);
-}
+// The steps' working notes go to the technical dump window, never to the message
+// line below the board: that line keeps what the coach and the game said to the user.
+void TacticsSteps::Say(const std::string& line) { DumpText(line); }
 
 // ---- the decision
 
@@ -320,7 +321,9 @@ bool TacticsSteps::BuildMultipleChoice(TacticsQuiz& quiz, Move& weak, Move& answ
   EvaluatedVariation lines;
   EngineProbe* probe = EngineProbe::Current();
   const Position d = game_ != nullptr ? game_->Cursor().GetPosition() : quiz.position;
-  if (probe != nullptr) probe->ProbePosition(d, 1, 6, lines);
+  // The probes number their lines as the game does.
+  auto number = [this](const Position& p) { return game_ != nullptr ? GameMoveNumberOf(game_->Cursor(), p) : 1; };
+  if (probe != nullptr) probe->ProbePosition(d, 1, 6, lines, number(d));
   if (lines.LineCount() > 0 && quiz.stopRequested == 0) {
     ScoredMoveList scored, chosen;
     ScoreMoves(d, scored);
@@ -334,7 +337,7 @@ bool TacticsSteps::BuildMultipleChoice(TacticsQuiz& quiz, Move& weak, Move& answ
         Say("Is it weak: " + x.ToLongText() + " ?");
         Position w = d;
         w.MakeMove(x);
-        probe->ProbePosition(w, 5, 1, lines);
+        probe->ProbePosition(w, 5, 1, lines, number(w));
         const EvalValue deep = lines.LineCount() > 0 ? lines.LineAt(0).value : EvalValue{kEvalNone, 0, 0};
         Say("Deeper eval= " + Num(deep.GetComparable()));
         const Move r = lines.LineCount() > 0 ? FirstMove(lines.LineAt(0).line) : Move{};
@@ -342,7 +345,7 @@ bool TacticsSteps::BuildMultipleChoice(TacticsQuiz& quiz, Move& weak, Move& answ
         const int trap = deep.GetComparableFor(!black) - shallow.GetComparableFor(!black);
         Say("TrapDiff=" + Num(trap));
         if (trap <= kTacticDiff) continue;
-        if (!probe->ProbePosition(w, 1, 2, lines) || lines.LineCount() < 2) continue;
+        if (!probe->ProbePosition(w, 1, 2, lines, number(w)) || lines.LineCount() < 2) continue;
         weak = x;
         answer = r;
         other1 = FirstMove(lines.LineAt(0).line);

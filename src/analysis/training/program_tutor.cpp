@@ -55,9 +55,7 @@ bool ProgramTutor::MainLine(Variation& line, EvalValue& value) {
 // the game's position with the other side to move (the threat a pass would allow).
 int ProgramTutor::MoveNumberOf(const Position& position) const {
   if (game_ == nullptr) return 1;
-  const GameCursor& cursor = game_->Cursor();
-  if (position.side != cursor.GetPosition().side) return ThreatMoveNumber(cursor);
-  return cursor.GetStartRecord().MoveNumberAt(cursor.Ply());
+  return GameMoveNumberOf(game_->Cursor(), position);
 }
 
 bool ProgramTutor::ReplyQuery(const Position& position, EvaluatedVariation& lines) {

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <climits>
 
+#include "shell/message_file.h"
 #include "shell/message_ids.h"
 #include "core/services.h"
 
@@ -31,8 +32,10 @@ QButtonGroup* JobDialog::AddRadios(QLayout* layout, std::initializer_list<std::p
                                    int checked) {
   auto* group = new QButtonGroup(this);
   int index = 0;
+  // Each button's text begins with a capital: the side words, "both sides", "time"
+  // and "depth" are written small for the sentences they also stand in.
   for (const auto& [id, text] : buttons) {
-    auto* radio = new QRadioButton(MenuText(GetMessageText(text)), this);
+    auto* radio = new QRadioButton(MenuText(GetMessageTextCapitalized(text)), this);
     group->addButton(radio, index);
     layout->addWidget(radio);
     Register(ControlKind::RadioButton, id, radio);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/quiz/quiz_options.h"
+#include "shell/message_file.h"
 #include "shell/message_ids.h"
 #include "core/services.h"
 
@@ -27,7 +28,8 @@ ModalTACTFIND::ModalTACTFIND(QWidget* parent, QuizOptionsModel& model)
   on_->setChecked(model_.IsOn());
   layout->addWidget(on_);
   Register(ControlKind::CheckBox, 1, on_);
-  auto* label = new QLabel(ToQString(GetMessageTextPlain(msg::M_SEARCH_DEPTH)), this);
+  // The depth's word begins the label with a capital.
+  auto* label = new QLabel(ToQString(GetMessageTextPlainCapitalized(msg::M_SEARCH_DEPTH)), this);
   layout->addWidget(label);
   Register(ControlKind::FixedText, 1, label);
   // A level outside the three leaves every button clear.

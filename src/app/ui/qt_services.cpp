@@ -156,6 +156,10 @@ void QtServices::WarningBox(std::string_view text) {
   QMessageBox::warning(frame_, QApplication::applicationDisplayName(), ToQt(BoxText(text)));
 }
 
+void QtServices::InfoBox(std::string_view text) {
+  QMessageBox::information(frame_, QApplication::applicationDisplayName(), ToQt(BoxText(text)));
+}
+
 void QtServices::EnterWait() {
   if (waitDepth_++ > 0) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -11,12 +11,14 @@
 #include <random>
 
 #include "shell/long_jobs.h"
+#include "core/info_box.h"
 #include "core/services.h"
 
 namespace zh {
 
 class QtServices final : public QObject,
                          public MessageBoxService,
+                         public InfoBoxService,
                          public AppService,
                          public TextService,
                          public ClockService,
@@ -57,6 +59,7 @@ class QtServices final : public QObject,
 
   void ErrorBox(std::string_view text) override;
   void WarningBox(std::string_view text) override;
+  void InfoBox(std::string_view text) override;
   bool AskOkCancel(std::string_view text) override { return OkCancelBox(text) == kOk; }
   bool AskYesNo(std::string_view text) override { return YesNoBox(text) == kYes; }
   // The small number dialog of the shell.

@@ -16,6 +16,7 @@
 #include "books/loaded_books.h"
 #include "books/tree/opening_tree.h"
 #include "books/tree/tree_book.h"
+#include "core/info_box.h"
 #include "core/services.h"
 #include "core/toolbox/system_helpers.h"
 #include "database/database.h"
@@ -275,7 +276,7 @@ void ImportGamesIntoTree(TreeCommandHost& host) {
   AddDatabaseToTree(*tree, InstalledTreeViews(), *database.get(), model.first, model.last, host.Settings());
   host.RefreshTree();
   const int64_t added = static_cast<int64_t>(PositionCount(*tree)) - before;
-  WarningBox(std::to_string(added) + " " + GetMessageText(msg::M_TREE_NEW_POSITIONS));
+  InfoBox(std::to_string(added) + " " + GetMessageText(msg::M_TREE_NEW_POSITIONS));
 }
 
 void LearnFromDatabase(TreeCommandHost& host) {

@@ -622,11 +622,18 @@ void DBWindow::CopySelectedGames() {
   SortedLONGArr numbers;
   for (const int32_t game : games) numbers.Append(game);
   Databases().CopyGamesTo(*GetDatabase(), &numbers);
+  ShowShownPath();
 }
 
 void DBWindow::CopyAllGames() {
   if (JobRunning() || !GetDatabase()) return;
   if (Databases().CopyGamesFrom(*GetDatabase()) == 0) RefreshIfShowing(GetDatabase()->BasePath());
+  ShowShownPath();
+}
+
+// A copy counts its games in the status text; afterwards it names the database again.
+void DBWindow::ShowShownPath() {
+  if (Database* database = GetDatabase()) ShowStatusText(PathOf(database));
 }
 
 // ---- series, print and training ----

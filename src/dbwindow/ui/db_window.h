@@ -214,6 +214,8 @@ class DBWindow : public TQWorkWindow, public DbListHost, public TextWindowHost {
   void ShowOpened(TQFileDatabase* database);
   void ReleaseList();
   void OpenCurrentDatabase();
+  // The status text names the shown database again.
+  void ShowShownPath();
   bool Guarded(DbCommand command);
   int32_t OnTouch(std::intptr_t);
 

@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "shell/message_file.h"
 #include "shell/message_ids.h"
 #include "app/ui/symbol_edit.h"
 #include "core/services.h"
@@ -92,8 +93,9 @@ void SaveDialog::BuildControls() {
   };
   // A label's '&' marks the key that reaches its field: the field is its buddy, else
   // the mark would show as text.
+  // The labels begin with a capital, the side words too ("white" in a sentence).
   auto addLabel = [&](int id, int message, int row) {
-    auto* label = new QLabel(Text(message), this);
+    auto* label = new QLabel(MenuText(GetMessageTextCapitalized(message)), this);
     Register(ControlKind::FixedText, id, label);
     names->addWidget(label, row, 0);
     return label;

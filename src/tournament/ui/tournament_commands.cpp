@@ -5,12 +5,14 @@
 #include "shell/playing_params.h"
 #include "shell/ui/app_shell.h"
 #include "shell/ui/window_factories.h"
+#include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/tournament/tournament_controller.h"
 #include "board/board_window.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/game_modes.h"
 #include "gamewindow/ui/game_window.h"
+#include "gamewindow/ui/search_display_window.h"
 #include "tournament/engine_tournament.h"
 #include "tournament/ui/benchmark_dialog.h"
 #include "tournament/ui/engine_tournament_dialog.h"
@@ -49,6 +51,8 @@ bool NextTournamentGame() {
   return true;
 }
 
+void ShowGameAfterBenchmark(GameWindow& window, EngineManager& engines);
+
 // The move-list tutor ends before the benchmark takes the engine.
 bool RunBenchmarkCommand() {
   AppShell* app = AppShell::Instance();
@@ -57,7 +61,20 @@ bool RunBenchmarkCommand() {
   GameWindow* window = Window();
   if (window && app->Playing() && app->Playing()->moveListTutor) window->Modes().ToggleMoveListTutor();
   QWidget* parent = app->CurrentWorkWindow();
-  return RunBenchmark(parent ? parent : QApplication::activeWindow(), *engines);
+  const bool ran = RunBenchmark(parent ? parent : QApplication::activeWindow(), *engines);
+  if (ran && window) ShowGameAfterBenchmark(*window, *engines);
+  return ran;
+}
+
+// The benchmark's searches and its loading and unloading of engines wrote into the
+// game window's search display and status line: the game's own state comes back, the
+// display idle over the game's position and the status line empty.
+void ShowGameAfterBenchmark(GameWindow& window, EngineManager& engines) {
+  if (SrchDisplWindow* search = window.SearchDisplay()) {
+    if (ChessEngine* engine = engines.Engine()) search->Reset(*engine);
+    search->ShowIdleLine();
+  }
+  window.ShowStatusText("");
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The tactics quiz over the table engine: the job fixture's engine manager and engine
 // object, a game manager whose message line is recorded, the quiz's steps installed
-// over it, and the evaluation watch.
+// over it, the steps' working notes (they go to the dump window, never to the message
+// line), and the evaluation watch.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,7 +62,7 @@ class QuizTest : public JobTest {
   // One engine move at level type 16 from `position` (the quiz game's position too):
   // the move chosen, "" when the engine reported none.
   std::string PlayQuizMove(const Position& position, int level) {
-    window.lines.clear();
+    ClearNotes();
     quizGame->NewGame(&position);
     ChessEngine& engine = Engine();
     engine.Params.SearchType = kLevelQuiz;
@@ -79,11 +81,24 @@ class QuizTest : public JobTest {
     return Uci(move);
   }
 
+  // The steps' working notes since the last ClearNotes, in order.
+  std::vector<std::string> Notes() const {
+    static const std::string dump = "Dump: ";
+    std::vector<std::string> notes;
+    for (size_t i = std::min(notesFrom_, services.calls.size()); i < services.calls.size(); ++i)
+      if (services.calls[i].rfind(dump, 0) == 0) notes.push_back(services.calls[i].substr(dump.size()));
+    return notes;
+  }
+  void ClearNotes() { notesFrom_ = services.calls.size(); }
+
   MessageLineWindow window;
   std::unique_ptr<GameManager> quizGame;
   std::unique_ptr<TacticsSteps> steps;
   EvalWatch watch;
   bool moved = false;
+
+ private:
+  size_t notesFrom_ = 0;
 };
 
 }  // namespace zh::test

@@ -88,12 +88,12 @@ TEST_F(QuizTest, TheDecisionPlaysTheBestOrTheWorstCandidate) {
     EXPECT_EQ(PlayQuizMove(kStart, c.level), c.played) << c.name;
     EXPECT_EQ(Engine().Quiz.tactic, c.tactic) << c.name;
     EXPECT_EQ(Engine().Quiz.active, 0) << c.name;
-    EXPECT_EQ(CountLines(window.lines, "Position too bad/good, allow no tactics"), c.tooBadOrGood ? 1 : 0) << c.name;
-    const bool refuted = CountLines(window.lines, "d2-d4 is WORST move") == 1;
+    EXPECT_EQ(CountLines(Notes(), "Position too bad/good, allow no tactics"), c.tooBadOrGood ? 1 : 0) << c.name;
+    const bool refuted = CountLines(Notes(), "d2-d4 is WORST move") == 1;
     const int diff = c.best - c.worst;
     EXPECT_EQ(refuted, diff > 150 && !c.tooBadOrGood) << c.name;
     if (refuted && c.gap <= 100) {
-      EXPECT_EQ(CountLines(window.lines, "d2-d4 .. refuted easily/reply forced"), 1) << c.name;
+      EXPECT_EQ(CountLines(Notes(), "d2-d4 .. refuted easily/reply forced"), 1) << c.name;
     }
     if (c.tactic == 1) {
       Move refutation;
@@ -128,7 +128,7 @@ TEST_F(QuizTest, TheCandidatesAreTheNearBestLinesButAtLeastFour) {
                                    << StartRow(c.values) << ReplyRow("d2d4", c.d4) << ReplyRow("g1f3", c.f3);
     const std::string played = PlayQuizMove(kStart, 0);
     EXPECT_EQ(played, c.played) << c.candidates;
-    EXPECT_EQ(CountLines(window.lines, "NLINES = " + std::to_string(c.candidates)), 1) << c.candidates;
+    EXPECT_EQ(CountLines(Notes(), "NLINES = " + std::to_string(c.candidates)), 1) << c.candidates;
     // The log: the multi-line search, one reply search a candidate, the refutation.
     const std::vector<std::string> log = SearchLog(path);
     ASSERT_EQ(static_cast<int>(log.size()), 1 + c.candidates + (played == "e2e4" ? 0 : 1)) << c.candidates;
@@ -165,7 +165,9 @@ TEST_F(QuizTest, TheMessageLinesOfADecisionMatchTheFixture) {
   std::vector<std::string> expected;
   for (std::string line; std::getline(in, line);) expected.push_back(line);
   ASSERT_FALSE(expected.empty());
-  EXPECT_EQ(window.lines, expected);
+  EXPECT_EQ(Notes(), expected);
+  // The notes stay off the message line below the board.
+  EXPECT_EQ(window.lines, std::vector<std::string>{});
 }
 
 TEST_F(QuizTest, PrepareSearchFillsTheDepthAndLinesOfTheLevel) {

@@ -188,13 +188,17 @@ TEST_F(MultipleChoiceTest, ATrapAbove150MakesTheQuestion) {
   for (const Case& c : cases) {
     std::ofstream(path + ".lines") << Table(c.deep, c.first, c.second);
     view.shown.clear();
+    ClearNotes();
     window.lines.clear();
     steps->AskMultipleChoice();
     EXPECT_EQ(view.shown, c.shown) << c.deep << c.first;
-    EXPECT_EQ(window.lines.front(), "MCQ...");
-    EXPECT_EQ(window.lines.back(), "...MCQ");
-    EXPECT_NE(std::find(window.lines.begin(), window.lines.end(), "TrapDiff=" + std::to_string(c.deep + 40)),
-              window.lines.end());
+    const std::vector<std::string> notes = Notes();
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.front(), "MCQ...");
+    EXPECT_EQ(notes.back(), "...MCQ");
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "TrapDiff=" + std::to_string(c.deep + 40)), notes.end());
+    // The user's message line below the board gets none of them.
+    EXPECT_EQ(window.lines, std::vector<std::string>{});
     EXPECT_EQ(Engine().Quiz.choiceRunning, 0);
     EXPECT_EQ(Engine().Params.SearchType, kLevelQuiz);
   }
@@ -206,7 +210,7 @@ TEST_F(MultipleChoiceTest, NothingIsAskedWhileTheEngineIsToMove) {
   quizGame->AssignEngineSide(0);
   steps->AskMultipleChoice();
   EXPECT_TRUE(view.shown.empty());
-  EXPECT_TRUE(window.lines.empty());
+  EXPECT_TRUE(Notes().empty());
   EXPECT_TRUE(SearchLog(path).empty());
   quizGame->AssignEngineSide(1);
   steps->AskMultipleChoice();
@@ -225,17 +229,18 @@ TEST_F(MultipleChoiceTest, AUserMoveStopsTheBuilder) {
     quizGame->NewGame(&position);
     quizGame->AssignEngineSide(1);
     std::filesystem::remove(path + ".log");
-    window.lines.clear();
+    ClearNotes();
     bool moved = false;
     size_t linesAtMove = 0;
     const auto pump = services.waitScript;
     services.waitScript = [&](int32_t ms) {
-      const bool weakMoveTried = std::any_of(window.lines.begin(), window.lines.end(), [](const std::string& line) {
+      const std::vector<std::string> sofar = Notes();
+      const bool weakMoveTried = std::any_of(sofar.begin(), sofar.end(), [](const std::string& line) {
         return line.rfind("Is it weak", 0) == 0;
       });
       if (!moved && probe.IsSearching() && (weakMoveTried || !duringWeakMove)) {
         moved = true;
-        linesAtMove = window.lines.size();
+        linesAtMove = sofar.size();
         quizGame->PlayMove(Coordinates("h2h3"));
       }
       pump(ms);
@@ -247,15 +252,17 @@ TEST_F(MultipleChoiceTest, AUserMoveStopsTheBuilder) {
     EXPECT_EQ(Engine().Quiz.choiceRunning, 0);
     EXPECT_EQ(Engine().Quiz.stopRequested, 1);
     // After the move no weak move is tried or judged.
-    for (size_t i = linesAtMove; i < window.lines.size(); ++i) {
-      EXPECT_NE(window.lines[i].rfind("Is it weak", 0), 0u) << window.lines[i];
-      EXPECT_NE(window.lines[i].rfind("TrapDiff", 0), 0u) << window.lines[i];
+    const std::vector<std::string> notes = Notes();
+    for (size_t i = linesAtMove; i < notes.size(); ++i) {
+      EXPECT_NE(notes[i].rfind("Is it weak", 0), 0u) << notes[i];
+      EXPECT_NE(notes[i].rfind("TrapDiff", 0), 0u) << notes[i];
     }
-    EXPECT_EQ(window.lines.back().rfind("End multiple choice: ", 0), 0u);
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.back().rfind("End multiple choice: ", 0), 0u);
     EXPECT_TRUE(weak.IsNull());
     EXPECT_TRUE(WaitFor([&] { return Engine().PostCount == 0; }));
     // One search for the builder's lines and one for each weak move tried.
-    const auto tried = std::count_if(window.lines.begin(), window.lines.end(),
+    const auto tried = std::count_if(notes.begin(), notes.end(),
                                      [](const std::string& line) { return line.rfind("Is it weak", 0) == 0; });
     if (duringWeakMove) {
       EXPECT_EQ(tried, 1);

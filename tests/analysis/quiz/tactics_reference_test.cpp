@@ -125,7 +125,7 @@ TEST_F(TacticsReferenceTest, TacticsLoseByStockfishAndTheirRefutationsAreItsBest
       const std::string context = std::string(fen) + " after " + game + played;
       game += played + " ";
       // A refutation is recorded whenever the refutation search found one, tactic or not.
-      if (Contains(window.lines, Engine().Quiz.worstMove.ToLongText() + " .. allows tactics")) {
+      if (Contains(Notes(), Engine().Quiz.worstMove.ToLongText() + " .. allows tactics")) {
         ++refutations;
         const Position afterWorst = PositionAfter(before, Uci(Engine().Quiz.worstMove));
         EXPECT_TRUE(Contains(referee.Moves(afterWorst), Uci(Engine().Quiz.refutation))) << context;

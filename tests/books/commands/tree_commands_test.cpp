@@ -382,10 +382,11 @@ TEST_F(TreeCommandsTest, ImportStoresTheKeysAndReleasesTheDatabaseInEveryCase) {
   EXPECT_FALSE(host_.settings.ecoLength);
   EXPECT_EQ(host_.settings.length, 3);
   EXPECT_EQ(host_.databases.Find(pgn), nullptr);
-  EXPECT_EQ(services_.CallsStartingWith("WarningBox"),
-            std::vector<std::string>{"WarningBox: " +
-                                     std::to_string(tree.Files().Pages().PositionCount() - before) +
+  // Done as asked: an information box, not a warning.
+  EXPECT_EQ(services_.CallsStartingWith("InfoBox"),
+            std::vector<std::string>{"InfoBox: " + std::to_string(tree.Files().Pages().PositionCount() - before) +
                                      " new positions."});
+  EXPECT_EQ(services_.CallsStartingWith("WarningBox"), std::vector<std::string>{});
   EXPECT_EQ(host_.suspends, 2);
   EXPECT_EQ(host_.resumes, 2);
 }
