@@ -163,8 +163,8 @@ std::vector<std::string> QuizNotesSaid(GameWindow& window) {
 
 // From the program's start-up, the table engine playing black at the quiz's level:
 // after 1.e4 e5 2.Nf3 Nc6 the user might play 3.Nd4, which loses the knight to Nxd4.
-// The question's searches number their lines from the game's third move, and the
-// quiz's working notes never reach the message line below the board.
+// The question's searches number their lines from the game's third move; the quiz's
+// working notes reach the message line only once the user is to move.
 TEST(MultipleChoiceStartUp, AfterTheEnginesMoveTheQuestionAsksForTheRefutation) {
   ProgramWithCoach program(std::string(ZH_TABLE_FOLDER) + "/TableA.eng");
   std::ofstream(program.engine.string() + ".lines")
@@ -260,7 +260,11 @@ TEST(MultipleChoiceStartUp, AfterTheEnginesMoveTheQuestionAsksForTheRefutation) 
     ASSERT_FALSE(numbers.empty());
     EXPECT_EQ(numbers.front(), 3) << shownText;
     EXPECT_GE(*std::min_element(numbers.begin(), numbers.end()), 3);
-    EXPECT_EQ(QuizNotesSaid(*p.window), std::vector<std::string>{});
+    // The question's working notes are on the message line, its closing note among them.
+    const std::vector<std::string> notes = QuizNotesSaid(*p.window);
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const std::string& line) {
+      return line.size() >= 6 && line.compare(line.size() - 6, 6, "...MCQ") == 0;
+    })) << notes.size();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   });
   SetTacticsQuizView(nullptr);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "analysis/training/training_walks.h"
-#include "core/services.h"
 #include "shell/message_ids.h"
 #include "shell/playing_params.h"
 #include "core/rules/scored_movelist.h"
@@ -73,9 +72,9 @@ int16_t QuizDepth(int level, std::string_view engineName, int16_t current) {
 TacticsSteps::TacticsSteps(GameManager* game, PlayingParams* params, MultipleChoiceView* view)
     : game_(game), params_(params), view_(view != nullptr ? view : &nullView_) {}
 
-// The steps' working notes go to the technical dump window, never to the message
-// line below the board: that line keeps what the coach and the game said to the user.
-void TacticsSteps::Say(const std::string& line) { DumpText(line); }
+void TacticsSteps::Say(const std::string& line) {
+  if (game_ != nullptr) game_->ShowMessageLine(line);
+}
 
 // ---- the decision
 

@@ -41,7 +41,7 @@ class TacticsSteps final : public QuizSteps {
   static constexpr int kQuestionTime = 300, kQuestionPoints = 10;
   static constexpr int kGoodSymbol = 1, kMistakeSymbol = 2;
 
-  // `game` gives the position and the user's turn; `params` (when
+  // `game` gives the position, the message line and the user's turn; `params` (when
   // given) the alert switch and the level of every decision.
   TacticsSteps(GameManager* game, PlayingParams* params, MultipleChoiceView* view = nullptr);
 
@@ -71,7 +71,7 @@ class TacticsSteps final : public QuizSteps {
   bool StartQuizSearch(TacticsQuiz& quiz, const Position& position);
   // The decision ends with the engine's own move.
   void EndWithOwnMove(TacticsQuiz& quiz);
-  // A working note of the steps, for the dump window.
+  // A working note of the steps, on the message line below the board.
   void Say(const std::string& line);
 
   GameManager* game_;

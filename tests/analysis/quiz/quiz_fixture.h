@@ -1,12 +1,11 @@
 // The tactics quiz over the table engine: the job fixture's engine manager and engine
 // object, a game manager whose message line is recorded, the quiz's steps installed
-// over it, the steps' working notes (they go to the dump window, never to the message
-// line), and the evaluation watch.
+// over it, the steps' working notes (the recorded message lines), and the evaluation
+// watch.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -81,24 +80,15 @@ class QuizTest : public JobTest {
     return Uci(move);
   }
 
-  // The steps' working notes since the last ClearNotes, in order.
-  std::vector<std::string> Notes() const {
-    static const std::string dump = "Dump: ";
-    std::vector<std::string> notes;
-    for (size_t i = std::min(notesFrom_, services.calls.size()); i < services.calls.size(); ++i)
-      if (services.calls[i].rfind(dump, 0) == 0) notes.push_back(services.calls[i].substr(dump.size()));
-    return notes;
-  }
-  void ClearNotes() { notesFrom_ = services.calls.size(); }
+  // The steps' working notes on the message line since the last ClearNotes, in order.
+  std::vector<std::string> Notes() const { return window.lines; }
+  void ClearNotes() { window.lines.clear(); }
 
   MessageLineWindow window;
   std::unique_ptr<GameManager> quizGame;
   std::unique_ptr<TacticsSteps> steps;
   EvalWatch watch;
   bool moved = false;
-
- private:
-  size_t notesFrom_ = 0;
 };
 
 }  // namespace zh::test

@@ -166,8 +166,6 @@ TEST_F(QuizTest, TheMessageLinesOfADecisionMatchTheFixture) {
   for (std::string line; std::getline(in, line);) expected.push_back(line);
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(Notes(), expected);
-  // The notes stay off the message line below the board.
-  EXPECT_EQ(window.lines, std::vector<std::string>{});
 }
 
 TEST_F(QuizTest, PrepareSearchFillsTheDepthAndLinesOfTheLevel) {

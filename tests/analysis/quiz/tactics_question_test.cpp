@@ -189,7 +189,6 @@ TEST_F(MultipleChoiceTest, ATrapAbove150MakesTheQuestion) {
     std::ofstream(path + ".lines") << Table(c.deep, c.first, c.second);
     view.shown.clear();
     ClearNotes();
-    window.lines.clear();
     steps->AskMultipleChoice();
     EXPECT_EQ(view.shown, c.shown) << c.deep << c.first;
     const std::vector<std::string> notes = Notes();
@@ -197,8 +196,6 @@ TEST_F(MultipleChoiceTest, ATrapAbove150MakesTheQuestion) {
     EXPECT_EQ(notes.front(), "MCQ...");
     EXPECT_EQ(notes.back(), "...MCQ");
     EXPECT_NE(std::find(notes.begin(), notes.end(), "TrapDiff=" + std::to_string(c.deep + 40)), notes.end());
-    // The user's message line below the board gets none of them.
-    EXPECT_EQ(window.lines, std::vector<std::string>{});
     EXPECT_EQ(Engine().Quiz.choiceRunning, 0);
     EXPECT_EQ(Engine().Params.SearchType, kLevelQuiz);
   }
