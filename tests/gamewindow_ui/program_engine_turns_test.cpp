@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/ui/options_dialog.h"
+#include "engines/ui/computer_options_dialog.h"
 #include "shell/message_ids.h"
 #include "database/game/game_cursor.h"
 #include "database/notation_layout.h"
@@ -147,29 +148,43 @@ TEST(ProgramEngineTurns, TheOptionsDialogLeavesTheRunningClocksAlone) {
     ASSERT_LT(white, 6000);
     ASSERT_GT(black, 0);
 
-    bool shown = false;
-    std::function<void()> accept = [&] {
-      if (auto* dialog = qobject_cast<ModalDialogOPTIONS*>(QApplication::activeModalWidget())) {
-        shown = true;
-        // Moves read aloud and music, with no audio device here.
-        for (int box : {7, 3, 9})
-          if (auto* b = dialog->ControlAs<QCheckBox>(ControlKind::CheckBox, box); b && b->isEnabled()) b->setChecked(true);
-        dialog->accept();
-        return;
-      }
+    // Ctrl+O, then the engine menu's Options... (command 40), each ended with OK.
+    for (const bool general : {true, false}) {
+      SCOPED_TRACE(general ? "general options" : "engine options");
+      bool shown = false;
+      std::function<void()> accept = [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<ModalDialogOPTIONS*>(modal)) {
+          shown = true;
+          // Moves read aloud and music, with no audio device here.
+          for (int box : {7, 3, 9})
+            if (auto* b = dialog->ControlAs<QCheckBox>(ControlKind::CheckBox, box); b && b->isEnabled())
+              b->setChecked(true);
+          dialog->accept();
+          return;
+        }
+        if (auto* dialog = qobject_cast<ModalDialogCOMP_OPT*>(modal)) {
+          shown = true;
+          dialog->accept();
+          return;
+        }
+        QTimer::singleShot(0, accept);
+      };
       QTimer::singleShot(0, accept);
-    };
-    QTimer::singleShot(0, accept);
-    p.Key(Qt::Key_O, Qt::ControlModifier);
-    ASSERT_TRUE(shown);
-    engines.OnClockTick();
-    EXPECT_FALSE(engines.IsCountUp());
-    EXPECT_FALSE(engines.IsPaused());
-    EXPECT_TRUE(clock->IsRemainingMode());
-    // The dialog took a moment of the user's time, no more.
-    EXPECT_LE(clock->WhiteTime(), white);
-    EXPECT_GT(clock->WhiteTime(), white - 500);
-    EXPECT_EQ(clock->BlackTime(), black);
+      if (general)
+        p.Key(Qt::Key_O, Qt::ControlModifier);
+      else
+        p.window->OnMenuCommand(40);
+      ASSERT_TRUE(shown);
+      engines.OnClockTick();
+      EXPECT_FALSE(engines.IsCountUp());
+      EXPECT_FALSE(engines.IsPaused());
+      EXPECT_TRUE(clock->IsRemainingMode());
+      // The dialog took a moment of the user's time, no more.
+      EXPECT_LE(clock->WhiteTime(), white);
+      EXPECT_GT(clock->WhiteTime(), white - 500);
+      EXPECT_EQ(clock->BlackTime(), black);
+    }
   });
 }
 
