@@ -796,6 +796,45 @@ TEST_F(ProgramJobsOverrun, TheStopKeyAsksAndAYesStopsATestSetRun) {
   SetTestSetFactories(nullptr, nullptr);
 }
 
+// A game loaded from a database while the engine plays, as it does after a new game:
+// while the full-game analysis walks it, no clock runs, the engine searches the job's
+// positions only (never the game's start, which the walk does not examine), and the
+// board does not stay at the game's start.
+TEST_F(ProgramJobsOverrun, ALoadedGameIsWalkedWithTheClocksStoppedAwayFromTheStart) {
+  const std::string base = play.config.folder / "Loaded";
+  {
+    TqgDatabase database(base, true);
+    TQGame game;
+    GameCursor cursor(&game);
+    Enter(cursor, "a2a3 a7a6 h2h3 h7h6 b2b3");
+    ASSERT_EQ(database.AsFileDatabase()->AppendGame(game), 0);
+  }
+  play.Run([&] {
+    play.game->NewGame();
+    ASSERT_TRUE(play.Playing().enginePlays);
+    TqgDatabase database(base, false);
+    ASSERT_EQ(play.game->LoadGame(&database, 1, 0, true), 0);
+    EngineManager& engines = *EngineManager::Current();
+    int ticks = 0, running = 0, atStart = 0;
+    Analyse(
+        1,
+        [&] {
+          ++ticks;
+          running += !engines.IsPaused();
+          // The walk never stands at the game's start; the board must not stay there.
+          atStart += play.game->Cursor().Ply() > 0 && !play.board->board.DiffersFrom(Position().board);
+        },
+        300000);
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(running, 0) << "ticks with a running clock, of " << ticks;
+    EXPECT_EQ(atStart, 0) << "ticks with the board at the game's start, of " << ticks;
+    const std::vector<std::string> searches = Searches();
+    EXPECT_GE(searches.size(), 3u);
+    for (const std::string& search : searches)
+      EXPECT_FALSE(search.starts_with("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR")) << search;
+  });
+}
+
 // The middle of the notation's first move entry, in the rows' coordinates.
 std::optional<QPoint> FirstMovePoint(NotationWindow& w) {
   const auto& lines = w.Layout().Lines();

@@ -3,13 +3,21 @@
 // depth of their evaluation.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QTimer>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/ui/options_dialog.h"
+#include "engines/ui/computer_options_dialog.h"
 #include "shell/message_ids.h"
 #include "database/game/game_cursor.h"
 #include "database/notation_layout.h"
 #include "database/pgn/pgn_writer.h"
+#include "engines/time_control.h"
+#include "gamewindow/clock_model.h"
 #include "gamewindow/ui/notation_window.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow_ui/program_play_support.h"
@@ -79,6 +87,104 @@ TEST(ProgramEngineTurns, EngineEvaluationsKeepTheirDepth) {
       ++evals;
     }
     EXPECT_EQ(evals, 2u) << pgn;
+  });
+}
+
+// Ctrl+Left while the engine thinks on the user's time takes the engine's move back and
+// ends that search: it comes to its end at the engine, and its lines no longer reach
+// the display.
+TEST(ProgramEngineTurns, ATakeBackEndsTheSearchOnTheUsersTime) {
+  ProgramPlay p;
+  p.Run([&] {
+    SearchParams deep = kEndlessLevel;
+    deep.PermBrain = 1;
+    p.engine->SetSearchParams(deep);
+    p.engine->GameParams = deep;
+    p.Drag("e2", "e4");
+    ASSERT_TRUE(p.Wait([&] { return p.engine->Searching && !p.engine->AwaitingStart; }));
+    // Space, once the engine has a move: it plays it, then thinks on the user's time at
+    // the level's depth.
+    ASSERT_TRUE(p.Wait([&] {
+      if (p.game->Cursor().Ply() == 1) p.Key(Qt::Key_Space);
+      return p.game->Cursor().Ply() == 2;
+    }));
+    ASSERT_TRUE(p.Wait([&] {
+      return p.game->Cursor().Ply() == 2 && p.engine->Searching && !p.engine->AwaitingStart &&
+             (p.engine->ExpectedSearch || p.engine->Pondering);
+    }, std::chrono::seconds(20)));
+    p.Key(Qt::Key_Left, Qt::ControlModifier);
+    ASSERT_EQ(p.game->Cursor().Ply(), 1);
+    EXPECT_TRUE(p.Wait([&] { return p.engine->PostCount == 0; }, std::chrono::seconds(20)));
+    auto shown = [&] {
+      const SearchDisplayTexts& t = p.window->SearchDisplay()->Model().Texts();
+      return t.currentMove + "|" + t.depth + "|" + t.evaluation + "|" + t.node + "|" + t.fixed;
+    };
+    const std::string before = shown();
+    for (int i = 0; i < 50; ++i) p.Step();
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(p.game->Cursor().Ply(), 1);
+  });
+}
+
+// The general options (Ctrl+O) and OK on the user's turn in a game of a minute and a
+// second a move: both clocks go on as they were, the user's counting down.
+TEST(ProgramEngineTurns, TheOptionsDialogLeavesTheRunningClocksAlone) {
+  ProgramPlay p;
+  p.Run([&] {
+    p.Drag("e2", "e4");
+    ASSERT_TRUE(p.WaitForPly(2));
+    EngineManager& engines = *EngineManager::Current();
+    const TimePeriod blitz[2] = {{6000, 100, 1000, 3}, {}};
+    ASSERT_TRUE(p.engine->SetTimeControl(blitz, kBlitzControl));
+    ChessClock* clock = CurrentChessClock();
+    ASSERT_NE(clock, nullptr);
+    p.services.ticks += 3000;
+    engines.OnClockTick();
+    ASSERT_FALSE(engines.IsCountUp());
+    ASSERT_FALSE(engines.IsPaused());
+    ASSERT_TRUE(clock->IsRemainingMode());
+    const int32_t white = clock->WhiteTime(), black = clock->BlackTime();
+    ASSERT_GT(white, 0);
+    ASSERT_LT(white, 6000);
+    ASSERT_GT(black, 0);
+
+    // Ctrl+O, then the engine menu's Options... (command 40), each ended with OK.
+    for (const bool general : {true, false}) {
+      SCOPED_TRACE(general ? "general options" : "engine options");
+      bool shown = false;
+      std::function<void()> accept = [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<ModalDialogOPTIONS*>(modal)) {
+          shown = true;
+          // Moves read aloud and music, with no audio device here.
+          for (int box : {7, 3, 9})
+            if (auto* b = dialog->ControlAs<QCheckBox>(ControlKind::CheckBox, box); b && b->isEnabled())
+              b->setChecked(true);
+          dialog->accept();
+          return;
+        }
+        if (auto* dialog = qobject_cast<ModalDialogCOMP_OPT*>(modal)) {
+          shown = true;
+          dialog->accept();
+          return;
+        }
+        QTimer::singleShot(0, accept);
+      };
+      QTimer::singleShot(0, accept);
+      if (general)
+        p.Key(Qt::Key_O, Qt::ControlModifier);
+      else
+        p.window->OnMenuCommand(40);
+      ASSERT_TRUE(shown);
+      engines.OnClockTick();
+      EXPECT_FALSE(engines.IsCountUp());
+      EXPECT_FALSE(engines.IsPaused());
+      EXPECT_TRUE(clock->IsRemainingMode());
+      // The dialog took a moment of the user's time, no more.
+      EXPECT_LE(clock->WhiteTime(), white);
+      EXPECT_GT(clock->WhiteTime(), white - 500);
+      EXPECT_EQ(clock->BlackTime(), black);
+    }
   });
 }
 

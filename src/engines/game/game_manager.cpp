@@ -526,9 +526,11 @@ void GameManager::RestartAnalysis() {
   // stops its own search when the position changes.
   if (settings.moveListTutor && moveTutor_ && !settings.enginePlays && !settings.analysisMode) return;
   // A query's search answers the query first; the engine's search for its move in the
-  // game is not cancelled by a look at the notation (nothing would start it again).
+  // game is not cancelled by a look at the notation (nothing would start it again). A
+  // search on the user's time is no such search: after a take-back it searches a
+  // position that is no longer on the board.
   if (Engine().IsQueryRunning()) return;
-  if (!settings.analysisMode && IsEngineToMove() && Engine().IsSearching()) return;
+  if (!settings.analysisMode && IsEngineToMove() && Engine().IsSearching() && !Engine().IsOnOpponentsTime()) return;
   Window().SetSearchDisplayStyle(false);
   if (settings.analysisMode && Window().IsSearchDisplayVisible())
     Engine().StartEngineMove(*cursor_);

@@ -251,6 +251,8 @@ class GameEngineControl {
   // the client link bound to the game manager's engine move again.
   virtual bool IsSearching() const { return false; }
   virtual bool IsBlocked() const { return false; }
+  // The search runs on the opponent's time: for the reply it expects, or on that reply.
+  virtual bool IsOnOpponentsTime() const { return false; }
   virtual bool HasBestMove() const { return false; }
   virtual void StopSearch() {}
   virtual void SearchPosition(const Position& position) { (void)position; }

@@ -138,6 +138,11 @@ bool ManagerEngineControl::IsBlocked() const {
   return engine != nullptr && (engine->Pondering || engine->Cancelled || engine->AwaitingStart || engine->Verifying);
 }
 
+bool ManagerEngineControl::IsOnOpponentsTime() const {
+  const ChessEngine* engine = manager_.Engine();
+  return engine != nullptr && (engine->Pondering || engine->ExpectedSearch);
+}
+
 // The engine object is inside its search start: input waits until it has posted.
 bool ManagerEngineControl::IsInputLocked() const { return IsStartingSearch(); }
 

@@ -52,6 +52,7 @@ class ManagerEngineControl final : public GameEngineControl {
   // Turns and queries.
   bool IsSearching() const override;
   bool IsBlocked() const override;
+  bool IsOnOpponentsTime() const override;
   bool IsInputLocked() const override;
   bool IsSelfDriven() const override;
   bool HasBestMove() const override;
