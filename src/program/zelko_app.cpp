@@ -5,10 +5,12 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QPrinter>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -53,6 +55,8 @@
 #include "widgets/help_viewer.h"
 #include "app/ui/logon_dialog.h"
 #include "app/ui/message_log.h"
+#include "app/ui/print_commands.h"
+#include "app/ui/print_device_qt.h"
 #include "app/ui/sys_info_dialog.h"
 #include "widgets/bitmap_manager.h"
 #include "board/d3/shading.h"
@@ -666,7 +670,12 @@ void ZelkoApp::CreateSystem() {
       context.coach = programCoach_.get();
       return std::make_unique<EngineTournament>(path, context);
     });
-  Place("PrintLayout");
+  // One printing service for every window, with the printing sets of the board display.
+  Create("PrintLayout", print_, [this]() -> std::unique_ptr<PrintService> {
+    if (!appParams_) return nullptr;
+    return std::make_unique<PrintService>(*appParams_, pieceSets_ ? PrintingPieceSets(*pieceSets_)
+                                                                  : std::array<SharedPieceSet, 4>{});
+  });
 }
 
 void ZelkoApp::InstallRatedGames() {
@@ -957,7 +966,7 @@ void ZelkoApp::DeleteServices() {
     CurrentServices().progress = previousProgress_;
     feedback_.reset();
   }
-  Unplace("PrintLayout");
+  Delete("PrintLayout", print_);
   if (messageLog_) messageLog_->CloseAll();
   Delete("MessageLog", messageLog_);
   Delete("Tutor", tutor_);
