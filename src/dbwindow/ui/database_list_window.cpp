@@ -59,9 +59,10 @@ QString Installed(const QStringList& names, const QString& name) {
 // and italic variants can still be made from it. A cut that those do not pick (a
 // narrow one) is named.
 QFont StyledFont(const QString& family, const QString& style) {
+  const QFont named = QFontDatabase::font(family, style, 12);
   QFont font(family);
-  font.setWeight(static_cast<QFont::Weight>(QFontDatabase::weight(family, style)));
-  font.setItalic(QFontDatabase::italic(family, style));
+  font.setWeight(named.weight());
+  font.setStyle(named.style());  // italic or oblique
   if (QFontInfo(font).styleName().compare(style, Qt::CaseInsensitive) != 0) font.setStyleName(style);
   return font;
 }
