@@ -105,6 +105,7 @@ std::unique_ptr<WorkWindowFrame> MakeGameWindow(AppShell& app, QWidget* frame) {
   links.showDatabase = [&app] { app.ShowDBWindow(); };
   links.devices = [&app] { return app.Devices(); };
   links.texts = app.Texts();
+  links.print = app.Printing();
   links.tutorEnabled = [&app](bool on) {
     if (ProgramTutor* tutor = app.Tutor()) tutor->Tutor().enabled = on;
   };

@@ -5,11 +5,13 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
+#include <QPrinter>
 #include <QRect>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -55,6 +57,8 @@
 #include "widgets/help_viewer.h"
 #include "app/ui/logon_dialog.h"
 #include "app/ui/message_log.h"
+#include "app/ui/print_commands.h"
+#include "app/ui/print_device_qt.h"
 #include "app/ui/sys_info_dialog.h"
 #include "widgets/bitmap_manager.h"
 #include "board/d3/shading.h"
@@ -670,7 +674,12 @@ void ZelkoApp::CreateSystem() {
       context.coach = programCoach_.get();
       return std::make_unique<EngineTournament>(path, context);
     });
-  Place("PrintLayout");
+  // One printing service for every window, with the printing sets of the board display.
+  Create("PrintLayout", print_, [this]() -> std::unique_ptr<PrintService> {
+    if (!appParams_) return nullptr;
+    return std::make_unique<PrintService>(*appParams_, pieceSets_ ? PrintingPieceSets(*pieceSets_)
+                                                                  : std::array<SharedPieceSet, 4>{});
+  });
 }
 
 void ZelkoApp::InstallRatedGames() {
@@ -961,7 +970,7 @@ void ZelkoApp::DeleteServices() {
     CurrentServices().progress = previousProgress_;
     feedback_.reset();
   }
-  Unplace("PrintLayout");
+  Delete("PrintLayout", print_);
   if (messageLog_) messageLog_->CloseAll();
   Delete("MessageLog", messageLog_);
   Delete("Tutor", tutor_);

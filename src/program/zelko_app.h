@@ -79,6 +79,7 @@ class MessageBoxService;
 class MessageLog;
 class BitmapManager;
 class PieceSets;
+class PrintService;
 class FeedbackService;
 class ProgressService;
 
@@ -220,6 +221,7 @@ class ZelkoApp final : public FrameOwner, public StatusService, public AppShell 
   DeviceManager* Devices() override { return devices_.get(); }
   ShellTexts* Texts() override { return texts_.get(); }
   ProgramTutor* Tutor() override { return tutor_.get(); }
+  PrintService* Printing() override { return print_.get(); }
   // The 3D view settings that every 3D board shares.
   D3SettingsRecord* D3Settings() { return d3Settings_.get(); }
   int ColourCount() const override { return colourCount_; }
@@ -312,6 +314,7 @@ class ZelkoApp final : public FrameOwner, public StatusService, public AppShell 
   std::unique_ptr<MessageLog> messageLog_;
   std::unique_ptr<BitmapManager> bitmaps_;
   std::unique_ptr<PieceSets> pieceSets_;
+  std::unique_ptr<PrintService> print_;
   std::unique_ptr<FeedbackService> feedback_;
 
   std::unique_ptr<RandomGeneratorService> random_;

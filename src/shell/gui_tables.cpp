@@ -1,5 +1,6 @@
 #include "shell/gui_tables.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 
@@ -83,6 +84,10 @@ FontFamily FamilyOfFace(std::string_view storedFace) {
   for (const FaceRule& r : kFaces)
     if (SameIgnoringCase(storedFace, r.face)) return r.family;
   return FontFamily::Sans;
+}
+
+bool IsProgramFace(std::string_view storedFace) {
+  return std::any_of(kFaces.begin(), kFaces.end(), [&](const FaceRule& r) { return SameIgnoringCase(storedFace, r.face); });
 }
 
 std::string_view DisplayFace(std::string_view storedFace) {

@@ -23,6 +23,8 @@ ColorRecord ResolveColor(const ColorRecord& record);
 // Font faces: the stored face name stays; display uses one of the DejaVu families.
 enum class FontFamily { Sans, SansMono, Serif };
 FontFamily FamilyOfFace(std::string_view storedFace);
+// One of the program's own stored face names, which always display in their family.
+bool IsProgramFace(std::string_view storedFace);
 std::string_view DisplayFace(std::string_view storedFace);
 
 }  // namespace zh

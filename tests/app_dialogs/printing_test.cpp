@@ -289,6 +289,10 @@ TEST_F(PrintingTest, LayoutFontReachesThePrintLayoutAndPrintOptionsStore) {
   EXPECT_TRUE(RunLayoutCommand(nullptr, app, service));
   EXPECT_EQ(service.Layout().Font().height, 24);
   EXPECT_GT(service.Layout().lineHeight, before);
+  // A notation font changed elsewhere (the notation's own font menu) reaches the next job.
+  app.fontNota.height = 18;
+  EXPECT_EQ(PrintGameCommand(service, GameCursor(&game)), 0);
+  EXPECT_EQ(service.Layout().Font().height, 18);
 
   QTimer::singleShot(0, [] {
     auto* d = qobject_cast<ModalDialogPRINT_OPTIONS*>(QApplication::activeModalWidget());

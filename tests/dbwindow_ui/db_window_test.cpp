@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFont>
+#include <QFontInfo>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,8 @@
 #include "database/database_manager.h"
 #include "database/game/game_item.h"
 #include "database/headerset/tqg_database.h"
+#include "app_ui/qt_app.h"
+#include "dbwindow/ui/database_list_window.h"
 #include "dbwindow/ui/db_window.h"
 #include "dbwindow/ui/games_list_window.h"
 #include "text/ui/modeless_text_window.h"
@@ -481,6 +485,38 @@ TEST_F(DbWindowTest, EpdImportAddsTheFilesPositions) {
   EXPECT_EQ(services.CallsStartingWith("ErrorBox: ").size(), 1u);
   EXPECT_NE(services.CallsStartingWith("ErrorBox: ").at(0).find(folder.string()), std::string::npos);
   EXPECT_EQ(window->GetDatabase()->GetCount(), 56);
+}
+
+// A list font's face name as the settings keep it: the program's own faces show in
+// their DejaVu family, an installed family as itself, words at the end that name one
+// of its styles give that style, anything else the program's sans face; what the
+// dialog chose is kept with its style, the plain style as the family alone.
+TEST(ListFontSettings, FaceNamesCarryTheirStyle) {
+  TestApp();
+  const struct {
+    const char* stored;
+    const char* family;
+    bool bold, italic;
+    const char* kept;
+  } cases[] = {
+      {"DejaVu Sans Bold", "DejaVu Sans", true, false, "DejaVu Sans Bold"},
+      {"dejavu serif bold italic", "DejaVu Serif", true, true, "DejaVu Serif Bold Italic"},
+      {"DejaVu Sans Mono Oblique", "DejaVu Sans Mono", false, true, "DejaVu Sans Mono Oblique"},
+      {"DejaVu Serif", "DejaVu Serif", false, false, "DejaVu Serif"},
+      {"RuruvezuRA ZozozER", "DejaVu Sans", false, false, "DejaVu Sans"},
+      {"Times New Roman", "DejaVu Serif", false, false, "DejaVu Serif"},
+      {"Nowhere Sans Bold", "DejaVu Sans", false, false, "DejaVu Sans"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    const QFont font = StoredListFont(FontSpec{c.stored, 0, 16, true}, 14);
+    const QFontInfo used(font);
+    EXPECT_EQ(used.family(), c.family);
+    EXPECT_EQ(used.bold(), c.bold);
+    EXPECT_EQ(used.italic(), c.italic);
+    EXPECT_EQ(font.pointSize(), 16);
+    EXPECT_EQ(ListFontSetting(font), (FontSpec{c.kept, 0, 16, true}));
+  }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <QCompleter>
 #include <QAbstractItemView>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -676,6 +678,62 @@ TEST(ProgramDbWindowSettings, TheChosenListFontIsKeptForTheNextStart) {
     ASSERT_NE(window.List(), nullptr);
     EXPECT_EQ(window.List()->ListFont().pixelSize(), 15);
   });
+}
+
+// A style chosen in the font dialog (DejaVu Sans Bold) comes back after a restart, and
+// the dialog opens on the font the list is drawn in: its style, not the first of the
+// family's list, and no effect that the settings could not keep.
+TEST(ProgramDbWindowSettings, TheListFontKeepsItsStyleAndTheDialogShowsTheFontInUse) {
+  UserFixture f;
+  CopyIntoHeaderSet(f.services, f.pgn, f.base);
+  struct Shown {
+    QString family;
+    bool bold = true, italic = true, effects = true;
+    int points = 0;
+  };
+  // What the dialog shows first; then `chosen` is taken, or the dialog is cancelled.
+  const auto openDialog = [](GamesListWindow& list, Shown& shown, const QFont* chosen) {
+    DriveNext<QFontDialog>([&shown, chosen](QFontDialog& d) {
+      const QFont first = d.currentFont();
+      shown = {first.family(), first.bold(), first.italic(), false, first.pointSize()};
+      for (const QCheckBox* effect : d.findChildren<QCheckBox*>()) shown.effects |= effect->isVisibleTo(&d);
+      if (!chosen) return d.reject();
+      d.setCurrentFont(*chosen);
+      d.accept();
+    });
+    list.RunMenuItem(MenuGAMELIST::kFont);
+  };
+  const QFont bold = QFontDatabase::font("DejaVu Sans", "Bold", 16);
+  ASSERT_TRUE(bold.bold());
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    f.services.fileDialogAnswers = {Chosen(f.base.string() + ".tqh", 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    Shown shown;
+    openDialog(*list, shown, &bold);
+    EXPECT_EQ(shown.family, "DejaVu Sans");
+    EXPECT_FALSE(shown.bold);
+    EXPECT_FALSE(shown.italic);
+    EXPECT_FALSE(shown.effects);
+    EXPECT_TRUE(QFontInfo(list->ListFont()).bold());
+  });
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    const QFontInfo used(list->ListFont());
+    EXPECT_EQ(used.family(), "DejaVu Sans");
+    EXPECT_TRUE(used.bold());
+    EXPECT_FALSE(used.italic());
+    EXPECT_EQ(list->ListFont().pointSize(), 16);
+    Shown shown;
+    openDialog(*list, shown, nullptr);
+    EXPECT_EQ(shown.family, "DejaVu Sans");
+    EXPECT_TRUE(shown.bold);
+    EXPECT_FALSE(shown.italic);
+    EXPECT_EQ(shown.points, 16);
+  });
+  EXPECT_EQ(Errors(f.services), std::vector<std::string>{});
 }
 
 TEST(ProgramDbWindowSettings, TheListBackgroundFollowsWinColors) {

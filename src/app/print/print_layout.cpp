@@ -498,8 +498,8 @@ void PrintLayout::PrintDiagram(const GameCursor& cursor, int size) {
   device_.EndJob();
 }
 
-void PrintLayout::PrintGameList(Database& database, std::vector<int32_t> selection) {
-  if (device_.PrinterName().empty()) return;
+int16_t PrintLayout::PrintGameList(Database& database, std::vector<int32_t> selection) {
+  if (device_.PrinterName().empty()) return -1;
   std::sort(selection.begin(), selection.end());
   const uint32_t savedFlags = notationOptions.flags;
   notationOptions.flags |= kWholeGames;
@@ -509,13 +509,13 @@ void PrintLayout::PrintGameList(Database& database, std::vector<int32_t> selecti
   const std::string name = GetMessageText(msg::M_PRINT_LIST_JOB);
   if (!BeginProcess(name)) {
     notationOptions.flags = savedFlags;
-    return;
+    return 0;
   }
   if (!device_.StartJob(name)) {
     ErrorBox(GetMessageText(msg::M_PRINT_REFUSED));
     EndProcess();
     notationOptions.flags = savedFlags;
-    return;
+    return 0;
   }
   diagramNumber = 1;
   pageOrdinal_ = 0;
@@ -538,6 +538,7 @@ void PrintLayout::PrintGameList(Database& database, std::vector<int32_t> selecti
   device_.EndJob();
   EndProcess();
   notationOptions.flags = savedFlags;
+  return 0;
 }
 
 }  // namespace zh

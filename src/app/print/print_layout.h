@@ -106,7 +106,8 @@ class PrintLayout {
   int16_t PrintGame(const GameCursor& cursor);
   // `size` 1..10.
   void PrintDiagram(const GameCursor& cursor, int size);
-  void PrintGameList(Database& database, std::vector<int32_t> selection);
+  // 0, or -1 when there is no printer.
+  int16_t PrintGameList(Database& database, std::vector<int32_t> selection);
   // After the printer set-up was confirmed: the page again for the new printer.
   void AfterPrinterSetup();
   void SetPrintFont(const FontSpec& font);

@@ -21,11 +21,21 @@ PrintService::PrintService(const AppParams& app, std::array<SharedPieceSet, 4> s
     : app_(app), printer_(printer ? std::move(printer) : std::make_unique<QPrinter>(QPrinter::HighResolution)) {
   device_ = std::make_unique<QtPrintDevice>(*printer_, std::move(sets), app.printWithColour);
   layout_ = std::make_unique<PrintLayout>(*device_, app);
+  notationFont_ = app.fontNota;
 }
 
 PrintService::~PrintService() = default;
 
-void PrintService::FollowColourSetting() { device_->SetColourPrinting(app_.printWithColour); }
+void PrintService::FollowSettings() {
+  device_->SetColourPrinting(app_.printWithColour);
+  // The notation's own font menu changes the font as well as the layout dialog.
+  if (app_.fontNota != notationFont_) FollowNotationFont();
+}
+
+void PrintService::FollowNotationFont() {
+  notationFont_ = app_.fontNota;
+  layout_->SetPrintFont(notationFont_);
+}
 
 ModalDialogPRINT_OPTIONS::ModalDialogPRINT_OPTIONS(QWidget* parent, const AppParams& app)
     : ResourceDialog(kResourceId, 0, parent) {
@@ -55,19 +65,25 @@ bool RunPrintOptions(QWidget* parent, AppParams& app) {
 }
 
 int16_t PrintGameCommand(PrintService& service, const GameCursor& cursor) {
-  service.FollowColourSetting();
+  service.FollowSettings();
   return service.Layout().PrintGame(cursor);
 }
 
 bool PrintDiagramCommand(PrintService& service, const GameCursor& cursor) {
   int16_t size = 5;
   if (!AskNumberShort(GetMessageText(msg::M_DIAGRAM_SIZE), size, 1, 10, 1)) return false;
+  service.FollowSettings();
   service.Layout().PrintDiagram(cursor, size);
   return true;
 }
 
+int16_t PrintGameListCommand(PrintService& service, Database& database, const std::vector<int32_t>& games) {
+  service.FollowSettings();
+  return service.Layout().PrintGameList(database, games);
+}
+
 bool RunLayoutCommand(QWidget* parent, AppParams& app, PrintService& service) {
-  return RunLayoutDialog(parent, app, [&] { service.Layout().SetPrintFont(app.fontNota); });
+  return RunLayoutDialog(parent, app, [&] { service.FollowNotationFont(); });
 }
 
 bool RunPrinterSetup(QWidget* parent, PrintService& service) {

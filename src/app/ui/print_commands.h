@@ -3,10 +3,13 @@
 // printer set-up and print options.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/print/print_layout.h"
 #include "app/ui/print_device_qt.h"
+#include "core/toolbox/profile_file.h"
 #include "widgets/resource_dialog.h"
 
 class QCheckBox;
@@ -16,6 +19,7 @@ class QPrinter;
 namespace zh {
 
 class AppParams;
+class Database;
 class GameCursor;
 
 class PrintService {
@@ -27,14 +31,18 @@ class PrintService {
   QPrinter& Printer() { return *printer_; }
   QtPrintDevice& Device() { return *device_; }
   PrintLayout& Layout() { return *layout_; }
-  // The colour setting as it stands now, for the next job.
-  void FollowColourSetting();
+  // The settings as they stand now, for the next job: colour printing, and the
+  // notation font when it changed since the layout took it.
+  void FollowSettings();
+  // The layout takes the notation font of the settings.
+  void FollowNotationFont();
 
  private:
   const AppParams& app_;
   std::unique_ptr<QPrinter> printer_;
   std::unique_ptr<QtPrintDevice> device_;
   std::unique_ptr<PrintLayout> layout_;
+  FontSpec notationFont_;  // the notation font the layout took last
 };
 
 class ModalDialogPRINT_OPTIONS final : public ResourceDialog {
@@ -58,6 +66,8 @@ bool RunPrintOptions(QWidget* parent, AppParams& app);
 int16_t PrintGameCommand(PrintService& service, const GameCursor& cursor);
 // Asks the size (1..10, default 5), then prints; false when the size was cancelled.
 bool PrintDiagramCommand(PrintService& service, const GameCursor& cursor);
+// The database window's command: the games of a selection; -1 when there is no printer.
+int16_t PrintGameListCommand(PrintService& service, Database& database, const std::vector<int32_t>& games);
 // The layout dialog; the print layout follows the new notation font.
 bool RunLayoutCommand(QWidget* parent, AppParams& app, PrintService& service);
 // The printer dialog; on OK the page follows the chosen printer.

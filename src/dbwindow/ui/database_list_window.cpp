@@ -1,6 +1,9 @@
 #include "dbwindow/ui/database_list_window.h"
 
+#include <QCheckBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QPainter>
 #include <algorithm>
@@ -24,6 +27,8 @@ namespace zh {
 namespace {
 
 constexpr int kListMode = list_mode::kMultiSelect | list_mode::kRowHighlight | list_mode::kTitle;
+// The height of a list font that holds none, in pixels.
+constexpr int kDefaultFontHeight = 14;
 
 QString Q(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -41,18 +46,77 @@ QFont FaceFont(const std::string& storedFace, int height) {
   return font;
 }
 
+namespace {
+
+// The installed family or style of that name (in any case); empty when there is none.
+QString Installed(const QStringList& names, const QString& name) {
+  for (const QString& installed : names)
+    if (installed.compare(name, Qt::CaseInsensitive) == 0) return installed;
+  return {};
+}
+
+// A style of an installed family, chosen by weight and slant, so that the list's bold
+// and italic variants can still be made from it. A cut that those do not pick (a
+// narrow one) is named.
+QFont StyledFont(const QString& family, const QString& style) {
+  const QFont named = QFontDatabase::font(family, style, 12);
+  QFont font(family);
+  font.setWeight(named.weight());
+  font.setStyle(named.style());  // italic or oblique
+  if (QFontInfo(font).styleName().compare(style, Qt::CaseInsensitive) != 0) font.setStyleName(style);
+  return font;
+}
+
+// The font of a stored face name: one of the program's faces, an installed family, or
+// an installed family followed by one of its styles ("DejaVu Sans Bold").
+QFont StoredFace(const std::string& storedFace) {
+  if (IsProgramFace(storedFace)) return QFont(QString::fromUtf8(DisplayFace(storedFace)));
+  const QString face = QString::fromUtf8(storedFace);
+  const QStringList families = QFontDatabase::families();
+  if (const QString family = Installed(families, face); !family.isEmpty()) return QFont(family);
+  const QStringList words = face.split(' ', Qt::SkipEmptyParts);
+  for (qsizetype n = words.size() - 1; n >= 1; --n) {
+    const QString family = Installed(families, words.first(n).join(' '));
+    if (family.isEmpty()) continue;
+    const QString style = Installed(QFontDatabase::styles(family), words.sliced(n).join(' '));
+    if (!style.isEmpty()) return StyledFont(family, style);
+  }
+  return QFont(QString::fromUtf8(DisplayFace(storedFace)));
+}
+
+// The face name that keeps a font's style: the family alone for its plain style, else
+// the family and the style of the font in use.
+std::string StyledFaceName(const QFont& font) {
+  const QString family = font.family();
+  const QFontInfo used(font);
+  const QString plain = QFontInfo(QFont(family)).styleName();
+  if (used.family().compare(family, Qt::CaseInsensitive) != 0 || used.styleName().isEmpty() ||
+      used.styleName() == plain)
+    return family.toStdString();
+  return (family + ' ' + used.styleName()).toStdString();
+}
+
+}  // namespace
+
 QFont StoredListFont(const FontSpec& stored, int fallback) {
-  if (stored.height <= 0) return FaceFont(stored.face, fallback);
-  if (!stored.points) return FaceFont(stored.face, stored.height);
-  QFont font(QString::fromUtf8(DisplayFace(stored.face)));
-  font.setPointSize(stored.height);
+  QFont font = StoredFace(stored.face);
+  if (stored.height > 0 && stored.points)
+    font.setPointSize(stored.height);
+  else
+    font.setPixelSize(stored.height > 0 ? stored.height : fallback);
   return font;
 }
 
 FontSpec ListFontSetting(const QFont& font) {
   // A font dialog answers in points; a list's own font is set in pixels.
   const bool points = font.pixelSize() <= 0;
-  return FontSpec{font.family().toStdString(), 0, points ? font.pointSize() : font.pixelSize(), points};
+  return FontSpec{StyledFaceName(font), 0, points ? font.pointSize() : font.pixelSize(), points};
+}
+
+QFont FontInUse(const QFont& font) {
+  QFont named = font;
+  named.setStyleName(QFontInfo(font).styleName());
+  return named;
 }
 
 DatabaseListWindow::DatabaseListWindow(QWidget* parent, Database* database, const QFont& font, DbListHost* host)
@@ -232,9 +296,15 @@ void DatabaseListWindow::ReloadSelected() {
 }
 
 void DatabaseListWindow::ChooseFont() {
-  bool ok = false;
-  const QFont font = QFontDialog::getFont(&ok, ListFont(), this, Q(GetMessageText(msg::M_CHOOSE_FONT)));
-  if (!ok) return;
+  QFontDialog dialog(FontInUse(ListFont()), this);
+  dialog.setOption(QFontDialog::DontUseNativeDialog);
+  dialog.setWindowTitle(Q(GetMessageText(msg::M_CHOOSE_FONT)));
+  // Underline and strike-out are not kept with the list's font: they are not offered.
+  for (QCheckBox* effect : dialog.findChildren<QCheckBox*>())
+    if (QWidget* group = effect->parentWidget(); group && group != &dialog) group->hide();
+  if (dialog.exec() != QDialog::Accepted) return;
+  // The font as the settings keep it, so that the next start shows the same.
+  const QFont font = StoredListFont(ListFontSetting(dialog.selectedFont()), kDefaultFontHeight);
   SetListFont(font);
   SetListFontSetting(font);
   deletedFont_ = font;

@@ -26,10 +26,14 @@ class TQPlayer;
 // A font of a stored face name at a pixel height.
 QFont FaceFont(const std::string& storedFace, int height);
 // The font of a list setting ("FontList", "FontKey") in the unit it was stored in;
-// `fallback` pixels when it holds no height.
+// `fallback` pixels when it holds no height. A face name may end in a style of its
+// family.
 QFont StoredListFont(const FontSpec& stored, int fallback);
-// A font as a list setting keeps it: in points when it was chosen in points.
+// A font as a list setting keeps it: in points when it was chosen in points, its face
+// name followed by its style unless that is the family's plain one ("DejaVu Sans Bold").
 FontSpec ListFontSetting(const QFont& font);
+// The font with the name of the style it is drawn in, so that a font dialog shows that style.
+QFont FontInUse(const QFont& font);
 
 // What a list asks of the database window and the program.
 class DbListHost {

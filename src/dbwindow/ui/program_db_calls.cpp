@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <filesystem>
-#include <QPrinter>
+#include <memory>
 #include <utility>
 
 #include "analysis/jobs/analysis_start.h"
@@ -107,9 +107,11 @@ void ProgramDbWindowCalls::MakeMateTraining(Database& database) {
 }
 
 void ProgramDbWindowCalls::PrintGames(Database& database, const std::vector<int32_t>& games) {
-  if (!app_.App()) return;
-  if (!print_) print_ = std::make_unique<PrintService>(*app_.App(), std::array<SharedPieceSet, 4>{});
-  print_->Layout().PrintGameList(database, games);
+  // The program's one printing service, which the game window prints through too.
+  PrintService* print = app_.Printing();
+  if (!print) return;
+  // The layout prints nothing without a printer, and tells no one: the window does.
+  if (PrintGameListCommand(*print, database, games) < 0) ErrorBox(GetMessageText(msg::M_GW_NO_PRINTER));
 }
 
 void ProgramDbWindowCalls::ShowCrosstable(Database& database, const std::vector<int32_t>& games, bool tournament,

@@ -2,8 +2,6 @@
 // the running program.
 #pragma once
 
-#include <memory>
-
 #include "dbwindow/ui/db_window.h"
 
 namespace zh {
@@ -11,7 +9,6 @@ namespace zh {
 struct AnalysisSeriesHooks;
 class EloRatingList;
 class SortedLONGArr;
-class PrintService;
 class AppShell;
 
 class ProgramDbWindowCalls final : public DbWindowCalls {
@@ -40,7 +37,6 @@ class ProgramDbWindowCalls final : public DbWindowCalls {
   static void WriteRatings(const EloRatingList& list, Database& database, const SortedLONGArr& games);
 
   AppShell& app_;
-  std::unique_ptr<PrintService> print_;
 };
 
 }  // namespace zh

@@ -27,6 +27,7 @@ class LongJobs;
 class MessageLog;
 class PieceSets;
 class PlayingParams;
+class PrintService;
 class ProgramTutor;
 class RatedGameManager;
 class ShellTexts;
@@ -97,6 +98,9 @@ class AppShell {
   virtual DeviceManager* Devices() = 0;
   virtual ShellTexts* Texts() = 0;
   virtual ProgramTutor* Tutor() = 0;
+  // The printing service with the board's printing piece sets, which every window
+  // prints through.
+  virtual PrintService* Printing() = 0;
 
  protected:
   AppShell() = default;

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <algorithm>
+#include <array>
+#include <memory>
 
 #include "shell/app_params.h"
 #include "shell/message_ids.h"
@@ -201,12 +203,16 @@ void TableDialog::CopyAsText() {
 }
 
 bool TableDialog::PrintTable() {
-  // The program's printer: a print service over the running program's settings.
+  // The program's printer: that of its printing service, which the other windows
+  // print through too; a service of its own over the program's settings without one.
   auto& env = InstalledCrosstableEnvironment();
+  AppShell* app = AppShell::Instance();
+  PrintService* shared = app ? app->Printing() : nullptr;
   std::unique_ptr<PrintService> service;
-  if (!env.printer && ProgramSettings())
+  if (!env.printer && !shared && ProgramSettings())
     service = std::make_unique<PrintService>(*ProgramSettings(), std::array<SharedPieceSet, 4>{});
-  QPrinter* printer = env.printer ? env.printer() : service ? &service->Printer() : nullptr;
+  if (!shared) shared = service.get();
+  QPrinter* printer = env.printer ? env.printer() : shared ? &shared->Printer() : nullptr;
   if (!table_ || !table_->Kind() || !printer) return false;
   const TableLayout& layout = table_->Layout();
   QPainter painter;
