@@ -19,14 +19,18 @@
 #include <string>
 #include <vector>
 
+#include "core/rules/symbols.h"
+#include "core/services.h"
 #include "core/toolbox/profile_file.h"
 #include "database/database_manager.h"
 #include "gamewindow/command_registry.h"
 #include "database/file_database.h"
 #include "database/game/game_item.h"
 #include "engines/chess_engine.h"
+#include "engines/engine_entry.h"
 #include "engines/engine_manager.h"
 #include "engines/search_params.h"
+#include "engines/time_control.h"
 #include "engines/tournament/tournament_controller.h"
 #include "engines/ui/match_dialog.h"
 #include "engines/ui/participant_dialog.h"
@@ -156,8 +160,12 @@ EngineTournament* Held(ZelkoApp& app) { return dynamic_cast<EngineTournament*>(a
 // shipped tree, Zelko Home 2 (the user's own module) without a book.
 TEST_F(ClosingThePlayingProgram, ATournamentEndsAsStoppedAndKeepsItsFinishedGames) {
   const fs::path folder = p.config.folder.path();
-  const fs::path tree = fs::path(ZH_DATA_DIR) / "General.ctg";
-  ASSERT_TRUE(fs::exists(tree));
+  // A copy of the shipped tree: other programs may have the shipped one open.
+  const fs::path tree = folder / "tree" / "General.ctg";
+  fs::create_directories(tree.parent_path());
+  for (const char* extension : {".ctg", ".ctb", ".cto"})
+    fs::copy_file(fs::path(ZH_DATA_DIR) / fs::path("General").replace_extension(extension),
+                  fs::path(tree).replace_extension(extension));
   const Moment moments[] = {
       {CloseBy::kSignal, 0, 0},  // while the first engines load
       {CloseBy::kWindow, 1, 2},  // Pelta B22 to move

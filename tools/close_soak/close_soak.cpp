@@ -1,5 +1,5 @@
 // close_soak: the program, started off screen again and again on one settings folder,
-// plays engine tournaments of Pelta B22 (from the shipped tree) and Zelko Home 2 to
+// plays engine tournaments of Pelta B22 (from a copy of the shipped tree) and Zelko Home 2 to
 // their end, and is closed at random moments of further tournaments and engine
 // matches by the session's termination request or the frame's close, while busy loops
 // take the other processors. It counts the games played to the end, the games stored
@@ -28,13 +28,17 @@
 #include <thread>
 #include <vector>
 
+#include "core/rules/symbols.h"
+#include "core/services.h"
 #include "core/toolbox/profile_file.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
 #include "database/game/game_item.h"
 #include "engines/chess_engine.h"
+#include "engines/engine_entry.h"
 #include "engines/engine_manager.h"
 #include "engines/search_params.h"
+#include "engines/time_control.h"
 #include "engines/tournament/tournament_controller.h"
 #include "engines/ui/match_dialog.h"
 #include "engines/ui/participant_dialog.h"
@@ -235,7 +239,15 @@ class Soak {
     named.ok = true;
     named.path = (fs::path(p_.config.folder.path()) / ("soak" + std::to_string(++tournaments_))).string();
     p_.services.fileDialogAnswers.push_back(named);
-    const std::string tree = (fs::path(ZH_DATA_DIR) / "General.ctg").string();
+    // A copy of the shipped tree: other programs may have the shipped one open.
+    const fs::path copy = fs::path(p_.config.folder.path()) / "tree" / "General.ctg";
+    if (!fs::exists(copy)) {
+      fs::create_directories(copy.parent_path());
+      for (const char* extension : {".ctg", ".ctb", ".cto"})
+        fs::copy_file(fs::path(ZH_DATA_DIR) / fs::path("General").replace_extension(extension),
+                      fs::path(copy).replace_extension(extension));
+    }
+    const std::string tree = copy.string();
     WhenModal<ModalENGTOURN>([&, cycles, tree](ModalENGTOURN& d) {
       const std::pair<std::string, std::string> engines[] = {{ZH_PELTA_MODULE, "Pelta"}, {"ZelkoHome2.eng", "Zelko"}};
       for (const auto& [module, title] : engines) {
