@@ -497,7 +497,12 @@ void ChessEngine::InstallEngine(EngineInstance* instance) {
 
 void ChessEngine::AttachEngine(EngineInstance* instance) {
   CancelSearch();
+  const int32_t id = instance != nullptr ? instance->Id() : 0;
+  EngineTable* table = EngineTable::Current();
+  const bool tabled = table != nullptr && instance != nullptr && table->IndexOf(instance) >= 0;
   EngineManagerLink().ReleaseInstance(instance);
+  // The release runs events, in which the engine may have ended and left the table.
+  if (tabled) instance = table->FindById(id);
   if (Slots[1] != nullptr && Slots[1] != instance) UnbindInstance(Slots[1]);
   Slots[1] = instance;
   Params.EngineType = 1;

@@ -348,7 +348,10 @@ std::string EngineInstance::DisplayName() const {
 }
 
 void EngineInstance::OnHostGone() {
-  const bool unasked = !exitPosted_ && startResultReceived_ && errorCode_ == 0 && status_ == kEngineReady;
+  // An engine that ends while the program closes was asked to, whether or not its
+  // exit request could still be posted.
+  const bool unasked = !exitPosted_ && startResultReceived_ && errorCode_ == 0 && status_ == kEngineReady &&
+                       ApplicationFlags().quitRequested == 0;
   hostRunning_ = false;
   hostGone_ = true;
   if (unasked && !stoppedShown_) {

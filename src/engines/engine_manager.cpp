@@ -524,7 +524,7 @@ EngineInstance* EngineManager::LoadModule(const std::string& path) {
 
 void EngineManager::LoadDefaultEngine(std::string_view defaultBook) {
   const int index = pool_->CreateSession();
-  engine_ = pool_->GetSession(index);
+  engine_ = userEngine_ = pool_->GetSession(index);
   if (engine_ == nullptr) return;
   BindLinks(*engine_);
   {
@@ -594,11 +594,17 @@ void EngineManager::ReleaseAll() {
   table_->ReleaseAll();
 }
 
+ChessEngine* EngineManager::UserEngine() const {
+  return userEngine_ != nullptr && pool_->IndexOf(userEngine_) >= 0 ? userEngine_ : nullptr;
+}
+
 void EngineManager::SaveSetup() {
-  if (engine_ == nullptr) return;
+  ChessEngine* own = UserEngine();
+  if (own == nullptr) own = engine_;
+  if (own == nullptr) return;
   ProfileFile file;
   if (!file.OpenDefault()) return;
-  engine_->SaveSetup(file);
+  own->SaveSetup(file);
   file.Flush();
 }
 

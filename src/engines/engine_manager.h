@@ -61,8 +61,12 @@ class EngineManager final : public EngineManagerNotice {
   // Start-up: the engine object, its settings, the default engine and book.
   // `defaultBook`: the settings' default book (empty: none).
   void LoadDefaultEngine(std::string_view defaultBook = {});
-  // The current engine object's setup into Z5.ini (at close).
+  // The setup of the user's own engine object (the one made at start-up, else the
+  // current one) into Z5.ini (at close): a match or tournament that has made its own
+  // engine object current leaves the user's engine and level as they were.
   void SaveSetup();
+  // The engine object made at start-up for the user's games; null before.
+  ChessEngine* UserEngine() const;
   // At close: the engine objects let go of their engines, the table ends them all.
   void ReleaseAll();
 
@@ -162,6 +166,7 @@ class EngineManager final : public EngineManagerNotice {
   LoadedBooks* books_ = nullptr;
   EnginePool* pool_ = nullptr;
   ChessEngine* engine_ = nullptr;
+  ChessEngine* userEngine_ = nullptr;
   int32_t window_ = 0;
   std::string enginesFolder_;
 

@@ -51,9 +51,9 @@ int EngineTable::LoadEngine(int32_t window, std::string_view path, int32_t& erro
     }
     return IndexOf(loaded);
   }
-  std::unique_ptr<EngineInstance> instance;
+  std::shared_ptr<EngineInstance> instance;
   try {
-    instance = std::make_unique<EngineInstance>(window, path, defaultHashKb_, 1);
+    instance = std::make_shared<EngineInstance>(window, path, defaultHashKb_, 1);
   } catch (const std::bad_alloc&) {
     error = kEngineNoMemory;
     return -1;
@@ -92,7 +92,7 @@ int EngineTable::IndexOf(const EngineInstance* instance) const {
 
 void EngineTable::RemoveAt(int index) {
   // Out of the table first: the destructor's requests must not find it again.
-  std::unique_ptr<EngineInstance> gone = std::move(instances_[static_cast<size_t>(index)]);
+  std::shared_ptr<EngineInstance> gone = std::move(instances_[static_cast<size_t>(index)]);
   instances_.erase(instances_.begin() + index);
   gone.reset();
 }
@@ -119,11 +119,19 @@ bool EngineTable::ReleaseAll() {
 }
 
 void EngineTable::OnHostGone(int32_t id) {
-  EngineInstance* instance = FindById(id);
-  if (instance == nullptr) return;
+  std::shared_ptr<EngineInstance> instance;
+  for (const auto& candidate : instances_)
+    if (candidate->Id() == id) {
+      instance = candidate;
+      break;
+    }
+  if (!instance) return;
+  // Held here: the instance's own handling may show a box, whose events may unload it
+  // from the table meanwhile.
   instance->OnHostGone();
   instance->ClearHostThread();  // nothing more is posted to a host that has gone
-  if (!instance->InUse()) RemoveAt(IndexOf(instance));
+  const int index = IndexOf(instance.get());
+  if (index >= 0 && !instance->InUse()) RemoveAt(index);
 }
 
 bool EngineTable::IsReady(int32_t id) const {

@@ -76,7 +76,9 @@ class EngineTable {
   void RemoveAt(int index);
 
   int32_t defaultHashKb_;
-  std::vector<std::unique_ptr<EngineInstance>> instances_;
+  // Shared only for the moments in which the table itself must keep an instance alive
+  // across a call that runs events (OnHostGone's box).
+  std::vector<std::shared_ptr<EngineInstance>> instances_;
   EngineTable* previous_ = nullptr;
 };
 

@@ -20,7 +20,8 @@ inline constexpr int32_t kWaitSliceMs = 20;
 
 // Lets pending events run and waits for the next one, a slice at a time, until
 // `condition` holds or `deadline` (ticks of the core clock) passes, the program is to
-// quit, or the host of `watchedEngine` (0: none) has gone. A deadline that passes on
+// quit, or the host of `watchedEngine` (0: none) has gone; a quit is seen before the
+// host's end, which the closing program brings about itself. A deadline that passes on
 // a watched engine shows "Engine does not answer" once for that engine.
 WaitEnd WaitUntil(const std::function<bool()>& condition, uint64_t deadline, int32_t watchedEngine = 0);
 
@@ -31,6 +32,10 @@ uint64_t DeadlineIn(uint32_t ms);
 // passes the time or the slices are used up, whichever comes first (so a clock that
 // stands still cannot hold it), or early when `condition` holds.
 WaitEnd PauseWithEvents(uint32_t ms, const std::function<bool()>& condition = nullptr);
+
+// How many of the waits above run now, one inside another (0 in the event loop
+// itself). Whatever runs inside one may be held by the code that waits.
+int EngineWaitDepth();
 
 // Lets the pending events run once, without waiting (a wait whose condition holds).
 void RunPendingEvents();

@@ -84,6 +84,7 @@
 #include "engines/engine_query.h"
 #include "engines/engine_views.h"
 #include "engines/eval_watch.h"
+#include "engines/engine_wait.h"
 #include "engines/device_manager.h"
 #include "engines/game/game_manager.h"
 #include "engines/game/manager_engine_control.h"
@@ -257,6 +258,7 @@ int ZelkoApp::Main(const QStringList& arguments) {
   }
   services_->LeaveWait();
   services_->SetJobs(nullptr);
+  closeRetry_.reset();
   terminationTick_.reset();
   terminationDeadline_.reset();
   termination_.reset();
@@ -1065,21 +1067,41 @@ void ZelkoApp::Pump() {
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-void ZelkoApp::PrepareClose() {
-  if (closePrepared_) return;
-  closePrepared_ = true;
+bool ZelkoApp::PrepareClose() {
+  if (closePrepared_) return true;
   dbWindowDue_ = false;  // a closing program makes no more windows
+  // From here on every engine wait ends at once, before it looks at anything else.
   ApplicationFlags().quitRequested = 1;
+  // A long job (a tournament, a match, an analysis) or a wait of engine control runs
+  // below this close, inside the event loop, and holds engines and engine objects:
+  // the job ends first, as its stop ends it, and the engines are released once the
+  // program is back in its own loop.
+  const bool jobRunning = jobs_ && jobs_->IsProcessRunning();
+  if (jobRunning || EngineWaitDepth() > 0) {
+    if (jobRunning && !jobs_->StopRequested()) jobs_->StopProcess();
+    if (!closeRetry_) {
+      closeRetry_ = std::make_unique<QTimer>();
+      QObject::connect(closeRetry_.get(), &QTimer::timeout, [this] {
+        if (closePrepared_ || !frame_ || !frame_->isVisible()) return closeRetry_->stop();
+        if (QApplication::activeModalWidget() == nullptr) frame_->close();
+      });
+      closeRetry_->start(kTerminationTickMs);
+    }
+    return false;
+  }
+  closePrepared_ = true;
+  if (closeRetry_) closeRetry_->stop();
   WaitCursor wait;
   if (devices_) Game().CloseDevices();
   if (engines_) {
     Game().SaveEngineSetup();
     Game().ReleaseAllEngines();
   }
-  if (!Game().HasEngineTable()) return;
+  if (!Game().HasEngineTable()) return true;
   // Engines end through their reports; give up after the wait's own deadline.
   const uint64_t start = Clock().TicksMs();
   while (!Game().AllEnginesGone() && Clock().TicksMs() - start <= kCloseWaitMs) Pump();
+  return true;
 }
 
 void ZelkoApp::RemoveMessageHook() { QObject::disconnect(displayHook_); }

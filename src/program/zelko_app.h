@@ -129,7 +129,7 @@ class ZelkoApp final : public FrameOwner, public StatusService, public AppShell 
   void StartUp(const std::string& programPath);
   void SaveSettings();
   void DeleteServices();
-  void PrepareClose() override;
+  bool PrepareClose() override;
   // The program takes no more display changes (the work window's close).
   void RemoveMessageHook();
 
@@ -311,6 +311,9 @@ class ZelkoApp final : public FrameOwner, public StatusService, public AppShell 
   std::unique_ptr<QTimer> terminationDeadline_;
   bool terminationRequested_ = false;
   bool exitSaveStarted_ = false;
+  // A close that waits for the job or the engine wait below it to end, and the tick
+  // that closes the frame again once nothing holds engines any more.
+  std::unique_ptr<QTimer> closeRetry_;
   std::unique_ptr<MessageLog> messageLog_;
   std::unique_ptr<BitmapManager> bitmaps_;
   std::unique_ptr<PieceSets> pieceSets_;

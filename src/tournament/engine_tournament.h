@@ -169,7 +169,13 @@ class EngineTournament final : public HeldTournament {
   // The database holds a schedule of this tournament: asks for the first game when it
   // grew, writes a new schedule when it must; false when the user cancelled.
   bool CheckSchedule();
-  EngineInstance* LoadModule(const EngineSpec& participant, int side);
+  // The loaded module's engine id, 0 when it could not be loaded.
+  int32_t LoadModule(const EngineSpec& participant, int side);
+  // The user's engine object and its engine and book, noted before the tournament's
+  // games take engines over.
+  void NoteUserEngine();
+  // The user's own engine as it is loaded now, or null.
+  EngineInstance* UserInstance() const;
   int SessionIndex(const ChessEngine* engine) const;
   BookManager* BookFor(const std::string& bookPath);
   void ShowStatus(const std::string& text);
@@ -177,7 +183,11 @@ class EngineTournament final : public HeldTournament {
 
   TournamentContext context_;
   TQFileDatabase* database_ = nullptr;
-  EngineInstance* instances_[2] = {nullptr, nullptr};
+  // The engines loaded for the current game, by engine id: the table may end an
+  // engine (its host gone) while the tournament waits.
+  int32_t instanceIds_[2] = {0, 0};
+  int32_t userEngineId_ = 0;
+  std::string userEnginePath_;
   ChessEngine* sessions_[2] = {nullptr, nullptr};
   ChessEngine* userSession_ = nullptr;
   BookManager* userBook_ = nullptr;

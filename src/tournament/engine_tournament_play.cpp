@@ -162,7 +162,7 @@ bool EngineTournament::FillEngSpecs(int number, EngineSpec& white, EngineSpec& b
   return true;
 }
 
-EngineInstance* EngineTournament::LoadModule(const EngineSpec& participant, int side) {
+int32_t EngineTournament::LoadModule(const EngineSpec& participant, int side) {
   EngineManager& engines = *context_.engines;
   EngineTable& table = engines.Table();
   const std::filesystem::path module(participant.path);
@@ -178,29 +178,32 @@ EngineInstance* EngineTournament::LoadModule(const EngineSpec& participant, int 
   const int index = table.LoadEngine(engines.Window(), file, error);
   table.SetDefaultHashKb(defaultHash);
   EngineInstance* instance = index >= 0 ? table.GetInstance(index) : nullptr;
+  const int32_t id = instance ? instance->Id() : 0;
   if (instance) {
-    const int32_t id = instance->Id();
     WaitForEnginesReady(table, id);
     instance = table.FindById(id);
-    if (table.DropIfStartFailed(instance)) return nullptr;
+    if (table.DropIfStartFailed(instance)) return 0;
     if (instance && table.HasHostGone(id)) instance = nullptr;
   }
   if (!instance) {
-    ErrorBox(GetMessageText(side == 0 ? msg::M_TOURN_CANNOT_LOAD_WHITE : msg::M_TOURN_CANNOT_LOAD_BLACK) +
-             participant.path + " " + std::to_string(error));
-    return nullptr;
+    // A closing program has ended the engine itself.
+    if (!ApplicationFlags().quitRequested)
+      ErrorBox(GetMessageText(side == 0 ? msg::M_TOURN_CANNOT_LOAD_WHITE : msg::M_TOURN_CANNOT_LOAD_BLACK) +
+               participant.path + " " + std::to_string(error));
+    return 0;
   }
   participant.SendParams(*instance);
-  return instance;
+  return id;
 }
 
 bool EngineTournament::LoadEngines(const EngineSpec& white, const EngineSpec& black) {
   EngineManager& engines = *context_.engines;
   EnginePool& pool = engines.Pool();
-  instances_[0] = LoadModule(white, 0);
-  if (!instances_[0] || stopRequested) return false;
-  instances_[1] = LoadModule(black, 1);
-  if (!instances_[1]) return false;
+  EngineTable& table = engines.Table();
+  instanceIds_[0] = LoadModule(white, 0);
+  if (!instanceIds_[0] || stopRequested) return false;
+  instanceIds_[1] = LoadModule(black, 1);
+  if (!instanceIds_[1]) return false;
   for (int i = pool.Count() - 1; i >= 0; --i)
     if (pool.GetSession(i) != userSession_) pool.DeleteSessionAt(i);
   whiteSession_ = pool.CreateSession();
@@ -208,12 +211,21 @@ bool EngineTournament::LoadEngines(const EngineSpec& white, const EngineSpec& bl
   sessions_[0] = pool.GetSession(whiteSession_);
   sessions_[1] = pool.GetSession(blackSession_);
   if (!sessions_[0] || !sessions_[1]) return false;
-  sessions_[0]->AttachEngine(instances_[0]);
-  sessions_[1]->AttachEngine(instances_[1]);
+  // Each engine is found anew: the waits of the loads and attachments run events, in
+  // which an engine may end.
+  for (int side = 0; side < 2; ++side) {
+    EngineInstance* instance = table.FindById(instanceIds_[side]);
+    if (!instance) return false;
+    sessions_[side]->AttachEngine(instance);
+  }
   engines.SetEngine(sessions_[0]);
   engines.BindLinks(*sessions_[0]);
   engines.BindLinks(*sessions_[1]);
-  return sessions_[0]->Slots[1] == instances_[0] && sessions_[1]->Slots[1] == instances_[1];
+  for (int side = 0; side < 2; ++side) {
+    const EngineInstance* attached = sessions_[side]->Slots[1];
+    if (!attached || attached->Id() != instanceIds_[side] || table.IndexOf(attached) < 0) return false;
+  }
+  return true;
 }
 
 void EngineTournament::SetLevels() {
@@ -277,32 +289,61 @@ int EngineTournament::PlayGame() {
   return result;
 }
 
+void EngineTournament::NoteUserEngine() {
+  EngineManager& engines = *context_.engines;
+  userSession_ = engines.UserEngine() ? engines.UserEngine() : engines.Engine();
+  userBook_ = userSession_ ? userSession_->Book : nullptr;
+  const EngineInstance* own = userSession_ ? userSession_->Slots[1] : nullptr;
+  userEngineId_ = own ? own->Id() : 0;
+  userEnginePath_ = own ? own->GetPath() : std::string();
+}
+
+EngineInstance* EngineTournament::UserInstance() const {
+  EngineTable& table = context_.engines->Table();
+  EngineInstance* own = userEngineId_ ? table.FindById(userEngineId_) : nullptr;
+  if (own && own->HostGone()) own = nullptr;
+  if (!own && !userEnginePath_.empty()) own = table.FindByName(userEnginePath_);
+  return own;
+}
+
 void EngineTournament::ReleaseEngines() {
   EngineManager* engines = context_.engines;
   if (!engines) return;
+  EngineTable& table = engines->Table();
   ShowStatus(GetMessageText(msg::M_TOURN_UNLOADING));
   {
     WaitCursor wait;
     WaitWithMessages(kUnloadPauseMs);
   }
   EnginePool& pool = engines->Pool();
-  if (userSession_) {
-    engines->SetEngine(userSession_);
-    if (instances_[0]) userSession_->AttachEngine(instances_[0]);
-    AttachBookToSession(userBook_, *userSession_);
-  }
+  if (userSession_ && pool.IndexOf(userSession_) < 0) userSession_ = nullptr;
+  if (userSession_) engines->SetEngine(userSession_);
+  // The tournament's engine objects go first and let go of their engines.
   for (ChessEngine*& session : sessions_) {
     if (session && session != userSession_) pool.DeleteSession(session);
     session = nullptr;
   }
-  if (instances_[1] && instances_[1] != instances_[0]) {
-    const int32_t id = instances_[1]->Id();
-    pool.ReleaseInstance(instances_[1]);
-    engines->Table().Unload(instances_[1]);
-    WaitUntil([&] { return engines->Table().FindById(id) == nullptr || engines->Table().HasHostGone(id); },
-              DeadlineIn(kUnloadWaitMs));
+  if (!userSession_) engines->SetEngine(pool.GetSession(0));
+  if (userSession_) {
+    // The user plays on with his own engine, which a game may have taken over for a
+    // participant of the same module; a user without one gets the first engine of
+    // the last game.
+    EngineInstance* own = UserInstance();
+    if (!own && !userSession_->Slots[1]) own = instanceIds_[0] ? table.FindById(instanceIds_[0]) : nullptr;
+    if (own && userSession_->Slots[1] != own) userSession_->AttachEngine(own);
+    AttachBookToSession(userBook_, *userSession_);
   }
-  instances_[0] = instances_[1] = nullptr;
+  // The engines of the last game that no engine object holds now end.
+  for (const int32_t id : instanceIds_) {
+    EngineInstance* instance = id ? table.FindById(id) : nullptr;
+    if (!instance || instance->InUse()) continue;
+    pool.ReleaseInstance(instance);
+    instance = table.FindById(id);
+    if (!instance || instance->InUse()) continue;
+    table.Unload(instance);
+    WaitUntil([&] { return table.FindById(id) == nullptr || table.HasHostGone(id); }, DeadlineIn(kUnloadWaitMs));
+  }
+  instanceIds_[0] = instanceIds_[1] = 0;
   whiteSession_ = blackSession_ = -1;
   ShowStatus("");
 }
@@ -324,10 +365,8 @@ void EngineTournament::Play() {
   if (!complete) {
     GameManager& game = *context_.game;
     TournamentController& controller = *context_.controller;
-    EngineManager& engines = *context_.engines;
     if (game.FinishWithResult() == 0) return;
-    userSession_ = engines.Engine();
-    userBook_ = userSession_ ? userSession_->Book : nullptr;
+    NoteUserEngine();
     game.NewGame();
     // The game is announced while the coach still speaks; then he is silent for the run.
     if (context_.coach) context_.coach->AnnounceEngineGame();
@@ -404,15 +443,19 @@ bool EngineTournament::LoadEngineForHuman(const EngineSpec& white, const EngineS
   const EngineSpec& engine = white.IsHuman() ? black : white;
   EngineManager& engines = *context_.engines;
   EnginePool& pool = engines.Pool();
-  instances_[0] = LoadModule(engine, white.IsHuman() ? 1 : 0);
-  if (!instances_[0]) return false;
+  const int32_t id = LoadModule(engine, white.IsHuman() ? 1 : 0);
+  instanceIds_[0] = id;
+  instanceIds_[1] = 0;
+  if (!id) return false;
   // LoadModule has waited for the engine's start and its answers: it is ready to play.
   for (int i = pool.Count() - 1; i >= 0; --i)
     if (pool.GetSession(i) != userSession_) pool.DeleteSessionAt(i);
   whiteSession_ = pool.CreateSession();
   sessions_[0] = pool.GetSession(whiteSession_);
   if (!sessions_[0]) return false;
-  sessions_[0]->AttachEngine(instances_[0]);
+  EngineInstance* instance = engines.Table().FindById(id);
+  if (!instance) return false;
+  sessions_[0]->AttachEngine(instance);
   engines.SetEngine(sessions_[0]);
   engines.BindLinks(*sessions_[0]);
   return true;
@@ -420,11 +463,9 @@ bool EngineTournament::LoadEngineForHuman(const EngineSpec& white, const EngineS
 
 void EngineTournament::StartNextGame() {
   GameManager& game = *context_.game;
-  EngineManager& engines = *context_.engines;
   if (game.FinishWithResult() == 0) return;
   game.NewGame();
-  userSession_ = engines.Engine();
-  userBook_ = userSession_ ? userSession_->Book : nullptr;
+  NoteUserEngine();
   TQFileDatabase* database = OpenDatabase();
   if (!database) return;
   if (!created || database->GetCount() == 0) WriteSchedule();

@@ -26,7 +26,7 @@ namespace {
 
 struct StubOwner : FrameOwner {
   bool IsLoopRunning() const override { return true; }
-  void PrepareClose() override {}
+  bool PrepareClose() override { return true; }
   QWidget* CurrentWorkWindow() override { return nullptr; }
   void SetGameRefreshFlag() override {}
   int64_t PhysicalMemoryKb() override { return 0; }

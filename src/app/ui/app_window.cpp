@@ -139,7 +139,10 @@ void AppWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   // Every way of closing releases engines and devices before the loop ends.
-  owner_.PrepareClose();
+  if (!owner_.PrepareClose()) {
+    event->ignore();
+    return;
+  }
   event->accept();
 }
 

@@ -16,8 +16,10 @@ class FrameOwner {
  public:
   virtual ~FrameOwner() = default;
   virtual bool IsLoopRunning() const = 0;
-  // Closes engines and devices; runs once however often it is called.
-  virtual void PrepareClose() = 0;
+  // Closes engines and devices; runs once however often it is called. False while
+  // the close must wait: a job or a wait that holds engines runs below it and has
+  // been asked to end; the owner closes the frame again once it has.
+  virtual bool PrepareClose() = 0;
   virtual QWidget* CurrentWorkWindow() = 0;
   // The game window refreshes itself at its next activation.
   virtual void SetGameRefreshFlag() = 0;

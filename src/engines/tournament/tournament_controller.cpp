@@ -106,6 +106,9 @@ int TournamentController::PlayEngineGame(GameManager& game, int white, int black
   result_ = kNoResult;
   timeHandOvers = ponderStarts = 0;
   const bool twoEngines = engines[0] != engines[1];
+  // The game hands the thinking on the opponent's time from one engine object to the
+  // other; each gets its own setting back (the user's own object plays matches).
+  const uint8_t permBrain[2] = {engines[0]->Params.PermBrain, engines[1]->Params.PermBrain};
   BindEngineLinks(engines[0], engines[1]);
   ResetMoveNotes();
   materialWatch_.Reset(game.Cursor().GetPosition().board);
@@ -128,6 +131,8 @@ int TournamentController::PlayEngineGame(GameManager& game, int white, int black
   if (result_ == kNoResult) result_ = game.ResultCode();
   StopEngines();
   RestoreEngineLinks();
+  engines[1]->Params.PermBrain = permBrain[1];
+  engines[0]->Params.PermBrain = permBrain[0];
   if (manager_) manager_->SetEngine(manager_->Pool().GetSession(0));
   MarkCriticalPosition(game);
   runningGame_ = 0;

@@ -1,0 +1,260 @@
+#!/usr/bin/env bash
+# An engine tournament that the desktop session ends, on a virtual screen of 1600x1000.
+# The user has played before: his settings name Zelko Home 2 at a fixed depth of 4
+# with a blitz clock of 5 min as his own engine and level.
+#   before      the program started and closed by the user: the engine setup it
+#               writes is the user's.
+#   tournament  Ctrl+Shift+H opens the tournament file: Pelta B22, whose book is a tree
+#               made from tests/data/pychess_games.pgn, and Zelko Home 2, two cycles at
+#               2 s + 0.02 s a move; Play. Once the first game is stored, SIGTERM while
+#               the second runs: the program ends within 5 s with status 0 and no fault
+#               report; the first game keeps its result, and the engine setup in the
+#               settings is still the user's.
+#   after       the next start names no tournament engine in its game window and, closed
+#               by the user, writes the user's engine setup once more.
+#
+# usage: tournament_signal_journey.sh [program] [tree tool] [games tool] [artifact folder]
+#   program         the program to start; default: the release build's
+#   tree tool       make_tree; default: the release build's
+#   games tool      zh_list_games of a test build; default: build/test/bin
+#   artifact folder where the screenshots and logs stay; default: build/artifacts
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [[ "${1:-}" == --inside ]]; then
+  # ---- inside the virtual screen ----
+  set +e
+  status=0
+  fail() { echo "tournament_signal_journey: $session: $*" >&2; status=1; }
+  note() { echo "tournament_signal_journey: ${SECONDS} s: $session: $*"; }
+  source "$here/end_program.sh"
+
+  wait_until() {
+    local deadline=$((SECONDS + $1))
+    shift
+    while ((SECONDS < deadline)); do
+      "$@" && return 0
+      kill -0 "$pid" 2>/dev/null || return 1
+      sleep 0.3
+    done
+    "$@"
+  }
+  idle() { grep -q '"touchBox"' "$layout"; }
+  busy() { ! idle; }
+  shot() { import -window root "$ARTIFACTS/tournament_signal_journey_${session}_$1.png"; }
+  other_window() {
+    local window name
+    for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+      [[ "$window" == "$frame" ]] && continue
+      name=$(xdotool getwindowname "$window" 2>/dev/null) || continue
+      [[ "$name" == *Technical* ]] && continue
+      eval "$(xdotool getwindowgeometry --shell "$window")"
+      ((WIDTH > 40 && WIDTH < 1200)) && { echo "$window"; return 0; }
+    done
+    return 1
+  }
+  has_other_window() { other_window >/dev/null; }
+  # No fault report of the sanitizers or the C library in the program's output.
+  no_fault() {
+    if grep -E -q "AddressSanitizer|LeakSanitizer|runtime error|double free|corrupted|Segmentation|Aborted" \
+      "$config/program.log"; then
+      fail "the program reported a fault: $(grep -E -m1 "AddressSanitizer|runtime error|double free|corrupted" "$config/program.log")"
+    fi
+  }
+  # The user's engine setup in the settings: engine, level and clock.
+  setup() {
+    "$PYTHON" - "$CONFIG/zelkohome/Z5.ini" <<'PY'
+import configparser, os, sys
+c = configparser.ConfigParser(interpolation=None, strict=False)
+c.optionxform = str
+c.read(sys.argv[1], encoding="latin-1")
+get = lambda group, key: c[group][key] if group in c and key in c[group] else "-"
+print(os.path.basename(get("EngineSetup", "TacticalEngine")), get("Search", "SearchType"),
+      get("Search", "SearchDepth"), get("Time", "BlitzTime"), get("Time", "BlitzTimePerMove"))
+PY
+  }
+  start() {
+    session=$1
+    layout="$WORK/$session.layout.json"
+    config="$WORK/$session"
+    mkdir -p "$config"
+    started=$SECONDS
+    XDG_CONFIG_HOME="$CONFIG" ZH_LAYOUT_JSON="$layout" "$PROGRAM" >"$config/program.log" 2>&1 &
+    pid=$!
+    frame=
+    if ! wait_until 120 test -s "$layout"; then
+      fail "the game window wrote no layout"
+      return 1
+    fi
+    wait_until 20 idle || true
+    frame=$(xdotool search --onlyvisible --pid "$pid" --name "^Zelko Home 2\$" | head -1)
+    xdotool windowfocus --sync "$frame"
+    note "laid out after $((SECONDS - started)) s"
+  }
+  # The user's close of the frame; the program ends with status 0.
+  close_program() {
+    local code=0
+    "$PYTHON" "$here/close_window.py" "$frame"
+    for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+    if kill -0 "$pid" 2>/dev/null; then
+      fail "still running 60 s after the close"
+      kill -9 "$pid" 2>/dev/null
+    fi
+    wait "$pid" 2>/dev/null || code=$?
+    ((code == 0)) || fail "ended with status $code after the close"
+  }
+  stored_results() {
+    "$GAMES" "$CONFIG/zelkohome/CompBase/EngTourn" 2>/dev/null | grep -c '^\[Result "\(1-0\|0-1\|1/2-1/2\)"\]'
+  }
+  # The tournament database is the program's while it plays: its files grow when the
+  # first game's moves are stored into the schedule's empty record.
+  database_size() { cat "$CONFIG/zelkohome/CompBase/"EngTourn* 2>/dev/null | wc -c; }
+  schedule_written() { (($(database_size) > 0)); }
+  first_game_stored() { (($(database_size) > schedule_size)); }
+
+  # ---- before ----
+  start before && close_program
+  no_fault
+  before=$(setup)
+  note "the user's setup: $before"
+  [[ "$before" == "ZelkoHome2.eng 8 4 30000 "* ]] || fail "the settings do not keep the user's setup: $before"
+
+  # ---- tournament ----
+  if start tournament; then
+    xdotool key --clearmodifiers ctrl+shift+h
+    if ! wait_until 30 has_other_window; then
+      fail "Ctrl+Shift+H shows no tournament dialog"
+    else
+      dialog=$(other_window)
+      xdotool windowfocus --sync "$dialog" key --clearmodifiers alt+p
+      wait_until 30 busy || fail "Play starts no tournament"
+      began=$SECONDS
+      wait_until 30 schedule_written || fail "no tournament database was written"
+      # The schedule is written before the first engines load.
+      sleep 1
+      schedule_size=$(database_size)
+      if ! wait_until 120 first_game_stored; then
+        shot stalled
+        fail "the first game was not stored within 120 s"
+      else
+        note "the first game stored after $((SECONDS - began)) s"
+        # The second game has begun: its first moves.
+        sleep 1.5
+        busy || fail "the tournament does not play a second game"
+        shot game2
+        sent=$SECONDS
+        end_program tournament_signal_journey "$pid" 5 || fail "SIGTERM during the second game"
+        note "ended $((SECONDS - sent)) s after SIGTERM"
+      fi
+    fi
+    kill -0 "$pid" 2>/dev/null && { kill -9 "$pid"; wait "$pid" 2>/dev/null; }
+    no_fault
+    results=$(stored_results || true)
+    ((results == 1)) || fail "$results games with a result stored, not the first one alone"
+    now=$(setup)
+    [[ "$now" == "$before" ]] || fail "the settings after the tournament read \"$now\", not the user's \"$before\""
+  fi
+
+  # ---- after ----
+  if start after; then
+    import -window root "$WORK/after.png"
+    cp "$WORK/after.png" "$ARTIFACTS/tournament_signal_journey_after.png"
+    convert "$WORK/after.png" -resize 200% "$WORK/after_big.png"
+    tesseract "$WORK/after_big.png" "$WORK/after" >/dev/null 2>&1
+    grep -qi "pelta" "$WORK/after.txt" && fail "the next start names the tournament's engine: $(grep -i -m1 pelta "$WORK/after.txt")"
+    close_program
+    no_fault
+    now=$(setup)
+    [[ "$now" == "$before" ]] || fail "the next start wrote \"$now\", not the user's \"$before\""
+  fi
+  exit $status
+fi
+
+# ---- the settings folder, the tree and the virtual screen ----
+root=$(cd "$here/../.." && pwd)
+program=${1:-$root/build/release/bin/ZelkoHome}
+tree=${2:-$root/build/release/bin/make_tree}
+games=${3:-$root/build/test/bin/zh_list_games}
+artifacts=${4:-$root/build/artifacts}
+
+python=/usr/bin/python3
+[[ -x "$python" ]] || python=python3
+for tool in xvfb-run xdotool import convert tesseract "$python"; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "tournament_signal_journey: $tool is missing (scripts/setup installs it)" >&2
+    exit 1
+  fi
+done
+for tool in "$tree" "$games"; do
+  if [[ ! -x "$tool" ]]; then
+    echo "tournament_signal_journey: no tool at $tool (build the targets make_tree and zh_list_games)" >&2
+    exit 1
+  fi
+done
+engines="$(dirname "$program")/Engines"
+for module in "Pelta B22.eng" "ZelkoHome2.eng"; do
+  if [[ ! -f "$engines/$module" ]]; then
+    echo "tournament_signal_journey: no module $engines/$module" >&2
+    exit 1
+  fi
+done
+
+mkdir -p "$artifacts"
+rm -f "$artifacts"/tournament_signal_journey_*
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+config="$work/config"
+folder="$config/zelkohome"
+mkdir -p "$folder/CompBase" "$work/tree"
+# The user's own engine and level.
+cat >"$folder/Z5.ini" <<EOF
+[General]
+Life=5
+DoLogon=1
+[Playing]
+SavedOnExit=2
+[EngineSetup]
+TacticalEngine=$engines/ZelkoHome2.eng
+[Search]
+SearchType=8
+SearchDepth=4
+[Time]
+BlitzTime=30000
+EOF
+"$tree" "$work/tree/pychess" "$root/tests/data/pychess_games.pgn" >/dev/null
+# The tournament file that Ctrl+Shift+H opens when the settings name none.
+cat >"$folder/CompBase/default.trn" <<EOF
+[General]
+Title=Signal
+Cycles=2
+Type=0
+[Engines]
+NEngines=2
+Title0=Pelta
+Name0=Pelta B22
+Path0=Pelta B22.eng
+Book0=$work/tree/pychess.ctg
+Title1=Zelko
+Name1=Zelko Home 2
+Path1=ZelkoHome2.eng
+[TimeControl]
+TCType=0
+BltzTime=200
+BltzMoveTime=2
+BltzType=3
+EOF
+
+export PROGRAM="$program" GAMES="$games" WORK="$work" CONFIG="$config" ARTIFACTS="$artifacts" PYTHON="$python"
+export OMP_THREAD_LIMIT=1
+export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa.conf"
+unset QT_QPA_PLATFORM
+# See xvfb_game.sh: the X keyboard library trips the strict string checks.
+if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
+if ! xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash "$0" --inside; then
+  for session in before tournament after; do
+    [[ -f "$work/$session/program.log" ]] && cp "$work/$session/program.log" "$artifacts/tournament_signal_journey_$session.log"
+  done
+  echo "tournament_signal_journey: failed; the screens and logs are in $artifacts" >&2
+  exit 1
+fi
+echo "tournament_signal_journey: the tournament ended with the session, and the user's engine and level stayed"
