@@ -64,6 +64,8 @@ uint32_t Nibble(const BoosterRecord& r, int i) {
 
 }  // namespace
 
+void SearchBooster::RecordsChanged() { verdicts_.clear(); }
+
 BoosterPattern BoosterPattern::FromCriteria(const BoosterCriteria& c) {
   BoosterPattern p;
   uint32_t nibbles[6];
@@ -152,6 +154,7 @@ int BoosterFile::ReadRecord(uint32_t game, uint8_t* bytes) {
 }
 
 int BoosterFile::WriteRecords(uint32_t first, uint32_t count, const uint8_t* records) {
+  RecordsChanged();
   if (status_ != 0 || first == 0 || uint64_t{first} + count > 0xFFFFFFFFu) return kWriteError;
   if (file_->Write(records, uint64_t{first} * recordSize_,
                    static_cast<int32_t>(uint64_t{count} * recordSize_)) != 0)
@@ -161,6 +164,7 @@ int BoosterFile::WriteRecords(uint32_t first, uint32_t count, const uint8_t* rec
 }
 
 int BoosterFile::LowerRecordCount(uint32_t count) {
+  RecordsChanged();
   if (status_ != 0) return status_;
   count = std::max<uint32_t>(count, 1);
   if (count_ <= count) return 0;
@@ -246,7 +250,26 @@ bool SearchBooster::RecordMatches(uint32_t game) {
 
 bool SearchBooster::Matches(uint32_t game) {
   if (status_ != 0 || kind_ != kScanKind || game == 0 || game >= count_) return true;
+  if (game < verdicts_.size()) return verdicts_[game] != 0;
   return RecordMatches(game);
+}
+
+bool SearchBooster::AgreesWith(uint32_t games,
+                               const std::function<bool(uint32_t, BoosterRecord&)>& actual) {
+  if (status_ != 0) return true;  // it answers every game
+  if (count_ > uint64_t{games} + 1) return false;
+  if (kind_ != kScanKind || count_ <= 1) return true;
+  for (const uint32_t game : {1u, count_ - 1}) {
+    uint8_t bytes[52];
+    BoosterRecord truth;
+    if (ReadRecord(game, bytes) != 0) return false;
+    if (!actual(game, truth)) continue;
+    const BoosterRecord stored = Unpack(bytes);
+    // A count nibble holds 7 - count: the stored one may not be above the game's.
+    for (int i = 0; i < 6; ++i)
+      if (Nibble(stored, i) % 8 > Nibble(truth, i) % 8) return false;
+  }
+  return true;
 }
 
 std::unique_ptr<SortedLONGArr> SearchBooster::Scan(const SortedLONGArr* candidates,
@@ -268,14 +291,30 @@ std::unique_ptr<SortedLONGArr> SearchBooster::Scan(const SortedLONGArr* candidat
     }
     return result;
   }
+  // The records a buffer at a time; a record that cannot be read admits its game.
   const uint64_t giveUp = (uint64_t{count_} - 1) * 2 / 3;
+  const uint32_t perRead = std::max<uint32_t>(1, kBufferSize / static_cast<uint32_t>(recordSize_));
+  std::vector<uint8_t> chunk(static_cast<size_t>(perRead) * static_cast<size_t>(recordSize_));
+  verdicts_.assign(count_, 1);
+  uint32_t chunkFirst = 0, chunkEnd = 0;
+  bool chunkRead = false;
   for (uint32_t game = 1; game < count_; ++game) {
-    if (RecordMatches(game)) result->Append(static_cast<int32_t>(game));
+    if (game >= chunkEnd) {
+      chunkFirst = game;
+      chunkEnd = static_cast<uint32_t>(std::min<uint64_t>(count_, uint64_t{game} + perRead));
+      chunkRead = file_->Read(chunk.data(), uint64_t{game} * recordSize_,
+                              static_cast<int32_t>((chunkEnd - game) * static_cast<uint32_t>(recordSize_))) == 0;
+    }
+    const bool match =
+        !chunkRead || patterns_.Matches(Unpack(&chunk[size_t{game - chunkFirst} * static_cast<size_t>(recordSize_)]));
+    verdicts_[game] = match ? 1 : 0;
+    if (match && result) result->Append(static_cast<int32_t>(game));
     if (game % kGameStep == 0) {
       StepFeedback(game);
-      if (result->Count() > giveUp) return nullptr;
+      if (result && result->Count() > giveUp) result.reset();
       if (ProcessShouldStop()) {
         if (stopped) *stopped = true;
+        verdicts_.resize(game + 1);
         break;
       }
     }

@@ -99,7 +99,8 @@ int SearchMask::MaterialMinimum(int side, int type) const {
   if (!materialOn || g < 0) return 0;
   const int own = std::max<int>(material.ranges[g].ownMin, 0);
   const int other = material.differenceMode ? 0 : std::max<int>(material.ranges[g].otherMin, 0);
-  if (material.eitherColour) return std::min(own, other);
+  // Either colour: the booster's colour-reversed pattern (BoosterOption 0) stands for
+  // the games where the own side is Black.
   return side == 0 ? own : other;
 }
 

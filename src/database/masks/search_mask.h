@@ -50,7 +50,9 @@ class SearchMask : public SearchCriteria, public ThemeMask {
   bool FinalPositionOn() const override { return finalMate || finalStalemate || finalCheck; }
   bool GameTestOn() const override { return false; }
 
-  // Booster bounds: never stricter than the full test.
+  // Booster bounds: never stricter than the full test. The own side's minimums are
+  // White's (side 0), the other side's Black's; with either colour the booster also
+  // tests the colour-reversed pattern.
   int MaterialMinimum(int side, int type) const override;
   bool MaterialExactSum(int) const override { return false; }
   int MotifFirstMove() const override { return motif.firstMove; }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/temp_dir.h"
+#include "shell/message_ids.h"
 #include "database/game/game_cursor.h"
 #include "database/file_database.h"
 #include "database/game/game_item.h"
@@ -180,6 +181,23 @@ TEST_F(TqgSearch, ABoosterFilledLaterHoldsTheRecordsOfTheAppends) {
     }
     EXPECT_EQ(records((dir / name).string() + ".tqb"), appended);
   }
+}
+
+// Filling 5,000 records or more shows the count on the status line as it goes; a
+// smaller fill shows nothing.
+TEST_F(TqgSearch, ALargeBoosterFillShowsItsCount) {
+  const std::vector<test::CorpusGame> games(5001, {"Lasker, Emanuel", "Nunn, John", {"e2e4"}});
+  const auto db = Fill(games, false);
+  services.texts[msg::M_SEARCH_BOOSTER_FILL] = "Filling";
+  services.calls.clear();
+  ASSERT_EQ(db->CompleteSearchBooster(true), 0);
+  EXPECT_EQ(services.CallsStartingWith("Status: Filling"),
+            (std::vector<std::string>{"Status: Filling: 5000/5001", "Status: Filling: 5001/5001"}));
+  ASSERT_EQ(db->GetSearchBooster()->LowerRecordCount(3), 0);
+  services.calls.clear();
+  ASSERT_EQ(db->CompleteSearchBooster(false), 0);
+  EXPECT_TRUE(services.CallsStartingWith("Status: Filling").empty());
+  EXPECT_EQ(db->GetSearchBooster()->RecordCount(), 5002u);
 }
 
 TEST_F(TqgSearch, EmptyMaskSearchesNothing) {
