@@ -48,8 +48,9 @@ void SetQueenAndRooks(SearchMask& m) {
 TEST(ProgramArchive, UnpackedOverAChangedSetTheSearchFindsThePackedGames) {
   ConfigFolder config;
   RecordingServices services;
-  const std::string base = (config.folder / "games").string(), tqh = base + ".tqh";
-  const fs::path tqv = config.folder / "games.tqv";
+  const fs::path folder(config.folder.path());
+  const std::string base = (folder / "games").string(), tqh = base + ".tqh";
+  const fs::path tqv = folder / "games.tqv";
   {
     TqgDatabase db(base, true);
     ASSERT_EQ(db.ErrorState(), 0);
@@ -58,7 +59,7 @@ TEST(ProgramArchive, UnpackedOverAChangedSetTheSearchFindsThePackedGames) {
       ReadPgnGame(text, game, {"t", 1, false});
       ASSERT_EQ(db.AppendGame(game), 0);
     }
-    TqgDatabase other((config.folder / "other").string(), true);
+    TqgDatabase other((folder / "other").string(), true);
   }
   RunWithDatabaseWindow(StartOptions(config, services, QSize(1280, 1024)), services,
                         [&](ZelkoApp& app, DBWindow& window) {
@@ -78,14 +79,16 @@ TEST(ProgramArchive, UnpackedOverAChangedSetTheSearchFindsThePackedGames) {
     ASSERT_EQ(window.GetDatabase()->GetCount(), 3);
 
     // Another database in the window; the archive opened over the changed set.
-    services.fileDialogAnswers = {Chosen(config.folder / "other.tqh", 1, "*.TQH")};
+    services.fileDialogAnswers = {Chosen(folder / "other.tqh", 1, "*.TQH")};
     ASSERT_TRUE(ClickButton(window.ButtonBar(), 19));
     services.answers = {true};  // the files of the archive replace the set's
     services.fileDialogAnswers = {Chosen(tqv, 4, "*.TQV")};
     ASSERT_TRUE(ClickButton(window.ButtonBar(), 19));
     ASSERT_NE(window.GetDatabase(), nullptr);
     ASSERT_EQ(window.GetDatabase()->GetCount(), 4);
-    EXPECT_TRUE(services.CallsStartingWith("ErrorBox").empty());
+    std::vector<std::string> errors = services.CallsStartingWith("ErrorBox");
+    std::erase(errors, "ErrorBox: No engine found");  // the program starts without engines
+    EXPECT_EQ(errors, std::vector<std::string>{});
 
     DatabaseManager* manager = CurrentDatabaseManager();
     ASSERT_NE(manager, nullptr);
@@ -105,7 +108,7 @@ TEST(ProgramArchive, UnpackedOverAChangedSetTheSearchFindsThePackedGames) {
 TEST(ProgramAutosave, TheAutosaveDatabaseHasItsSearchBooster) {
   ConfigFolder config;
   RecordingServices services;
-  const std::string base = (config.folder / "saved" / "AutoSave").string();
+  const std::string base = (fs::path(config.folder.path()) / "saved" / "AutoSave").string();
   RunWithDatabaseWindow(StartOptions(config, services, QSize(1280, 1024)), services,
                         [&](ZelkoApp& app, DBWindow&) {
     AppParams& params = *app.App();

@@ -51,6 +51,9 @@ struct BoosterCriteria {
   // Alternatives: pair k is met when its first word meets the record's first word of
   // pair k or its second word the record's second word.
   uint32_t alternatives[6][2] = {};
+  // Material classes a matching position can be in: tested against the classes a
+  // record holds in the low halves of its five-byte groups (words 2 and 4).
+  uint32_t classes = 0xFFFF;
   bool reversedColours = false;
   bool mirrored = false;
   // The position motif of the openings booster: move window and two square sets.
@@ -77,6 +80,8 @@ struct BoosterPattern {
   BoosterPattern ColourReversed() const;
   BoosterPattern Mirrored() const;
   bool Matches(const BoosterRecord& record) const;
+  // True when no record can fail it: no material minimum, no placement bits.
+  bool AdmitsAll() const;
 };
 
 // The four patterns of a scan: the pattern, colour-reversed, mirrored and both, of
@@ -87,6 +92,9 @@ struct BoosterPatternSet {
 
   static BoosterPatternSet FromCriteria(const BoosterCriteria& criteria);
   bool Matches(const BoosterRecord& record) const;
+  bool AdmitsAll() const;
+  // Only the material words (record bytes 0-5) are tested.
+  bool MaterialOnly() const;
 };
 
 // The record file under both boosters: records of one size, record 0 the header.
@@ -143,10 +151,9 @@ class SearchBooster : public BoosterFile {
   int RecordSize() const { return recordSize_; }
 
   // Prepares the pattern set that Matches and Scan test.
-  void Prepare(const BoosterCriteria& criteria) {
-    patterns_ = BoosterPatternSet::FromCriteria(criteria);
-    verdicts_.clear();
-  }
+  // A pattern set that no record can fail makes Matches answer at once and a scan of
+  // all games give up at once.
+  void Prepare(const BoosterCriteria& criteria);
   // After a scan of all games, the verdict it kept; else the game's record is read.
   bool Matches(uint32_t game);
   // Games that can match: the listed ones (games beyond the file stay), or all. Null
@@ -173,6 +180,8 @@ class SearchBooster : public BoosterFile {
   bool complemented_ = true;
   int kind_ = 0;
   BoosterPatternSet patterns_;
+  bool admitsAll_ = false;
+  bool materialOnly_ = false;
   // Per game of the last scan of all games: 1 when its record admits the patterns.
   std::vector<uint8_t> verdicts_;
 };

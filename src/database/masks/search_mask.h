@@ -55,6 +55,10 @@ class SearchMask : public SearchCriteria, public ThemeMask {
   // tests the colour-reversed pattern.
   int MaterialMinimum(int side, int type) const override;
   bool MaterialExactSum(int) const override { return false; }
+  // The classes whose kinds of men the ranges allow: a kind that a side must have is
+  // on the board, one that no side may have is not (the other side's ranges count
+  // unless they are differences).
+  uint32_t MaterialClasses() const override;
   int MotifFirstMove() const override { return motif.firstMove; }
   int MotifLastMove() const override { return motif.lastMove; }
   uint64_t MotifSquares(int) const override { return 0; }

@@ -114,6 +114,7 @@ void WriteBooster(const std::string& base, int records, const std::vector<int>& 
   for (int n = 1; n <= records; ++n) {
     BoosterRecord record;
     record.words[0] = 0;  // every count 7 or more, no material bits needed
+    record.words[2] = record.words[4] = 0xFFFFFFFFu;  // every material class
     const bool admit = std::find(admitted.begin(), admitted.end(), n) != admitted.end();
     record.words[8] = admit ? 0xFFFFFFFFu : 0;
     booster.Pack(record, bytes.data() + (n - 1) * 52);
