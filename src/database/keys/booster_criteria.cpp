@@ -6,6 +6,7 @@
 #include "core/rules/board.h"
 #include "core/rules/game_move.h"
 #include "core/rules/move.h"
+#include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/search_mask.h"
 #include "database/storage/game_file_trace.h"
@@ -131,8 +132,14 @@ BoosterRecord BoosterRecordTrace::Record() const {
 }
 
 BoosterRecord BoosterRecordOf(TQGame& game) {
+  // The stored moves carry what the record needs (captures and promotions): the main
+  // line is walked without playing it.
   BoosterRecordTrace trace;
-  TraceMainLine(game, trace);
+  const GameCursor cursor(&game);
+  trace.Start(cursor.GetPosition().board);
+  int side = static_cast<int>(cursor.GetPosition().side);
+  const int plies = game.body.mainLine.Count();
+  for (int i = 0; i < plies; ++i, side ^= 1) trace.AppendMove(*game.body.mainLine.GetMove(i), side);
   return trace.Record();
 }
 
