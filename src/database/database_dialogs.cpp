@@ -5,6 +5,7 @@
 #include <cctype>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "shell/message_ids.h"
@@ -17,6 +18,7 @@
 #include "database/file_database.h"
 #include "database/game/game_item.h"
 #include "database/headerset/archive.h"
+#include "database/headerset/tqg_database.h"
 #include "database/keys/key_file.h"
 
 namespace zh {
@@ -465,14 +467,6 @@ TQFileDatabase* DatabaseManager::OpenArchive(const std::string& chosen) {
     ErrorBox(Text(msg::M_NOT_ENOUGH_DISK_SPACE) + " " + folder);
     return nullptr;
   }
-  WaitCursor wait;
-  const int result = archive.Extract(folder);
-  if (result != 0) {
-    if (result == 17) ErrorBox(Text(msg::M_CRC_ERROR));
-    else if (result == 20 || result == 4) ErrorBox(Text(msg::M_BAD_ARCHIVE));
-    else ErrorBox(Text(msg::M_ARCHIVE_NOT_UNPACKED) + " " + path);
-    return nullptr;
-  }
   // The database inside: the first header set, else any database file it held.
   std::string database;
   for (int32_t i = 0; database.empty() && !archive.EntryName(i).empty(); ++i) {
@@ -485,9 +479,36 @@ TQFileDatabase* DatabaseManager::OpenArchive(const std::string& chosen) {
     ErrorBox(Text(msg::M_BAD_ARCHIVE));
     return nullptr;
   }
+  // An open database would go on with the files it holds, whatever the archive puts
+  // in their place.
+  if (Find(database)) {
+    ErrorBox(Text(msg::M_DB_HELD_ELSEWHERE));
+    return nullptr;
+  }
+  WaitCursor wait;
+  const int result = archive.Extract(folder);
+  if (result != 0) {
+    if (result == 17) ErrorBox(Text(msg::M_CRC_ERROR));
+    else if (result == 20 || result == 4) ErrorBox(Text(msg::M_BAD_ARCHIVE));
+    else ErrorBox(Text(msg::M_ARCHIVE_NOT_UNPACKED) + " " + path);
+    return nullptr;
+  }
+  // An archive holds no boosters: those beside the unpacked files were made for other
+  // games (the set as it was changed after it was packed).
+  const std::string base = WithoutExtension(database);
+  std::error_code ec;
+  for (const char* ext : {".tqb", ".tqo", ".cgi"})
+    for (std::string file = ExistingAnyCase(base, ext); !file.empty(); file = ExistingAnyCase(base, ext)) {
+      if (!fs::remove(file, ec)) break;
+    }
   TQFileDatabase* opened = Open(database, KindOfPath(database));
-  if (opened) fs::remove(path);
-  else ErrorBox(Text(msg::M_DATABASE_NOT_OPENED) + " " + database);
+  if (!opened) {
+    ErrorBox(Text(msg::M_DATABASE_NOT_OPENED) + " " + database);
+    return nullptr;
+  }
+  fs::remove(path, ec);
+  // The unpacked games get their search booster as every new header set has one.
+  if (TqgDatabase* set = opened->AsTqgDatabase()) set->CompleteSearchBooster(true);
   return opened;
 }
 

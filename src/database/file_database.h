@@ -121,7 +121,9 @@ class TQFileDatabase : public Database {
   int FlushKeys();
 
   // Boosters: .tqb (.cgi in the old format) and .tqo (header sets). 0, or 9 when the
-  // file cannot be had; an open booster stays.
+  // file cannot be had; an open booster stays. A search booster found on disk is
+  // opened only when it agrees with the games (SearchBooster::AgreesWith): one that
+  // does not is left alone and the searches go without it.
   int OpenSearchBooster(bool create);
   int OpenOpeningsBooster(bool create);
   SearchBooster* GetSearchBooster() { return searchBooster_.get(); }
@@ -154,6 +156,11 @@ class TQFileDatabase : public Database {
   // The trace of one scan: the mask's own when position criteria are on and it gives
   // one, else the work trace.
   std::unique_ptr<TraceSink> MakeSearchTrace(const SearchCriteria& mask) const;
+  // OpenSearchBooster, with the check of a found booster when `checked`.
+  int OpenSearchBoosterFile(bool create, bool checked);
+  // The cheap check of a search booster against the games: their count, and the first
+  // and last record against the main lines of their games.
+  bool SearchBoosterAgrees(SearchBooster& booster);
   // Runs a change of the file set as one transaction; a derived class with a journal
   // rolls back on a non-zero code. Here: the change alone.
   virtual int RunFileChange(const std::function<int()>& change);

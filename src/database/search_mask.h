@@ -41,6 +41,14 @@ class TraceSink {
 // '*' any run, '?' any one character, a trailing '"' (without '*') a whole word.
 int MatchWildcard(std::string_view subject, std::string_view pattern);
 
+// A position's material class: which kinds of men stand on the board, whatever their
+// colour and number (bit 0 queens, bit 1 bishops or knights, bit 2 rooks, bit 3
+// pawns); 16 classes.
+inline constexpr int MaterialClassOf(bool queens, bool minors, bool rooks, bool pawns) {
+  return (queens ? 1 : 0) | (minors ? 2 : 0) | (rooks ? 4 : 0) | (pawns ? 8 : 0);
+}
+inline constexpr uint32_t kAllMaterialClasses = 0xFFFF;
+
 class SearchCriteria {
  public:
   virtual ~SearchCriteria() = default;
@@ -75,6 +83,9 @@ class SearchCriteria {
   // Material: per side and piece type the least count; exact-sum conditions.
   virtual int MaterialMinimum(int side, int type) const = 0;
   virtual bool MaterialExactSum(int side) const = 0;
+  // The material classes (MaterialClassOf) a position that meets the material
+  // criterion can be in, as a set of bits; all of them unless told otherwise.
+  virtual uint32_t MaterialClasses() const { return kAllMaterialClasses; }
   // Motif window and squares.
   virtual int MotifFirstMove() const = 0;
   virtual int MotifLastMove() const = 0;

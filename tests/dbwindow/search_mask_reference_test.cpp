@@ -388,6 +388,8 @@ void WriteBooster(const std::string& base, int records, const std::set<int32_t>&
     if (!admitted.count(n)) {
       record.words[0] = 0x77000000u;
       record.words[1] = 0x7777u;
+    } else {
+      record.words[2] = record.words[4] = 0xFFFFFFFFu;  // every material class
     }
     booster.Pack(record, bytes.data() + (n - 1) * 52);
   }
@@ -486,6 +488,9 @@ TEST_F(FullSearch, PositionCriteriaThroughEveryDatabase) {
   const std::vector<int32_t> want(traced[0].begin(), traced[0].end());
   std::set<int32_t> admitted = traced[0];
   for (int n = 3; n <= kPositionGames; n += 3) admitted.insert(n);
+  // The first and last records admit their games: a booster is trusted only then.
+  admitted.insert(1);
+  admitted.insert(kPositionGames);
   WriteBooster(Path("positions"), kPositionGames, admitted);
   services.texts[msg::M_READING_CANDIDATES] = "Candidates";
   // The open database takes the booster up at its next search.

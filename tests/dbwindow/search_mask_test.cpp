@@ -417,10 +417,13 @@ TEST(SearchMask, BoosterBoundsNeverExceedTheTest) {
   mask.materialOn = 1;
   mask.material.ranges[MaterialMask::kRooks] = {2, 1, 2, 1};
   mask.material.ranges[MaterialMask::kPawns] = {3, 5, 8, 8};
+  // Either colour: White's minimums are the own side's, Black's the other's, and the
+  // colour-reversed pattern takes the games where the own side is Black.
   mask.material.eitherColour = 1;
-  EXPECT_EQ(mask.MaterialMinimum(0, kRook), 1);
+  EXPECT_EQ(mask.MaterialMinimum(0, kRook), 2);
   EXPECT_EQ(mask.MaterialMinimum(1, kRook), 1);
   EXPECT_EQ(mask.MaterialMinimum(0, kPawn), 3);
+  EXPECT_EQ(mask.MaterialMinimum(1, kPawn), 5);
   EXPECT_TRUE(mask.BoosterOption(0));
   mask.material.eitherColour = 0;
   EXPECT_EQ(mask.MaterialMinimum(0, kRook), 2);

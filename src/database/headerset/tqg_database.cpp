@@ -507,13 +507,13 @@ void TqgDatabase::ItemBoosterRecord(int n, TQGame& work, uint8_t* bytes) {
 
 int TqgDatabase::CompleteSearchBooster(bool create) {
   if (!header_ || !game_) return kDbNoSuchFile;
-  if (OpenSearchBooster(create) != 0) return kDbBoosterError;
+  if (OpenSearchBoosterFile(create, false) != 0) return kDbBoosterError;
   SearchBooster& booster = *searchBooster_;
   // A kind that no scan reads answers every game as it is.
   if (booster.Kind() != SearchBooster::kScanKind) return kDbDone;
   const auto count = static_cast<uint32_t>(GetCount());
-  // Records beyond the items belong to items that are gone: none of them is trusted.
-  if (booster.RecordCount() > count + 1)
+  // Records beyond the items, or records of other games: none of them is trusted.
+  if (!SearchBoosterAgrees(booster))
     if (const int rc = RunChange([&] { return booster.LowerRecordCount(1); })) return rc;
   const uint32_t from = booster.RecordCount();
   if (from > count) return RunChange([&] { return booster.File().WriteBack(); });

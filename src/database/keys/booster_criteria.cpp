@@ -6,6 +6,7 @@
 #include "core/rules/board.h"
 #include "core/rules/game_move.h"
 #include "core/rules/move.h"
+#include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/search_mask.h"
 #include "database/storage/game_file_trace.h"
@@ -30,6 +31,19 @@ uint8_t GroupMinimum(const SearchCriteria& mask, int side, int group) {
 void PutSet(uint32_t* words, uint64_t set) {
   words[0] = static_cast<uint32_t>(set);
   words[1] = static_cast<uint32_t>(set >> 32);
+}
+
+// The presence index of a piece type among the material classes: 0 queens, 1 minor
+// pieces, 2 rooks, 3 pawns; -1 for kings and empty squares.
+int PresenceOfType(int type) {
+  switch (type) {
+    case kQueen: return 0;
+    case kKnight:
+    case kBishop: return 1;
+    case kRook: return 2;
+    case kPawn: return 3;
+    default: return -1;
+  }
 }
 
 int GroupOfType(int type) {
@@ -64,6 +78,17 @@ void BoosterRecordTrace::Start(const Board& board) {
     if (group >= 0) ++now_[ColourOf(code) ? 1 : 0][group];
   }
   std::copy(&now_[0][0], &now_[0][0] + 6, &most_[0][0]);
+  std::fill(std::begin(present_), std::end(present_), 0);
+  for (int square = 0; square < 64; ++square) {
+    const int kind = PresenceOfType(TypeOf(board[square]));
+    if (kind >= 0) ++present_[kind];
+  }
+  classes_ = 0;
+  NoteClass();
+}
+
+void BoosterRecordTrace::NoteClass() {
+  classes_ |= 1u << MaterialClassOf(present_[0] > 0, present_[1] > 0, present_[2] > 0, present_[3] > 0);
 }
 
 void BoosterRecordTrace::AppendMove(const GameMove& move, int sideToMove) {
@@ -71,6 +96,8 @@ void BoosterRecordTrace::AppendMove(const GameMove& move, int sideToMove) {
   if (move.IsCapture() && move.captured) {
     const int group = GroupOfType(TypeOf(move.captured));
     if (group >= 0 && now_[1 - mover][group] > 0) --now_[1 - mover][group];
+    const int kind = PresenceOfType(TypeOf(move.captured));
+    if (kind >= 0 && present_[kind] > 0) --present_[kind];
   }
   if (move.kind & kPromotion) {
     const int group = GroupOfType(TypeOf(move.promotion));
@@ -79,7 +106,13 @@ void BoosterRecordTrace::AppendMove(const GameMove& move, int sideToMove) {
       ++now_[mover][group];
       most_[mover][group] = std::max(most_[mover][group], now_[mover][group]);
     }
+    const int kind = PresenceOfType(TypeOf(move.promotion));
+    if (kind >= 0) {
+      if (present_[3] > 0) --present_[3];
+      ++present_[kind];
+    }
   }
+  NoteClass();
 }
 
 BoosterRecord BoosterRecordTrace::Record() const {
@@ -91,12 +124,22 @@ BoosterRecord BoosterRecordTrace::Record() const {
       nibbles[group * 2 + side] = 7u - static_cast<uint32_t>(std::min(most_[side][group], 7));
   record.words[0] = 0x00FFFFFFu | nibbles[0] << 24 | nibbles[1] << 28;
   record.words[1] = 0xFFFF0000u | nibbles[2] | nibbles[3] << 4 | nibbles[4] << 8 | nibbles[5] << 12;
+  // The material classes reached, in both five-byte groups: they do not depend on
+  // colour, so that the colour-reversed pattern reads the same set.
+  record.words[2] = 0xFFFF0000u | classes_;
+  record.words[4] = 0xFFFF0000u | classes_;
   return record;
 }
 
 BoosterRecord BoosterRecordOf(TQGame& game) {
+  // The stored moves carry what the record needs (captures and promotions): the main
+  // line is walked without playing it.
   BoosterRecordTrace trace;
-  TraceMainLine(game, trace);
+  const GameCursor cursor(&game);
+  trace.Start(cursor.GetPosition().board);
+  int side = static_cast<int>(cursor.GetPosition().side);
+  const int plies = game.body.mainLine.Count();
+  for (int i = 0; i < plies; ++i, side ^= 1) trace.AppendMove(*game.body.mainLine.GetMove(i), side);
   return trace.Record();
 }
 
@@ -122,6 +165,7 @@ BoosterCriteria BoosterCriteriaOf(const SearchCriteria& mask) {
     PutSet(c.placement + kFirstSetWord, c.squares[0]);
     PutSet(c.placement + kSecondSetWord, c.squares[1]);
   }
+  if (c.material) c.classes = mask.MaterialClasses() & kAllMaterialClasses;
   c.reversedColours = mask.BoosterOption(0);
   c.mirrored = mask.BoosterOption(1) || (c.motif && mask.MotifMirrored());
   return c;

@@ -1,7 +1,9 @@
 // The keys and boosters of a file database: opening and closing them by kind,
 // renumbering after a reorganisation, and filing games in the openings key.
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <system_error>
@@ -11,6 +13,8 @@
 #include "database/file_database.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
+#include "database/game/move_tree.h"
+#include "database/keys/booster_criteria.h"
 #include "database/keys/key_file.h"
 #include "database/keys/position_tree.h"
 #include "database/keys/search_booster.h"
@@ -179,13 +183,31 @@ int TQFileDatabase::FlushKeys() {
   return result;
 }
 
-int TQFileDatabase::OpenSearchBooster(bool create) {
+int TQFileDatabase::OpenSearchBooster(bool create) { return OpenSearchBoosterFile(create, true); }
+
+bool TQFileDatabase::SearchBoosterAgrees(SearchBooster& booster) {
+  const std::unique_ptr<TQGame> work = MakeWorkGame();
+  if (!work) return false;
+  return booster.AgreesWith(static_cast<uint32_t>(std::max(0, GetCount())),
+                            [&](uint32_t n, BoosterRecord& record) {
+                              BoosterRecordTrace trace;
+                              if (ReadGameTrace(static_cast<int>(n), trace, *work, kPlyLimit) != kDbDone)
+                                return false;
+                              record = trace.Record();
+                              return true;
+                            });
+}
+
+int TQFileDatabase::OpenSearchBoosterFile(bool create, bool checked) {
   if (searchBooster_) return 0;
   const std::string extension = kind_ == kOldFormat ? "cgi" : "tqb";
   const bool existed = SetFileExists(basePath_, extension);
   auto booster = MakeNoThrow<SearchBooster>(basePath_, extension, create, SearchBooster::kScanKind);
   if (!booster) return kDbBoosterError;
   if (booster->Status() == 0 && (existed || create)) {
+    // A booster left from another state of the games (an archive unpacked over the
+    // set, files copied by hand) is not trusted.
+    if (existed && checked && !SearchBoosterAgrees(*booster)) return kDbBoosterError;
     searchBooster_ = std::move(booster);
     return 0;
   }

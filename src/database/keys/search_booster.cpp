@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "core/toolbox/big_endian.h"
 #include "core/services.h"
@@ -64,6 +65,8 @@ uint32_t Nibble(const BoosterRecord& r, int i) {
 
 }  // namespace
 
+void SearchBooster::RecordsChanged() { verdicts_.clear(); }
+
 BoosterPattern BoosterPattern::FromCriteria(const BoosterCriteria& c) {
   BoosterPattern p;
   uint32_t nibbles[6];
@@ -74,13 +77,23 @@ BoosterPattern BoosterPattern::FromCriteria(const BoosterCriteria& c) {
   p.containment.words[0] = (c.material ? c.materialWord & 0xFFFFFF : 0) | nibbles[0] << 24 |
                            nibbles[1] << 28;
   p.containment.words[1] = nibbles[2] | nibbles[3] << 4 | nibbles[4] << 8 | nibbles[5] << 12;
-  p.testPlacement = c.motif || c.manoeuvre;
-  if (!p.testPlacement) return p;
-  for (int w = 2; w < kBoosterWords; ++w) p.containment.words[w] = c.placement[w - 2];
+  // The classes by overlap with the first pair of words (the record holds them in both).
+  const uint32_t classes = c.material ? c.classes & 0xFFFF : 0xFFFF;
+  if (classes != 0xFFFF) {
+    p.overlap.words[kAlternativePairs[0][0]] = classes;
+    p.testOverlap = true;
+  }
+  if (!c.motif && !c.manoeuvre) return p;
+  // Words without bits are contained in every record: only others are tested.
+  for (int w = 2; w < kBoosterWords; ++w) {
+    p.containment.words[w] = c.placement[w - 2];
+    p.testPlacement |= c.placement[w - 2] != 0;
+  }
   for (int k = 0; k < 6; ++k) {
+    if ((c.alternatives[k][0] | c.alternatives[k][1]) == 0) continue;
     p.overlap.words[kAlternativePairs[k][0]] = c.alternatives[k][0];
     p.overlap.words[kAlternativePairs[k][1]] = c.alternatives[k][1];
-    p.testOverlap |= (c.alternatives[k][0] | c.alternatives[k][1]) != 0;
+    p.testOverlap = true;
   }
   return p;
 }
@@ -97,6 +110,13 @@ BoosterPattern BoosterPattern::Mirrored() const {
   p.containment = MirrorSets(containment);
   p.overlap = MirrorSets(overlap);
   return p;
+}
+
+bool BoosterPattern::AdmitsAll() const {
+  if (testPlacement || testOverlap || (containment.words[0] & 0xFFFFFF) != 0) return false;
+  for (int i = 0; i < 6; ++i)
+    if (Nibble(containment, i) != 7) return false;
+  return true;
 }
 
 bool BoosterPattern::Matches(const BoosterRecord& r) const {
@@ -129,6 +149,18 @@ BoosterPatternSet BoosterPatternSet::FromCriteria(const BoosterCriteria& criteri
   return set;
 }
 
+bool BoosterPatternSet::AdmitsAll() const {
+  for (int i = 0; i < count; ++i)
+    if (patterns[i].AdmitsAll()) return true;
+  return false;
+}
+
+bool BoosterPatternSet::MaterialOnly() const {
+  for (int i = 0; i < count; ++i)
+    if (patterns[i].testPlacement || patterns[i].testOverlap) return false;
+  return true;
+}
+
 bool BoosterPatternSet::Matches(const BoosterRecord& record) const {
   for (int i = 0; i < count; ++i)
     if (patterns[i].Matches(record)) return true;
@@ -152,6 +184,7 @@ int BoosterFile::ReadRecord(uint32_t game, uint8_t* bytes) {
 }
 
 int BoosterFile::WriteRecords(uint32_t first, uint32_t count, const uint8_t* records) {
+  RecordsChanged();
   if (status_ != 0 || first == 0 || uint64_t{first} + count > 0xFFFFFFFFu) return kWriteError;
   if (file_->Write(records, uint64_t{first} * recordSize_,
                    static_cast<int32_t>(uint64_t{count} * recordSize_)) != 0)
@@ -161,6 +194,7 @@ int BoosterFile::WriteRecords(uint32_t first, uint32_t count, const uint8_t* rec
 }
 
 int BoosterFile::LowerRecordCount(uint32_t count) {
+  RecordsChanged();
   if (status_ != 0) return status_;
   count = std::max<uint32_t>(count, 1);
   if (count_ <= count) return 0;
@@ -244,15 +278,44 @@ bool SearchBooster::RecordMatches(uint32_t game) {
   return patterns_.Matches(Unpack(bytes));
 }
 
+void SearchBooster::Prepare(const BoosterCriteria& criteria) {
+  patterns_ = BoosterPatternSet::FromCriteria(criteria);
+  admitsAll_ = patterns_.AdmitsAll();
+  materialOnly_ = patterns_.MaterialOnly();
+  verdicts_.clear();
+}
+
 bool SearchBooster::Matches(uint32_t game) {
-  if (status_ != 0 || kind_ != kScanKind || game == 0 || game >= count_) return true;
+  if (admitsAll_ || status_ != 0 || kind_ != kScanKind || game == 0 || game >= count_) return true;
+  if (game < verdicts_.size()) return verdicts_[game] != 0;
   return RecordMatches(game);
+}
+
+bool SearchBooster::AgreesWith(uint32_t games,
+                               const std::function<bool(uint32_t, BoosterRecord&)>& actual) {
+  if (status_ != 0) return true;  // it answers every game
+  if (count_ > uint64_t{games} + 1) return false;
+  if (kind_ != kScanKind || count_ <= 1) return true;
+  for (const uint32_t game : {1u, count_ - 1}) {
+    uint8_t bytes[52];
+    BoosterRecord truth;
+    if (ReadRecord(game, bytes) != 0) return false;
+    if (!actual(game, truth)) continue;
+    const BoosterRecord stored = Unpack(bytes);
+    // A count nibble holds 7 - count: the stored one may not be above the game's; the
+    // stored material classes hold the game's.
+    for (int i = 0; i < 6; ++i)
+      if (Nibble(stored, i) % 8 > Nibble(truth, i) % 8) return false;
+    if ((truth.words[2] & ~stored.words[2] & 0xFFFF) != 0) return false;
+  }
+  return true;
 }
 
 std::unique_ptr<SortedLONGArr> SearchBooster::Scan(const SortedLONGArr* candidates,
                                                    bool* stopped) {
   if (stopped) *stopped = false;
-  if (!candidates && (status_ != 0 || kind_ != kScanKind)) return nullptr;  // all would match
+  // All would match: a full search is cheaper.
+  if (!candidates && (status_ != 0 || kind_ != kScanKind || admitsAll_)) return nullptr;
   auto result = std::make_unique<SortedLONGArr>(1000);
   if (candidates) {
     for (uint32_t i = 0; i < candidates->Count(); ++i) {
@@ -268,14 +331,46 @@ std::unique_ptr<SortedLONGArr> SearchBooster::Scan(const SortedLONGArr* candidat
     }
     return result;
   }
+  // The records a buffer at a time; a record that cannot be read admits its game.
   const uint64_t giveUp = (uint64_t{count_} - 1) * 2 / 3;
+  const uint32_t perRead = std::max<uint32_t>(1, kBufferSize / static_cast<uint32_t>(recordSize_));
+  std::vector<uint8_t> chunk(static_cast<size_t>(perRead) * static_cast<size_t>(recordSize_));
+  verdicts_.assign(count_, 1);
+  uint32_t chunkFirst = 0, chunkEnd = 0;
+  bool chunkRead = false;
+  uint64_t lastKey = 0;
+  bool lastKnown = false, lastMatch = true;
   for (uint32_t game = 1; game < count_; ++game) {
-    if (RecordMatches(game)) result->Append(static_cast<int32_t>(game));
+    if (game >= chunkEnd) {
+      chunkFirst = game;
+      chunkEnd = static_cast<uint32_t>(std::min<uint64_t>(count_, uint64_t{game} + perRead));
+      chunkRead = file_->Read(chunk.data(), uint64_t{game} * recordSize_,
+                              static_cast<int32_t>((chunkEnd - game) * static_cast<uint32_t>(recordSize_))) == 0;
+    }
+    const uint8_t* bytes = &chunk[size_t{game - chunkFirst} * static_cast<size_t>(recordSize_)];
+    bool match = true;
+    if (!chunkRead) {
+    } else if (!materialOnly_) {
+      match = patterns_.Matches(Unpack(bytes));
+    } else {
+      // Only the first six bytes count, and records repeat them often.
+      uint64_t key = 0;
+      std::memcpy(&key, bytes, 6);
+      if (!lastKnown || key != lastKey) {
+        lastKey = key;
+        lastMatch = patterns_.Matches(Unpack(bytes));
+        lastKnown = true;
+      }
+      match = lastMatch;
+    }
+    verdicts_[game] = match ? 1 : 0;
+    if (match && result) result->Append(static_cast<int32_t>(game));
     if (game % kGameStep == 0) {
       StepFeedback(game);
-      if (result->Count() > giveUp) return nullptr;
+      if (result && result->Count() > giveUp) result.reset();
       if (ProcessShouldStop()) {
         if (stopped) *stopped = true;
+        verdicts_.resize(game + 1);
         break;
       }
     }

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -50,6 +51,9 @@ struct BoosterCriteria {
   // Alternatives: pair k is met when its first word meets the record's first word of
   // pair k or its second word the record's second word.
   uint32_t alternatives[6][2] = {};
+  // Material classes a matching position can be in: tested against the classes a
+  // record holds in the low halves of its five-byte groups (words 2 and 4).
+  uint32_t classes = 0xFFFF;
   bool reversedColours = false;
   bool mirrored = false;
   // The position motif of the openings booster: move window and two square sets.
@@ -76,6 +80,8 @@ struct BoosterPattern {
   BoosterPattern ColourReversed() const;
   BoosterPattern Mirrored() const;
   bool Matches(const BoosterRecord& record) const;
+  // True when no record can fail it: no material minimum, no placement bits.
+  bool AdmitsAll() const;
 };
 
 // The four patterns of a scan: the pattern, colour-reversed, mirrored and both, of
@@ -86,6 +92,9 @@ struct BoosterPatternSet {
 
   static BoosterPatternSet FromCriteria(const BoosterCriteria& criteria);
   bool Matches(const BoosterRecord& record) const;
+  bool AdmitsAll() const;
+  // Only the material words (record bytes 0-5) are tested.
+  bool MaterialOnly() const;
 };
 
 // The record file under both boosters: records of one size, record 0 the header.
@@ -106,12 +115,16 @@ class BoosterFile {
   // Drops the records from `count` on (record 0 stays): games that changed are no
   // longer judged by their old records.
   int LowerRecordCount(uint32_t count);
+  // Writes back what was written; 0 or 11.
+  int Flush() { return file_->WriteBack() == 0 ? 0 : kWriteError; }
 
  protected:
   // Opens the file; false (status set to the open state) when it cannot be had.
   bool OpenFile(const std::string& databasePath, const std::string& extension, bool create,
                 uint32_t bufferSize, uint32_t lookBack);
   virtual int WriteHeader() = 0;
+  // Records are about to change: what was gathered from them goes.
+  virtual void RecordsChanged() {}
 
   std::unique_ptr<PagedFile> file_;
   int status_ = 0;
@@ -138,12 +151,22 @@ class SearchBooster : public BoosterFile {
   int RecordSize() const { return recordSize_; }
 
   // Prepares the pattern set that Matches and Scan test.
-  void Prepare(const BoosterCriteria& criteria) { patterns_ = BoosterPatternSet::FromCriteria(criteria); }
+  // A pattern set that no record can fail makes Matches answer at once and a scan of
+  // all games give up at once.
+  void Prepare(const BoosterCriteria& criteria);
+  // After a scan of all games, the verdict it kept; else the game's record is read.
   bool Matches(uint32_t game);
   // Games that can match: the listed ones (games beyond the file stay), or all. Null
   // when more than two thirds of the file's games match. A stop ends the scan with
-  // what was found; `stopped` tells.
+  // what was found; `stopped` tells. A scan of all games reads the records a buffer
+  // at a time and keeps every game's verdict for Matches until the next Prepare or
+  // write, also when it gives up the list.
   std::unique_ptr<SortedLONGArr> Scan(const SortedLONGArr* candidates, bool* stopped = nullptr);
+  // Whether the records agree with the games they stand for, as far as a caller can
+  // judge cheaply: `games` is the number of games, `actual` gives the record of game
+  // n as its main line makes it (false when it cannot tell). No more records than
+  // games, and the first and last record admit at least the material of their games.
+  bool AgreesWith(uint32_t games, const std::function<bool(uint32_t, BoosterRecord&)>& actual);
 
   // Kind 1: bytes to words and back (the .tqb form keeps the material word complemented).
   BoosterRecord Unpack(const uint8_t* bytes) const;
@@ -152,10 +175,15 @@ class SearchBooster : public BoosterFile {
  private:
   bool RecordMatches(uint32_t game);
   int WriteHeader() override;
+  void RecordsChanged() override;
 
   bool complemented_ = true;
   int kind_ = 0;
   BoosterPatternSet patterns_;
+  bool admitsAll_ = false;
+  bool materialOnly_ = false;
+  // Per game of the last scan of all games: 1 when its record admits the patterns.
+  std::vector<uint8_t> verdicts_;
 };
 
 // A structure class: two 64-bit masks as four 32-bit words.

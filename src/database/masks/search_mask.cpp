@@ -1,6 +1,8 @@
 #include "database/masks/search_mask.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 #include <bit>
 #include <cstdlib>
 #include <new>
@@ -99,8 +101,54 @@ int SearchMask::MaterialMinimum(int side, int type) const {
   if (!materialOn || g < 0) return 0;
   const int own = std::max<int>(material.ranges[g].ownMin, 0);
   const int other = material.differenceMode ? 0 : std::max<int>(material.ranges[g].otherMin, 0);
-  if (material.eitherColour) return std::min(own, other);
+  // Either colour: the booster's colour-reversed pattern (BoosterOption 0) stands for
+  // the games where the own side is Black.
   return side == 0 ? own : other;
+}
+
+uint32_t SearchMask::MaterialClasses() const {
+  if (!materialOn) return kAllMaterialClasses;
+  const MaterialMask& m = material;
+  // Per kind of men: whether the criterion needs some on the board (1), none (0), or
+  // says nothing (-1). The other side's ranges count only when they are not
+  // differences.
+  const auto side = [&](int g, bool own) {
+    const MaterialMask::Range& r = m.ranges[g];
+    return std::pair<int, int>{own ? r.ownMin : r.otherMin, own ? r.ownMax : r.otherMax};
+  };
+  const auto need = [&](std::initializer_list<int> groups, int sumGroup) {
+    bool some = false, none = true;
+    for (const bool own : {true, false}) {
+      if (!own && m.differenceMode) {
+        none = false;
+        continue;
+      }
+      int sideSome = 0;
+      bool sideNone = true;
+      for (int g : groups) {
+        sideSome = std::max(sideSome, side(g, own).first);
+        sideNone &= side(g, own).second <= 0;
+      }
+      if (sumGroup >= 0) {
+        sideSome = std::max<int>(sideSome, side(sumGroup, own).first);
+        sideNone |= side(sumGroup, own).second <= 0;
+      }
+      some |= sideSome >= 1;
+      none &= sideNone;
+    }
+    return some ? 1 : none ? 0 : -1;
+  };
+  const int needs[4] = {need({MaterialMask::kQueens}, -1),
+                        need({MaterialMask::kBishops, MaterialMask::kKnights}, MaterialMask::kMinors),
+                        need({MaterialMask::kRooks}, -1), need({MaterialMask::kPawns}, -1)};
+  uint32_t classes = 0;
+  for (int c = 0; c < 16; ++c) {
+    bool fits = true;
+    for (int k = 0; k < 4; ++k)
+      if (needs[k] >= 0 && ((c >> k) & 1) != needs[k]) fits = false;
+    if (fits) classes |= 1u << c;
+  }
+  return classes;
 }
 
 bool SearchMask::BoosterOption(int which) const {

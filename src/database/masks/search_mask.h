@@ -50,9 +50,15 @@ class SearchMask : public SearchCriteria, public ThemeMask {
   bool FinalPositionOn() const override { return finalMate || finalStalemate || finalCheck; }
   bool GameTestOn() const override { return false; }
 
-  // Booster bounds: never stricter than the full test.
+  // Booster bounds: never stricter than the full test. The own side's minimums are
+  // White's (side 0), the other side's Black's; with either colour the booster also
+  // tests the colour-reversed pattern.
   int MaterialMinimum(int side, int type) const override;
   bool MaterialExactSum(int) const override { return false; }
+  // The classes whose kinds of men the ranges allow: a kind that a side must have is
+  // on the board, one that no side may have is not (the other side's ranges count
+  // unless they are differences).
+  uint32_t MaterialClasses() const override;
   int MotifFirstMove() const override { return motif.firstMove; }
   int MotifLastMove() const override { return motif.lastMove; }
   uint64_t MotifSquares(int) const override { return 0; }

@@ -4,6 +4,7 @@
 
 #include "core/services.h"
 #include "database/storage/file_set_replacement.h"
+#include "database/keys/search_booster.h"
 #include "database/storage/paged_file.h"
 
 namespace zh {
@@ -69,6 +70,14 @@ void TqfDatabase::Open(bool create) {
   file_.reset(new (std::nothrow) FileTqf(basePath_, create, workingCopy_));
   const int state = file_ ? file_->GetError() : kDbNoMemory;
   errorState_ = state == PagedFile::kCreated ? 0 : state;
+}
+
+int TqfDatabase::ReplaceGame(int n, TQGame& game) {
+  const bool replaces = n > 0 && n <= GetCount();
+  const int rc = GameFileDatabase::ReplaceGame(n, game);
+  if (replaces && OpenSearchBoosterFile(false, false) == 0)
+    searchBooster_->LowerRecordCount(static_cast<uint32_t>(n));
+  return rc;
 }
 
 void TqfDatabase::FlushAll() {

@@ -1,10 +1,11 @@
 // A database in the old single-file format: the data file of game records and its
 // offset index, mapped onto the database interface. Games can be marked and deleted,
 // sorted into a new order and reorganised into a new file set holding only the games
-// kept.
+// kept, with their search-booster records.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 #include "database/oldformat/old_format_file.h"
 
 namespace zh {
+
+class SearchBooster;
+class TQGame;
 
 class TqfDatabase : public GameFileDatabase<FileTqf> {
  public:
@@ -42,8 +46,16 @@ class TqfDatabase : public GameFileDatabase<FileTqf> {
   int Reorganise(const std::vector<int32_t>& kept, bool compactLibraries,
                  bool countLibraryReferences) override;
   int64_t EstimateSize(int count) override { return int64_t{count} * 200; }
+  // With a list: the generic loop. Without one, a position search that the search
+  // booster can narrow runs in two passes: the booster's candidates among the games it
+  // covers ("Pass 1: "), their main lines tested ("Pass 2: "); the games it does not
+  // cover are then tested one by one. A stop ends the search with what it found (a
+  // stop during the booster's scan: with nothing).
+  std::unique_ptr<SortedLONGArr> Search(SearchCriteria& mask, const SortedLONGArr* list) override;
 
   int AppendHeader(int&, GameHeader&) override { return kDbNoSuchFile; }
+  // The search booster's records from game n on go with the replaced game.
+  int ReplaceGame(int n, TQGame& game) override;
   void FlushAll() override;
   int64_t TotalFileSize() override { return 0; }
   std::string GetFullFilePath() const override {
@@ -62,7 +74,9 @@ class TqfDatabase : public GameFileDatabase<FileTqf> {
   // Completes a file-set replacement left pending, then opens (or creates) the files.
   void Open(bool create);
   // The kept records into a new working-copy file set; 0 or the failing step's code.
-  int WriteKeptGames(const std::vector<int32_t>& kept, const std::string& newBase);
+  // The search booster's records travel with them into the new booster (null: none).
+  int WriteKeptGames(const std::vector<int32_t>& kept, const std::string& newBase, SearchBooster* booster);
+  void CarriedBoosterRecord(SearchBooster& booster, int64_t k, TQGame& work, uint8_t* bytes);
 
   bool workingCopy_;
   int sortRunLength_ = 0;

@@ -171,7 +171,13 @@ Built BuildDatabase(const std::string& base, const std::vector<std::vector<std::
     const size_t size = booster == &search ? static_cast<size_t>(search.RecordSize())
                                            : static_cast<size_t>(OpeningsBooster::kRecordSize);
     std::vector<uint8_t> records(size * count);
-    for (uint32_t n = 1; n <= count; ++n) TagRecord(records.data() + (n - 1) * size, n);
+    for (uint32_t n = 1; n <= count; ++n) {
+      uint8_t* record = records.data() + (n - 1) * size;
+      TagRecord(record, n);
+      // Search records admit every material class, as they must to be trusted.
+      if (booster == &search)
+        for (int at : {6, 7, 8, 9, 11, 12, 13, 14}) record[at] = 0xFF;
+    }
     EXPECT_EQ(booster->WriteRecords(1, count, records.data()), 0);
   }
   return built;

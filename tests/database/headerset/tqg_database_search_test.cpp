@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/temp_dir.h"
+#include "shell/message_ids.h"
 #include "database/game/game_cursor.h"
 #include "database/file_database.h"
 #include "database/game/game_item.h"
@@ -113,6 +114,7 @@ void WriteBooster(const std::string& base, int records, const std::vector<int>& 
   for (int n = 1; n <= records; ++n) {
     BoosterRecord record;
     record.words[0] = 0;  // every count 7 or more, no material bits needed
+    record.words[2] = record.words[4] = 0xFFFFFFFFu;  // every material class
     const bool admit = std::find(admitted.begin(), admitted.end(), n) != admitted.end();
     record.words[8] = admit ? 0xFFFFFFFFu : 0;
     booster.Pack(record, bytes.data() + (n - 1) * 52);
@@ -180,6 +182,23 @@ TEST_F(TqgSearch, ABoosterFilledLaterHoldsTheRecordsOfTheAppends) {
     }
     EXPECT_EQ(records((dir / name).string() + ".tqb"), appended);
   }
+}
+
+// Filling 5,000 records or more shows the count on the status line as it goes; a
+// smaller fill shows nothing.
+TEST_F(TqgSearch, ALargeBoosterFillShowsItsCount) {
+  const std::vector<test::CorpusGame> games(5001, {"Lasker, Emanuel", "Nunn, John", {"e2e4"}});
+  const auto db = Fill(games, false);
+  services.texts[msg::M_SEARCH_BOOSTER_FILL] = "Filling";
+  services.calls.clear();
+  ASSERT_EQ(db->CompleteSearchBooster(true), 0);
+  EXPECT_EQ(services.CallsStartingWith("Status: Filling"),
+            (std::vector<std::string>{"Status: Filling: 5000/5001", "Status: Filling: 5001/5001"}));
+  ASSERT_EQ(db->GetSearchBooster()->LowerRecordCount(3), 0);
+  services.calls.clear();
+  ASSERT_EQ(db->CompleteSearchBooster(false), 0);
+  EXPECT_TRUE(services.CallsStartingWith("Status: Filling").empty());
+  EXPECT_EQ(db->GetSearchBooster()->RecordCount(), 5002u);
 }
 
 TEST_F(TqgSearch, EmptyMaskSearchesNothing) {
