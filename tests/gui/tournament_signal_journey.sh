@@ -161,7 +161,12 @@ PY
     cp "$WORK/after.png" "$ARTIFACTS/tournament_signal_journey_after.png"
     convert "$WORK/after.png" -resize 200% "$WORK/after_big.png"
     tesseract "$WORK/after_big.png" "$WORK/after" >/dev/null 2>&1
-    grep -qi "pelta" "$WORK/after.txt" && fail "the next start names the tournament's engine: $(grep -i -m1 pelta "$WORK/after.txt")"
+    # The game saved at exit may be the cut-off tournament game ("Zelko - Pelta"), which
+    # the next start shows again; the user's own game against the tournament's engine
+    # ("Player - Pelta B22") would mean that the engine stayed the user's.
+    pattern="pelta b22|player *- *pelta"
+    grep -qiE "$pattern" "$WORK/after.txt" &&
+      fail "the next start names the tournament's engine: $(grep -iE -m1 "$pattern" "$WORK/after.txt")"
     close_program
     no_fault
     now=$(setup)
