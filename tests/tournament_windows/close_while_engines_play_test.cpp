@@ -191,14 +191,14 @@ TEST_F(ClosingThePlayingProgram, ATournamentEndsAsStoppedAndKeepsItsFinishedGame
             const std::pair<std::string, std::string> engines[] = {{ZH_PELTA_MODULE, "Pelta"},
                                                                    {"ZelkoHome2.eng", "Zelko"}};
             for (const auto& [module, title] : engines) {
-              OnNextModal<ModalENGSPEC>([&, module, title](ModalENGSPEC& spec) {
+              OnNextModal<ModalENGSPEC>([&, module, title](ModalENGSPEC& participant) {
                 EngineSpec picked;
                 picked.path = module;
                 picked.name = title;
                 if (title == "Pelta") picked.book = tree.string();
-                spec.SetSpec(picked);
-                spec.ControlAs<QLineEdit>(ControlKind::Edit, 1)->setText(QString::fromStdString(title));
-                spec.ControlAs<QPushButton>(ControlKind::OkButton, 1)->click();
+                participant.SetSpec(picked);
+                participant.ControlAs<QLineEdit>(ControlKind::Edit, 1)->setText(QString::fromStdString(title));
+                participant.ControlAs<QPushButton>(ControlKind::OkButton, 1)->click();
               });
               d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
             }
