@@ -161,13 +161,17 @@ TEST(EngineModule, LogosAreCachedImages) {
 }
 
 // Eng9 takes the position and its game moves, posts "search started" first and the
-// node count last, also when a game move is refused.
+// node count last, also when a game move is refused. A stop or a next-best request
+// that comes between searches (as the host's may, just as a search ends) was meant for
+// a search that is over: the next one runs to its end.
 TEST(EngineModule, SearchRequestPostsStartAndNodes) {
   Module m(ZH_ZELKOHOME2_MODULE);
   auto eng1 = m.get<Eng1Fn>("Eng1");
   auto eng2 = m.get<Eng2Fn>("Eng2");
+  auto eng3 = m.get<Eng3Fn>("Eng3");
   auto eng4 = m.get<Eng4Fn>("Eng4");
   auto eng9 = m.get<Eng9Fn>("Eng9");
+  auto eng11 = m.get<Eng11Fn>("Eng11");
   int32_t token = enginehost::RegisterSink([](void*) {}, nullptr);
   Blocks b;
   b.main.header = {sizeof(MainLineBlock), 0, 9, token, 1};
@@ -182,6 +186,8 @@ TEST(EngineModule, SearchRequestPostsStartAndNodes) {
   position.moves[1] = {4 * 8 + 6, 4 * 8 + 3, 0, 0};     // e7e4: refused
   for (int16_t count : {1, 2}) {
     position.move_count = count;
+    eng3();
+    EXPECT_EQ(eng11(), 0);
     eng9(&position);
     EXPECT_EQ(eng4(), 0);
     enginehost::Report first, last, next;
@@ -213,8 +219,8 @@ std::set<std::string> LegalMoves(const char* fen) {
   return out;
 }
 
-// A stop from any moment after the search request ends that search: each of 1,000
-// requests, stopped 0 to 5 ms after it was made, is answered within 100 ms with a
+// A stop from any moment of the search ends it: each of 1,000 requests, stopped 0 to
+// 5 ms after the module said it searches, is answered within 100 ms with a
 // legal move, also the first search after the module was taken into use again. A lost
 // stop would leave the search running until the test stops it again after 200 ms.
 TEST(EngineModule, EveryStoppedSearchAnswersALegalMoveAtOnce) {
@@ -222,6 +228,7 @@ TEST(EngineModule, EveryStoppedSearchAnswersALegalMoveAtOnce) {
   auto eng1 = m.get<Eng1Fn>("Eng1");
   auto eng2 = m.get<Eng2Fn>("Eng2");
   auto eng3 = m.get<Eng3Fn>("Eng3");
+  auto eng4 = m.get<Eng4Fn>("Eng4");
   auto eng9 = m.get<Eng9Fn>("Eng9");
   const int32_t token = enginehost::RegisterSink([](void*) {}, nullptr);
   const char* const fens[] = {
@@ -264,6 +271,8 @@ TEST(EngineModule, EveryStoppedSearchAnswersALegalMoveAtOnce) {
       eng9(&position);
       done = true;
     });
+    // The host stops only a search the module says it runs.
+    while (eng4() == 0 && !done) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(i % 6));
     const auto stopped = std::chrono::steady_clock::now();
     eng3();

@@ -244,9 +244,11 @@ bool Driver::PrepareRestart() {
 
 bool Driver::RequestNextBest() {
   if (root_moves_.load() <= 1 && runs_.load() == 0) return false;
+  // The restart is marked before the stop that the search answers with it.
   restart_ = true;
-  control_.state.fetch_or(kStateStop);
-  return true;
+  if (control_.RequestStop()) return true;
+  restart_ = false;  // no search runs
+  return false;
 }
 
 void Driver::PonderHit() {

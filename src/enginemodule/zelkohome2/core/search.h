@@ -35,6 +35,8 @@ constexpr int32_t MatedAt(int ply) { return -(kMateValue - kMatePerPly * ply); }
 // Search state bits (written by other threads) and time flags.
 enum : uint8_t {
   kStatePondering = 0x01,
+  // Between searches: a stop that comes now was meant for the search that is over.
+  kStateIdle = 0x02,
   kStateStop = 0x80,
   kTimeNoLimit = 0x08,
   kTimeMateSearch = 0x04,
@@ -63,6 +65,14 @@ struct SearchControl {
   std::atomic<bool> spend_all{false};
   std::function<int64_t()> now = SteadyMilliseconds;
   int64_t Elapsed() const { return now() - start_ms.load(); }
+  // Sets the stop bit unless no search runs; in one step, so that a stop asked as a
+  // search ends can never outlive it and end the next one at once.
+  bool RequestStop() {
+    uint8_t bits = state.load();
+    while (!(bits & kStateIdle))
+      if (state.compare_exchange_weak(bits, static_cast<uint8_t>(bits | kStateStop))) return true;
+    return false;
+  }
 };
 
 // What the root searches tell the driver.

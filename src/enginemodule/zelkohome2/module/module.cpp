@@ -79,7 +79,7 @@ ZH_EXPORT int32_t Eng1(eng::MainLineBlock* main_line, eng::CurrentMoveBlock* cur
   }
   objects->engine.SetStartPosition();
   ResetParameters();
-  state.control.state.store(0);  // no stop left from an earlier use
+  state.control.state.store(kStateIdle);  // no stop left from an earlier use
   return eng::kStartOk;
 }
 
@@ -89,7 +89,7 @@ ZH_EXPORT void Eng2() noexcept {
   Release();
 }
 
-ZH_EXPORT void Eng3() noexcept { State().control.state.fetch_or(kStateStop); }
+ZH_EXPORT void Eng3() noexcept { State().control.RequestStop(); }
 
 ZH_EXPORT int32_t Eng4() noexcept { return State().searching.load(); }
 
@@ -107,6 +107,7 @@ ZH_EXPORT int32_t Eng8() noexcept { return 2450; }
 ZH_EXPORT int32_t Eng9(const eng::PositionBlock* block) noexcept {
   ModuleState& state = State();
   if (!block || state.in_use.load() == 0) return 0;
+  state.control.state.fetch_and(static_cast<uint8_t>(~kStateIdle));
   state.searching.store(1);
   ReportBlocks reports;
   reports.main_line = state.main_line.load();
@@ -116,6 +117,8 @@ ZH_EXPORT int32_t Eng9(const eng::PositionBlock* block) noexcept {
   reports.hash = state.hash;
   reports.post = [](int32_t code, void* report) { Post(code, report); };
   engine_objects.load()->driver.Run(*block, CurrentParameters(), reports);
+  // A stop that came after the search's own end dies with it.
+  state.control.state.store(kStateIdle);
   state.searching.store(0);
   return 0;
 }
