@@ -194,6 +194,10 @@ struct RatedGameProgramTest : ::testing::Test {
     else
       OnNextDialog<ModalDialogTOURN_GAME>(rated);
     QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier | Qt::ShiftModifier);
+    // The engine offers a doubling by itself only by chance: a random roll on its
+    // evaluation, every other move of its own (the question refused, the user
+    // resigns). Here its offers come through its remark link, when the test says.
+    engine->RemarkArmed = false;
     Idle();
   }
 
@@ -271,7 +275,9 @@ struct RatedGameProgramTest : ::testing::Test {
     EXPECT_EQ(game->Cursor().Ply(), 3);
     ASSERT_TRUE(WaitFor([&] { return game->Cursor().LineEnd() == 4; }));
 
-    // The user resigns through cell 40: the loss costs the stake, serious mode ends.
+    // The user resigns through cell 40 (no question came before): the loss costs the
+    // stake, serious mode ends.
+    EXPECT_TRUE(services.CallsStartingWith("AskYesNo:").empty());
     ClickCell(window->SeriousTouchBox(), 40);
     EXPECT_FALSE(rated->IsRunning());
     EXPECT_EQ(rated->Balance(), -4);
@@ -345,8 +351,11 @@ struct RatedGameProgramTest : ::testing::Test {
     // opens.
     EXPECT_EQ(rated->UserColour(), 1);
     EXPECT_TRUE(board->IsFlipped());
+    const size_t questionsBefore = services.CallsStartingWith("AskYesNo:").size();
     ASSERT_TRUE(WaitFor([&] { return game->Cursor().LineEnd() == 1; }));
     UserMoveAndAnswer();
+    // No offer of the engine came between: the game goes on to its resignation.
+    EXPECT_EQ(services.CallsStartingWith("AskYesNo:").size(), questionsBefore);
     engine->ResignLink.Call(0);
     EXPECT_FALSE(rated->IsRunning());
     EXPECT_EQ(midi->opened.size(), piecesSoFar + 1);
