@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/rules/board.h"
 #include "core/temp_dir.h"
 #include "shell/message_ids.h"
 #include "database/game/game_cursor.h"
@@ -19,6 +20,8 @@
 #include "database/game/game_item.h"
 #include "database/headerset/header_library.h"
 #include "database/keys/search_booster.h"
+#include "database/masks/search_mask.h"
+#include "database/pgn/pgn_reader.h"
 #include "database/headerset/tqg_database.h"
 #include "database/game_test_util.h"
 #include "database/corpus_game.h"
@@ -276,6 +279,79 @@ TEST_F(TqgSearch, TracesStopOnceTooFewMenAreLeft) {
   EXPECT_EQ(db->Search(mask, nullptr)->Count(), 1u);
   mask.SetTarget("e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 g1f3");
   EXPECT_EQ(db->Search(mask, nullptr)->Count(), 1u);
+}
+
+// Games of the item tests: a rook ending with pawns, an opening.
+constexpr const char* kPawnEnding =
+    "[SetUp \"1\"]\n[FEN \"4k2r/pp6/8/8/8/8/PP6/R3K3 w - - 0 1\"]\n\n1. Kd2 Kd7 2. Kd3 Kd6 *";
+constexpr const char* kOpeningLine = "1. e4 e5 2. Nf3 Nc6 *";
+TQGame PgnGame(const char* text) {
+  TQGame game;
+  EXPECT_EQ(ReadPgnGame(text, game, {"t", 1, false}), 0);
+  return game;
+}
+
+// Queens and minor pieces off, one rook each, any pawns, for three plies; either colour.
+SearchMask RookEnding() {
+  SearchMask m;
+  m.materialOn = 1;
+  MaterialMask& mm = m.material;
+  mm.eitherColour = 1;
+  mm.requiredPlies = 3;
+  mm.ranges[MaterialMask::kQueens] = {0, 0, 0, 0};
+  mm.ranges[MaterialMask::kRooks] = {1, 1, 1, 1};
+  mm.ranges[MaterialMask::kBishops] = {0, 0, 0, 0};
+  mm.ranges[MaterialMask::kKnights] = {0, 0, 0, 0};
+  mm.ranges[MaterialMask::kPawns] = {0, 0, 8, 8};
+  mm.ranges[MaterialMask::kMinors] = {0, 0, 16, 16};
+  mm.ranges[MaterialMask::kPieces] = {0, 0, 16, 16};
+  return m;
+}
+
+// White's king on d3 at any move.
+SearchMask KingOnD3() {
+  SearchMask m;
+  m.motifOn = 1;
+  m.motif.firstMove = 1;
+  m.motif.lastMove = kMotifWholeGameLastMove;
+  m.motif.Set(MotifMask::kWhiteRequired, kKing) = uint64_t{1} << (3 * 8 + 2);
+  m.motif.Recompute();
+  return m;
+}
+
+std::unique_ptr<SortedLONGArr> ItemList(int count) {
+  auto list = std::make_unique<SortedLONGArr>();
+  for (int n = 1; n <= count; ++n) list->Append(n);
+  return list;
+}
+
+// A text right after a game that meets a material or motif criterion is no game: no
+// path of the search lists it, neither the booster's candidates, nor the games past its
+// records, nor the search without a booster, nor one over a list of the items.
+TEST_F(TqgSearch, ATextAfterAMatchingGameIsNoHit) {
+  {
+    TqgDatabase db(Base(), true);
+    TQGame ending = PgnGame(kPawnEnding), opening = PgnGame(kOpeningLine);
+    TQTextItem text;
+    text.SetTitle(2, "Report");
+    ASSERT_EQ(db.AppendGame(ending), 0);
+    ASSERT_EQ(db.AppendText(text), 0);
+    ASSERT_EQ(db.AppendGame(opening), 0);
+  }
+  const auto all = ItemList(3);
+  const std::vector<std::pair<const char*, std::function<void()>>> boosters = {
+      {"booster of every item", [] {}},
+      {"booster of game 1", [&] { ASSERT_EQ(SearchBooster(Base(), "tqb", false, 1).LowerRecordCount(2), 0); }},
+      {"no booster", [&] { std::filesystem::remove(Base() + ".tqb"); }}};
+  for (const auto& [label, change] : boosters) {
+    change();
+    for (SearchMask mask : {RookEnding(), KingOnD3()}) {
+      TqgDatabase db(Base(), false);
+      ASSERT_EQ(db.GetCount(), 3);
+      EXPECT_EQ(Numbers(*db.Search(mask, nullptr)), (std::vector<int32_t>{1})) << label << mask.materialOn;
+      EXPECT_EQ(Numbers(*db.Search(mask, all.get())), (std::vector<int32_t>{1})) << label << mask.materialOn;
+    }
+  }
 }
 
 TQGame HeaderGame(const char* white, const char* black, const char* tournament, int result, int round) {
