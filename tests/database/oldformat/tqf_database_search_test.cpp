@@ -206,7 +206,8 @@ TEST_F(TqfSearch, ReorganiseCarriesTheKeptGamesBoosterRecords) {
 }
 
 // A booster of other games, with more records than there are games or with as many,
-// is not used by the search, and a reorganisation drops it.
+// is not used by the search, nor after a replace that cut it, and a reorganisation
+// drops it.
 TEST_F(TqfSearch, ABoosterOfOtherGamesIsNotUsed) {
   { TqfDatabase made(Base(), true); Fill(made, {kQueens, kOpening}, 6); }
   TqfDatabase other((dir.Path() / "other").string(), true);
@@ -220,7 +221,16 @@ TEST_F(TqfSearch, ABoosterOfOtherGamesIsNotUsed) {
     EXPECT_EQ(Numbers(*opened.Search(mask, nullptr)), (std::vector<int32_t>{1, 3, 5})) << covered;
     EXPECT_TRUE(services.CallsStartingWith("Status: Pass").empty()) << covered;
   }
+  // The replace cuts the booster's records from game 6 on; the search and the
+  // reorganisation of the same session check the rest as before.
   TqfDatabase opened(Base(), false);
+  TQGame queens;
+  ReadPgnGame(kQueens, queens, {"t", 1, false});
+  ASSERT_EQ(opened.ReplaceGame(6, queens), kDbDone);
+  EXPECT_EQ(SearchBooster(Base(), "cgi", false, SearchBooster::kScanKind).RecordCount(), 6u);
+  services.calls.clear();
+  EXPECT_EQ(Numbers(*opened.Search(mask, nullptr)), (std::vector<int32_t>{1, 3, 5, 6}));
+  EXPECT_TRUE(services.CallsStartingWith("Status: Pass").empty());
   ASSERT_EQ(opened.Reorganise({0, 1, 2}, false, false), kDbDone);
   EXPECT_FALSE(fs::exists(Base() + ".cgi"));
 }
