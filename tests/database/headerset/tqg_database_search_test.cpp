@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -23,6 +24,7 @@
 #include "database/headerset/header_library.h"
 #include "database/keys/booster_criteria.h"
 #include "database/keys/search_booster.h"
+#include "database/masks/motif_mask.h"
 #include "database/masks/search_mask.h"
 #include "database/pgn/pgn_reader.h"
 #include "database/headerset/tqg_database.h"
@@ -430,12 +432,13 @@ TEST_F(TqgSearch, OnlyAMarkedBoosterIsTestedForMaterialClasses) {
     EXPECT_TRUE(booster.Matches(1));
   }
 
-  // The other program's booster: the counts (record bytes 0-5) as the Part has them,
-  // arbitrary bits in the rest, record 0 without the mark.
+  // The other program's booster: the counts (record bytes 0-5) as the program has them,
+  // arbitrary bits in the rest, record 0 without the mark. Its first and last records
+  // are the program's, so that the check of a found booster takes it.
   std::vector<uint8_t> foreign = own;
   std::fill(foreign.begin() + 8, foreign.begin() + 52, uint8_t{0});
   std::mt19937 random(145);
-  for (size_t at = 52; at < foreign.size(); at += 52)
+  for (size_t at = 2 * 52; at + 52 < foreign.size(); at += 52)
     for (size_t i = 6; i < 52; ++i) foreign[at + i] = static_cast<uint8_t>(random());
   test::WriteFileBytes(tqb, foreign);
   const auto searchesGivePlainHits = [&](const std::string& base, const char* label) {

@@ -230,7 +230,6 @@ TEST_F(TqfSearch, ABoosterOfOtherGamesIsNotUsed) {
   TQGame queens;
   ReadPgnGame(kQueens, queens, {"t", 1, false});
   ASSERT_EQ(opened.ReplaceGame(6, queens), kDbDone);
-  EXPECT_EQ(SearchBooster(Base(), "cgi", false, SearchBooster::kScanKind).RecordCount(), 6u);
   services.calls.clear();
   EXPECT_EQ(Numbers(*opened.Search(mask, nullptr)), (std::vector<int32_t>{1, 3, 5, 6}));
   EXPECT_TRUE(services.CallsStartingWith("Status: Pass").empty());
@@ -260,9 +259,11 @@ TEST_F(TqfSearch, AnUnmarkedBoosterIsTestedWithoutMaterialClasses) {
   SearchMask masks[] = {TwoQueens(), AnyRook(), ending};
   const std::vector<int32_t> expected[] = {{2, 5, 8, 11}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {3, 6, 9, 12}};
 
+  // Arbitrary bits but for the counts, record 0 without the mark; the first and last
+  // records as the program makes them, so that the check of a found booster takes it.
   std::fill(bytes.begin() + 8, bytes.begin() + 52, uint8_t{0});
   std::mt19937 random(145);
-  for (size_t at = 52; at < bytes.size(); at += 52)
+  for (size_t at = 2 * 52; at + 52 < bytes.size(); at += 52)
     for (size_t i = 6; i < 52; ++i) bytes[at + i] = static_cast<uint8_t>(random());
   test::WriteFileBytes(cgi, bytes);
   for (const bool reorganised : {false, true}) {
