@@ -8,6 +8,7 @@
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/search_mask.h"
+#include "database/storage/header_record.h"
 
 namespace zh {
 
@@ -64,7 +65,10 @@ int Database::MatchBeyondHeader(SearchCriteria& mask, TraceSink& trace, TQGame& 
   int result = 0;
   if (mask.MaterialOn() || mask.MotifOn() || mask.ManeuverOn()) {
     trace.menFloor = mask.MinimumMen();
-    if (ReadGameTrace(n, trace, game, mask.GetPlyLimit()) != kDbDone) return kNoMatchingPly;
+    // Only a game record has positions; a text leaves the trace as it was.
+    if (ReadGameTrace(n, trace, game, mask.GetPlyLimit()) != kDbDone ||
+        game.header.record.Kind() != kGameRecord)
+      return kNoMatchingPly;
     result = MatchTracedPositions(mask, trace);
     if (result == kNoMatchingPly) return result;
   }

@@ -1,7 +1,8 @@
 // Search boosters in the running program: an archive unpacked over its database (the
 // set was packed, then changed: a game deleted and the set reorganised) puts the
 // packed games back, and the search finds what they hold, not what the booster of the
-// changed set said; the autosave database has its booster from its first game.
+// changed set said; a text after a game that matches is not listed with it; the
+// autosave database has its booster from its first game.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -102,6 +103,57 @@ TEST(ProgramArchive, UnpackedOverAChangedSetTheSearchFindsThePackedGames) {
     EXPECT_EQ(list->Model().Results(), (std::vector<int32_t>{1, 3}));
     const auto own = window.GetDatabase()->Search(*mask, nullptr);
     EXPECT_EQ(std::vector<int32_t>(own->Data(), own->Data() + own->Count()), (std::vector<int32_t>{1, 3}));
+  });
+}
+
+// The database window's search of a set whose text follows a rook ending: the list
+// shows the ending, not the text.
+TEST(ProgramSearch, ATextAfterAMatchingGameIsNotListed) {
+  ConfigFolder config;
+  RecordingServices services;
+  const std::string base = (fs::path(config.folder.path()) / "games").string();
+  {
+    TqgDatabase db(base, true);
+    ASSERT_EQ(db.ErrorState(), 0);
+    TQGame ending, opening;
+    ReadPgnGame("[SetUp \"1\"]\n[FEN \"4k2r/pp6/8/8/8/8/PP6/R3K3 w - - 0 1\"]\n\n1. Kd2 Kd7 2. Kd3 Kd6 *", ending,
+                {"t", 1, false});
+    ReadPgnGame(kOpening, opening, {"t", 1, false});
+    TQTextItem text;
+    text.SetTitle(2, "Report");
+    ASSERT_EQ(db.AppendGame(ending), 0);
+    ASSERT_EQ(db.AppendText(text), 0);
+    ASSERT_EQ(db.AppendGame(opening), 0);
+  }
+  RunWithDatabaseWindow(StartOptions(config, services, QSize(1280, 1024)), services,
+                        [&](ZelkoApp& app, DBWindow& window) {
+    app.ShowDBWindow();
+    services.fileDialogAnswers = {Chosen(base + ".tqh", 1, "*.TQH")};
+    ASSERT_TRUE(ClickButton(window.ButtonBar(), 19));
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    ASSERT_EQ(window.GetDatabase()->GetCount(), 3);
+    DatabaseManager* manager = CurrentDatabaseManager();
+    ASSERT_NE(manager, nullptr);
+    auto* mask = dynamic_cast<SearchMask*>(&manager->GetSearchMask());
+    ASSERT_NE(mask, nullptr);
+    // Queens and minor pieces off, one rook each, for three plies; either colour.
+    mask->Reset();
+    mask->materialOn = 1;
+    MaterialMask& mm = mask->material;
+    mm.eitherColour = 1;
+    mm.requiredPlies = 3;
+    mm.ranges[MaterialMask::kQueens] = {0, 0, 0, 0};
+    mm.ranges[MaterialMask::kRooks] = {1, 1, 1, 1};
+    mm.ranges[MaterialMask::kBishops] = {0, 0, 0, 0};
+    mm.ranges[MaterialMask::kKnights] = {0, 0, 0, 0};
+    mm.ranges[MaterialMask::kPawns] = {0, 0, 8, 8};
+    mm.ranges[MaterialMask::kMinors] = {0, 0, 16, 16};
+    mm.ranges[MaterialMask::kPieces] = {0, 0, 16, 16};
+    manager->SetMaskDialogRunner([](SearchCriteria&, bool) { return 1; });
+    ASSERT_TRUE(ClickButton(window.ButtonBar(), 22));
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Model().Results(), (std::vector<int32_t>{1}));
   });
 }
 

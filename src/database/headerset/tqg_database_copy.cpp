@@ -234,7 +234,11 @@ int TqgDatabase::FillCopiedBoosterRecords(TqgDatabase& from, const std::vector<C
     return kDbDone;
   from.OpenSearchBooster(false);
   SearchBooster* source = from.GetSearchBooster();
-  if (source && (source->Status() != 0 || source->Kind() != own->Kind())) source = nullptr;
+  // Another writer's records (an unmarked source) would be read as material classes
+  // in a marked booster: the copied games are traced instead.
+  if (source && (source->Status() != 0 || source->Kind() != own->Kind() ||
+                 (own->ClassesMarked() && !source->ClassesMarked())))
+    source = nullptr;
   const std::unique_ptr<TQGame> work = MakeWorkGame();
   if (!work) return kDbNoMemory;
   const size_t size = static_cast<size_t>(own->RecordSize());

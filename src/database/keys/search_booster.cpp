@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 #include "core/toolbox/big_endian.h"
 #include "core/services.h"
@@ -199,6 +200,7 @@ int BoosterFile::LowerRecordCount(uint32_t count) {
   count = std::max<uint32_t>(count, 1);
   if (count_ <= count) return 0;
   count_ = count;
+  if (count_ == 1) RecordsDropped();
   return WriteHeader();
 }
 
@@ -217,6 +219,7 @@ SearchBooster::SearchBooster(const std::string& databasePath, const std::string&
     } else {
       kind_ = kind;
       recordSize_ = kRecordSizes[kind];
+      classesMarked_ = true;
       status_ = WriteHeader();
     }
     return;
@@ -233,6 +236,13 @@ SearchBooster::SearchBooster(const std::string& databasePath, const std::string&
     status_ = kBadKind;
   } else if (count_ < 1 || count_ > size / static_cast<uint64_t>(recordSize_)) {
     status_ = kBadHeader;
+  } else {
+    uint8_t mark[sizeof kClassesMark];
+    if (file_->Read(mark, kMarkOffset, sizeof mark) != 0) {
+      status_ = kReadError;
+      return;
+    }
+    classesMarked_ = count_ == 1 || std::equal(mark, mark + sizeof mark, kClassesMark);
   }
 }
 
@@ -241,8 +251,15 @@ int SearchBooster::WriteHeader() {
   PutBigEndian(header.data(), 4, count_);
   PutBigEndian(header.data() + 4, 2, static_cast<uint32_t>(kind_));
   PutBigEndian(header.data() + 6, 2, static_cast<uint32_t>(recordSize_));
+  if (classesMarked_) std::copy(std::begin(kClassesMark), std::end(kClassesMark), header.begin() + kMarkOffset);
   if (file_->Write(header.data(), 0, recordSize_) != 0) return kWriteError;
   return file_->WriteBack() ? kWriteError : 0;
+}
+
+int SearchBooster::TakeMarkFrom(const SearchBooster& source) {
+  if (status_ != 0) return kWriteError;
+  classesMarked_ = source.classesMarked_;
+  return WriteHeader();
 }
 
 BoosterRecord SearchBooster::Unpack(const uint8_t* b) const {
@@ -279,7 +296,10 @@ bool SearchBooster::RecordMatches(uint32_t game) {
 }
 
 void SearchBooster::Prepare(const BoosterCriteria& criteria) {
-  patterns_ = BoosterPatternSet::FromCriteria(criteria);
+  BoosterCriteria tested = criteria;
+  // Another writer's records hold placement bits where ours hold the classes.
+  if (!classesMarked_) tested.classes = 0xFFFF;
+  patterns_ = BoosterPatternSet::FromCriteria(tested);
   admitsAll_ = patterns_.AdmitsAll();
   materialOnly_ = patterns_.MaterialOnly();
   verdicts_.clear();
@@ -303,10 +323,10 @@ bool SearchBooster::AgreesWith(uint32_t games,
     if (!actual(game, truth)) continue;
     const BoosterRecord stored = Unpack(bytes);
     // A count nibble holds 7 - count: the stored one may not be above the game's; the
-    // stored material classes hold the game's.
+    // stored material classes of a marked booster hold the game's.
     for (int i = 0; i < 6; ++i)
       if (Nibble(stored, i) % 8 > Nibble(truth, i) % 8) return false;
-    if ((truth.words[2] & ~stored.words[2] & 0xFFFF) != 0) return false;
+    if (classesMarked_ && (truth.words[2] & ~stored.words[2] & 0xFFFF) != 0) return false;
   }
   return true;
 }

@@ -17,6 +17,15 @@
 // bit 3; the counts byte holds white in its low and black in its high nibble, the count
 // word two more nibbles per side (white in nibbles 0 and 2).
 //
+// The records this program writes keep the material classes of a game's positions in
+// the low halves of both five-byte groups (see BoosterRecordOf). A booster holding only
+// such records carries a mark in record 0 (bytes 8-11, which the format leaves zero);
+// the classes are tested only against a marked booster, since the records of another
+// writer hold placement bits there. An unmarked booster is tested without them: its
+// placement part only for motif and manoeuvre criteria. A booster without records is
+// marked, as is every new one; records copied from an unmarked booster keep the copy
+// unmarked (TakeMarkFrom).
+//
 // The openings booster (.tqo) holds one 128-bit set of structure classes per game.
 #pragma once
 
@@ -125,6 +134,8 @@ class BoosterFile {
   virtual int WriteHeader() = 0;
   // Records are about to change: what was gathered from them goes.
   virtual void RecordsChanged() {}
+  // The file holds no record any more.
+  virtual void RecordsDropped() {}
 
   std::unique_ptr<PagedFile> file_;
   int status_ = 0;
@@ -149,6 +160,11 @@ class SearchBooster : public BoosterFile {
 
   int Kind() const { return kind_; }
   int RecordSize() const { return recordSize_; }
+  // Record 0's mark: every record holds the material classes this program writes.
+  bool ClassesMarked() const { return classesMarked_; }
+  // Gives this booster the mark of the one whose records it takes over as they are,
+  // and writes its header; 0 or 11.
+  int TakeMarkFrom(const SearchBooster& source);
 
   // Prepares the pattern set that Matches and Scan test.
   // A pattern set that no record can fail makes Matches answer at once and a scan of
@@ -176,8 +192,13 @@ class SearchBooster : public BoosterFile {
   bool RecordMatches(uint32_t game);
   int WriteHeader() override;
   void RecordsChanged() override;
+  void RecordsDropped() override { classesMarked_ = true; }
+
+  static constexpr int kMarkOffset = 8;
+  static constexpr uint8_t kClassesMark[4] = {'Z', 'H', 'M', 'C'};
 
   bool complemented_ = true;
+  bool classesMarked_ = false;
   int kind_ = 0;
   BoosterPatternSet patterns_;
   bool admitsAll_ = false;

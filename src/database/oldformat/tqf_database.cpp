@@ -75,8 +75,13 @@ void TqfDatabase::Open(bool create) {
 int TqfDatabase::ReplaceGame(int n, TQGame& game) {
   const bool replaces = n > 0 && n <= GetCount();
   const int rc = GameFileDatabase::ReplaceGame(n, game);
-  if (replaces && OpenSearchBoosterFile(false, false) == 0)
+  // The booster loses its records from the replaced game on. It is opened here without
+  // the check that a search or a reorganisation runs, so it is closed again: the next
+  // user opens it with that check.
+  if (replaces && OpenSearchBoosterFile(false, false) == 0) {
     searchBooster_->LowerRecordCount(static_cast<uint32_t>(n));
+    searchBooster_.reset();
+  }
   return rc;
 }
 

@@ -58,7 +58,8 @@ int TqfDatabase::WriteKeptGames(const std::vector<int32_t>& kept, const std::str
   std::unique_ptr<SearchBooster> carried;
   if (booster) {
     carried = std::make_unique<SearchBooster>(newBase, "cgi", true, booster->Kind());
-    if (carried->Status() != 0) return kDbWriteError;
+    // The old records go over as they are: an unmarked booster stays unmarked.
+    if (carried->Status() != 0 || carried->TakeMarkFrom(*booster) != 0) return kDbWriteError;
   }
   const size_t recordSize = booster ? static_cast<size_t>(booster->RecordSize()) : 0;
   TQGame work;

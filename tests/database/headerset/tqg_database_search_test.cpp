@@ -7,18 +7,26 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/rules/board.h"
 #include "core/temp_dir.h"
+#include "core/toolbox/big_endian.h"
 #include "shell/message_ids.h"
 #include "database/game/game_cursor.h"
 #include "database/file_database.h"
 #include "database/game/game_item.h"
 #include "database/headerset/header_library.h"
+#include "database/keys/booster_criteria.h"
 #include "database/keys/search_booster.h"
+#include "database/masks/motif_mask.h"
+#include "database/masks/search_mask.h"
+#include "database/pgn/pgn_reader.h"
 #include "database/headerset/tqg_database.h"
 #include "database/game_test_util.h"
 #include "database/corpus_game.h"
@@ -276,6 +284,207 @@ TEST_F(TqgSearch, TracesStopOnceTooFewMenAreLeft) {
   EXPECT_EQ(db->Search(mask, nullptr)->Count(), 1u);
   mask.SetTarget("e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 g1f3");
   EXPECT_EQ(db->Search(mask, nullptr)->Count(), 1u);
+}
+
+// Games of the item tests: a rook ending with pawns, an opening, two queens and two
+// rooks for White, a rook ending without pawns.
+constexpr const char* kPawnEnding =
+    "[SetUp \"1\"]\n[FEN \"4k2r/pp6/8/8/8/8/PP6/R3K3 w - - 0 1\"]\n\n1. Kd2 Kd7 2. Kd3 Kd6 *";
+constexpr const char* kOpeningLine = "1. e4 e5 2. Nf3 Nc6 *";
+constexpr const char* kTwoQueens =
+    "[SetUp \"1\"]\n[FEN \"r3k3/8/8/8/8/8/8/RQQ1K2R w - - 0 1\"]\n\n1. Kd2 Kd7 *";
+constexpr const char* kBareEnding = "[SetUp \"1\"]\n[FEN \"4k2r/8/8/8/8/8/8/R3K3 w - - 0 1\"]\n\n1. Kd2 Kd7 *";
+
+TQGame PgnGame(const char* text) {
+  TQGame game;
+  EXPECT_EQ(ReadPgnGame(text, game, {"t", 1, false}), 0);
+  return game;
+}
+
+// Queens and minor pieces off, one rook each, any pawns, for three plies; either colour.
+SearchMask RookEnding() {
+  SearchMask m;
+  m.materialOn = 1;
+  MaterialMask& mm = m.material;
+  mm.eitherColour = 1;
+  mm.requiredPlies = 3;
+  mm.ranges[MaterialMask::kQueens] = {0, 0, 0, 0};
+  mm.ranges[MaterialMask::kRooks] = {1, 1, 1, 1};
+  mm.ranges[MaterialMask::kBishops] = {0, 0, 0, 0};
+  mm.ranges[MaterialMask::kKnights] = {0, 0, 0, 0};
+  mm.ranges[MaterialMask::kPawns] = {0, 0, 8, 8};
+  mm.ranges[MaterialMask::kMinors] = {0, 0, 16, 16};
+  mm.ranges[MaterialMask::kPieces] = {0, 0, 16, 16};
+  return m;
+}
+
+// White holds two queens and two rooks.
+SearchMask QueensAndRooks() {
+  SearchMask m;
+  m.materialOn = 1;
+  MaterialMask& mm = m.material;
+  mm.requiredPlies = 1;
+  mm.ranges[MaterialMask::kQueens] = {2, 0, 9, 9};
+  mm.ranges[MaterialMask::kRooks] = {2, 0, 10, 10};
+  for (auto g : {MaterialMask::kBishops, MaterialMask::kKnights}) mm.ranges[g] = {0, 0, 10, 10};
+  mm.ranges[MaterialMask::kPawns] = {0, 0, 8, 8};
+  mm.ranges[MaterialMask::kMinors] = {0, 0, 16, 16};
+  mm.ranges[MaterialMask::kPieces] = {0, 0, 16, 16};
+  return m;
+}
+
+// No pawns on the board, any pieces.
+SearchMask NoPawns() {
+  SearchMask m = QueensAndRooks();
+  m.material.eitherColour = 1;
+  m.material.ranges[MaterialMask::kQueens] = {0, 0, 9, 9};
+  m.material.ranges[MaterialMask::kRooks] = {0, 0, 10, 10};
+  m.material.ranges[MaterialMask::kPawns] = {0, 0, 0, 0};
+  return m;
+}
+
+// White's king on d3 at any move.
+SearchMask KingOnD3() {
+  SearchMask m;
+  m.motifOn = 1;
+  m.motif.firstMove = 1;
+  m.motif.lastMove = kMotifWholeGameLastMove;
+  m.motif.Set(MotifMask::kWhiteRequired, kKing) = uint64_t{1} << (3 * 8 + 2);
+  m.motif.Recompute();
+  return m;
+}
+
+std::unique_ptr<SortedLONGArr> ItemList(int count) {
+  auto list = std::make_unique<SortedLONGArr>();
+  for (int n = 1; n <= count; ++n) list->Append(n);
+  return list;
+}
+
+// A text right after a game that meets a material or motif criterion is no game: no
+// path of the search lists it, neither the booster's candidates, nor the games past its
+// records, nor the search without a booster, nor one over a list of the items.
+TEST_F(TqgSearch, ATextAfterAMatchingGameIsNoHit) {
+  {
+    TqgDatabase db(Base(), true);
+    TQGame ending = PgnGame(kPawnEnding), opening = PgnGame(kOpeningLine);
+    TQTextItem text;
+    text.SetTitle(2, "Report");
+    ASSERT_EQ(db.AppendGame(ending), 0);
+    ASSERT_EQ(db.AppendText(text), 0);
+    ASSERT_EQ(db.AppendGame(opening), 0);
+  }
+  const auto all = ItemList(3);
+  const std::vector<std::pair<const char*, std::function<void()>>> boosters = {
+      {"booster of every item", [] {}},
+      {"booster of game 1", [&] { ASSERT_EQ(SearchBooster(Base(), "tqb", false, 1).LowerRecordCount(2), 0); }},
+      {"no booster", [&] { std::filesystem::remove(Base() + ".tqb"); }}};
+  for (const auto& [label, change] : boosters) {
+    change();
+    for (SearchMask mask : {RookEnding(), KingOnD3()}) {
+      TqgDatabase db(Base(), false);
+      ASSERT_EQ(db.GetCount(), 3);
+      EXPECT_EQ(Numbers(*db.Search(mask, nullptr)), (std::vector<int32_t>{1})) << label << mask.materialOn;
+      EXPECT_EQ(Numbers(*db.Search(mask, all.get())), (std::vector<int32_t>{1})) << label << mask.materialOn;
+    }
+  }
+}
+
+// A booster that another program wrote holds the material summary of its games and
+// placement bits of its own where this program keeps material classes. Without the
+// program's mark in its record 0 a material search tests only the counts and finds what
+// the plain search finds; a reorganisation and a fill keep it unmarked, a copy makes the
+// copied games' records anew. The program's own booster carries the mark, and its
+// classes refuse the games they refuse.
+TEST_F(TqgSearch, OnlyAMarkedBoosterIsTestedForMaterialClasses) {
+  const char* texts[] = {kPawnEnding, kOpeningLine, kTwoQueens, kBareEnding};
+  constexpr int kCount = 16;
+  {
+    TqgDatabase db(Base(), true);
+    for (int n = 0; n < kCount; ++n) {
+      TQGame game = PgnGame(texts[n % 4]);
+      ASSERT_EQ(db.AppendGame(game), 0);
+    }
+  }
+  const std::string tqb = Base() + ".tqb", aside = Base() + ".aside";
+  const std::vector<uint8_t> own = test::FileBytes(tqb);
+  ASSERT_EQ(own.size(), (kCount + 1u) * 52);
+  const SearchMask masks[] = {RookEnding(), QueensAndRooks(), NoPawns()};
+  const auto all = ItemList(kCount);
+  std::vector<std::vector<int32_t>> plain;
+  std::filesystem::rename(tqb, aside);
+  for (SearchMask mask : masks) {
+    TqgDatabase db(Base(), false);
+    plain.push_back(Numbers(*db.Search(mask, nullptr)));
+  }
+  std::filesystem::rename(aside, tqb);
+  ASSERT_EQ(plain[0], (std::vector<int32_t>{1, 4, 5, 8, 9, 12, 13, 16}));
+  ASSERT_EQ(plain[1], (std::vector<int32_t>{3, 7, 11, 15}));
+  ASSERT_EQ(plain[2], (std::vector<int32_t>{3, 4, 7, 8, 11, 12, 15, 16}));
+
+  // The program's booster: marked, and the opening's classes (queens on the board in
+  // every position) refuse it a rook ending that its counts admit.
+  {
+    SearchBooster booster(Base(), "tqb", false, SearchBooster::kScanKind);
+    ASSERT_EQ(booster.Status(), 0);
+    EXPECT_TRUE(booster.ClassesMarked());
+    booster.Prepare(BoosterCriteriaOf(masks[0]));
+    EXPECT_FALSE(booster.Matches(2));
+    EXPECT_TRUE(booster.Matches(1));
+  }
+
+  // The other program's booster: the counts (record bytes 0-5) as the program has them,
+  // arbitrary bits in the rest, record 0 without the mark. Its first and last records
+  // are the program's, so that the check of a found booster takes it.
+  std::vector<uint8_t> foreign = own;
+  std::fill(foreign.begin() + 8, foreign.begin() + 52, uint8_t{0});
+  std::mt19937 random(145);
+  for (size_t at = 2 * 52; at + 52 < foreign.size(); at += 52)
+    for (size_t i = 6; i < 52; ++i) foreign[at + i] = static_cast<uint8_t>(random());
+  test::WriteFileBytes(tqb, foreign);
+  const auto searchesGivePlainHits = [&](const std::string& base, const char* label) {
+    for (size_t i = 0; i < std::size(masks); ++i) {
+      SearchMask mask = masks[i];
+      TqgDatabase db(base, false);
+      EXPECT_EQ(Numbers(*db.Search(mask, nullptr)), plain[i]) << label << " " << i;
+      EXPECT_EQ(Numbers(*db.Search(mask, all.get())), plain[i]) << label << " " << i;
+    }
+  };
+  const auto marked = [](const std::string& base) {
+    return SearchBooster(base, "tqb", false, SearchBooster::kScanKind).ClassesMarked();
+  };
+  EXPECT_FALSE(marked(Base()));
+  searchesGivePlainHits(Base(), "foreign");
+
+  {
+    TqgDatabase db(Base(), false);
+    std::vector<int32_t> kept(kCount);
+    for (int i = 0; i < kCount; ++i) kept[static_cast<size_t>(i)] = i;
+    ASSERT_EQ(db.Reorganise(kept, false, false), 0);
+  }
+  EXPECT_FALSE(marked(Base()));
+  searchesGivePlainHits(Base(), "reorganised");
+
+  ASSERT_EQ(SearchBooster(Base(), "tqb", false, 1).LowerRecordCount(kCount / 2), 0);
+  {
+    TqgDatabase db(Base(), false);
+    ASSERT_EQ(db.CompleteSearchBooster(false), 0);
+    ASSERT_EQ(db.GetSearchBooster()->RecordCount(), kCount + 1u);
+  }
+  EXPECT_FALSE(marked(Base()));
+  searchesGivePlainHits(Base(), "filled");
+
+  const std::string copy = (dir / "copy").string();
+  {
+    TqgDatabase source(Base(), false);
+    TqgDatabase target(copy, true);
+    int last = kCount;
+    CopyOptions options;
+    ASSERT_EQ(target.CopyGameRange(source, 1, last, options), 0);
+    target.EndUpdate();
+  }
+  EXPECT_TRUE(marked(copy));
+  EXPECT_EQ(test::FileBytes(copy + ".tqb"), own);
+  searchesGivePlainHits(copy, "copied");
 }
 
 TQGame HeaderGame(const char* white, const char* black, const char* tournament, int result, int round) {

@@ -5,6 +5,8 @@
 
 #include <deque>
 #include <filesystem>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "database/masks/search_mask.h"
 #include "database/oldformat/tqf_database.h"
 #include "database/pgn/pgn_reader.h"
+#include "support/file_bytes.h"
 #include "support/recording_services.h"
 
 namespace zh {
@@ -206,7 +209,8 @@ TEST_F(TqfSearch, ReorganiseCarriesTheKeptGamesBoosterRecords) {
 }
 
 // A booster of other games, with more records than there are games or with as many,
-// is not used by the search, and a reorganisation drops it.
+// is not used by the search, nor after a replace that cut it, and a reorganisation
+// drops it.
 TEST_F(TqfSearch, ABoosterOfOtherGamesIsNotUsed) {
   { TqfDatabase made(Base(), true); Fill(made, {kQueens, kOpening}, 6); }
   TqfDatabase other((dir.Path() / "other").string(), true);
@@ -220,9 +224,67 @@ TEST_F(TqfSearch, ABoosterOfOtherGamesIsNotUsed) {
     EXPECT_EQ(Numbers(*opened.Search(mask, nullptr)), (std::vector<int32_t>{1, 3, 5})) << covered;
     EXPECT_TRUE(services.CallsStartingWith("Status: Pass").empty()) << covered;
   }
+  // The replace cuts the booster's records from game 6 on; the search and the
+  // reorganisation of the same session check the rest as before.
   TqfDatabase opened(Base(), false);
+  TQGame queens;
+  ReadPgnGame(kQueens, queens, {"t", 1, false});
+  ASSERT_EQ(opened.ReplaceGame(6, queens), kDbDone);
+  services.calls.clear();
+  EXPECT_EQ(Numbers(*opened.Search(mask, nullptr)), (std::vector<int32_t>{1, 3, 5, 6}));
+  EXPECT_TRUE(services.CallsStartingWith("Status: Pass").empty());
   ASSERT_EQ(opened.Reorganise({0, 1, 2}, false, false), kDbDone);
   EXPECT_FALSE(fs::exists(Base() + ".cgi"));
+}
+
+// A .cgi that another program wrote: the material summary with arbitrary placement
+// bits and no mark in record 0. A material search tests only its counts and finds what
+// the search without it finds, also after a reorganisation, which carries it unmarked.
+TEST_F(TqfSearch, AnUnmarkedBoosterIsTestedWithoutMaterialClasses) {
+  constexpr int kCount = 12;
+  {
+    TqfDatabase made(Base(), true);
+    Fill(made, {kOpening, kQueens, kEnding}, kCount);
+    WriteBooster(made, kCount);
+  }
+  const std::string cgi = Base() + ".cgi";
+  std::vector<uint8_t> bytes = test::FileBytes(cgi);
+  ASSERT_EQ(bytes.size(), (kCount + 1u) * 52);
+  EXPECT_TRUE(SearchBooster(Base(), "cgi", false, SearchBooster::kScanKind).ClassesMarked());
+  // Either colour, no queens and no minor pieces: the endings.
+  SearchMask ending = AnyRook();
+  ending.material.eitherColour = 1;
+  ending.material.ranges[MaterialMask::kQueens] = {0, 0, 0, 0};
+  for (auto g : {MaterialMask::kBishops, MaterialMask::kKnights}) ending.material.ranges[g] = {0, 0, 0, 0};
+  SearchMask masks[] = {TwoQueens(), AnyRook(), ending};
+  const std::vector<int32_t> expected[] = {{2, 5, 8, 11}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {3, 6, 9, 12}};
+
+  // Arbitrary bits but for the counts, record 0 without the mark; the first and last
+  // records as the program makes them, so that the check of a found booster takes it.
+  std::fill(bytes.begin() + 8, bytes.begin() + 52, uint8_t{0});
+  std::mt19937 random(145);
+  for (size_t at = 2 * 52; at + 52 < bytes.size(); at += 52)
+    for (size_t i = 6; i < 52; ++i) bytes[at + i] = static_cast<uint8_t>(random());
+  test::WriteFileBytes(cgi, bytes);
+  for (const bool reorganised : {false, true}) {
+    TqfDatabase opened(Base(), false);
+    if (reorganised) {
+      std::vector<int32_t> kept(kCount);
+      for (int i = 0; i < kCount; ++i) kept[static_cast<size_t>(i)] = i;
+      ASSERT_EQ(opened.Reorganise(kept, false, false), kDbDone);
+    }
+    {
+      SearchBooster booster(Base(), "cgi", false, SearchBooster::kScanKind);
+      EXPECT_FALSE(booster.ClassesMarked()) << reorganised;
+      EXPECT_EQ(booster.RecordCount(), kCount + 1u) << reorganised;
+    }
+    for (size_t i = 0; i < std::size(masks); ++i) {
+      services.calls.clear();
+      EXPECT_EQ(Numbers(*opened.Search(masks[i], nullptr)), expected[i]) << reorganised << " " << i;
+      // The booster took part: it left the candidates for a second pass.
+      EXPECT_EQ(services.CallsStartingWith("Status: Pass 1").size(), 1u) << reorganised << " " << i;
+    }
+  }
 }
 
 }  // namespace
