@@ -323,9 +323,9 @@ void TacticsSteps::AskMultipleChoice() {
 }
 
 bool TacticsSteps::BuildMultipleChoice(TacticsQuiz& quiz, Move& weak, Move& answer, Move& other1, Move& other2) {
-  // The probes search the user's position and the positions after the user's weak
-  // moves: none of their lines is the evaluation of the position on the board, so
-  // they stay off the search display.
+  // The probes search the positions after the user's weak moves (and the user's
+  // position one ply deep, for the question): their lines would read as the board
+  // position's evaluation, so they stay off the search display.
   FrozenSearchDisplay frozen;
   Say("Start multiple choice");
   quiz.choiceRunning = 1;
