@@ -33,6 +33,7 @@
 #include "gamewindow/ui/message_window.h"
 #include "gamewindow/ui/panes.h"
 #include "analysis_ui/analysis_ui_support.h"
+#include "gamewindow_ui/display_lines_support.h"
 #include "support/fake_timers.h"
 #include "support/test_fen.h"
 
@@ -163,8 +164,8 @@ std::vector<std::string> QuizNotesSaid(GameWindow& window) {
 
 // From the program's start-up, the table engine playing black at the quiz's level:
 // after 1.e4 e5 2.Nf3 Nc6 the user might play 3.Nd4, which loses the knight to Nxd4.
-// The question's searches number their lines from the game's third move; the quiz's
-// working notes reach the message line only once the user is to move.
+// The question's searches show nothing on the search display; the quiz's working notes
+// reach the message line only once the user is to move.
 TEST(MultipleChoiceStartUp, AfterTheEnginesMoveTheQuestionAsksForTheRefutation) {
   ProgramWithCoach program(std::string(ZH_TABLE_FOLDER) + "/TableA.eng");
   std::ofstream(program.engine.string() + ".lines")
@@ -211,10 +212,10 @@ TEST(MultipleChoiceStartUp, AfterTheEnginesMoveTheQuestionAsksForTheRefutation) 
     // Now it runs with the user to move.
     const std::set<std::string> legal = StockfishMoves(kChoiceStartFen, "e2e4 e7e5 g1f3 b8c6 f3d4");
     ASSERT_FALSE(legal.empty());
-    std::vector<int> numbers;
+    std::string otherPosition = "(no question)";
     std::string shownText;
     ask = [&](ModalTFChoice& dialog) {
-      numbers = ShownMoveNumbers(*p.window->SearchDisplay());
+      otherPosition = ShownOfAnotherPosition(*p.window->SearchDisplay(), p.game->Cursor());
       shownText = p.window->SearchDisplay()->Model().Texts().fixed;
       for (int64_t i = 0; i < p.window->SearchDisplay()->LineList().Count(); ++i)
         shownText += " | " + p.window->SearchDisplay()->LineList().GetEntry(i);
@@ -256,10 +257,9 @@ TEST(MultipleChoiceStartUp, AfterTheEnginesMoveTheQuestionAsksForTheRefutation) 
     timers.Advance(100);
     EXPECT_TRUE(ranOut);
     EXPECT_EQ(questions, 1);
-    // The lines of the question's last search (3...exd4, 3...Qe7) as the game numbers them.
-    ASSERT_FALSE(numbers.empty());
-    EXPECT_EQ(numbers.front(), 3) << shownText;
-    EXPECT_GE(*std::min_element(numbers.begin(), numbers.end()), 3);
+    // The question's searches of the position after 3.Nd4 (3...exd4, 3...Qe7) leave no
+    // line of theirs on the search display: it shows lines of the board's position only.
+    EXPECT_EQ(otherPosition, "") << shownText;
     // The question's working notes are on the message line, its closing note among them.
     const std::vector<std::string> notes = QuizNotesSaid(*p.window);
     EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const std::string& line) {

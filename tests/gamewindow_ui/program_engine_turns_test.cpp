@@ -20,6 +20,7 @@
 #include "gamewindow/clock_model.h"
 #include "gamewindow/ui/notation_window.h"
 #include "gamewindow/ui/search_display_window.h"
+#include "gamewindow_ui/display_lines_support.h"
 #include "gamewindow_ui/program_play_support.h"
 
 namespace zh::test {
@@ -123,6 +124,33 @@ TEST(ProgramEngineTurns, ATakeBackEndsTheSearchOnTheUsersTime) {
     for (int i = 0; i < 50; ++i) p.Step();
     EXPECT_EQ(shown(), before);
     EXPECT_EQ(p.game->Cursor().Ply(), 1);
+  });
+}
+
+// 1.e4; the engine answers at depth 5 and thinks on the user's time about the move it
+// expects; Ctrl+Left takes its move back. Once the search has ended, the display shows
+// nothing of a position that is not on the board (the line on the user's time, the
+// move it searched, the pondered move, their score).
+TEST(ProgramEngineTurns, AfterATakeBackTheDisplayShowsNothingOfAnotherPosition) {
+  ProgramPlay p;
+  p.Run([&] {
+    const SearchParams level{5, 99, kLevelFixedDepth, 1, kNoSlot, 0, 1, 1};
+    p.engine->SetSearchParams(level);
+    p.engine->GameParams = level;
+    SrchDisplWindow& display = *p.window->SearchDisplay();
+    p.Drag("e2", "e4");
+    // The display shows the search on the user's time: lines of the position after a
+    // move of the user's that has not been played.
+    ASSERT_TRUE(p.Wait([&] {
+      const SearchDisplayTexts& t = display.Model().Texts();
+      return p.game->Cursor().Ply() == 2 && t.hashColour == kColourGrey && !t.hash.empty() &&
+             !t.evaluation.empty() && !ShownOfAnotherPosition(display, p.game->Cursor()).empty();
+    }, std::chrono::seconds(30)));
+    p.Key(Qt::Key_Left, Qt::ControlModifier);
+    ASSERT_EQ(p.game->Cursor().Ply(), 1);
+    ASSERT_TRUE(p.Wait([&] { return p.engine->PostCount == 0; }, std::chrono::seconds(20)));
+    for (int i = 0; i < 20; ++i) p.Step();
+    EXPECT_EQ(ShownOfAnotherPosition(display, p.game->Cursor()), "");
   });
 }
 

@@ -14,6 +14,7 @@
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_query.h"
+#include "engines/engine_views.h"
 #include "engines/eval_watch.h"
 #include "engines/game/game_manager.h"
 #include "engines/search_params.h"
@@ -55,6 +56,15 @@ void FillLines(ChessEngine& engine, EvaluatedVariation& lines) {
   if (!engine.GetEvaluatedLines(found)) return;
   for (const EvaluatedVariation& line : found) lines.AddLine(EvaluatedLine{line, line.value});
 }
+
+// The search display shows nothing of the searches made while this lives.
+class FrozenSearchDisplay {
+ public:
+  FrozenSearchDisplay() { GameWindowDisplay().FreezeSearchDisplay(true); }
+  ~FrozenSearchDisplay() { GameWindowDisplay().FreezeSearchDisplay(false); }
+  FrozenSearchDisplay(const FrozenSearchDisplay&) = delete;
+  FrozenSearchDisplay& operator=(const FrozenSearchDisplay&) = delete;
+};
 
 ChessEngine* CurrentEngine() {
   EngineManager* manager = EngineManager::Current();
@@ -313,6 +323,10 @@ void TacticsSteps::AskMultipleChoice() {
 }
 
 bool TacticsSteps::BuildMultipleChoice(TacticsQuiz& quiz, Move& weak, Move& answer, Move& other1, Move& other2) {
+  // The probes search the positions after the user's weak moves (and the user's
+  // position one ply deep, for the question): their lines would read as the board
+  // position's evaluation, so they stay off the search display.
+  FrozenSearchDisplay frozen;
   Say("Start multiple choice");
   quiz.choiceRunning = 1;
   quiz.stopRequested = 0;

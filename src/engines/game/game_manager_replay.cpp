@@ -121,6 +121,10 @@ void GameManager::TakeBackMove() {
       takeBackRemarkArmed_ = 0;
     }
     UpdateViews(false);
+    // Outside analysis no search of the position now on the board starts: what the
+    // display showed (the engine's lines, a search on the user's time) belongs to a
+    // position that is no longer there.
+    if (!settings.analysisMode) Engine().ClearSearchDisplay();
     if (!clockKeptTakeBack_ && !settings.analysisMode) Engine().PauseClock();
   }
   EnableBoardInput();

@@ -213,6 +213,8 @@ class GameEngineControl {
   virtual void StartEngineMove(const GameCursor& cursor) { (void)cursor; }
   virtual void StartPondering() {}
   virtual void CancelSearch() {}
+  // The search display shows no search, as at the start of one.
+  virtual void ClearSearchDisplay() {}
   virtual void SelectEngine(int index) { (void)index; }
   virtual void SearchGame(const GameCursor& cursor) { (void)cursor; }
   virtual void SwitchClock(int ply) { (void)ply; }

@@ -3,6 +3,7 @@
 #include "database/game/game_cursor.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
+#include "engines/engine_views.h"
 #include "engines/game/game_manager.h"
 
 namespace zh {
@@ -50,6 +51,10 @@ void ManagerEngineControl::StartPondering() { manager_.StartPondering(); }
 
 void ManagerEngineControl::CancelSearch() {
   if (ChessEngine* engine = manager_.Engine()) engine->CancelSearch();
+}
+
+void ManagerEngineControl::ClearSearchDisplay() {
+  if (ChessEngine* engine = manager_.Engine()) SearchDisplay().Reset(*engine);
 }
 
 void ManagerEngineControl::SelectEngine(int index) { manager_.SelectEngine(index); }

@@ -29,6 +29,7 @@ class ManagerEngineControl final : public GameEngineControl {
   void StartEngineMove(const GameCursor& cursor) override;
   void StartPondering() override;
   void CancelSearch() override;
+  void ClearSearchDisplay() override;
   void SelectEngine(int index) override;
   void SearchGame(const GameCursor& cursor) override;
   void SwitchClock(int ply) override;
