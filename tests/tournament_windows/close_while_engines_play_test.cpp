@@ -53,6 +53,7 @@
 #include "tournament/ui/engine_tournament_dialog.h"
 #include "tournament/ui/tournament_commands.h"
 #include "tournament_windows/window_support.h"
+#include "support/test_fen.h"
 
 namespace zh::test {
 namespace {
@@ -338,6 +339,9 @@ class ClosingThePlayingProgram : public ::testing::Test {
           case End::kToTheEnd: break;
         }
       });
+      // A match played to its end continues the user's game: one with a mate in one.
+      if (c.job == Job::kMatch && c.end == End::kToTheEnd)
+        p.game->NewPosition(ParseFenForTest("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"), 1);
       watch.start();
       if (c.job == Job::kTournament)
         PlayTournament(fs::path(p.config.folder.path()) / ("ends" + std::to_string(++runs_) + ".trn"), CopyTree(), 1);
