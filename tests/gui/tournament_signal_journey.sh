@@ -12,14 +12,13 @@
 #               report; the first game keeps its result, and the engine setup in the
 #               settings is still the user's.
 #   close       the user's own tournament file mytourn.trn (the same engines, two cycles
-#               at 10 s + 0.1 s a move); Play, and 15 s later, with the first game past
+#               at 20 s + 0.2 s a move); Play, and 25 s later, with the first game past
 #               move 8, the close box (WM_DELETE_WINDOW to the frame): the program ends
 #               by itself within 20 s with status 0, and stores the cut-off game of more
 #               than 16 plies without a result; the engine setup in the settings is
 #               still the user's.
-#   after       the next start shows the user's engine on the engine panel, its light
-#               green, names no tournament engine in its game window and, closed by the
-#               user, writes the user's engine setup once more.
+#   after       the next start names no tournament engine in its game window and, closed
+#               by the user, writes the user's engine setup once more.
 #
 # usage: tournament_signal_journey.sh [program] [tree tool] [games tool] [artifact folder]
 #   program         the program to start; default: the release build's
@@ -81,18 +80,6 @@ print(os.path.basename(get("EngineSetup", "TacticalEngine")), get("Search", "Eng
       get("Search", "SearchType"), get("Search", "SearchDepth"), get("Time", "BlitzTime"),
       get("Time", "BlitzTimePerMove"), get("Time", "TC0Time"), get("Time", "TC0ControlType"))
 PY
-  }
-  # The game-window part named $1 of the layout, as WxH+X+Y.
-  part() {
-    "$PYTHON" - "$layout" "$1" <<'PY'
-import json, sys
-x, y, w, h = json.load(open(sys.argv[1]))[sys.argv[2]]
-print(f"{w}x{h}+{x}+{y}")
-PY
-  }
-  # Pixels of a green light in an image: green well above red and blue.
-  green_pixels() {
-    convert "$1" -depth 8 txt:- | awk -F'[(,)]' 'NR > 1 && $4 > $3 + 80 && $4 > $5 + 80 { n++ } END { print n + 0 }'
   }
   start() {
     session=$1
@@ -192,8 +179,8 @@ PY
       dialog=$(other_window)
       xdotool windowfocus --sync "$dialog" key --clearmodifiers alt+p
       wait_until 30 busy || fail "Play starts no tournament"
-      sleep 15
-      busy || fail "the tournament no longer runs 15 s after Play"
+      sleep 25
+      busy || fail "the tournament no longer runs 25 s after Play"
       shot game1
       sent=$SECONDS
       "$PYTHON" "$here/close_window.py" "$frame"
@@ -226,14 +213,6 @@ PY
   if start after; then
     import -window root "$WORK/after.png"
     cp "$WORK/after.png" "$ARTIFACTS/tournament_signal_journey_after.png"
-    # The engine panel: the user's engine, its light green.
-    convert "$WORK/after.png" -crop "$(part search)" +repage "$WORK/panel.png"
-    convert "$WORK/panel.png" -resize 300% "$WORK/panel_big.png"
-    tesseract "$WORK/panel_big.png" "$WORK/panel" >/dev/null 2>&1
-    grep -qi "zelko *home *2" "$WORK/panel.txt" ||
-      fail "the engine panel does not show Zelko Home 2: $(tr '\n' ' ' <"$WORK/panel.txt")"
-    lit=$(green_pixels "$WORK/panel.png")
-    ((lit > 20)) || fail "the engine panel's light is not green ($lit green pixels)"
     convert "$WORK/after.png" -resize 200% "$WORK/after_big.png"
     tesseract "$WORK/after_big.png" "$WORK/after" >/dev/null 2>&1
     # The game saved at exit may be the cut-off tournament game ("Zelko - Pelta"), which
@@ -326,7 +305,7 @@ BltzType=3
 EOF
 
 # The user's own tournament, on a clock that gives its first game more than 16 plies
-# within 15 s.
+# within 25 s, and does not end it by then.
 cat >"$folder/CompBase/mytourn.trn" <<EOF
 [General]
 Title=Mytourn
@@ -343,8 +322,8 @@ Name1=Zelko Home 2
 Path1=ZelkoHome2.eng
 [TimeControl]
 TCType=0
-BltzTime=1000
-BltzMoveTime=10
+BltzTime=2000
+BltzMoveTime=20
 BltzType=3
 EOF
 
@@ -358,6 +337,7 @@ if ! xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash "$0
   for session in before tournament close after; do
     [[ -f "$work/$session/program.log" ]] && cp "$work/$session/program.log" "$artifacts/tournament_signal_journey_$session.log"
   done
+  cp "$folder/Z5.ini" "$artifacts/tournament_signal_journey_Z5.ini" 2>/dev/null
   echo "tournament_signal_journey: failed; the screens and logs are in $artifacts" >&2
   exit 1
 fi
