@@ -60,8 +60,9 @@ class EngineHooks : public GameHooks {
     if (next_ != nullptr) next_->RefreshTexts();
   }
   bool AutosaveGame() override {
-    // A program ended by the session asks no adjudication question on the way out.
-    const bool saved = game_ != nullptr && game_->AutosaveGame(false, quietExit) != 0;
+    // The exit's autosave asks no question: it runs once the event loop has ended,
+    // where no answer could be given. The close asked it while the window was up.
+    const bool saved = game_ != nullptr && game_->AutosaveGame(false, true) != 0;
     return (next_ != nullptr && next_->AutosaveGame()) || saved;
   }
   void ReloadSavedGame() override {
@@ -137,9 +138,6 @@ class EngineHooks : public GameHooks {
     if (credits.empty() && next_ != nullptr) return next_->EngineCredits();
     return credits;
   }
-
-  // Set when the session ends the program: the autosave asks no question.
-  bool quietExit = false;
 
  private:
   EngineTable& table_;

@@ -342,7 +342,6 @@ void ZelkoApp::MakeDBWindowAfterFirstPaint() {
 void ZelkoApp::OnTerminationRequest() {
   if (terminationRequested_) EndAfterAutosave();
   terminationRequested_ = true;
-  if (engineHooks_) engineHooks_->quietExit = true;
   terminationDeadline_ = std::make_unique<QTimer>();
   terminationDeadline_->setSingleShot(true);
   QObject::connect(terminationDeadline_.get(), &QTimer::timeout, [this] { EndAfterAutosave(); });
@@ -1068,6 +1067,7 @@ void ZelkoApp::Pump() {
 }
 
 bool ZelkoApp::PrepareClose() {
+  if (askingResult_) return false;  // the close waits for the answer to its question
   if (closePrepared_) return true;
   dbWindowDue_ = false;  // a closing program makes no more windows
   // From here on every engine wait ends at once, before it looks at anything else.
@@ -1079,6 +1079,8 @@ bool ZelkoApp::PrepareClose() {
   const bool jobRunning = jobs_ && jobs_->IsProcessRunning();
   if (jobRunning || EngineWaitDepth() > 0) {
     if (jobRunning && !jobs_->StopRequested()) jobs_->StopProcess();
+    // The game that the stop cuts off is kept as it stands, without a result.
+    if (jobRunning) closeCutOffJob_ = true;
     if (!closeRetry_) {
       closeRetry_ = std::make_unique<QTimer>();
       QObject::connect(closeRetry_.get(), &QTimer::timeout, [this] {
@@ -1091,16 +1093,28 @@ bool ZelkoApp::PrepareClose() {
   }
   closePrepared_ = true;
   if (closeRetry_) closeRetry_->stop();
-  WaitCursor wait;
-  if (devices_) Game().CloseDevices();
-  if (engines_) {
-    Game().SaveEngineSetup();
-    Game().ReleaseAllEngines();
+  {
+    WaitCursor wait;
+    if (devices_) Game().CloseDevices();
+    if (engines_) {
+      Game().SaveEngineSetup();
+      Game().ReleaseAllEngines();
+    }
+    if (Game().HasEngineTable()) {
+      // Engines end through their reports; give up after the wait's own deadline.
+      const uint64_t start = Clock().TicksMs();
+      while (!Game().AllEnginesGone() && Clock().TicksMs() - start <= kCloseWaitMs) Pump();
+    }
   }
-  if (!Game().HasEngineTable()) return true;
-  // Engines end through their reports; give up after the wait's own deadline.
-  const uint64_t start = Clock().TicksMs();
-  while (!Game().AllEnginesGone() && Clock().TicksMs() - start <= kCloseWaitMs) Pump();
+  // An unfinished game of the user's gets its result now, while the window can still
+  // take the answer (and input is no longer held by the wait above): the autosave
+  // after the event loop asks nothing. A game that this close cut off, and a program
+  // that the session ends, are asked nothing.
+  if (gameManager_ && !terminationRequested_ && !closeCutOffJob_) {
+    askingResult_ = true;
+    gameManager_->SettleResultBeforeExit();
+    askingResult_ = false;
+  }
   return true;
 }
 

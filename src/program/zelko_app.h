@@ -393,6 +393,11 @@ class ZelkoApp final : public FrameOwner, public StatusService, public AppShell 
   int displayClass_ = 0;
   bool loopRunning_ = false;
   bool closePrepared_ = false;
+  // The close stopped a running job (a tournament, a match): the game it cut off is
+  // asked no result.
+  bool closeCutOffJob_ = false;
+  // The close's question about the unfinished game is open.
+  bool askingResult_ = false;
   QMetaObject::Connection displayHook_;
   const char* guiPriority_ = "normal";
 };

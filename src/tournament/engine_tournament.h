@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engines/engine_entry.h"
+#include "engines/search_params.h"
 #include "engines/time_control.h"
 #include "engines/tournament/tournament_controller.h"
 
@@ -188,6 +189,8 @@ class EngineTournament final : public HeldTournament {
   int32_t instanceIds_[2] = {0, 0};
   int32_t userEngineId_ = 0;
   std::string userEnginePath_;
+  // The user's choice among his engine object's slots (0: automatic).
+  int32_t userEngineType_ = kNoSlot;
   ChessEngine* sessions_[2] = {nullptr, nullptr};
   ChessEngine* userSession_ = nullptr;
   BookManager* userBook_ = nullptr;

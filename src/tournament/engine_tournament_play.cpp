@@ -296,6 +296,7 @@ void EngineTournament::NoteUserEngine() {
   const EngineInstance* own = userSession_ ? userSession_->Slots[1] : nullptr;
   userEngineId_ = own ? own->Id() : 0;
   userEnginePath_ = own ? own->GetPath() : std::string();
+  userEngineType_ = userSession_ ? userSession_->Params.EngineType : kNoSlot;
 }
 
 EngineInstance* EngineTournament::UserInstance() const {
@@ -331,6 +332,9 @@ void EngineTournament::ReleaseEngines() {
     EngineInstance* own = UserInstance();
     if (!own && !userSession_->Slots[1]) own = instanceIds_[0] ? table.FindById(instanceIds_[0]) : nullptr;
     if (own && userSession_->Slots[1] != own) userSession_->AttachEngine(own);
+    // Attaching makes the engine the chosen one: the user's own choice comes back.
+    const int32_t choice = userEngineType_;
+    if (choice == 0 || SlotHolds(userSession_->Slots, choice)) userSession_->Params.EngineType = choice;
     AttachBookToSession(userBook_, *userSession_);
   }
   // The engines of the last game that no engine object holds now end.

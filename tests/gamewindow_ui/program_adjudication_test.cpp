@@ -1,5 +1,6 @@
 // An unfinished long game against the engine in the running program: a new game, and
-// the program's end, ask the user for its result; the autosave keeps the answer.
+// the program's close (while its window is still up), ask the user for its result; the
+// autosave keeps the answer.
 #include <gtest/gtest.h>
 
 #include <QRadioButton>
@@ -26,6 +27,8 @@ struct DialogSeen {
   int shown = 0;
   int preselected = 0;
   QString title;
+  // Whether the program's event loop still ran, so that the answer could be given.
+  bool loopRunning = false;
 };
 
 // Answers the next adjudication question with `radio` (0: as preselected), by OK or
@@ -35,6 +38,7 @@ void AnswerAdjudication(int radio, bool ok, DialogSeen* seen) {
     auto* dialog = qobject_cast<ModalADJUD*>(QApplication::activeModalWidget());
     if (!dialog) return AnswerAdjudication(radio, ok, seen);
     ++seen->shown;
+    seen->loopRunning = ZelkoApp::Instance() != nullptr && ZelkoApp::Instance()->IsLoopRunning();
     seen->preselected = dialog->CheckedId();
     seen->title = dialog->windowTitle();
     if (radio) dialog->Radio(radio)->click();
@@ -43,8 +47,7 @@ void AnswerAdjudication(int radio, bool ok, DialogSeen* seen) {
   });
 }
 
-// The program's dialog, or a scripted answer when one is queued (the program's end
-// asks once its window has gone).
+// The program's dialog, or a scripted answer when one is queued.
 struct ScriptedAsker : AdjudicationAsker {
   DialogAdjudicationAsker dialog;
   std::vector<int32_t> answers;
@@ -133,10 +136,12 @@ TEST_F(ProgramAdjudicationTest, ANewGameAndTheEndAskForTheResultOfAnUnfinishedGa
   DialogSeen seen;
   p.Run([&] {
     PlayAndAsk(p, seen);
-    // At the program's end the user calls it a draw.
-    asker.answers.push_back(kDraw);
+    // At the program's end the question comes while the program can still take the
+    // answer: the user calls it a draw.
+    AnswerAdjudication(2, true, &seen);
   });
-  EXPECT_EQ(seen.shown, 2);
+  EXPECT_EQ(seen.shown, 3);
+  EXPECT_TRUE(seen.loopRunning);
   EXPECT_EQ(asker.asked, 3);
 
   // The next start brings the game back as a draw.

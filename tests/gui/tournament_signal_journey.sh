@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# An engine tournament that the desktop session ends, on a virtual screen of 1600x1000.
-# The user has played before: his settings name Zelko Home 2 at a fixed depth of 4
-# with a blitz clock of 5 min as his own engine and level.
+# An engine tournament that the desktop session ends, and one that the user's close box
+# ends, on a virtual screen of 1600x1000. The user has played before: his settings
+# name Zelko Home 2, the automatic choice of engine, a fixed depth of 4 and a blitz
+# clock of 5 min as his own engine, choice and level.
 #   before      the program started and closed by the user: the engine setup it
 #               writes is the user's.
 #   tournament  Ctrl+Shift+H opens the tournament file: Pelta B22, whose book is a tree
@@ -10,6 +11,12 @@
 #               the second runs: the program ends within 5 s with status 0 and no fault
 #               report; the first game keeps its result, and the engine setup in the
 #               settings is still the user's.
+#   close       the user's own tournament file mytourn.trn (the same engines, two cycles
+#               at 20 s + 0.2 s a move); Play, and 25 s later, with the first game past
+#               move 8, the close box (WM_DELETE_WINDOW to the frame): the program ends
+#               by itself within 20 s with status 0, and stores the cut-off game of more
+#               than 16 plies without a result; the engine setup in the settings is
+#               still the user's.
 #   after       the next start names no tournament engine in its game window and, closed
 #               by the user, writes the user's engine setup once more.
 #
@@ -69,8 +76,9 @@ c = configparser.ConfigParser(interpolation=None, strict=False)
 c.optionxform = str
 c.read(sys.argv[1], encoding="latin-1")
 get = lambda group, key: c[group][key] if group in c and key in c[group] else "-"
-print(os.path.basename(get("EngineSetup", "TacticalEngine")), get("Search", "SearchType"),
-      get("Search", "SearchDepth"), get("Time", "BlitzTime"), get("Time", "BlitzTimePerMove"))
+print(os.path.basename(get("EngineSetup", "TacticalEngine")), get("Search", "EngineType"),
+      get("Search", "SearchType"), get("Search", "SearchDepth"), get("Time", "BlitzTime"),
+      get("Time", "BlitzTimePerMove"), get("Time", "TC0Time"), get("Time", "TC0ControlType"))
 PY
   }
   start() {
@@ -117,7 +125,7 @@ PY
   no_fault
   before=$(setup)
   note "the user's setup: $before"
-  [[ "$before" == "ZelkoHome2.eng 8 4 30000 "* ]] || fail "the settings do not keep the user's setup: $before"
+  [[ "$before" == "ZelkoHome2.eng 0 8 4 30000 "* ]] || fail "the settings do not keep the user's setup: $before"
 
   # ---- tournament ----
   if start tournament; then
@@ -153,6 +161,52 @@ PY
     ((results == 1)) || fail "$results games with a result stored, not the first one alone"
     now=$(setup)
     [[ "$now" == "$before" ]] || fail "the settings after the tournament read \"$now\", not the user's \"$before\""
+  fi
+
+  # ---- close ----
+  # The user's own tournament file becomes the one that Ctrl+Shift+H opens.
+  ini="$CONFIG/zelkohome/Z5.ini"
+  if grep -q "^EngTourn=" "$ini"; then
+    sed -i "s|^EngTourn=.*|EngTourn=$CONFIG/zelkohome/CompBase/mytourn.trn|" "$ini"
+  else
+    sed -i "s|^\[General\]|[General]\nEngTourn=$CONFIG/zelkohome/CompBase/mytourn.trn|" "$ini"
+  fi
+  if start close; then
+    xdotool key --clearmodifiers ctrl+shift+h
+    if ! wait_until 30 has_other_window; then
+      fail "Ctrl+Shift+H shows no tournament dialog"
+    else
+      dialog=$(other_window)
+      xdotool windowfocus --sync "$dialog" key --clearmodifiers alt+p
+      wait_until 30 busy || fail "Play starts no tournament"
+      sleep 25
+      busy || fail "the tournament no longer runs 25 s after Play"
+      shot game1
+      sent=$SECONDS
+      "$PYTHON" "$here/close_window.py" "$frame"
+      for _ in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      if kill -0 "$pid" 2>/dev/null; then
+        shot hung
+        fail "still running 20 s after the close box"
+        kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+      else
+        code=0
+        wait "$pid" 2>/dev/null || code=$?
+        ((code == 0)) || fail "ended with status $code after the close box"
+        note "ended $((SECONDS - sent)) s after the close box"
+      fi
+    fi
+    kill -0 "$pid" 2>/dev/null && { kill -9 "$pid"; wait "$pid" 2>/dev/null; }
+    no_fault
+    # The game that the close cut off is autosaved as it stood: past ply 16, no result.
+    last=$("$GAMES" "$CONFIG/zelkohome/CompBase/AutoSave" 2>/dev/null | "$PYTHON" "$here/last_game.py")
+    note "the autosaved game (plies, result): $last"
+    read -r plies result <<<"$last"
+    ((${plies:-0} > 16)) || fail "the cut-off game was not autosaved past ply 16: $last"
+    [[ "$result" == "*" ]] || fail "the cut-off game was stored with the result $result"
+    now=$(setup)
+    [[ "$now" == "$before" ]] || fail "the settings after the close read \"$now\", not the user's \"$before\""
   fi
 
   # ---- after ----
@@ -222,6 +276,7 @@ SavedOnExit=2
 TacticalEngine=$engines/ZelkoHome2.eng
 [Search]
 SearchType=8
+EngineType=0
 SearchDepth=4
 [Time]
 BlitzTime=30000
@@ -249,6 +304,29 @@ BltzMoveTime=2
 BltzType=3
 EOF
 
+# The user's own tournament, on a clock that gives its first game more than 16 plies
+# within 25 s, and does not end it by then.
+cat >"$folder/CompBase/mytourn.trn" <<EOF
+[General]
+Title=Mytourn
+Cycles=2
+Type=0
+[Engines]
+NEngines=2
+Title0=Pelta
+Name0=Pelta B22
+Path0=Pelta B22.eng
+Book0=$work/tree/pychess.ctg
+Title1=Zelko
+Name1=Zelko Home 2
+Path1=ZelkoHome2.eng
+[TimeControl]
+TCType=0
+BltzTime=2000
+BltzMoveTime=20
+BltzType=3
+EOF
+
 export PROGRAM="$program" GAMES="$games" WORK="$work" CONFIG="$config" ARTIFACTS="$artifacts" PYTHON="$python"
 export OMP_THREAD_LIMIT=1
 export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa.conf"
@@ -256,10 +334,11 @@ unset QT_QPA_PLATFORM
 # See xvfb_game.sh: the X keyboard library trips the strict string checks.
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
 if ! xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash "$0" --inside; then
-  for session in before tournament after; do
+  for session in before tournament close after; do
     [[ -f "$work/$session/program.log" ]] && cp "$work/$session/program.log" "$artifacts/tournament_signal_journey_$session.log"
   done
+  cp "$folder/Z5.ini" "$artifacts/tournament_signal_journey_Z5.ini" 2>/dev/null
   echo "tournament_signal_journey: failed; the screens and logs are in $artifacts" >&2
   exit 1
 fi
-echo "tournament_signal_journey: the tournament ended with the session, and the user's engine and level stayed"
+echo "tournament_signal_journey: the tournaments ended with the session and the close box, and the user's engine, choice and level stayed"

@@ -264,6 +264,9 @@ class GameManager {
   int SaveGame(Database* database);
   int ReplaceGame(Database* database, int number);
   int AutosaveGame(bool force, bool noAdjudication);
+  // The program's close asks the autosave's question now, while the window can still
+  // take the answer; the autosave at exit then asks nothing.
+  void SettleResultBeforeExit();
   void LearnFromGame(int engineA, int engineB);
   int MergeGames(Database* database, GameCursor& target, const std::vector<int32_t>& numbers);
   void GotoPositionInGame(const GameCursor& cursor);
@@ -304,6 +307,8 @@ class GameManager {
   std::string mediaFolder;
 
  private:
+  // The autosave's question about an undecided game; true when it set a result.
+  bool AdjudicateForAutosave();
   void WriteEnginePlayers();
   void CheckQuizMove(int from, int to);
   void ScheduleQuizQuestion();

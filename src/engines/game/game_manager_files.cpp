@@ -231,17 +231,7 @@ int GameManager::AutosaveGame(bool force, bool noAdjudication) {
   }
   const bool decided = resultCode_ != kNoResult;
   bool resultSet = false;
-  if (!decided && !adjudicationAnswered_ && !noAdjudication) {
-    Window().SetWorkWindowsUpdates(false);
-    if (AdjudicateIfDue() == 0) {
-      SetGameResult(kEngineWins);
-      resultSet = true;
-    } else if (resultCode_ != kNoResult) {
-      SetGameResult(resultCode_);
-      resultSet = true;
-    }
-    Window().SetWorkWindowsUpdates(true);
-  }
+  if (!decided && !adjudicationAnswered_ && !noAdjudication) resultSet = AdjudicateForAutosave();
   if (!resultSet) game_->header.SetResult(resultCode_);
   ClassifyEco();
   int stored = 0;
@@ -261,6 +251,28 @@ int GameManager::AutosaveGame(bool force, bool noAdjudication) {
   const int level = Engine().LevelType();
   if ((engineMoves_ > 20 || decided) && (level == 1 || level == 4)) LearnFromGame(0, 0);
   return stored;
+}
+
+bool GameManager::AdjudicateForAutosave() {
+  bool resultSet = false;
+  Window().SetWorkWindowsUpdates(false);
+  if (AdjudicateIfDue() == 0) {
+    SetGameResult(kEngineWins);
+    resultSet = true;
+  } else if (resultCode_ != kNoResult) {
+    SetGameResult(resultCode_);
+    resultSet = true;
+  }
+  Window().SetWorkWindowsUpdates(true);
+  return resultSet;
+}
+
+void GameManager::SettleResultBeforeExit() {
+  if (autosaving_ || resultCode_ != kNoResult || adjudicationAnswered_) return;
+  if (!IsGameWorthSaving(settings.savedOnExit) || !CurrentDatabaseManager()) return;
+  ByteGuard guard(autosaving_);
+  AdjudicateForAutosave();
+  adjudicationAnswered_ = 1;
 }
 
 void GameManager::LearnFromGame(int engineA, int engineB) {
