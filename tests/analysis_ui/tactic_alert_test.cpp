@@ -75,14 +75,20 @@ TEST(TacticAlertStartUp, TheAlertShowsBelowTheBoardUntilTheUsersMove) {
     const QImage before = below.grab().toImage();
 
     // The user opens; the engine answers at the quiz's level.
+    // The lines of the quiz's searches are numbered as the game goes on: its last
+    // search, of the refutation after 1...d5, begins with White's second move. The
+    // question step that follows the engine's move a moment later searches with the
+    // display frozen and leaves it empty, so the lines are read as they are shown.
+    std::vector<int> numbers;
     p.Drag("e2", "e4");
-    ASSERT_TRUE(p.WaitForPly(2));
+    ASSERT_TRUE(p.Wait([&] {
+      const std::vector<int> shown = ShownMoveNumbers(*p.window->SearchDisplay());
+      if (!shown.empty()) numbers = shown;
+      return p.game->Cursor().Ply() == 2 && !p.game->IsEngineToMove();
+    }));
     const GameMove& played = *p.game->Cursor().GetMove(1);
     EXPECT_EQ(SquareName(played.from) + SquareName(played.to), "d7d5");
     EXPECT_EQ(p.engine->Quiz.tactic, 1);
-    // The lines of the quiz's searches are numbered as the game goes on: its last
-    // search, of the refutation after 1...d5, begins with White's second move.
-    const std::vector<int> numbers = ShownMoveNumbers(*p.window->SearchDisplay());
     ASSERT_FALSE(numbers.empty());
     EXPECT_EQ(numbers.front(), 2);
     EXPECT_GE(*std::min_element(numbers.begin(), numbers.end()), 2);
