@@ -171,14 +171,19 @@ void GameModes::ToggleBookEdit() {
 
 void GameModes::BookEditCommand() {
   const bool wasOn = playing_.bookEdit;
+  // The position that editing ends in.
+  const int endPly = host_.GamePly();
   ToggleBookEdit();
   if (!wasOn || playing_.bookEdit || !playing_.enginePlays) return;
-  // Engine play goes on from the edited position: the engine moves at once when the
-  // side to move is its own, or, with no side yet, when moves were entered while
+  // The switch to engine play may have let the engine play a move it had ready (a move
+  // of its tree): that was its turn, and the next one is the user's.
+  if (host_.GamePly() != endPly) return;
+  // Engine play goes on from the edited position: the engine moves once, at once, when
+  // the side to move is its own, or, with no side yet, when moves were entered while
   // editing; else the user's clock of a game under way, which stood while editing,
   // runs on.
   const bool assigned = host_.EngineSideAssigned();
-  if (host_.EngineToMove() || (!assigned && host_.GamePly() != bookEditPly_))
+  if (host_.EngineToMove() || (!assigned && endPly != bookEditPly_))
     host_.MoveNow();
   else if (assigned)
     host_.ResumeClock();

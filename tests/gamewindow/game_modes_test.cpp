@@ -32,6 +32,7 @@ struct RecordingHost : ModeHost {
   int asked = 0;  // the value the last number dialog started with
   bool jobFree = true;
   std::function<void()> duringOpenTree;
+  std::function<void()> duringModesChanged;
 
   void Log(std::string s) { calls.push_back(std::move(s)); }
   bool Called(const std::string& s) const { return std::ranges::find(calls, s) != calls.end(); }
@@ -52,7 +53,10 @@ struct RecordingHost : ModeHost {
   void ResumeClock() override { Log("resume clock"); }
   void SelectEngine(int i) override { Log("select engine " + std::to_string(i)); }
   void StartAnalysis() override { Log("start analysis"); }
-  void ModesChanged() override { Log("modes changed"); }
+  void ModesChanged() override {
+    Log("modes changed");
+    if (duringModesChanged) duringModesChanged();
+  }
   void MarkBoardForRedraw() override { Log("redraw board"); }
   void UpdateViews() override { Log("update views"); }
   void UpdateAll() override { Log("update all"); }
@@ -279,6 +283,25 @@ TEST_F(GameModesTest, TheBookEditCommandThatEndsEditingHandsTheTurnOn) {
       EXPECT_LT(host.Index("cancel search"), host.Index(c.expected));
     }
   }
+}
+
+// A move the engine had ready comes while F11 switches engine play on (its tree move
+// for the side to move): that was its turn; it plays nothing more, and White stays
+// the user's.
+TEST_F(GameModesTest, AnEngineMoveDuringTheSwitchIsItsTurn) {
+  host.treeAfterOpen = "/books/main.ctg";
+  modes.BookEditCommand();
+  ASSERT_TRUE(playing.bookEdit);
+  host.ply = 1;  // 1.e4 entered while editing
+  host.duringModesChanged = [&] {
+    if (playing.enginePlays && host.ply == 1) host.ply = 2;
+  };
+  host.calls.clear();
+  modes.BookEditCommand();
+  EXPECT_FALSE(playing.bookEdit);
+  EXPECT_EQ(host.ply, 2);
+  EXPECT_FALSE(host.Called("move now"));
+  EXPECT_FALSE(host.Called("resume clock"));
 }
 
 TEST_F(GameModesTest, ASwitchDuringAPendingBookEditSwitchChangesNothing) {

@@ -1,16 +1,31 @@
 // Book editing from the program's start-up, with the default tree as the engine's book:
 // F11 (editing on), e2-e4 entered into the tree, F11 again. The engine answers at once,
 // and no clock runs while editing is on: a minute spent editing is charged to no one.
+// With the answer marked green in the tree before F11, the engine plays it, once, and
+// the user goes on with White.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "books/tables/tree_move_table.h"
+#include "books/treewindow/tree_menu_items.h"
+#include "books/treewindow/tree_pane_model.h"
+#include "books/ui/tree_list_window.h"
+#include "books/ui/tree_menu.h"
+#include "books/ui/tree_nota_window.h"
+#include "books/ui/tree_pane_install.h"
+#include "database/game/game_cursor.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
+#include "engines/search_params.h"
+#include "gamewindow/ui/panes.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "support/test_paths.h"
 
@@ -57,6 +72,86 @@ TEST(BookEditPlay, TheEngineAnswersWhenEditingEndsAndNoClockRanMeanwhile) {
     ASSERT_TRUE(p.WaitForPly(2));
     EXPECT_FALSE(engines->IsPaused());
   });
+}
+
+// The row of the tree pane's continuations that plays `from`-`to`, or -1.
+int TreeRow(TreeNotaWindow& pane, int from, int to) {
+  const TreeMoveTable& rows = pane.Model().Tables().continuations;
+  for (int i = 0; i < rows.count; ++i)
+    if (rows.moves[i].from == from && rows.moves[i].to == to) return i;
+  return -1;
+}
+
+// A right click on continuation `row` of the tree pane, and `item` of the menu that
+// comes up chosen with the keys.
+void ChooseFromRowMenu(TreeNotaWindow& pane, int row, int item) {
+  bool chosen = false;
+  std::function<void()> choose = [&] {
+    auto* menu = dynamic_cast<MenuTREE*>(QApplication::activePopupWidget());
+    if (menu == nullptr) return QTimer::singleShot(10, choose);
+    menu->setActiveAction(menu->ItemAction(item));
+    QTest::keyClick(menu, Qt::Key_Return);
+    chosen = true;
+  };
+  QTimer::singleShot(0, choose);
+  TreeListWindow& list = pane.List();
+  const int y = list.RowY(kTreeContinuation, row) + pane.Columns().lineHeight / 2;
+  QTest::mouseClick(&list, Qt::RightButton, Qt::NoModifier, QPoint(pane.Columns().move + 4, y));
+  EXPECT_TRUE(chosen);
+}
+
+TEST(BookEditPlay, TheEnginePlaysItsGreenTreeMoveOnceAndTheUserKeepsWhite) {
+  ProgramPlay p;
+  p.options.defaultBook = CopyDefaultTree(p.config.folder.path());
+  // The tree's pane stands in the panel while editing, as in the program.
+  InstallTreePane();
+  p.Run([&] {
+    ASSERT_NE(p.engine->Book, nullptr) << "the default tree is the engine's book";
+    // The book on, and thinking on the user's time, as the program starts.
+    const SearchParams level{3, 99, kLevelFixedDepth, 1, kNoSlot, 1, 1, 1};
+    p.engine->SetSearchParams(level);
+    p.engine->GameParams = level;
+    p.Key(Qt::Key_F11);
+    ASSERT_TRUE(p.Playing().bookEdit);
+    p.Drag("e2", "e4");
+    ASSERT_EQ(p.game->Cursor().Ply(), 1);
+    auto* pane = dynamic_cast<TreeNotaWindow*>(p.window->RightArea().TreePane());
+    ASSERT_NE(pane, nullptr);
+    const int c7 = ProgramPlay::Sq("c7"), c5 = ProgramPlay::Sq("c5");
+    const int row = TreeRow(*pane, c7, c5);
+    ASSERT_GE(row, 0) << "the tree holds 1...c5";
+    const TreeMoveTable& rows = pane->Model().Tables().continuations;
+    ASSERT_EQ(rows.zelko[static_cast<size_t>(row)].flags & kTreeGreenFlag, 0) << "1...c5 is green already";
+    ChooseFromRowMenu(*pane, row, kTreeGreenMark);
+    const int marked = TreeRow(*pane, c7, c5);
+    ASSERT_GE(marked, 0);
+    ASSERT_NE(rows.zelko[static_cast<size_t>(marked)].flags & kTreeGreenFlag, 0) << "the menu did not mark it";
+
+    p.Key(Qt::Key_F11);
+    EXPECT_FALSE(p.Playing().bookEdit);
+    EXPECT_TRUE(p.Playing().enginePlays);
+    // The engine's turn ends with its move; White's turn is the user's: nothing plays
+    // it, neither the switch's search nor the engine's thinking on the user's time.
+    ASSERT_TRUE(p.Wait([&] { return p.game->Cursor().Ply() >= 2 && !p.game->IsEngineToMove(); },
+                       std::chrono::seconds(30)))
+        << "the engine did not answer after book editing";
+    for (int i = 0; i < 50; ++i) p.Step();
+    ASSERT_EQ(p.game->Cursor().Ply(), 2) << "the engine played White's move too";
+    const GameMove* answer = p.game->Cursor().LastMove();
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->from, c7);
+    EXPECT_EQ(answer->to, c5);
+    EXPECT_FALSE(p.game->IsBlackToMove());
+    EXPECT_FALSE(p.game->IsEngineToMove());
+    // The user plays on with White, and the engine answers as Black.
+    p.Drag("g1", "f3");
+    ASSERT_TRUE(p.WaitForPly(4)) << "the engine did not answer the user's move";
+    const GameMove* user = p.game->Cursor().GetMove(2);
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->from, ProgramPlay::Sq("g1"));
+    EXPECT_EQ(user->to, ProgramPlay::Sq("f3"));
+  });
+  RegisterPanelPaneFactory(PanelPaneKind::kTree, nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "analysis/analysis_params.h"
 #include "shell/message_ids.h"
 #include "shell/shell_hooks.h"
+#include "core/rules/game_move.h"
 #include "core/rules/movelist.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_cursor.h"
@@ -40,6 +41,14 @@ bool HasLegalMove(const Position& position) {
   return legal.GenerateLegal(position) > 0;
 }
 
+// The engine is given the game's moves up to the cursor: it cannot search a position
+// reached through a null move, nor one without a legal move.
+bool Searchable(const GameCursor& cursor) {
+  for (int ply = 0; ply < cursor.Ply(); ++ply)
+    if (const GameMove* move = cursor.GetMove(ply); move == nullptr || move->IsNull()) return false;
+  return HasLegalMove(cursor.GetPosition());
+}
+
 // " (123456N)", or in thousands from 2^32 nodes on.
 std::string NodeText(int64_t nodes) {
   if (nodes < (int64_t{1} << 32)) return " (" + std::to_string(nodes) + "N)";
@@ -60,15 +69,17 @@ void BlunderCheck::Stop() {
 }
 
 bool BlunderCheck::Search(Judgement& out) {
+  out.valid = false;
+  if (!Searchable(game_.Cursor())) return !Stopped();
   session_->SetGame(game_.Cursor());
   const bool byDepth = params_.doPly;
   session_->SetLevel(byDepth ? params_.plyDepth : params_.time, byDepth, 1);
   SessionResult result = session_->SearchAndWait([this] { return JobShouldStop(stopRequested_, *this); });
   if (!result.HasLine()) {
-    // No result (stopped, engine gone or silent, no line): the walk ends as on a stop.
-    stopRequested_ = true;
-    out.valid = false;
-    return false;
+    // A search that ended without a line passes the position over; a stop, an engine
+    // that is gone or one that does not answer ends the walk.
+    if (result.end != SearchEnd::kDone) stopRequested_ = true;
+    return !Stopped();
   }
   out.valid = true;
   out.line = result.line;
@@ -157,7 +168,7 @@ void BlunderCheck::CheckLine(int depth, const Judgement* inherited) {
 
   const bool checkHere = depth > 0 || params_.mainline;
   Judgement later;
-  if (checkHere && HasLegalMove(cursor.GetPosition()) && !Search(later)) return;
+  if (checkHere && !Search(later)) return;
 
   BookManager* book = session_->Engine().Book;
   bool bookNoted = false;
@@ -287,7 +298,9 @@ void BlunderCheck::WriteVariation(int ply, const Judgement& now, const Judgement
     AddComment(first, VariationLabel(now, later), false, 0);
     AnnotationSet* annotations = GetAnnotations(first);
     annotations->SetColour(participant_ != nullptr ? participant_->color : 0);
-    annotations->SetEngineEval(now.line.value);
+    EvalValue value = now.line.value;
+    value.extra = now.depth;  // the depth the value was searched to goes with it
+    annotations->SetEngineEval(value);
     if (!comparative_) cursor.SetPositionSymbol(ply, now.line.value.GetSymbolCode());
   }
   cursor.EndLine();

@@ -43,7 +43,7 @@ class BlunderCheck final : public StopTarget {
 
   // One check of the game with the current engine; lines written in `participant`'s colour.
   // `found`: a move was marked. Answers whether the check was stopped (by the user,
-  // or by an engine that ended or gave no result).
+  // or by an engine that ended or did not answer).
   bool Run(bool& found, const EngineSpec& participant);
   // Every engine of the params' list in turn; the same answer.
   bool RunComparative(bool& found);
@@ -66,7 +66,9 @@ class BlunderCheck final : public StopTarget {
   };
 
   bool Stopped() const { return stopRequested_; }
-  // The position at the cursor with one line; false (and the job stops) without one.
+  // The position at the cursor with one line into `out` (not valid when the engine
+  // cannot search it or gives no line); false when the walk ends: stopped, or the
+  // engine gone or silent.
   bool Search(Judgement& out);
   bool SearchTwoLines(EvaluatedVariation& lines);
   // The line the cursor stands in, from its end back to its first move.

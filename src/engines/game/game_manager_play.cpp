@@ -50,6 +50,11 @@ int32_t GameManager::OnEngineMove(std::intptr_t) {
   // The engine's report may be handled after the flag of the same mover fell and gave
   // the result: the game ended in that position, so the move is not played.
   if (resultCode_ != kNoResult && timeOverPly_ == cursor_->Ply()) return 0;
+  // The engine moves in its own turn only: a report that comes while its side is known
+  // and the user is to move ends a search it was no longer asked for.
+  if (settings.enginePlays && !settings.analysisMode && engineSideAssigned_ && !TournamentRunning() &&
+      !deviceMatchRunning_ && (IsBlackToMove() ? 1 : 0) != engineSide_)
+    return 0;
   ButtonUpAfterCancel();
   engineMoving_ = 1;
   Move move = Engine().GetEngineMove();

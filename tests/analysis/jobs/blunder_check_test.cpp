@@ -229,12 +229,13 @@ TEST_F(BlunderCheckTest, CommentsAndVariationTexts) {
   EXPECT_EQ(CommentAfter(*line.GetMove(1)), "1.50  1...d5 2.exd5  0.00");
 
   // As variations, labelled with the evaluation after the move and the engine's name,
-  // in the participant's colour, with the evaluation before.
+  // in the participant's colour, with the evaluation before and the depth it was
+  // searched to (the table's 10 plies).
   params.text = false;
   EXPECT_EQ(RunOn(TableOf({0, 0, 150, 20})), "-++");
   EXPECT_EQ(Dump(), "e2e4 e7e5 (<1.50 TableA:> d7d5 e4d5) g1f3 (<0.20 TableA:> d2d4 e5d4)");
   const GameMove& first = *line.GetMove(1)->variations->GetLine(0)->GetMove(0);
-  EXPECT_EQ(first.annotations->GetEngineEval(), (EvalValue{kEvalCentipawns, 0, 0}));
+  EXPECT_EQ(first.annotations->GetEngineEval(), (EvalValue{kEvalCentipawns, 0, 10}));
   EXPECT_EQ(first.annotations->GetColour(), 0);
 }
 

@@ -65,6 +65,18 @@ TEST_F(GamePlayTest, AnIllegalEngineMoveTakesBackTheUsersMoveAndTheNextOverwrite
   EXPECT_TRUE(services.CallsStartingWith("Ask").empty());
 }
 
+// A move report that comes in the user's turn (the search that ended was not for the
+// game's move) plays nothing: the engine has Black, and White is the user's.
+TEST_F(GamePlayTest, AnEngineMoveInTheUsersTurnIsNotPlayed) {
+  PlayAgainstEngine(2);
+  engine.moves.push_back(MoveOf("g1f3"));
+  game->OnEngineMove();
+  EXPECT_EQ(game->Cursor().Ply(), 2);
+  EXPECT_TRUE(services.CallsStartingWith("ErrorBox").empty());
+  board.Drag(SquareOf("g1"), SquareOf("f3"));
+  EXPECT_EQ(game->Cursor().Ply(), 3) << "the board takes White's move from the user";
+}
+
 TEST_F(GamePlayTest, AHeldEngineMoveWaitsAndTheClockSwitchesOnlyWhenItIsPlayed) {
   PlayAgainstEngine(1);
   game->SetHoldEngineMove(true);

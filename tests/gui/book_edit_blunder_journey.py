@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""Book editing with a move marked green in the tree, then a full-game analysis and a
+blunder check of the game played, driven with xdotool on a virtual X screen.
+
+Run by book_edit_blunder_journey.sh inside xvfb-run, with the program's environment
+set. The helpers (the program's windows and dialogs, the keys, the layout file, the
+screenshots) are those of tree_hint_analysis_journey.py. Each step waits for what it
+expects with a deadline; a step that does not come fails the journey. The screens and
+the game kept at the end stay in the artifact folder.
+
+Environment: PROGRAM, XDG_CONFIG_HOME, ZH_LAYOUT_JSON, WORK, ARTIFACTS, PGN, HERE,
+GAMES, AUTOSAVE.
+"""
+import os
+import re
+import subprocess
+import sys
+import time
+
+import tree_hint_analysis_journey as steps
+from tree_hint_analysis_journey import (START_SQUARES, changed_squares, drag, editing, fail, focused, idle, key,
+                                        new_dialog, not_editing, note, occupied, poll, run, screen, take_keys,
+                                        window_named, windows)
+
+NAME = steps.NAME = "book_edit_blunder_journey"
+GAMES = os.environ["GAMES"]
+AUTOSAVE = os.environ["AUTOSAVE"]
+BLUNDER_DEPTH = 3
+
+
+def visible_ids(pid):
+    """Every visible window of the program, named or not (a menu has no name)."""
+    return set(run("xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "").split())
+
+
+def word_at(shot, pattern):
+    """The screen point of the first word right of the board that tesseract reads as
+    matching `pattern`, or None."""
+    parts = steps.layout()
+    x0 = parts["board"][0] + parts["board"][2]
+    big = os.path.join(steps.WORK, "right_big.png")
+    subprocess.run(["convert", shot, "-crop", f"{1600 - x0}x1000+{x0}+0", "+repage", "-resize", "300%", big],
+                   check=False)
+    for row in run("tesseract", big, "-", "--psm", "6", "tsv").splitlines()[1:]:
+        f = row.split("\t")
+        if len(f) == 12 and re.search(pattern, f[11].strip()):
+            left, top, width, height = (int(v) for v in f[6:10])
+            return x0 + (left + width // 2) // 3, (top + height // 2) // 3
+    return None
+
+
+def board_changes(before, step, expected, timeout):
+    """Waits until the board's changed squares since `before` are `expected` (a set)."""
+    return poll(step, lambda: set(changed_squares(before, screen(step))) == expected, timeout)
+
+
+def editing_with_green_move(pid, frame):
+    """Ctrl+N, F11, e2-e4, 1...c5 marked green in the tree, F11: the engine plays c5 and
+    nothing more; the user's 2.h4, 3.a4, 4.Rh3 and 5.Ra3 are answered (five moves of the
+    engine's: the game is kept at exit). True when the game stands."""
+    take_keys(frame)
+    shown = windows(pid)
+    key("ctrl+n")
+    if not poll("Ctrl+N: the new game on the board",
+                lambda: not new_dialog(pid, shown) and occupied(screen("new_game")) == START_SQUARES, 30):
+        return False
+    key("F11")
+    if not poll("F11: book editing on", editing, 30):
+        return False
+    start = screen("editing")
+    drag("e2", "e4")
+    if not board_changes(start, "edited", {"e2", "e4"}, 20):
+        return False
+    edited = screen("edited")
+    row = poll("the tree's row of 1...c5", lambda: word_at(screen("tree"), r"^(1\.\.\.)?c[5S]$"), 20)
+    if not row:
+        return False
+    before = visible_ids(pid)
+    subprocess.run(["xdotool", "mousemove", str(row[0]), str(row[1]), "click", "3"], check=False)
+    menu = poll("the tree row's menu", lambda: visible_ids(pid) - before, 20)
+    if not menu:
+        return False
+    # Its items: the move symbols, the position symbols, the green mark.
+    key("Down", "Down", "Down", "Return")
+    poll("the menu closes", lambda: not (visible_ids(pid) - before), 20)
+    screen("green")
+    take_keys(frame)
+    key("F11")
+    if not poll("F11: book editing off", not_editing, 30):
+        return False
+    if not board_changes(edited, "answer", {"c7", "c5"}, 60):
+        return False
+    answered = screen("answered")
+    # White's move is the user's: for a while nothing more moves on the board.
+    moved = poll("a further move", lambda: changed_squares(answered, screen("after_answer")), 5, failing=False)
+    if moved:
+        fail(f"the engine moved again after its tree move (squares {' '.join(moved)})")
+        return False
+    for frm, to in (("h2", "h4"), ("a2", "a4"), ("h1", "h3"), ("a1", "a3")):
+        before_move = screen(f"before_{frm}")
+        drag(frm, to)
+        # The engine may answer before the screen is read: the user's squares changed.
+        if not poll(f"user_{to}", lambda: {frm, to} <= set(changed_squares(before_move, screen(f"user_{to}"))), 20):
+            fail(f"the board did not take White's {frm}-{to}: the user has no longer White")
+            return False
+        if not poll(f"the engine's answer to {to}",
+                    lambda: len(set(changed_squares(before_move, screen("reply"))) - {frm, to}) >= 2, 180):
+            return False
+    return True
+
+
+def run_job(pid, frame, keys, what, timeout):
+    """The job's key, its dialog confirmed with Return, and its end."""
+    take_keys(frame)
+    shown = windows(pid)
+    key(keys)
+    dialog = poll(f"{what}: the dialog", lambda: new_dialog(pid, shown), 30)
+    if not dialog or not focused(dialog, f"the dialog of {what}"):
+        return False
+    began = time.monotonic()
+    key("Return")
+    poll(f"{what}: the dialog closes", lambda: dialog not in windows(pid), 20)
+    if not poll(f"{what} ends", idle, timeout):
+        return False
+    note(f"{what} took {time.monotonic() - began:.0f} s")
+    screen(what.replace(" ", "_"))
+    return True
+
+
+def main_line(pgn):
+    """The main line's moves and, by the index of the move before it, each of its
+    comments."""
+    text = pgn[pgn.rfind("]") + 1:]
+    moves, comments, depth, i = [], {}, 0, 0
+    while i < len(text):
+        c = text[i]
+        if c == "{":
+            end = text.find("}", i)
+            if depth == 0:
+                comments.setdefault(len(moves) - 1, []).append(text[i + 1:end])
+            i = end + 1
+            continue
+        if c in "()":
+            depth += 1 if c == "(" else -1
+            i += 1
+            continue
+        token = re.match(r"[^\s(){}]+", text[i:])
+        if token:
+            word = token.group(0)
+            if depth == 0 and not re.match(r"^(\d+\.+|\$\d+|1-0|0-1|1/2-1/2|\*)$", word):
+                moves.append(re.sub(r"^\d+\.+", "", word))
+            i += len(word)
+        else:
+            i += 1
+    return moves, comments
+
+
+def check_kept_game():
+    """The game of the autosave database as PGN: the moves as played, the tree's mark,
+    the line with the null move and the check's evaluations."""
+    pgn = run(GAMES, AUTOSAVE)
+    with open(os.path.join(steps.ARTIFACTS, f"{NAME}.pgn"), "w", encoding="utf-8") as f:
+        f.write(pgn)
+    games = [g for g in re.split(r"\n(?=\[Event )", pgn) if g.strip()]
+    if not games:
+        fail("the autosave database holds no game")
+        return
+    game = games[-1]
+    moves, comments = main_line(game)
+    note(f"the kept game: {' '.join(moves)}")
+    # (5.Ra3 is written "Raa3" when the other rook stands on the third rank.)
+    if len(moves) != 10 or moves[:3] != ["e4", "c5", "h4"] or moves[4:7:2] != ["a4", "Rh3"] or \
+            moves[8] not in ("Ra3", "Raa3", "R1a3"):
+        fail(f"the game is not 1.e4 c5 2.h4 .. 3.a4 .. 4.Rh3 .. 5.Ra3 ..: {' '.join(moves)}")
+    if " -- " not in game:
+        fail("the analysis wrote no line of the final position with a null move")
+    book = [ply for ply, texts in comments.items() if any(re.search(r"\bBook\b", t) for t in texts)]
+    if len(book) != 1:
+        fail(f"the tree's mark stands {len(book)} times in the main line")
+        return
+    depths = [int(d) for d in re.findall(r"(?<![\w.#-])-?#?\d+(?:\.\d\d)?/(\d+)(?=[\s)}])", game)]
+    after_book = len(moves) - book[0] - 1
+    note(f"the check's evaluations: depths {depths}; {after_book} moves after the tree's last position")
+    if len(depths) < after_book:
+        fail(f"the check wrote {len(depths)} evaluations for the {after_book} moves after the tree")
+    if any(d != BLUNDER_DEPTH for d in depths):
+        fail(f"evaluations without the depth of their search ({BLUNDER_DEPTH}): {depths}")
+
+
+def journey(program):
+    pid = program.pid
+    if not poll("the game window's layout",
+                lambda: os.path.exists(steps.LAYOUT) and os.path.getsize(steps.LAYOUT) > 0, 180):
+        return
+    frame = poll("the main window", lambda: window_named(pid, r"^Zelko Home 2$"), 30)
+    if not frame:
+        return
+    poll("the start-up's end", idle, 60)
+    steps.close_message_log(pid, frame)
+    take_keys(frame)
+    note("laid out")
+    if not editing_with_green_move(pid, frame):
+        return
+    if not run_job(pid, frame, "ctrl+y", "the analysis", 300):
+        return
+    if not run_job(pid, frame, "ctrl+shift+b", "the blunder check", 300):
+        return
+    steps.end(program)
+    check_kept_game()
+
+
+def main():
+    log = open(os.path.join(steps.WORK, "program.log"), "w")
+    program = subprocess.Popen([steps.PROGRAM], stdout=log, stderr=subprocess.STDOUT)
+    try:
+        journey(program)
+    finally:
+        if program.poll() is None:
+            steps.end(program)
+    if steps.failures:
+        note(f"{len(steps.failures)} step(s) failed; the screens are in {steps.ARTIFACTS}")
+        return 1
+    note(f"every step passed; the screens are in {steps.ARTIFACTS}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
