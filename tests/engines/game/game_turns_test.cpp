@@ -135,7 +135,7 @@ TEST_F(TurnsTest, QueriesAreRefusedWhenTheyCannotHelp) {
   game->ShowHint();
   game->ShowThreat();
   EXPECT_EQ(turns.Count("StartQuery 1 4") + turns.Count("StartQuery 0 4"), 0);
-  EXPECT_EQ(services.CallsStartingWith("InfoBox").size(), 1u);
+  EXPECT_EQ(services.CallsStartingWith("WarningBox").size(), 1u);
 }
 
 TEST_F(TurnsTest, QueryResultsAreDrawnInTheirColours) {
