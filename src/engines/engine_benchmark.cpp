@@ -13,6 +13,7 @@
 #include "engines/engine_table.h"
 #include "engines/engine_unload.h"
 #include "engines/engine_wait.h"
+#include "engines/eval_watch.h"
 
 namespace zh {
 namespace {
@@ -40,11 +41,17 @@ SearchParams BenchmarkLevel(int16_t depth) {
 
 EngineBenchmark::EngineBenchmark(EngineManager& engines, const std::string& programFolder) : engines_(engines) {
   if (ChessEngine* engine = Engine()) engine->SaveQueryParams();
+  if (EvalWatch* watch = EvalWatch::Current()) {
+    silencedWatch_ = watch;
+    watchWasDisabled_ = watch->IsDisabled();
+    watch->SetDisabled(true);
+  }
   const std::string folder = programFolder.empty() ? Settings().programFolder : programFolder;
   modulePath_ = (std::filesystem::path(folder) / kModuleName).string();
 }
 
 EngineBenchmark::~EngineBenchmark() {
+  if (silencedWatch_ != nullptr && EvalWatch::Current() == silencedWatch_) silencedWatch_->SetDisabled(watchWasDisabled_);
   RestoreCallback();
   if (ChessEngine* engine = Engine(); engine != nullptr && engine->QuerySaved) engine->RestoreQueryParams();
 }

@@ -20,6 +20,7 @@ namespace zh {
 class ChessEngine;
 class EngineInstance;
 class EngineManager;
+class EvalWatch;
 
 // The level of a benchmark search: one engine, no book, to `depth`.
 SearchParams BenchmarkLevel(int16_t depth);
@@ -35,11 +36,13 @@ class EngineBenchmark {
  public:
   static constexpr const char* kModuleName = "ZelkoHome2.eng";
 
-  // Saves the current engine object's query settings. `programFolder` empty: the
-  // program folder of the settings.
+  // Saves the current engine object's query settings and silences the game's
+  // evaluation watch: the benchmark's positions are not the game's, and their scores
+  // do not go into its evaluation profile. `programFolder` empty: the program folder
+  // of the settings.
   explicit EngineBenchmark(EngineManager& engines, const std::string& programFolder = {});
-  // Gives the engine manager its engine callback and the engine object its settings
-  // back.
+  // Gives the engine manager its engine callback, the engine object its settings and
+  // the evaluation watch its voice back.
   ~EngineBenchmark();
   EngineBenchmark(const EngineBenchmark&) = delete;
   EngineBenchmark& operator=(const EngineBenchmark&) = delete;
@@ -85,6 +88,8 @@ class EngineBenchmark {
   uint32_t startTick_ = 0;
   int32_t elapsedMs_ = 0;
   int64_t nodes_ = 0;
+  EvalWatch* silencedWatch_ = nullptr;
+  bool watchWasDisabled_ = false;
 };
 
 // The runs of one benchmark: three warm-ups on positions 2, 1 and 0, then the measured

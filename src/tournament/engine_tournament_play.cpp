@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "shell/message_ids.h"
+#include "core/info_box.h"
 #include "core/services.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
@@ -440,7 +441,8 @@ void EngineTournament::Play() {
     EndProcess();
     SetCommentary(true);
   }
-  if (complete) WarningBox(GetMessageText(hasHuman ? msg::M_TOURN_ENGINE_GAMES_PLAYED : msg::M_TOURN_ALL_PLAYED));
+  // The tournament's end is news: the information box.
+  if (complete) InfoBox(GetMessageText(hasHuman ? msg::M_TOURN_ENGINE_GAMES_PLAYED : msg::M_TOURN_ALL_PLAYED));
 }
 
 bool EngineTournament::LoadEngineForHuman(const EngineSpec& white, const EngineSpec& black) {

@@ -30,7 +30,9 @@
 #include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
 #include "gamewindow/command_registry.h"
+#include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/game_window.h"
+#include "gamewindow/ui/message_window.h"
 #include "gamewindow/ui/panes.h"
 #include "gamewindow_ui/play_support.h"
 #include "gamewindow_ui/start_up_support.h"
@@ -162,6 +164,8 @@ TEST(TreeCommandsStartUp, NewTreeIsTheEnginesBookAndImportedGamesAreCountedInIt)
       ++checked;
     }
     EXPECT_EQ(checked, static_cast<int>(counts.size()));
+    // The line below the board keeps the import's outcome, not the tree cache's note.
+    EXPECT_EQ(window->BelowBoard().Messages().Line().Text().toStdString(), std::to_string(added) + " new positions.");
     // The tree menu names what its commands do, and they are enabled.
     window->OpenMenu(GameMenu::kTree, {10, 20});
     QMenu* menu = window->PopupMenu(GameMenu::kTree);

@@ -1,11 +1,12 @@
 // The database window's lists in the running program: the games list of a PGN file
 // shows the move counts that the same games show in a header set, the key list keeps
 // clear of the title bar, and the crosstable of a match heads its columns with the two
-// players' numbers.
+// players' numbers and says that no printer is installed when there is none.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMenu>
+#include <QPrinter>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/print_commands.h"
+#include "core/services.h"
 #include "database/game/game_header.h"
 #include "database/game/game_item.h"
 #include "database/headerset/tqg_database.h"
@@ -21,6 +24,8 @@
 #include "dbwindow/ui/key_list_window.h"
 #include "dbwindow_dialogs/dialog_support.h"
 #include "dbwindow_ui/db_window_support.h"
+#include "program/zelko_app.h"
+#include "shell/message_ids.h"
 #include "tournament/crosstable_geometry.h"
 #include "tournament/ui/elo_list_commands.h"
 #include "tournament/ui/table_dialog.h"
@@ -151,6 +156,38 @@ TEST(ProgramListFaults, TheCrosstableOfAMatchHeadsItsColumnsWithThePlayersNumber
     QTest::mouseClick(list->Rows(), Qt::RightButton, {}, list->RowRect(0).center());
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(head, (std::vector<std::string>{"1", "2"}));
+  });
+}
+
+// Print in the crosstable without a printer (a file printer without a file, as on a
+// system with no printer installed): the box says there is none, as the database
+// window's own Print does, not that a printer refused the job.
+TEST(ProgramListFaults, TheCrosstablesPrintWithoutAPrinterSaysThatNoneIsInstalled) {
+  ListFaultsFixture f;
+  WriteTwoPlayerMatch(f.config.folder.path());
+  InstallTournamentWindows();
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    PrintService* print = app.Printing();
+    ASSERT_NE(print, nullptr);
+    print->Printer().setOutputFormat(QPrinter::PdfFormat);
+    print->Printer().setOutputFileName(QString());
+    f.Open(window, f.config.folder / "Match.tqh", false);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    list->GoToRow(0);
+    bool printed = true;
+    OnNextModal<TableDialog>([&](TableDialog& dialog) {
+      ASSERT_NE(dialog.Table(), nullptr);
+      f.services.calls.clear();
+      printed = dialog.PrintTable();
+      dialog.Print().click();
+      dialog.reject();
+    });
+    ChooseListMenuItem(MenuGAMELIST::kCrosstable);
+    QTest::mouseClick(list->Rows(), Qt::RightButton, {}, list->RowRect(0).center());
+    EXPECT_FALSE(printed);
+    const std::string none = "ErrorBox: " + GetMessageText(msg::M_GW_NO_PRINTER);
+    EXPECT_EQ(f.services.CallsStartingWith("ErrorBox"), (std::vector<std::string>{none, none}));
   });
 }
 

@@ -176,6 +176,29 @@ TEST_F(NotationWindowTest, GrabShowsTheMarkOnTheLastMovePlayed) {
   EXPECT_GT(brightness(EntryPoint("Nc6")), 160);
 }
 
+TEST_F(NotationWindowTest, AtTheGamesStartNoMoveIsMarked) {
+  Enter(cursor, "e2e4 e7e5 g1f3");
+  // As after a game is loaded: the game stands at its start.
+  cursor.Rewind();
+  NotationWindow& w = Make(QSize(320, 300));
+  // The share of dark pixels (in percent) in the middle of the entry at `centre`: a
+  // marked entry is inverted, mostly dark; an unmarked one mostly light.
+  auto darkShare = [&](const QImage& image, QPoint centre) {
+    const QPoint at = w.Rows()->mapTo(&w, centre);
+    const int scale = image.width() / w.width();
+    const int half = w.RowHeight() / 2 - 2;
+    int dark = 0, n = 0;
+    for (int dy = -half; dy <= half; ++dy)
+      for (int dx = -5; dx <= 5; ++dx, ++n) dark += qGray(image.pixel((at.x() + dx) * scale, (at.y() + dy) * scale)) < 96;
+    return dark * 100 / n;
+  };
+  EXPECT_LT(darkShare(Grab(w, "notation_start"), EntryPoint("e4")), 50);
+  cursor.Forward();
+  w.Reformat(false);
+  w.UpdateMaterial();
+  EXPECT_GT(darkShare(Grab(w, "notation_first_move"), EntryPoint("e4")), 50);
+}
+
 // ---- clicks, fold marks and keys
 
 TEST_F(NotationWindowTest, ClicksMoveTheGameOnceAndFoldMarksFoldVisibly) {

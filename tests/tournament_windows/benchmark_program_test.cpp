@@ -2,7 +2,7 @@
 // Ctrl+Shift+M ends the move-list tutor and opens the dialog, whose runs show times,
 // marks, the mean of the marks and their spread, the run count and a node rate; Stop
 // loads the engine afresh, closing while it runs stops first, and a missing module
-// gives its error without a dialog.
+// gives its error without a dialog. The game's windows keep nothing of its searches.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -15,7 +15,9 @@
 #include "engines/engine_instance.h"
 #include "engines/engine_table.h"
 #include "gamewindow/command_registry.h"
+#include "engines/eval_watch.h"
 #include "gamewindow/ui/centered_text.h"
+#include "gamewindow/ui/eval_profile_window.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow/ui/message_window.h"
 #include "gamewindow/ui/panes.h"
@@ -85,6 +87,11 @@ TEST(BenchmarkProgram, QuickRunsOfTheRealModuleAreShownStoppedAndClosed) {
     EXPECT_EQ(display.Model().BoardLine().Count(), 0);
     const std::string below = p.window->BelowBoard().Messages().Line().Text().toStdString();
     EXPECT_EQ(below.find("nload"), std::string::npos) << below;
+    // Nor a bar of its searches in the game's evaluation profile.
+    const EvalHistory& history = p.window->Profile()->Model().History();
+    int bars = 0;
+    for (int ply = 0; ply < EvalHistory::kPlies; ++ply) bars += history.GetItem(ply).kind != kEvalNone;
+    EXPECT_EQ(bars, 0);
     EXPECT_EQ(title, "ZelkoMark (hash = " + QString::number(hash) + "kB)");
     EXPECT_FALSE(runningControls);
     // Seconds with a tenth, or the milliseconds of a run under a tenth: never "0.0".

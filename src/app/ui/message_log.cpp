@@ -60,7 +60,12 @@ void SelectLast(QListView& list, LineModel& model) {
 QListView* MakeList(QWidget* parent, LineModel& model) {
   auto* list = new QListView(parent);
   list->setModel(&model);
-  list->setUniformItemSizes(true);
+  // A line longer than the list is wide wraps onto the next rows, and the rows are laid
+  // out afresh when the window is resized: no line is cut at the window's edge.
+  list->setWordWrap(true);
+  list->setTextElideMode(Qt::ElideNone);
+  list->setResizeMode(QListView::Adjust);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list->setSelectionMode(QAbstractItemView::SingleSelection);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   return list;

@@ -16,10 +16,12 @@ std::array<SharedPieceSet, 4> PrintingPieceSets(PieceSets& sets) {
 QtPrintDevice::QtPrintDevice(QPrinter& printer, std::array<SharedPieceSet, 4> sets, bool colour)
     : printer_(printer), sets_(std::move(sets)), colour_(colour) {}
 
-std::string QtPrintDevice::PrinterName() {
-  if (printer_.outputFormat() == QPrinter::PdfFormat) return printer_.outputFileName().toStdString();
-  return printer_.printerName().toStdString();
+std::string PrinterNameOf(const QPrinter& printer) {
+  if (printer.outputFormat() == QPrinter::PdfFormat) return printer.outputFileName().toStdString();
+  return printer.printerName().toStdString();
 }
+
+std::string QtPrintDevice::PrinterName() { return PrinterNameOf(printer_); }
 
 PaperGeometry QtPrintDevice::Geometry() {
   const QPageLayout layout = printer_.pageLayout();

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <array>
 #include <memory>
+#include <string>
 
 #include "app/print/print_device.h"
 #include "board/ui/piece_sets.h"
@@ -13,6 +14,10 @@
 class QPrinter;
 
 namespace zh {
+
+// The name of the printer a job would go to: the file of a PDF printer, else the
+// system printer's; empty when there is none, which the windows report as "no printer".
+std::string PrinterNameOf(const QPrinter& printer);
 
 class QtPrintDevice final : public PrintDevice {
  public:

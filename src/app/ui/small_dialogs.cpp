@@ -241,7 +241,15 @@ ModalFONTSEL::ModalFONTSEL(QWidget* parent, std::string_view title, const QFont&
   italic_ = new QCheckBox(Text(msg::M_ITALIC), this);
   underline_ = new QCheckBox(Text(msg::M_UNDERLINE), this);
   preview_ = new FontPreview(this, *this);
-  preview_->setMinimumSize(300, 90);
+  // The box holds the sample in the largest height that the dialog gives, bold and
+  // italic: it is drawn 10 pixels in from the box's top left corner.
+  QFont largest = preview_->font();
+  largest.setPixelSize(kLargestHeight);
+  largest.setBold(true);
+  largest.setItalic(true);
+  const QFontMetrics sample(largest);
+  preview_->setMinimumSize(std::max(300, sample.horizontalAdvance(ToQString(GetMessageText(msg::M_FONT_PREVIEW))) + 30),
+                           std::max(90, sample.height() + 20));
   grid->addWidget(names_, 0, 0, 3, 1);
   grid->addWidget(sizeLabel, 0, 1);
   grid->addWidget(sizes_, 1, 1, 2, 1);

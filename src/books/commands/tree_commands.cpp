@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include <unistd.h>
@@ -276,7 +277,11 @@ void ImportGamesIntoTree(TreeCommandHost& host) {
   AddDatabaseToTree(*tree, InstalledTreeViews(), *database.get(), model.first, model.last, host.Settings());
   host.RefreshTree();
   const int64_t added = static_cast<int64_t>(PositionCount(*tree)) - before;
-  InfoBox(std::to_string(added) + " " + GetMessageText(msg::M_TREE_NEW_POSITIONS));
+  const std::string outcome = std::to_string(added) + " " + GetMessageText(msg::M_TREE_NEW_POSITIONS);
+  // The status line keeps the import's outcome, not the tree cache's last note of its
+  // writing, which tells the user nothing.
+  ShowStatusMessage(outcome);
+  InfoBox(outcome);
 }
 
 void LearnFromDatabase(TreeCommandHost& host) {

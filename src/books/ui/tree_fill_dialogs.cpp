@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "shell/message_file.h"
 #include "shell/message_ids.h"
 #include "core/services.h"
 
@@ -22,6 +23,8 @@ constexpr std::array<int, kLearnSwitches> kSwitchTexts{msg::M_TREE_LEARN_WINS, m
                                                        msg::M_WHITE, msg::M_BLACK, msg::M_TREE_LEARN_PLAYER};
 
 QString Text(int id) { return MenuText(GetMessageText(id)); }
+// A message that is a word within sentences ("12 games", "white") shown as a label.
+QString Label(int id) { return MenuText(GetMessageTextCapitalized(id)); }
 
 }  // namespace
 
@@ -33,7 +36,7 @@ void TreeRangeDialog::AddRange(QVBoxLayout& column, int firstId, int lastId, int
   for (QSpinBox* field : {first_, last_}) field->setRange(1, std::max(count, 1));
   first_->setValue(from);
   last_->setValue(to);
-  auto* games = new QLabel(Text(msg::M_GAMES_COUNTED), this);
+  auto* games = new QLabel(Label(msg::M_GAMES_COUNTED), this);
   auto* upTo = new QLabel(QStringLiteral("-"), this);
   Register(ControlKind::FixedText, 1, games);
   Register(ControlKind::FixedText, 2, upTo);
@@ -90,7 +93,7 @@ ModalIMPLEARN::ModalIMPLEARN(QWidget* parent, const TreeLearnModel& model)
   auto* group = new QGroupBox(ToQString(GetMessageTextPlain(msg::M_TREE_LEARN_FROM)), this);
   auto* inner = new QVBoxLayout(group);
   for (int i = 0; i < kLearnSwitches; ++i) {
-    auto* box = new QCheckBox(Text(kSwitchTexts[static_cast<size_t>(i)]), group);
+    auto* box = new QCheckBox(Label(kSwitchTexts[static_cast<size_t>(i)]), group);
     switches_[static_cast<size_t>(i)] = box;
     Register(ControlKind::CheckBox, i + 2, box);
     inner->addWidget(box);

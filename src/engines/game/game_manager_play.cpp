@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shell/message_ids.h"
+#include "core/info_box.h"
 #include "board/board_window.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
@@ -210,20 +211,21 @@ int GameManager::CheckGameEnd(bool showMessage, bool setResult) {
   return 1;
 }
 
+// The end of a game is news, not a warning: the box says it with the information icon.
 void GameManager::ShowEndMessage(int code, bool setResult) {
   switch (code) {
     case kGameMate:
       if (setResult && settings.talk) Coach().MateRemark((IsBlackToMove() ? 1 : 0) == engineSide_);
-      WarningBox(GetMessageText(msg::M_GAME_MATE));
+      InfoBox(GetMessageText(msg::M_GAME_MATE));
       break;
     case kGameStalemate:
       if (setResult && settings.talk) Coach().StalemateRemark();
-      WarningBox(GetMessageText(msg::M_GAME_STALEMATE));
+      InfoBox(GetMessageText(msg::M_GAME_STALEMATE));
       break;
-    case kGameNoMaterial: WarningBox(GetMessageText(msg::M_GAME_NO_MATERIAL)); break;
-    case kGameRepetition: WarningBox(GetMessageText(msg::M_GAME_REPETITION)); break;
-    case kGameHundredPlies: WarningBox(GetMessageText(msg::M_GAME_FIFTY_MOVES)); break;
-    default: WarningBox(GetMessageText(msg::M_GAME_PLY_LIMIT)); break;
+    case kGameNoMaterial: InfoBox(GetMessageText(msg::M_GAME_NO_MATERIAL)); break;
+    case kGameRepetition: InfoBox(GetMessageText(msg::M_GAME_REPETITION)); break;
+    case kGameHundredPlies: InfoBox(GetMessageText(msg::M_GAME_FIFTY_MOVES)); break;
+    default: InfoBox(GetMessageText(msg::M_GAME_PLY_LIMIT)); break;
   }
 }
 

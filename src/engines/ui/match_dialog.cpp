@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "shell/message_file.h"
 #include "shell/message_ids.h"
 #include "core/services.h"
 #include "database/database.h"
@@ -61,7 +62,8 @@ ModalDialogCOMP_COMP::ModalDialogCOMP_COMP(QWidget* parent, EnginePool& pool, En
   auto* sides = new QHBoxLayout;
   right->addLayout(sides);
   for (int side = 0; side < 2; ++side) {
-    auto* group = new QGroupBox(Text(groupTexts[side]), this);
+    // The colours' messages are words within sentences; as titles they start with a capital.
+    auto* group = new QGroupBox(MenuText(GetMessageTextCapitalized(groupTexts[side])), this);
     Register(ControlKind::GroupBox, groupIds[side], group);
     auto* column = new QVBoxLayout(group);
     engines_[side] = new QPushButton(Text(engineTexts[side]), group);

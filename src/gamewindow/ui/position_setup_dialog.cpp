@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "shell/app_params.h"
+#include "shell/message_file.h"
 #include "shell/message_ids.h"
 #include "shell/ui/app_shell.h"
 #include "widgets/bmp_button.h"
@@ -131,7 +132,9 @@ void PosInputDialog::BuildControls() {
 
   castlingFrame_ = new QGroupBox(Text(msg::M_SETUP_CASTLING), this);
   Register(ControlKind::GroupBox, kCastlingFrame, castlingFrame_);
-  const std::string white = GetMessageTextPlain(msg::M_WHITE), black = GetMessageTextPlain(msg::M_BLACK);
+  // The colours' messages are words within sentences; as labels they start with a capital.
+  const std::string white = GetMessageTextPlainCapitalized(msg::M_WHITE),
+                    black = GetMessageTextPlainCapitalized(msg::M_BLACK);
   const std::array<std::string, 4> boxTexts = {white + " 0-0", white + " 0-0-0", black + " 0-0", black + " 0-0-0"};
   for (int id = 1; id <= 4; ++id) {
     auto* box = new QCheckBox(ToQString(boxTexts[static_cast<size_t>(id - 1)]), castlingFrame_);
@@ -144,8 +147,8 @@ void PosInputDialog::BuildControls() {
 
   sideFrame_ = new QGroupBox(Text(msg::M_SETUP_SIDE_TO_MOVE), this);
   Register(ControlKind::GroupBox, kSideFrame, sideFrame_);
-  white_ = new QRadioButton(Text(msg::M_WHITE), sideFrame_);
-  black_ = new QRadioButton(Text(msg::M_BLACK), sideFrame_);
+  white_ = new QRadioButton(MenuText(GetMessageTextCapitalized(msg::M_WHITE)), sideFrame_);
+  black_ = new QRadioButton(MenuText(GetMessageTextCapitalized(msg::M_BLACK)), sideFrame_);
   Register(ControlKind::RadioButton, kWhiteToMove, white_);
   Register(ControlKind::RadioButton, kBlackToMove, black_);
   connect(white_, &QRadioButton::clicked, this, [this] { model_.SetBlackToMove(false); });
@@ -238,12 +241,15 @@ void PosInputDialog::LayOut() {
     if (BMPButton* button = palette_[static_cast<size_t>(code)]) button->setGeometry(PaletteRect(code));
 
   const int frameLeft = 8 * s + 2 * b + 84;
-  const int castlingHeight = 5 * kControlHeight;
+  // The rows stand at fifths (thirds) of their frame's height; the frames are tall
+  // enough that the first row clears the frame's title.
+  const int titleBand = std::max(castlingFrame_->fontMetrics().height(), sideFrame_->fontMetrics().height()) + 6;
+  const int castlingHeight = 5 * (titleBand + kControlHeight / 2);
   castlingFrame_->setGeometry(frameLeft, kBoardTop, kFrameWidth, castlingHeight);
   for (int i = 0; i < 4; ++i)
     boxes_[static_cast<size_t>(i)]->setGeometry(10, castlingHeight * (i + 1) / 5 - kControlHeight / 2,
                                                 kFrameWidth - 20, kControlHeight);
-  const int sideHeight = 3 * kControlHeight;
+  const int sideHeight = 3 * (titleBand + kControlHeight / 2);
   sideFrame_->setGeometry(frameLeft, kBoardTop + castlingHeight + 50, kFrameWidth, sideHeight);
   white_->setGeometry(10, sideHeight / 3 - kControlHeight / 2, kFrameWidth - 20, kControlHeight);
   black_->setGeometry(10, sideHeight * 2 / 3 - kControlHeight / 2, kFrameWidth - 20, kControlHeight);
@@ -256,7 +262,9 @@ void PosInputDialog::LayOut() {
   ep_->setGeometry(boardRight - kFieldWidth, epTop, kFieldWidth, kControlHeight);
 
   const int width = frameLeft + kFrameWidth + kBoardLeft;
-  const int rowTop = epTop + kControlHeight + 30 + 4 * (kButtonHeight + kButtonGap);
+  // The clipboard buttons above the row's right end begin below the side frame.
+  const int sideBottom = kBoardTop + castlingHeight + 50 + sideHeight;
+  const int rowTop = std::max(epTop + kControlHeight + 30, sideBottom + kButtonGap) + 4 * (kButtonHeight + kButtonGap);
   const int buttonWidth = (width - kBoardLeft * 2 - 4 * kButtonGap) / 5;
   for (size_t i = 0; i < rowButtons_.size(); ++i)
     rowButtons_[i]->setGeometry(kBoardLeft + static_cast<int>(i) * (buttonWidth + kButtonGap), rowTop, buttonWidth,

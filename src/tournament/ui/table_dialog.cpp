@@ -14,6 +14,7 @@
 #include "shell/app_params.h"
 #include "shell/message_ids.h"
 #include "app/ui/print_commands.h"
+#include "app/ui/print_device_qt.h"
 #include "app/ui/small_dialogs.h"
 #include "shell/ui/app_shell.h"
 #include "core/services.h"
@@ -214,6 +215,11 @@ bool TableDialog::PrintTable() {
   if (!shared) shared = service.get();
   QPrinter* printer = env.printer ? env.printer() : shared ? &shared->Printer() : nullptr;
   if (!table_ || !table_->Kind() || !printer) return false;
+  // Without a printer the job is not refused: there is nothing to send it to.
+  if (PrinterNameOf(*printer).empty()) {
+    ErrorBox(GetMessageText(msg::M_GW_NO_PRINTER));
+    return false;
+  }
   const TableLayout& layout = table_->Layout();
   QPainter painter;
   if (!painter.begin(printer)) {

@@ -61,7 +61,7 @@ TEST_F(TournamentScheduleTest, AStoppedTournamentKeepsItsFinishedGamesAndPlaysTh
   EXPECT_TRUE(Boxes().empty());
   EXPECT_EQ(Numbers(*t), Range(8, 14));
   EXPECT_EQ(t->complete, 1);
-  EXPECT_EQ(services.CallsStartingWith("WarningBox: " + GetMessageText(msg::M_TOURN_ALL_PLAYED)).size(), 1u);
+  EXPECT_EQ(services.CallsStartingWith("InfoBox: " + GetMessageText(msg::M_TOURN_ALL_PLAYED)).size(), 1u);
   const auto after = HeaderBytes();
   ASSERT_EQ(after.size(), 16u);
   for (int n : {1, 2, 15, 16}) EXPECT_EQ(after[n - 1], before[n - 1]) << "record " << n;
@@ -71,7 +71,7 @@ TEST_F(TournamentScheduleTest, AStoppedTournamentKeepsItsFinishedGamesAndPlaysTh
   // A finished tournament only says so.
   t->Play();
   EXPECT_TRUE(t->played.empty());
-  EXPECT_EQ(services.CallsStartingWith("WarningBox: " + GetMessageText(msg::M_TOURN_ALL_PLAYED)).size(), 2u);
+  EXPECT_EQ(services.CallsStartingWith("InfoBox: " + GetMessageText(msg::M_TOURN_ALL_PLAYED)).size(), 2u);
 }
 
 TEST_F(TournamentScheduleTest, AGrownDatabaseAsksForTheFirstGame) {
@@ -119,7 +119,7 @@ TEST_F(TournamentScheduleTest, GamesAgainstTheHumanAreSkippedAndPlayedOneByOne) 
   // Nothing to play for the human yet: the engine game is still open.
   t->Play();
   ASSERT_EQ(t->played.size(), 1u);
-  EXPECT_EQ(services.CallsStartingWith("WarningBox: " + GetMessageText(msg::M_TOURN_ENGINE_GAMES_PLAYED)).size(), 1u);
+  EXPECT_EQ(services.CallsStartingWith("InfoBox: " + GetMessageText(msg::M_TOURN_ENGINE_GAMES_PLAYED)).size(), 1u);
   // The round robin of three (A, You, B) after the Berger table of four, the fourth
   // a free round: You-B, A-You, B-A in records 1 to 3.
   EXPECT_EQ(t->played[0].number, 3);
