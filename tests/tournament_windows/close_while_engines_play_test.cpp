@@ -237,7 +237,9 @@ class ClosingThePlayingProgram : public ::testing::Test {
   // The tournament command: a new tournament file, Pelta B22 (playing from `tree`) and
   // Zelko Home 2, `cycles` cycles at 1 s + 0.01 s a move, Play. Returns when the run
   // ends.
-  void PlayTournament(const fs::path& file, const fs::path& tree, int cycles) {
+  // The games are at `clock` a side (1 s + 0.01 s a move unless the caller gives more).
+  void PlayTournament(const fs::path& file, const fs::path& tree, int cycles,
+                      TimePeriod clock = TimePeriod{100, 1, 1000, 3}) {
     Services dialogs;
     dialogs.fileDialogs = &p.services;
     ScopedServices scripted(dialogs);
@@ -260,7 +262,7 @@ class ClosingThePlayingProgram : public ::testing::Test {
         d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
       }
       d.Cycles()->setValue(cycles);
-      d.Working().blitz[0] = TimePeriod{100, 1, 1000, 3};
+      d.Working().blitz[0] = clock;
       d.Working().timeControlType = 0;
       d.ButtonAt(ModalENGTOURN::kPlay)->click();
     });
@@ -344,7 +346,9 @@ class ClosingThePlayingProgram : public ::testing::Test {
         p.game->NewPosition(ParseFenForTest("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"), 1);
       watch.start();
       if (c.job == Job::kTournament)
-        PlayTournament(fs::path(p.config.folder.path()) / ("ends" + std::to_string(++runs_) + ".trn"), CopyTree(), 1);
+        // 4 s + 0.05 s a side: on a busy machine no flag falls before the cut-off ply.
+        PlayTournament(fs::path(p.config.folder.path()) / ("ends" + std::to_string(++runs_) + ".trn"), CopyTree(), 1,
+                       TimePeriod{400, 5, 1000, 3});
       else
         PlayMatch(c.clock);
       watch.stop();
