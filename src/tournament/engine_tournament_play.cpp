@@ -336,7 +336,12 @@ void EngineTournament::ReleaseEngines() {
     // Attaching makes the engine the chosen one: the user's own choice comes back.
     const int32_t choice = userEngineType_;
     if (choice == 0 || SlotHolds(userSession_->Slots, choice)) userSession_->Params.EngineType = choice;
-    AttachBookToSession(userBook_, *userSession_);
+    // The user's own book comes back; a user without one keeps none, not the book of
+    // a participant that played on his engine object.
+    if (userBook_)
+      AttachBookToSession(userBook_, *userSession_);
+    else
+      userSession_->Book = nullptr;
   }
   // The engines of the last game that no engine object holds now end.
   for (const int32_t id : instanceIds_) {

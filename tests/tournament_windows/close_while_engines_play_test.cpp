@@ -45,6 +45,8 @@
 #include "engines/ui/match_dialog.h"
 #include "engines/ui/participant_dialog.h"
 #include "gamewindow/work_window_shell.h"
+#include "gamewindow/ui/centered_text.h"
+#include "gamewindow/ui/search_display_window.h"
 #include "shell/shell_hooks.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "shell/ui/window_factories.h"
@@ -79,6 +81,7 @@ std::string Describe(const Moment& m) {
 // written after the engine setup are there too.
 struct KeptSetup {
   std::string engine;
+  std::optional<std::string> book;
   int16_t engineType = -1, searchType = -1, searchDepth = -1;
   bool permBrain = false;
   int32_t blitzTime = -1, blitzTimePerMove = -1, clockTime = -1;
@@ -92,6 +95,7 @@ KeptSetup ReadSetup(const fs::path& ini) {
   EXPECT_TRUE(file.Open(ini)) << ini;
   file.SelectGroup("EngineSetup");
   kept.engine = fs::path(file.ReadText("TacticalEngine").value_or("")).filename().string();
+  kept.book = file.ReadText("OpeningBook");
   file.SelectGroup("Search");
   file.ReadShort("SearchType", kept.searchType);
   file.ReadShort("EngineType", kept.engineType);
@@ -112,6 +116,8 @@ KeptSetup ReadSetup(const fs::path& ini) {
 void ExpectUsersSetup(const fs::path& ini) {
   const KeptSetup kept = ReadSetup(ini);
   EXPECT_EQ(kept.engine, "ZelkoHome2.eng");
+  // The user plays without a book: none of the participants' books becomes his.
+  EXPECT_EQ(kept.book, std::nullopt);
   EXPECT_EQ(kept.engineType, 0);  // the automatic choice
   EXPECT_EQ(kept.searchType, kLevelFixedDepth);
   EXPECT_EQ(kept.searchDepth, 2);
@@ -453,6 +459,13 @@ TEST_F(ClosingThePlayingProgram, ATournamentEndsAsStoppedAndKeepsItsFinishedGame
     EXPECT_EQ(kept.complete, 0);
     EXPECT_EQ(kept.lastGame - kept.firstGame + 1, 2);
   }
+  // The next start: the user's engine without a participant's book, its name on the
+  // search display.
+  p.Run([&] {
+    EXPECT_EQ(p.engine->GetPlayerEngineName(), "Zelko Home 2");
+    EXPECT_EQ(p.engine->Book, nullptr);
+    EXPECT_EQ(p.window->SearchDisplay()->NameLine().Text().toStdString(), "Zelko Home 2");
+  });
 }
 
 // A match of one game between the user's engine object (Zelko Home 2) and Pelta B22,
