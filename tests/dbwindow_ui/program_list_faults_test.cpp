@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
