@@ -353,8 +353,10 @@ class ClosingThePlayingProgram : public ::testing::Test {
       watch.start();
       if (c.job == Job::kTournament)
         // 4 s + 0.05 s a side: on a busy machine no flag falls before the cut-off ply.
-        PlayTournament(fs::path(p.config.folder.path()) / ("ends" + std::to_string(++runs_) + ".trn"), CopyTree(), 1,
-                       TimePeriod{400, 5, 1000, 3});
+        // A game may still end sooner (a quick mate, a repetition): a cut-off row plays
+        // three cycles, so that one of its games reaches the ply; the row ends there.
+        PlayTournament(fs::path(p.config.folder.path()) / ("ends" + std::to_string(++runs_) + ".trn"), CopyTree(),
+                       c.end == End::kToTheEnd ? 1 : 3, TimePeriod{400, 5, 1000, 3});
       else
         PlayMatch(c.clock);
       watch.stop();
