@@ -189,14 +189,19 @@ TEST(ProgramDbWindow, OpensSearchesAndStepsThroughTheFoundGames) {
     }
     EXPECT_EQ(f.services.CallsStartingWith("WarningBox"), std::vector<std::string>{});
 
-    // Nothing found: "No games found" and all games again. A mask without criteria:
-    // all games and no message.
+    // Nothing found after a search that found games: "No games found", all games again,
+    // and the status line names the database, not the count of the earlier search. A
+    // mask without criteria: all games and no message.
+    SetBalance(*mask, cases[2].white, cases[2].black);
+    ASSERT_TRUE(ClickButton(window.ButtonBar(), 22));
+    ASSERT_EQ(window.StatusLine().Text().toStdString(), "Games found: 19 out of 2014");
     SetBalance(*mask, "P8", "P8");
     ASSERT_TRUE(ClickButton(window.ButtonBar(), 22));
     auto* all = dynamic_cast<GamesListWindow*>(window.List());
     EXPECT_EQ(f.services.CallsStartingWith("WarningBox: "), std::vector<std::string>{"WarningBox: No games found"});
     EXPECT_FALSE(all->Filtered());
     EXPECT_EQ(all->FoundCount(), kEcoGames);
+    EXPECT_EQ(window.StatusLine().Text().toStdString(), tqh);
     mask->Reset();
     manager->SetMaskDialogRunner([](SearchCriteria&, bool) { return -1; });
     f.services.calls.clear();

@@ -385,6 +385,8 @@ bool DBWindow::SearchGames(bool showDialog) {
     list_->SetFiltered(false);
     list_->Search(1);
     list_->Update(0, true);
+    // All games again: the count of an earlier search no longer holds.
+    ShowStatusText(PathOf(database));
   }
   return found;
 }
