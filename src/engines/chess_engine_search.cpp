@@ -298,13 +298,18 @@ void ChessEngine::OnSearchEnd() {
   if (quizGoesOn) {
     // The quiz searches on by itself.
   } else if (ExpectedSearch) {
-    ExpectedSearch = false;
-    if (!Stale) Searching = false;
-    if (!CancelPending && !Cancelled) {
-      Move expected;
-      if (ChooseMove(expected)) {
-        ExpectedMove = expected;
-        StartPonderSearch();
+    // The end of a search cancelled before this one was posted leaves it running: taken
+    // as its own, the search for the likely reply would run on as the engine's own
+    // search and its move would be played for the opponent.
+    if (StaleCount < 1) {
+      ExpectedSearch = false;
+      if (!Stale) Searching = false;
+      if (!CancelPending && !Cancelled) {
+        Move expected;
+        if (ChooseMove(expected)) {
+          ExpectedMove = expected;
+          StartPonderSearch();
+        }
       }
     }
   } else if (Pondering && !PonderHit) {

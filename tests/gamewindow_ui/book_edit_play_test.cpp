@@ -2,7 +2,9 @@
 // F11 (editing on), e2-e4 entered into the tree, F11 again. The engine answers at once,
 // and no clock runs while editing is on: a minute spent editing is charged to no one.
 // With the answer marked green in the tree before F11, the engine plays it, once, and
-// the user goes on with White.
+// the user goes on with White. With a tree freshly made from real games and the level
+// the program starts with, the engine's thinking on the user's time after its tree move
+// stays a thought: it plays no move for White.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,9 +19,12 @@
 #include "books/treewindow/tree_menu_items.h"
 #include "books/treewindow/tree_pane_model.h"
 #include "books/ui/tree_list_window.h"
+#include "books/ui/tree_commands_install.h"
+#include "books/ui/tree_fill_dialogs.h"
 #include "books/ui/tree_menu.h"
 #include "books/ui/tree_nota_window.h"
 #include "books/ui/tree_pane_install.h"
+#include "core/services.h"
 #include "database/game/game_cursor.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
@@ -27,6 +32,8 @@
 #include "engines/search_params.h"
 #include "gamewindow/ui/panes.h"
 #include "gamewindow_ui/program_play_support.h"
+#include "shell/playing_params.h"
+#include "shell/shell_hooks.h"
 #include "support/test_paths.h"
 
 namespace zh::test {
@@ -152,6 +159,83 @@ TEST(BookEditPlay, TheEnginePlaysItsGreenTreeMoveOnceAndTheUserKeepsWhite) {
     EXPECT_EQ(user->to, ProgramPlay::Sq("f3"));
   });
   RegisterPanelPaneFactory(PanelPaneKind::kTree, nullptr);
+}
+
+FileDialogAnswer Chosen(const std::string& path) {
+  FileDialogAnswer answer;
+  answer.ok = true;
+  answer.path = path;
+  return answer;
+}
+
+// A new tree (Ctrl+Alt+Shift+F11) filled from the real games (Ctrl+Shift+F11), then a
+// new game edited in it: after its tree move the engine is out of its tree and, at
+// the level the program starts with, thinks on the user's time, first with a search
+// for the reply it expects. The search that ran while editing, cancelled by F11, ends
+// while that one runs; its end is not the expected search's end.
+TEST(BookEditPlay, TheEnginesThoughtOnTheUsersTimeAfterItsTreeMoveInANewTreePlaysNothing) {
+  ProgramPlay p;
+  InstallTreePane();
+  ShellHooks hooks;
+  InstallTreeCommands(hooks);
+  const std::string folder = p.config.folder.path();
+  p.Run([&] {
+    ASSERT_EQ(p.startLevel.SearchType, kLevelAverageTime);
+    ASSERT_EQ(p.startLevel.PermBrain, 1) << "the program starts thinking on the user's time";
+    p.engine->SetSearchParams(p.startLevel);
+    p.engine->GameParams = p.startLevel;
+    // A second a move on average: the expected reply is searched for a second.
+    p.engine->UserControl.Time = 100;
+    Services scripted;
+    scripted.fileDialogs = &p.services;
+    ScopedServices fileDialogs(scripted);
+    p.services.fileDialogAnswers.push_back(Chosen(folder + "/Games.ctg"));
+    p.Key(Qt::Key_F11, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(p.Playing().bookEdit) << "no new tree";
+    p.services.fileDialogAnswers.push_back(Chosen(std::string(ZH_SOURCE_DIR) + "/tests/data/pychess_games.pgn"));
+    bool imported = false;
+    QTimer::singleShot(0, [&imported] {
+      auto* dialog = qobject_cast<ModalTREEIMPORT*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      imported = true;
+      dialog->accept();
+    });
+    p.Key(Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(imported) << "no import dialog";
+    p.Key(Qt::Key_N, Qt::ControlModifier);
+    if (!p.Playing().bookEdit) p.Key(Qt::Key_F11);
+    ASSERT_TRUE(p.Playing().bookEdit);
+    p.Drag("e2", "e4");
+    ASSERT_EQ(p.game->Cursor().Ply(), 1);
+    auto* pane = dynamic_cast<TreeNotaWindow*>(p.window->RightArea().TreePane());
+    ASSERT_NE(pane, nullptr);
+    const int row = TreeRow(*pane, ProgramPlay::Sq("c7"), ProgramPlay::Sq("c5"));
+    ASSERT_GE(row, 0) << "the games hold 1.e4 c5";
+    // The search of the edited position goes on while the user looks at the tree; it
+    // has lines to show when editing ends.
+    ASSERT_TRUE(p.Wait([&] { return p.engine->Searching && !p.engine->AwaitingStart && !p.engine->Stale; },
+                       std::chrono::seconds(30)));
+    ChooseFromRowMenu(*pane, row, kTreeGreenMark);
+
+    p.Key(Qt::Key_F11);
+    ASSERT_FALSE(p.Playing().bookEdit);
+    ASSERT_TRUE(p.Wait([&] { return p.game->Cursor().Ply() >= 2 && !p.game->IsEngineToMove(); },
+                       std::chrono::seconds(30)))
+        << "the engine did not answer after book editing";
+    // The expected reply found, the engine ponders on it; a move for White is a fault.
+    ASSERT_TRUE(p.Wait([&] { return p.engine->Pondering || p.game->Cursor().Ply() > 2; }, std::chrono::seconds(30)))
+        << "the engine does not think on the user's time";
+    ASSERT_EQ(p.game->Cursor().Ply(), 2) << "the engine played White's move too";
+    EXPECT_FALSE(p.game->IsBlackToMove());
+    // The user plays on with White, and the engine answers as Black.
+    p.Drag("g1", "f3");
+    ASSERT_TRUE(p.WaitForPly(4)) << "the engine did not answer the user's move";
+    const GameMove* user = p.game->Cursor().GetMove(2);
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->from, ProgramPlay::Sq("g1"));
+  });
+  RegisterPanelPaneFactory(PanelPaneKind::kTree, nullptr);
+  UninstallTreeCommands();
 }
 
 }  // namespace

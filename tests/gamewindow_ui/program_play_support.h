@@ -68,6 +68,7 @@ class ProgramPlay {
       EXPECT_TRUE(window && game && engine && board);
       if (window && game && engine && board) {
         window->resize(1280, 1024);
+        startLevel = engine->GameParams;
         // Fixed depth 2 without thinking on the user's time: quick replies.
         const SearchParams quick{2, 99, kLevelFixedDepth, 1, kNoSlot, 0, 0, 1};
         engine->SetSearchParams(quick);
@@ -115,6 +116,8 @@ class ProgramPlay {
 
   static int Sq(const char* name) { return (name[0] - 'a') * 8 + (name[1] - '1'); }
 
+  // The level that the program started with, before the quick one.
+  SearchParams startLevel;
   ConfigFolder config;
   RecordingServices services;
   AppStartOptions options;
