@@ -300,8 +300,9 @@ void ChessEngine::OnSearchEnd() {
   } else if (ExpectedSearch) {
     // The end of a search cancelled before this one was posted leaves it running: taken
     // as its own, the search for the likely reply would run on as the engine's own
-    // search and its move would be played for the opponent.
-    if (StaleCount < 1) {
+    // search and its move would be played for the opponent. With no search left
+    // outstanding, the end is this search's own, cancelled or not.
+    if (StaleCount < 1 || PostCount < 1) {
       ExpectedSearch = false;
       if (!Stale) Searching = false;
       if (!CancelPending && !Cancelled) {

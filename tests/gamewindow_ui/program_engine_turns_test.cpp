@@ -127,6 +127,34 @@ TEST(ProgramEngineTurns, ATakeBackEndsTheSearchOnTheUsersTime) {
   });
 }
 
+// The engine thinks on the user's time about the board's position; a view update at that
+// position (the notation's timer after a click on its move, a closed dialog) leaves the
+// thought running.
+TEST(ProgramEngineTurns, AViewUpdateLeavesTheThoughtOnTheUsersTimeRunning) {
+  ProgramPlay p;
+  p.Run([&] {
+    SearchParams deep = kEndlessLevel;
+    deep.PermBrain = 1;
+    p.engine->SetSearchParams(deep);
+    p.engine->GameParams = deep;
+    p.Drag("e2", "e4");
+    ASSERT_TRUE(p.Wait([&] { return p.engine->Searching && !p.engine->AwaitingStart; }));
+    ASSERT_TRUE(p.Wait([&] {
+      if (p.game->Cursor().Ply() == 1) p.Key(Qt::Key_Space);
+      return p.game->Cursor().Ply() == 2;
+    }));
+    ASSERT_TRUE(p.Wait([&] {
+      return p.game->Cursor().Ply() == 2 && p.engine->Searching && !p.engine->AwaitingStart &&
+             (p.engine->ExpectedSearch || p.engine->Pondering);
+    }, std::chrono::seconds(20)));
+    p.game->UpdateViews(false);
+    for (int i = 0; i < 20; ++i) p.Step();
+    EXPECT_FALSE(p.engine->Cancelled);
+    EXPECT_GT(p.engine->PostCount, 0);
+    EXPECT_TRUE(p.engine->ExpectedSearch || p.engine->Pondering);
+  });
+}
+
 // 1.e4; the engine answers at depth 5 and thinks on the user's time about the move it
 // expects; Ctrl+Left takes its move back. Once the search has ended, the display shows
 // nothing of a position that is not on the board (the line on the user's time, the

@@ -531,6 +531,10 @@ void GameManager::RestartAnalysis() {
   // position that is no longer on the board.
   if (Engine().IsQueryRunning()) return;
   if (!settings.analysisMode && IsEngineToMove() && Engine().IsSearching() && !Engine().IsOnOpponentsTime()) return;
+  // The thought on the user's time about the board's own position goes on: a view update
+  // there (the notation's timer, a closed dialog) changes nothing it searches.
+  if (!settings.analysisMode && !IsEngineToMove() && Engine().ThinksOnOpponentsTimeFrom(cursor_->GetPosition()))
+    return;
   Window().SetSearchDisplayStyle(false);
   if (settings.analysisMode && Window().IsSearchDisplayVisible())
     Engine().StartEngineMove(*cursor_);

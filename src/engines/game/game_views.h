@@ -255,6 +255,12 @@ class GameEngineControl {
   virtual bool IsBlocked() const { return false; }
   // The search runs on the opponent's time: for the reply it expects, or on that reply.
   virtual bool IsOnOpponentsTime() const { return false; }
+  // That search started from `position`: the search for the expected reply searches
+  // it, the one on that reply the position after it.
+  virtual bool ThinksOnOpponentsTimeFrom(const Position& position) const {
+    (void)position;
+    return false;
+  }
   virtual bool HasBestMove() const { return false; }
   virtual void StopSearch() {}
   virtual void SearchPosition(const Position& position) { (void)position; }

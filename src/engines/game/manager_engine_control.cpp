@@ -1,5 +1,6 @@
 #include "engines/game/manager_engine_control.h"
 
+#include "core/rules/position.h"
 #include "database/game/game_cursor.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
@@ -146,6 +147,16 @@ bool ManagerEngineControl::IsBlocked() const {
 bool ManagerEngineControl::IsOnOpponentsTime() const {
   const ChessEngine* engine = manager_.Engine();
   return engine != nullptr && (engine->Pondering || engine->ExpectedSearch);
+}
+
+bool ManagerEngineControl::ThinksOnOpponentsTimeFrom(const Position& position) const {
+  const ChessEngine* engine = manager_.Engine();
+  if (engine == nullptr) return false;
+  if (engine->ExpectedSearch) return engine->EnginePosition == position;
+  if (!engine->Pondering || engine->LastMove.IsNull()) return false;
+  Position after = position;
+  after.MakeMoveSquares(engine->LastMove.from, engine->LastMove.to, engine->LastMove.promotion);
+  return after == engine->EnginePosition;
 }
 
 // The engine object is inside its search start: input waits until it has posted.

@@ -54,6 +54,7 @@ class ManagerEngineControl final : public GameEngineControl {
   bool IsSearching() const override;
   bool IsBlocked() const override;
   bool IsOnOpponentsTime() const override;
+  bool ThinksOnOpponentsTimeFrom(const Position& position) const override;
   bool IsInputLocked() const override;
   bool IsSelfDriven() const override;
   bool HasBestMove() const override;
