@@ -129,7 +129,8 @@ PY
     local x y w h
     import -window root "$WORK/now.png" || return 1
     read -r x y w h < <(part notation) || return 1
-    convert "$WORK/now.png" -crop "${w}x${h}+${x}+${y}" +repage -resize 300% "$WORK/notation.png"
+    # Its first lines hold the moves up to move 20: tesseract reads them in less time.
+    convert "$WORK/now.png" -crop "${w}x$((h < 140 ? h : 140))+${x}+${y}" +repage -resize 300% "$WORK/notation.png"
     tesseract "$WORK/notation.png" "$WORK/notation" >/dev/null 2>&1
     "$PYTHON" - "$WORK/notation.txt" <<'PY'
 import re, sys
@@ -199,7 +200,6 @@ PY
   else
     sed -i "s|^\[General\]|[General]\nEngTourn=$CONFIG/zelkohome/CompBase/mytourn.trn|" "$ini"
   fi
-  results_before=$(stored_results || true)
   if start close; then
     xdotool key --clearmodifiers ctrl+shift+h
     if ! wait_until 30 has_other_window; then
@@ -237,16 +237,32 @@ PY
     kill -0 "$pid" 2>/dev/null && { kill -9 "$pid"; wait "$pid" 2>/dev/null; }
     no_fault
     # The game that the close cut off is autosaved as it stood, past ply 16 and without
-    # a result; in the tournament database it stays to be played, without a result.
-    last=$("$GAMES" "$CONFIG/zelkohome/CompBase/AutoSave" 2>/dev/null | "$PYTHON" "$here/last_game.py")
-    note "the autosaved game (plies, result): $last"
-    read -r plies result <<<"$last"
+    # a result. The tournament database keeps it to be played: the tournament's games
+    # with a result are those before it (none, unless a game ended before move 9).
+    "$GAMES" "$CONFIG/zelkohome/CompBase/AutoSave" >"$WORK/autosave.pgn" 2>/dev/null
+    "$GAMES" "$CONFIG/zelkohome/CompBase/EngTourn" >"$WORK/tournament.pgn" 2>/dev/null
+    cut=$("$PYTHON" - "$WORK/autosave.pgn" "$WORK/tournament.pgn" <<'PY'
+import re, sys
+def games(path):
+    return [g for g in re.split(r"(?=\[Event )", open(path, encoding="latin-1").read()) if g.startswith("[Event ")]
+def tag(game, name):
+    found = re.search(r'\[%s "([^"]*)"\]' % name, game)
+    return found.group(1) if found else "-"
+last = (games(sys.argv[1]) or ["[Event \"-\"]"])[-1]
+plies = len(re.sub(r"\[[^\]]*\]|\{[^}]*\}|\([^)]*\)|\d+\.+|\*|1-0|0-1|1/2-1/2|\$\d+", " ", last).split())
+event = tag(last, "Event")
+results = sum(tag(g, "Event") == event and tag(g, "Result") in ("1-0", "0-1", "1/2-1/2") for g in games(sys.argv[2]))
+print(plies, tag(last, "Result"), event, tag(last, "Round").split(".")[0], results)
+PY
+)
+    note "the autosaved game (plies, result, tournament, round) and the tournament's results: $cut"
+    read -r plies result event round results <<<"$cut"
     ((${plies:-0} > 16 && ${plies:-0} >= 2 * ${shown:-9} - 1)) ||
       fail "the autosaved game has ${plies:-no} plies, not the $((2 * ${shown:-9} - 1)) or more of the cut-off game"
     [[ "$result" == "*" ]] || fail "the cut-off game was autosaved with the result \"$result\""
-    results=$(stored_results || true)
-    ((results == results_before)) ||
-      fail "$results games of the tournament database have a result after the close, $results_before before it"
+    [[ "$event" == Mytourn ]] || fail "the autosaved game is not the tournament's: $event"
+    [[ "$round" =~ ^[12]$ ]] && ((results == round - 1)) ||
+      fail "the tournament database keeps $results results of Mytourn, the close cut off its round $round"
     now=$(setup)
     [[ "$now" == "$before" ]] || fail "the settings after the close read \"$now\", not the user's \"$before\""
   fi
@@ -380,6 +396,9 @@ if ! xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash "$0
     [[ -f "$work/$session/program.log" ]] && cp "$work/$session/program.log" "$artifacts/tournament_signal_journey_$session.log"
   done
   cp "$folder/Z5.ini" "$artifacts/tournament_signal_journey_Z5.ini" 2>/dev/null
+  for database in EngTourn AutoSave; do
+    "$games" "$folder/CompBase/$database" >"$artifacts/tournament_signal_journey_$database.pgn" 2>&1
+  done
   echo "tournament_signal_journey: failed; the screens and logs are in $artifacts" >&2
   exit 1
 fi
