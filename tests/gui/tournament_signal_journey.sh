@@ -13,11 +13,11 @@
 #               settings is still the user's.
 #   close       the user's own tournament file mytourn.trn (the same engines, two cycles
 #               at 1 min + 1 s a move); Play, and as soon as the notation shows move 9
-#               of the first game (ply 17), the close box (WM_DELETE_WINDOW to the
-#               frame): the program ends by itself within 20 s with status 0 and
-#               autosaves the game as it stood (past ply 16, without a result), which
-#               the tournament database keeps to be played; the engine setup in the
-#               settings is still the user's.
+#               (ply 17) of the running game, the first one unless it ended sooner, the
+#               close box (WM_DELETE_WINDOW to the frame): the program ends by itself
+#               within 20 s with status 0 and autosaves the game as it stood (past ply
+#               16, without a result), which the tournament database keeps to be
+#               played; the engine setup in the settings is still the user's.
 #   after       the next start names no tournament engine in its game window and, closed
 #               by the user, writes the user's engine setup once more.
 #
@@ -148,6 +148,16 @@ PY
     shown=$(shown_move) || return 1
     ((shown >= 9))
   }
+  # The same, read once more while the program is held (SIGSTOP), so that on a busy
+  # machine the game cannot go on to its end while tesseract reads: the program stays
+  # held for the close, which it takes at the move that was read.
+  held_past_ply_16() {
+    past_ply_16 || return 1
+    kill -STOP "$pid" 2>/dev/null || return 1
+    past_ply_16 && return 0
+    kill -CONT "$pid" 2>/dev/null
+    return 1
+  }
 
   # ---- before ----
   start before && close_program
@@ -210,7 +220,8 @@ PY
       wait_until 30 busy || fail "Play starts no tournament"
       began=$SECONDS
       # The close comes as soon as the notation shows move 9 of the running game.
-      if ! wait_until 150 past_ply_16; then
+      if ! wait_until 150 held_past_ply_16; then
+        kill -CONT "$pid" 2>/dev/null
         shot stalled
         fail "the notation did not reach move 9 of a running game within 150 s (it read: $(tr "\n" " " <"$WORK/notation.txt" | cut -c1-300))"
         kill -9 "$pid" 2>/dev/null
@@ -218,6 +229,7 @@ PY
       else
         sent=$SECONDS
         "$PYTHON" "$here/close_window.py" "$frame"
+        kill -CONT "$pid" 2>/dev/null
         cp "$WORK/now.png" "$ARTIFACTS/tournament_signal_journey_close_game1.png"
         note "the close box $((sent - began)) s after Play, the notation at move $shown"
         for _ in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
