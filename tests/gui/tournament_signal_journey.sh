@@ -12,11 +12,12 @@
 #               report; the first game keeps its result, and the engine setup in the
 #               settings is still the user's.
 #   close       the user's own tournament file mytourn.trn (the same engines, two cycles
-#               at 20 s + 0.2 s a move); Play, and 25 s later, most often with the first
-#               game past move 8, the close box (WM_DELETE_WINDOW to the frame): the
-#               program ends by itself within 20 s with status 0 and autosaves the game
-#               on the board (a cut-off game without a result); the engine setup in the
-#               settings is still the user's.
+#               at 1 min + 1 s a move); Play, and as soon as the notation shows move 9
+#               (ply 17) of the running game, the first one unless it ended sooner, the
+#               close box (WM_DELETE_WINDOW to the frame): the program ends by itself
+#               within 20 s with status 0 and autosaves the game as it stood (past ply
+#               16, without a result), which the tournament database keeps to be
+#               played; the engine setup in the settings is still the user's.
 #   after       the next start names no tournament engine in its game window and, closed
 #               by the user, writes the user's engine setup once more.
 #
@@ -120,6 +121,44 @@ PY
   schedule_written() { (($(database_size) > 0)); }
   first_game_stored() { (($(database_size) > schedule_size)); }
 
+  part() { "$PYTHON" -c "import json, sys; print(*json.load(open(sys.argv[1]))[sys.argv[2]])" "$layout" "$1"; }
+  # The running game's last move number, as the notation pane shows it: the highest
+  # number that tesseract reads before a move together with the number before it (one
+  # misread number alone does not count); 0 while the notation ends with a result.
+  shown_move() {
+    local x y w h
+    import -window root "$WORK/now.png" || return 1
+    read -r x y w h < <(part notation) || return 1
+    # Its first lines hold the moves up to move 20: tesseract reads them in less time.
+    convert "$WORK/now.png" -crop "${w}x$((h < 140 ? h : 140))+${x}+${y}" +repage -resize 300% "$WORK/notation.png"
+    tesseract "$WORK/notation.png" "$WORK/notation" >/dev/null 2>&1
+    "$PYTHON" - "$WORK/notation.txt" <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8", errors="replace").read()
+if re.search(r"(?<!\S)(1-0|0-1|1/2-1/2)(?!\S)", text):
+    print(0)
+else:
+    numbers = {int(n) for n in re.findall(r"\b(\d+)\.(?:[KQRBNa-h]|0-0|O-O)", text)}
+    print(max((n for n in numbers if n - 1 in numbers), default=0))
+PY
+  }
+  # The tournament plays, and its game has reached move 9 (ply 17).
+  past_ply_16() {
+    busy || return 1
+    shown=$(shown_move) || return 1
+    ((shown >= 9))
+  }
+  # The same, read once more while the program is held (SIGSTOP), so that on a busy
+  # machine the game cannot go on to its end while tesseract reads: the program stays
+  # held for the close, which it takes at the move that was read.
+  held_past_ply_16() {
+    past_ply_16 || return 1
+    kill -STOP "$pid" 2>/dev/null || return 1
+    past_ply_16 && return 0
+    kill -CONT "$pid" 2>/dev/null
+    return 1
+  }
+
   # ---- before ----
   start before && close_program
   no_fault
@@ -179,39 +218,63 @@ PY
       dialog=$(other_window)
       xdotool windowfocus --sync "$dialog" key --clearmodifiers alt+p
       wait_until 30 busy || fail "Play starts no tournament"
-      sleep 25
-      busy || fail "the tournament no longer runs 25 s after Play"
-      shot game1
-      sent=$SECONDS
-      "$PYTHON" "$here/close_window.py" "$frame"
-      for _ in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-      if kill -0 "$pid" 2>/dev/null; then
-        shot hung
-        fail "still running 20 s after the close box"
+      began=$SECONDS
+      # The close comes as soon as the notation shows move 9 of the running game.
+      if ! wait_until 150 held_past_ply_16; then
+        kill -CONT "$pid" 2>/dev/null
+        shot stalled
+        fail "the notation did not reach move 9 of a running game within 150 s (it read: $(tr "\n" " " <"$WORK/notation.txt" | cut -c1-300))"
         kill -9 "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
       else
-        code=0
-        wait "$pid" 2>/dev/null || code=$?
-        ((code == 0)) || fail "ended with status $code after the close box"
-        note "ended $((SECONDS - sent)) s after the close box"
+        sent=$SECONDS
+        "$PYTHON" "$here/close_window.py" "$frame"
+        kill -CONT "$pid" 2>/dev/null
+        cp "$WORK/now.png" "$ARTIFACTS/tournament_signal_journey_close_game1.png"
+        note "the close box $((sent - began)) s after Play, the notation at move $shown"
+        for _ in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+        if kill -0 "$pid" 2>/dev/null; then
+          shot hung
+          fail "still running 20 s after the close box"
+          kill -9 "$pid" 2>/dev/null
+          wait "$pid" 2>/dev/null
+        else
+          code=0
+          wait "$pid" 2>/dev/null || code=$?
+          ((code == 0)) || fail "ended with status $code after the close box"
+          note "ended $((SECONDS - sent)) s after the close box"
+        fi
       fi
     fi
     kill -0 "$pid" 2>/dev/null && { kill -9 "$pid"; wait "$pid" 2>/dev/null; }
     no_fault
-    # The game on the board is autosaved as it stood. The games' lengths vary with the
-    # machine's load, so the close may have come just after a game's end (a result) or
-    # early in the next one; the start-up test of the ends cuts a game past ply 16 for
-    # certain. A game that the close cut off has no result.
-    last=$("$GAMES" "$CONFIG/zelkohome/CompBase/AutoSave" 2>/dev/null | "$PYTHON" "$here/last_game.py")
-    note "the autosaved game (plies, result): $last"
-    read -r plies result <<<"$last"
-    ((${plies:-0} > 0)) || fail "no game was autosaved at the close: $last"
-    if [[ "$result" == "*" ]]; then
-      note "the close cut off a game at ply $plies; it was stored without a result"
-    else
-      note "the close came after a game's end ($result); that game was stored as it ended"
-    fi
+    # The game that the close cut off is autosaved as it stood, past ply 16 and without
+    # a result. The tournament database keeps it to be played: the tournament's games
+    # with a result are those before it (none, unless a game ended before move 9).
+    "$GAMES" "$CONFIG/zelkohome/CompBase/AutoSave" >"$WORK/autosave.pgn" 2>/dev/null
+    "$GAMES" "$CONFIG/zelkohome/CompBase/EngTourn" >"$WORK/tournament.pgn" 2>/dev/null
+    cut=$("$PYTHON" - "$WORK/autosave.pgn" "$WORK/tournament.pgn" <<'PY'
+import re, sys
+def games(path):
+    return [g for g in re.split(r"(?=\[Event )", open(path, encoding="latin-1").read()) if g.startswith("[Event ")]
+def tag(game, name):
+    found = re.search(r'\[%s "([^"]*)"\]' % name, game)
+    return found.group(1) if found else "-"
+last = (games(sys.argv[1]) or ["[Event \"-\"]"])[-1]
+plies = len(re.sub(r"\[[^\]]*\]|\{[^}]*\}|\([^)]*\)|\d+\.+|\*|1-0|0-1|1/2-1/2|\$\d+", " ", last).split())
+event = tag(last, "Event")
+results = sum(tag(g, "Event") == event and tag(g, "Result") in ("1-0", "0-1", "1/2-1/2") for g in games(sys.argv[2]))
+print(plies, tag(last, "Result"), event, tag(last, "Round").split(".")[0], results)
+PY
+)
+    note "the autosaved game (plies, result, tournament, round) and the tournament's results: $cut"
+    read -r plies result event round results <<<"$cut"
+    ((${plies:-0} > 16 && ${plies:-0} >= 2 * ${shown:-9} - 1)) ||
+      fail "the autosaved game has ${plies:-no} plies, not the $((2 * ${shown:-9} - 1)) or more of the cut-off game"
+    [[ "$result" == "*" ]] || fail "the cut-off game was autosaved with the result \"$result\""
+    [[ "$event" == Mytourn ]] || fail "the autosaved game is not the tournament's: $event"
+    [[ "$round" =~ ^[12]$ ]] && ((results == round - 1)) ||
+      fail "the tournament database keeps $results results of Mytourn, the close cut off its round $round"
     now=$(setup)
     [[ "$now" == "$before" ]] || fail "the settings after the close read \"$now\", not the user's \"$before\""
   fi
@@ -311,8 +374,8 @@ BltzMoveTime=2
 BltzType=3
 EOF
 
-# The user's own tournament, on a clock that gives its first game more than 16 plies
-# within 25 s, and does not end it by then.
+# The user's own tournament at blitz 1 min + 1 s a move: no flag falls before the close
+# past ply 16.
 cat >"$folder/CompBase/mytourn.trn" <<EOF
 [General]
 Title=Mytourn
@@ -329,8 +392,8 @@ Name1=Zelko Home 2
 Path1=ZelkoHome2.eng
 [TimeControl]
 TCType=0
-BltzTime=2000
-BltzMoveTime=20
+BltzTime=6000
+BltzMoveTime=100
 BltzType=3
 EOF
 
@@ -345,6 +408,9 @@ if ! xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash "$0
     [[ -f "$work/$session/program.log" ]] && cp "$work/$session/program.log" "$artifacts/tournament_signal_journey_$session.log"
   done
   cp "$folder/Z5.ini" "$artifacts/tournament_signal_journey_Z5.ini" 2>/dev/null
+  for database in EngTourn AutoSave; do
+    "$games" "$folder/CompBase/$database" >"$artifacts/tournament_signal_journey_$database.pgn" 2>&1
+  done
   echo "tournament_signal_journey: failed; the screens and logs are in $artifacts" >&2
   exit 1
 fi
