@@ -266,10 +266,16 @@ def journey(pid):
 
     # Ctrl+K: the openings key, made for the database, its codes named and counted.
     key("ctrl+k")
-    named = poll("Ctrl+K: key rows with names and counts",
-                 lambda: (close_message_log(pid, frame),
-                          (lambda t: len(re.findall(r"[A-E]\d\d +[A-Z][\w' :,-]+\(\d+", t)) >= 10 and t)(
-                              ocr("key_list", rows)))[1], 180)
+
+    def key_list():
+        # A message log that came up as the key was sent may have had it for a moment:
+        # once the log is closed, the key goes to the database window again.
+        if close_message_log(pid, frame):
+            key("ctrl+k")
+        text = ocr("key_list", rows)
+        return len(re.findall(r"[A-E]\d\d +[A-Z][\w' :,-]+\(\d+", text)) >= 10 and text
+
+    named = poll("Ctrl+K: key rows with names and counts", key_list, 180)
     if named:
         note("key list: " + " | ".join(named.splitlines()[:3]))
 
