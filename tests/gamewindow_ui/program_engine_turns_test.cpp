@@ -91,28 +91,32 @@ TEST(ProgramEngineTurns, EngineEvaluationsKeepTheirDepth) {
   });
 }
 
+// 1.e4 at a depth the engine does not reach, thinking on the user's time; Space, once
+// the engine has a move: it plays it, then thinks on the user's time at that depth.
+void ThinkOnTheUsersTime(ProgramPlay& p) {
+  SearchParams deep = kEndlessLevel;
+  deep.PermBrain = 1;
+  p.engine->SetSearchParams(deep);
+  p.engine->GameParams = deep;
+  p.Drag("e2", "e4");
+  ASSERT_TRUE(p.Wait([&] { return p.engine->Searching && !p.engine->AwaitingStart; }));
+  ASSERT_TRUE(p.Wait([&] {
+    if (p.game->Cursor().Ply() == 1) p.Key(Qt::Key_Space);
+    return p.game->Cursor().Ply() == 2;
+  }));
+  ASSERT_TRUE(p.Wait([&] {
+    return p.game->Cursor().Ply() == 2 && p.engine->Searching && !p.engine->AwaitingStart &&
+           (p.engine->ExpectedSearch || p.engine->Pondering);
+  }, std::chrono::seconds(20)));
+}
+
 // Ctrl+Left while the engine thinks on the user's time takes the engine's move back and
 // ends that search: it comes to its end at the engine, and its lines no longer reach
 // the display.
 TEST(ProgramEngineTurns, ATakeBackEndsTheSearchOnTheUsersTime) {
   ProgramPlay p;
   p.Run([&] {
-    SearchParams deep = kEndlessLevel;
-    deep.PermBrain = 1;
-    p.engine->SetSearchParams(deep);
-    p.engine->GameParams = deep;
-    p.Drag("e2", "e4");
-    ASSERT_TRUE(p.Wait([&] { return p.engine->Searching && !p.engine->AwaitingStart; }));
-    // Space, once the engine has a move: it plays it, then thinks on the user's time at
-    // the level's depth.
-    ASSERT_TRUE(p.Wait([&] {
-      if (p.game->Cursor().Ply() == 1) p.Key(Qt::Key_Space);
-      return p.game->Cursor().Ply() == 2;
-    }));
-    ASSERT_TRUE(p.Wait([&] {
-      return p.game->Cursor().Ply() == 2 && p.engine->Searching && !p.engine->AwaitingStart &&
-             (p.engine->ExpectedSearch || p.engine->Pondering);
-    }, std::chrono::seconds(20)));
+    ASSERT_NO_FATAL_FAILURE(ThinkOnTheUsersTime(p));
     p.Key(Qt::Key_Left, Qt::ControlModifier);
     ASSERT_EQ(p.game->Cursor().Ply(), 1);
     EXPECT_TRUE(p.Wait([&] { return p.engine->PostCount == 0; }, std::chrono::seconds(20)));
@@ -133,20 +137,7 @@ TEST(ProgramEngineTurns, ATakeBackEndsTheSearchOnTheUsersTime) {
 TEST(ProgramEngineTurns, AViewUpdateLeavesTheThoughtOnTheUsersTimeRunning) {
   ProgramPlay p;
   p.Run([&] {
-    SearchParams deep = kEndlessLevel;
-    deep.PermBrain = 1;
-    p.engine->SetSearchParams(deep);
-    p.engine->GameParams = deep;
-    p.Drag("e2", "e4");
-    ASSERT_TRUE(p.Wait([&] { return p.engine->Searching && !p.engine->AwaitingStart; }));
-    ASSERT_TRUE(p.Wait([&] {
-      if (p.game->Cursor().Ply() == 1) p.Key(Qt::Key_Space);
-      return p.game->Cursor().Ply() == 2;
-    }));
-    ASSERT_TRUE(p.Wait([&] {
-      return p.game->Cursor().Ply() == 2 && p.engine->Searching && !p.engine->AwaitingStart &&
-             (p.engine->ExpectedSearch || p.engine->Pondering);
-    }, std::chrono::seconds(20)));
+    ASSERT_NO_FATAL_FAILURE(ThinkOnTheUsersTime(p));
     p.game->UpdateViews(false);
     for (int i = 0; i < 20; ++i) p.Step();
     EXPECT_FALSE(p.engine->Cancelled);
