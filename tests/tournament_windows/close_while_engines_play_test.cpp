@@ -113,19 +113,21 @@ KeptSetup ReadSetup(const fs::path& ini) {
 }
 
 // The user's own engine choice and level (see SetUsersLevel), as the file keeps them.
-void ExpectUsersSetup(const fs::path& ini) {
+// With `matchClock` the level is the blitz clock that the match dialog's clock button
+// set (1 min + 1 s), which stays when the match ends.
+void ExpectUsersSetup(const fs::path& ini, bool matchClock = false) {
   const KeptSetup kept = ReadSetup(ini);
   EXPECT_EQ(kept.engine, "ZelkoHome2.eng");
   // The user plays without a book: none of the participants' books becomes his.
   EXPECT_EQ(kept.book, std::nullopt);
   EXPECT_EQ(kept.engineType, 0);  // the automatic choice
-  EXPECT_EQ(kept.searchType, kLevelFixedDepth);
+  EXPECT_EQ(kept.searchType, matchClock ? kLevelClock : kLevelFixedDepth);
   EXPECT_EQ(kept.searchDepth, 2);
   EXPECT_TRUE(kept.permBrain);
-  EXPECT_EQ(kept.blitzTime, 30000);
-  EXPECT_EQ(kept.blitzTimePerMove, 150);
-  EXPECT_EQ(kept.clockTime, 90000);
-  EXPECT_FALSE(kept.blitzMode);
+  EXPECT_EQ(kept.blitzTime, matchClock ? 6000 : 30000);
+  EXPECT_EQ(kept.blitzTimePerMove, matchClock ? 100 : 150);
+  EXPECT_EQ(kept.clockTime, matchClock ? 6000 : 90000);
+  EXPECT_EQ(kept.blitzMode, matchClock);
   // The records written after the engine setup: the file is whole.
   EXPECT_GT(kept.life, 0);
 }
@@ -310,7 +312,8 @@ class ClosingThePlayingProgram : public ::testing::Test {
 
   // Runs the job and ends it as the case says. No dialog shows once the event loop
   // has ended; a close of the program asks nothing at all and ends it within seconds;
-  // the settings file is whole and keeps the user's engine, choice and level.
+  // the settings file is whole and keeps the user's engine, choice and level, or the
+  // clock that the match dialog set.
   void EndJob(const EndCase& c) {
     SCOPED_TRACE(c.name);
     const bool closes = c.end == End::kCloseBox || c.end == End::kSignal;
@@ -380,7 +383,7 @@ class ClosingThePlayingProgram : public ::testing::Test {
     if (closes) {
       EXPECT_EQ(modals.during, std::vector<std::string>{});
     }
-    ExpectUsersSetup(Settings());
+    ExpectUsersSetup(Settings(), c.clock);
   }
 
   int runs_ = 0;
@@ -396,7 +399,8 @@ EngineTournament* Held(ZelkoApp& app) { return dynamic_cast<EngineTournament*>(a
 // Escape, the opponent's engine ending, the game window's exit button, the frame's
 // close box, the session's termination request. The cut-off games are past ply 16,
 // where an unfinished game asks for its result, except the matches on their dialog's
-// clock (1 min + 1 s), which end at their first move.
+// clock (1 min + 1 s), which end at their first move; that clock stays the user's
+// level.
 TEST_F(ClosingThePlayingProgram, EveryEndOfATournamentOrMatchKeepsTheUsersEngineChoiceAndLevel) {
   using enum End;
   const EndCase cases[] = {

@@ -10,7 +10,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <optional>
 
 #include "shell/message_file.h"
 #include "shell/message_ids.h"
@@ -266,17 +265,6 @@ bool RunEngineMatch(QWidget* parent, EngineManager& engines, GameManager& games,
     setup.releaseDatabase = [databases](Database* database) { databases->Release(database); };
   auto release = setup.releaseDatabase;
   auto before = setup.beforeMatch, after = setup.afterMatch;
-  // The clock buttons set the match's clock on the user's engine object; his own
-  // level comes back however the match ends, or when it is not played.
-  ChessEngine* own = engines.UserEngine() ? engines.UserEngine() : engines.Engine();
-  std::optional<ChessEngine::LevelCopy> level;
-  if (own != nullptr) level = own->CopyLevel();
-  auto restoreLevel = [&] {
-    if (!level || own == nullptr || engines.Pool().IndexOf(own) < 0) return;
-    own->RestoreLevel(*level);
-    engines.PauseClock();
-    level.reset();
-  };
   ModalDialogCOMP_COMP dialog(parent, engines.Pool(), engines.Table(), &engines.Books(), std::move(setup));
   dialog.Refresh();
   const bool ok = dialog.Run() != 0;
@@ -286,10 +274,8 @@ bool RunEngineMatch(QWidget* parent, EngineManager& engines, GameManager& games,
   if (ok) {
     if (before) before();
     StartMatch(games, settings);
-    restoreLevel();
     if (after) after();
   }
-  restoreLevel();
   if (settings.database != nullptr && release) release(settings.database);
   return ok;
 }

@@ -237,23 +237,12 @@ void GameWindow::RunEngineMatch() {
   };
   PlayingParams* p = links_.playing;
   const bool running = p && p->matchRunning, board = p && p->matchBoard;
-  // The match's clock leaves the user's level modes as they were (its engine object
-  // gets his level back from the match itself).
-  const PlaySettings modes = p ? p->Play() : PlaySettings{};
   if (p) p->matchRunning = p->matchBoard = true;
   if (mainTouchBox_) mainTouchBox_->ClearHighlight();
   SyncGameSettings();
   if (!zh::RunEngineMatch(this, *links_.engines, *links_.game, std::move(setup)) && p) {
     p->matchRunning = running;
     p->matchBoard = board;
-  }
-  if (p) {
-    PlaySettings& now = p->Play();
-    now.blitz = modes.blitz;
-    now.quizMode = modes.quizMode;
-    now.tourn = modes.tourn;
-    now.friendMode = modes.friendMode;
-    now.startModes = modes.startModes;
   }
   if (!listShown) databaseWindow.ResumeDatabase();
 }

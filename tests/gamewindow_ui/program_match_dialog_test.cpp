@@ -1,0 +1,118 @@
+// The engine match dialog (Alt+C) over a game against the engine in the running
+// program: cancelled, it leaves the game as it was, the engine thinking on and the
+// clocks running; OK on a match at a clock of its own leaves that clock as the level.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <chrono>
+
+#include "database/game/game_cursor.h"
+#include "engines/chess_engine.h"
+#include "engines/engine_manager.h"
+#include "engines/game/game_manager.h"
+#include "engines/search_params.h"
+#include "engines/time_control.h"
+#include "engines/ui/clock_dialogs.h"
+#include "engines/ui/match_dialog.h"
+#include "gamewindow_ui/game_window_fixture.h"
+#include "gamewindow_ui/program_play_support.h"
+#include "support/test_fen.h"
+#include "widgets/resource_dialog.h"
+
+namespace zh::test {
+namespace {
+
+using std::chrono::seconds;
+
+// Alt+C, and Escape in the match dialog that it opens.
+void CancelMatchDialog(ProgramPlay& p) {
+  bool shown = false;
+  OnNextModal([&](QWidget& modal) {
+    shown = dynamic_cast<ModalDialogCOMP_COMP*>(&modal) != nullptr;
+    QTest::keyClick(&modal, Qt::Key_Escape);
+  });
+  p.Key(Qt::Key_C, Qt::AltModifier);
+  EXPECT_TRUE(shown);
+}
+
+// Two seconds a move, without the book and without thinking on the user's time.
+// 1.h4 lets the engine think on its answer; Alt+C, Escape: the engine's clock runs on
+// and the engine answers within its level's time.
+TEST(ProgramMatchDialog, CancelledWhileTheEngineThinksItMovesOnItsClock) {
+  ProgramPlay p;
+  p.Run([&] {
+    p.engine->SetSearchParams(SearchParams{3, 99, kLevelFixedTime, 1, kNoSlot, 0, 0, 1});
+    p.engine->SetTimePerMove(2);
+    p.engine->GameParams = p.engine->Params;
+    EngineManager& engines = *EngineManager::Current();
+    p.Drag("h2", "h4");
+    ASSERT_TRUE(p.Wait([&] { return p.engine->Searching && !p.engine->AwaitingStart; }));
+    CancelMatchDialog(p);
+    ASSERT_EQ(p.game->Cursor().Ply(), 1);
+    EXPECT_TRUE(engines.IsEngineThinking());
+    EXPECT_FALSE(engines.IsPaused());
+    EXPECT_TRUE(p.Wait([&] { return p.game->Cursor().Ply() == 2; }, seconds(15)));
+    // The user's clock runs after the engine's move.
+    EXPECT_FALSE(engines.IsPaused());
+    EXPECT_FALSE(engines.IsEngineThinking());
+  });
+}
+
+// 1.e4 and the engine's answer; Alt+C, Escape on the user's turn: his clock runs on,
+// and the game goes on with his next move.
+TEST(ProgramMatchDialog, CancelledOnTheUsersTurnHisClockRunsOn) {
+  ProgramPlay p;
+  p.Run([&] {
+    EngineManager& engines = *EngineManager::Current();
+    p.Drag("e2", "e4");
+    ASSERT_TRUE(p.WaitForPly(2));
+    ASSERT_FALSE(engines.IsPaused());
+    CancelMatchDialog(p);
+    EXPECT_FALSE(engines.IsPaused());
+    const int32_t shown = engines.Elapsed();
+    EXPECT_TRUE(p.Wait([&] { return engines.Elapsed() > shown + 20; }, seconds(10)));
+    p.Drag("d2", "d4");
+    EXPECT_TRUE(p.WaitForPly(4));
+  });
+}
+
+// A mate in one on the board; Alt+C, the blitz clock button sets 1 min + 1 s, one
+// game, OK: the engine plays the mate. A new game (Ctrl+N) is played at that clock.
+TEST(ProgramMatchDialog, TheClockSetForAMatchStaysTheLevel) {
+  ProgramPlay p;
+  p.Run([&] {
+    p.game->NewPosition(ParseFenForTest("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"), 1);
+    bool accepted = false;
+    OnNextModal([&](QWidget& modal) {
+      auto* dialog = dynamic_cast<ModalDialogCOMP_COMP*>(&modal);
+      ASSERT_NE(dialog, nullptr);
+      OnNextModal([](QWidget& shown) {
+        auto* clock = dynamic_cast<ModalDialogBLITZ_CLOCK*>(&shown);
+        ASSERT_NE(clock, nullptr);
+        clock->Field(0)->setValue(1);
+        clock->Field(1)->setValue(1);
+        clock->accept();
+      });
+      dialog->ControlAs<QPushButton>(ControlKind::PushButton, 3)->click();
+      dialog->SingleGameBox()->setChecked(true);
+      dialog->accept();
+      accepted = true;
+    });
+    p.Key(Qt::Key_C, Qt::AltModifier);
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(p.game->ResultCode(), kWhiteWon);
+    p.Key(Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(p.game->Cursor().LineEnd(), 0);
+    EXPECT_TRUE(p.engine->IsBlitzClock());
+    EXPECT_EQ(p.engine->GameParams.SearchType, kLevelClock);
+    EXPECT_EQ(p.engine->BlitzControl[0].Time, 6000);
+    EXPECT_EQ(p.engine->BlitzControl[0].TimePerMove, 100);
+    EXPECT_TRUE(p.Playing().Play().blitz);
+  });
+}
+
+}  // namespace
+}  // namespace zh::test
