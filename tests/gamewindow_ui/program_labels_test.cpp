@@ -164,7 +164,7 @@ TEST(ProgramLabels, LabelsTitlesAndBoxesReadAsTheUserExpectsThem) {
              if (call.find("Checkmate!") != std::string::npos) boxes.push_back(call);
            return JoinedTexts(boxes);
          },
-         "InfoBox: Checkmate!"},
+         "WarningBox: Checkmate!"},
         {"a long line of the message log",
          [&] {
            MessageLog* log = p.app->Log();

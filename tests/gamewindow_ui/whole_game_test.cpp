@@ -264,7 +264,7 @@ struct WholeGameTest : EngineTest, GameWindowParts {
     std::vector<std::string> found;
     for (int id : {msg::M_GAME_MATE, msg::M_GAME_STALEMATE, msg::M_GAME_NO_MATERIAL,
                    msg::M_GAME_REPETITION, msg::M_GAME_FIFTY_MOVES, msg::M_GAME_PLY_LIMIT})
-      for (const std::string& call : services.CallsStartingWith("InfoBox: "))
+      for (const std::string& call : services.CallsStartingWith("WarningBox: "))
         if (call.find(services.texts.at(id)) != std::string::npos) found.push_back(call);
     return found;
   }

@@ -211,22 +211,25 @@ int GameManager::CheckGameEnd(bool showMessage, bool setResult) {
   return 1;
 }
 
-// The end of a game is news, not a warning: the box says it with the information icon.
+// The end of a game is said in a warning box; a mate or a stalemate that sets the
+// result has the coach's remark first when he talks.
 void GameManager::ShowEndMessage(int code, bool setResult) {
+  int text = msg::M_GAME_PLY_LIMIT;
   switch (code) {
     case kGameMate:
       if (setResult && settings.talk) Coach().MateRemark((IsBlackToMove() ? 1 : 0) == engineSide_);
-      InfoBox(GetMessageText(msg::M_GAME_MATE));
+      text = msg::M_GAME_MATE;
       break;
     case kGameStalemate:
       if (setResult && settings.talk) Coach().StalemateRemark();
-      InfoBox(GetMessageText(msg::M_GAME_STALEMATE));
+      text = msg::M_GAME_STALEMATE;
       break;
-    case kGameNoMaterial: InfoBox(GetMessageText(msg::M_GAME_NO_MATERIAL)); break;
-    case kGameRepetition: InfoBox(GetMessageText(msg::M_GAME_REPETITION)); break;
-    case kGameHundredPlies: InfoBox(GetMessageText(msg::M_GAME_FIFTY_MOVES)); break;
-    default: InfoBox(GetMessageText(msg::M_GAME_PLY_LIMIT)); break;
+    case kGameNoMaterial: text = msg::M_GAME_NO_MATERIAL; break;
+    case kGameRepetition: text = msg::M_GAME_REPETITION; break;
+    case kGameHundredPlies: text = msg::M_GAME_FIFTY_MOVES; break;
+    default: break;
   }
+  WarningBox(GetMessageText(text));
 }
 
 // ---- The notation timer and the keys

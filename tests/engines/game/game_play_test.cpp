@@ -369,8 +369,9 @@ TEST_F(GamePlayTest, GameEndsAreAnnouncedAndSetTheResult) {
   Start("", "f2f3 e7e5 g2g4");
   board.Drag(SquareOf("d8"), SquareOf("h4"));
   EXPECT_EQ(game->ResultCode(), kBlackWon);
-  EXPECT_EQ(services.CallsStartingWith("InfoBox").size(), 1u);
-  EXPECT_TRUE(services.CallsStartingWith("WarningBox").empty());
+  // The mate is said in a warning box.
+  EXPECT_EQ(services.CallsStartingWith("WarningBox").size(), 1u);
+  EXPECT_TRUE(services.CallsStartingWith("InfoBox").empty());
   EXPECT_GE(engine.Count("PauseClock"), 1);
 }
 
