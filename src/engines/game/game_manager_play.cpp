@@ -321,6 +321,12 @@ void GameManager::SetGameResult(int32_t code) {
     default: break;
   }
   game_->header.SetResult(resultCode_);
+  if (resultCode_ != kNoResult && !settings.analysisMode) {
+    // The game is over: no search for it goes on (one on the user's time searches a
+    // position that will never be played), and the display keeps none of its lines.
+    Engine().CancelSearch();
+    Engine().ClearSearchDisplay();
+  }
   Engine().StopClockAtGameEnd();
   EnableBoardInput();
   enginePlaysSide_ = 0;
