@@ -174,34 +174,49 @@ TEST(ProgramEngineTurns, AfterATakeBackTheDisplayShowsNothingOfAnotherPosition) 
 }
 
 // A blitz game of a minute, Ctrl+N, 1.e4: the engine answers and thinks on the user's
-// time about the move it expects. The user thinks past his minute and loses on time;
-// the engine's search comes to its end, and the display shows nothing of a position
-// that is not on the board.
-TEST(ProgramEngineTurns, AfterALossOnTimeTheDisplayShowsNothingOfAnotherPosition) {
-  ProgramPlay p;
-  p.Run([&] {
-    const TimePeriod minute[2] = {{6000, 0, 1000, 3}, {}};
-    ASSERT_TRUE(p.engine->SetTimeControl(minute, kBlitzControl));
-    p.engine->Params.BookOn = 0;
-    p.engine->GameParams = p.engine->Params;
-    p.Key(Qt::Key_N, Qt::ControlModifier);
-    EngineManager& engines = *EngineManager::Current();
-    SrchDisplWindow& display = *p.window->SearchDisplay();
-    p.Drag("e2", "e4");
-    ASSERT_TRUE(p.Wait([&] {
-      const SearchDisplayTexts& t = display.Model().Texts();
-      return p.game->Cursor().Ply() == 2 && t.hashColour == kColourGrey && !t.hash.empty() &&
-             !ShownOfAnotherPosition(display, p.game->Cursor()).empty();
-    }, std::chrono::seconds(30)));
-    ASSERT_FALSE(engines.IsCountUp());
-    p.services.ticks += 61000;
-    engines.OnClockTick();
-    ASSERT_EQ(p.game->ResultCode(), kBlackWon);
-    EXPECT_EQ(p.services.CallsStartingWith("WarningBox: " + GetMessageText(msg::M_GAME_TIME_OVER)).size(), 1u);
-    EXPECT_TRUE(p.Wait([&] { return p.engine->PostCount == 0; }, std::chrono::seconds(20)));
-    for (int i = 0; i < 20; ++i) p.Step();
-    EXPECT_EQ(ShownOfAnotherPosition(display, p.game->Cursor()), "");
-  });
+// time about the move it expects. The game ends on the user's turn: he thinks past his
+// minute and loses on time, or he resigns (Ctrl+0). The engine's search comes to its
+// end, and the display shows nothing of a position that is not on the board.
+TEST(ProgramEngineTurns, AtTheGamesEndTheDisplayShowsNothingOfAnotherPosition) {
+  struct End {
+    const char* name;
+    std::function<void(ProgramPlay&)> act;
+    int box;  // the message of the warning box that says the end (0: none)
+  };
+  const End ends[] = {
+      {"loss on time",
+       [](ProgramPlay& p) {
+         p.services.ticks += 61000;
+         EngineManager::Current()->OnClockTick();
+       },
+       msg::M_GAME_TIME_OVER},
+      {"resignation", [](ProgramPlay& p) { p.Key(Qt::Key_0, Qt::ControlModifier); }, 0},
+  };
+  for (const End& end : ends) {
+    SCOPED_TRACE(end.name);
+    ProgramPlay p;
+    p.Run([&] {
+      const TimePeriod minute[2] = {{6000, 0, 1000, 3}, {}};
+      ASSERT_TRUE(p.engine->SetTimeControl(minute, kBlitzControl));
+      p.engine->Params.BookOn = 0;
+      p.engine->GameParams = p.engine->Params;
+      p.Key(Qt::Key_N, Qt::ControlModifier);
+      ASSERT_FALSE(EngineManager::Current()->IsCountUp());
+      SrchDisplWindow& display = *p.window->SearchDisplay();
+      p.Drag("e2", "e4");
+      ASSERT_TRUE(p.Wait([&] {
+        const SearchDisplayTexts& t = display.Model().Texts();
+        return p.game->Cursor().Ply() == 2 && t.hashColour == kColourGrey && !t.hash.empty() &&
+               !ShownOfAnotherPosition(display, p.game->Cursor()).empty();
+      }, std::chrono::seconds(30)));
+      end.act(p);
+      ASSERT_EQ(p.game->ResultCode(), kBlackWon);
+      if (end.box) EXPECT_EQ(p.services.CallsStartingWith("WarningBox: " + GetMessageText(end.box)).size(), 1u);
+      EXPECT_TRUE(p.Wait([&] { return p.engine->PostCount == 0; }, std::chrono::seconds(20)));
+      for (int i = 0; i < 20; ++i) p.Step();
+      EXPECT_EQ(ShownOfAnotherPosition(display, p.game->Cursor()), "");
+    });
+  }
 }
 
 // The general options (Ctrl+O) and OK on the user's turn in a game of a minute and a
