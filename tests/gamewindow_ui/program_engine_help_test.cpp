@@ -23,6 +23,7 @@
 #include "gamewindow/ui/titled_touch_box.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow_ui/game_window_fixture.h"
+#include "gamewindow_ui/program_level_support.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "support/test_fen.h"
 #include "support/uci_engine.h"
@@ -121,9 +122,7 @@ TEST(ProgramEngineHelp, AUserMoveDuringAQueryStopsIt) {
 TEST(ProgramEngineHelp, SpacePlaysTheEnginesMoveAtOnce) {
   ProgramPlay p;
   p.Run([&] {
-    p.engine->SetSearchParams(SearchParams{3, 99, kLevelFixedTime, 1, kNoSlot, 0, 0, 1});
-    p.engine->SetTimePerMove(60);
-    p.engine->GameParams = p.engine->Params;
+    SetSecondsAMove(p, 60);
     p.Drag("e2", "e4");
     ASSERT_TRUE(p.Wait([&] { return p.engine->HasBestMove(); }));
     const auto pressed = std::chrono::steady_clock::now();

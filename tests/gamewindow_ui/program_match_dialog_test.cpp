@@ -18,6 +18,7 @@
 #include "engines/ui/clock_dialogs.h"
 #include "engines/ui/match_dialog.h"
 #include "gamewindow_ui/game_window_fixture.h"
+#include "gamewindow_ui/program_level_support.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "support/test_fen.h"
 #include "widgets/resource_dialog.h"
@@ -44,9 +45,7 @@ void CancelMatchDialog(ProgramPlay& p) {
 TEST(ProgramMatchDialog, CancelledWhileTheEngineThinksItMovesOnItsClock) {
   ProgramPlay p;
   p.Run([&] {
-    p.engine->SetSearchParams(SearchParams{3, 99, kLevelFixedTime, 1, kNoSlot, 0, 0, 1});
-    p.engine->SetTimePerMove(2);
-    p.engine->GameParams = p.engine->Params;
+    SetSecondsAMove(p, 2);
     EngineManager& engines = *EngineManager::Current();
     p.Drag("h2", "h4");
     ASSERT_TRUE(p.Wait([&] { return p.engine->Searching && !p.engine->AwaitingStart; }));
