@@ -178,32 +178,6 @@ bool ChessEngine::IsBlitzClock() const {
   return first.ControlType == 0 || first.ControlType == 3 || first.ControlType == 4;
 }
 
-ChessEngine::LevelCopy ChessEngine::CopyLevel() const {
-  LevelCopy level{Params, GameParams, UserControl, AutoControl, BlitzControl, TournControl, {}, Estimator};
-  for (int k = 0; k < TimeControl::kPeriods; ++k) Clock.GetPeriod(level.clock[static_cast<size_t>(k)], k);
-  return level;
-}
-
-void ChessEngine::RestoreLevel(const LevelCopy& level) {
-  CancelSearch();
-  Stale = true;
-  auto restore = [](SearchParams& target, const SearchParams& kept) {
-    target.SearchType = kept.SearchType;
-    target.SearchDepth = kept.SearchDepth;
-    target.MateDepth = kept.MateDepth;
-    target.PermBrain = kept.PermBrain;
-  };
-  restore(Params, level.params);
-  restore(GameParams, level.gameParams);
-  UserControl = level.user;
-  AutoControl = level.automatic;
-  BlitzControl = level.blitz;
-  TournControl = level.tournament;
-  for (int k = 0; k < TimeControl::kPeriods; ++k) Clock.SetPeriod(level.clock[static_cast<size_t>(k)], k);
-  Estimator = level.estimator;
-  EngineManagerLink().TimeControlChanged(*this);
-}
-
 void ChessEngine::SaveGameParams(bool cancel) {
   GameParams = Params;
   if (cancel) CancelSearch();

@@ -96,21 +96,6 @@ class ChessEngine {
   bool IsBlitzClock() const;
   void SetNumberOfMainlines(int16_t lines) { NumberOfMainlines = lines; }
 
-  // The level as the settings file keeps it: the level type, depths and thinking on
-  // the opponent's time, every clock's periods and the time estimate that goes with
-  // them. Taken before a job that sets a level of its own and given back after it;
-  // the engine choice is not part of it.
-  struct LevelCopy {
-    SearchParams params, gameParams;
-    TimePeriod user, automatic;
-    std::array<TimePeriod, 2> blitz;
-    std::array<TimePeriod, 3> tournament;
-    std::array<TimePeriod, TimeControl::kPeriods> clock;
-    EloEstimator estimator;
-  };
-  LevelCopy CopyLevel() const;
-  void RestoreLevel(const LevelCopy& level);
-
   // Saved copies of the level around a game or a query.
   void SaveGameParams(bool cancel);
   void SaveQueryParams();
