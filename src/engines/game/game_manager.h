@@ -292,7 +292,9 @@ class GameManager {
   void SetDeviceMatchSetup(DeviceMatchSetup* setup) { deviceSetup_ = setup ? setup : &nullDeviceSetup_; }
   DeviceMatchSetup& DeviceSetup() { return *deviceSetup_; }
 
-  // Exposed state the Parts name.
+  // The game has changes that are not stored; the next move of the user or the
+  // engine overwrites the rest of the line; a step forward onto a move with a training
+  // question asks it; the board's moves answer the open training question.
   uint8_t gameModified = 0;
   uint8_t forcedOverwrite = 0;
   uint8_t showMoveMedia = 1;
