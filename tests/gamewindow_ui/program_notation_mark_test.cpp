@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTest>
 #include <chrono>
+#include <utility>
 
 #include "database/game/game_cursor.h"
 #include "engines/game/game_manager.h"
@@ -23,11 +24,10 @@ namespace {
 TEST(ProgramNotationMark, AtTheGamesStartTheFirstMoveIsMarked) {
   ProgramPlay p;
   p.Run([&] {
-    // The user plays both sides.
+    // The user plays both sides: the engine plays off.
     p.Playing().enginePlays = false;
     p.SyncSettings();
-    p.Drag("e2", "e4");
-    p.Drag("e7", "e5");
+    for (const auto& [from, to] : {std::pair{"e2", "e4"}, {"e7", "e5"}}) p.Drag(from, to);
     ASSERT_EQ(p.game->Cursor().Ply(), 2);
     NotationWindow* notation = p.window->Notation();
     ASSERT_NE(notation, nullptr);
