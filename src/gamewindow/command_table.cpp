@@ -34,7 +34,7 @@ constexpr std::array kCommandTable = std::to_array<GameCommand>({
   {6, M::kEngineMatch, -1, "Engine - Engine", "...\tAlt-C", A | Let('C'), 0, O::kWindow, M::kNone},
   {7, M::kEngineMatch, -1, "Engine - Device", "...\tAlt-Ctrl-J", C | A | Let('J'), 0, O::kWindow, M::kNone},
   {8, M::kEngine, 2162, "", "", 0, 0, O::kWindow, M::kEngineMatch},
-  {9, M::kEngineMatch, 690, "", "...", 0, 0, O::kTournament, M::kNone},
+  {9, M::kEngineMatch, 690, "", "", 0, 0, O::kTournament, M::kNone},
   {10, M::kEngineMatch, 691, "", "...\tCtrl-Shift-O", C | S | Let('O'), 0, O::kTournament, M::kNone},
   {11, M::kEngineMatch, 701, "", "...\tCtrl-Shift-H", C | S | Let('H'), 0, O::kTournament, M::kNone},
   {12, M::kEngineMatch, 715, "", "...", 0, 0, O::kBooks, M::kNone},

@@ -13,6 +13,10 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QImage>
+#include <QStyle>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -734,6 +738,57 @@ TEST(ProgramDbWindowSettings, TheListFontKeepsItsStyleAndTheDialogShowsTheFontIn
     EXPECT_EQ(shown.points, 16);
   });
   EXPECT_EQ(Errors(f.services), std::vector<std::string>{});
+}
+
+// The font dialog of the games list with the largest size of its list: the sample
+// box grows with the font, so that the whole sample shows inside it. The line edit
+// lies inside its group, and the sample's ink keeps clear of the edit's inner edges.
+TEST(ProgramDbWindowSettings, TheFontDialogsSampleShowsWholeInTheLargestSize) {
+  UserFixture f;
+  CopyIntoHeaderSet(f.services, f.pgn, f.base);
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    f.services.fileDialogAnswers = {Chosen(f.base.string() + ".tqh", 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    bool checked = false;
+    DriveNext<QFontDialog>([&checked](QFontDialog& d) {
+      QLineEdit* sample = nullptr;
+      for (QLineEdit* edit : d.findChildren<QLineEdit*>())
+        if (qobject_cast<QGroupBox*>(edit->parentWidget())) sample = edit;
+      if (!sample) {
+        ADD_FAILURE() << "no sample box";
+        return d.reject();
+      }
+      QFont largest = d.currentFont();
+      largest.setPointSize(QFontDatabase::standardSizes().back());
+      d.setCurrentFont(largest);
+      QCoreApplication::processEvents();
+      QCoreApplication::processEvents();
+      const auto* group = static_cast<QGroupBox*>(sample->parentWidget());
+      EXPECT_TRUE(group->contentsRect().contains(sample->geometry())) << "edit outside its group";
+      EXPECT_TRUE(d.rect().contains(group->geometry())) << "group outside the dialog";
+      // The ink of the sample inside the edit's frame.
+      const QImage image = sample->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      const int scale = image.width() / sample->width();
+      const int frame = sample->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, sample) + 1;
+      const QRect inner = QRect(QPoint(0, 0), sample->size()).adjusted(frame, frame, -frame, -frame);
+      QRect ink;
+      for (int y = inner.top() * scale; y <= inner.bottom() * scale; ++y)
+        for (int x = inner.left() * scale; x <= inner.right() * scale; ++x)
+          if (qGray(image.pixel(x, y)) < 96) ink |= QRect(x / scale, y / scale, 1, 1);
+      EXPECT_FALSE(ink.isEmpty());
+      EXPECT_GT(ink.height(), QFontMetrics(sample->font()).ascent() / 2);
+      EXPECT_GT(ink.top(), inner.top());
+      EXPECT_LT(ink.bottom(), inner.bottom());
+      EXPECT_GT(ink.left(), inner.left());
+      EXPECT_LT(ink.right(), inner.right());
+      checked = true;
+      d.reject();
+    });
+    list->RunMenuItem(MenuGAMELIST::kFont);
+    EXPECT_TRUE(checked);
+  });
 }
 
 TEST(ProgramDbWindowSettings, TheListBackgroundFollowsWinColors) {

@@ -101,7 +101,7 @@ TEST(EngineNameKey, DropsBlanksDotsZerosApostrophesColonsAndTheLastSlashPart) {
     const char* name;
     const char* key;
   } cases[] = {
-      {"Zelko Home 2.0", "ZelkoHome2"}, {"Fritz's: 10", "Fritzs1"}, {"A/B/C", "A/B"},
+      {"Zelko Home 2.0", "ZelkoHome2"}, {"Quillon's: 10", "Quillons1"}, {"A/B/C", "A/B"},
       {"/Engine", ""},                  {"Engine/", "Engine/"},      {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(EngineNameKey(c.name), c.key) << c.name;

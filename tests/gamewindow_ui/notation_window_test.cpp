@@ -27,6 +27,7 @@
 #include "database/game_test_util.h"
 #include "gamewindow/notation_entries.h"
 #include "gamewindow/ui/notation_window.h"
+#include "gamewindow_ui/notation_mark_support.h"
 #include "support/fake_timers.h"
 #include "support/pgn_corpus.h"
 #include "support/recording_services.h"
@@ -96,20 +97,7 @@ struct NotationWindowTest : ::testing::Test {
       }
     return moves;
   }
-  // The point in the rows area at the middle of the n-th move entry showing `san`.
-  QPoint EntryPoint(const std::string& san, int n = 0) const {
-    const auto& lines = window->Layout().Lines();
-    for (int r = 0; r < static_cast<int>(lines.size()); ++r)
-      for (size_t i = 0; i < lines[r].size() && lines[r][i].ply >= 0; ++i) {
-        const NotaEntry& e = lines[r][i];
-        if (!IsMoveEntry(e) || BareSan(window->Layout().EntryText(e)) != san || n-- > 0) continue;
-        const int left = i == 0 ? 0 : lines[r][i - 1].x;
-        const int y = static_cast<int>(r - window->TopRow()) * window->RowHeight() + window->RowHeight() / 2;
-        return {(left + e.x) / 2 - window->Rules().FirstColumn() * window->CharWidth(), y};
-      }
-    ADD_FAILURE() << "no entry " << san;
-    return {};
-  }
+  QPoint EntryPoint(const std::string& san, int n = 0) const { return NotationEntryPoint(*window, san, n); }
   QPoint FlaggedPoint(uint32_t flags) const {
     const auto& lines = window->Layout().Lines();
     for (int r = 0; r < static_cast<int>(lines.size()); ++r)
@@ -176,27 +164,36 @@ TEST_F(NotationWindowTest, GrabShowsTheMarkOnTheLastMovePlayed) {
   EXPECT_GT(brightness(EntryPoint("Nc6")), 160);
 }
 
-TEST_F(NotationWindowTest, AtTheGamesStartNoMoveIsMarked) {
-  Enter(cursor, "e2e4 e7e5 g1f3");
+// At ply 0 the mark stands on the move that the current-move search finds for ply 0:
+// the first move of the cursor's line, in the main line as in a variation of the
+// first move.
+TEST_F(NotationWindowTest, AtPlyZeroTheFirstMoveOfTheLineIsMarked) {
+  Enter(cursor, "e2e4 ( d2d4 d7d5 ) e7e5 g1f3");
   // As after a game is loaded: the game stands at its start.
   cursor.Rewind();
   NotationWindow& w = Make(QSize(320, 300));
-  // The share of dark pixels (in percent) in the middle of the entry at `centre`: a
-  // marked entry is inverted, mostly dark; an unmarked one mostly light.
-  auto darkShare = [&](const QImage& image, QPoint centre) {
-    const QPoint at = w.Rows()->mapTo(&w, centre);
-    const int scale = image.width() / w.width();
-    const int half = w.RowHeight() / 2 - 2;
-    int dark = 0, n = 0;
-    for (int dy = -half; dy <= half; ++dy)
-      for (int dx = -5; dx <= 5; ++dx, ++n) dark += qGray(image.pixel((at.x() + dx) * scale, (at.y() + dy) * scale)) < 96;
-    return dark * 100 / n;
+  struct Step {
+    const char* name;
+    std::function<void()> move;
+    const char* marked;
+    const char* plain;
   };
-  EXPECT_LT(darkShare(Grab(w, "notation_start"), EntryPoint("e4")), 50);
-  cursor.Forward();
-  w.Reformat(false);
-  w.UpdateMaterial();
-  EXPECT_GT(darkShare(Grab(w, "notation_first_move"), EntryPoint("e4")), 50);
+  const Step steps[] = {
+      {"notation_start", [] {}, "e4", "d4"},
+      {"notation_first_move", [&] { cursor.Forward(); }, "e4", "e5"},
+      {"notation_variation_start", [&] {
+         cursor.Rewind();
+         cursor.BeginLine(0);
+       }, "d4", "e4"},
+  };
+  for (const Step& step : steps) {
+    step.move();
+    w.Reformat(false);
+    w.UpdateMaterial();
+    const QImage image = Grab(w, step.name);
+    EXPECT_GT(NotationDarkShare(w, image, EntryPoint(step.marked)), 50) << step.name;
+    EXPECT_LT(NotationDarkShare(w, image, EntryPoint(step.plain)), 50) << step.name;
+  }
 }
 
 // ---- clicks, fold marks and keys

@@ -1,6 +1,7 @@
 // The labels, titles and boxes that a new user reads in the running program: the
 // colours and counts that the messages give as words within sentences stand as
-// capitalised labels, a command that asks before it acts ends in "...", the end of a
+// capitalised labels, the match menu's tournament items read as the command table
+// gives them ("New tournament" without "...", as its message stands), the end of a
 // game comes in an information box, and nothing is drawn over or cut off: the set-up
 // dialog's rows stand below their frames' titles, the message log wraps its long
 // lines and the font dialog's sample box holds the largest sample. One table, read
@@ -148,10 +149,10 @@ TEST(ProgramLabels, LabelsTitlesAndBoxesReadAsTheUserExpectsThem) {
            if (menu)
              for (QAction* action : menu->actions())
                if (action->data().toInt() == 9 || action->data().toInt() == 10)
-                 items.push_back(LabelText(action->text().section('\t', 0, 0)));
+                 items.push_back(LabelText(action->text()));
            return JoinedTexts(items);
          },
-         "New tournament...|Open tournament..."},
+         "New tournament|Open tournament...\tCtrl-Shift-O"},
         {"the box of a mate on the board",
          [&] {
            // The engine does not play: the user plays both sides.

@@ -4,8 +4,13 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <algorithm>
 #include <bit>
 #include <optional>
@@ -36,6 +41,34 @@ QString Q(const std::string& text) { return QString::fromUtf8(text.data(), stati
 QString Fitted(const QFontMetrics& metrics, QString text, int width) {
   while (!text.isEmpty() && metrics.horizontalAdvance(text) > width) text.chop(1);
   return text;
+}
+
+// Lets the font dialog's sample box grow with the chosen font: the box keeps the size
+// that the dialog's first font gave it, so that a large font was cut off at its edges.
+// The sample is the line edit inside the dialog's "Sample" group.
+void FitSampleToFont(QFontDialog& dialog) {
+  QLineEdit* sample = nullptr;
+  for (QLineEdit* edit : dialog.findChildren<QLineEdit*>())
+    if (qobject_cast<QGroupBox*>(edit->parentWidget())) sample = edit;
+  if (!sample) return;
+  const auto fit = [sample] {
+    // What the line edit needs for its text, as it measures its own size hint: the
+    // text with the edit's own margins (2 pixels left and right, 1 above and below)
+    // and its text and contents margins, then the style's frame around it.
+    constexpr int kEditMarginX = 2, kEditMarginY = 1;
+    const QFontMetrics metrics(sample->font());
+    const QMargins text = sample->textMargins(), contents = sample->contentsMargins();
+    const QSize inner(metrics.horizontalAdvance(sample->text()) + 2 * kEditMarginX + text.left() + text.right() +
+                          contents.left() + contents.right(),
+                      metrics.height() + 2 * kEditMarginY + text.top() + text.bottom() + contents.top() +
+                          contents.bottom());
+    QStyleOptionFrame option;
+    option.initFrom(sample);
+    option.lineWidth = sample->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, sample);
+    sample->setMinimumSize(sample->style()->sizeFromContents(QStyle::CT_LineEdit, &option, inner, sample));
+  };
+  fit();
+  QObject::connect(&dialog, &QFontDialog::currentFontChanged, sample, fit);
 }
 
 }  // namespace
@@ -302,6 +335,7 @@ void DatabaseListWindow::ChooseFont() {
   // Underline and strike-out are not kept with the list's font: they are not offered.
   for (QCheckBox* effect : dialog.findChildren<QCheckBox*>())
     if (QWidget* group = effect->parentWidget(); group && group != &dialog) group->hide();
+  FitSampleToFont(dialog);
   if (dialog.exec() != QDialog::Accepted) return;
   // The font as the settings keep it, so that the next start shows the same.
   const QFont font = StoredListFont(ListFontSetting(dialog.selectedFont()), kDefaultFontHeight);

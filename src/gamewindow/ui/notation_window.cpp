@@ -218,9 +218,6 @@ bool NotationWindow::HandleKey(int keyCode) {
 }
 
 QRect NotationWindow::GetCellRect(int64_t row, int32_t x) {
-  // At the start of the game (or of a variation of its first move) no move has been
-  // played: the list cursor waits on the first move, which stays unmarked.
-  if (links_.cursor && links_.cursor->Ply() == 0) return QRect(-2, 0, 1, 1);
   const int shift = Rules().FirstColumn() * CharWidth();
   const NotaSpan span = GetCursorSpan(nota_, static_cast<int>(row), x + shift);
   // An empty span marks nothing: a cell outside the rows area.

@@ -178,7 +178,7 @@ TEST(TestResults, TableLabelsEmptyCellsAndTotals) {
 
 TEST(TestResults, ProposedNameFromEngineHashAndMachine) {
   EXPECT_EQ(TestSetDialogModel::ProposedName("Sam's Engine 2", 65536, ""), "Sam`s Engine 2-64MB");
-  EXPECT_EQ(TestSetDialogModel::ProposedName("Fritz", 2047, "Box 'one'"), "Fritz-1MB/Box 'one'");
+  EXPECT_EQ(TestSetDialogModel::ProposedName("Quillon", 2047, "Box 'one'"), "Quillon-1MB/Box 'one'");
   EXPECT_EQ(TestSetDialogModel::ProposedName("", 512, "M"), "-0MB/M");
 }
 
