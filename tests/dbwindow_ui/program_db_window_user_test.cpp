@@ -22,6 +22,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -30,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "core/services.h"
 #include "shell/app_params.h"
 #include "shell/help_ids.h"
 #include "shell/shell_hooks.h"
@@ -135,27 +137,87 @@ struct UserFixture {
   }
 };
 
+// Types `typed` into the next save dialog of the program's file dialog and presses
+// Return.
+void TypeIntoNextSaveDialog(const fs::path& typed) {
+  DriveNext<QFileDialog>([typed](QFileDialog& d) {
+    EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
+    auto* edit = d.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    QTest::qWait(100);
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromStdString(typed.string()));
+    if (QCompleter* completer = edit->completer(); completer && completer->popup()) completer->popup()->hide();
+    QTest::keyClick(&d, Qt::Key_Return);
+  });
+}
+
 TEST(ProgramDbWindowUser, NewDatabaseTakesANewNameInTheFileDialog) {
   UserFixture f;
   const fs::path typed = f.config.folder / "fresh.tqh";
   f.Run([&](ZelkoApp&, DBWindow& window) {
     window.setFocus();
-    DriveNext<QFileDialog>([typed](QFileDialog& d) {
-      EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
-      auto* edit = d.findChild<QLineEdit*>("fileNameEdit");
-      ASSERT_NE(edit, nullptr);
-      QTest::qWait(100);
-      edit->clear();
-      QTest::keyClicks(edit, QString::fromStdString(typed.string()));
-      if (QCompleter* completer = edit->completer(); completer && completer->popup()) completer->popup()->hide();
-      QTest::keyClick(&d, Qt::Key_Return);
-    });
+    TypeIntoNextSaveDialog(typed);
     QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
     ASSERT_NE(window.GetDatabase(), nullptr);
     EXPECT_EQ(window.StatusLine().Text().toStdString(), typed.string());
     EXPECT_TRUE(fs::is_regular_file(typed));
   });
   EXPECT_EQ(Errors(f.services), std::vector<std::string>{});
+}
+
+// The files of a folder, by name.
+std::vector<std::string> FilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) names.push_back(entry.path().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A new database needs a name: one of dots, of blanks or only an extension is refused
+// with a box that names it, and no file is made; a name with a leading dot still
+// makes its database. "...." is typed into the real file dialog, the others come
+// from the scripted one.
+TEST(ProgramDbWindowUser, NewDatabaseRefusesANameWithoutAStem) {
+  UserFixture f;
+  const fs::path folder = f.config.folder / "bases";
+  fs::create_directories(folder);
+  const std::string refusal = "ErrorBox: A database needs a name that is more than dots and blanks: ";
+  f.Run([&](ZelkoApp&, DBWindow& window) {
+    const std::vector<std::string> before = FilesIn(folder);
+    const Database* shown = window.GetDatabase();
+    const fs::path dots = folder / "....";
+    window.setFocus();
+    TypeIntoNextSaveDialog(dots);
+    QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(window.GetDatabase(), shown);
+    EXPECT_EQ(Errors(f.services), std::vector<std::string>{refusal + dots.string()});
+    EXPECT_EQ(FilesIn(folder), before);
+
+    Services scripted;
+    scripted.fileDialogs = &f.services;
+    ScopedServices dialogs(scripted);
+    const struct {
+      const char* name;
+      int filter;
+      const char* pattern;
+    } refused[] = {{".tqh", 0, ""}, {"   ", 0, ""}, {"..TQF", 1, "*.TQF"}, {" . .pgn", 3, "*.TQH;*.TQF;*.PGN"}, {"", 2, "*.PGN"}};
+    for (const auto& row : refused) {
+      f.services.calls.clear();
+      f.services.fileDialogAnswers = {Chosen(folder / row.name, row.filter, row.pattern)};
+      QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
+      EXPECT_EQ(window.GetDatabase(), shown) << '"' << row.name << '"';
+      EXPECT_EQ(Errors(f.services), std::vector<std::string>{refusal + (folder / row.name).string()});
+      EXPECT_EQ(FilesIn(folder), before) << '"' << row.name << '"';
+    }
+    f.services.calls.clear();
+    f.services.fileDialogAnswers = {Chosen(folder / ".club", 0, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_NE(window.GetDatabase(), shown);
+    EXPECT_EQ(window.StatusLine().Text().toStdString(), (folder / ".club.tqh").string());
+    EXPECT_TRUE(fs::is_regular_file(folder / ".club.tqh"));
+    EXPECT_EQ(Errors(f.services), std::vector<std::string>{});
+  });
 }
 
 // F12 brings the database window to the front with the keyboard: its own keys reach
