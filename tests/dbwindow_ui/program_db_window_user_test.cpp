@@ -41,6 +41,10 @@
 #include "widgets/help_viewer.h"
 #include "app/ui/message_log.h"
 #include "app/ui/overview_dialog.h"
+#include "app/ui/print_commands.h"
+#include "app/symbol_keys.h"
+#include "shell/key_codes.h"
+#include "core/toolbox/code_pages.h"
 #include "database/game/game_header.h"
 #include "database/game/game_item.h"
 #include "database/headerset/tqg_database.h"
@@ -52,6 +56,7 @@
 #include "analysis/ui/game_analysis_dialog.h"
 #include "gamewindow/ui/attr_dialog.h"
 #include "gamewindow/ui/centered_text.h"
+#include "gamewindow/ui/game_window.h"
 #include "gamewindow/ui/save_dialog.h"
 #include "support/file_bytes.h"
 #include "tournament/elo_rating_list.h"
@@ -641,6 +646,50 @@ TEST(ProgramDbWindowUser, RowKeysShowTheOverviewAndEditHeaderAndMedals) {
     EXPECT_EQ(header.GetMedals(), 1u << 2);
     ASSERT_EQ(database.ReadHeader(1, header), 0);
     EXPECT_EQ(header.GetMedals(), 0u);
+  });
+}
+
+// Ctrl+A selects the whole text of a plain field: the game data's ECO code and the
+// print title. The symbol keys belong to the fields that take annotations: there
+// Ctrl+A puts its sign in place of the selection, as in a player's name.
+TEST(ProgramDbWindowUser, CtrlASelectsInPlainFieldsAndTypesItsSignInNames) {
+  UserFixture f;
+  CopyIntoHeaderSet(f.services, f.pgn, f.base);
+  const QString sign = QString::fromUcs4(&kDisplayToUnicode[SymbolOfKey(key::kCtrl + key::Letter('A'))], 1);
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    f.services.fileDialogAnswers = {Chosen(f.base.string() + ".tqh", 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    list->GoToRow(1);
+    QString eco, ecoSelected, name;
+    DriveNext<SaveDialog>([&](SaveDialog& d) {
+      auto* field = d.ControlAs<QLineEdit>(ControlKind::Edit, SaveDialog::kEco);
+      QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+      eco = field->text(), ecoSelected = field->selectedText();
+      auto* last = d.ControlAs<QLineEdit>(ControlKind::Edit, SaveDialog::kWhiteLast);
+      last->setCursorPosition(0);
+      QTest::keyClick(last, Qt::Key_A, Qt::ControlModifier);
+      name = last->text();
+      d.reject();
+    });
+    QTest::keyClick(list->Rows(), Qt::Key_W);
+    EXPECT_EQ(eco, "D37");
+    EXPECT_EQ(ecoSelected, "D37");
+    EXPECT_EQ(name, sign + "Clark");
+
+    auto* game = dynamic_cast<GameWindow*>(app.GameWindow());
+    ASSERT_NE(game, nullptr);
+    QString title, titleSelected;
+    DriveNext<ModalDialogPRINT_OPTIONS>([&](ModalDialogPRINT_OPTIONS& d) {
+      d.Title().setText("Club @D");
+      QTest::keyClick(&d.Title(), Qt::Key_A, Qt::ControlModifier);
+      title = d.Title().text(), titleSelected = d.Title().selectedText();
+      d.reject();
+    });
+    game->OnMenuCommand(101);
+    EXPECT_EQ(title, "Club @D");
+    EXPECT_EQ(titleSelected, "Club @D");
   });
 }
 
