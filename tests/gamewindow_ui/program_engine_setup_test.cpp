@@ -5,21 +5,55 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engines/chess_engine.h"
+#include "engines/engine_instance.h"
 #include "engines/time_control.h"
 #include "engines/ui/clock_dialogs.h"
 #include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/program_play_support.h"
+#include "support/test_paths.h"
 #include "widgets/resource_dialog.h"
 
 namespace zh::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A settings file that names, as the engine to load, a file that is no engine module:
+// a text, or another library under an engine's name. The start says which file could
+// not be loaded, and the default engine plays.
+TEST(ProgramEngineSetup, AnEngineFileThatIsNoModuleIsNamedAndTheDefaultEnginePlays) {
+  const struct {
+    const char* file;
+    std::function<void(const fs::path&)> make;
+  } cases[] = {
+      {"Notes.eng", [](const fs::path& to) { std::ofstream(to) << "not an engine\n"; }},
+      {"Library.eng", [](const fs::path& to) { fs::copy_file(ZH_PELTA_LIBRARY, to); }},
+  };
+  for (const auto& c : cases) {
+    ProgramPlay p;
+    const fs::path user(p.config.folder.path());
+    const fs::path named = user / "Engines" / c.file;
+    c.make(named);
+    fs::create_directories(user / "zelkohome");
+    std::ofstream(user / "zelkohome" / "Z5.ini") << "[EngineSetup]\nTacticalEngine=" << named.string()
+                                                            << "\n";
+    p.Run([&] {
+      ASSERT_NE(p.engine->Slots[1], nullptr) << c.file;
+      EXPECT_EQ(fs::path(p.engine->Slots[1]->GetPath()).filename(), "ZelkoHome2.eng");
+      p.Drag("e2", "e4");
+      EXPECT_TRUE(p.WaitForPly(2)) << c.file;
+    });
+    EXPECT_EQ(p.services.CallsStartingWith("ErrorBox"),
+              std::vector<std::string>{"ErrorBox: Load of engine\n" + named.string() + "\nfailed."})
+        << c.file;
+  }
+}
 
 // A clock that gives the first moves no time would lose the game on time at once:
 // OK refuses it with a box and the dialog stays open; a clock with time is taken.
