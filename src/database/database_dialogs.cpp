@@ -106,6 +106,20 @@ const std::vector<std::string>& KindFiles(int kind) {
 
 std::string FolderOf(const std::string& path) { return fs::path(path).parent_path().string(); }
 
+// True when the file name, less an extension of a database kind, holds more than
+// dots and blanks: "....", ".tqh" or a name of blanks would make hidden files, or
+// files of different stems, that no dialog opens again.
+bool HasDatabaseStem(const std::string& path) {
+  std::string stem = fs::path(path).filename().string();
+  for (const char* ext : {".tqh", ".tqf", ".pgn"})
+    if (stem.size() >= 4 && Lower(stem.substr(stem.size() - 4)) == ext) {
+      stem.resize(stem.size() - 4);
+      break;
+    }
+  return std::any_of(stem.begin(), stem.end(),
+                     [](unsigned char c) { return c != '.' && !std::isspace(c); });
+}
+
 std::string Text(int id) { return GetMessageText(id); }
 
 // The openings key pair of a base path: key and position file.
@@ -219,6 +233,10 @@ TQFileDatabase* DatabaseManager::NewDatabaseDialog() {
   request.initialDir = Settings().databaseFolder;
   FileDialogAnswer answer = RunFileDialog(request);
   if (!answer.ok || answer.path.empty()) return nullptr;
+  if (!HasDatabaseStem(answer.path)) {
+    ErrorBox(Text(msg::M_DATABASE_NAME_EMPTY) + " " + answer.path);
+    return nullptr;
+  }
 
   std::string path = answer.path;
   const std::string typed = Lower(ExtensionOf(path));

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell/message_ids.h"
+#include "core/services.h"
 #include "core/toolbox/profile_file.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_instance.h"
@@ -20,6 +21,8 @@ constexpr const char* kSearch = "Search";
 constexpr const char* kSpecialSearch = "Special search";
 constexpr const char* kHandicap = "Handicap";
 constexpr uint32_t kLoadStepMs = 200;
+// A module's start is waited for in steps of kLoadStepMs; this many bound the wait.
+constexpr int kStartWaits = 100;
 constexpr int kNameWaits = 10;
 constexpr int16_t kMaxDepth = 999;
 
@@ -185,8 +188,16 @@ void ChessEngine::LoadSetup(ProfileFile& file) {
           return live == nullptr || live->HostGone() || live->StartResultReceived();
         };
         RunPendingEvents();
-        PauseWithEvents(kLoadStepMs, started);
+        for (int i = 0; i < kStartWaits && PauseWithEvents(kLoadStepMs, started) == WaitEnd::kDeadline; ++i) {
+        }
         instance = table->FindById(id);
+        // A file that is no engine module (a text, another library) fails to start: it
+        // is named and dropped, and the default engine is loaded in its place.
+        if (instance != nullptr && (instance->HostGone() || instance->Status() == kEngineStartFailed)) {
+          ErrorBox(LoadFailedText(msg::M_LOAD_OF_ENGINE, *name));
+          table->Unload(instance);
+          instance = nullptr;
+        }
       }
       if (instance != nullptr) {
         Slots[1] = instance;

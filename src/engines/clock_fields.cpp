@@ -84,4 +84,10 @@ BlitzClockFields BlitzPreset(int button, BlitzClockFields f) {
   return f;
 }
 
+bool ClockHasTime(const ClockPeriods& periods) {
+  for (const TimePeriod& p : periods)
+    if (p.Moves > 0) return p.Time > 0;
+  return false;
+}
+
 }  // namespace zh

@@ -38,4 +38,8 @@ void BlitzFieldsTo(const BlitzClockFields& fields, ClockPeriods& periods);
 // Preset buttons 1 to 6; they clear the increment and the extra fields first.
 BlitzClockFields BlitzPreset(int button, BlitzClockFields fields);
 
+// True when the clock gives the first moves time: the first period that counts moves
+// has a time. Without it the game is lost on time at its first move.
+bool ClockHasTime(const ClockPeriods& periods);
+
 }  // namespace zh

@@ -74,6 +74,7 @@
 #include "program/stop_key.h"
 #include "program/termination_signals.h"
 #include "app/ui/work_window_frame.h"
+#include "core/toolbox/profile_file.h"
 #include "core/toolbox/random_generator.h"
 #include "core/services.h"
 #include "core/toolbox/user_folder.h"
@@ -275,6 +276,9 @@ int ZelkoApp::Main(const QStringList& arguments) {
 
 void ZelkoApp::RunAfterStartUp() {
   AppParams& app = *appParams_;
+  // The settings file that cannot be read is neither read nor replaced: the user
+  // learns it before changing any setting.
+  if (settingsUnreadable_) WarnOfUnkeptSettings(msg::M_SETTINGS_NOT_READ);
   // 5. First start on this display.
   if (!app.hardware) {
     app.hardware = true;
@@ -370,7 +374,7 @@ void ZelkoApp::EndAfterAutosave() {
   // way already; then the process ends with success.
   if (!exitSaveStarted_) {
     try {
-      SaveSettings();
+      SaveSettings(false);
     } catch (...) {
     }
   }
@@ -464,8 +468,20 @@ void ZelkoApp::ReadScreen() { displayClass_ = DisplayClassForWidth(ScreenSize().
 
 template <class T>
 void ZelkoApp::LoadRecord(T& record) {
-  record.Load();
+  // A settings file that is there but cannot be read leaves the defaults; it is
+  // never written back.
+  ProfileFile file;
+  if (file.OpenDefault())
+    record.LoadFrom(file);
+  else
+    settingsUnreadable_ = true;
   loaded_.push_back(&record);
+}
+
+void ZelkoApp::WarnOfUnkeptSettings(int message) {
+  if (settingsWarned_) return;
+  settingsWarned_ = true;
+  WarningBox(GetMessageText(message) + " " + (UserConfigFolder() / "Z5.ini").string());
 }
 
 void ZelkoApp::LoadSettings() {
@@ -928,7 +944,7 @@ void ZelkoApp::StartIntroMusic() {
 
 // ---- exit ----
 
-void ZelkoApp::SaveSettings() {
+void ZelkoApp::SaveSettings(bool tellUser) {
   // Once: a termination deadline that falls during or after this does not save again.
   exitSaveStarted_ = true;
   auto loaded = [&](const Params* record) {
@@ -951,8 +967,18 @@ void ZelkoApp::SaveSettings() {
   const Params* order[] = {appParams_.get(), playing_.get(), analysis_.get(),
                            blunderCheck_.get(), corrAnal_.get(), tree_.get(),
                            d3Settings_.get()};
-  for (const Params* record : order)
-    if (loaded(record)) const_cast<Params*>(record)->Save();
+  // One write of the file for all records; a file that could not be read is not
+  // written over.
+  if (!loaded_.empty()) {
+    ProfileFile file;
+    bool written = file.OpenDefault();
+    if (written) {
+      for (const Params* record : order)
+        if (loaded(record)) const_cast<Params*>(record)->SaveTo(file);
+      written = file.Flush();
+    }
+    if (!written && tellUser) WarnOfUnkeptSettings(msg::M_SETTINGS_NOT_WRITTEN);
+  }
   if (frame_ && loaded(appParams_.get())) SaveFrameGeometry(*frame_);
 }
 

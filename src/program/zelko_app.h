@@ -127,7 +127,9 @@ class ZelkoApp final : public FrameOwner, public StatusService, public AppShell 
   static ZelkoApp* Instance();
 
   void StartUp(const std::string& programPath);
-  void SaveSettings();
+  // `tellUser`: a box says when the settings could not be written (not at a
+  // termination, which no box may hold up).
+  void SaveSettings(bool tellUser = true);
   void DeleteServices();
   bool PrepareClose() override;
   // The program takes no more display changes (the work window's close).
@@ -296,6 +298,9 @@ class ZelkoApp final : public FrameOwner, public StatusService, public AppShell 
   QSize ScreenSize() const;
   template <class T>
   void LoadRecord(T& record);
+  // One box, once in a run: the settings cannot be kept in Z5.ini (the path follows
+  // the message's text).
+  void WarnOfUnkeptSettings(int message);
 
   AppStartOptions options_;
   std::vector<std::string> trace_;
@@ -332,6 +337,10 @@ class ZelkoApp final : public FrameOwner, public StatusService, public AppShell 
   std::unique_ptr<TreeParams> tree_;
   std::unique_ptr<D3SettingsRecord> d3Settings_;
   std::vector<const Params*> loaded_;  // records whose Load finished
+  // The settings file is there but cannot be read; the user has been told that the
+  // settings cannot be kept.
+  bool settingsUnreadable_ = false;
+  bool settingsWarned_ = false;
   std::unique_ptr<ShellTexts> texts_;
   std::unique_ptr<EcoTable> ecoTable_;
   std::unique_ptr<OpeningNames> openingNames_;

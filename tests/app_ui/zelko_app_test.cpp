@@ -356,6 +356,35 @@ TEST_F(ZelkoAppTest, ThreeDSettingsLoadAtStartAndSaveAtExit) {
   EXPECT_EQ(group(), second);  // loaded and saved unchanged
 }
 
+// Settings that cannot be kept are said once, with the path of Z5.ini: at the start
+// when the file is there but cannot be read (a folder here; what it holds stays), at
+// exit when the folder for it cannot be made (a file stands in its place and stays).
+TEST_F(ZelkoAppTest, SettingsThatCannotBeKeptAreSaidOnceWithTheirPath) {
+  const std::filesystem::path folder = std::filesystem::path(user_.path()) / "zelkohome";
+  const std::string kept = "the user's own file\n";
+  const struct {
+    const char* what;
+    std::filesystem::path stands;  // what stands in the way, made before the start
+    bool isFolder;
+    std::string box;
+  } cases[] = {
+      {"unreadable", folder / "Z5.ini" / "kept.txt", true,
+       "Warning: The settings file cannot be read. The program starts with its default settings and cannot keep "
+       "any settings: " + Ini()},
+      {"unwritable", folder, false, "Warning: The settings cannot be kept: they could not be written to " + Ini()},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(c.stands.parent_path());
+    std::ofstream(c.stands) << kept;
+    boxes.shown.clear();
+    EXPECT_EQ(Run(), 0) << c.what;
+    EXPECT_EQ(boxes.shown, (std::vector<std::string>{kNoEngine, c.box})) << c.what;
+    EXPECT_EQ(ReadFile(c.stands), kept) << c.what;
+    EXPECT_EQ(std::filesystem::is_directory(Ini()), c.isFolder) << c.what;
+  }
+}
+
 // The services that start-up makes are the real ones, reachable where the rest of the
 // program looks for them, and gone after exit.
 TEST_F(ZelkoAppTest, StartUpMakesTheRealEcoTableOpeningNamesAndDatabaseManager) {

@@ -26,6 +26,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "core/services.h"
 #include "shell/app_params.h"
 #include "shell/help_ids.h"
 #include "shell/shell_hooks.h"
@@ -43,6 +45,10 @@
 #include "widgets/help_viewer.h"
 #include "app/ui/message_log.h"
 #include "app/ui/overview_dialog.h"
+#include "app/ui/print_commands.h"
+#include "app/symbol_keys.h"
+#include "shell/key_codes.h"
+#include "core/toolbox/code_pages.h"
 #include "database/game/game_header.h"
 #include "database/game/game_item.h"
 #include "database/headerset/tqg_database.h"
@@ -54,6 +60,7 @@
 #include "analysis/ui/game_analysis_dialog.h"
 #include "gamewindow/ui/attr_dialog.h"
 #include "gamewindow/ui/centered_text.h"
+#include "gamewindow/ui/game_window.h"
 #include "gamewindow/ui/save_dialog.h"
 #include "support/file_bytes.h"
 #include "tournament/elo_rating_list.h"
@@ -139,27 +146,87 @@ struct UserFixture {
   }
 };
 
+// Types `typed` into the next save dialog of the program's file dialog and presses
+// Return.
+void TypeIntoNextSaveDialog(const fs::path& typed) {
+  DriveNext<QFileDialog>([typed](QFileDialog& d) {
+    EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
+    auto* edit = d.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    QTest::qWait(100);
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromStdString(typed.string()));
+    if (QCompleter* completer = edit->completer(); completer && completer->popup()) completer->popup()->hide();
+    QTest::keyClick(&d, Qt::Key_Return);
+  });
+}
+
 TEST(ProgramDbWindowUser, NewDatabaseTakesANewNameInTheFileDialog) {
   UserFixture f;
   const fs::path typed = f.config.folder / "fresh.tqh";
   f.Run([&](ZelkoApp&, DBWindow& window) {
     window.setFocus();
-    DriveNext<QFileDialog>([typed](QFileDialog& d) {
-      EXPECT_EQ(d.acceptMode(), QFileDialog::AcceptSave);
-      auto* edit = d.findChild<QLineEdit*>("fileNameEdit");
-      ASSERT_NE(edit, nullptr);
-      QTest::qWait(100);
-      edit->clear();
-      QTest::keyClicks(edit, QString::fromStdString(typed.string()));
-      if (QCompleter* completer = edit->completer(); completer && completer->popup()) completer->popup()->hide();
-      QTest::keyClick(&d, Qt::Key_Return);
-    });
+    TypeIntoNextSaveDialog(typed);
     QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
     ASSERT_NE(window.GetDatabase(), nullptr);
     EXPECT_EQ(window.StatusLine().Text().toStdString(), typed.string());
     EXPECT_TRUE(fs::is_regular_file(typed));
   });
   EXPECT_EQ(Errors(f.services), std::vector<std::string>{});
+}
+
+// The files of a folder, by name.
+std::vector<std::string> FilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) names.push_back(entry.path().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A new database needs a name: one of dots, of blanks or only an extension is refused
+// with a box that names it, and no file is made; a name with a leading dot still
+// makes its database. "...." is typed into the real file dialog, the others come
+// from the scripted one.
+TEST(ProgramDbWindowUser, NewDatabaseRefusesANameWithoutAStem) {
+  UserFixture f;
+  const fs::path folder = f.config.folder / "bases";
+  fs::create_directories(folder);
+  const std::string refusal = "ErrorBox: A database needs a name that is more than dots and blanks: ";
+  f.Run([&](ZelkoApp&, DBWindow& window) {
+    const std::vector<std::string> before = FilesIn(folder);
+    const Database* shown = window.GetDatabase();
+    const fs::path dots = folder / "....";
+    window.setFocus();
+    TypeIntoNextSaveDialog(dots);
+    QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(window.GetDatabase(), shown);
+    EXPECT_EQ(Errors(f.services), std::vector<std::string>{refusal + dots.string()});
+    EXPECT_EQ(FilesIn(folder), before);
+
+    Services scripted;
+    scripted.fileDialogs = &f.services;
+    ScopedServices dialogs(scripted);
+    const struct {
+      const char* name;
+      int filter;
+      const char* pattern;
+    } refused[] = {{".tqh", 0, ""}, {"   ", 0, ""}, {"..TQF", 1, "*.TQF"}, {" . .pgn", 3, "*.TQH;*.TQF;*.PGN"}, {"", 2, "*.PGN"}};
+    for (const auto& row : refused) {
+      f.services.calls.clear();
+      f.services.fileDialogAnswers = {Chosen(folder / row.name, row.filter, row.pattern)};
+      QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
+      EXPECT_EQ(window.GetDatabase(), shown) << '"' << row.name << '"';
+      EXPECT_EQ(Errors(f.services), std::vector<std::string>{refusal + (folder / row.name).string()});
+      EXPECT_EQ(FilesIn(folder), before) << '"' << row.name << '"';
+    }
+    f.services.calls.clear();
+    f.services.fileDialogAnswers = {Chosen(folder / ".club", 0, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_NE(window.GetDatabase(), shown);
+    EXPECT_EQ(window.StatusLine().Text().toStdString(), (folder / ".club.tqh").string());
+    EXPECT_TRUE(fs::is_regular_file(folder / ".club.tqh"));
+    EXPECT_EQ(Errors(f.services), std::vector<std::string>{});
+  });
 }
 
 // F12 brings the database window to the front with the keyboard: its own keys reach
@@ -583,6 +650,50 @@ TEST(ProgramDbWindowUser, RowKeysShowTheOverviewAndEditHeaderAndMedals) {
     EXPECT_EQ(header.GetMedals(), 1u << 2);
     ASSERT_EQ(database.ReadHeader(1, header), 0);
     EXPECT_EQ(header.GetMedals(), 0u);
+  });
+}
+
+// Ctrl+A selects the whole text of a plain field: the game data's ECO code and the
+// print title. The symbol keys belong to the fields that take annotations: there
+// Ctrl+A puts its sign in place of the selection, as in a player's name.
+TEST(ProgramDbWindowUser, CtrlASelectsInPlainFieldsAndTypesItsSignInNames) {
+  UserFixture f;
+  CopyIntoHeaderSet(f.services, f.pgn, f.base);
+  const QString sign = QString::fromUcs4(&kDisplayToUnicode[SymbolOfKey(key::kCtrl + key::Letter('A'))], 1);
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    f.services.fileDialogAnswers = {Chosen(f.base.string() + ".tqh", 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    list->GoToRow(1);
+    QString eco, ecoSelected, name;
+    DriveNext<SaveDialog>([&](SaveDialog& d) {
+      auto* field = d.ControlAs<QLineEdit>(ControlKind::Edit, SaveDialog::kEco);
+      QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+      eco = field->text(), ecoSelected = field->selectedText();
+      auto* last = d.ControlAs<QLineEdit>(ControlKind::Edit, SaveDialog::kWhiteLast);
+      last->setCursorPosition(0);
+      QTest::keyClick(last, Qt::Key_A, Qt::ControlModifier);
+      name = last->text();
+      d.reject();
+    });
+    QTest::keyClick(list->Rows(), Qt::Key_W);
+    EXPECT_EQ(eco, "D37");
+    EXPECT_EQ(ecoSelected, "D37");
+    EXPECT_EQ(name, sign + "Clark");
+
+    auto* game = dynamic_cast<GameWindow*>(app.GameWindow());
+    ASSERT_NE(game, nullptr);
+    QString title, titleSelected;
+    DriveNext<ModalDialogPRINT_OPTIONS>([&](ModalDialogPRINT_OPTIONS& d) {
+      d.Title().setText("Club @D");
+      QTest::keyClick(&d.Title(), Qt::Key_A, Qt::ControlModifier);
+      title = d.Title().text(), titleSelected = d.Title().selectedText();
+      d.reject();
+    });
+    game->OnMenuCommand(101);
+    EXPECT_EQ(title, "Club @D");
+    EXPECT_EQ(titleSelected, "Club @D");
   });
 }
 

@@ -11,7 +11,6 @@
 #include "shell/message_ids.h"
 #include "app/ui/layout_dialog.h"
 #include "app/ui/small_dialogs.h"
-#include "app/ui/symbol_edit.h"
 #include "core/services.h"
 
 namespace zh {
@@ -42,7 +41,7 @@ ModalDialogPRINT_OPTIONS::ModalDialogPRINT_OPTIONS(QWidget* parent, const AppPar
   setWindowTitle(ToQString(GetMessageTextPlain(msg::M_PRINT_OPTIONS_TITLE)));
   auto* grid = new QGridLayout(this);
   auto* label = new QLabel(MenuText(GetMessageText(msg::M_PRINT_TITLE_LABEL)), this);
-  title_ = new TQEdit(ToQString(app.printTitle), this);
+  title_ = new QLineEdit(ToQString(app.printTitle), this);
   label->setBuddy(title_);
   colour_ = new QCheckBox(MenuText(GetMessageText(msg::M_PRINT_IN_COLOUR)), this);
   colour_->setChecked(app.printWithColour);

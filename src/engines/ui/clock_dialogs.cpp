@@ -43,6 +43,14 @@ void TickingDialog::hideEvent(QHideEvent* event) {
   ModalWithPalette::hideEvent(event);
 }
 
+void TickingDialog::AcceptWithTime(const ClockPeriods& periods) {
+  if (!ClockHasTime(periods)) {
+    ErrorBox(GetMessageText(msg::M_CLOCK_WITHOUT_TIME));
+    return;
+  }
+  ModalWithPalette::accept();
+}
+
 ModalDialogTOURN_CLOCK::ModalDialogTOURN_CLOCK(QWidget* parent) : TickingDialog(parent, 0, kHelpId) {
   setWindowTitle(Message(msg::M_TOURN_CLOCK_TITLE));
   QGridLayout* grid = LayoutBesidePicture(this);
@@ -73,6 +81,12 @@ void ModalDialogTOURN_CLOCK::SetTimeControl(const ClockPeriods& periods) {
 void ModalDialogTOURN_CLOCK::GetTimeControl(ClockPeriods& periods) const {
   auto v = [&](size_t i) { return static_cast<int32_t>(fields_[i]->value()); };
   periods = TournamentFieldsTo(TournamentClockFields{v(0), v(1), v(2), v(3), v(4), v(5), v(6), v(7)});
+}
+
+void ModalDialogTOURN_CLOCK::accept() {
+  ClockPeriods periods{};
+  GetTimeControl(periods);
+  AcceptWithTime(periods);
 }
 
 ModalDialogBLITZ_CLOCK::ModalDialogBLITZ_CLOCK(QWidget* parent) : TickingDialog(parent, 0, kHelpId) {
@@ -111,5 +125,11 @@ BlitzClockFields ModalDialogBLITZ_CLOCK::Shown() const {
 void ModalDialogBLITZ_CLOCK::SetTimeControl(const ClockPeriods& periods) { Show(BlitzFieldsFrom(periods)); }
 
 void ModalDialogBLITZ_CLOCK::GetTimeControl(ClockPeriods& periods) const { BlitzFieldsTo(Shown(), periods); }
+
+void ModalDialogBLITZ_CLOCK::accept() {
+  ClockPeriods periods{};
+  GetTimeControl(periods);
+  AcceptWithTime(periods);
+}
 
 }  // namespace zh

@@ -24,6 +24,9 @@ class TickingDialog : public ModalWithPalette {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  // Ends the dialog with OK unless the clock gives no time (ClockHasTime): then a box
+  // says so and the dialog stays open.
+  void AcceptWithTime(const ClockPeriods& periods);
 };
 
 class ModalDialogTOURN_CLOCK : public TickingDialog {
@@ -37,6 +40,7 @@ class ModalDialogTOURN_CLOCK : public TickingDialog {
   void GetTimeControl(ClockPeriods& periods) const;
   // Hours, minutes, moves of period 1; the same of period 2; hours, minutes of the rest.
   QSpinBox* Field(int index) const { return fields_[static_cast<size_t>(index)]; }
+  void accept() override;
 
  private:
   std::array<QSpinBox*, 8> fields_{};
@@ -54,6 +58,7 @@ class ModalDialogBLITZ_CLOCK : public TickingDialog {
   // Game minutes, increment seconds, extra minutes, extra increment seconds.
   QSpinBox* Field(int index) const { return fields_[static_cast<size_t>(index)]; }
   QPushButton* Preset(int button) const { return presets_[static_cast<size_t>(button - 1)]; }
+  void accept() override;
 
  private:
   void Show(const BlitzClockFields& f);

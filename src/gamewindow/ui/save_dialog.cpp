@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -82,8 +83,10 @@ SaveDialog::SaveDialog(QWidget* parent, const GameHeader& header, std::string_vi
 void SaveDialog::BuildControls() {
   auto* layout = new QVBoxLayout(this);
   auto* names = new QGridLayout;
+  // The names, the tournament and the annotator take chess symbols from the symbol
+  // keys; the ECO code is a plain field, where Ctrl+A selects.
   auto addEdit = [&](int id, QGridLayout* grid, int row, int column, int columns = 1) {
-    auto* edit = new TQEdit(this);
+    QLineEdit* edit = id == kEco ? new QLineEdit(this) : new TQEdit(this);
     edit->setMaxLength(kEditLengths[static_cast<size_t>(id - 1)]);
     edit->setTextMargins(1, 0, 0, 0);
     edits_[static_cast<size_t>(id - 1)] = edit;
