@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -155,10 +156,17 @@ std::vector<std::string> CoachSayings(const std::string& event, const std::strin
 constexpr char kTutorStart[] = "7k/p5p1/1q6/8/8/7P/5PP1/3QR1K1 w - - 0 1";
 
 // Runs `act` on the tutor's dialog when it shows, once the engine's answer has come
-// and is held back for it.
+// and is held back for it. The dialog opens inside the handling of one of the engine's
+// reports; on a loaded machine the wake-ups of the reports queued behind it at times
+// stayed among Qt's posted events, which the dialog's loop left undelivered until
+// something else was posted, and the search's end waited in the program's inbox until
+// the dialog closed. The wait delivers the posted events itself.
 void OnTutorDialog(ProgramPlay& p, std::function<void(ModalDialogTUTOR1&)> act) {
   OnNextDialog<ModalDialogTUTOR1>([&p, act](ModalDialogTUTOR1& dialog) {
-    EXPECT_TRUE(p.Wait([&] { return p.game->IsMovePending(); }));
+    EXPECT_TRUE(p.Wait([&] {
+      QCoreApplication::sendPostedEvents();
+      return p.game->IsMovePending();
+    }));
     act(dialog);
   });
 }

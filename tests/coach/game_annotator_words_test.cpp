@@ -87,6 +87,10 @@ class GameAnnotatorAnalysisTest : public test::JobTest {
 constexpr const char* kGame = "g1f3 g8f6 a2a4 b7b5 a4b5 a7a6 b5a6 e7e6 d2d3 f8e7";
 
 TEST_F(GameAnnotatorAnalysisTest, AWholeGameIsAnnotatedInEnglish) {
+  // The timed searches end on the fake clock, the engine's answers to their stops come
+  // in real time: on a loaded machine the answer took longer than the fake clock's
+  // five seconds, and the analysis ended as with an engine that does not answer.
+  AwaitStopsInRealTime();
   ASSERT_NE(AttachEngine(ZH_ZELKOHOME2_MODULE), nullptr);
   manager->BindLinks(Engine());
   NewGame(kGame);

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -85,6 +88,18 @@ class RecordingEngineHooks : public EngineHooks {
 
 class EngineTest : public ::testing::Test {
  protected:
+  // Stops of a running search posted since the last search ended.
+  static std::atomic<int>& StopsAsked() {
+    static std::atomic<int> asked{0};
+    return asked;
+  }
+  static void TapStop(int32_t engineId, int32_t request, intptr_t) {
+    if (request != eng::kRequestStop) return;
+    const EngineTable* table = EngineTable::Current();
+    const EngineInstance* instance = table != nullptr ? table->FindById(engineId) : nullptr;
+    if (instance != nullptr && instance->SearchesOutstanding() > 0) ++StopsAsked();
+  }
+
   static constexpr uint64_t kMachineKb = 8ull << 20;  // 8 GiB
 
   EngineTest() {
@@ -99,6 +114,7 @@ class EngineTest : public ::testing::Test {
   }
 
   ~EngineTest() override {
+    if (stopTapped) SetRequestTap(nullptr);
     // Every engine ends before the next test: a real-time bound, not the fake clock.
     table.ReleaseAll();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
@@ -122,6 +138,36 @@ class EngineTest : public ::testing::Test {
       *realMs += static_cast<uint64_t>(
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
       services.ticks = std::max(services.ticks, base + *realMs / static_cast<uint64_t>(std::max(slowdown, 1)));
+    };
+  }
+
+  // From here on a pass moves the fake clock on by its bound while the engines search,
+  // so that a timed search reaches its time at once; but from the moment an engine is
+  // told to stop until its searches have ended, the clock follows the real time. The
+  // program's bound for the answer to a stop then lasts real seconds, as in use, and a
+  // loaded machine's late answer is waited for instead of being taken for an engine
+  // that does not answer.
+  void AwaitStopsInRealTime() {
+    StopsAsked() = 0;
+    SetRequestTap(&TapStop);
+    stopTapped = true;
+    auto carry = std::make_shared<std::chrono::nanoseconds>(0);
+    services.waitScript = [this, carry](int32_t maxMs) {
+      const auto start = std::chrono::steady_clock::now();
+      if (maxMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const size_t seen = hooks.codes.size();
+      inbox.Drain();
+      const bool ended = std::find(hooks.codes.begin() + static_cast<std::ptrdiff_t>(seen), hooks.codes.end(),
+                                   eng::kReportSearchDone) != hooks.codes.end();
+      if (ended || !AnySearchOutstanding()) StopsAsked() = 0;
+      if (StopsAsked() == 0) {
+        services.ticks += static_cast<uint64_t>(maxMs);
+        return;
+      }
+      *carry += std::chrono::steady_clock::now() - start;
+      const auto whole = std::chrono::duration_cast<std::chrono::milliseconds>(*carry);
+      *carry -= whole;
+      services.ticks += static_cast<uint64_t>(whole.count());
     };
   }
 
@@ -154,8 +200,16 @@ class EngineTest : public ::testing::Test {
 
   std::vector<std::string> Boxes() const { return services.CallsStartingWith("ErrorBox: "); }
 
+  bool AnySearchOutstanding() const {
+    for (int i = 0; i < table.Count(); ++i)
+      if (const EngineInstance* instance = table.GetInstance(i); instance && instance->SearchesOutstanding() > 0)
+        return true;
+    return false;
+  }
+
   RecordingServices services;
   ReportInbox inbox{nullptr};
+  bool stopTapped = false;
   int32_t token = 0;
   EngineTable table{kMachineKb};
   RecordingEngineHooks hooks{table};
