@@ -893,6 +893,8 @@ void ZelkoApp::PrepareJobs() {
   ShowGameWindow();
   jobs_->Reset();
   Create("StopAccelerator", stopKey_, [&] { return std::make_unique<StopKey>([this] { jobs_->OnStopKey(); }); });
+  // The stop key reaches the job also while it keeps the wait pointer up.
+  services_->SetStopKey(StopKey::Sequence());
 }
 
 void ZelkoApp::SetHelpFile() {

@@ -229,6 +229,21 @@ bool TouchBox::event(QEvent* event) {
   return true;
 }
 
+bool TouchBox::TakesInputDuringWait(const QWidget& target, const QEvent& event) const {
+  if (&target != this || waitInputCell_ < 0) return false;
+  switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+      const auto& mouse = static_cast<const QMouseEvent&>(event);
+      const int hit = HitCell(mapFromGlobal(mouse.globalPosition()).toPoint());
+      return hit >= 0 && cells_[static_cast<size_t>(hit)]->Id() == waitInputCell_;
+    }
+    default:
+      return false;
+  }
+}
+
 int TouchBox::HitCell(QPoint point) const {
   for (size_t i = 0; i < cells_.size(); ++i)
     if (cells_[i]->HitTest(point, CellSize())) return static_cast<int>(i);

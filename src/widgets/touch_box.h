@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "widgets/bitmap_manager.h"
+#include "widgets/wait_input.h"
 #include "core/services.h"
 
 class QLabel;
@@ -85,7 +86,7 @@ class SkipLocation final : public Location {
   int Width() const override { return ownWidth; }
 };
 
-class TouchBox : public QWidget, public TouchBitmapSink {
+class TouchBox : public QWidget, public TouchBitmapSink, public WaitInputGate {
  public:
   explicit TouchBox(QWidget* parent);
   ~TouchBox() override;
@@ -104,6 +105,10 @@ class TouchBox : public QWidget, public TouchBitmapSink {
   QString TipAt(QPoint point) const;
   void SetEnds(const QImage& left, const QImage& right);
   void SetClickLink(CallbackLink link) { clickLink_ = link; }
+  // The cells with `id` take mouse clicks also while the application waits (a job's
+  // Stop button); -1: none does.
+  void SetWaitInputCell(int id) { waitInputCell_ = id; }
+  bool TakesInputDuringWait(const QWidget& target, const QEvent& event) const override;
   int GetValue() const { return value_; }
   void ClearHighlight();
   void SetRows(int rows);
@@ -146,6 +151,7 @@ class TouchBox : public QWidget, public TouchBitmapSink {
   QImage rightEnd_;
   int highlighted_ = -1;
   int pressed_ = -1;
+  int waitInputCell_ = -1;
   int value_ = 0;
   bool pressing_ = false;
   bool captured_ = false;

@@ -4,12 +4,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <string_view>
+
+#include "app/ui/feedback_dialog.h"
 
 #include "core/info_box.h"
 #include "shell/message_ids.h"
@@ -168,6 +173,47 @@ TEST(QtServices, WaitStateNestsAndBlocksInput) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   type('b');
   EXPECT_EQ(edit.text(), "b");
+}
+
+// During a wait the user's clicks reach a box that came up in it and the progress
+// dialog's Stop, and nothing else: not a window beside them, not a modal dialog that
+// was up before the wait began.
+TEST(QtServices, WaitLetsClicksThroughOnlyToItsBoxesAndToStop) {
+  QtServices qt;
+  int stops = 0;
+  FeedBackDialog progress(nullptr, 100, false, QStringLiteral("Arial"), [&] { ++stops; });
+  progress.show();
+  QPushButton beside(QStringLiteral("beside"));
+  int besideClicks = 0;
+  QObject::connect(&beside, &QPushButton::clicked, [&] { ++besideClicks; });
+  beside.show();
+  QDialog before;
+  before.setModal(true);
+  QPushButton* beforeButton = new QPushButton(QStringLiteral("before"), &before);
+  int beforeClicks = 0;
+  QObject::connect(beforeButton, &QPushButton::clicked, [&] { ++beforeClicks; });
+  before.show();
+  qt.EnterWait();
+  QTest::mouseClick(beforeButton, Qt::LeftButton);
+  before.hide();
+  QTest::mouseClick(&beside, Qt::LeftButton);
+  bool boxTookClick = false;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    QTest::mouseClick(box->defaultButton(), Qt::LeftButton);
+    boxTookClick = !box->isVisible();
+    if (!boxTookClick) box->defaultButton()->click();
+  });
+  qt.ErrorBox("came up in the wait");
+  QTest::mouseClick(&progress.StopButton(), Qt::LeftButton);
+  qt.LeaveWait();
+  EXPECT_EQ(beforeClicks, 0);
+  EXPECT_EQ(besideClicks, 0);
+  EXPECT_TRUE(boxTookClick);
+  EXPECT_EQ(stops, 1);
+  QTest::mouseClick(&beside, Qt::LeftButton);
+  EXPECT_EQ(besideClicks, 1);
 }
 
 }  // namespace

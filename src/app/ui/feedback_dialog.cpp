@@ -141,6 +141,8 @@ void FeedBackDialog::OnStop() {
   hide();
 }
 
+bool FeedBackDialog::TakesInputDuringWait(const QWidget& target, const QEvent&) const { return &target == stop_; }
+
 void FeedBackDialog::reject() {
   if (mayClose_) QDialog::reject();
 }

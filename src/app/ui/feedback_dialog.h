@@ -11,6 +11,7 @@
 
 #include "app/feedback_meter.h"
 #include "widgets/frames.h"
+#include "widgets/wait_input.h"
 #include "core/services.h"
 
 class QLabel;
@@ -42,7 +43,7 @@ class RangeWindow final : public QWidget {
   int fillColour_ = 12;
 };
 
-class FeedBackDialog final : public QDialog {
+class FeedBackDialog final : public QDialog, public WaitInputGate {
   Q_OBJECT
 
  public:
@@ -69,6 +70,8 @@ class FeedBackDialog final : public QDialog {
   QLabel& Remaining() const { return *remaining_; }
   QLabel& Found() const { return *found_; }
   QRect BarFrame() const { return frame_.Rect(); }
+  // Stop takes the user's input also while the job keeps the wait pointer up.
+  bool TakesInputDuringWait(const QWidget& target, const QEvent& event) const override;
 
  public slots:
   void reject() override;

@@ -5,15 +5,19 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QSinglePointEvent>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 
 #include "shell/message_ids.h"
 #include "app/ui/small_dialogs.h"
 #include "widgets/dialogs.h"
+#include "widgets/wait_input.h"
 
 namespace zh {
 namespace {
@@ -36,6 +40,43 @@ bool IsUserInput(QEvent::Type type) {
     default:
       return false;
   }
+}
+
+bool IsPointerInput(QEvent::Type type) {
+  return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+         type == QEvent::MouseButtonDblClick || type == QEvent::Wheel;
+}
+
+// The widget that an input event of a window goes on to: the one under the pointer,
+// else the window's focus widget; null for a window of no widget.
+QWidget* TargetInWindow(const QWindow& window, const QEvent& event) {
+  QWidget* top = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowHandle() == &window) top = w;
+  if (!top) return nullptr;
+  if (IsPointerInput(event.type())) {
+    const QPoint at = static_cast<const QSinglePointEvent&>(event).globalPosition().toPoint();
+    QWidget* child = top->childAt(top->mapFromGlobal(at));
+    return child ? child : top;
+  }
+  QWidget* focus = QApplication::focusWidget();
+  return focus && focus->window() == top ? focus : top;
+}
+
+// The widget that an input event to `watched` is for: the widget itself, the one a
+// window hands it to, or the widget that owns a shortcut.
+QWidget* TargetOf(QObject* watched, const QEvent& event) {
+  if (auto* window = qobject_cast<QWindow*>(watched)) return TargetInWindow(*window, event);
+  for (QObject* o = watched; o; o = o->parent())
+    if (auto* widget = qobject_cast<QWidget*>(o)) return widget;
+  return nullptr;
+}
+
+// The window that answers for `widget`: a popup answers through the window it opened from.
+QWidget* OwningWindow(QWidget& widget) {
+  QWidget* window = widget.window();
+  while (window->windowType() == Qt::Popup && window->parentWidget()) window = window->parentWidget()->window();
+  return window;
 }
 
 // A QTimer behind the timer interface. The handler runs from a copy, so that it may
@@ -162,6 +203,10 @@ void QtServices::InfoBox(std::string_view text) {
 
 void QtServices::EnterWait() {
   if (waitDepth_++ > 0) return;
+  modalsBeforeWait_.clear();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isModal() && w->isVisible()) modalsBeforeWait_.emplace_back(w);
+  pressedDuringWait_ = nullptr;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   qApp->installEventFilter(this);
 }
@@ -170,10 +215,37 @@ void QtServices::LeaveWait() {
   if (waitDepth_ == 0 || --waitDepth_ > 0) return;
   qApp->removeEventFilter(this);
   QApplication::restoreOverrideCursor();
+  modalsBeforeWait_.clear();
+  pressedDuringWait_ = nullptr;
+}
+
+bool QtServices::CameUpDuringWait(const QWidget& window) const {
+  if (!window.isModal()) return false;
+  for (const QPointer<QWidget>& before : modalsBeforeWait_)
+    if (before == &window) return false;
+  return true;
+}
+
+bool QtServices::TakesInputDuringWait(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && !stopKey_.isEmpty() &&
+      QKeySequence(static_cast<QKeyEvent*>(event)->keyCombination()) == stopKey_)
+    return true;
+  QWidget* target = TargetOf(watched, *event);
+  if (!target) return false;
+  const bool ownWidget = target == watched;
+  // A release goes where the press that went through went, wherever the pointer is.
+  if (event->type() == QEvent::MouseButtonRelease && pressedDuringWait_ &&
+      (ownWidget ? target == pressedDuringWait_ : target->window() == pressedDuringWait_->window())) {
+    if (ownWidget) pressedDuringWait_ = nullptr;
+    return true;
+  }
+  const bool through = CameUpDuringWait(*OwningWindow(*target)) || GateTakesInputDuringWait(*target, *event);
+  if (through && ownWidget && event->type() == QEvent::MouseButtonPress) pressedDuringWait_ = target;
+  return through;
 }
 
 bool QtServices::eventFilter(QObject* watched, QEvent* event) {
-  if (waitDepth_ > 0 && IsUserInput(event->type())) return true;
+  if (waitDepth_ > 0 && IsUserInput(event->type()) && !TakesInputDuringWait(watched, event)) return true;
   return QObject::eventFilter(watched, event);
 }
 

@@ -5,10 +5,12 @@
 // their windows exist.
 #pragma once
 
+#include <QKeySequence>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 #include <random>
+#include <vector>
 
 #include "shell/long_jobs.h"
 #include "core/info_box.h"
@@ -52,10 +54,14 @@ class QtServices final : public QObject,
   int OkCancelBox(std::string_view text);  // kOk or kCancel
   int YesNoBox(std::string_view text);     // kYes or kNo
 
-  // Nestable wait state: wait pointer and blocked user input while depth > 0.
+  // Nestable wait state: wait pointer and blocked user input while depth > 0. Input
+  // still reaches a modal box or dialog that came up during the wait, the key that
+  // stops a job, and the places that stop a job (widgets/wait_input.h).
   void EnterWait();
   void LeaveWait();
   int WaitDepth() const { return waitDepth_; }
+  // The key that stops a running job; none by default.
+  void SetStopKey(const QKeySequence& key) { stopKey_ = key; }
 
   void ErrorBox(std::string_view text) override;
   void WarningBox(std::string_view text) override;
@@ -100,12 +106,20 @@ class QtServices final : public QObject,
   // A text that names a message by its symbol ("M_...") shows that message.
   std::string BoxText(std::string_view text);
   void Reinstall();
+  // Whether user input `event` to `watched` goes through during a wait.
+  bool TakesInputDuringWait(QObject* watched, QEvent* event);
+  bool CameUpDuringWait(const QWidget& window) const;
 
   QPointer<QWidget> frame_;
   TextService* texts_ = nullptr;
   AppSettings* settings_ = nullptr;
   PlaySettings* play_ = nullptr;
   int waitDepth_ = 0;
+  QKeySequence stopKey_;
+  // The modal windows that were up when the wait began: they wait with the rest.
+  std::vector<QPointer<QWidget>> modalsBeforeWait_;
+  // The widget that took a mouse press during the wait; its release follows it.
+  QPointer<QWidget> pressedDuringWait_;
   bool processRunning_ = false;
   LongJobs* jobs_ = nullptr;
   std::mt19937 random_;

@@ -77,6 +77,8 @@ void TQWorkWindow::CreateTitledTouchBox() {
     setup_.bitmaps->LoadTouchBitmaps(*titledTouchBox_, kMinimiseButton, kMinimiseBitmap, 0, false);
     setup_.bitmaps->alwaysCache = was;
   }
+  // Stop reaches the job also while it keeps the wait pointer up.
+  titledTouchBox_->SetWaitInputCell(kStopJobButton);
   for (const int id : {kStopJobButton, kMinimiseButton})
     titledTouchBox_->SetCellTip(id, QString::fromStdString(GetMessageText(TouchButtonTip(id))));
   titledTouchBox_->SetClickLink(CallbackLink::Bind<TQWorkWindow, &TQWorkWindow::OnTitledTouch>(this));

@@ -1,0 +1,296 @@
+// A copy between databases from the program's start-up, while the program waits with
+// its wait pointer: the boxes that come up during the copy (the disk full, games that
+// could not be read, the stop key's question) take the user's click, and the red Stop
+// button of the database window or the stop key ends the copy soon, leaving the target
+// whole with the games copied so far. The boxes are the program's own Qt boxes, each
+// answered by a real mouse click that goes through the event system as a user's does.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <vector>
+
+#include "core/services.h"
+#include "database/database_manager.h"
+#include "database/file_database.h"
+#include "database/game/game_item.h"
+#include "dbwindow/ui/games_list_window.h"
+#include "dbwindow_ui/db_window_support.h"
+#include "gamewindow/tool_buttons.h"
+#include "gamewindow/ui/titled_touch_box.h"
+#include "program/stop_key.h"
+#include "program/zelko_app.h"
+
+namespace zh::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kPychess = std::string(ZH_SOURCE_DIR) + "/tests/data/pychess_games.pgn";
+constexpr int kPychessGames = 1319;
+
+// Answers every message box that comes up with a mouse click on its default button,
+// delivered as the user's click is. A box that the click did not reach is closed by
+// its button directly, so that the test goes on to report it.
+class BoxClicker final : public QObject {
+ public:
+  struct Box {
+    std::string text;
+    bool tookClick;
+  };
+
+  BoxClicker() { qApp->installEventFilter(this); }
+  ~BoxClicker() override { qApp->removeEventFilter(this); }
+  std::vector<Box> seen;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Show)
+      if (auto* box = qobject_cast<QMessageBox*>(object)) QTimer::singleShot(0, box, [this, box] { Answer(*box); });
+    return false;
+  }
+
+ private:
+  void Answer(QMessageBox& box) {
+    QPushButton* button = box.defaultButton();
+    if (!button) {
+      ADD_FAILURE() << "a box without a default button: " << box.text().toStdString();
+      box.close();
+      return;
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+    const bool took = !box.isVisible();
+    seen.push_back({box.text().toStdString(), took});
+    if (!took) button->click();
+  }
+};
+
+// The texts of the boxes, each with " (no click)" when the click did not reach it.
+std::vector<std::string> Answered(const BoxClicker& clicker) {
+  std::vector<std::string> texts;
+  for (const BoxClicker::Box& box : clicker.seen) texts.push_back(box.text + (box.tookClick ? "" : " (no click)"));
+  return texts;
+}
+
+// The program's Qt boxes in place of the recorded ones of the start options.
+Services QtBoxes() {
+  Services boxes;
+  boxes.boxes = dynamic_cast<MessageBoxService*>(&App());
+  return boxes;
+}
+
+struct CopyFixture {
+  ConfigFolder config;
+  RecordingServices services;
+  AppStartOptions Options() { return StartOptions(config, services, QSize(1280, 1024)); }
+  // Ctrl+X: a new header set at `base`.
+  void NewSet(DBWindow& window, const fs::path& base) {
+    services.fileDialogAnswers = {Chosen(base, 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+  }
+  // Ctrl+O with the file dialog answering `path`.
+  void Open(DBWindow& window, const fs::path& path) {
+    const bool pgn = path.extension() == ".pgn";
+    services.fileDialogAnswers = {Chosen(path, pgn ? 2 : 1, pgn ? "*.PGN" : "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr) << path;
+  }
+  // Home, Shift+End, F5 into the set `target`.
+  void CopyAllShownTo(DBWindow& window, const fs::path& target) {
+    ASSERT_NE(window.List(), nullptr);
+    window.List()->SelectAll();
+    services.fileDialogAnswers = {Chosen(target, 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_F5);
+  }
+};
+
+// The games of the set at `tqh` as a fresh open finds them; -1 when it does not open.
+// Every game must read back.
+int ReadableGames(const fs::path& tqh) {
+  DatabaseManager manager;
+  TQFileDatabase* set = manager.Open(tqh.string(), DatabaseManager::kHeaderSet);
+  if (!set) return -1;
+  const int count = set->GetCount();
+  TQGame game;
+  for (int n = 1; n <= count; ++n)
+    if (set->ReadGame(n, game, false) != 0) {
+      ADD_FAILURE() << tqh << ": game " << n << " of " << count << " does not read back";
+      break;
+    }
+  manager.Release(set);
+  return count;
+}
+
+// A filesystem of 2 MB mounted for the test, or, where nothing can be mounted, a file
+// size limit for the process that makes the writes fail in the same way.
+class SmallDisk {
+ public:
+  explicit SmallDisk(fs::path folder) : folder_(std::move(folder)) {
+    fs::create_directories(folder_);
+    mounted_ = mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=2m") == 0;
+  }
+  ~SmallDisk() {
+    Unlimit();
+    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+  const fs::path& Folder() const { return folder_; }
+  // Leaves about `spare` bytes for what is written next.
+  void FillLeaving(uintmax_t spare) {
+    if (!mounted_) {
+      signal(SIGXFSZ, SIG_IGN);
+      getrlimit(RLIMIT_FSIZE, &previous_);
+      rlimit limit = previous_;
+      limit.rlim_cur = spare;
+      limited_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+      return;
+    }
+    const uintmax_t free = fs::space(folder_).available;
+    std::ofstream filler(folder_ / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (uintmax_t n = free > spare ? (free - spare) / block.size() : 0; n > 0; --n) filler << block;
+  }
+  void Unlimit() {
+    if (!limited_) return;
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    signal(SIGXFSZ, SIG_DFL);
+    limited_ = false;
+  }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+  bool limited_ = false;
+  rlimit previous_{};
+};
+
+TEST(ProgramCopyWait, TheSaveErrorBoxOfAFullDiskTakesTheClickAndTheSetStaysWhole) {
+  CopyFixture f;
+  SmallDisk disk(f.config.folder / "small");
+  if (!disk.Mounted()) std::cout << "no tmpfs could be mounted: a file size limit stands for the full disk\n";
+  const fs::path target = disk.Folder() / "full.tqh";
+  BoxClicker clicker;
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    ScopedServices boxes(QtBoxes());
+    f.NewSet(window, target);
+    disk.FillLeaving(96 * 1024);
+    f.Open(window, kPychess);
+    f.CopyAllShownTo(window, target);
+    disk.Unlimit();
+  });
+  // The question of the space (on the small disk only), then the error box; both
+  // clicked.
+  std::vector<BoxClicker::Box> boxes = clicker.seen;
+  ASSERT_FALSE(boxes.empty());
+  for (const BoxClicker::Box& box : boxes) EXPECT_TRUE(box.tookClick) << box.text;
+  if (disk.Mounted()) {
+    EXPECT_EQ(boxes.front().text, "There is probably not enough free space on the drive for this copy.\nCopy anyway?");
+    boxes.erase(boxes.begin());
+  }
+  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(Answered(clicker));
+  const std::string prefix = "Save game error\ngame no ";
+  ASSERT_EQ(boxes[0].text.substr(0, prefix.size()), prefix) << boxes[0].text;
+  const int failedAt = std::stoi(boxes[0].text.substr(prefix.size()));
+  EXPECT_GT(failedAt, 1);
+  EXPECT_LT(failedAt, kPychessGames);
+  // Room again: the set opens with every game it holds whole, none of them the game
+  // that failed (a change that could not be committed is rolled back with its batch).
+  fs::remove(disk.Folder() / "filler");
+  const int kept = ReadableGames(target);
+  EXPECT_GE(kept, 0);
+  EXPECT_LT(kept, failedAt);
+}
+
+TEST(ProgramCopyWait, TheBoxOfGamesThatCouldNotBeReadTakesTheClick) {
+  CopyFixture f;
+  const fs::path damaged = f.config.folder / "damaged", copy = f.config.folder / "copy";
+  CopyIntoHeaderSet(f.services, kPychess, damaged);
+  const fs::path games = damaged.string() + ".tqg";
+  fs::resize_file(games, fs::file_size(games) / 2);
+  BoxClicker clicker;
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    ScopedServices boxes(QtBoxes());
+    f.NewSet(window, copy);
+    f.Open(window, damaged.string() + ".tqh");
+    f.CopyAllShownTo(window, copy.string() + ".tqh");
+  });
+  ASSERT_EQ(clicker.seen.size(), 1u) << ::testing::PrintToString(Answered(clicker));
+  const std::string prefix = "Games that could not be read and were not copied: ";
+  const std::string& text = clicker.seen[0].text;
+  ASSERT_EQ(text.substr(0, prefix.size()), prefix) << text;
+  EXPECT_TRUE(clicker.seen[0].tookClick);
+  const int skipped = std::stoi(text.substr(prefix.size()));
+  EXPECT_GT(skipped, 100);
+  EXPECT_EQ(ReadableGames(copy.string() + ".tqh"), kPychessGames - skipped);
+}
+
+// The red Stop button of the window's title bar, clicked; the stop key, answered Yes.
+struct StopCase {
+  const char* name;
+  std::function<void(DBWindow&)> stop;
+  std::vector<std::string> boxes;
+};
+
+TEST(ProgramCopyWait, StopEndsALongCopyAndTheTargetKeepsTheGamesCopiedSoFar) {
+  const std::vector<StopCase> cases = {
+      {"the Stop button",
+       [](DBWindow& window) {
+         TitledTouchBox& bar = window.Titled();
+         for (int i = 0; i < bar.Count(); ++i)
+           if (bar.Cell(i).Id() == kStopJobButton) {
+             const Location& cell = bar.Cell(i);
+             QTest::mouseClick(&bar, Qt::LeftButton, {},
+                               QPoint(cell.x + cell.Width() / 2, cell.y + bar.CellSize().height() / 2));
+             return;
+           }
+         ADD_FAILURE() << "no Stop button while the copy runs";
+       },
+       {}},
+      {"the stop key",
+       [](DBWindow& window) {
+         const QKeyCombination key = StopKey::Sequence()[0];
+         QTest::keyClick(&window, key.key(), key.keyboardModifiers());
+       },
+       {"'Copying games'\nStop this job?"}},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CopyFixture f;
+    const fs::path target = f.config.folder / "stopped.tqh";
+    BoxClicker clicker;
+    bool stopSent = false;
+    RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+      ScopedServices boxes(QtBoxes());
+      f.NewSet(window, target);
+      f.Open(window, kPychess);
+      // Sent once, as soon as the copy lets the events run.
+      std::function<void()> sendStop = [&] {
+        if (!app.Jobs().IsProcessRunning()) return QTimer::singleShot(0, &window, sendStop);
+        stopSent = true;
+        c.stop(window);
+      };
+      QTimer::singleShot(0, &window, sendStop);
+      f.CopyAllShownTo(window, target);
+    });
+    EXPECT_TRUE(stopSent);
+    EXPECT_EQ(Answered(clicker), c.boxes);
+    const int kept = ReadableGames(target);
+    EXPECT_GT(kept, 0);
+    EXPECT_LE(kept, 300);
+  }
+}
+
+}  // namespace
+}  // namespace zh::test
