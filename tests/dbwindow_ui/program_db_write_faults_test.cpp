@@ -29,17 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct WriteFaultsFixture {
-  ConfigFolder config;
-  RecordingServices services;
-  AppStartOptions Options() { return StartOptions(config, services, QSize(1280, 1024)); }
-  void Open(DBWindow& window, const fs::path& path, bool pgn) {
-    services.fileDialogAnswers = {Chosen(path, pgn ? 2 : 1, pgn ? "*.PGN" : "*.TQH")};
-    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
-    ASSERT_NE(window.GetDatabase(), nullptr) << path;
-  }
-};
-
 // pgn-extract's count of the file's games; its complaints go to `errors`.
 size_t PgnExtractGames(const fs::path& file, std::string& errors) {
   errors = PgnExtractErrors(ZH_PGN_EXTRACT, file.string());
@@ -50,7 +39,7 @@ size_t PgnExtractGames(const fs::path& file, std::string& errors) {
 // their errors, and the file stays as it was, byte for byte, with as many games in the
 // list. With room again the save goes in, in the file's LF line ends.
 TEST(ProgramDbWriteFaults, ASaveOrReplaceOnAFullDiskSaysSoAndLeavesThePgnFileAsItWas) {
-  WriteFaultsFixture f;
+  ProgramDbFixture f;
   const fs::path pgn = f.config.folder / "eco.pgn";
   ASSERT_EQ(WriteNumberedEco(pgn).size(), static_cast<size_t>(kEcoGames));
   // The game with the longest text goes in place of the one with the shortest: the
@@ -109,7 +98,7 @@ TEST(ProgramDbWriteFaults, ASaveOrReplaceOnAFullDiskSaysSoAndLeavesThePgnFileAsI
 // read, and Load on a game whose moves are gone keeps the game in the game window and
 // says that the game cannot be read.
 TEST(ProgramDbWriteFaults, LoadingAGameThatCannotBeReadKeepsTheGameAndSaysSo) {
-  WriteFaultsFixture f;
+  ProgramDbFixture f;
   const fs::path pgn = f.config.folder / "eco.pgn", base = f.config.folder / "eco";
   ASSERT_EQ(WriteNumberedEco(pgn).size(), static_cast<size_t>(kEcoGames));
   CopyIntoHeaderSet(f.services, pgn, base);
