@@ -47,22 +47,23 @@ class GameFileDatabase : public TQFileDatabase {
     TraceMainLine(game, trace);
     return kDbDone;
   }
-  // Appends after the last game; the game becomes this database's last.
+  // Appends after the last game; the game becomes this database's last. 1 without a
+  // file to write, 11 when the write failed.
   int AppendGame(TQGame& game) override {
     if (!file_) return kDbNoSuchFile;
     ClearStorage(game);
-    if (file_->AppendGame(game) != 0) return kDbNoSuchFile;
+    if (const int rc = file_->AppendGame(game)) return Failure(rc);
     Own(game, GetCount());
     return kDbDone;
   }
   // Puts the game in place of game n (past the last: appends). 1 on a failure, 6 when
-  // the index could not be moved.
+  // the index could not be moved, 11 when the write failed, 12 when the old game could
+  // not be read.
   int ReplaceGame(int n, TQGame& game) override {
     if (!file_ || n <= 0) return kDbNoSuchFile;
     if (n > GetCount()) return AppendGame(game);
     ClearStorage(game);
-    if (const int rc = file_->ReplaceGame(n, game))
-      return rc == kDbLibraryDefect ? rc : kDbNoSuchFile;
+    if (const int rc = file_->ReplaceGame(n, game)) return Failure(rc);
     Own(game, n);
     return kDbDone;
   }
@@ -75,6 +76,10 @@ class GameFileDatabase : public TQFileDatabase {
   void Own(TQGame& game, int n) {
     game.database = this;
     game.number = n;
+  }
+  // A store's failure as the file reported it, other codes as 1.
+  static int Failure(int rc) {
+    return rc == kDbLibraryDefect || rc == kDbWriteError || rc == kDbReadError ? rc : kDbNoSuchFile;
   }
   // The header record's storage offsets belong to another database.
   static void ClearStorage(TQGame& game) { game.header.record.ClearOffsets(); }

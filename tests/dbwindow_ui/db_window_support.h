@@ -63,6 +63,19 @@ inline void CopyIntoHeaderSet(RecordingServices& services, const std::filesystem
   services.fileDialogRequests.clear();
 }
 
+// A program's configuration folder and scripted services, and Ctrl+O in the database
+// window with the file dialog answering a path.
+struct ProgramDbFixture {
+  ConfigFolder config;
+  RecordingServices services;
+  AppStartOptions Options() { return StartOptions(config, services, QSize(1280, 1024)); }
+  void Open(DBWindow& window, const std::filesystem::path& path, bool pgn) {
+    services.fileDialogAnswers = {Chosen(path, pgn ? 2 : 1, pgn ? "*.PGN" : "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr) << path;
+  }
+};
+
 // Clicks the button of a command code in a touch box.
 inline bool ClickButton(TouchBox& box, int code) {
   for (int i = 0; i < box.Count(); ++i) {

@@ -37,18 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ListFaultsFixture {
-  ConfigFolder config;
-  RecordingServices services;
-  AppStartOptions Options() { return StartOptions(config, services, QSize(1280, 1024)); }
-  // Ctrl+O with the file dialog answering `path`.
-  void Open(DBWindow& window, const fs::path& path, bool pgn) {
-    services.fileDialogAnswers = {Chosen(path, pgn ? 2 : 1, pgn ? "*.PGN" : "*.TQH")};
-    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
-    ASSERT_NE(window.GetDatabase(), nullptr) << path;
-  }
-};
-
 // Chooses the item `id` of the next popup menu once it shows.
 void ChooseListMenuItem(int id, int tries = 2000) {
   QTimer::singleShot(0, [id, tries] {
@@ -76,7 +64,7 @@ std::vector<int> ListMovesColumn(GamesListWindow& list) {
 }
 
 TEST(ProgramListFaults, APgnGamesListShowsTheMoveCountsOfTheSameGamesInAHeaderSet) {
-  ListFaultsFixture f;
+  ProgramDbFixture f;
   const fs::path pgn = f.config.folder / "pychess_games.pgn";
   fs::copy_file(std::string(ZH_SOURCE_DIR) + "/tests/data/pychess_games.pgn", pgn);
   const fs::path base = f.config.folder / "pychess";
@@ -129,7 +117,7 @@ void WriteTwoPlayerMatch(const fs::path& folder) {
 }
 
 TEST(ProgramListFaults, TheCrosstableOfAMatchHeadsItsColumnsWithThePlayersNumbers) {
-  ListFaultsFixture f;
+  ProgramDbFixture f;
   WriteTwoPlayerMatch(f.config.folder.path());
   InstallTournamentWindows();
   RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
@@ -164,7 +152,7 @@ TEST(ProgramListFaults, TheCrosstableOfAMatchHeadsItsColumnsWithThePlayersNumber
 // system with no printer installed): the box says there is none, as the database
 // window's own Print does, not that a printer refused the job.
 TEST(ProgramListFaults, TheCrosstablesPrintWithoutAPrinterSaysThatNoneIsInstalled) {
-  ListFaultsFixture f;
+  ProgramDbFixture f;
   WriteTwoPlayerMatch(f.config.folder.path());
   InstallTournamentWindows();
   RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {

@@ -12,6 +12,19 @@
 
 namespace zh {
 
+namespace {
+
+// The line end of the file's first line: written games follow it. A file without a
+// line end yet takes CR LF.
+std::string FileLineEnd(std::string_view text) {
+  const size_t at = text.find_first_of("\r\n");
+  if (at == std::string_view::npos) return "\r\n";
+  if (text[at] == '\n') return "\n";
+  return at + 1 < text.size() && text[at + 1] == '\n' ? "\r\n" : "\r";
+}
+
+}  // namespace
+
 FilePgn::FilePgn(std::string path, bool writable, bool create)
     : path_(std::move(path)), writable_(writable || create) {
   struct stat st;
@@ -95,6 +108,7 @@ void FilePgn::Index() {
   size_ = mapSize_;
   endsWithLineEnd_ = size_ == 0 || map_[size_ - 1] == '\n' || map_[size_ - 1] == '\r';
   const std::string_view text(map_ ? map_ : "", mapSize_);
+  lineEnd_ = FileLineEnd(text);
   bom_ = text.substr(0, 3) == "\xEF\xBB\xBF";
   const std::vector<uint64_t> starts = FindPgnGames(text);
   offsets_.reserve(starts.size() + 1);
@@ -166,16 +180,30 @@ int FilePgn::ReadGameBody(int64_t k, TQGame& game) {
 
 int64_t FilePgn::RenderGame(const TQGame& game) {
   scratch_ = RenderPgnGame(game);
+  if (lineEnd_ != "\r\n") {
+    std::string own;
+    own.reserve(scratch_.size());
+    for (size_t i = 0; i < scratch_.size(); ++i) {
+      if (scratch_.compare(i, 2, "\r\n") == 0) {
+        own += lineEnd_;
+        ++i;
+      } else {
+        own += scratch_[i];
+      }
+    }
+    scratch_.swap(own);
+  }
   return static_cast<int64_t>(scratch_.size());
 }
 
 int FilePgn::StoreGame(int64_t k) {
   const int64_t at = GetGameOffset(k);
   if (!file_ || at < 0) return 1;
-  if (file_->Write(scratch_.data(), static_cast<uint64_t>(at),
-                   static_cast<int32_t>(scratch_.size())) != 0)
-    return 1;
-  return holdOpen_ || file_->Close() == 0 ? 0 : 1;
+  int rc = file_->Write(scratch_.data(), static_cast<uint64_t>(at), static_cast<int32_t>(scratch_.size())) == 0
+               ? 0
+               : PagedFile::kWriteError;
+  if (!holdOpen_ && file_->Close() != 0 && rc == 0) rc = PagedFile::kWriteError;
+  return rc;
 }
 
 int FilePgn::AppendGame(const TQGame& game) {
@@ -184,11 +212,16 @@ int FilePgn::AppendGame(const TQGame& game) {
   // A file that does not end its last line gets a line end first.
   uint64_t start = size_;
   if (!endsWithLineEnd_) {
-    scratch_.insert(0, "\r\n");
-    start += 2;
+    scratch_.insert(0, lineEnd_);
+    start += lineEnd_.size();
   }
   const int64_t n = GameCount() + 1;
-  if (StoreGame(n) != 0) return 1;
+  if (const int rc = StoreGame(n)) {
+    // What was written of the game is cut off again: the file stays as it was.
+    file_->SetSize(size_);
+    if (!holdOpen_) file_->Close();
+    return rc;
+  }
   // The new game runs from its first tag to the end of the file; the map follows
   // when the file is read next.
   size_ += scratch_.size();
@@ -204,16 +237,35 @@ int FilePgn::ReplaceGame(int64_t k, const TQGame& game) {
   if (k > GameCount()) return AppendGame(game);
   const int64_t start = GetGameOffset(k), end = GetGameOffset(k + 1);
   const int64_t old = end - start;
+  // The old text goes back in when the new one cannot be written.
+  const std::string oldText = GameText(k);
+  if (start < 0 || old < 0 || static_cast<int64_t>(oldText.size()) != old) return PagedFile::kReadError;
+  const uint64_t size = size_;
   const int64_t length = RenderGame(game);
-  if (length > old) {
-    if (file_->MoveTail(static_cast<uint64_t>(end), length - old) != 0) return 1;
+  const int64_t growth = length > old ? length - old : 0;
+  if (growth > 0) {
+    if (const uint16_t moved = file_->MoveTail(static_cast<uint64_t>(end), growth)) {
+      // The file grows before anything moves: when the disk is full the cut leaves it
+      // as it was. A read or write error while the tail moves leaves it where it got.
+      if (moved == 253 || moved == 252) file_->SetSize(size);
+      file_->Close();
+      Index();
+      return PagedFile::kWriteError;
+    }
   } else if (length < old) {
     // Blanks and a line end keep the file a valid PGN text for other readers.
     std::string pad(static_cast<size_t>(old - length), ' ');
-    if (pad.size() >= 2) pad.replace(pad.size() - 2, 2, "\r\n");
+    if (pad.size() >= lineEnd_.size()) pad.replace(pad.size() - lineEnd_.size(), lineEnd_.size(), lineEnd_);
     scratch_ += pad;
   }
-  if (StoreGame(k) != 0) return 1;
+  if (const int rc = StoreGame(k)) {
+    scratch_ = oldText;
+    StoreGame(k);
+    if (growth > 0 && file_->MoveTail(static_cast<uint64_t>(end + growth), -growth) == 0) file_->SetSize(size);
+    file_->Close();
+    Index();
+    return rc;
+  }
   Index();
   return 0;
 }

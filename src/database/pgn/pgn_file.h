@@ -48,11 +48,14 @@ class FilePgn {
   // The text of game k as it stands in the file.
   std::string GameText(int64_t k) const;
 
-  // Renders the game into the scratch text; its length.
+  // Renders the game into the scratch text, in the line ends of the file's text (CR LF
+  // for a file without any); its length.
   int64_t RenderGame(const TQGame& game);
-  // Writes the scratch text at the offset of entry k; 0 or 1.
+  // Writes the scratch text at the offset of entry k; 0, 1 without a file or entry, or
+  // 11 when the write fails.
   int StoreGame(int64_t k);
-  // Appends the game after the last one; 0 or 1.
+  // Appends the game after the last one; 0, 1 when the file cannot be written, or 11
+  // when the write fails, the file then cut back to what it was.
   int AppendGame(const TQGame& game);
   // A run of appends keeps the file open (and locked) between games, so that an
   // export is one sequential write; EndAppends closes it again. Each game is still
@@ -60,7 +63,9 @@ class FilePgn {
   void BeginAppends() { holdOpen_ = true; }
   void EndAppends();
   // Puts the game in place of game k (k past the last appends): a longer text moves the
-  // later games, a shorter one leaves its span padded with blanks and CR LF. 0 or 1.
+  // later games, a shorter one leaves its span padded with blanks and a line end. 0, 1
+  // when the file cannot be written, 12 when the old game cannot be read, or 11 when
+  // the write fails: the old game then stands as it was.
   int ReplaceGame(int64_t k, const TQGame& game);
 
  private:
@@ -89,6 +94,7 @@ class FilePgn {
   bool holdOpen_ = false;
   uint64_t size_ = 0;              // the indexed end of the file
   bool endsWithLineEnd_ = true;    // the last byte is CR or LF, or the file is empty
+  std::string lineEnd_ = "\r\n";    // the line end of the file's text
   std::vector<uint64_t> offsets_;  // games + 1, each game's start, the file size
   std::string scratch_;
   std::unique_ptr<PagedFile> file_;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "shell/app_params.h"
 #include "shell/help_ids.h"
@@ -409,7 +410,12 @@ void DBWindow::SearchPosition(const TQGame& game) {
 }
 
 int DBWindow::LoadGame(Database& database, int32_t number, int32_t ply, bool refresh) {
-  return links_.game ? links_.game->LoadGame(&database, number, ply, refresh) : 1;
+  if (!links_.game) return 1;
+  const int result = links_.game->LoadGame(&database, number, ply, refresh);
+  // The game in the game window stays; the user learns why nothing changed.
+  if (result == GameManager::kGameNotRead)
+    ErrorBox(GetMessageText(msg::M_DB_GAME_NOT_READ) + " " + std::to_string(number) + "\n" + PathOf(&database));
+  return result;
 }
 
 int DBWindow::MergeGames(Database& database, const std::vector<int32_t>& numbers) {

@@ -259,7 +259,10 @@ class GameManager {
 
   // New game, loading, saving and autosave (game_manager_files.cpp).
   void NewPosition(const Position& position, int firstMove);
+  // 0 loaded, 4 refused (a load runs, or the game in play is not settled), or
+  // kGameNotRead: the stored game cannot be read and the current one stays.
   int LoadGame(Database* database, int number, int ply, bool showTraining);
+  static constexpr int kGameNotRead = 6;
   int LoadAutosavedGame();
   int SaveGame(Database* database);
   int ReplaceGame(Database* database, int number);

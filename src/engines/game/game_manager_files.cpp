@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kLoaded = 0;
 constexpr int kRefused = 4;
-constexpr int kReadFailed = 6;
+constexpr int kReadFailed = GameManager::kGameNotRead;
 constexpr int kCancelled = 1;
 constexpr int kMaxFindPlies = 600;
 

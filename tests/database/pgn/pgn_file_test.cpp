@@ -1,6 +1,7 @@
 // A PGN file as a game file: counting, reading, appending and replacing games.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "database/pgn/pgn_file.h"
 #include "database/pgn/pgn_reader.h"
 #include "support/eco_lines.h"
+#include "support/file_size_limit.h"
 #include "support/pgn_corpus.h"
 #include "support/recording_services.h"
 
@@ -219,6 +221,87 @@ TEST_F(PgnFileTest, IllegalMoveInOneGameOfForty) {
     }
     EXPECT_EQ(moves, expected) << k;
   }
+}
+
+// A game written into a file takes the file's own line ends, appended or put in place
+// of a shorter or a longer game; a file without any gets CR LF. pgn-extract reads the
+// result without a complaint.
+TEST_F(PgnFileTest, WrittenGamesTakeTheLineEndsOfTheFile) {
+  struct Case {
+    const char* name;
+    const char* lineEnd;  // of the file's text; null: the file is empty
+    const char* expected;
+  } cases[] = {{"lf.pgn", "\n", "\n"}, {"crlf.pgn", "\r\n", "\r\n"}, {"empty.pgn", nullptr, "\r\n"}};
+  TQGame added, shorter, longer;
+  ReadPgnGame("[Event \"added\"]\n1. Nf3 {a comment long enough to be broken over two lines of the "
+              "movetext, as long comments are} Nf6 2. g3 (2. c4 e6) g6 *",
+              added, {"t", 1, false});
+  ReadPgnGame("[Event \"x\"]\n1. b3 *", shorter, {"t", 1, false});
+  ReadPgnGame("[Event \"two, longer\"]\n1. d4 d5 2. c4 e6 3. Nc3 Nf6 4. Bg5 Be7 5. e3 O-O *", longer,
+              {"t", 1, false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text;
+    if (c.lineEnd) {
+      for (const char* line : {"[Event \"one\"]", "", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *", "", "[Event \"two\"]", "",
+                               "1. d4 d5 *", ""})
+        text += std::string(line) + c.lineEnd;
+    }
+    const std::string path = Write(c.name, text);
+    FilePgn file(path, true);
+    ASSERT_EQ(file.GetError(), 0);
+    ASSERT_EQ(file.AppendGame(added), 0);
+    ASSERT_EQ(file.AppendGame(added), 0);
+    ASSERT_EQ(file.ReplaceGame(1, shorter), 0);
+    ASSERT_EQ(file.ReplaceGame(2, longer), 0);
+    const std::string written = Read(path);
+    // Every line end is the expected one.
+    size_t ends = 0;
+    for (size_t at = 0; at < written.size(); ++at) {
+      if (written[at] != '\r' && written[at] != '\n') continue;
+      ASSERT_EQ(written.compare(at, std::strlen(c.expected), c.expected), 0) << "at " << at << ": " << written;
+      at += std::strlen(c.expected) - 1;
+      ++ends;
+    }
+    EXPECT_GT(ends, 10u);
+    EXPECT_EQ(test::PgnExtractErrors(ZH_PGN_EXTRACT, path), "");
+    EXPECT_EQ(test::PgnExtractMovetexts(ZH_PGN_EXTRACT, "-Wsan", path).size(), static_cast<size_t>(file.GameCount()));
+    EXPECT_EQ(MainLine(file, 1), "b2-b3 ");
+    EXPECT_EQ(MainLine(file, 2).substr(0, 12), "d2-d4 d7-d5 ");
+    EXPECT_EQ(MainLine(file, file.GameCount()).substr(0, 13), c.lineEnd ? "Ng1-f3 Ng8-f6" : "d2-d4 d7-d5 c");
+  }
+}
+
+// A write that fails (the file may not grow: a full disk) is reported as the write
+// error and cut back: the file is as it was, byte for byte, and its games as many.
+TEST_F(PgnFileTest, AFailedWriteLeavesTheFileAsItWas) {
+  const std::string path = Write("full.pgn",
+                                 "[Event \"one\"]\r\n\r\n1. e4 e5 *\r\n\r\n[Event \"two\"]\r\n\r\n1. d4 d5 2. c4 *\r\n\r\n"
+                                 "[Event \"three\"]\r\n\r\n1. c4 *\r\n");
+  const std::string before = Read(path);
+  FilePgn file(path, true);
+  ASSERT_EQ(file.GameCount(), 3);
+  TQGame longer;
+  ReadPgnGame("[Event \"two, longer\"]\n1. d4 d5 2. c4 e6 3. Nc3 Nf6 4. Bg5 Be7 5. e3 O-O *", longer,
+              {"t", 1, false});
+  {
+    // Room for a part of the game: the write stops inside it.
+    test::ScopedFileSizeLimit full(before.size() + 30);
+    ASSERT_TRUE(full.Active());
+    EXPECT_EQ(file.AppendGame(longer), 11);
+    EXPECT_EQ(Read(path), before);
+    EXPECT_EQ(file.GameCount(), 3);
+    EXPECT_EQ(file.ReplaceGame(2, longer), 11);
+    EXPECT_EQ(Read(path), before);
+    EXPECT_EQ(file.GameCount(), 3);
+    EXPECT_EQ(MainLine(file, 3), "c2-c4 ");
+  }
+  // With room again the same file takes both.
+  ASSERT_EQ(file.ReplaceGame(2, longer), 0);
+  ASSERT_EQ(file.AppendGame(longer), 0);
+  EXPECT_EQ(file.GameCount(), 4);
+  EXPECT_EQ(MainLine(file, 3), "c2-c4 ");
+  EXPECT_EQ(MainLine(file, 4), MainLine(file, 2));
 }
 
 }  // namespace
