@@ -211,7 +211,9 @@ TEST(ProgramEngineTurns, AtTheGamesEndTheDisplayShowsNothingOfAnotherPosition) {
       }, std::chrono::seconds(30)));
       end.act(p);
       ASSERT_EQ(p.game->ResultCode(), kBlackWon);
-      if (end.box) EXPECT_EQ(p.services.CallsStartingWith("WarningBox: " + GetMessageText(end.box)).size(), 1u);
+      if (end.box) {
+        EXPECT_EQ(p.services.CallsStartingWith("WarningBox: " + GetMessageText(end.box)).size(), 1u);
+      }
       EXPECT_TRUE(p.Wait([&] { return p.engine->PostCount == 0; }, std::chrono::seconds(20)));
       for (int i = 0; i < 20; ++i) p.Step();
       EXPECT_EQ(ShownOfAnotherPosition(display, p.game->Cursor()), "");
