@@ -131,6 +131,7 @@ ZelkoApp::ZelkoApp(AppStartOptions options)
 ZelkoApp* ZelkoApp::Instance() { return gInstance; }
 
 ZelkoApp::~ZelkoApp() {
+  ProfileFile::HoldDefault(false);
   // Services that an exit trap left behind are no longer reachable.
   if (ecoTable_ && CurrentEcoTable() == ecoTable_.get()) SetCurrentEcoTable(nullptr);
   if (databases_ && CurrentDatabaseManager() == databases_.get()) SetCurrentDatabaseManager(nullptr);
@@ -471,10 +472,12 @@ void ZelkoApp::LoadRecord(T& record) {
   // A settings file that is there but cannot be read leaves the defaults; it is
   // never written back.
   ProfileFile file;
-  if (file.OpenDefault())
+  if (file.OpenDefault()) {
     record.LoadFrom(file);
-  else
+  } else {
     settingsUnreadable_ = true;
+    ProfileFile::HoldDefault(true);
+  }
   loaded_.push_back(&record);
 }
 
@@ -485,6 +488,7 @@ void ZelkoApp::WarnOfUnkeptSettings(int message) {
 }
 
 void ZelkoApp::LoadSettings() {
+  ProfileFile::HoldDefault(false);
   ShellEnvironment env = ShellEnvironment::Detect();
   env.locations = Locations::ForExecutable(programFolder_ + "/ZelkoHome");
   env.screenWidth = ScreenSize().width();
@@ -969,8 +973,8 @@ void ZelkoApp::SaveSettings(bool tellUser) {
   const Params* order[] = {appParams_.get(), playing_.get(), analysis_.get(),
                            blunderCheck_.get(), corrAnal_.get(), tree_.get(),
                            d3Settings_.get()};
-  // One write of the file for all records; a file that could not be read is not
-  // written over.
+  // One write of the file for all records; a file that could not be read at the start
+  // is held unwritten (LoadRecord).
   if (!loaded_.empty()) {
     ProfileFile file;
     bool written = file.OpenDefault();

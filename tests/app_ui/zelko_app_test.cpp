@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,8 +61,12 @@ class RecordingBoxes final : public MessageBoxService {
  public:
   std::vector<std::string> shown;
   std::deque<bool> answers;
+  std::function<void()> onWarning;  // runs after a warning box is recorded
   void ErrorBox(std::string_view text) override { shown.push_back("Error: " + std::string(text)); }
-  void WarningBox(std::string_view text) override { shown.push_back("Warning: " + std::string(text)); }
+  void WarningBox(std::string_view text) override {
+    shown.push_back("Warning: " + std::string(text));
+    if (onWarning) onWarning();
+  }
   bool AskOkCancel(std::string_view text) override { return Ask("OkCancel: ", text); }
   bool AskYesNo(std::string_view text) override { return Ask("YesNo: ", text); }
 
@@ -383,6 +388,23 @@ TEST_F(ZelkoAppTest, SettingsThatCannotBeKeptAreSaidOnceWithTheirPath) {
     EXPECT_EQ(ReadFile(c.stands), kept) << c.what;
     EXPECT_EQ(std::filesystem::is_directory(Ini()), c.isFolder) << c.what;
   }
+}
+
+// A settings file that could not be read at the start and can be read by the exit (the
+// user put his file back meanwhile) is not written over with the defaults.
+TEST_F(ZelkoAppTest, ASettingsFileUnreadableAtTheStartIsNotWrittenOverAtExit) {
+  const std::filesystem::path folder = std::filesystem::path(user_.path()) / "zelkohome";
+  const std::string kept = "[General]\nLife=5\nDoLogon=1\n; the user's own line\n";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(Ini());
+  boxes.onWarning = [&] {
+    std::filesystem::remove_all(Ini());
+    std::ofstream(Ini()) << kept;
+  };
+  EXPECT_EQ(Run(), 0);
+  boxes.onWarning = nullptr;
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(ReadFile(Ini()), kept);
 }
 
 // The services that start-up makes are the real ones, reachable where the rest of the

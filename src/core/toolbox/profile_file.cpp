@@ -1,5 +1,6 @@
 #include "core/toolbox/profile_file.h"
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -104,7 +105,17 @@ bool ProfileFile::Open(const std::filesystem::path& name) {
   return true;
 }
 
-bool ProfileFile::OpenDefault() { return Open(UserConfigFolder() / "Z5.ini"); }
+namespace {
+std::atomic<bool> gDefaultHeld{false};
+}  // namespace
+
+void ProfileFile::HoldDefault(bool hold) { gDefaultHeld = hold; }
+
+bool ProfileFile::OpenDefault() {
+  const bool read = Open(UserConfigFolder() / "Z5.ini");
+  if (gDefaultHeld) unreadable_ = true;
+  return read;
+}
 
 std::string ProfileFile::Render() const {
   std::string out;

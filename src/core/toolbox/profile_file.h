@@ -46,8 +46,13 @@ class ProfileFile {
   // is an empty one, made on the first write-back. False when the file exists but
   // cannot be read; such a file is never written back.
   bool Open(const std::filesystem::path& name);
-  // Opens Z5.ini in the user's settings folder.
+  // Opens Z5.ini in the user's settings folder. While it is held (HoldDefault) it is
+  // read but never written back.
   bool OpenDefault();
+  // Holds Z5.ini unwritten for the rest of a run whose start could not read it: the
+  // settings in memory are defaults then, and writing them would replace the user's
+  // own when the file can be read again. A new run lets it go.
+  static void HoldDefault(bool hold);
   const std::filesystem::path& Path() const { return path_; }
   bool IsModified() const { return modified_; }
 
