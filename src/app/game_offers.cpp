@@ -123,14 +123,15 @@ void GameOffers::OnEngineOffersDraw() {
   PauseClock();
 }
 
-void GameOffers::EngineResigns() {
-  if (!EngineTakesPart()) return;
+bool GameOffers::EngineResigns() {
+  if (!EngineTakesPart()) return false;
   Coach().OnGameEnd(kResultEngineGivesUp);
   Coach().OnResignation();
   WarningBox(app_.talk ? GetMessageText(msg::M_ENGINE_RESIGNS) : Coach().GetText());
   SetResult(kResultEngineGivesUp);
   if (RatedGame().IsRunning()) RatedGame().GameFinished();
   PauseClock();
+  return true;
 }
 
 void GameOffers::StartRatedGame() {

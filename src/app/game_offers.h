@@ -34,7 +34,8 @@ class GameOffers {
   void OfferDoubling();
   void OnEngineOffersDoubling();
   void OnEngineOffersDraw();
-  void EngineResigns();
+  // True when the game ended with the engine's resignation: the engine takes part.
+  bool EngineResigns();
   void StartRatedGame();
   // The window's mode while engine matches and tournaments run.
   void SetMatchMode(bool on);

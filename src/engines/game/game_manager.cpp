@@ -93,6 +93,7 @@ void GameManager::NewGame(const Position* start) {
   cursor_->ToStartPosition();
   game_->header.SetResult(kNoResult);
   resultCode_ = kNoResult;
+  endPly_ = -1;
   enginePlaysSide_ = 0;
   engineSideAssigned_ = 0;
   adjudicationAnswered_ = 0;
@@ -404,6 +405,7 @@ void GameManager::AfterMove(int from, int to, int promotion) {
     else if ((board_->modifiers & BoardWindow::kShift) || forcedOverwrite || settings.bookEdit)
       mode = 2;
   }
+  const int plyBefore = cursor_->Ply();
   if (cursor_->AddMove(from, to, promotion, mode) != 0) {
     RedrawBoardWithMarks();
     if (bookList_) bookList_->EnableClicks();
@@ -411,6 +413,7 @@ void GameManager::AfterMove(int from, int to, int promotion) {
     movePending_ = 0, holdEngineMove_ = 0;
     return;
   }
+  ResumeIfBeforeEnd(plyBefore);
   if (!Tournament().IsRatedGame()) Window().SetEvalPlyCount(cursor_->Ply());
   if (settings.enginePlays && settings.recordTime) RecordMoveTime();
   gameModified = 1, takeBackRemarkArmed_ = 1, clockKeptTakeBack_ = 0, forcedOverwrite = 0;
@@ -429,6 +432,8 @@ void GameManager::AfterMove(int from, int to, int promotion) {
   // its own level.
   if (Engine().EndQueries()) EndQueryViews(0);
   const int ended = CheckGameEnd(!TournamentRunning(), true);
+  // A move after the game's end is the user's alone: the engine does not answer it.
+  const bool over = !ended && IsGameOver() && !settings.analysisMode;
   Window().SetSearchDisplayStyle(false);
   UpdateEvalWatch();
   RedrawBoardWithMarks();
@@ -444,14 +449,16 @@ void GameManager::AfterMove(int from, int to, int promotion) {
       Engine().AddExtraTime(0);
     }
     if (settings.quizMode) CheckQuizMove(from, to);
-    if (Engine().HasEngine() && settings.enginePlays && !ended) {
+    if (Engine().HasEngine() && settings.enginePlays && !ended && !over) {
       if (!Coach().RemarkOnOpening()) {
         const GameMove& last = *cursor_->LastMove();
         Coach().CommentOnMove(Move::FromGameMove(last), cursor_->GetPosition(), GetMoveBeforeLast(), false);
       }
     }
     Engine().BindMoveLink();
-    if (!ended) {
+    if (over) {
+      EnableBoardInput();
+    } else if (!ended) {
       if (settings.conference) Window().ResumeEngineOpponent(), Engine().SelectEngine(0);
       // The tutor watches the engine's answer to the user's move.
       if (settings.enginePlays && !settings.analysisMode) InstalledTutor().RequestCheck();

@@ -86,6 +86,11 @@ class GameManager {
   const BoardMarks& Marks() const { return marks_; }
   KeyboardMoveEntry& Keyboard() { return keyboard_; }
   int32_t ResultCode() const { return resultCode_; }
+  // The game has come to its end (mate, stalemate, a draw, a resignation, a flag fall,
+  // an adjudication) and the cursor stands at that end or after it in the game's line:
+  // the engine plays, holds and thinks no more until a move goes in before the end or
+  // another game starts.
+  bool IsGameOver() const;
   int16_t EngineMoves() const { return engineMoves_; }
   int32_t EngineSide() const { return engineSide_; }
 
@@ -314,6 +319,11 @@ class GameManager {
  private:
   // The autosave's question about an undecided game; true when it set a result.
   bool AdjudicateForAutosave();
+  // Writes the result that the game already has once more (a loaded game's, one set
+  // before): where the game ended stays as it was.
+  void RewriteResult();
+  // A move that goes into the game's line before its end goes on with the game.
+  void ResumeIfBeforeEnd(int plyBefore);
   void WriteEnginePlayers();
   void CheckQuizMove(int from, int to);
   void ScheduleQuizQuestion();
@@ -404,9 +414,8 @@ class GameManager {
   int32_t engineSide_ = 1;
   int16_t engineMoves_ = 0;
   int32_t resultCode_ = kNoResult;
-  // The ply at which a flag fell and set the result (-1: none). A move report of the
-  // engine that comes in after its own flag fell is not played.
-  int timeOverPly_ = -1;
+  // The ply at which the game came to its end in its line (-1: it goes on).
+  int endPly_ = -1;
   int16_t replayDelay_ = 0;
   Move pendingMove_;
   uint8_t movePending_ = 0;

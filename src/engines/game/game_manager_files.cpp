@@ -99,6 +99,7 @@ void GameManager::NewPosition(const Position& position, int firstMove) {
   engineSideAssigned_ = 0;
   enginePlaysSide_ = 0;
   resultCode_ = kNoResult;
+  endPly_ = -1;
   engineMoves_ = 0;
   clockKeptTakeBack_ = 0;
   adjudicationAnswered_ = 0;
@@ -134,7 +135,9 @@ int GameManager::LoadGame(Database* database, int number, int ply, bool showTrai
     Window().SwitchBookEditOff();
   }
   if (notation_) notation_->training = showTraining ? 1 : 0;
+  // A loaded game's result is its own: the user may play on from any of its moves.
   resultCode_ = game_->header.GetResult();
+  endPly_ = -1;
   const bool questions = showTraining && HasTrainingQuestions(game_->body);
   // A plain game is laid out whole: no question of another game stops its notation.
   if (showTraining && !questions && notation_) notation_->training = 0;
@@ -260,7 +263,7 @@ bool GameManager::AdjudicateForAutosave() {
     SetGameResult(kEngineWins);
     resultSet = true;
   } else if (resultCode_ != kNoResult) {
-    SetGameResult(resultCode_);
+    RewriteResult();
     resultSet = true;
   }
   Window().SetWorkWindowsUpdates(true);

@@ -47,10 +47,19 @@ void GameManager::ButtonUpAfterCancel() {
   pieceLifted_ = 0, holdEngineMove_ = 0;
 }
 
+bool GameManager::IsGameOver() const {
+  return endPly_ >= 0 && resultCode_ != kNoResult && cursor_->Lines().Count() == 0 && cursor_->Ply() >= endPly_;
+}
+
+void GameManager::ResumeIfBeforeEnd(int plyBefore) {
+  if (endPly_ >= 0 && plyBefore < endPly_ && cursor_->Lines().Count() == 0) endPly_ = -1;
+}
+
 int32_t GameManager::OnEngineMove(std::intptr_t) {
-  // The engine's report may be handled after the flag of the same mover fell and gave
-  // the result: the game ended in that position, so the move is not played.
-  if (resultCode_ != kNoResult && timeOverPly_ == cursor_->Ply()) return 0;
+  // After the game's end no move of the engine's is played or held back: a report that
+  // comes in after a resignation, a flag fall, an agreed draw or an adjudication ends a
+  // search of a game that is over.
+  if (IsGameOver()) return 0;
   // The engine moves in its own turn only: a report that comes while its side is known
   // and the user is to move ends a search it was no longer asked for.
   if (settings.enginePlays && !settings.analysisMode && engineSideAssigned_ && !TournamentRunning() &&
@@ -58,6 +67,7 @@ int32_t GameManager::OnEngineMove(std::intptr_t) {
     return 0;
   ButtonUpAfterCancel();
   engineMoving_ = 1;
+  int ended = 0;
   Move move = Engine().GetEngineMove();
   const Move lastMove = GetLastMove();
   if (move.IsNull() || !legalMoves_.Contains(move)) {
@@ -79,7 +89,7 @@ int32_t GameManager::OnEngineMove(std::intptr_t) {
     move.Complete(cursor_->GetPosition().board);
     addingMove_ = 1;
     uint8_t played = 0;
-    const int ended = PlayEngineMove(move, played);
+    ended = PlayEngineMove(move, played);
     if (!settings.demo && board_) board_->SelectSquare(move);
     if ((!TournamentRunning() || ((cursor_->Ply() & 1) && settings.demo)) && !Engine().IsSelfDriven() &&
         !ended && !settings.analysisMode)
@@ -87,14 +97,20 @@ int32_t GameManager::OnEngineMove(std::intptr_t) {
     ++engineMoves_;
     addingMove_ = 0;
     if (Engine().LevelType() == 16 && Engine().HasQuizTactic()) Window().UpdateQuizDisplay();
-    Engine().SwitchClock(cursor_->Ply());
+    // The move that ends the game starts no clock of the other side.
+    if (ended)
+      Engine().StopClockAtGameEnd();
+    else
+      Engine().SwitchClock(cursor_->Ply());
     if (TournamentRunning()) {
       if (ProcessShouldStop())
         StopTournamentGame(true);
       else
         Tournament().EngineMoved(*cursor_);
     }
-    if (settings.moveListTutor) {
+    if (ended) {
+      // Nobody's turn: nothing searches on.
+    } else if (settings.moveListTutor) {
       if (moveTutor_) moveTutor_->ShowText(GetMessageText(msg::M_GAME_USER_THINKING)), moveTutor_->ScheduleAnalysis();
     } else if (Engine().LevelType() == 16 && !Engine().IsStartingSearch()) {
       ScheduleQuizQuestion();
@@ -111,7 +127,8 @@ int32_t GameManager::OnEngineMove(std::intptr_t) {
   engineMoving_ = 0;
   clickCount_ = 0;
   if (!TournamentRunning() && !deviceMatchRunning_) EnableBoardInput();
-  if (!settings.moveListTutor && settings.spy && !TournamentRunning() && !movePending_ && !Tournament().IsRatedGame())
+  if (!ended && !settings.moveListTutor && settings.spy && !TournamentRunning() && !movePending_ &&
+      !Tournament().IsRatedGame())
     StartThreatSearch();
   return 0;
 }
@@ -119,11 +136,13 @@ int32_t GameManager::OnEngineMove(std::intptr_t) {
 int GameManager::PlayEngineMove(const Move& move, uint8_t& played) {
   playingEngineMove_ = 1;
   const int promotion = (move.kind & kPromotion) ? move.promotion : 0;
+  const int plyBefore = cursor_->Ply();
   if (cursor_->AddMove(move.from, move.to, promotion, forcedOverwrite ? 2 : 0) != 0) {
     played = 0;
     playingEngineMove_ = 0;
     return 0;
   }
+  ResumeIfBeforeEnd(plyBefore);
   Window().SetWorkWindowsUpdates(false);
   if (Engine().IsSelfDriven()) RefreshBookMoves(false);
   if (board_) {
@@ -135,8 +154,9 @@ int GameManager::PlayEngineMove(const Move& move, uint8_t& played) {
   if (settings.recordEvals && !settings.quizMode && !Tournament().IsRatedGame()) RecordEngineEval();
   if (settings.readNota) Coach().SpeakMove(move, SameKindCanReach(move));
   UpdateViews(true);
-  const int ended = CheckGameEnd(!TournamentRunning(), true);
+  // The windows show the move before a box says that it ended the game.
   Window().SetWorkWindowsUpdates(true);
+  const int ended = CheckGameEnd(!TournamentRunning(), true);
   played = 1;
   playingEngineMove_ = 0;
   return ended;
@@ -153,17 +173,22 @@ void GameManager::StorePendingMove(const Move& move) {
 }
 
 void GameManager::PlayPendingEngineMove() {
-  if (movePending_) {
+  // A move held back while the game came to its end is dropped.
+  if (movePending_ && !IsGameOver()) {
     movePending_ = 0;
     addingMove_ = 1;
     Move move = pendingMove_;
     move.Complete(cursor_->GetPosition().board);
     uint8_t played = 0;
-    PlayEngineMove(move, played);
+    const int ended = PlayEngineMove(move, played);
     ++engineMoves_;
     addingMove_ = 0;
-    Engine().SwitchClock(cursor_->Ply());
+    if (ended)
+      Engine().StopClockAtGameEnd();
+    else
+      Engine().SwitchClock(cursor_->Ply());
   }
+  movePending_ = 0;
   holdEngineMove_ = 0;
 }
 
@@ -180,7 +205,7 @@ int32_t GameManager::OnTimeOver(std::intptr_t) {
   const bool tournament = TournamentRunning();
   SetGameResult(IsBlackToMove() ? kWhiteWon : kBlackWon);
   if (resultCode_ == kNoResult) resultCode_ = kEngineWins;
-  timeOverPly_ = cursor_->Ply();
+  endPly_ = cursor_->Ply();
   if (!tournament) WarningBox(GetMessageText(msg::M_GAME_TIME_OVER));
   const bool rated = Tournament().IsRatedGame();
   if (rated) Tournament().RatedGameFinished();
@@ -200,6 +225,12 @@ int GameManager::CheckGameEnd(bool showMessage, bool setResult) {
   StopTournamentGame(false);
   StopDeviceMatch(false);
   Engine().PauseClock();
+  if (setResult && !settings.analysisMode && cursor_->Lines().Count() == 0) {
+    // The game is over: while its box is up no search goes on and the display shows no
+    // line of a move that will not be played.
+    Engine().CancelSearch();
+    Engine().ClearSearchDisplay();
+  }
   if (showMessage && !deviceMatchRunning_) ShowEndMessage(code, setResult);
   Window().ReapplyPalette();
   if (setResult) {
@@ -321,6 +352,7 @@ void GameManager::SetGameResult(int32_t code) {
     default: break;
   }
   game_->header.SetResult(resultCode_);
+  endPly_ = resultCode_ != kNoResult ? cursor_->Ply() : -1;
   if (resultCode_ != kNoResult && !settings.analysisMode) {
     // The game is over: no search for it goes on (one on the user's time searches a
     // position that will never be played), and the display keeps none of its lines.
@@ -365,9 +397,19 @@ int GameManager::RunAdjudicationDialog(int outlook, int32_t& code) {
 }
 
 int GameManager::FinishWithResult() {
+  const bool decided = resultCode_ != kNoResult;
   adjudicationAnswered_ = static_cast<uint8_t>(AdjudicateIfDue());
-  if (resultCode_ != kNoResult) SetGameResult(resultCode_);
+  if (decided)
+    RewriteResult();
+  else if (resultCode_ != kNoResult)
+    SetGameResult(resultCode_);
   return adjudicationAnswered_;
+}
+
+void GameManager::RewriteResult() {
+  const int end = endPly_;
+  SetGameResult(resultCode_);
+  endPly_ = end;
 }
 
 }  // namespace zh

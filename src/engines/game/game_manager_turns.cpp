@@ -31,6 +31,11 @@ void GameManager::MoveNow() {
   if (moveNowGuard_ || playingEngineMove_) return;
   ByteGuard guard(moveNowGuard_);
   if (!Engine().HasEngine()) return;
+  // After the game's end the engine makes no move of it.
+  if (!settings.analysisMode && IsGameOver()) {
+    WarningBox(GetMessageText(msg::M_GAME_ALREADY_ENDED));
+    return;
+  }
   if (settings.analysisMode) {
     Engine().BindMoveLink();
     if (Engine().IsInputLocked() || Engine().IsBlocked() || !Engine().HasBestMove()) return;

@@ -690,10 +690,8 @@ int32_t GameWindow::OnEngineDrawOffer(std::intptr_t) {
   return 0;
 }
 
-int32_t GameWindow::OnEngineResigns(std::intptr_t) {
-  if (offers_) offers_->EngineResigns();
-  return 0;
-}
+// Nonzero tells the engine that it has resigned: the move of its search is not played.
+int32_t GameWindow::OnEngineResigns(std::intptr_t) { return offers_ && offers_->EngineResigns() ? 1 : 0; }
 
 int32_t GameWindow::OnEngineRemark(std::intptr_t) {
   if (offers_) offers_->OnEngineOffersDoubling();
