@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/rules/position.h"
 #include "core/services.h"
@@ -87,6 +88,17 @@ bool PlayUntilResult(ProgramPlay& p, const std::vector<std::pair<const char*, co
   return false;
 }
 
+// The program's answers to the engine's resignation, as the engine takes them.
+struct ResignAnswers {
+  CallbackLink program;
+  std::vector<int32_t> answers;
+  static int32_t Relay(void* self, std::intptr_t engine) {
+    auto* watch = static_cast<ResignAnswers*>(self);
+    watch->answers.push_back(watch->program.Call(engine));
+    return watch->answers.back();
+  }
+};
+
 // A king and two pawns against the whole army: the engine (black) gives up after a few
 // moves. Its move is not played, the user's next move is not answered; after a
 // take-back the game goes on, and so does a new game.
@@ -96,12 +108,16 @@ TEST(ProgramGameEnd, TheEnginesResignationEndsTheGame) {
     p.Playing().resign = 1;
     const Position start = ParseFenForTest("7k/6pp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1");
     p.game->NewGame(&start);
+    ResignAnswers resign{p.engine->ResignLink, {}};
+    p.engine->ResignLink = CallbackLink(&resign, &ResignAnswers::Relay);
     ASSERT_TRUE(PlayUntilResult(p, {{"a2", "a3"}, {"b2", "b3"}, {"c2", "c3"}, {"d2", "d3"}, {"e2", "e3"},
                                     {"f2", "f3"}, {"g2", "g3"}, {"h2", "h3"}}));
     ASSERT_EQ(p.game->ResultCode(), kWhiteWon);
     const int end = p.game->Cursor().Ply();
     EXPECT_EQ(end % 2, 1) << "the engine gave up on its own turn";
     EXPECT_EQ(p.services.CallsStartingWith("WarningBox").size(), 1u);
+    // The engine is told that it has resigned: the move of its search goes unreported.
+    EXPECT_EQ(resign.answers, std::vector<int32_t>{1});
     ASSERT_NO_FATAL_FAILURE(ExpectTheGameStandsStill(p, end));
 
     // A move on the board after the end (the engine's side, whose turn it would have
