@@ -14,6 +14,7 @@
 #include "core/toolbox/path_list.h"
 #include "core/toolbox/profile_file.h"
 #include "core/toolbox/system_helpers.h"
+#include "database/database.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
 #include "database/game/game_item.h"
@@ -216,7 +217,12 @@ TQFileDatabase* DatabaseManager::OpenWithDialog() {
   if (Upper(ExtensionOf(answer.path)) == "TQV") return OpenArchive(answer.path);
   // An open database is shared: the same object with its use count raised.
   TQFileDatabase* database = Open(answer.path, KindOfPath(answer.path));
-  if (!database) ErrorBox(Text(msg::M_DATABASE_NOT_OPENED) + " " + answer.path);
+  if (!database) {
+    // Files that another program holds are named as such; anything else has the
+    // general text.
+    const std::string why = DatabaseResultText(LastOpenError());
+    ErrorBox((why.empty() ? Text(msg::M_DATABASE_NOT_OPENED) : why + ":") + " " + answer.path);
+  }
   return database;
 }
 

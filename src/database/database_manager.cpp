@@ -140,13 +140,18 @@ std::unique_ptr<TQFileDatabase> DatabaseManager::Make(int kind, const std::strin
                                                       bool create) {
   const Factory factory = factories_[OpeningKind(kind)] ? factories_[OpeningKind(kind)]
                                                          : DefaultFactory(OpeningKind(kind));
+  lastOpenError_ = 0;
   if (!factory) return nullptr;
   auto database = factory(fs::path(path).replace_extension().string(), create);
-  if (database && database->ErrorState() != 0) database.reset();
+  if (database && database->ErrorState() != 0) {
+    lastOpenError_ = database->ErrorState();
+    database.reset();
+  }
   return database;
 }
 
 TQFileDatabase* DatabaseManager::Enter(const std::string& normalised, int kind, bool create) {
+  lastOpenError_ = 0;
   if (normalised.empty()) return nullptr;
   if (Database* open = Find(normalised)) {
     TQFileDatabase* file = open->AsFileDatabase();

@@ -51,6 +51,9 @@ class DatabaseManager {
   // count 1; null when it cannot be opened. The extension is set by the kind; kind 0
   // takes the kind of the path, and unknown kinds open a header set.
   TQFileDatabase* Open(const std::string& path, int kind);
+  // Why the last open or creation of a new database object failed: its error state
+  // (kDbInUse for files that another program holds); 0 after a success.
+  int LastOpenError() const { return lastOpenError_; }
   // The header set at the autosave (0), engine-match (1) or engine-tournament (2) path
   // of the settings, created with its folders when missing; null when that fails.
   TQFileDatabase* OpenConfiguredDatabase(int which);
@@ -135,6 +138,7 @@ class DatabaseManager {
   std::unique_ptr<SearchCriteria> searchMask_;
   MaskDialogRunner maskDialog_;
   FreeSpaceProbe freeSpace_;
+  int lastOpenError_ = 0;
 };
 
 // The program's database manager, made at start-up and installed here; null while

@@ -5,7 +5,7 @@
 
 namespace zh {
 
-std::string ReadErrorText(int64_t number) { return "Read error " + std::to_string(number); }
+std::string ReadErrorText(int64_t number) { return "Read error" + std::to_string(number); }
 
 std::string TournamentColumn(const GameHeader& header, const RowOptions& options) {
   std::string text = header.tournament.Title();

@@ -20,7 +20,7 @@ inline constexpr int kMaxMoveChars = 70;
 
 // What the header layout shows of a record (UTF-8).
 struct RowTexts {
-  bool readError = false;  // then only `white` is set: "Read error" and the number
+  bool readError = false;  // then only `white` is set: "Read error" directly followed by the number
   bool deleted = false;    // drawn in the font for deleted games
   bool isGame = false;
   std::string white;       // the white name, or a text item's title
@@ -43,7 +43,7 @@ struct RowOptions {
   bool showAnnotator = true;
 };
 
-// The text of an unreadable record.
+// The text of an unreadable record: "Read error" directly followed by its number.
 std::string ReadErrorText(int64_t number);
 
 // The header layout of a record whose header was read.

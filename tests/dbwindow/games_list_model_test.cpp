@@ -94,7 +94,7 @@ TEST(RowTexts, HeaderLayoutOfAGame) {
   EXPECT_EQ(row.whiteElo, 2400);
   EXPECT_EQ(row.blackElo, 0);
   EXPECT_EQ(row.year, "1999");
-  EXPECT_EQ(ReadErrorText(17), "Read error 17");
+  EXPECT_EQ(ReadErrorText(17), "Read error17");
   EXPECT_EQ(NamesLine(h, 1), "Karlsson,A-Berg,N  1999" + (h.GetEcoText().empty() ? "" : "  " + h.GetEcoText()));
 }
 

@@ -185,6 +185,36 @@ TEST(SearchStartUp, TypedMasksSelectWhatPgnExtractSelects) {
   SetMaskDialogRunner(nullptr);
 }
 
+// Search, then Search with the dialog reset and OK: the list shows every game again,
+// and the status names the database instead of the earlier search's count.
+TEST(SearchStartUp, AResetSearchListsAllGamesAndTheStatusNamesTheDatabase) {
+  TestApp();
+  TempDir dir;
+  const std::string pgn = (dir / "club.pgn").string();
+  {
+    std::ofstream out(pgn);
+    for (int i = 1; i <= 6; ++i)
+      out << "[Event \"Club\"]\n[White \"" << (i % 2 ? "Adams" : "Brown") << "\"]\n[Black \"Clark\"]\n"
+          << "[Result \"*\"]\n\n1. e4 e5 *\n\n";
+  }
+  ConfigFolder config;
+  RecordingServices services;
+  InstallSearchMaskDialogs();
+  RunWithDatabaseWindow(StartOptions(config, services, QSize(1280, 1024)), services, [&](ZelkoApp&, DBWindow& window) {
+    services.fileDialogAnswers = {Chosen(pgn, 2, "*.PGN")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    const std::string path = window.StatusLine().Text().toStdString();
+    EXPECT_EQ(path, pgn);
+    EXPECT_EQ(SearchFromButton(window, [](D& d) { Type(d.EditField(D::kLast1), "Adams"); }),
+              (std::vector<int32_t>{1, 3, 5}));
+    EXPECT_EQ(window.StatusLine().Text().toStdString(), "Games found: 3 out of 6");
+    EXPECT_EQ(SearchFromButton(window, [](D&) {}), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(window.StatusLine().Text().toStdString(), path);
+  });
+  SetMaskDialogRunner(nullptr);
+}
+
 // pgn-extract's ECO file with a Round tag numbering its games.
 std::string NumberedEcoFile(const TempDir& dir) {
   std::ifstream in(kEcoFile);

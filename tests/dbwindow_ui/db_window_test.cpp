@@ -168,7 +168,7 @@ TEST_F(DbWindowTest, RowsShowRoundsSourcesAnnotatorsDeletedGamesAndReadErrors) {
   ASSERT_EQ(raw->GetCount(), 6);
   Window().ShowDatabase(raw);
   ASSERT_EQ(List().FoundCount(), 6);
-  EXPECT_EQ(List().TextsOfRow(1).white, "Read error 2");
+  EXPECT_EQ(List().TextsOfRow(1).white, "Read error2");
   EXPECT_TRUE(List().TextsOfRow(1).readError);
   EXPECT_FALSE(List().grab().isNull());
 }

@@ -28,6 +28,7 @@
 #include "dbwindow/ui/games_list_window.h"
 #include "dbwindow_ui/db_window_support.h"
 #include "gamewindow/tool_buttons.h"
+#include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/titled_touch_box.h"
 #include "program/stop_key.h"
 #include "program/zelko_app.h"
@@ -236,6 +237,18 @@ TEST(ProgramCopyWait, TheBoxOfGamesThatCouldNotBeReadTakesTheClick) {
   EXPECT_EQ(ReadableGames(copy.string() + ".tqh"), kPychessGames - skipped);
 }
 
+// A mouse click on the red Stop button of the window's title bar.
+void ClickStopButton(DBWindow& window) {
+  TitledTouchBox& bar = window.Titled();
+  for (int i = 0; i < bar.Count(); ++i)
+    if (bar.Cell(i).Id() == kStopJobButton) {
+      const Location& cell = bar.Cell(i);
+      QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(cell.x + cell.Width() / 2, cell.y + bar.CellSize().height() / 2));
+      return;
+    }
+  ADD_FAILURE() << "no Stop button while the copy runs";
+}
+
 // The red Stop button of the window's title bar, clicked; the stop key, answered Yes.
 struct StopCase {
   const char* name;
@@ -245,19 +258,7 @@ struct StopCase {
 
 TEST(ProgramCopyWait, StopEndsALongCopyAndTheTargetKeepsTheGamesCopiedSoFar) {
   const std::vector<StopCase> cases = {
-      {"the Stop button",
-       [](DBWindow& window) {
-         TitledTouchBox& bar = window.Titled();
-         for (int i = 0; i < bar.Count(); ++i)
-           if (bar.Cell(i).Id() == kStopJobButton) {
-             const Location& cell = bar.Cell(i);
-             QTest::mouseClick(&bar, Qt::LeftButton, {},
-                               QPoint(cell.x + cell.Width() / 2, cell.y + bar.CellSize().height() / 2));
-             return;
-           }
-         ADD_FAILURE() << "no Stop button while the copy runs";
-       },
-       {}},
+      {"the Stop button", ClickStopButton, {}},
       {"the stop key",
        [](DBWindow& window) {
          const QKeyCombination key = StopKey::Sequence()[0];
@@ -290,6 +291,50 @@ TEST(ProgramCopyWait, StopEndsALongCopyAndTheTargetKeepsTheGamesCopiedSoFar) {
     EXPECT_GT(kept, 0);
     EXPECT_LE(kept, 300);
   }
+}
+
+// "Copy all games" of the list's menu brings the games of a PGN file into the shown
+// set; Stop, clicked once the copy has stored games, ends it part way, and the list
+// shows every game that the set now holds.
+TEST(ProgramCopyWait, AStoppedCopyIntoTheShownSetListsTheGamesItStored) {
+  CopyFixture f;
+  constexpr int kGames = 500;
+  const fs::path pgn = f.config.folder / "many.pgn";
+  {
+    std::ofstream out(pgn);
+    for (int i = 1; i <= kGames; ++i) out << "[White \"W" << i << "\"]\n[Black \"B\"]\n[Result \"*\"]\n\n1. e4 e5 *\n\n";
+  }
+  const fs::path target = f.config.folder / "shown.tqh";
+  int stored = -1;
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    f.NewSet(window, target);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    Database* shown = window.GetDatabase();
+    bool stopSent = false;
+    // Sent once the copy lets the events run with games stored.
+    std::function<void()> sendStop = [&] {
+      if (!app.Jobs().IsProcessRunning() || shown->GetCount() == 0) return QTimer::singleShot(0, &window, sendStop);
+      stopSent = true;
+      ClickStopButton(window);
+    };
+    QTimer::singleShot(0, &window, sendStop);
+    f.services.fileDialogAnswers = {Chosen(pgn, 2, "*.PGN")};
+    list->RunMenuItem(MenuGAMELIST::kCopyAll);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(stopSent);
+    ASSERT_EQ(window.GetDatabase(), shown);
+    stored = shown->GetCount();
+    ASSERT_GT(stored, 0);
+    ASSERT_LT(stored, kGames);
+    // Every stored game has its row, the first and the last as stored.
+    ASSERT_EQ(window.List(), list);
+    EXPECT_EQ(list->FoundCount(), stored);
+    EXPECT_EQ(list->TextsOfRow(0).white, "W1");
+    EXPECT_EQ(list->TextsOfRow(stored - 1).white, "W" + std::to_string(stored));
+    EXPECT_EQ(window.StatusLine().Text().toStdString(), target.string());
+  });
+  EXPECT_EQ(ReadableGames(target), stored);
 }
 
 }  // namespace

@@ -27,6 +27,9 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -227,6 +230,27 @@ TEST(ProgramDbWindowUser, NewDatabaseRefusesANameWithoutAStem) {
     EXPECT_TRUE(fs::is_regular_file(folder / ".club.tqh"));
     EXPECT_EQ(Errors(f.services), std::vector<std::string>{});
   });
+}
+
+// A header set that another program holds open: Ctrl+O says that the database is in
+// use, with its path, and the shown database stays.
+TEST(ProgramDbWindowUser, OpeningASetThatAnotherProgramHoldsSaysItIsInUse) {
+  UserFixture f;
+  CopyIntoHeaderSet(f.services, f.pgn, f.base);
+  const std::string tqh = f.base.string() + ".tqh";
+  // The other program's lock, on a file description of its own.
+  const int held = open(tqh.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    const Database* shown = window.GetDatabase();
+    f.services.calls.clear();
+    f.services.fileDialogAnswers = {Chosen(tqh, 1, "*.TQH")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(window.GetDatabase(), shown);
+    EXPECT_EQ(Errors(f.services), std::vector<std::string>{"ErrorBox: Database is in use by another program: " + tqh});
+  });
+  close(held);
 }
 
 // F12 brings the database window to the front with the keyboard: its own keys reach

@@ -112,7 +112,7 @@ TEST(ProgramDbWriteFaults, LoadingAGameThatCannotBeReadKeepsTheGameAndSaysSo) {
     auto* list = dynamic_cast<GamesListWindow*>(window.List());
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->FoundCount(), kEcoGames);
-    EXPECT_EQ(list->TextsOfRow(1999).white, "Read error 2000");
+    EXPECT_EQ(list->TextsOfRow(1999).white, "Read error2000");
     EXPECT_TRUE(list->TextsOfRow(1999).readError);
     EXPECT_FALSE(list->TextsOfRow(1998).readError);
 

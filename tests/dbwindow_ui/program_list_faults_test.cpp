@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,48 @@ TEST(ProgramListFaults, TheCrosstableOfAMatchHeadsItsColumnsWithThePlayersNumber
     QTest::mouseClick(list->Rows(), Qt::RightButton, {}, list->RowRect(0).center());
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(head, (std::vector<std::string>{"1", "2"}));
+  });
+}
+
+// Counts the crosstable dialogs that show and closes each at once.
+class TableDialogCounter final : public QObject {
+ public:
+  TableDialogCounter() { qApp->installEventFilter(this); }
+  ~TableDialogCounter() override { qApp->removeEventFilter(this); }
+  int shown = 0;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Show)
+      if (auto* dialog = qobject_cast<TableDialog*>(object)) {
+        ++shown;
+        QTimer::singleShot(0, dialog, [dialog] { dialog->reject(); });
+      }
+    return false;
+  }
+};
+
+// T on a game of a PGN file: the file keeps no lists of tournament games, so no empty
+// crosstable window opens; a box says that this works with the program's own kind of
+// database only.
+TEST(ProgramListFaults, TOnAGameOfAPgnFileOpensNoEmptyCrosstableAndSaysWhy) {
+  ProgramDbFixture f;
+  const fs::path pgn = f.config.folder / "club.pgn";
+  std::ofstream(pgn) << "[Event \"Club\"]\n[White \"Adams\"]\n[Black \"Brown\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n\n"
+                     << "[Event \"Club\"]\n[White \"Brown\"]\n[Black \"Adams\"]\n[Result \"0-1\"]\n\n1. d4 d5 0-1\n";
+  InstallTournamentWindows();
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    f.Open(window, pgn, true);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->FoundCount(), 2);
+    list->GoToRow(0);
+    TableDialogCounter dialogs;
+    f.services.calls.clear();
+    QTest::keyClick(&window, Qt::Key_T);
+    EXPECT_EQ(dialogs.shown, 0);
+    EXPECT_EQ(f.services.CallsStartingWith("ErrorBox"),
+              std::vector<std::string>{"ErrorBox: This works only with databases of the program's own kind."});
   });
 }
 

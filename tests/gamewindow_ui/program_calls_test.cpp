@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <set>
+#include <string>
 
 #include "app/game_offers.h"
 #include "shell/message_ids.h"
@@ -34,6 +35,7 @@
 #include "engines/ui/match_dialog.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/command_table.h"
+#include "gamewindow/notation_entries.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/clock_window.h"
 #include "gamewindow/ui/coach_remarks.h"
@@ -493,6 +495,11 @@ TEST(ProgramCalls, NotationItemOneSearchesTheDatabaseWindowWhileItTakesTheSearch
       std::unique_ptr<QMenu> menu = notation->BuildMenu();
       QAction* search = menu->actions().front();
       EXPECT_EQ(search->isEnabled(), takes);
+      // The marker of a text becomes the item's accelerator, as in the other menus.
+      std::string colour = "(none)";
+      for (QAction* action : menu->actions())
+        if (action->data().toInt() == nota_menu::kMoveColour) colour = action->text().toStdString();
+      EXPECT_EQ(colour, "&Colour...");
       if (takes) search->trigger();
     }
     EXPECT_EQ(database.calls, (std::vector<std::string>{"search"}));

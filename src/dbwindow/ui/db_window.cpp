@@ -380,13 +380,17 @@ bool DBWindow::SearchGames(bool showDialog) {
   if (Guarded(DbCommand::kSearch) || list_->Searching()) return false;
   const bool found = list_->SearchFromHere(showDialog);
   Database* database = GetDatabase();
-  if (auto* games = dynamic_cast<GamesListWindow*>(list_); games && found && games->Filtered()) {
-    ShowStatusText(GamesFoundText(games->FoundCount(), database->GetCount()));
-  } else if (!found) {
+  auto* games = dynamic_cast<GamesListWindow*>(list_);
+  if (!found) {
     list_->SetFiltered(false);
     list_->Search(1);
     list_->Update(0, true);
     // All games again: the count of an earlier search no longer holds.
+    ShowStatusText(PathOf(database));
+  } else if (games && games->Filtered()) {
+    ShowStatusText(GamesFoundText(games->FoundCount(), database->GetCount()));
+  } else if (games) {
+    // A search without criteria lists every game: the status names the database.
     ShowStatusText(PathOf(database));
   }
   return found;
@@ -635,7 +639,12 @@ void DBWindow::CopySelectedGames() {
 
 void DBWindow::CopyAllGames() {
   if (JobRunning() || !GetDatabase()) return;
-  if (Databases().CopyGamesFrom(*GetDatabase()) == 0) RefreshIfShowing(GetDatabase()->BasePath());
+  Database& target = *GetDatabase();
+  const int32_t before = target.GetCount();
+  // A copy that was stopped or failed part way has stored games too: the list shows
+  // them, so that nobody copies them a second time.
+  const int result = Databases().CopyGamesFrom(target);
+  if (result == 0 || target.GetCount() != before) RefreshIfShowing(target.BasePath());
   ShowShownPath();
 }
 

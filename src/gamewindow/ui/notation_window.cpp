@@ -13,6 +13,7 @@
 #include "app/ui/small_dialogs.h"
 #include "app/ui/small_widgets.h"
 #include "widgets/frames.h"
+#include "widgets/resource_dialog.h"
 #include "shell/ui/app_shell.h"
 #include "shell/long_jobs.h"
 #include "core/services.h"
@@ -48,7 +49,8 @@ constexpr int kMsgDiagramMark = msg::M_SEE_DIAGRAM;
 constexpr int kMsgMaterial = msg::M_MEDAL_10;
 constexpr int kMsgFont = msg::M_CHOOSE_FONT;
 
-QString Text(int id) { return QString::fromStdString(GetMessageText(id)); }
+// A menu item's text: its "~" marker becomes the accelerator, as in every other menu.
+QString Text(int id) { return MenuText(GetMessageText(id)); }
 
 QFont FontOf(const FontSpec& stored) {
   QFont font(QString::fromUtf8(DisplayFace(stored.face.empty() ? "Arial" : stored.face)));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 
 #include "shell/app_params.h"
 #include "shell/message_ids.h"
@@ -118,8 +119,9 @@ TableDisplay TableDialog::Display() const {
   return display;
 }
 
-void TableDialog::LoadTournament(int32_t game) {
-  std::unique_ptr<SortedLONGArr> list = database_.GamesOfTournament(game);
+void TableDialog::LoadTournament(int32_t game) { LoadTournamentGames(database_.GamesOfTournament(game)); }
+
+void TableDialog::LoadTournamentGames(std::unique_ptr<SortedLONGArr> list) {
   if (!list) return;
   if (list->Count() == 0) {
     ErrorBox("No games / only texts in tournament");
@@ -268,9 +270,16 @@ bool TableDialog::PrintTable() {
 int32_t ShowTournamentCrosstable(Database& database, int32_t game, int32_t* picked,
                                  bool navigation) {
   if (picked) *picked = -1;
+  std::unique_ptr<SortedLONGArr> list = database.GamesOfTournament(game);
+  if (!list) {
+    // Only the program's own kind of database keeps the lists that a crosstable needs.
+    ErrorBox(GetMessageText(msg::M_DB_NOT_OWN_KIND));
+    if (picked) *picked = 0;
+    return game;
+  }
   auto& env = InstalledCrosstableEnvironment();
   TableDialog dialog(env.parent ? env.parent() : ProgramParent(), database, game, navigation);
-  dialog.LoadTournament(game);
+  dialog.LoadTournamentGames(std::move(list));
   dialog.exec();
   if (picked) *picked = dialog.PickedGame();
   return dialog.CurrentGame();

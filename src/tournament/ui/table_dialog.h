@@ -48,6 +48,9 @@ class TableDialog final : public QDialog {
 
   // The tournament of a game through the database's list of it.
   void LoadTournament(int32_t game);
+  // The table over the list of a tournament's games as the database gave it; an empty
+  // list is told in a box, a null one (no tournament lists in the database) shows nothing.
+  void LoadTournamentGames(std::unique_ptr<SortedLONGArr> list);
   // The table over a list of games that the dialog keeps.
   void ShowGames(std::unique_ptr<SortedLONGArr> games);
 
@@ -99,6 +102,8 @@ class TableDialog final : public QDialog {
 
 // The crosstable of the tournament of `game`. `picked` is -1 while the dialog runs,
 // then the picked game (0 for none); the answer is the game the dialog stands on.
+// A database that keeps no tournament lists (a PGN file) opens no dialog: a box says
+// so, and the answer is `game` with nothing picked.
 int32_t ShowTournamentCrosstable(Database& database, int32_t game, int32_t* picked,
                                  bool navigation);
 // The crosstable of a list of games, which the dialog owns from then on.
