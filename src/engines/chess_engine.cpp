@@ -188,6 +188,7 @@ void ChessEngine::SaveQueryParams() {
   QueryParams = Params;
   QueryLines = NumberOfMainlines;
   QueryStrength = Strength;
+  QueryAutoControl = AutoControl;
   CancelSearch();
   QuerySaved = true;
 }
@@ -209,6 +210,7 @@ void ChessEngine::RestoreQueryParams() {
   SetSearchParams(QueryParams);
   NumberOfMainlines = QueryLines;
   Strength = QueryStrength;
+  AutoControl = QueryAutoControl;
 }
 
 void ChessEngine::SaveMoveCallback() {

@@ -96,7 +96,8 @@ class ChessEngine {
   bool IsBlitzClock() const;
   void SetNumberOfMainlines(int16_t lines) { NumberOfMainlines = lines; }
 
-  // Saved copies of the level around a game or a query.
+  // Saved copies of the level around a game or a query; the query's copy keeps the
+  // time per move too, so that a query's own time leaves the user's as it was.
   void SaveGameParams(bool cancel);
   void SaveQueryParams();
   void RestoreGameParams();
@@ -218,6 +219,8 @@ class ChessEngine {
   std::array<TimePeriod, 2> BlitzControl{{{24000, 200, 1000, 3}, {0, 0, 1000, 5}}};
   std::array<TimePeriod, 3> TournControl{{{720000, 0, 40, 1}, {360000, 0, 20, 1}, {180000, 0, 1000, 0}}};
   TimePeriod AutoControl{500, 0, 1, 2};
+  // The user's time per move kept for a query, which may set a time of its own.
+  TimePeriod QueryAutoControl{500, 0, 1, 2};
   int16_t NumberOfMainlines = 1;
   // How stubbornly the engine refuses a doubling in a rated game (0 never, 4 always).
   int16_t DoublingResistance = 0;

@@ -1,7 +1,8 @@
 // Sparring in the running program, with ZelkoHome2 as its engine: the quiz options
 // command puts the game in sparring at once, a user move that misses the tactic the
 // engine's quiz found is marked as a mistake with the quiz's remark, and the searches
-// of the quiz's question leave no line of another position on the search display.
+// of the quiz's question leave no line of another position on the search display and
+// no score on the evaluation graph.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +20,8 @@
 #include "analysis/ui/quiz_options_dialog.h"
 #include "shell/message_ids.h"
 #include "database/game/move_tree.h"
+#include "engines/eval_watch.h"
+#include "gamewindow/ui/eval_profile_window.h"
 #include "gamewindow/ui/message_window.h"
 #include "gamewindow/ui/panes.h"
 #include "gamewindow_ui/display_lines_support.h"
@@ -76,6 +79,10 @@ TEST(SparringProgram, TheCommandStartsSparringAndAMissedTacticIsMarked) {
 // question's searches probe the position after a weak move of the user's (5...dxc4:
 // 6.Qh5, lost to Nxh5): the display shows no line of such a position, only lines of
 // the one on the board, while the user thinks and again after the next pair of moves.
+// Nor does the evaluation graph show their scores: in sparring the engine's search of
+// its move is the quiz's decision, whose searches the graph does not hear either, and
+// at this level the engine does not think on the user's time, so from the ply where
+// sparring began the graph stays empty.
 TEST(SparringProgram, TheQuestionsSearchesLeaveNoLineOfAnotherPositionOnTheDisplay) {
   ShellHooks hooks;
   InstallAnalysisDialogs(hooks);
@@ -142,6 +149,11 @@ TEST(SparringProgram, TheQuestionsSearchesLeaveNoLineOfAnotherPositionOnTheDispl
     ASSERT_TRUE(engineMovesAndAsks(12));
     EXPECT_EQ(ShownOfAnotherPosition(display, p.game->Cursor()), "");
     EXPECT_EQ(underQuestion, "") << questions;
+    ASSERT_NE(p.window->Profile(), nullptr);
+    const EvalHistory& graph = p.window->Profile()->Model().History();
+    for (int ply = 9; ply <= 12; ++ply)
+      EXPECT_EQ(graph.GetItem(ply).kind, kEvalNone) << ply << ": " << graph.GetItem(ply).value << " at depth "
+                                                   << graph.GetItem(ply).depth;
   });
 }
 

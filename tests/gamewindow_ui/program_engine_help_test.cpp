@@ -6,8 +6,10 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/levels_choice.h"
 #include "shell/long_jobs.h"
@@ -16,6 +18,7 @@
 #include "widgets/resource_dialog.h"
 #include "app/ui/small_dialogs.h"
 #include "core/rules/movelist.h"
+#include "core/toolbox/profile_file.h"
 #include "books/book_manager.h"
 #include "database/eco_table.h"
 #include "gamewindow/search_display_model.h"
@@ -90,6 +93,31 @@ TEST(ProgramEngineHelp, HintAndThreatAnswerOnceAndGiveTheBoardBack) {
     EXPECT_TRUE(p.board->updatesEnabled());
     EXPECT_FALSE(SearchFlags().frozen);
   });
+}
+
+// At five seconds a move a hint thinks for its own time (the hint setting, read as
+// seconds): afterwards the engine's level is five seconds a move again, in memory and
+// in the settings that the program writes at its end.
+TEST(ProgramEngineHelp, AHintLeavesTheUsersTimePerMove) {
+  ProgramPlay p;
+  SearchParams level;
+  p.Run([&] {
+    p.Playing().hintDepth = 1;
+    p.SyncSettings();
+    SetSecondsAMove(p, 5);
+    level = p.engine->Params;
+    ASSERT_EQ(p.engine->AutoControl.Time, 500);
+    p.Key(Qt::Key_F2);
+    ASSERT_TRUE(p.Wait([&] { return p.game->QueryAnswers() == 1; }));
+    EXPECT_EQ(p.engine->Params, level);
+    EXPECT_EQ(p.engine->AutoControl.Time, 500);
+  });
+  ProfileFile saved;
+  ASSERT_TRUE(saved.Open(std::filesystem::path(p.config.folder.path()) / "zelkohome" / "Z5.ini"));
+  saved.SelectGroup("Time");
+  EXPECT_EQ(saved.ReadText("AutoTime"), "500");
+  saved.SelectGroup("Search");
+  EXPECT_EQ(saved.ReadText("SearchType"), std::to_string(kLevelFixedTime));
 }
 
 // A user move while the hint's search runs ends the query: the engine answers the

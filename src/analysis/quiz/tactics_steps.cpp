@@ -66,6 +66,29 @@ class FrozenSearchDisplay {
   FrozenSearchDisplay& operator=(const FrozenSearchDisplay&) = delete;
 };
 
+// The evaluation watch hears nothing of the searches made while this lives: their
+// scores belong to other positions or to other moves than the game's. Afterwards it
+// hears again, unless a decision of the quiz began meanwhile (the user moved during
+// the searches), whose end turns it back on.
+class DeafWatch {
+ public:
+  explicit DeafWatch(const TacticsQuiz& quiz) : quiz_(quiz), watch_(EvalWatch::Current()) {
+    if (watch_ == nullptr) return;
+    wasDisabled_ = watch_->IsDisabled();
+    watch_->SetDisabled(true);
+  }
+  ~DeafWatch() {
+    if (watch_ != nullptr && EvalWatch::Current() == watch_) watch_->SetDisabled(wasDisabled_ || quiz_.active != 0);
+  }
+  DeafWatch(const DeafWatch&) = delete;
+  DeafWatch& operator=(const DeafWatch&) = delete;
+
+ private:
+  const TacticsQuiz& quiz_;
+  EvalWatch* watch_;
+  bool wasDisabled_ = false;
+};
+
 ChessEngine* CurrentEngine() {
   EngineManager* manager = EngineManager::Current();
   return manager != nullptr ? manager->Engine() : nullptr;
@@ -325,8 +348,10 @@ void TacticsSteps::AskMultipleChoice() {
 bool TacticsSteps::BuildMultipleChoice(TacticsQuiz& quiz, Move& weak, Move& answer, Move& other1, Move& other2) {
   // The probes search the positions after the user's weak moves (and the user's
   // position one ply deep, for the question): their lines would read as the board
-  // position's evaluation, so they stay off the search display.
+  // position's evaluation, so they stay off the search display, and their scores out
+  // of the evaluation watch and its profile.
   FrozenSearchDisplay frozen;
+  DeafWatch deaf(quiz);
   Say("Start multiple choice");
   quiz.choiceRunning = 1;
   quiz.stopRequested = 0;

@@ -1,17 +1,22 @@
 // The quiz's questions: the user's reply judged against the refutation through the
 // game manager, the weak moves of the multiple-choice question, its builder over the
-// table engine, a user move during the builder's search, and the answers' places.
+// table engine, a user move during the builder's search, the evaluation watch kept
+// out of the builder's searches, and the answers' places.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "analysis/quiz/quiz_fixture.h"
 #include "analysis/training/training_question.h"
 #include "shell/message_ids.h"
 #include "core/rules/scored_movelist.h"
 #include "engines/engine_query.h"
+#include "engines/engine_views.h"
+#include "enginemodule/interface/records.h"
 
 namespace zh::test {
 namespace {
@@ -212,6 +217,50 @@ TEST_F(MultipleChoiceTest, NothingIsAskedWhileTheEngineIsToMove) {
   quizGame->AssignEngineSide(1);
   steps->AskMultipleChoice();
   EXPECT_EQ(view.shown.size(), 1u);
+}
+
+// The builder's searches score the user's weak moves and positions after them, not the
+// game: the evaluation watch and its profile keep none of their scores (the deep one
+// is nine pawns), and the watch hears again afterwards. When the engine's own quiz
+// decision begins during the searches (the user moved), the watch stays deaf for it.
+TEST_F(MultipleChoiceTest, TheBuildersSearchesStayOutOfTheEvaluationWatch) {
+  struct Profile : EvalProfileView {
+    bool StoreScore(int ply, const EvalValue& score, int16_t depth) override {
+      stored.push_back(std::to_string(ply) + ":" + std::to_string(score.value) + "/" + std::to_string(depth));
+      return true;
+    }
+    std::vector<std::string> stored;
+  } profile;
+  ScopedEngineViews views{EngineViews{.profile = &profile}};
+  const std::string path = MakeEngine("Quiz", Table(900, "e5d4", "d8e7"));
+  ASSERT_NE(AttachEngine(path), nullptr);
+  watch.OnNewPly(quizGame->Cursor().Ply());
+  ASSERT_FALSE(watch.IsDisabled());
+  steps->AskMultipleChoice();
+  EXPECT_EQ(view.shown.size(), 1u);  // the builder searched, and found its question
+  EXPECT_EQ(profile.stored, std::vector<std::string>{});
+  EXPECT_EQ(watch.GetLastScore().kind, kEvalNone);
+  EXPECT_FALSE(watch.IsDisabled());
+
+  const auto pump = services.waitScript;
+  bool decisionBegun = false;
+  services.waitScript = [&](int32_t ms) {
+    if (!decisionBegun && probe.IsSearching()) {
+      // The user's move stops the builder, and the engine's answer begins a decision.
+      decisionBegun = true;
+      steps->StopMultipleChoice(Engine().Quiz);
+      eng::PositionBlock block{};
+      steps->PrepareSearch(Engine().Quiz, Engine(), block);
+    }
+    pump(ms);
+  };
+  steps->AskMultipleChoice();
+  services.waitScript = pump;
+  EXPECT_TRUE(decisionBegun);
+  EXPECT_TRUE(watch.IsDisabled());
+  EXPECT_EQ(profile.stored, std::vector<std::string>{});
+  Engine().Quiz.EndDecision();
+  EXPECT_FALSE(watch.IsDisabled());
 }
 
 TEST_F(MultipleChoiceTest, AUserMoveStopsTheBuilder) {
