@@ -41,6 +41,7 @@ void EngineSession::Save() {
   engine_.MainLineLink.Clear();
   engine_.DepthLink.Clear();
   savedParams_ = engine_.Params;
+  savedAutoControl_ = engine_.AutoControl;
   savedLines_ = engine_.NumberOfMainlines;
   savedBook_ = engine_.Book;
   saved_ = true;
@@ -54,6 +55,7 @@ void EngineSession::Restore() {
   engine_.Book = savedBook_;
   engine_.SetNumberOfMainlines(savedLines_);
   engine_.Params = savedParams_;
+  engine_.AutoControl = savedAutoControl_;
   engine_.DepthLink = savedDepth_;
   engine_.MainLineLink = savedMainLine_;
 }

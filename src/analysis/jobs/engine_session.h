@@ -10,6 +10,7 @@
 #include "core/rules/variation.h"
 #include "core/services.h"
 #include "engines/search_params.h"
+#include "engines/time_control.h"
 
 namespace zh {
 
@@ -90,6 +91,8 @@ class EngineSession {
   bool saved_ = false;
   CallbackLink savedMainLine_, savedDepth_;
   SearchParams savedParams_;
+  // The user's time per move, which a job's level in seconds writes over.
+  TimePeriod savedAutoControl_;
   int16_t savedLines_ = 1;
   BookManager* savedBook_ = nullptr;
 

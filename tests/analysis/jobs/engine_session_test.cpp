@@ -20,6 +20,7 @@ class EngineSessionTest : public test::JobTest {
 
 TEST_F(EngineSessionTest, ATimedSearchIsStoppedAfterItsTimeAndMargin) {
   ASSERT_TRUE(Start());
+  Engine().AutoControl.Time = 500;
   EngineSession session(Engine());
   session.Save();
   session.SetLevel(2, false, 1);
@@ -32,6 +33,7 @@ TEST_F(EngineSessionTest, ATimedSearchIsStoppedAfterItsTimeAndMargin) {
   EXPECT_LT(services.ticks - begin, 2000u + EngineSession::kTimeMarginMs + ChessEngine::kUnbindWaitMs);
   EXPECT_EQ(session.SearchCount(), 1);
   session.Restore();
+  EXPECT_EQ(Engine().AutoControl.Time, 500) << "the job gives the user's time per move back";
 }
 
 TEST_F(EngineSessionTest, TheJobsStopEndsADepthSearch) {
