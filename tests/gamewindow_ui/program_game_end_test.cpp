@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,7 +17,9 @@
 
 #include "core/rules/position.h"
 #include "core/services.h"
+#include "core/temp_dir.h"
 #include "database/game/game_cursor.h"
+#include "database/pgn/pgn_database.h"
 #include "gamewindow/clock_model.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow_ui/display_lines_support.h"
@@ -219,6 +223,40 @@ TEST(ProgramGameEnd, TheRepetitionBoxComesOverAnEmptySearchDisplay) {
     EXPECT_FALSE(searching);
     boxes.whileWarningIsUp = nullptr;
     ASSERT_NO_FATAL_FAILURE(ExpectTheGameStandsStill(p, p.game->Cursor().Ply()));
+  });
+}
+
+// A game loaded from a database while Black was to move in the game before (here the
+// position that a resignation left): the clock that runs is that of the side to move
+// in the loaded game, so the user's thinking time is his own and the engine's mate
+// stops them both.
+TEST(ProgramGameEnd, ALoadedGameRunsTheClockOfItsSideToMove) {
+  TempDir folder;
+  std::ofstream(folder / "mate.pgn") << "[Event \"Mate\"]\n[Result \"*\"]\n[SetUp \"1\"]\n"
+                                        "[FEN \"K7/8/1k6/8/8/8/8/2q5 w - - 0 1\"]\n\n*\n";
+  PgnDatabase database((folder / "mate").string(), false, false);
+  ASSERT_EQ(database.GetCount(), 1);
+  ProgramPlay p;
+  p.Run([&] {
+    EngineManager& engines = *EngineManager::Current();
+    ChessClock* clock = CurrentChessClock();
+    ASSERT_NE(clock, nullptr);
+    const Position before = ParseFenForTest("4k3/8/8/8/8/8/8/4K3 b - - 0 1");
+    p.game->NewGame(&before);
+    ASSERT_EQ(p.game->LoadGame(&database, 1, 0, false), 0);
+    p.Drag("a8", "b8");
+    ASSERT_TRUE(p.WaitForPly(2));
+    ASSERT_EQ(p.game->ResultCode(), kNoResult);
+    engines.OnClockTick();
+    const int32_t white = clock->WhiteTime(), black = clock->BlackTime();
+    p.services.ticks += 5000;
+    engines.OnClockTick();
+    EXPECT_NE(clock->WhiteTime(), white) << "the user is to move: his clock runs";
+    EXPECT_EQ(clock->BlackTime(), black) << "the engine has moved: its clock stands";
+    p.Drag("b8", "a8");
+    ASSERT_TRUE(p.Wait([&] { return p.game->ResultCode() != kNoResult; }));
+    EXPECT_EQ(p.game->ResultCode(), kBlackWon);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheGameStandsStill(p, 4));
   });
 }
 

@@ -113,7 +113,6 @@ int GameManager::LoadGame(Database* database, int number, int ply, bool showTrai
   AutosaveGame(false, false);
   if (FinishWithResult() == 0) return kRefused;
   Window().FreezeSearchDisplay(false);
-  Engine().ResetClocks(IsBlackToMove() ? 1 : 0);
   EnableBoardInput();
   WaitCursor busy;
   // A game that cannot be read leaves the current one as it was, so that a later save
@@ -128,6 +127,9 @@ int GameManager::LoadGame(Database* database, int number, int ply, bool showTrai
     return static_cast<GameManager*>(self)->ownerLink.Call(argument);
   });
   cursor_->Rewind();
+  // The clocks count the plies from the loaded game's start: its first mover's clock
+  // runs at its even plies, whoever was to move in the game before.
+  Engine().ResetClocks(IsBlackToMove() ? 1 : 0);
   cursor_->GoToPly(ply);
   RebuildLegalMoves();
   if (settings.bookEdit) {
