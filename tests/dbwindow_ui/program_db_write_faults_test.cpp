@@ -117,7 +117,7 @@ TEST(ProgramDbWriteFaults, ASaveIntoAPgnFileThatAnotherProgramChangedKeepsEveryG
     QWidget* gameWindow = app.GameWindow();
     ASSERT_EQ(game.LoadGame(window.GetDatabase(), 2, 0, false), 0);
     {
-      PgnDatabase other((f.config.folder / "shared").string(), false);
+      PgnDatabase other((pgn.parent_path() / "shared").string(), false);
       TQGame theirs;
       ReadPgnGame("[Event \"theirs\"]\n1. Nf3 Nf6 *", theirs, {"t", 1, false});
       ASSERT_EQ(other.AppendGame(theirs), kDbDone);
