@@ -10,6 +10,7 @@
 namespace zh {
 
 std::string DatabaseResultText(int code) {
+  if (code == kDbChangedElsewhere) return GetMessageText(msg::M_DB_CHANGED_ELSEWHERE);
   return code == kDbInUse ? GetMessageText(msg::M_DATABASE_IN_USE) : std::string();
 }
 

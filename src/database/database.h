@@ -37,6 +37,7 @@ enum DatabaseResult : int {
   kDbBoosterError = 9,   // a booster file could not be opened
   kDbWriteError = 11,    // write error, or the copy stopped on an error
   kDbReadError = 12,     // read error or a malformed stored game
+  kDbChangedElsewhere = 13,  // another program changed the file since it was read
   kDbStopped = 21,       // copy stopped by the user
 };
 

@@ -48,7 +48,8 @@ class GameFileDatabase : public TQFileDatabase {
     return kDbDone;
   }
   // Appends after the last game; the game becomes this database's last. 1 without a
-  // file to write, 11 when the write failed.
+  // file to write, 11 when the write failed, 7 or 13 when another program holds or
+  // changed the file.
   int AppendGame(TQGame& game) override {
     if (!file_) return kDbNoSuchFile;
     ClearStorage(game);
@@ -58,7 +59,7 @@ class GameFileDatabase : public TQFileDatabase {
   }
   // Puts the game in place of game n (past the last: appends). 1 on a failure, 6 when
   // the index could not be moved, 11 when the write failed, 12 when the old game could
-  // not be read.
+  // not be read, 7 or 13 when another program holds or changed the file.
   int ReplaceGame(int n, TQGame& game) override {
     if (!file_ || n <= 0) return kDbNoSuchFile;
     if (n > GetCount()) return AppendGame(game);
@@ -79,7 +80,10 @@ class GameFileDatabase : public TQFileDatabase {
   }
   // A store's failure as the file reported it, other codes as 1.
   static int Failure(int rc) {
-    return rc == kDbLibraryDefect || rc == kDbWriteError || rc == kDbReadError ? rc : kDbNoSuchFile;
+    return rc == kDbLibraryDefect || rc == kDbWriteError || rc == kDbReadError || rc == kDbInUse ||
+                   rc == kDbChangedElsewhere
+               ? rc
+               : kDbNoSuchFile;
   }
   // The header record's storage offsets belong to another database.
   static void ClearStorage(TQGame& game) { game.header.record.ClearOffsets(); }

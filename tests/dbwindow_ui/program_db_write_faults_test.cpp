@@ -1,6 +1,7 @@
 // The database window in the running program when a file fails it: a save or a replace
 // into a PGN file on a full disk says so and leaves the file as it was, a save into a
-// PGN file keeps the file's line ends, and a stored game that cannot be read is not
+// PGN file keeps the file's line ends, a save into a PGN file that another program
+// changed keeps every game or says so, and a stored game that cannot be read is not
 // loaded and the user is told.
 #include <gtest/gtest.h>
 
@@ -8,13 +9,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/services.h"
 #include "database/file_database.h"
+#include "database/database.h"
 #include "database/game/game_item.h"
+#include "database/pgn/pgn_database.h"
 #include "database/pgn/pgn_file.h"
+#include "database/pgn/pgn_reader.h"
 #include "dbwindow/ui/games_list_window.h"
 #include "dbwindow_ui/db_window_support.h"
 #include "engines/game/game_manager.h"
@@ -91,6 +96,62 @@ TEST(ProgramDbWriteFaults, ASaveOrReplaceOnAFullDiskSaysSoAndLeavesThePgnFileAsI
   std::string errors;
   EXPECT_EQ(PgnExtractGames(pgn, errors), static_cast<size_t>(kEcoGames + 1));
   EXPECT_EQ(errors.find("Missing"), std::string::npos) << errors;
+}
+
+// Another program saves a game into the PGN file shown in the window: Ctrl+S then
+// stores the game after it, and the list shows both. After an editor cut the file's
+// last game off, Ctrl+S stores nothing: a box names the file, the file stays as the
+// editor left it, the game stays in the game window, and the list shows the file as it
+// now is.
+TEST(ProgramDbWriteFaults, ASaveIntoAPgnFileThatAnotherProgramChangedKeepsEveryGameOrSaysSo) {
+  ProgramDbFixture f;
+  const fs::path pgn = f.config.folder / "shared.pgn";
+  std::ofstream(pgn, std::ios::binary) << "[Event \"one\"]\n\n1. e4 e5 *\n\n[Event \"two\"]\n\n1. d4 d5 2. c4 *\n\n"
+                                          "[Event \"three\"]\n\n1. c4 *\n";
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    f.Open(window, pgn, true);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->FoundCount(), 3);
+    GameManager& game = *app.Games();
+    QWidget* gameWindow = app.GameWindow();
+    ASSERT_EQ(game.LoadGame(window.GetDatabase(), 2, 0, false), 0);
+    {
+      PgnDatabase other((pgn.parent_path() / "shared").string(), false);
+      TQGame theirs;
+      ReadPgnGame("[Event \"theirs\"]\n1. Nf3 Nf6 *", theirs, {"t", 1, false});
+      ASSERT_EQ(other.AppendGame(theirs), kDbDone);
+    }
+    const std::vector<uint8_t> theirs = FileBytes(pgn);
+    f.services.calls.clear();
+    game.gameModified = 1;
+    QTest::keyClick(gameWindow, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(f.services.CallsStartingWith("ErrorBox").empty()) << ::testing::PrintToString(f.services.calls);
+    EXPECT_EQ(list->FoundCount(), 5);
+    const std::vector<uint8_t> both = FileBytes(pgn);
+    ASSERT_GT(both.size(), theirs.size());
+    EXPECT_TRUE(std::equal(theirs.begin(), theirs.end(), both.begin()));
+    const auto moves = PgnExtractMovetexts(ZH_PGN_EXTRACT, "-Wsan", pgn.string());
+    ASSERT_EQ(moves.size(), 5u);
+    EXPECT_EQ(moves[3], (std::vector<std::string>{"Nf3", "Nf6"}));
+    EXPECT_EQ(moves[4], (std::vector<std::string>{"d4", "d5", "c4"}));
+
+    // An editor cuts the last game off.
+    const int64_t fifth = FilePgn(pgn.string(), false).GetGameOffset(5);
+    ASSERT_GT(fifth, 0);
+    fs::resize_file(pgn, static_cast<uintmax_t>(fifth));
+    const std::vector<uint8_t> cut = FileBytes(pgn);
+    f.services.calls.clear();
+    game.gameModified = 1;
+    QTest::keyClick(gameWindow, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(f.services.CallsStartingWith("ErrorBox"),
+              (std::vector<std::string>{"ErrorBox: " + GetMessageText(msg::M_DB_CHANGED_ELSEWHERE) + "\n" +
+                                        pgn.string()}));
+    EXPECT_TRUE(FileBytes(pgn) == cut);
+    EXPECT_EQ(game.gameModified, 1);
+    EXPECT_EQ(game.Game().body.mainLine.Count(), 3);
+    EXPECT_EQ(list->FoundCount(), 4);
+  });
 }
 
 // A header set whose game file was cut in half and whose header file lost its last

@@ -1,10 +1,15 @@
 #include "database/pgn/pgn_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include "database/database.h"
 #include "database/game/game_item.h"
 #include "database/pgn/pgn_reader.h"
 #include "database/pgn/pgn_writer.h"
@@ -21,6 +26,26 @@ std::string FileLineEnd(std::string_view text) {
   if (at == std::string_view::npos) return "\r\n";
   if (text[at] == '\n') return "\n";
   return at + 1 < text.size() && text[at + 1] == '\n' ? "\r\n" : "\r";
+}
+
+// Bytes before the indexed end that every write compares with the file on disk.
+constexpr size_t kTailBytes = 4096;
+
+std::string TailOf(std::string_view text) {
+  return std::string(text.substr(text.size() - std::min(text.size(), kTailBytes)));
+}
+
+int64_t ChangeTime(const struct stat& st) {
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// Another program holds the file's lock (its write or its run of appends).
+bool HeldElsewhere(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return held;
 }
 
 }  // namespace
@@ -60,7 +85,10 @@ FilePgn::~FilePgn() {
 
 void FilePgn::EndAppends() {
   holdOpen_ = false;
-  if (file_) file_->Close();
+  heldChecked_ = false;
+  if (!file_) return;
+  if (file_->IsOpen()) Restamp();
+  file_->Close();
 }
 
 void FilePgn::Unmap() const {
@@ -69,7 +97,7 @@ void FilePgn::Unmap() const {
   mapSize_ = 0;
 }
 
-bool FilePgn::Map() const {
+bool FilePgn::Map(struct stat* seen) const {
   Unmap();
   const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
@@ -77,6 +105,7 @@ bool FilePgn::Map() const {
     if (fd >= 0) close(fd);
     return false;
   }
+  if (seen) *seen = st;
   mapSize_ = static_cast<size_t>(st.st_size);
   if (mapSize_ > 0) {
     void* p = mmap(nullptr, mapSize_, PROT_READ, MAP_PRIVATE, fd, 0);
@@ -100,14 +129,19 @@ void FilePgn::Index() {
   offsets_.clear();
   size_ = 0;
   endsWithLineEnd_ = true;
-  if (!Map()) {
+  tail_.clear();
+  struct stat st;
+  if (!Map(&st)) {
     if (state_ == 0) state_ = PagedFile::kCannotOpen;
     offsets_ = {1, 0};
+    device_ = inode_ = 0;
     return;
   }
+  Remember(st);
   size_ = mapSize_;
   endsWithLineEnd_ = size_ == 0 || map_[size_ - 1] == '\n' || map_[size_ - 1] == '\r';
   const std::string_view text(map_ ? map_ : "", mapSize_);
+  tail_ = TailOf(text);
   lineEnd_ = FileLineEnd(text);
   bom_ = text.substr(0, 3) == "\xEF\xBB\xBF";
   const std::vector<uint64_t> starts = FindPgnGames(text);
@@ -196,18 +230,81 @@ int64_t FilePgn::RenderGame(const TQGame& game) {
   return static_cast<int64_t>(scratch_.size());
 }
 
-int FilePgn::StoreGame(int64_t k) {
+void FilePgn::Remember(const struct stat& st) {
+  device_ = static_cast<uint64_t>(st.st_dev);
+  inode_ = static_cast<uint64_t>(st.st_ino);
+  changed_ = ChangeTime(st);
+}
+
+void FilePgn::Restamp() {
+  struct stat st;
+  // A file whose size is not the index's is left to the next write's check.
+  if (stat(path_.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_size) == size_) Remember(st);
+  else device_ = inode_ = 0;
+}
+
+int FilePgn::OpenToWrite(bool appending) {
+  // A run of appends holds the lock from its first check on: no writer of this program
+  // comes between its games.
+  if (heldChecked_ && file_->IsOpen()) return 0;
+  if (file_->EnsureOpen() != 0) return HeldElsewhere(path_) ? kDbInUse : PagedFile::kWriteError;
+  struct stat st;
+  std::string disk(tail_.size(), '\0');
+  const bool same = stat(path_.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == device_ &&
+                    static_cast<uint64_t>(st.st_ino) == inode_ && static_cast<uint64_t>(st.st_size) == size_ &&
+                    ChangeTime(st) == changed_ &&
+                    (disk.empty() || file_->ReadDirect(disk.data(), size_ - disk.size(),
+                                                       static_cast<int32_t>(disk.size())) == 0) &&
+                    disk == tail_;
+  heldChecked_ = holdOpen_;
+  if (same) return 0;
+  // Another program wrote the file: read it as it now stands (under the lock, so that
+  // no writer of this program changes it meanwhile).
+  const std::vector<uint64_t> old = offsets_;
+  const uint64_t oldEnd = size_, oldDevice = device_, oldInode = inode_;
+  const std::string oldTail = tail_;
+  Index();
+  const bool sameFile = (state_ == 0 || state_ == 2) && device_ == oldDevice && inode_ == oldInode;
+  if (appending && sameFile && GrewByGames(old, oldEnd, oldTail)) return 0;
+  heldChecked_ = false;
+  if (!holdOpen_) file_->Close();
+  return kDbChangedElsewhere;
+}
+
+bool FilePgn::GrewByGames(const std::vector<uint64_t>& old, uint64_t oldEnd, const std::string& oldTail) const {
+  if (old.size() < 2 || offsets_.size() < old.size() || size_ < oldEnd || mapSize_ != size_ ||
+      oldTail.size() > oldEnd)
+    return false;
+  // The old games start where they started, and end as they ended.
+  if (!std::equal(old.begin() + 1, old.end() - 1, offsets_.begin() + 1)) return false;
+  if (!oldTail.empty() && std::string_view(map_ + (oldEnd - oldTail.size()), oldTail.size()) != oldTail)
+    return false;
+  // Between the old end and the first new game (or the end) only blanks and line ends.
+  const size_t games = old.size() - 2;
+  const uint64_t next = static_cast<int64_t>(games) < GameCount() ? offsets_[games + 1] : size_;
+  if (next < oldEnd) return false;
+  for (uint64_t i = oldEnd; i < next; ++i)
+    if (map_[i] != ' ' && map_[i] != '\t' && map_[i] != '\r' && map_[i] != '\n') return false;
+  return true;
+}
+
+int FilePgn::WriteScratch(int64_t k) {
   const int64_t at = GetGameOffset(k);
   if (!file_ || at < 0) return 1;
-  int rc = file_->Write(scratch_.data(), static_cast<uint64_t>(at), static_cast<int32_t>(scratch_.size())) == 0
-               ? 0
-               : PagedFile::kWriteError;
-  if (!holdOpen_ && file_->Close() != 0 && rc == 0) rc = PagedFile::kWriteError;
+  return file_->Write(scratch_.data(), static_cast<uint64_t>(at), static_cast<int32_t>(scratch_.size())) == 0
+             ? 0
+             : PagedFile::kWriteError;
+}
+
+int FilePgn::StoreGame(int64_t k) {
+  int rc = WriteScratch(k);
+  if (file_ && !holdOpen_ && file_->Close() != 0 && rc == 0) rc = PagedFile::kWriteError;
   return rc;
 }
 
 int FilePgn::AppendGame(const TQGame& game) {
   if (!file_ || (state_ != 0 && state_ != 2)) return 1;
+  if (const int rc = OpenToWrite(true)) return rc;
   RenderGame(game);
   // A file that does not end its last line gets a line end first.
   uint64_t start = size_;
@@ -216,41 +313,48 @@ int FilePgn::AppendGame(const TQGame& game) {
     start += lineEnd_.size();
   }
   const int64_t n = GameCount() + 1;
-  if (const int rc = StoreGame(n)) {
+  int rc = WriteScratch(n);
+  if (rc != 0) {
     // What was written of the game is cut off again: the file stays as it was.
     file_->SetSize(size_);
-    if (!holdOpen_) file_->Close();
-    return rc;
+  } else {
+    // The new game runs from its first tag to the end of the file; the map follows
+    // when the file is read next.
+    size_ += scratch_.size();
+    if (!scratch_.empty()) endsWithLineEnd_ = scratch_.back() == '\n' || scratch_.back() == '\r';
+    tail_ = TailOf(tail_ + scratch_);
+    offsets_[static_cast<size_t>(n)] = start;
+    offsets_.push_back(size_);
+    offsets_[0] = static_cast<uint64_t>(n + 1);
   }
-  // The new game runs from its first tag to the end of the file; the map follows
-  // when the file is read next.
-  size_ += scratch_.size();
-  if (!scratch_.empty()) endsWithLineEnd_ = scratch_.back() == '\n' || scratch_.back() == '\r';
-  offsets_[static_cast<size_t>(n)] = start;
-  offsets_.push_back(size_);
-  offsets_[0] = static_cast<uint64_t>(n + 1);
-  return 0;
+  if (holdOpen_) return rc;
+  Restamp();
+  if (file_->Close() != 0 && rc == 0) rc = PagedFile::kWriteError;
+  return rc;
 }
 
 int FilePgn::ReplaceGame(int64_t k, const TQGame& game) {
   if (!file_ || k <= 0) return 1;
   if (k > GameCount()) return AppendGame(game);
+  if (const int rc = OpenToWrite(false)) return rc;
   const int64_t start = GetGameOffset(k), end = GetGameOffset(k + 1);
   const int64_t old = end - start;
   // The old text goes back in when the new one cannot be written.
   const std::string oldText = GameText(k);
-  if (start < 0 || old < 0 || static_cast<int64_t>(oldText.size()) != old) return PagedFile::kReadError;
+  if (start < 0 || old < 0 || static_cast<int64_t>(oldText.size()) != old) {
+    if (!holdOpen_) file_->Close();
+    return PagedFile::kReadError;
+  }
   const uint64_t size = size_;
   const int64_t length = RenderGame(game);
   const int64_t growth = length > old ? length - old : 0;
+  int rc = 0;
   if (growth > 0) {
     if (const uint16_t moved = file_->MoveTail(static_cast<uint64_t>(end), growth)) {
       // The file grows before anything moves: when the disk is full the cut leaves it
       // as it was. A read or write error while the tail moves leaves it where it got.
       if (moved == 253 || moved == 252) file_->SetSize(size);
-      file_->Close();
-      Index();
-      return PagedFile::kWriteError;
+      rc = PagedFile::kWriteError;
     }
   } else if (length < old) {
     // Blanks and a line end keep the file a valid PGN text for other readers.
@@ -258,16 +362,17 @@ int FilePgn::ReplaceGame(int64_t k, const TQGame& game) {
     if (pad.size() >= lineEnd_.size()) pad.replace(pad.size() - lineEnd_.size(), lineEnd_.size(), lineEnd_);
     scratch_ += pad;
   }
-  if (const int rc = StoreGame(k)) {
+  if (rc == 0 && (rc = WriteScratch(k)) != 0) {
     scratch_ = oldText;
-    StoreGame(k);
+    WriteScratch(k);
     if (growth > 0 && file_->MoveTail(static_cast<uint64_t>(end + growth), -growth) == 0) file_->SetSize(size);
-    file_->Close();
-    Index();
-    return rc;
   }
+  // The file is indexed again while this object still holds its lock.
+  if (file_->WriteBack() != 0 && rc == 0) rc = PagedFile::kWriteError;
   Index();
-  return 0;
+  heldChecked_ = false;
+  if (!holdOpen_) file_->Close();
+  return rc;
 }
 
 }  // namespace zh

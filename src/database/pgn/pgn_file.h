@@ -2,7 +2,16 @@
 // through an index of 64-bit game offsets that lives in memory only (nothing is
 // written beside the user's file, so a file in a read-only folder opens and files
 // over 4 GiB work), and games written as PGN text appended or put in place of one.
+//
+// Another program may write the same file between two saves. Every write takes the
+// file's lock and first checks that the file still ends where the index ends (its
+// identity, size, change time and last bytes as this object last saw them): a save
+// never writes over bytes that it did not index. A file that only grew by whole games
+// after that end has them indexed and the game appended after them; any other change
+// refuses the write, and the file is indexed again as it now stands.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <memory>
@@ -54,8 +63,10 @@ class FilePgn {
   // Writes the scratch text at the offset of entry k; 0, 1 without a file or entry, or
   // 11 when the write fails.
   int StoreGame(int64_t k);
-  // Appends the game after the last one; 0, 1 when the file cannot be written, or 11
-  // when the write fails, the file then cut back to what it was.
+  // Appends the game after the last one (after the games that another program appended
+  // meanwhile); 0, 1 when the file cannot be written, 7 when another program holds it,
+  // 13 when another program changed it otherwise (nothing written), or 11 when the
+  // write fails, the file then cut back to what it was.
   int AppendGame(const TQGame& game);
   // A run of appends keeps the file open (and locked) between games, so that an
   // export is one sequential write; EndAppends closes it again. Each game is still
@@ -64,14 +75,28 @@ class FilePgn {
   void EndAppends();
   // Puts the game in place of game k (k past the last appends): a longer text moves the
   // later games, a shorter one leaves its span padded with blanks and a line end. 0, 1
-  // when the file cannot be written, 12 when the old game cannot be read, or 11 when
-  // the write fails: the old game then stands as it was.
+  // when the file cannot be written, 7 or 13 as for AppendGame (any change by another
+  // program refuses), 12 when the old game cannot be read, or 11 when the write fails:
+  // the old game then stands as it was.
   int ReplaceGame(int64_t k, const TQGame& game);
 
  private:
+  // Opens the file under its lock for a write and checks it against the index (see
+  // the top of this file); 0, or the refusal's code with the file closed again unless
+  // a run of appends holds it.
+  int OpenToWrite(bool appending);
+  // The index after Index() keeps the old games where they were and the file only grew
+  // by whole games (or blanks) after the old end.
+  bool GrewByGames(const std::vector<uint64_t>& old, uint64_t oldEnd, const std::string& oldTail) const;
+  // Takes the file's identity and change time while this object holds its lock after
+  // its own write; the index then describes the file.
+  void Restamp();
+  void Remember(const struct stat& st);
+  // Writes the scratch text at the offset of entry k and leaves the file open.
+  int WriteScratch(int64_t k);
   std::set<int64_t> lossyGames_;
   // Maps the file (false when it cannot be read).
-  bool Map() const;
+  bool Map(struct stat* seen = nullptr) const;
   // Maps the file again when games were appended since it was mapped; false when the
   // map does not reach the indexed end.
   bool EnsureMapped() const;
@@ -92,10 +117,17 @@ class FilePgn {
   mutable const char* map_ = nullptr;
   mutable size_t mapSize_ = 0;
   bool holdOpen_ = false;
+  bool heldChecked_ = false;  // a run of appends checked the file under its lock
   uint64_t size_ = 0;              // the indexed end of the file
   bool endsWithLineEnd_ = true;    // the last byte is CR or LF, or the file is empty
   std::string lineEnd_ = "\r\n";    // the line end of the file's text
   std::vector<uint64_t> offsets_;  // games + 1, each game's start, the file size
+  // The file as the index describes it: identity, change time and the bytes before
+  // the indexed end.
+  uint64_t device_ = 0;
+  uint64_t inode_ = 0;
+  int64_t changed_ = 0;  // ns
+  std::string tail_;
   std::string scratch_;
   std::unique_ptr<PagedFile> file_;
 };

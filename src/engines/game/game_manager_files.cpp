@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "shell/message_ids.h"
@@ -207,6 +208,12 @@ int GameManager::StoreGame(Database* database, int number, bool replace) {
   ClassifyEco();
   if (attributes_->Ask(*game_, database, settings.userFullName, title, replace) == 0) return kCancelled;
   const int answer = replace ? file->ReplaceGame(number, *game_) : file->AppendGame(*game_);
+  if (answer == kDbInUse || answer == kDbChangedElsewhere) {
+    // Another program holds or changed the file: nothing was stored, the game stays as
+    // it is, and the box says why with the file's name (no further save error).
+    ErrorBox(DatabaseResultText(answer) + "\n" + file->GetFullFilePath());
+    return kCancelled;
+  }
   if (answer == 0) {
     if (!replace && file->SupportsKeys()) file->ClassifyGame(*game_, file->GetCount());
     // A save that reports success survives a power loss; one that cannot be made

@@ -1,0 +1,181 @@
+// One PGN file written by more than one program: a save goes after the games that
+// another program appended meanwhile, and is refused, with the file left as it is, when
+// the file was changed in any other way; a replace in a changed file is refused too.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/temp_dir.h"
+#include "database/database.h"
+#include "database/game/game_item.h"
+#include "database/pgn/pgn_database.h"
+#include "database/pgn/pgn_reader.h"
+#include "support/pgn_corpus.h"
+
+namespace zh {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kThreeGames =
+    "[Event \"one\"]\n\n1. e4 e5 *\n\n[Event \"two\"]\n\n1. d4 d5 2. c4 *\n\n[Event \"three\"]\n\n1. c4 *\n";
+
+TQGame Game(const std::string& pgn) {
+  TQGame game;
+  ReadPgnGame(pgn, game, {"t", 1, false});
+  return game;
+}
+
+std::string Text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Write(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// pgn-extract's moves of every game in the file.
+std::vector<std::vector<std::string>> Moves(const fs::path& path) {
+  return test::PgnExtractMovetexts(ZH_PGN_EXTRACT, "-Wsan", path.string());
+}
+
+class PgnSharedFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Write(pgn_, kThreeGames); }
+
+  test::TempDir scratch_;
+  std::string base_ = (scratch_.Path() / "games").string();
+  fs::path pgn_ = base_ + ".pgn";
+};
+
+// Two programs save in turn, each with the file indexed before the other's save: every
+// save lands after the other's games, and what was in the file stays byte for byte.
+TEST_F(PgnSharedFileTest, TwoDatabasesOverOneFileKeepEachOthersGames) {
+  PgnDatabase first(base_, false), second(base_, false);
+  ASSERT_EQ(first.GetCount(), 3);
+  ASSERT_EQ(second.GetCount(), 3);
+  TQGame a = Game("[Event \"first\"]\n1. Nf3 Nf6 *"), b = Game("[Event \"second\"]\n1. b3 e5 *"),
+         c = Game("[Event \"first again\"]\n1. g3 g6 *");
+  ASSERT_EQ(first.AppendGame(a), kDbDone);
+  const std::string afterFirst = Text(pgn_);
+  ASSERT_EQ(second.AppendGame(b), kDbDone);
+  EXPECT_EQ(b.number, 5);
+  EXPECT_EQ(second.GetCount(), 5);
+  const std::string afterSecond = Text(pgn_);
+  EXPECT_EQ(afterSecond.substr(0, afterFirst.size()), afterFirst);
+  ASSERT_EQ(first.AppendGame(c), kDbDone);
+  EXPECT_EQ(first.GetCount(), 6);
+  EXPECT_EQ(Text(pgn_).substr(0, afterSecond.size()), afterSecond);
+
+  const auto moves = Moves(pgn_);
+  ASSERT_EQ(moves.size(), 6u);
+  EXPECT_EQ(moves[3], (std::vector<std::string>{"Nf3", "Nf6"}));
+  EXPECT_EQ(moves[4], (std::vector<std::string>{"b3", "e5"}));
+  EXPECT_EQ(moves[5], (std::vector<std::string>{"g3", "g6"}));
+  // Both read every game as it stands.
+  for (PgnDatabase* db : {&first, &second}) {
+    GameHeader header;
+    ASSERT_EQ(db->ReadHeader(5, header), kDbDone);
+    EXPECT_EQ(header.tournament.Title(), "second");
+  }
+}
+
+// A third writer changes the file between the open and the save. Whole games (or blank
+// lines) after the old end are read in and the save goes after them; anything else
+// refuses the save and leaves the file as the writer left it, with the database now
+// showing the file as it is, so that the next save goes in. A replace is refused on
+// every change.
+TEST_F(PgnSharedFileTest, ASaveIntoAFileChangedByAnotherWriterKeepsItsGamesOrIsRefused) {
+  const std::string twoMore = "\n[Event \"third\"]\n\n1. h3 *\n\n[Event \"fourth\"]\n\n1. a3 a6 *\n";
+  const std::string text = kThreeGames;
+  const struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> change;
+    int games;   // in the file after the change
+    bool kept;   // the save goes in after them
+  } cases[] = {
+      {"grown by two games", [&](const fs::path& p) { std::ofstream(p, std::ios::app) << twoMore; }, 5, true},
+      {"grown by blank lines", [](const fs::path& p) { std::ofstream(p, std::ios::app) << "\n\n"; }, 3, true},
+      {"last game given a comment", [](const fs::path& p) { std::ofstream(p, std::ios::app) << "{ late }\n"; },
+       3, false},
+      {"last game cut off", [&](const fs::path& p) { fs::resize_file(p, text.find("[Event \"three\"]")); }, 2,
+       false},
+      {"last move changed in place",
+       [&](const fs::path& p) {
+         std::string t = text;
+         t.replace(t.rfind("c4"), 2, "d4");
+         Write(p, t);
+       },
+       3, false},
+      {"first game changed, renamed over",
+       [&](const fs::path& p) {
+         std::string t = text;
+         t.replace(t.find("e5"), 2, "c5");
+         Write(p.string() + ".new", t);
+         fs::rename(p.string() + ".new", p);
+       },
+       3, false},
+      {"a game put in front",
+       [&](const fs::path& p) { Write(p, "[Event \"zero\"]\n\n1. f4 *\n\n" + text); }, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(pgn_, text);
+    PgnDatabase saving(base_, false), replacing(base_, false);
+    ASSERT_EQ(saving.GetCount(), 3);
+    c.change(pgn_);
+    const std::string changed = Text(pgn_);
+
+    TQGame game = Game("[Event \"saved\"]\n1. Nc3 Nc6 *");
+    EXPECT_EQ(replacing.ReplaceGame(2, game), kDbChangedElsewhere);
+    EXPECT_EQ(Text(pgn_), changed);
+    EXPECT_EQ(replacing.GetCount(), c.games);
+
+    if (c.kept) {
+      ASSERT_EQ(saving.AppendGame(game), kDbDone);
+      EXPECT_EQ(saving.GetCount(), c.games + 1);
+      EXPECT_EQ(Text(pgn_).substr(0, changed.size()), changed);
+      const auto moves = Moves(pgn_);
+      ASSERT_EQ(moves.size(), static_cast<size_t>(c.games + 1));
+      EXPECT_EQ(moves.back(), (std::vector<std::string>{"Nc3", "Nc6"}));
+    } else {
+      EXPECT_EQ(saving.AppendGame(game), kDbChangedElsewhere);
+      EXPECT_EQ(Text(pgn_), changed);
+      EXPECT_EQ(saving.GetCount(), c.games);
+      // Saved again, the game goes after the file as it now is.
+      ASSERT_EQ(saving.AppendGame(game), kDbDone);
+      EXPECT_EQ(Text(pgn_).substr(0, changed.size()), changed);
+      EXPECT_EQ(saving.GetCount(), c.games + 1);
+    }
+  }
+}
+
+// Another program in the middle of its writes holds the file's lock: the save and the
+// replace say that the file is in use and leave it alone.
+TEST_F(PgnSharedFileTest, AFileLockedByAnotherWriterIsInUse) {
+  PgnDatabase db(base_, false);
+  ASSERT_EQ(db.GetAccess(), 3);
+  const int holder = open(pgn_.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  TQGame game = Game("[Event \"saved\"]\n1. Nc3 Nc6 *");
+  EXPECT_EQ(db.AppendGame(game), kDbInUse);
+  EXPECT_EQ(db.ReplaceGame(1, game), kDbInUse);
+  EXPECT_EQ(Text(pgn_), kThreeGames);
+  close(holder);
+  EXPECT_EQ(db.AppendGame(game), kDbDone);
+  EXPECT_EQ(db.GetCount(), 4);
+}
+
+}  // namespace
+}  // namespace zh
