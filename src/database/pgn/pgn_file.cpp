@@ -107,6 +107,8 @@ bool FilePgn::Map(struct stat* seen) const {
   }
   if (seen) *seen = st;
   mapSize_ = static_cast<size_t>(st.st_size);
+  mapDevice_ = static_cast<uint64_t>(st.st_dev);
+  mapInode_ = static_cast<uint64_t>(st.st_ino);
   if (mapSize_ > 0) {
     void* p = mmap(nullptr, mapSize_, PROT_READ, MAP_PRIVATE, fd, 0);
     if (p == MAP_FAILED) {
@@ -171,9 +173,18 @@ int FilePgn::SetGameOffset(int64_t k, int64_t offset) {
 std::string_view FilePgn::Span(int64_t k) const {
   const int64_t a = GetGameOffset(k), b = GetGameOffset(k + 1);
   if (k < 1 || k > GameCount() || a < 0 || b < a || !EnsureMapped() ||
-      static_cast<uint64_t>(b) > mapSize_)
+      static_cast<uint64_t>(b) > mapSize_ || !MapReaches(static_cast<uint64_t>(b)))
     return {};
   return std::string_view(map_ + a, static_cast<size_t>(b - a));
+}
+
+bool FilePgn::MapReaches(uint64_t end) const {
+  // A file put in place of the mapped one leaves the map whole; only the mapped file
+  // itself, cut short, takes pages away from it.
+  struct stat st;
+  if (stat(path_.c_str(), &st) != 0) return true;
+  if (static_cast<uint64_t>(st.st_dev) != mapDevice_ || static_cast<uint64_t>(st.st_ino) != mapInode_) return true;
+  return static_cast<uint64_t>(st.st_size) >= end;
 }
 
 std::string FilePgn::GameText(int64_t k) const {
@@ -190,7 +201,9 @@ std::string_view FilePgn::Utf8Span(int64_t k, std::string& converted) const {
 int FilePgn::ReadHeader(int64_t k, GameHeader& header) {
   if (k < 1 || k > GameCount()) return 1;
   std::string converted;
-  ReadPgnHeader(Utf8Span(k, converted), header);
+  const std::string_view text = Utf8Span(k, converted);
+  if (text.empty()) return kDbReadError;
+  ReadPgnHeader(text, header);
   return 0;
 }
 
@@ -198,7 +211,9 @@ int FilePgn::ReadGame(int64_t k, TQGame& game) {
   if (k < 1 || k > GameCount()) return 1;
   int lost = 0;
   std::string converted;
-  ReadPgnGame(Utf8Span(k, converted), game, {path_, k, bom_}, false, &lost);
+  const std::string_view text = Utf8Span(k, converted);
+  if (text.empty()) return kDbReadError;
+  ReadPgnGame(text, game, {path_, k, bom_}, false, &lost);
   if (lost) lossyGames_.insert(k);
   game.number = static_cast<int32_t>(k);
   return 0;
@@ -207,7 +222,9 @@ int FilePgn::ReadGame(int64_t k, TQGame& game) {
 int FilePgn::ReadGameBody(int64_t k, TQGame& game) {
   if (k < 1 || k > GameCount()) return 1;
   std::string converted;
-  ReadPgnGame(Utf8Span(k, converted), game, {path_, k, bom_}, true);
+  const std::string_view text = Utf8Span(k, converted);
+  if (text.empty()) return kDbReadError;
+  ReadPgnGame(text, game, {path_, k, bom_}, true);
   game.number = static_cast<int32_t>(k);
   return 0;
 }

@@ -103,6 +103,9 @@ class FilePgn {
   // Maps the file and finds its games again.
   void Index();
   std::string_view Span(int64_t k) const;
+  // False when the mapped file is now shorter than `end`: another program cut it, and
+  // the map's pages past its end can no longer be read.
+  bool MapReaches(uint64_t end) const;
   // The game's text as UTF-8: the mapped bytes themselves, or their conversion kept
   // in `converted`.
   std::string_view Utf8Span(int64_t k, std::string& converted) const;
@@ -116,6 +119,7 @@ class FilePgn {
   // read maps the file once.
   mutable const char* map_ = nullptr;
   mutable size_t mapSize_ = 0;
+  mutable uint64_t mapDevice_ = 0, mapInode_ = 0;  // the file that the map shows
   bool holdOpen_ = false;
   bool heldChecked_ = false;  // a run of appends checked the file under its lock
   uint64_t size_ = 0;              // the indexed end of the file

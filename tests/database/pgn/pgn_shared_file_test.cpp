@@ -177,5 +177,25 @@ TEST_F(PgnSharedFileTest, AFileLockedByAnotherWriterIsInUse) {
   EXPECT_EQ(db.GetCount(), 4);
 }
 
+// Another program cuts the file short while the list shows it: the games past the new
+// end can no longer be read and say so (the map's pages past a file's end cannot be
+// touched), and those before it still read.
+TEST_F(PgnSharedFileTest, GamesPastTheEndOfAFileCutShortElsewhereAreReadErrors) {
+  std::string many;
+  for (int i = 1; i <= 40; ++i)
+    many += "[Event \"game " + std::to_string(i) + "\"]\n{" + std::string(400, 'x') + "}\n1. e4 e5 *\n\n";
+  Write(pgn_, many);
+  PgnDatabase db(base_, false);
+  ASSERT_EQ(db.GetCount(), 40);
+  TQGame game;
+  GameHeader header;
+  ASSERT_EQ(db.ReadGame(40, game, true), kDbDone);
+  fs::resize_file(pgn_, 1000);
+  EXPECT_EQ(db.ReadGame(40, game, true), kDbReadError);
+  EXPECT_EQ(db.ReadHeader(39, header), kDbReadError);
+  EXPECT_EQ(db.ReadGame(1, game, true), kDbDone);
+  EXPECT_EQ(game.header.tournament.Title(), "game 1");
+}
+
 }  // namespace
 }  // namespace zh
