@@ -354,9 +354,14 @@ TEST_F(LiveCommentatorTest, TheEnginesMateIsSpokenInTheMateForm) {
     app.talk = false;
     evaluation = {};
     Start();
-    std::string shuffle;
-    for (int i = 0; i < 7; ++i) shuffle += "g1f3 g8f6 f3g1 f6g8 ";
-    Play(shuffle + "a2a3");  // 29 plies, the engine (black) to move
+    // Pawn moves that repeat no position: a repetition would end the game, and the
+    // engine plays no move after the end.
+    std::string pawns;
+    for (const char* file : {"b", "c", "d", "e", "f", "g", "h"})
+      pawns += std::string(file) + "2" + file + "3 " + file + "7" + file + "6 ";
+    for (const char* file : {"b", "c", "d", "e", "f", "g", "h"})
+      pawns += std::string(file) + "3" + file + "4 " + file + "6" + file + "5 ";
+    Play(pawns + "a2a3");  // 29 plies, the engine (black) to move
     app.garrulous = true;
     app.talk = true;
     sink.FinishAll();
