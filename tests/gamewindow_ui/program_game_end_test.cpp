@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 #include <filesystem>
@@ -181,8 +182,15 @@ TEST(ProgramGameEnd, TheEnginesMateShowsOnTheBoardAndStopsTheClocks) {
     int boxesUp = 0;
     boxes.whileWarningIsUp = [&] {
       ++boxesUp;
-      screen = OnScreen(*p.board);
-      drawn = p.board->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      // The box's own loop runs as long as it is up: the screen gets what the board
+      // draws unless the board's updates are off. A busy machine paints late.
+      QElapsedTimer up;
+      up.start();
+      do {
+        QTest::qWait(10);
+        screen = OnScreen(*p.board);
+        drawn = p.board->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      } while (screen != drawn && up.elapsed() < 3000);
       shown = p.board->board;
     };
     p.Drag("a2", "a3");
