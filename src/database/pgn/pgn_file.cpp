@@ -339,7 +339,8 @@ int FilePgn::AppendGame(const TQGame& game) {
     // when the file is read next.
     size_ += scratch_.size();
     if (!scratch_.empty()) endsWithLineEnd_ = scratch_.back() == '\n' || scratch_.back() == '\r';
-    tail_ = TailOf(tail_ + scratch_);
+    tail_ += scratch_;
+    if (tail_.size() > kTailBytes) tail_.erase(0, tail_.size() - kTailBytes);
     offsets_[static_cast<size_t>(n)] = start;
     offsets_.push_back(size_);
     offsets_[0] = static_cast<uint64_t>(n + 1);
