@@ -277,9 +277,12 @@ int ZelkoApp::Main(const QStringList& arguments) {
 
 void ZelkoApp::RunAfterStartUp() {
   AppParams& app = *appParams_;
-  // The settings file that cannot be read is neither read nor replaced: the user
-  // learns it before changing any setting.
-  if (settingsUnreadable_) WarnOfUnkeptSettings(msg::M_SETTINGS_NOT_READ);
+  // The settings file that cannot be read is neither read nor replaced, nor is one
+  // that cannot be written: the user learns it before changing any setting.
+  if (settingsUnreadable_)
+    WarnOfUnkeptSettings(msg::M_SETTINGS_NOT_READ);
+  else if (settingsReadOnly_)
+    WarnOfUnkeptSettings(msg::M_SETTINGS_READ_ONLY);
   // 5. First start on this display.
   if (!app.hardware) {
     app.hardware = true;
@@ -470,10 +473,12 @@ void ZelkoApp::ReadScreen() { displayClass_ = DisplayClassForWidth(ScreenSize().
 template <class T>
 void ZelkoApp::LoadRecord(T& record) {
   // A settings file that is there but cannot be read leaves the defaults; it is
-  // never written back.
+  // never written back. One that the user may read but not write is used, and the
+  // write-back leaves it as it stands.
   ProfileFile file;
   if (file.OpenDefault()) {
     record.LoadFrom(file);
+    if (!file.CanWrite()) settingsReadOnly_ = true;
   } else {
     settingsUnreadable_ = true;
     ProfileFile::HoldDefault(true);

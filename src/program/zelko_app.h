@@ -340,6 +340,8 @@ class ZelkoApp final : public FrameOwner, public StatusService, public AppShell 
   // The settings file is there but cannot be read; the user has been told that the
   // settings cannot be kept.
   bool settingsUnreadable_ = false;
+  // The settings file is there and can be read but not written.
+  bool settingsReadOnly_ = false;
   bool settingsWarned_ = false;
   std::unique_ptr<ShellTexts> texts_;
   std::unique_ptr<EcoTable> ecoTable_;

@@ -50,6 +50,7 @@
 #include "engines/tournament/tournament_controller.h"
 #include "tournament/elo_rating_list.h"
 #include "../app/temp_folder.h"
+#include "support/unwritable_file.h"
 #include "qt_app.h"
 
 namespace zh {
@@ -405,6 +406,39 @@ TEST_F(ZelkoAppTest, ASettingsFileUnreadableAtTheStartIsNotWrittenOverAtExit) {
   boxes.onWarning = nullptr;
   ASSERT_EQ(boxes.shown.size(), 2u);
   EXPECT_EQ(ReadFile(Ini()), kept);
+}
+
+// A settings file that the user may read but not write is used, said once at the start
+// with its path (not again at exit), and left as it stands, though replacing it would
+// need only its folder; one that he may write is written back with the mode it had.
+TEST_F(ZelkoAppTest, ASettingsFileThatCannotBeWrittenIsUsedSaidOnceAndKept) {
+  const std::string kept = "[General]\nSurName=Kova\xC4\x8D\nDoLogon=1\nLife=5\n; the user's own line\n";
+  std::filesystem::create_directories(user_ / "zelkohome");
+  std::string surname;
+  options.runEventLoop = [&] {
+    surname = app->App()->surName;
+    return app->Frame()->close() ? 0 : 1;
+  };
+  {
+    std::ofstream(Ini()) << kept;
+    test::ScopedUnwritableFile unwritable(Ini());
+    if (!unwritable.Active()) GTEST_SKIP() << "no way to make a file unwritable here";
+    EXPECT_EQ(Run(), 0);
+  }
+  EXPECT_EQ(surname, "Kova\xC4\x8D");
+  EXPECT_EQ(boxes.shown,
+            (std::vector<std::string>{kNoEngine, "Warning: The settings file cannot be written. The program starts "
+                                                 "with the settings it holds and cannot keep any change: " + Ini()}));
+  EXPECT_EQ(ReadFile(Ini()), kept);
+
+  boxes.shown.clear();
+  std::filesystem::permissions(Ini(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                          std::filesystem::perms::group_read);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(boxes.shown, std::vector<std::string>{kNoEngine});
+  EXPECT_NE(ReadFile(Ini()).find("Life=6\n"), std::string::npos);
+  EXPECT_EQ(std::filesystem::status(Ini()).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
 }
 
 // The services that start-up makes are the real ones, reachable where the rest of the

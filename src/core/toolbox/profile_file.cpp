@@ -1,5 +1,9 @@
 #include "core/toolbox/profile_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -132,15 +136,29 @@ std::string ProfileFile::Render() const {
   return out;
 }
 
+bool ProfileFile::CanWrite() const {
+  // A file that is not there is made at the write-back, which says when it cannot be.
+  struct stat status {};
+  if (path_.empty() || ::stat(path_.c_str(), &status) != 0) return true;
+  return ::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 bool ProfileFile::Flush() {
   if (!modified_ || path_.empty()) return true;
   if (unreadable_) {
     LogLine("Settings file not written (it could not be read): " + path_.string());
     return false;
   }
+  // Replacing needs only a writable folder: the file's own permission decides.
+  if (!CanWrite()) {
+    LogLine("Settings file not written (it cannot be written): " + path_.string());
+    return false;
+  }
+  struct stat status {};
+  const mode_t mode = ::stat(path_.c_str(), &status) == 0 ? status.st_mode & 07777 : 0644;
   const std::string content = Render();
   ReplacingFile file;
-  if (!file.Create(path_) || !file.Write(content.data(), content.size()) || !file.Commit(0644)) {
+  if (!file.Create(path_) || !file.Write(content.data(), content.size()) || !file.Commit(mode)) {
     LogLine("Cannot write the settings file " + path_.string());
     return false;
   }

@@ -56,8 +56,12 @@ class ProfileFile {
   const std::filesystem::path& Path() const { return path_; }
   bool IsModified() const { return modified_; }
 
+  // False for a file that is there and that the user may not write (by its mode, a
+  // read-only mount or the immutable attribute); true for one not there yet.
+  bool CanWrite() const;
   // Writes the file back when something changed, to a temporary file renamed over
-  // the old one. A failure is logged, leaves the old file whole and answers false.
+  // the old one, which keeps the old file's mode. A file that CanWrite refuses is not
+  // replaced. A failure is logged, leaves the old file whole and answers false.
   bool Flush();
 
   // Later reads and writes go to this group (created on the first write).

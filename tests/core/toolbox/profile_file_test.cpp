@@ -11,6 +11,7 @@
 #include "core/german_locale.h"
 #include "core/python_runner.h"
 #include "support/recording_services.h"
+#include "support/unwritable_file.h"
 #include "core/temp_dir.h"
 
 namespace zh {
@@ -366,6 +367,50 @@ TEST_F(ProfileFileTest, FailedWriteIsLoggedAndKeepsOldFile) {
   }
   EXPECT_EQ(ReadAll(longName), "[A]\nx=1\n");
   EXPECT_EQ(rec.CallsStartingWith("Log: Cannot write the settings file").size(), 2u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+// Replacing the file needs only a writable folder: a file that the user may read but
+// not write is left as it stands, and said in the log; one he may write keeps its mode
+// (a new one gets 0644).
+TEST_F(ProfileFileTest, ARewriteKeepsTheModeAndAFileThatCannotBeWrittenStays) {
+  test::RecordingServices rec;
+  const auto rewrite = [&] {
+    ProfileFile p;
+    EXPECT_TRUE(p.Open(ini));
+    p.SelectGroup("A");
+    p.WriteLong("x", 2);
+    return p.Flush();
+  };
+  const auto mode = [&] {
+    struct stat status {};
+    EXPECT_EQ(stat(ini.c_str(), &status), 0);
+    return status.st_mode & 07777;
+  };
+  EXPECT_TRUE(rewrite());
+  EXPECT_EQ(mode(), 0644u);
+  for (const mode_t kept : {0600, 0640, 0604}) {
+    WriteAll(ini, "[A]\nx=1\n");
+    ASSERT_EQ(chmod(ini.c_str(), kept), 0);
+    EXPECT_TRUE(rewrite());
+    EXPECT_EQ(ReadAll(ini), "[A]\nx=2\n");
+    EXPECT_EQ(mode(), kept);
+  }
+
+  WriteAll(ini, "[A]\nx=1\n");
+  {
+    test::ScopedUnwritableFile unwritable(ini);
+    if (!unwritable.Active()) GTEST_SKIP() << "no way to make a file unwritable here";
+    ProfileFile p;
+    ASSERT_TRUE(p.Open(ini));
+    EXPECT_FALSE(p.CanWrite());
+    p.SelectGroup("A");
+    p.WriteLong("x", 2);
+    EXPECT_FALSE(p.Flush());
+  }
+  EXPECT_EQ(ReadAll(ini), "[A]\nx=1\n");
+  EXPECT_EQ(rec.CallsStartingWith("Log: Settings file not written (it cannot be written): " + ini.string()).size(),
+            2u);  // the flush and the destructor's
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
