@@ -2,8 +2,18 @@
 
 #include <algorithm>
 
+#include "analysis/analysis_dialog_model.h"
+#include "analysis/jobs/blunder_dialog_model.h"
+
 namespace zh {
 namespace {
+
+// The ranges are those of the dialogs that edit the fields: their side buttons, time,
+// depth and number fields, the tree's import dialog (length 1-600), its book options
+// (statistics width 0-300, factors 0-100 and 0-500, at most 99999 games) and its six
+// sort orders. A field that no dialog edits takes any value that is not negative.
+constexpr int kMaxPlyField = 99;
+constexpr int kMaxBranches = 64;
 
 void LoadGroup(ProfileFile& file, const char* group, const std::vector<SettingField>& fields) {
   file.SelectGroup(group);
@@ -24,11 +34,11 @@ std::vector<SettingField> AnalysisParams::Fields() {
       {"Training", &training},
       {"Reference", &reference},
       {"IncludeLines", &includeLines},
-      {"Sides", &sides},
-      {"TimePerMove", &timePerMove, false},
-      {"PlyDepth", &plyDepth},
-      {"VarDepth", &varDepth},
-      {"Threshold", &threshold},
+      {"Sides", &sides, OneOf(AnalysisDialogModel::kSidesValues)},
+      {"TimePerMove", &timePerMove, AtLeast(0), false},
+      {"PlyDepth", &plyDepth, AtLeast(0)},
+      {"VarDepth", &varDepth, AtLeast(0)},
+      {"Threshold", &threshold, AtLeast(AnalysisDialogModel::kMinThreshold)},
       {"Replace", &replace},
       {"ReferencePath", &referencePath},
       {"MTHash", &mtHash},
@@ -43,7 +53,7 @@ void AnalysisParams::SaveTo(ProfileFile& file) { SaveGroup(file, "Analysis", Fie
 
 std::vector<SettingField> BlunderCheckParams::Fields() {
   return {
-      {"Side", &side},
+      {"Side", &side, OneOf(BlunderDialogModel::kSideValues)},
       {"Mainline", &mainline},
       {"Variations", &variations},
       {"WriteFullVar", &writeFullVar},
@@ -53,9 +63,9 @@ std::vector<SettingField> BlunderCheckParams::Fields() {
       {"DoPly", &doPly},
       {"Training", &training},
       {"WriteNodes", &writeNodes},
-      {"PlyDepth", &plyDepth},
-      {"Time", &time},
-      {"Thresh", &thresh},
+      {"PlyDepth", &plyDepth, Between(0, kMaxPlyField)},
+      {"Time", &time, AtLeast(0)},
+      {"Thresh", &thresh, AtLeast(0)},
       {"NEngines", &nEngines},
   };
 }
@@ -75,10 +85,17 @@ void BlunderCheckParams::SaveTo(ProfileFile& file) {
 
 std::vector<SettingField> CorrAnalParams::Fields() {
   return {
-      {"DoPly", &doPly},         {"PlyDepth", &plyDepth},   {"Time", &time},
-      {"Branch1", &branch1},     {"Branch2", &branch2},     {"Branch3", &branch3},
-      {"NAhead", &nAhead},       {"NWindow", &nWindow},     {"ExtraTime", &extraTime},
-      {"ExtraPly", &extraPly},   {"Side", &side},
+      {"DoPly", &doPly},
+      {"PlyDepth", &plyDepth, Between(0, kMaxPlyField)},
+      {"Time", &time, AtLeast(0)},
+      {"Branch1", &branch1, Between(0, kMaxBranches)},
+      {"Branch2", &branch2, Between(0, kMaxBranches)},
+      {"Branch3", &branch3, Between(0, kMaxBranches)},
+      {"NAhead", &nAhead, Between(0, 99)},
+      {"NWindow", &nWindow, AtLeast(0)},
+      {"ExtraTime", &extraTime, AtLeast(0)},
+      {"ExtraPly", &extraPly, AtLeast(0)},
+      {"Side", &side, Between(0, 2)},
   };
 }
 
@@ -89,7 +106,7 @@ std::vector<SettingField> TreeParams::Fields() {
   return {
       {"InclVars", &inclVars},
       {"EcoLength", &ecoLength},
-      {"Length", &length},
+      {"Length", &length, Between(1, 600)},
       {"Stats", &stats},
       {"White", &white},
       {"Black", &black},
@@ -98,15 +115,15 @@ std::vector<SettingField> TreeParams::Fields() {
       {"Name", &name},
       {"UseMarks", &useMarks},
       {"Losses", &losses},
-      {"FactStat", &factStat},
-      {"FactLearn", &factLearn},
-      {"StatWidth", &statWidth},
+      {"FactStat", &factStat, Between(0, 100)},
+      {"FactLearn", &factLearn, Between(0, 500)},
+      {"StatWidth", &statWidth, Between(0, 300)},
       {"Transpositions", &transpositions},
       {"RetroMoves", &retroMoves},
       {"Elos", &elos},
       {"BottomWin", &bottomWin},
-      {"Sort", &sort},
-      {"MinGames", &minGames},
+      {"Sort", &sort, Between(0, 5)},
+      {"MinGames", &minGames, Between(0, 99999)},
   };
 }
 

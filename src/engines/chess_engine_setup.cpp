@@ -10,6 +10,11 @@
 #include "engines/engine_manager.h"
 #include "engines/engine_table.h"
 #include "engines/engine_wait.h"
+#include "engines/handicap_presets.h"
+#include "engines/hash_memory.h"
+#include "engines/search_params.h"
+#include "engines/time_control.h"
+#include "shell/settings_fields.h"
 
 namespace zh {
 namespace {
@@ -35,20 +40,28 @@ void WritePeriod(ProfileFile& file, const std::string& family, int index, const 
   file.WriteShort(stem + "ControlType", static_cast<int16_t>(p.ControlType));
 }
 
-// Reads a time into `target` when the key holds one that can be used.
+// What the clock and level dialogs can set: times in hundredths of a second below 100
+// hours, up to 999 moves a period or the rest of the game, the five clock modes.
+constexpr ValueRange kTimes = Between(0, 100 * 3600 * 100 - 1);
+constexpr ValueRange kMoves = Between(0, TimeControl::kRestOfGame);
+constexpr ValueRange kControlTypes = Between(0, TimeControl::kModeExtraTime);
+// The level types the engine object knows.
+constexpr int16_t kLevelTypes[] = {kLevelClock,      kLevelStrength, kLevelAverageTime, kLevelFixedTime,
+                                   kLevelInfinite,   kLevelFixedDepth, kLevelMate,      kLevelMate2,
+                                   kLevelMate3,      kLevelHandicap, kLevelQuiz};
+
+// A time, a move count or a clock mode; a value that its field cannot take leaves
+// the field as it is.
 void ReadTime(const ProfileFile& file, std::string_view key, int32_t& target) {
-  int32_t value = 0;
-  if (file.ReadLong(key, value) && value >= 0) target = value;
+  ReadInRange(file, key, kTimes, target);
 }
 
 void ReadMoves(const ProfileFile& file, std::string_view key, int16_t& target) {
-  int16_t value = 0;
-  if (file.ReadShort(key, value)) target = value;
+  ReadInRange(file, key, kMoves, target);
 }
 
 void ReadControlType(const ProfileFile& file, std::string_view key, int32_t& target) {
-  int16_t value = 0;
-  if (file.ReadShort(key, value) && value >= 0) target = value;
+  ReadInRange(file, key, kControlTypes, target);
 }
 
 void ReadPeriod(const ProfileFile& file, const std::string& family, int index, TimePeriod& p) {
@@ -164,7 +177,9 @@ void ChessEngine::LoadSetup(ProfileFile& file) {
 
   file.SelectGroup(kEngineSetup);
   int32_t hashKb = 0;
-  if (table != nullptr && file.ReadLong("HashSizeKB", hashKb) && hashKb > 0) table->SetDefaultHashKb(hashKb);
+  // The load dialog's field: 1 MB to 99999 MB.
+  if (table != nullptr && ReadInRange(file, "HashSizeKB", Between(1024, int64_t{kLoadHashFieldMaxMb} * 1024), hashKb))
+    table->SetDefaultHashKb(hashKb);
   if (const auto name = file.ReadText("TacticalEngine"); name && !name->empty()) {
     const std::string path = Resolve(*name, folder);
     if (!IsFile(path)) {
@@ -228,7 +243,7 @@ void ChessEngine::LoadSetup(ProfileFile& file) {
 
   file.SelectGroup(kOpening);
   BookOptions options;
-  file.ReadShort("BookType", options.type);
+  ReadInRange(file, "BookType", Between(0, 2), options.type);
   file.ReadShort("BookMode", options.mode);
   file.ReadFlag("MultiOn", options.multiOn);
   file.ReadFlag("EarlySwitch", options.earlySwitch);
@@ -272,7 +287,7 @@ void ChessEngine::LoadSetup(ProfileFile& file) {
 
   file.SelectGroup(kSearch);
   int16_t value = 0;
-  if (file.ReadShort("SearchType", value)) {
+  if (ReadInRange(file, "SearchType", OneOf(kLevelTypes), value)) {
     Params.SearchType = value;
     if (value == kLevelInfinite) {
       // Analysis is not a level to start with.
@@ -283,25 +298,31 @@ void ChessEngine::LoadSetup(ProfileFile& file) {
       PlayingSettings().startModes.fourth = true;
     }
   }
-  if (file.ReadShort("EngineType", value) && value >= 0 && value <= kNoSlot) Params.EngineType = value;
+  if (ReadInRange(file, "EngineType", Between(0, kNoSlot), value)) Params.EngineType = value;
   InstallEngine(nullptr);
   RefreshRating();
   Params.BookOn = 1;
   bool flag = false;
   if (file.ReadFlag("PermBrain", flag)) Params.PermBrain = flag ? 1 : 0;
   if (file.ReadFlag("Validation", flag)) Params.Validation = flag ? 1 : 0;
-  if (file.ReadShort("SearchDepth", value) && value >= 1 && value <= kMaxDepth) Params.SearchDepth = value;
-  if (file.ReadShort("MateDepth", value) && value >= 1 && value <= kMaxDepth) Params.MateDepth = value;
+  if (ReadInRange(file, "SearchDepth", Between(1, kMaxDepth), value)) Params.SearchDepth = value;
+  if (ReadInRange(file, "MateDepth", Between(1, kMaxDepth), value)) Params.MateDepth = value;
 
   file.SelectGroup(kSpecialSearch);
 
+  // The handicap as its dialog can set it: the strength within the slider's range
+  // below the engine's own.
   file.SelectGroup(kHandicap);
   HandicapRecord& h = Handicap.Record();
-  for (auto [key, field] : {std::pair{"PlayStrength", &h.PlayStrength}, {"EvalRange", &h.EvalRange},
-                            {"KingAttack", &h.KingAttack}, {"KingDefence", &h.KingDefence},
-                            {"PlayDir1", &h.PlayDir1}, {"PlayDir2", &h.PlayDir2}, {"Pieces", &h.Pieces},
-                            {"PiecePlay", &h.PiecePlay}, {"TakeRate", &h.TakeRate}})
-    file.ReadShort(key, *field);
+  const ValueRange slider = Between(0, kHandicapSliderMax);
+  ReadInRange(file, "PlayStrength",
+              Between(h.BaseStrength - kStrengthBelowBaseMin, h.BaseStrength - kStrengthBelowBaseMax), h.PlayStrength);
+  ReadInRange(file, "EvalRange", Between(0, kEvalRangeMax), h.EvalRange);
+  for (auto [key, field] : {std::pair{"KingAttack", &h.KingAttack}, {"KingDefence", &h.KingDefence},
+                            {"PlayDir1", &h.PlayDir1}, {"PlayDir2", &h.PlayDir2}, {"PiecePlay", &h.PiecePlay},
+                            {"TakeRate", &h.TakeRate}})
+    ReadInRange(file, key, slider, *field);
+  ReadInRange(file, "Pieces", Between(0, kHandicapPieceBits), h.Pieces);
 }
 
 std::string ChessEngine::DescribeLevel() const {

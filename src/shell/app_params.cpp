@@ -20,6 +20,16 @@ constexpr const char* kGroup = "General";
 constexpr int16_t kMergeSettings[3] = {100, 100, 5};
 constexpr int32_t kKeyNodeCacheLimit = 16384;
 
+// The values the fields take, as the dialogs that edit them offer them. Fonts: the
+// heights a font dialog offers. Text heights: those of the table dialog.
+constexpr ValueRange kFontHeights = Between(1, 512);
+constexpr ValueRange kTextHeights = Between(4, 128);
+constexpr ValueRange kLanguages = Between(0, kLanguageCount - 1);
+// Algebraic, descriptive or numeric, each short or long; 3 would show no moves at all.
+constexpr int16_t kNotationTypes[] = {0, 1, 2, 4, 5, 6};
+// The 2D styles 0-6 and the 3D styles 32-37.
+constexpr int16_t kBoardStyles[] = {0, 1, 2, 3, 4, 5, 6, 32, 33, 34, 35, 36, 37};
+
 // A sign of the notation letters; a blank or a missing place means none.
 char SignAt(const std::string& letters, size_t index) {
   if (index >= letters.size() || letters[index] == ' ') return '\0';
@@ -67,13 +77,13 @@ AppParams::AppParams(const ShellEnvironment& environment, PlaySettings* shared)
 
 std::vector<SettingField> AppParams::Fields() {
   return {
-      {"FontNota", &fontNota},
-      {"FontTree", &fontTree},
-      {"FontList", &fontList},
-      {"FontKey", &fontKey},
-      {"FontSrchInfo", &fontSrchInfo},
-      {"AnalFontHeight", &analFontHeight},
-      {"TableFont", &tableFont},
+      {"FontNota", &fontNota, kFontHeights},
+      {"FontTree", &fontTree, kFontHeights},
+      {"FontList", &fontList, kFontHeights},
+      {"FontKey", &fontKey, kFontHeights},
+      {"FontSrchInfo", &fontSrchInfo, kFontHeights},
+      {"AnalFontHeight", &analFontHeight, kTextHeights},
+      {"TableFont", &tableFont, kTextHeights},
       {"TimesFontName", &timesFontName},
       {"ArialFontName", &arialFontName},
       {"CourierFontName", &courierFontName},
@@ -85,12 +95,12 @@ std::vector<SettingField> AppParams::Fields() {
       {"ChristName", &christName},
       {"Town", &town},
       {"Machine", &machine},
-      {"Language", &language},
-      {"InputLang", &inputLang},
-      {"LangChoice", &langChoice},
+      {"Language", &language, kLanguages},
+      {"InputLang", &inputLang, kLanguages},
+      {"LangChoice", &langChoice, {kLanguages, kLanguages, Between(0, 2)}},
       {"KDSLTB", &kdsltb},
-      {"NotaType", &notaType},
-      {"OverviewBoard", &overviewBoard},
+      {"NotaType", &notaType, OneOf(kNotationTypes)},
+      {"OverviewBoard", &overviewBoard, Between(0, 2)},
       {"Sound", &sound},
       {"Chatter", &chatter},
       {"Talk", &talk},
@@ -98,8 +108,8 @@ std::vector<SettingField> AppParams::Fields() {
       {"Music", &music},
       {"Cantus", &cantus},
       {"ECODisplay", &play_->ecoDisplay},
-      {"ReplaySpeed", &replaySpeed},
-      {"OneClick", &oneClick},
+      {"ReplaySpeed", &replaySpeed, Between(-1, 99)},
+      {"OneClick", &oneClick, Between(0, 2)},
       {"BoardFlipped", &boardFlipped},
       {"Coordinates", &coordinates},
       {"Zelko4Board", &zelko4Board},
@@ -108,9 +118,9 @@ std::vector<SettingField> AppParams::Fields() {
       {"2DLight", &boardColors.lightSquares},
       {"2DDark", &boardColors.darkSquares},
       {"2DHatched", FlagRef{&boardColors.texture}},
-      {"BoardType", &boardType},
-      {"ListTopGame", &listTopGame},
-      {"Title", &title},
+      {"BoardType", &boardType, OneOf(kBoardStyles)},
+      {"ListTopGame", &listTopGame, AtLeast(1)},
+      {"Title", &title, Between(0, kUntitled)},
       {"ClockOffset", &clockOffset},
       {"ShowClock", &showClock},
       {"ShowNotation", &showNotation, false},
@@ -119,27 +129,27 @@ std::vector<SettingField> AppParams::Fields() {
       {"ForceDigital", &forceDigital},
       {"DoLogon", &doLogon},
       {"Force16Cols", &force16Cols},
-      {"ClockSplit", &clockSplit},
-      {"NotaSplit", &notaSplit},
-      {"ScreenWidth", &screenWidth},
+      {"ClockSplit", &clockSplit, AtLeast(-1)},
+      {"NotaSplit", &notaSplit, AtLeast(-1)},
+      {"ScreenWidth", &screenWidth, AtLeast(-1)},
       {"Hardware", &hardware},
-      {"Life", &life},
+      {"Life", &life, AtLeast(0)},
       {"EvalProf", &evalProf},
-      {"AnimSpeed2D", &animSpeed2D},
-      {"FrameThick", &frameThick},
+      {"AnimSpeed2D", &animSpeed2D, Between(0, kMaxAnimationSpeed)},
+      {"FrameThick", &frameThick, Between(1, 30)},
       {"Figurines", &figurines},
       {"Male", &male},
       {"Hobby", &hobby},
       {"ReadNota", &readNota},
       {"CDDrive", &play_->cdDrive},
-      {"3DX%", &view3DX},
-      {"3DY%", &view3DY},
-      {"HndTemplate", &hndTemplate},
-      {"TestTime", &testTime},
-      {"TestPos", &testPos},
-      {"TestExtraPly", &testExtraPly},
+      {"3DX%", &view3DX, Between(25, 100)},
+      {"3DY%", &view3DY, Between(20, 100)},
+      {"HndTemplate", &hndTemplate, Between(1, 10)},
+      {"TestTime", &testTime, AtLeast(0)},
+      {"TestPos", &testPos, AtLeast(0)},
+      {"TestExtraPly", &testExtraPly, AtLeast(0)},
       {"LikesTraining", &likesTraining},
-      {"CkoType", &ckoType},
+      {"CkoType", &ckoType, Between(1, 2)},
       {"TalkPath", &talkPath},
       {"MiniHeumas", &miniHeumas},
       {"VorlPath", &vorlPath},
@@ -177,7 +187,6 @@ void AppParams::AfterLoad() {
   screenWidth = static_cast<int16_t>(env_.screenWidth);
   if (talkPath.empty()) talkPath = play_->cdDrive + ":\\talk.cht";
   if (currentDb.empty()) currentDb = DefaultReferenceDB();
-  if (frameThick < 1 || frameThick > 30) frameThick = 10;
   shared_.tournamentFile = engTourn;
   SyncShared();
 }

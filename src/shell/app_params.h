@@ -35,6 +35,8 @@ class AppParams final : public Params, public ObservedSubject {
  public:
   static constexpr int16_t kUntitled = 19;
   static constexpr int16_t kTitleCheck = 0x68C;
+  // The 2D move animation: 0 none, 1 the fastest to 9 the slowest.
+  static constexpr int16_t kMaxAnimationSpeed = 9;
 
   // "ECODisplay" and "CDDrive" live in `shared` (the record the program registers
   // among the services); without one the settings keep their own.

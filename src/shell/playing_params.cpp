@@ -13,24 +13,27 @@ PlayingParams::PlayingParams(PlaySettings* shared)
     : own_(shared == nullptr ? std::make_unique<PlaySettings>() : nullptr),
       play_(shared == nullptr ? own_.get() : shared) {}
 
+// The ranges are those of the dialogs that edit the fields: the options dialog (hint
+// depth, blunder threshold, the three ways to resign), the search display's line
+// count, the quiz's three levels.
 std::vector<SettingField> PlayingParams::Fields() {
   return {
       {"Tutor", &tutor},
       {"ThreatenedSqs", &threatenedSqs},
       {"RecordTime", &recordTime},
       {"RecordEvals", &recordEvals},
-      {"HintDepth", &hintDepth},
-      {"BlunderThresh", &blunderThresh},
-      {"NLines", &nLines},
+      {"HintDepth", &hintDepth, Between(1, 99)},
+      {"BlunderThresh", &blunderThresh, Between(0, 9999)},
+      {"NLines", &nLines, Between(1, 64)},
       {"Conference", &conference},
       {"Friend", &play_->friendMode},
       {"Blitz", &play_->blitz},
       {"Tourn", &play_->tourn},
       {"MoveListTutor", &moveListTutor},
-      {"FriendGames", &friendGames},
-      {"FriendScore", &friendScore},
+      {"FriendGames", &friendGames, AtLeast(0)},
+      {"FriendScore", &friendScore, AtLeast(0)},
       {"SparringSignal", &sparringSignal},
-      {"SparringLevel", &sparringLevel},
+      {"SparringLevel", &sparringLevel, Between(0, 2)},
       {"CheckBook", &checkBook},
       {"SavedOnExit", &savedOnExit},
       {"ParamDisplay", &paramDisplay},
@@ -39,7 +42,7 @@ std::vector<SettingField> PlayingParams::Fields() {
       {"VarBoard", &varBoard},
       {"Spy", &spy},
       {"Doubling", &doubling},
-      {"Resign", &resign},
+      {"Resign", &resign, Between(0, 2)},
   };
 }
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
+#include <map>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "analysis/analysis_params.h"
 #include "shell/app_params.h"
@@ -14,23 +17,42 @@
 namespace zh {
 namespace {
 
-// Moves every field away from its value.
+// A value other than `value` that `range` holds: `value` moved by `step` either way, or
+// one of the range's ends or listed values.
+template <class T>
+T Moved(T value, int64_t step, const ValueRange& range) {
+  std::vector<int64_t> candidates = {int64_t{value} + step, int64_t{value} - step, range.lo, range.hi};
+  candidates.insert(candidates.end(), range.only.begin(), range.only.end());
+  for (const int64_t v : candidates)
+    if (v != value && range.Holds(v) && v >= int64_t{std::numeric_limits<T>::min()} &&
+        v <= int64_t{std::numeric_limits<T>::max()})
+      return static_cast<T>(v);
+  ADD_FAILURE() << "no other value in range";
+  return value;
+}
+
+// Moves every field away from its value, within what the field can take.
 void Mutate(const std::vector<SettingField>& fields) {
-  for (const SettingField& f : fields)
+  for (const SettingField& f : fields) {
+    const ValueRange& range = f.ranges[0];
     std::visit(Overload{
-                   [](int16_t* v) { *v = static_cast<int16_t>(*v + 3); },
-                   [](int32_t* v) { *v += 70000; },
-                   [](uint32_t* v) { *v += 5; },
+                   [&](int16_t* v) { *v = Moved(*v, 3, range); },
+                   [&](int32_t* v) { *v = Moved(*v, 70000, range); },
+                   [&](uint32_t* v) { *v = Moved(*v, 5, range); },
                    [](bool* v) { *v = !*v; },
                    [](char32_t* v) { *v = U'é'; },
                    [](std::string* v) { *v += "-ü"; },
                    [](PathRef p) { *p.text += "-z"; },
                    [](FlagRef r) { *r.value = !*r.value; },
-                   [](FontSpec* v) { v->face += " X", v->height += 1; },
+                   [&](FontSpec* v) { v->face += " X", v->height = Moved(v->height, 1, range); },
                    [](ColorRecord* v) { v->red ^= 0x1234, v->blue ^= 0x0101; },
-                   [](IntTriple* v) { (*v)[0] += 1, (*v)[1] -= 7, (*v)[2] += 100; },
+                   [&](IntTriple* v) {
+                     const int64_t steps[3] = {1, 7, 100};
+                     for (size_t i = 0; i < 3; ++i) (*v)[i] = Moved((*v)[i], steps[i], f.ranges[i]);
+                   },
                },
                f.target);
+  }
 }
 
 // The fields' values as text, for comparing two records of one kind.
@@ -261,6 +283,74 @@ TEST(Settings, GeneralLoadRules) {
     LoadRecord(app, Ini(t));
     SCOPED_TRACE(c.ini);
     c.check(app);
+  }
+}
+
+// A value that its field cannot take is not used: the field keeps its default, and the
+// next save writes the default back. Each kind of range: a list of values, a span, a
+// lower bound, the field's type (a number cut to 16 bits would fall in range), a font's
+// height, a colour's components, a triple's three ranges; a value in range stays.
+TEST(Settings, ValuesOutOfRangeAreUsedAsTheirDefaultAndWrittenBack) {
+  test::RecordingServices rec;
+  test::TempFolder t;
+  const struct {
+    const char* group;
+    const char* key;
+    const char* stored;
+    const char* used;  // as Dump shows the field
+    const char* written;
+  } cases[] = {
+      {"General", "NotaType", "99", "0", "0"},
+      {"General", "NotaType", "3", "0", "0"},
+      {"General", "NotaType", "6", "6", "6"},
+      {"General", "BoardType", "9999", "5", "5"},
+      {"General", "BoardType", "33", "33", "33"},
+      {"General", "ListTopGame", "-50", "1", "1"},
+      {"General", "AnimSpeed2D", "9999", "6", "6"},
+      {"General", "AnimSpeed2D", "9", "9", "9"},
+      {"General", "Language", "7", "0", "0"},
+      {"General", "TableFont", "65548", "16", "16"},
+      {"General", "FrameThick", "31", "10", "10"},
+      {"General", "3DX%", "24", "70", "70"},
+      {"General", "LangChoice", "3,4,5", "0,1,1", "0,1,1"},
+      {"General", "LangChoice", "3,4,2", "3,4,2", "3,4,2"},
+      {"General", "FontNota", "DejaVu_Sans 9999", "DejaVu Sans/16", "DejaVu_Sans 16"},
+      {"General", "2DDark", "70000,0,0", "42752,32256,23552", "42752,32256,23552"},
+      {"Playing", "HintDepth", "0", "7", "7"},
+      {"Playing", "NLines", "65", "2", "2"},
+      {"Playing", "Resign", "3", "1", "1"},
+      {"Analysis", "Sides", "3", "2", "2"},
+      {"Analysis", "Sides", "16", "16", "16"},
+      {"Blundercheck", "Side", "16", "2", "2"},
+      {"CorrAnalysis", "Branch1", "65", "5", "5"},
+      {"Tree", "Sort", "6", "0", "0"},
+      {"Tree", "MinGames", "100000", "2", "2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.group) + "/" + c.key + "=" + c.stored);
+    const bool general = std::string(c.group) == "General";
+    t.Write("user/Z5.ini", std::string("[General]\nScreenWidth=1280\n") + (general ? "" : "[" + std::string(c.group) + "]\n") +
+                               c.key + "=" + c.stored + "\n");
+    AppParams app(TestEnvironment(t));
+    PlayingParams playing;
+    AnalysisParams analysis;
+    BlunderCheckParams blunder;
+    CorrAnalParams corr;
+    TreeParams tree;
+    const std::map<std::string, std::pair<Params*, std::vector<SettingField>>> records = {
+        {"General", {&app, app.Fields()}},         {"Playing", {&playing, playing.Fields()}},
+        {"Analysis", {&analysis, analysis.Fields()}}, {"Blundercheck", {&blunder, blunder.Fields()}},
+        {"CorrAnalysis", {&corr, corr.Fields()}},  {"Tree", {&tree, tree.Fields()}}};
+    for (const auto& [group, record] : records) LoadRecord(*record.first, Ini(t));
+    std::string used;
+    for (const SettingField& f : records.at(c.group).second)
+      if (std::string(f.key) == c.key) used = Dump({f}, false);
+    EXPECT_EQ(used, std::string(c.key) + "=" + c.used + "\n");
+    for (const auto& [group, record] : records) SaveRecord(*record.first, Ini(t));
+    ProfileFile file;
+    ASSERT_TRUE(file.Open(Ini(t)));
+    file.SelectGroup(c.group);
+    EXPECT_EQ(file.ReadText(c.key), c.written);
   }
 }
 

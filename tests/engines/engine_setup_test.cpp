@@ -168,6 +168,46 @@ TEST_F(EngineSetupTest, LoadRules) {
   }
 }
 
+// A value that the level, clock and handicap dialogs cannot set is not used: the
+// field keeps its default, and the next save writes it. The strength runs 1100 to 300
+// below the engine's own (2400 without an engine); a value in range stays.
+TEST_F(EngineSetupTest, ValuesOutOfRangeAreUsedAsTheirDefaultAndWrittenBack) {
+  const struct {
+    const char* group;
+    const char* key;
+    const char* stored;
+    int32_t (*used)(const ChessEngine&);
+    int32_t usedValue;
+    const char* written;
+  } cases[] = {
+      {"Time", "UserNumberOfMoves", "-3", [](const ChessEngine& e) -> int32_t { return e.UserControl.Moves; }, 1, "1"},
+      {"Time", "Tourn0Moves", "1001", [](const ChessEngine& e) -> int32_t { return e.TournControl[0].Moves; }, 40, "40"},
+      {"Time", "Tourn0Moves", "1000", [](const ChessEngine& e) -> int32_t { return e.TournControl[0].Moves; }, 1000, "1000"},
+      {"Time", "BlitzControlType", "6", [](const ChessEngine& e) { return e.BlitzControl[0].ControlType; }, 3, "3"},
+      {"Time", "UserTime", "-5", [](const ChessEngine& e) { return e.UserControl.Time; }, 500, "500"},
+      {"Search", "SearchType", "3", [](const ChessEngine& e) { return e.Params.SearchType; }, kLevelAverageTime, "4"},
+      {"Handicap", "PlayStrength", "2250",
+       [](const ChessEngine& e) -> int32_t { return e.Handicap.Record().PlayStrength; }, 1600, "1600"},
+      {"Handicap", "PlayStrength", "2100",
+       [](const ChessEngine& e) -> int32_t { return e.Handicap.Record().PlayStrength; }, 2100, "2100"},
+      {"Handicap", "PlayStrength", "1299",
+       [](const ChessEngine& e) -> int32_t { return e.Handicap.Record().PlayStrength; }, 1600, "1600"},
+      {"Handicap", "EvalRange", "51", [](const ChessEngine& e) -> int32_t { return e.Handicap.Record().EvalRange; }, 5, "5"},
+      {"Handicap", "KingAttack", "101",
+       [](const ChessEngine& e) -> int32_t { return e.Handicap.Record().KingAttack; }, 50, "50"},
+      {"Handicap", "Pieces", "64", [](const ChessEngine& e) -> int32_t { return e.Handicap.Record().Pieces; }, 0, "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.group) + "/" + c.key + "=" + c.stored);
+    folder.Write("Z5.ini", std::string("[") + c.group + "]\n" + c.key + "=" + c.stored + "\n");
+    ChessEngine engine;
+    Load(engine);
+    EXPECT_EQ(c.used(engine), c.usedValue);
+    const auto keys = ReadWithConfigParser(Save(engine));
+    EXPECT_EQ(keys.at(std::string(c.group) + "." + c.key), c.written);
+  }
+}
+
 TEST_F(EngineSetupTest, BlitzSaveStoresTheRestOfTheGameAndExtraTime) {
   ChessEngine engine;
   engine.BlitzControl = {{{30000, 200, 40, 3}, {6000, 100, 10, 0}}};

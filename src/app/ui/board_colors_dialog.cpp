@@ -94,7 +94,7 @@ ModalPIECECOLS::ModalPIECECOLS(QWidget* parent, const BoardColors& colors, bool 
 
   auto* speedLabel = new QLabel(Text(msg::M_ANIM_SPEED_2D), this);
   speed_ = new QSpinBox(this);
-  speed_->setRange(0, 100);
+  speed_->setRange(0, AppParams::kMaxAnimationSpeed);
   speed_->setValue(animSpeed);
   speedLabel->setBuddy(speed_);
   grid->addWidget(speedLabel, 4, 0);

@@ -47,7 +47,7 @@ ModalDialogLAYOUT::ModalDialogLAYOUT(QWidget* parent, const LayoutChoice& c, boo
   connect(Box(6), &QCheckBox::toggled, this, [this](bool on) { if (on) Box(2)->setChecked(false); });
 
   speed_ = new QSpinBox(this);
-  speed_->setRange(0, 100);
+  speed_->setRange(0, AppParams::kMaxAnimationSpeed);
   speed_->setValue(c.animationSpeed);
   font_ = new QSpinBox(this);
   font_->setRange(6, 48);

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/services.h"
+#include "shell/settings_fields.h"
 
 namespace zh::d3 {
 namespace {
@@ -37,12 +38,14 @@ void WriteVector(ProfileFile& file, const char* key, const Vec3& v) {
   file.WriteDoubleTriple(key, {v.x, v.y, v.z});
 }
 
+// A colour whose three components are 16-bit numbers; any other leaves the target.
 void ReadColor(const ProfileFile& file, const char* key, ColorRecord& target) {
-  Rgb16 rgb{target.red, target.green, target.blue};
-  if (!file.ReadColor(key, rgb)) return;
-  target.red = rgb.red;
-  target.green = rgb.green;
-  target.blue = rgb.blue;
+  std::array<int32_t, 3> rgb{};
+  if (!file.ReadIntTriple(key, rgb)) return;
+  if (!std::all_of(rgb.begin(), rgb.end(), [](int32_t c) { return c >= 0 && c <= 0xFFFF; })) return;
+  target.red = static_cast<uint16_t>(rgb[0]);
+  target.green = static_cast<uint16_t>(rgb[1]);
+  target.blue = static_cast<uint16_t>(rgb[2]);
 }
 
 void WriteColor(ProfileFile& file, const char* key, const ColorRecord& c) {
@@ -120,7 +123,7 @@ void D3Settings::LoadFrom(ProfileFile& file) {
   file.ReadFlag("Shadows", shadows);
   file.ReadFlag("Grating", grating);
   ReadShortClamped(file, "Pieces", pieces);
-  ReadShortClamped(file, "Animation", animation);
+  ReadInRange(file, "Animation", Between(kD3Ranges.minAnimation, kD3Ranges.maxAnimation), animation);
   file.ReadFlag("SmoothAnim", smoothAnim);
   file.ReadFlag("SqMarkSimple", sqMarkSimple);
   ReadColor(file, "ColWhitePieces", colWhitePieces);

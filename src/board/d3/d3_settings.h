@@ -26,7 +26,7 @@ struct D3Ranges {
   double maxSqSize = 20.0;
   double minBoardMargin = 0.0;
   double maxBoardMargin = 10.0;
-  // The settings dialog's range; loading does not limit it.
+  // The settings dialog's range; loading leaves a value outside it unread.
   int16_t minAnimation = 0;
   int16_t maxAnimation = 100;
 };
@@ -48,8 +48,9 @@ class D3Settings {
   // Keeps the values within kD3Ranges.
   void ClampToRanges();
 
-  // Reads the group; a missing or unreadable key (a real that is not a finite number)
-  // leaves its field as it is. The values end within kD3Ranges.
+  // Reads the group; a missing or unreadable key (a real that is not a finite number,
+  // a colour component above 65535, an animation outside its range) leaves its field
+  // as it is. The values end within kD3Ranges.
   void LoadFrom(ProfileFile& file);
   // Rewrites the group with every key.
   void SaveTo(ProfileFile& file) const;

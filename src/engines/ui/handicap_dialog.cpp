@@ -18,8 +18,6 @@ namespace {
 
 QString Text(int id) { return MenuText(GetMessageText(id)); }
 
-// EvalRange runs to five pawns.
-constexpr int kEvalRangeMax = 50;
 constexpr int kPieceBits[6] = {1, 2, 4, 8, 16, 32};
 
 int16_t* Field(HandicapRecord& r, int slider) {
@@ -43,7 +41,7 @@ ModalDialogHAND_OPT::ModalDialogHAND_OPT(QWidget* parent, int16_t* lastPreset)
   for (int i = 0; i < kSliders; ++i) {
     auto* label = new QLabel(Text(labels[i]), this);
     auto* slider = new QSlider(Qt::Horizontal, this);
-    slider->setRange(0, 100);
+    slider->setRange(0, kHandicapSliderMax);
     label->setBuddy(slider);
     sliders_[static_cast<size_t>(i)] = slider;
     Register(ControlKind::FixedText, i + 1, label);

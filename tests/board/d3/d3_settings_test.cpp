@@ -225,7 +225,10 @@ TEST(D3Settings, OutOfRangeValuesLoadClampedAndUnreadableRealsKeepTheField) {
       {"LightIntens=nan", [](const D3Settings& s) { return s.light.intensity == 1.0; }},
       {"Observer=1e999,0,0", [](const D3Settings& s) { return s.observer == Vec3{60, -1, 59}; }},
       {"Observer=", [](const D3Settings& s) { return s.observer == Vec3{60, -1, 59}; }},
-      {"Animation=40", [](const D3Settings& s) { return s.animation == 40; }},  // not limited here
+      {"Animation=40", [](const D3Settings& s) { return s.animation == 40; }},
+      {"Animation=101", [](const D3Settings& s) { return s.animation == 3; }},
+      {"Animation=-1", [](const D3Settings& s) { return s.animation == 3; }},
+      {"ColWhitePieces=70000,0,0", [](const D3Settings& s) { return s.colWhitePieces.red == 0xFFFF; }},
   };
   test::TempDir dir;
   test::RecordingServices services;
