@@ -80,17 +80,22 @@ class AppParams final : public Params, public ObservedSubject {
   AppSettings& Shared() { return shared_; }
   bool lettersChanged = false;
 
+  // The default faces: a proportional and a fixed-pitch family that every desktop here
+  // has (the setup installs them); the windows are laid out for them.
+  static constexpr const char* kSansFace = "DejaVu Sans";
+  static constexpr const char* kFixedFace = "DejaVu Sans Mono";
+
   // Stored settings, in key order.
-  FontSpec fontNota{"RuruvezuRA ZozozER", 0, 16};
-  FontSpec fontTree{"RuruvezuRA ZozozER", 0, 14};
-  FontSpec fontList{"RuruvezuRA ZozozER", 0, 16};
-  FontSpec fontKey{"ZevorovuVI DoderoVI", 0, 16};
-  FontSpec fontSrchInfo{"RuruvezuRA ZozozER", 0, 13};
+  FontSpec fontNota{kSansFace, 0, 16};
+  FontSpec fontTree{kSansFace, 0, 14};
+  FontSpec fontList{kSansFace, 0, 16};
+  FontSpec fontKey{kFixedFace, 0, 16};
+  FontSpec fontSrchInfo{kSansFace, 0, 13};
   int16_t analFontHeight = 16;
   int16_t tableFont = 16;
   std::string timesFontName = "Times New Roman";
   std::string arialFontName = "Arial";
-  std::string courierFontName = "ZevorovuVI DoderoVI";
+  std::string courierFontName = kFixedFace;
   std::string workPath;
   std::string currentDb;
   std::string autoSaveDb;

@@ -50,8 +50,12 @@ struct FaceRule {
 };
 
 // Stored face names of the program's fonts; the chess font holds the figurines,
-// which DejaVu Sans has at U+2654 to U+265F.
-constexpr std::array<FaceRule, 7> kFaces = {{
+// which DejaVu Sans has at U+2654 to U+265F. The first three are the defaults of the
+// settings, the next two what older settings files hold.
+constexpr std::array<FaceRule, 10> kFaces = {{
+    {"dejavu sans", FontFamily::Sans},
+    {"dejavu sans mono", FontFamily::SansMono},
+    {"dejavu serif", FontFamily::Serif},
     {"ruruvezura zozozer", FontFamily::Sans},
     {"zevorovuvi doderovi", FontFamily::SansMono},
     {"times new roman", FontFamily::Serif},

@@ -7,15 +7,15 @@
 import configparser
 import sys
 
-FONT = "RuruvezuRA_ZozozER"
+FONT = "DejaVu_Sans"
 PATH = None  # a path that depends on the machine: present and not empty
 
 GROUPS = {
     "General": [
         ("FontNota", FONT + " 16"), ("FontTree", FONT + " 14"), ("FontList", FONT + " 16"),
-        ("FontKey", "ZevorovuVI_DoderoVI 16"), ("FontSrchInfo", FONT + " 13"),
+        ("FontKey", "DejaVu_Sans_Mono 16"), ("FontSrchInfo", FONT + " 13"),
         ("AnalFontHeight", "16"), ("TableFont", "16"), ("TimesFontName", "Times New Roman"),
-        ("ArialFontName", "Arial"), ("CourierFontName", "ZevorovuVI DoderoVI"),
+        ("ArialFontName", "Arial"), ("CourierFontName", "DejaVu Sans Mono"),
         ("WorkPath", PATH), ("CurrentDB", "x:\\database\\zelko5.tqh"), ("AutoSaveDB", PATH),
         ("CompCompDB", PATH), ("SurName", "Doe"), ("ChristName", "John"), ("Town", "Mytown"),
         ("Machine", "Test CPU @ 3.00GHz"), ("Language", "0"), ("InputLang", "0"),

@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QCloseEvent>
+#include <QFont>
+#include <QFontInfo>
 #include <QFocusEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -439,6 +441,28 @@ TEST_F(ZelkoAppTest, ASettingsFileThatCannotBeWrittenIsUsedSaidOnceAndKept) {
   EXPECT_NE(ReadFile(Ini()).find("Life=6\n"), std::string::npos);
   EXPECT_EQ(std::filesystem::status(Ini()).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
+}
+
+// The fonts of a first start name families that this desktop has, so that the
+// windows show the faces their layout was made for, not a stand-in.
+TEST_F(ZelkoAppTest, TheDefaultFontsAreFamiliesOfThisDesktop) {
+  EXPECT_EQ(Run(), 0);
+  ProfileFile file;
+  ASSERT_TRUE(file.Open(Ini()));
+  file.SelectGroup("General");
+  std::vector<std::string> faces;
+  for (const char* key : {"FontNota", "FontTree", "FontList", "FontKey", "FontSrchInfo"}) {
+    FontSpec font;
+    ASSERT_TRUE(file.ReadFont(key, font)) << key;
+    faces.push_back(font.face);
+  }
+  faces.push_back(file.ReadText("CourierFontName").value_or(""));
+  for (const std::string& face : faces) {
+    const QFontInfo used{QFont(QString::fromStdString(face))};
+    EXPECT_EQ(used.family().toStdString(), face);
+  }
+  EXPECT_TRUE(QFontInfo(QFont(QString::fromStdString(faces[3]))).fixedPitch());
+  EXPECT_FALSE(QFontInfo(QFont(QString::fromStdString(faces[0]))).fixedPitch());
 }
 
 // The services that start-up makes are the real ones, reachable where the rest of the

@@ -20,6 +20,7 @@ TEST(GuiTables, StoredFacesMapToDejaVu) {
   EXPECT_EQ(DisplayFace("Times New Roman"), "DejaVu Serif");
   EXPECT_EQ(DisplayFace("ZevorovuVI DoderoVI"), "DejaVu Sans Mono");
   EXPECT_EQ(DisplayFace("RuruvezuRA ZozozER"), "DejaVu Sans");
+  EXPECT_EQ(DisplayFace("dejavu sans mono"), "DejaVu Sans Mono");
   EXPECT_EQ(DisplayFace("arial"), "DejaVu Sans");
   EXPECT_EQ(DisplayFace("Some Unknown Face"), "DejaVu Sans");
 }
