@@ -204,6 +204,7 @@ TEST_P(ProgramMateSearchStop, EndsARunInTheMiddleOfItsTree) {
       MateProgram* program = nullptr;
       CallbackLink started;        // the window's own link, called on
       bool clicked = false;
+      int searches = 0;            // searches of the job that started before the click
       bool searchingAtClick = false;
       bool searchedOn = false;     // a search started after the click
       bool forced = false;         // the click did not end the run: the test ended it
@@ -218,6 +219,7 @@ TEST_P(ProgramMateSearchStop, EndsARunInTheMiddleOfItsTree) {
           searchedOn = true;
           return;
         }
+        ++searches;
         // In the tree: the key is entered and the engine searches a defence.
         if (p.game->Cursor().Ply() == 0) return;
         EXPECT_EQ(p.window->CurrentTouchBox(), &p.window->Titled());
@@ -240,6 +242,7 @@ TEST_P(ProgramMateSearchStop, EndsARunInTheMiddleOfItsTree) {
       return answer;
     });
     p.RunMateSearch(10, [&] {
+      p.WatchJob();
       if (!p.app->Jobs().IsProcessRunning() || !watch.clicked) return;
       if (!watch.forced && std::chrono::steady_clock::now() - watch.clickedAt > std::chrono::seconds(30)) {
         watch.forced = true;
@@ -247,7 +250,12 @@ TEST_P(ProgramMateSearchStop, EndsARunInTheMiddleOfItsTree) {
       }
     });
     p.engine->SearchStartedLink = watch.started;
-    ASSERT_TRUE(watch.clicked) << "the run ended before its tree was searched";
+    // The run's steps before its tree: the dialog found the module, the job began and
+    // its first search (the key's) started.
+    EXPECT_EQ(p.listed, std::vector<std::string>{"Mate Zelko"});
+    EXPECT_EQ(p.title, "Mate search");
+    ASSERT_TRUE(watch.clicked) << "the run ended before its tree was searched, after " << watch.searches
+                               << " searches at the start";
     EXPECT_TRUE(watch.searchingAtClick);
     EXPECT_FALSE(watch.searchedOn);
     EXPECT_FALSE(watch.forced);

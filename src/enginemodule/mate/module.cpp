@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "enginemodule/interface/exports.h"
@@ -39,6 +40,11 @@ struct State {
   std::atomic<int32_t> searching{0};
   std::atomic<eng::MainLineBlock*> main_line{nullptr};
   std::atomic<bool> stop{false};
+  // Between searches a stop is dropped: it was meant for the search that is over. The
+  // lock makes the test and the set one step against the end of a search, so that a
+  // stop asked as a search ends can never outlive it and end the next one at once.
+  std::mutex stop_lock;
+  bool idle = true;  // under stop_lock
   std::atomic<Objects*> objects{nullptr};
   zelko2::ReportBlocks blocks;  // its post function stays empty: reports go through Post
 };
@@ -168,7 +174,11 @@ ZH_EXPORT int32_t Eng1(eng::MainLineBlock* main_line, eng::CurrentMoveBlock* cur
     Release();
     return eng::kStartNoMemory;
   }
-  state.stop.store(false);  // no stop left from an earlier use
+  {
+    const std::lock_guard lock(state.stop_lock);
+    state.stop.store(false);  // no stop left from an earlier use
+    state.idle = true;
+  }
   return eng::kStartOk;
 }
 
@@ -178,7 +188,11 @@ ZH_EXPORT void Eng2() noexcept {
   Release();
 }
 
-ZH_EXPORT void Eng3() noexcept { TheState().stop.store(true); }
+ZH_EXPORT void Eng3() noexcept {
+  State& state = TheState();
+  const std::lock_guard lock(state.stop_lock);
+  if (!state.idle) state.stop.store(true);
+}
 
 ZH_EXPORT int32_t Eng4() noexcept { return TheState().searching.load(); }
 
@@ -198,11 +212,18 @@ ZH_EXPORT int32_t Eng9(const eng::PositionBlock* block) noexcept {
   State& state = TheState();
   Objects* objects = state.objects.load();
   if (!block || state.in_use.load() == 0 || !objects) return 0;
+  {
+    // From here a stop is this search's, also one that comes before the search looks.
+    const std::lock_guard lock(state.stop_lock);
+    state.idle = false;
+  }
   state.searching.store(1);
-  // A stop that came with the request, before the search got here, ends this search;
-  // it is cleared when the search is over.
   Search(*objects, *block);
-  state.stop.store(false);
+  {
+    const std::lock_guard lock(state.stop_lock);
+    state.stop.store(false);
+    state.idle = true;
+  }
   state.searching.store(0);
   return 0;
 }

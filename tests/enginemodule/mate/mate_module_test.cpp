@@ -380,5 +380,47 @@ TEST(MateModule, AStopEndsTheSearchWithoutALine) {
   EXPECT_EQ(again.lines[0], Line{"d1d8"});
 }
 
+// A stop that comes between searches (as the host's may, resent just as a search ends)
+// was meant for the search that is over: the next search still finds its mate. The
+// exports are called directly, as the host calls them from its threads.
+TEST(MateModule, AStopBetweenSearchesLeavesTheNextSearchWhole) {
+  enginehost::test::LoadedModule m(MatePath());
+  ASSERT_TRUE(m.ok());
+  auto eng1 = m.get<Eng1Fn>("Eng1");
+  auto eng2 = m.get<Eng2Fn>("Eng2");
+  auto eng3 = m.get<Eng3Fn>("Eng3");
+  auto eng9 = m.get<Eng9Fn>("Eng9");
+  const int32_t token = enginehost::RegisterSink([](void*) {}, nullptr);
+  MainLineBlock main{};
+  CurrentMoveBlock current{};
+  DepthBlock depth{};
+  NodesBlock nodes{};
+  HashBlock hash{};
+  main.header = {sizeof(MainLineBlock), 0, 9, token, 1};
+  depth.header = {sizeof(DepthBlock), 0, 9, token, 1};
+  nodes.header = {sizeof(NodesBlock), 0, 9, token, 1};
+  ASSERT_EQ(eng1(&main, &current, &depth, &nodes, &hash, 256), 0);
+  PositionBlock block{};
+  zelko2::CorePosition position;
+  ASSERT_TRUE(zelko2::ParseFen("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", position));
+  zelko2::Engine::ToBlock(position, block);
+  block.header.size = sizeof(block);
+  block.mode = 3;  // a direct mate
+  block.depth = 1;
+  block.lines_wanted = 1;
+  block.one = 1;
+  for (int search = 0; search < 2; ++search) {
+    eng3();
+    eng9(&block);
+    int lines = 0;
+    enginehost::Report report;
+    while (enginehost::TakeReport(token, report)) lines += report.code == kReportMainLine;
+    EXPECT_EQ(lines, 1) << "search " << search;
+    EXPECT_EQ(MoveText(main.lines[0][0]), "d1d8") << "search " << search;
+  }
+  eng2();
+  enginehost::UnregisterSink(token);
+}
+
 }  // namespace
 }  // namespace zh::eng
