@@ -41,14 +41,14 @@ void WritePeriod(ProfileFile& file, const std::string& family, int index, const 
 }
 
 // What the clock and level dialogs can set: times in hundredths of a second below 100
-// hours, up to 999 moves a period or the rest of the game, the five clock modes.
+// hours, up to 999 moves a period or the rest of the game, the clock modes 0-5.
 constexpr ValueRange kTimes = Between(0, 100 * 3600 * 100 - 1);
 constexpr ValueRange kMoves = Between(0, TimeControl::kRestOfGame);
 constexpr ValueRange kControlTypes = Between(0, TimeControl::kModeExtraTime);
 // The level types the engine object knows.
 constexpr int16_t kLevelTypes[] = {kLevelClock,      kLevelStrength, kLevelAverageTime, kLevelFixedTime,
-                                   kLevelInfinite,   kLevelFixedDepth, kLevelMate,      kLevelMate2,
-                                   kLevelMate3,      kLevelHandicap, kLevelQuiz};
+                                   kLevelInfinite,   kLevelFixedDepth, kLevelMate,        kLevelMate2,
+                                   kLevelMate3,      kLevelHandicap,   kLevelQuiz};
 
 // A time, a move count or a clock mode; a value that its field cannot take leaves
 // the field as it is.

@@ -108,7 +108,7 @@ std::vector<SettingField> AppParams::Fields() {
       {"Music", &music},
       {"Cantus", &cantus},
       {"ECODisplay", &play_->ecoDisplay},
-      {"ReplaySpeed", &replaySpeed, Between(-1, 99)},
+      {"ReplaySpeed", &replaySpeed, Between(0, 99)},
       {"OneClick", &oneClick, Between(0, 2)},
       {"BoardFlipped", &boardFlipped},
       {"Coordinates", &coordinates},
