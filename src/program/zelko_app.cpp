@@ -99,7 +99,16 @@ namespace {
 constexpr const char* kProgramError = "Program error encountered. Closing.";
 constexpr const char* kTrap = "Trap";
 constexpr int kPlentyOfColours = 65536;
+constexpr int kMostColourBits = 24;
 ZelkoApp* gInstance = nullptr;
+
+// 2^depth of the primary screen, at most 2^24 (a 32-bit depth carries 24 bits of
+// colour); 0 without a screen.
+int ScreenColourCount() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const int depth = screen ? std::min(screen->depth(), kMostColourBits) : 0;
+  return depth > 0 ? 1 << depth : 0;
+}
 
 // Runs `then` once, on the turn of the event loop after the widget's first paint; it
 // goes with the widget.
@@ -569,7 +578,9 @@ void ZelkoApp::CreateMedia() {
 }
 
 void ZelkoApp::SetColourCount() {
-  int reported = options_.colourCount.value_or(0);
+  // The screen's own count, so that the boot line names the colours it shows; a count
+  // below 16 (a true-colour display that reports none) still stands for 65536.
+  int reported = options_.colourCount ? *options_.colourCount : ScreenColourCount();
   colourCount_ = reported < 16 ? kPlentyOfColours : reported;
 }
 

@@ -86,7 +86,7 @@ class ProgressService;
 // What the machine and the caller give the program; tests inject every entry.
 struct AppStartOptions {
   std::optional<QSize> screenSize;      // default: the primary screen
-  std::optional<int> colourCount;       // default: 0, what a true-colour screen reports
+  std::optional<int> colourCount;       // default: the primary screen's, 2^depth up to 2^24
   std::optional<int64_t> physicalMemoryKb;  // default: /proc/meminfo
   ClockService* clock = nullptr;        // default: the installed clock
   MessageBoxService* boxes = nullptr;   // default: Qt boxes over the main frame

@@ -1,9 +1,13 @@
 #include "widgets/dialogs.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "shell/message_ids.h"
 #include "widgets/frames.h"
@@ -13,6 +17,8 @@ namespace zh {
 namespace {
 
 constexpr int kDialogFace = 8;
+constexpr int kListMargins = 58;    // the list's left and right distance to the dialog's edges
+constexpr int kScreenMargin = 40;   // kept free at the screen's sides
 
 // A message text with its '~' mnemonic as Qt's '&'.
 QString ButtonText(int id) {
@@ -45,7 +51,7 @@ ListDialog::ListDialog(QWidget* parent, const QString& caption, int lines, int w
   const int lineHeight = list_->fontMetrics().height();
   list_->setGeometry(28, 26, width, lines * lineHeight);
   connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
-  resize(width + 58, lines * lineHeight + 4 * OkButton().height() + 52);
+  resize(width + kListMargins, lines * lineHeight + 4 * OkButton().height() + 52);
   Layout();
   list_->show();
   list_->setFocus();
@@ -54,6 +60,15 @@ ListDialog::ListDialog(QWidget* parent, const QString& caption, int lines, int w
 void ListDialog::AddLine(const QString& text) {
   list_->addItem(text);
   if (list_->count() == 1) list_->setCurrentRow(0);
+}
+
+void ListDialog::WidenToLines(int most) {
+  const int needed = list_->sizeHintForColumn(0) + 2 * list_->frameWidth() +
+                     list_->verticalScrollBar()->sizeHint().width();
+  const int width = std::clamp(needed, list_->width(), std::max(list_->width(), most));
+  if (width == list_->width()) return;
+  list_->resize(width, list_->height());
+  resize(width + kListMargins, height());
 }
 
 int ListDialog::SelectedLine() const { return list_->currentRow(); }
@@ -79,6 +94,9 @@ int32_t RunListChoice(QWidget* parent, std::string_view title, const std::vector
   if (lines.empty()) return -1;
   class ListDialog dialog(parent, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())), 16, 350);
   for (const std::string& line : lines) dialog.AddLine(QString::fromStdString(line));
+  // Long lines (a database's full path) widen the list rather than being cut.
+  const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+  if (screen) dialog.WidenToLines(screen->availableGeometry().width() - kListMargins - kScreenMargin);
   if (dialog.exec() != QDialog::Accepted) return -1;
   return dialog.SelectedLine();
 }

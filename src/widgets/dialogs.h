@@ -38,6 +38,8 @@ class ListDialog final : public OkCancelDialog {
 
   QListWidget& List() const { return *list_; }
   void AddLine(const QString& text);
+  // Widens the list (and the dialog) to its longest line, up to `most` pixels.
+  void WidenToLines(int most);
   // The selected line's position, -1 when none.
   int SelectedLine() const;
 
@@ -52,8 +54,9 @@ class ListDialog final : public OkCancelDialog {
 };
 
 // The class shares its name with the list-dialog service call: name it "class
-// ListDialog" where both are seen. Runs a list dialog of 16 lines and 350 pixels; the chosen line's position on OK,
-// -1 on Cancel or for no lines.
+// ListDialog" where both are seen. Runs a list dialog of 16 lines and 350 pixels,
+// wider where a line needs it (up to the screen's width); the chosen line's position
+// on OK, -1 on Cancel or for no lines.
 int32_t RunListChoice(QWidget* parent, std::string_view title, const std::vector<std::string>& lines);
 
 }  // namespace zh

@@ -315,7 +315,7 @@ TEST_F(GameDialogTest, AnnotationTextTypedInTwoSlotsIsStoredByOk) {
 
 TEST_F(GameDialogTest, The3DSizeIsAskedWithItsLimits) {
   WhenWindowShown<ModalDialogTWOSHORT>([](ModalDialogTWOSHORT& d) {
-    EXPECT_EQ(d.windowTitle(), "3DBoardSize");
+    EXPECT_EQ(d.windowTitle(), "3D board size");
     EXPECT_EQ(d.Field(1).minimum(), 25);
     EXPECT_EQ(d.Field(2).minimum(), 20);
     EXPECT_EQ(d.Field(1).maximum(), 100);

@@ -14,6 +14,8 @@
 #include <cmath>
 
 #include "shell/app_params.h"
+#include "shell/message_ids.h"
+#include "core/services.h"
 #include "app/print/print_layout.h"
 #include "app/ui/layout_dialog.h"
 #include "app/ui/print_commands.h"
@@ -105,10 +107,18 @@ class PrintingTest : public ::testing::Test {
     printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     return printer;
   }
+  // The next save dialog answered with the file `name` of the folder.
+  void ChooseFile(const QString& name) {
+    FileDialogAnswer answer;
+    answer.ok = true;
+    answer.path = folder.filePath(name).toStdString();
+    services.fileDialogAnswers = {answer};
+  }
   std::string PrintGame(const QString& name) {
     PrintService service(app, PrintingPieceSets(test::BundleSets()), PdfPrinter(name + ".pdf"));
     layout = std::make_unique<PageLayout>(service.Layout().page);
     lineHeight = service.Layout().lineHeight;
+    ChooseFile(name + ".pdf");
     EXPECT_EQ(PrintGameCommand(service, GameCursor(&game)), 0);
     return folder.filePath(name + ".pdf").toStdString();
   }
@@ -291,6 +301,7 @@ TEST_F(PrintingTest, LayoutFontReachesThePrintLayoutAndPrintOptionsStore) {
   EXPECT_GT(service.Layout().lineHeight, before);
   // A notation font changed elsewhere (the notation's own font menu) reaches the next job.
   app.fontNota.height = 18;
+  ChooseFile("font.pdf");
   EXPECT_EQ(PrintGameCommand(service, GameCursor(&game)), 0);
   EXPECT_EQ(service.Layout().Font().height, 18);
 
@@ -306,12 +317,15 @@ TEST_F(PrintingTest, LayoutFontReachesThePrintLayoutAndPrintOptionsStore) {
   EXPECT_TRUE(app.printWithColour);
 }
 
-TEST_F(PrintingTest, NoPrinterDoesNothing) {
+// Without a printer the user is asked for the PDF file; cancelled, nothing is printed
+// and nothing more is said.
+TEST_F(PrintingTest, NoPrinterAsksForAFileAndACancelPrintsNothing) {
   auto printer = std::make_unique<QPrinter>();
   printer->setOutputFormat(QPrinter::PdfFormat);  // a PDF printer without a file: no printer
   PrintService service(app, PrintingPieceSets(test::BundleSets()), std::move(printer));
-  EXPECT_EQ(PrintGameCommand(service, GameCursor(&game)), -1);
-  EXPECT_TRUE(services.calls.empty());
+  EXPECT_EQ(PrintGameCommand(service, GameCursor(&game)), 0);
+  EXPECT_EQ(services.calls, std::vector<std::string>{"FileDialog: " + GetMessageTextPlain(msg::M_PRINT_PDF_TITLE)});
+  EXPECT_TRUE(service.Printer().outputFileName().isEmpty());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "analysis/training/program_tutor.h"
@@ -560,7 +561,7 @@ TEST_F(ZelkoAppTest, BootLinesInkAndFrame) {
 
 TEST_F(ZelkoAppTest, InjectedMachines) {
   struct Case {
-    int colours;
+    std::optional<int> colours;  // none: the screen's own
     int64_t memoryKb;
     std::vector<std::string> boxes;
     bool zelko4Board;
@@ -572,6 +573,9 @@ TEST_F(ZelkoAppTest, InjectedMachines) {
       {255, 524288, {kNoEngine, highColour}, true, "255 colors (please increase!)"},
       {0, 13999, {kNoEngine, "Error: Warning: need 16MB RAM"}, false, "65536 colors"},
       {0, 14000, {kNoEngine}, false, "65536 colors"},
+      // The screen's colours when nothing is injected: the offscreen screen's 32 bits
+      // carry 16,777,216 colours, as a 24-bit X screen's do.
+      {std::nullopt, 524288, {kNoEngine}, false, "16777216 colors"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove_all(user_ / "zelkohome");
@@ -587,8 +591,8 @@ TEST_F(ZelkoAppTest, InjectedMachines) {
       return app->Frame()->close() ? 0 : 1;
     };
     Run();
-    EXPECT_EQ(boxes.shown, c.boxes) << c.colours << " " << c.memoryKb;
-    EXPECT_EQ(zelko4, c.zelko4Board) << c.colours;
+    EXPECT_EQ(boxes.shown, c.boxes) << c.colours.value_or(-1) << " " << c.memoryKb;
+    EXPECT_EQ(zelko4, c.zelko4Board) << c.colours.value_or(-1);
     EXPECT_EQ(gradient, c.colours == 256);
     EXPECT_EQ(colourLine.toStdString(), c.colourLine);
   }

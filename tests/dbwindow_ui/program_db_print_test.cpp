@@ -1,10 +1,15 @@
 // Printing from the database window in the running program, into a PDF file read back
 // by poppler: pdftoppm at 72 dpi (one pixel a point) for the diagram's squares,
-// pdftotext -bbox for the words. Without a printer the window says so; the printed
-// notation follows the notation font that the game window's layout dialog changes.
+// pdftotext -bbox for the words. Without a printer the user picks the PDF file; the
+// printed notation follows the notation font that the game window's layout dialog
+// changes. Every print command of the program asks for its file alike.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QDir>
 #include <QImage>
+#include <QMenu>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -13,12 +18,14 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/print/print_layout.h"
 #include "app/ui/layout_dialog.h"
 #include "app/ui/print_commands.h"
+#include "app/ui/small_dialogs.h"
 #include "core/services.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_cursor.h"
@@ -32,6 +39,7 @@
 #include "dbwindow_dialogs/dialog_support.h"
 #include "dbwindow/ui/db_window.h"
 #include "dbwindow_ui/db_window_support.h"
+#include "gamewindow/command_table.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow_ui/start_up_support.h"
 #include "program/zelko_app.h"
@@ -46,6 +54,7 @@ namespace fs = std::filesystem;
 
 constexpr int kPrintButton = 27;
 constexpr int kLayoutCommand = 73;
+constexpr int kPrintGameCommand = 98, kDiagramCommand = 99, kPrintDialogCommand = 100;
 
 struct PdfWord {
   double xMin, yMin, xMax, yMax;
@@ -110,15 +119,26 @@ void WriteGames(const fs::path& base) {
   db.EndUpdate();
 }
 
+// Chooses the item of `command` in one of the game window's menus, as a click does.
+void ChooseMenuItem(GameWindow& window, GameMenu menu, int command) {
+  QMenu* popup = window.PopupMenu(menu);
+  ASSERT_NE(popup, nullptr);
+  for (QAction* action : popup->actions())
+    if (action->data().toInt() == command) return action->trigger();
+  ADD_FAILURE() << "no item " << command;
+}
+
+// Opens the database of `base` in the shown database window and selects all its games.
+void OpenAndSelectAll(ZelkoApp& app, DBWindow& window, RecordingServices& services, const fs::path& base) {
+  app.ShowDBWindow();
+  services.fileDialogAnswers = {Chosen(base.string() + ".tqh", 1, "*.TQH")};
+  QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+  ASSERT_NE(window.GetDatabase(), nullptr);
+  window.List()->SelectAll();
+}
+
 // Prints the selected games with the database window's print button.
 void PrintWithButton(DBWindow& window) { EXPECT_TRUE(ClickButton(window.ButtonBar(), kPrintButton)); }
-
-// Chooses a file as the printer, as the printer dialog's "print to file" does.
-void PrintTo(PrintService& print, const fs::path& pdf) {
-  print.Printer().setOutputFormat(QPrinter::PdfFormat);
-  print.Printer().setOutputFileName(QString::fromStdString(pdf.string()));
-  print.Layout().AfterPrinterSetup();
-}
 
 TEST(ProgramDbPrint, TheSelectedGamesPrintWithTheirDiagramsAndTheNotationFont) {
   ConfigFolder config;
@@ -128,25 +148,17 @@ TEST(ProgramDbPrint, TheSelectedGamesPrintWithTheirDiagramsAndTheNotationFont) {
   const fs::path first = config.folder / "first.pdf", second = config.folder / "second.pdf";
   RunWithDatabaseWindow(StartOptions(config, services, QSize(1280, 1024)), services, [&](ZelkoApp& app,
                                                                                             DBWindow& window) {
-    app.ShowDBWindow();
-    services.fileDialogAnswers = {Chosen(base.string() + ".tqh", 1, "*.TQH")};
-    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    OpenAndSelectAll(app, window, services, base);
     ASSERT_NE(window.GetDatabase(), nullptr);
-    window.List()->SelectAll();
     ASSERT_EQ(window.List()->GetSelection(), (std::vector<int32_t>{1, 2}));
     PrintService* print = app.Printing();
     ASSERT_NE(print, nullptr);
 
-    // No printer (a file printer without a file): the window says so.
+    // No printer (a file printer without a file): the user picks the PDF file.
     print->Printer().setOutputFormat(QPrinter::PdfFormat);
     print->Printer().setOutputFileName(QString());
     services.calls.clear();
-    PrintWithButton(window);
-    EXPECT_EQ(services.CallsStartingWith("ErrorBox"),
-              std::vector<std::string>{"ErrorBox: " + GetMessageText(msg::M_GW_NO_PRINTER)});
-
-    services.calls.clear();
-    PrintTo(*print, first);
+    services.fileDialogAnswers = {Chosen(first)};
     PrintWithButton(window);
     ASSERT_TRUE(fs::exists(first));
     // The notation font made larger in the game window's layout dialog.
@@ -158,7 +170,7 @@ TEST(ProgramDbPrint, TheSelectedGamesPrintWithTheirDiagramsAndTheNotationFont) {
     });
     games->OnMenuCommand(kLayoutCommand);
     ASSERT_EQ(app.App()->fontNota.height, 24);
-    PrintTo(*print, second);
+    services.fileDialogAnswers = {Chosen(second)};
     PrintWithButton(window);
     ASSERT_TRUE(fs::exists(second));
     EXPECT_TRUE(services.CallsStartingWith("ErrorBox").empty()) << ::testing::PrintToString(services.calls);
@@ -211,6 +223,100 @@ TEST(ProgramDbPrint, TheSelectedGamesPrintWithTheirDiagramsAndTheNotationFont) {
   ASSERT_NE(before, nullptr);
   ASSERT_NE(after, nullptr);
   EXPECT_GT((after->yMax - after->yMin) / (before->yMax - before->yMin), 1.3);
+}
+
+// Every print command without a printer: the game menu's "Printing games...", the
+// board menu's "Diagram", the database window's Print. Each asks in a save dialog where
+// its PDF file goes, proposing a name that is not there yet (and the dialog asks
+// before the user's own choice replaces a file); it prints into the file chosen and
+// says where it went; a cancelled dialog prints nothing and says nothing. The options
+// menu's "Print game..." asks in the printer dialog, which proposes a new file too.
+TEST(ProgramDbPrint, EveryPrintAsksForItsFileAndSaysWhereItWent) {
+  ConfigFolder config;
+  RecordingServices services;
+  const fs::path base = config.folder / "Printed";
+  WriteGames(base);
+  const fs::path out = config.folder / "out";
+  fs::create_directories(out);
+  RunWithDatabaseWindow(StartOptions(config, services, QSize(1280, 1024)), services, [&](ZelkoApp& app,
+                                                                                            DBWindow& window) {
+    OpenAndSelectAll(app, window, services, base);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    auto* games = dynamic_cast<GameWindow*>(app.GameWindow());
+    ASSERT_NE(games, nullptr);
+    PrintService* print = app.Printing();
+    ASSERT_NE(print, nullptr);
+    // Where no printer is installed Qt's printer is a file printer without a file.
+    print->Printer().setOutputFormat(QPrinter::PdfFormat);
+    print->Printer().setOutputFileName(QString());
+    const std::string said = "InfoBox: " + GetMessageText(msg::M_PRINTED_INTO) + "\n";
+    const struct {
+      const char* name;  // of the proposed file
+      std::function<void()> print;
+    } rows[] = {
+        {"game", [&] { ChooseMenuItem(*games, GameMenu::kGame, kPrintGameCommand); }},
+        {"diagram",
+         [&] {
+           OnNextModal<ModalDialogNUMBER>([](ModalDialogNUMBER& d) { d.accept(); });
+           ChooseMenuItem(*games, GameMenu::kBoard, kDiagramCommand);
+         }},
+        {"games", [&] { PrintWithButton(window); }},
+    };
+    bool first = true;
+    for (const auto& row : rows) {
+      const fs::path pdf = out / (std::string(row.name) + ".pdf");
+      // Cancelled.
+      services.calls.clear();
+      services.fileDialogRequests.clear();
+      row.print();
+      ASSERT_EQ(services.fileDialogRequests.size(), 1u) << row.name;
+      const FileDialogRequest asked = services.fileDialogRequests[0];
+      EXPECT_TRUE(asked.IsSave()) << row.name;
+      EXPECT_EQ(asked.style & FileDialogRequest::kNoOverwritePrompt, 0) << row.name;
+      EXPECT_EQ(asked.title, GetMessageTextPlain(msg::M_PRINT_PDF_TITLE)) << row.name;
+      ASSERT_EQ(asked.filters.size(), 1u) << row.name;
+      EXPECT_EQ(asked.filters[0].second, "*.pdf") << row.name;
+      // Before any print the home folder, later the folder of the last file.
+      const fs::path proposed = asked.fileName;
+      EXPECT_EQ(proposed.parent_path(), first ? fs::path(QDir::homePath().toStdString()) : out) << row.name;
+      EXPECT_FALSE(fs::exists(proposed)) << row.name;
+      EXPECT_TRUE(services.CallsStartingWith("InfoBox").empty()) << row.name;
+      EXPECT_FALSE(fs::exists(pdf)) << row.name;
+      // Chosen.
+      services.calls.clear();
+      services.fileDialogAnswers = {Chosen(pdf)};
+      row.print();
+      ASSERT_TRUE(fs::exists(pdf)) << row.name;
+      EXPECT_GT(fs::file_size(pdf), 0u) << row.name;
+      EXPECT_EQ(services.CallsStartingWith("InfoBox"), std::vector<std::string>{said + pdf.string()}) << row.name;
+      EXPECT_TRUE(services.CallsStartingWith("ErrorBox").empty()) << row.name;
+      // Again: a new name beside it is proposed, and the file stays as it was.
+      const auto written = fs::last_write_time(pdf);
+      services.fileDialogRequests.clear();
+      row.print();
+      ASSERT_EQ(services.fileDialogRequests.size(), 1u) << row.name;
+      EXPECT_EQ(services.fileDialogRequests[0].fileName, (out / (std::string(row.name) + "-2.pdf")).string());
+      EXPECT_EQ(fs::last_write_time(pdf), written) << row.name;
+      first = false;
+    }
+
+    // The printer dialog proposes game-2.pdf beside the last file (game.pdf is there);
+    // cancelled, nothing is printed; taken, the game goes there and the user is told.
+    const fs::path proposed = out / "game-2.pdf";
+    for (const bool take : {false, true}) {
+      services.calls.clear();
+      QString offered;
+      OnNextModal<QPrintDialog>([&](QPrintDialog& d) {
+        offered = d.printer()->outputFileName();
+        take ? d.accept() : d.reject();
+      });
+      ChooseMenuItem(*games, GameMenu::kOptions, kPrintDialogCommand);
+      EXPECT_EQ(offered.toStdString(), proposed.string());
+      EXPECT_EQ(fs::exists(proposed), take);
+      EXPECT_EQ(services.CallsStartingWith("InfoBox"),
+                take ? std::vector<std::string>{said + proposed.string()} : std::vector<std::string>{});
+    }
+  });
 }
 
 }  // namespace

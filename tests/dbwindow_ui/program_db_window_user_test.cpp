@@ -547,16 +547,23 @@ TEST(ProgramDbWindowUser, EloCalculationAsksBeforeItWrites) {
     });
     closer.start(20);
 
+    // The question counts the games as English does: one game, or a number of them.
+    f.services.calls.clear();
     f.services.answers = {true};
     list->RunMenuItem(MenuGAMELIST::kCalculateElo);
+    EXPECT_EQ(f.services.CallsStartingWith("AskOkCancel: "),
+              std::vector<std::string>{"AskOkCancel: Use the selected game?"});
     ASSERT_EQ(f.services.fileDialogRequests.size(), 1u);
     EXPECT_TRUE(f.services.fileDialogRequests[0].IsSave());
     EXPECT_FALSE(fs::exists(elo));
 
+    f.services.calls.clear();
     f.services.answers = {true};
     f.services.fileDialogAnswers = {Chosen(elo)};
     list->SelectAll();
     list->RunMenuItem(MenuGAMELIST::kCalculateElo);
+    EXPECT_EQ(f.services.CallsStartingWith("AskOkCancel: "),
+              std::vector<std::string>{"AskOkCancel: Use the 3 selected games?"});
     ASSERT_TRUE(fs::exists(elo));
     EXPECT_EQ(app.App()->eloList, elo.string());
 

@@ -1,7 +1,7 @@
 // The database window's lists in the running program: the games list of a PGN file
 // shows the move counts that the same games show in a header set, the key list keeps
 // clear of the title bar, and the crosstable of a match heads its columns with the two
-// players' numbers and says that no printer is installed when there is none.
+// players' numbers and asks where its PDF file goes when no printer is installed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -191,13 +191,14 @@ TEST(ProgramListFaults, TOnAGameOfAPgnFileOpensNoEmptyCrosstableAndSaysWhy) {
   });
 }
 
-// Print in the crosstable without a printer (a file printer without a file, as on a
-// system with no printer installed): the box says there is none, as the database
-// window's own Print does, not that a printer refused the job.
-TEST(ProgramListFaults, TheCrosstablesPrintWithoutAPrinterSaysThatNoneIsInstalled) {
+// The crosstable's Print without a printer installed (Qt's file printer without a
+// file): as every print, it asks where the PDF file goes; cancelled, nothing is printed
+// and nothing said; chosen, the table goes into it and the user is told where.
+TEST(ProgramListFaults, TheCrosstablesPrintWithoutAPrinterAsksForItsFile) {
   ProgramDbFixture f;
   WriteTwoPlayerMatch(f.config.folder.path());
   InstallTournamentWindows();
+  const fs::path pdf = f.config.folder / "table.pdf";
   RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
     PrintService* print = app.Printing();
     ASSERT_NE(print, nullptr);
@@ -207,19 +208,27 @@ TEST(ProgramListFaults, TheCrosstablesPrintWithoutAPrinterSaysThatNoneIsInstalle
     auto* list = dynamic_cast<GamesListWindow*>(window.List());
     ASSERT_NE(list, nullptr);
     list->GoToRow(0);
-    bool printed = true;
+    bool cancelled = true, printed = false;
     OnNextModal<TableDialog>([&](TableDialog& dialog) {
       ASSERT_NE(dialog.Table(), nullptr);
       f.services.calls.clear();
-      printed = dialog.PrintTable();
+      cancelled = dialog.PrintTable();
+      f.services.fileDialogAnswers = {Chosen(pdf)};
       dialog.Print().click();
+      printed = fs::exists(pdf) && fs::file_size(pdf) > 0;
       dialog.reject();
     });
     ChooseListMenuItem(MenuGAMELIST::kCrosstable);
     QTest::mouseClick(list->Rows(), Qt::RightButton, {}, list->RowRect(0).center());
-    EXPECT_FALSE(printed);
-    const std::string none = "ErrorBox: " + GetMessageText(msg::M_GW_NO_PRINTER);
-    EXPECT_EQ(f.services.CallsStartingWith("ErrorBox"), (std::vector<std::string>{none, none}));
+    EXPECT_FALSE(cancelled);
+    EXPECT_TRUE(printed);
+    const std::string title = "FileDialog: " + GetMessageTextPlain(msg::M_PRINT_PDF_TITLE);
+    EXPECT_EQ(f.services.CallsStartingWith("FileDialog"), (std::vector<std::string>{title, title}));
+    ASSERT_FALSE(f.services.fileDialogRequests.empty());
+    EXPECT_EQ(fs::path(f.services.fileDialogRequests.back().fileName).filename(), "crosstable.pdf");
+    EXPECT_TRUE(f.services.CallsStartingWith("ErrorBox").empty());
+    EXPECT_EQ(f.services.CallsStartingWith("InfoBox"),
+              std::vector<std::string>{"InfoBox: " + GetMessageText(msg::M_PRINTED_INTO) + "\n" + pdf.string()});
   });
 }
 

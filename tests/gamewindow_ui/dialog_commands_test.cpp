@@ -322,12 +322,14 @@ TEST_F(DialogCommandsTest, HelpOpensTheContentsPage) {
   EXPECT_TRUE(std::filesystem::is_regular_file(page)) << page;
 }
 
+// A print goes into the PDF file that the user picks in a save dialog (which
+// proposes a name not yet taken, beside the last file), and he is told where it went.
 TEST_F(DialogCommandsTest, PrintCommandsPrintTheGame) {
   TempFolder folder;
   const std::string pdf = folder.path() + "/game.pdf";
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   printer->setOutputFormat(QPrinter::PdfFormat);
-  printer->setOutputFileName(QString::fromStdString(pdf));
+  printer->setOutputFileName(QString::fromStdString(folder.path() + "/earlier.pdf"));
   PrintService print(*app, PrintingPieceSets(*links.pieces), std::move(printer));
   links.print = &print;
   GameWindow& w = Make({1280, 1024});
@@ -335,9 +337,19 @@ TEST_F(DialogCommandsTest, PrintCommandsPrintTheGame) {
   // The print dialog of command 100 comes first; cancelled, nothing is printed.
   EXPECT_EQ(DialogOf(w, 100), "QPrintDialog");
   EXPECT_FALSE(std::filesystem::exists(pdf));
+  FileDialogAnswer chosen;
+  chosen.ok = true;
+  chosen.path = pdf;
+  services.fileDialogAnswers = {chosen};
+  services.calls.clear();
   w.OnMenuCommand(98);
   ASSERT_TRUE(std::filesystem::exists(pdf));
   EXPECT_GT(std::filesystem::file_size(pdf), 0u);
+  ASSERT_EQ(services.fileDialogRequests.size(), 1u);
+  EXPECT_EQ(services.fileDialogRequests[0].fileName, pdf);
+  EXPECT_TRUE(services.fileDialogRequests[0].IsSave());
+  EXPECT_EQ(services.CallsStartingWith("InfoBox"),
+            std::vector<std::string>{"InfoBox: " + GetMessageText(msg::M_PRINTED_INTO) + "\n" + pdf});
 }
 
 // The layout command hands the print layout the notation font the user chose.
@@ -360,8 +372,9 @@ TEST_F(DialogCommandsTest, LayoutCommandGivesThePrintLayoutTheNewNotationFont) {
   EXPECT_EQ(print.Layout().Font().height, 24);
 }
 
-// Without a printer the print commands say so instead of doing nothing.
-TEST_F(DialogCommandsTest, PrintCommandsWithoutAPrinterSaySo) {
+// Without a printer the print commands ask where the PDF file goes; cancelled,
+// nothing is printed and nothing more is said.
+TEST_F(DialogCommandsTest, PrintCommandsWithoutAPrinterAskForAFile) {
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   printer->setOutputFormat(QPrinter::NativeFormat);
   printer->setPrinterName(QString());
@@ -372,25 +385,17 @@ TEST_F(DialogCommandsTest, PrintCommandsWithoutAPrinterSaySo) {
   Enter(game.Cursor(), "e2e4 e7e5 g1f3");
   for (int id : {98, 99}) {
     services.calls.clear();
-    // A dialog (the diagram's size) would be cancelled: nothing is asked without a printer.
-    // The watch's timers go with `watch` at the end of the round.
-    QObject watch;
-    bool asked = false;
-    std::function<void(int)> cancel = [&](int rounds) {
-      QTimer::singleShot(5, &watch, [&, rounds] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-          asked = true;
-          static_cast<QDialog*>(modal)->reject();
-        } else if (rounds > 0) {
-          cancel(rounds - 1);
-        }
-      });
-    };
-    cancel(20);
+    services.fileDialogRequests.clear();
+    // The diagram's size is asked first, and taken.
+    if (id == 99) OnNextModal([](QWidget& modal) { static_cast<QDialog&>(modal).accept(); });
     w.OnMenuCommand(id);
-    QTest::qWait(200);
-    EXPECT_EQ(ErrorBoxes(GetMessageText(msg::M_GW_NO_PRINTER)), 1) << id;
-    EXPECT_FALSE(asked) << id;
+    ASSERT_EQ(services.fileDialogRequests.size(), 1u) << id;
+    const FileDialogRequest& request = services.fileDialogRequests[0];
+    EXPECT_TRUE(request.IsSave()) << id;
+    EXPECT_EQ(request.style & FileDialogRequest::kNoOverwritePrompt, 0) << id;
+    EXPECT_EQ(std::filesystem::path(request.fileName).extension(), ".pdf") << id;
+    EXPECT_TRUE(services.CallsStartingWith("ErrorBox").empty()) << id;
+    EXPECT_TRUE(services.CallsStartingWith("InfoBox").empty()) << id;
   }
 }
 

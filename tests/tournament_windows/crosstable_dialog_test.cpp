@@ -413,19 +413,23 @@ TEST(CrosstablePrint, TheSwissOnPdfPagesHoldsEveryNameOnceInStandingsOrder) {
   LoadEnglishMessages(services);
   auto db = GeneratedEvents::Get().Import({"swiss"}, "swiss-print");
   const std::string pdf = GeneratedEvents::Get().Folder() + "/swiss.pdf";
+  // No printer: the PDF file is picked in the save dialog.
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(pdf));
   InstalledCrosstableEnvironment().printer = [&printer] { return &printer; };
   TableDialog dialog(nullptr, *db, 1, false);
   dialog.resize(1000, 700);
   dialog.LoadTournament(1);
+  const auto picked = [](const std::string& path) {
+    FileDialogAnswer answer;
+    answer.ok = true;
+    answer.path = path;
+    return answer;
+  };
+  services.fileDialogAnswers = {picked(pdf)};
   ASSERT_TRUE(dialog.PrintTable());
   // A folder where the file should be: the printer refuses, and the user is told.
-  QPrinter refusing(QPrinter::HighResolution);
-  refusing.setOutputFormat(QPrinter::PdfFormat);
-  refusing.setOutputFileName(QString::fromStdString(GeneratedEvents::Get().Folder()));
-  InstalledCrosstableEnvironment().printer = [&refusing] { return &refusing; };
+  services.fileDialogAnswers = {picked(GeneratedEvents::Get().Folder())};
   EXPECT_FALSE(dialog.PrintTable());
   EXPECT_EQ(services.calls.back(), "ErrorBox: The printer did not accept the job.");
   InstalledCrosstableEnvironment().printer = nullptr;

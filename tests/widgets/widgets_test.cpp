@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <string>
+#include <vector>
 
 #include "widgets/bmp_button.h"
 #include "widgets/dialogs.h"
@@ -85,6 +87,27 @@ TEST(ListDialog, HasItsGeometryAndAnswersByKey) {
     if (auto* d = QApplication::activeModalWidget()) QTest::keyClick(d, Qt::Key_Escape);
   });
   EXPECT_EQ(RunListChoice(nullptr, "Players", lines), -1);
+}
+
+// A line longer than the list's 350 pixels (a database's full path in the pick list)
+// widens the list and the dialog, so that the line shows whole; short lines keep 350.
+TEST(ListDialog, WidensToItsLongestLine) {
+  const std::string path = "/home/someone/chess/databases/correspondence/2019/club championship games.tqh";
+  for (const bool longLine : {false, true}) {
+    int listWidth = 0, needed = 0, dialogWidth = 0;
+    QTimer::singleShot(0, [&] {
+      auto* d = qobject_cast<class ListDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      listWidth = d->List().width();
+      needed = d->List().sizeHintForColumn(0) + 2 * d->List().frameWidth();
+      dialogWidth = d->width();
+      d->reject();
+    });
+    RunListChoice(nullptr, "Pick list", {"/tmp/a.tqh", longLine ? path : "/tmp/b.tqh"});
+    EXPECT_EQ(listWidth == 350, !longLine) << listWidth;
+    EXPECT_GE(listWidth, needed) << longLine;
+    EXPECT_EQ(dialogWidth, listWidth + 58) << longLine;
+  }
 }
 
 TEST(LocalMenu, KeepsTheLastChosenId) {

@@ -1,8 +1,8 @@
 #include "app/ui/language_dialog.h"
 
 #include <QButtonGroup>
+#include <QGridLayout>
 #include <QGroupBox>
-#include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -34,42 +34,47 @@ ModalDialogLANG::ModalDialogLANG(QWidget* parent) : ResourceDialog(kResourceId, 
   auto* layout = new QVBoxLayout(this);
   QWidget* buttons = MakeStandardButtons();
 
-  // A group box with its own layout; the radios inside it exclude each other.
+  // Each question in a group box of its own: the program's language in the list, the
+  // first and second language of the games' texts and which of them to show in the
+  // radio rows.
   auto addGroup = [&](int groupId, int textId) {
     auto* box = new QGroupBox(MenuText(GetMessageText(textId)), this);
     Register(ControlKind::GroupBox, groupId, box);
     layout->addWidget(box);
-    return new QVBoxLayout(box);
+    return box;
   };
-  auto addRadios = [&](QVBoxLayout* into, int firstId, const std::vector<QString>& texts) {
+  auto addRadios = [&](QGridLayout* into, int firstId, const std::vector<QString>& texts, int columns) {
     auto* group = new QButtonGroup(this);
     for (size_t i = 0; i < texts.size(); ++i) {
       auto* r = new QRadioButton(texts[i], this);
-      into->addWidget(r);
+      const int at = static_cast<int>(i);
+      into->addWidget(r, at / columns, at % columns);
       group->addButton(r);
-      Register(ControlKind::RadioButton, firstId + static_cast<int>(i), r);
+      Register(ControlKind::RadioButton, firstId + at, r);
     }
   };
   std::vector<QString> languages;
   for (int l = 0; l < kLanguageCount; ++l) languages.push_back(ToQString(Language(l).listText));
 
-  QVBoxLayout* first = addGroup(1, msg::M_LANG_FIRST_ROW);
+  auto* program = new QVBoxLayout(addGroup(1, msg::M_LANG_FIRST_ROW));
   list_ = new QListWidget(this);
-  first->addWidget(list_);
-  Register(ControlKind::ListBox, kListId, list_);
   for (const QString& text : languages) list_->addItem(text);
-  addRadios(first, 1, languages);
-  addRadios(addGroup(2, msg::M_LANG_SECOND_ROW), 8, languages);
+  // Every language in sight, none behind a scroll bar.
+  list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setFixedHeight(list_->count() * list_->sizeHintForRow(0) + 2 * list_->frameWidth());
+  program->addWidget(list_);
+  Register(ControlKind::ListBox, kListId, list_);
+  constexpr int kRadioColumns = 4;
+  addRadios(new QGridLayout(addGroup(kTextsGroupId, msg::M_LANG_TEXTS_FIRST)), 1, languages, kRadioColumns);
+  addRadios(new QGridLayout(addGroup(2, msg::M_LANG_SECOND_ROW)), 8, languages, kRadioColumns);
 
-  auto* menu = new QLabel("Menu + " + ToQString(GetMessageText(msg::M_LANGUAGE_NAME)), this);
-  Register(ControlKind::FixedText, 1, menu);
-  layout->addWidget(menu);
-  auto* third = new QVBoxLayout();
-  layout->addLayout(third);
+  QGroupBox* shown = addGroup(kShownGroupId, msg::M_LANG_TEXTS_SHOWN);
+  auto* third = new QGridLayout(shown);
   addRadios(third, 15,
             {MenuText(GetMessageText(msg::M_LANG_FIRST_ONLY)),
              MenuText(GetMessageText(msg::M_LANG_SECOND_ALWAYS)),
-             MenuText("~" + GetMessageText(msg::M_LANG_ALL))});
+             MenuText("~" + GetMessageText(msg::M_LANG_ALL))},
+            1);
   layout->addWidget(buttons);
 }
 

@@ -1,5 +1,5 @@
 // The language dialog: the user-interface language from a list, and the three
-// rows of the language choice.
+// rows of the language choice, each in a group box that says what it asks.
 #pragma once
 
 #include <array>
@@ -19,6 +19,10 @@ class ModalDialogLANG final : public ResourceDialog {
   static constexpr int kResourceId = 411;
   static constexpr int kHelpId = help::kLanguage;
   static constexpr int kListId = 1;
+  // The group boxes of the first language of texts and of which texts to show (the
+  // program's language is group 1, the second language of texts group 2).
+  static constexpr int kTextsGroupId = 3;
+  static constexpr int kShownGroupId = 4;
 
   explicit ModalDialogLANG(QWidget* parent);
 

@@ -1,19 +1,72 @@
 #include "app/ui/print_commands.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <filesystem>
+#include <string>
 
 #include "shell/app_params.h"
 #include "shell/message_ids.h"
 #include "app/ui/layout_dialog.h"
 #include "app/ui/small_dialogs.h"
+#include "core/info_box.h"
 #include "core/services.h"
 
 namespace zh {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMostProposals = 9999;
+
+bool PrintsOnAPrinter(const QPrinter& printer) {
+  return printer.outputFormat() == QPrinter::NativeFormat && !printer.printerName().isEmpty();
+}
+
+// `name`.pdf, else `name`-2.pdf, ... in `folder`: the first that does not exist.
+std::string FreePdfName(const fs::path& folder, std::string_view name) {
+  std::error_code error;
+  for (int n = 1; n <= kMostProposals; ++n) {
+    const fs::path candidate =
+        folder / (std::string(name) + (n == 1 ? std::string() : "-" + std::to_string(n)) + ".pdf");
+    if (!fs::exists(candidate, error)) return candidate.string();
+  }
+  return (folder / (std::string(name) + ".pdf")).string();
+}
+
+// A PDF file beside the last one (in the home folder before any) that is not there yet.
+std::string ProposedPdf(const QPrinter& printer, std::string_view name) {
+  const std::string last = printer.outputFileName().toStdString();
+  return FreePdfName(last.empty() ? fs::path(QDir::homePath().toStdString()) : fs::path(last).parent_path(), name);
+}
+
+}  // namespace
+
+bool ChoosePrintTarget(QPrinter& printer, std::string_view name) {
+  if (PrintsOnAPrinter(printer)) return true;
+  FileDialogRequest request;
+  request.style = FileDialogRequest::kSave;
+  request.title = GetMessageTextPlain(msg::M_PRINT_PDF_TITLE);
+  request.fileName = ProposedPdf(printer, name);
+  request.filters = {{GetMessageTextPlain(msg::M_PRINT_PDF_FILES) + " (*.pdf)", "*.pdf"}};
+  request.defaultExtension = "pdf";
+  const FileDialogAnswer answer = RunFileDialog(request);
+  if (!answer.ok || answer.path.empty()) return false;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(answer.path));
+  return true;
+}
+
+void TellWherePrinted(const QPrinter& printer) {
+  if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) return;
+  InfoBox(GetMessageText(msg::M_PRINTED_INTO) + "\n" + printer.outputFileName().toStdString());
+}
 
 PrintService::PrintService(const AppParams& app, std::array<SharedPieceSet, 4> sets,
                            std::unique_ptr<QPrinter> printer)
@@ -34,6 +87,17 @@ void PrintService::FollowSettings() {
 void PrintService::FollowNotationFont() {
   notationFont_ = app_.fontNota;
   layout_->SetPrintFont(notationFont_);
+}
+
+bool PrintService::ChooseTarget(std::string_view name) {
+  if (!ChoosePrintTarget(*printer_, name)) return false;
+  // A file in place of a printer may have another paper.
+  layout_->AfterPrinterSetup();
+  return true;
+}
+
+void PrintService::TellWhereItWent(int jobsBefore) {
+  if (device_->JobsPrinted() > jobsBefore) TellWherePrinted(*printer_);
 }
 
 ModalDialogPRINT_OPTIONS::ModalDialogPRINT_OPTIONS(QWidget* parent, const AppParams& app)
@@ -64,21 +128,32 @@ bool RunPrintOptions(QWidget* parent, AppParams& app) {
 }
 
 int16_t PrintGameCommand(PrintService& service, const GameCursor& cursor) {
+  if (!service.ChooseTarget("game")) return 0;
   service.FollowSettings();
-  return service.Layout().PrintGame(cursor);
+  const int jobs = service.Device().JobsPrinted();
+  const int16_t result = service.Layout().PrintGame(cursor);
+  service.TellWhereItWent(jobs);
+  return result;
 }
 
 bool PrintDiagramCommand(PrintService& service, const GameCursor& cursor) {
   int16_t size = 5;
   if (!AskNumberShort(GetMessageText(msg::M_DIAGRAM_SIZE), size, 1, 10, 1)) return false;
+  if (!service.ChooseTarget("diagram")) return false;
   service.FollowSettings();
+  const int jobs = service.Device().JobsPrinted();
   service.Layout().PrintDiagram(cursor, size);
+  service.TellWhereItWent(jobs);
   return true;
 }
 
 int16_t PrintGameListCommand(PrintService& service, Database& database, const std::vector<int32_t>& games) {
+  if (!service.ChooseTarget("games")) return 0;
   service.FollowSettings();
-  return service.Layout().PrintGameList(database, games);
+  const int jobs = service.Device().JobsPrinted();
+  const int16_t result = service.Layout().PrintGameList(database, games);
+  service.TellWhereItWent(jobs);
+  return result;
 }
 
 bool RunLayoutCommand(QWidget* parent, AppParams& app, PrintService& service) {
@@ -89,6 +164,28 @@ bool RunPrinterSetup(QWidget* parent, PrintService& service) {
   QPrintDialog dialog(&service.Printer(), parent);
   if (dialog.exec() != QDialog::Accepted) return false;
   service.Layout().AfterPrinterSetup();
+  return true;
+}
+
+bool PrintGameWithDialog(QWidget* parent, PrintService& service, const GameCursor& cursor) {
+  // Printing into a file, the dialog proposes one that is not there yet; it asks
+  // before the user's own choice replaces one.
+  QPrinter& printer = service.Printer();
+  const QString last = printer.outputFileName();
+  const QPrinter::OutputFormat format = printer.outputFormat();
+  const bool toFile = !PrintsOnAPrinter(printer);
+  if (toFile) printer.setOutputFileName(QString::fromStdString(ProposedPdf(printer, "game")));
+  if (!RunPrinterSetup(parent, service)) {
+    if (toFile) {
+      printer.setOutputFileName(last);
+      printer.setOutputFormat(format);
+    }
+    return false;
+  }
+  service.FollowSettings();
+  const int jobs = service.Device().JobsPrinted();
+  service.Layout().PrintGame(cursor);
+  service.TellWhereItWent(jobs);
   return true;
 }
 

@@ -52,7 +52,7 @@ void QtPrintDevice::StartPage() {
 }
 
 void QtPrintDevice::EndJob() {
-  if (painter_.isActive()) painter_.end();
+  if (painter_.isActive() && painter_.end()) ++jobsPrinted_;
 }
 
 void QtPrintDevice::SetFont(const PrintFont& font) {

@@ -26,6 +26,8 @@ class QtPrintDevice final : public PrintDevice {
 
   void SetColourPrinting(bool on) { colour_ = on; }
   QPrinter& Printer() { return printer_; }
+  // The jobs that ended with their output written.
+  int JobsPrinted() const { return jobsPrinted_; }
 
   std::string PrinterName() override;
   PaperGeometry Geometry() override;
@@ -63,6 +65,7 @@ class QtPrintDevice final : public PrintDevice {
   QPainter painter_;
   PrintFont font_;
   bool firstPage_ = true;
+  int jobsPrinted_ = 0;
 };
 
 // The printing sets of the board display: styles 0, 3, 4 and 6.

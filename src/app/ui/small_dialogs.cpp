@@ -68,10 +68,17 @@ QWidget* OkCancelRow(QDialog* dialog, QPushButton** okOut = nullptr, QPushButton
 ModalDialogNUMBER::ModalDialogNUMBER(QWidget* parent, std::string_view title, int32_t value, int32_t minimum,
                                      int32_t maximum, int helpId)
     : ResourceDialog(kResourceId, helpId, parent) {
-  setWindowTitle(ToQString(title));
+  QString text = ToQString(title);
+  text.remove(QLatin1Char('~'));
+  setWindowTitle(text);
   auto* layout = new QVBoxLayout(this);
   field_ = MakeField(this, value, minimum, maximum);
   Register(ControlKind::Edit, 1, field_);
+  // The title also stands over the field: a bare number would not say what it asks,
+  // and a narrow window's title bar may cut its title.
+  auto* prompt = new QLabel(text, this);
+  prompt->setBuddy(field_);
+  layout->addWidget(prompt);
   layout->addWidget(field_);
   QPushButton *ok, *cancel;
   layout->addWidget(OkCancelRow(this, &ok, &cancel));

@@ -233,8 +233,9 @@ void GamesListWindow::ShowCrosstable() {
 }
 
 bool GamesListWindow::AskEloQuestion(size_t games) {
+  if (games == 1) return Boxes().AskOkCancel(GetMessageText(msg::M_DB_ELO_QUESTION_ONE));
   return Boxes().AskOkCancel(GetMessageText(msg::M_DB_ELO_QUESTION) + " " + std::to_string(games) + " " +
-                             GetMessageTextPlain(msg::M_GAMES_COUNTED));
+                             GetMessageText(msg::M_DB_ELO_QUESTION_MANY));
 }
 
 void GamesListWindow::CalculateElo(int mode) {

@@ -110,8 +110,8 @@ void ProgramDbWindowCalls::PrintGames(Database& database, const std::vector<int3
   // The program's one printing service, which the game window prints through too.
   PrintService* print = app_.Printing();
   if (!print) return;
-  // The layout prints nothing without a printer, and tells no one: the window does.
-  if (PrintGameListCommand(*print, database, games) < 0) ErrorBox(GetMessageText(msg::M_GW_NO_PRINTER));
+  // To a printer, or into a PDF file that the user picks and is told of.
+  PrintGameListCommand(*print, database, games);
 }
 
 void ProgramDbWindowCalls::ShowCrosstable(Database& database, const std::vector<int32_t>& games, bool tournament,

@@ -28,8 +28,12 @@ QString Mnemonic(const std::string& text) {
 }
 QString Message(int id) { return Mnemonic(GetMessageText(id)); }
 
-constexpr int kColumn1 = 20, kColumn2 = 240, kTop = 9;
+constexpr int kColumn1 = 20, kTop = 9;
 constexpr int kCheckStep = 27, kRowStep = 31;
+// The least sizes of a row's parts; a text or a number that needs more widens its
+// column, and the second column and the dialog move over by as much.
+constexpr int kCheckWidth = 180, kLabelWidth = 140, kFieldWidth = 60, kChoiceLabelWidth = 120, kChoiceWidth = 80;
+constexpr int kGap = 5, kColumnWidth = 205, kColumnGap = 15, kDialogWidth = 460;
 
 }  // namespace
 
@@ -56,12 +60,22 @@ ModalEngParams::ModalEngParams(QWidget* parent, const eng::ParameterList* list, 
 void ModalEngParams::Layout() {
   const uint32_t count = list_ ? list_->count : 0;
   rows_.assign(count, Row{});
-  int x = kColumn1, y = kTop, inColumn = 0, bottom = 0;
+  // The rows first, each with its column and y; the x and widths once every text and
+  // range is known.
+  struct Placed {
+    int32_t type;
+    QLabel* label;
+    QWidget* control;
+    int column;
+    int y;
+  };
+  std::vector<Placed> placed;
+  int column = 0, y = kTop, inColumn = 0, bottom = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const eng::ParameterEntry& entry = list_->entries[i];
     if (inColumn + 1 > static_cast<int>(count / 2) + 1 && i >= 3) {
       bottom = std::max(bottom, y);
-      x = kColumn2;
+      column = 1;
       y = kTop;
       inColumn = 0;
     } else {
@@ -73,37 +87,62 @@ void ModalEngParams::Layout() {
     const std::string name = ParamName(entry);
     if (entry.type == kParamCheck) {
       row.check = new QCheckBox(Mnemonic("~" + name), this);
-      row.check->setGeometry(x, y, 180, 18);
+      placed.push_back({entry.type, nullptr, row.check, column, y});
       y += kCheckStep;
     } else if (entry.type == kParamNumber) {
       row.label = new QLabel(Mnemonic("~" + name + ":"), this);
-      row.label->setGeometry(x, y, 140, 22);
       row.number = new QSpinBox(this);
-      row.number->setGeometry(x + 145, y, 60, 22);
       row.number->setRange(std::min(entry.minimum, entry.maximum), std::max(entry.minimum, entry.maximum));
       row.label->setBuddy(row.number);
+      placed.push_back({entry.type, row.label, row.number, column, y});
       y += kRowStep;
     } else {
       row.label = new QLabel(Mnemonic("~" + name + ":"), this);
-      row.label->setGeometry(x, y, 120, 22);
       row.choice = new QComboBox(this);
-      row.choice->setGeometry(x + 125, y, 80, 110);
       for (const std::string& text : ChoiceTexts(entry)) row.choice->addItem(Text(text));
       row.label->setBuddy(row.choice);
+      placed.push_back({entry.type, row.label, row.choice, column, y});
       y += kRowStep;
     }
   }
   bottom = std::max(bottom, y);
   if (hashKb_ >= 0) {
     hashLabel_ = new QLabel(Message(msg::M_ENGPARAM_HASH_LABEL), this);
-    hashLabel_->setGeometry(x, y, 140, 22);
     hashField_ = new QSpinBox(this);
-    hashField_->setGeometry(x + 145, y, 60, 22);
     hashField_->setRange(kParamHashMinKb, kParamHashMaxKb);
     hashField_->setSingleStep(kParamHashStepKb);
     hashField_->setValue(hashKb_);
     hashLabel_->setBuddy(hashField_);
+    placed.push_back({kParamNumber, hashLabel_, hashField_, column, y});
     y += kRowStep;
+  }
+  int check = kCheckWidth, label = kLabelWidth, field = kFieldWidth, choiceLabel = kChoiceLabelWidth,
+      choice = kChoiceWidth;
+  for (const Placed& p : placed) {
+    const int labelHint = p.label ? p.label->sizeHint().width() : 0, hint = p.control->sizeHint().width();
+    if (p.type == kParamCheck) {
+      check = std::max(check, hint);
+    } else if (p.type == kParamNumber) {
+      label = std::max(label, labelHint);
+      field = std::max(field, hint);
+    } else {
+      choiceLabel = std::max(choiceLabel, labelHint);
+      choice = std::max(choice, hint);
+    }
+  }
+  const int columnWidth = std::max({kColumnWidth, check, label + kGap + field, choiceLabel + kGap + choice});
+  const int columnX[2] = {kColumn1, kColumn1 + columnWidth + kColumnGap};
+  for (const Placed& p : placed) {
+    const int x = columnX[p.column];
+    if (p.type == kParamCheck) {
+      p.control->setGeometry(x, p.y, check, 18);
+    } else if (p.type == kParamNumber) {
+      p.label->setGeometry(x, p.y, label, 22);
+      p.control->setGeometry(x + label + kGap, p.y, field, 22);
+    } else {
+      p.label->setGeometry(x, p.y, choiceLabel, 22);
+      p.control->setGeometry(x + choiceLabel + kGap, p.y, choice, 110);
+    }
   }
   const int b = std::max(y, bottom);
   auto button = [&](QString text, int bx, int by) {
@@ -120,7 +159,7 @@ void ModalEngParams::Layout() {
   cancel_ = button(Message(msg::M_CANCEL), 330, b + 55);
   save_->setEnabled(!group_.empty());
   load_->setEnabled(!group_.empty());
-  setFixedSize(460, b + 92);
+  setFixedSize(std::max(kDialogWidth, columnX[column] + columnWidth + kColumnGap), b + 92);
 }
 
 void ModalEngParams::ShowValues(const std::vector<int32_t>& values) {

@@ -2,8 +2,10 @@
 
 #include <QPainter>
 
+#include "shell/message_ids.h"
 #include "widgets/frames.h"
 #include "core/rules/medals.h"
+#include "core/services.h"
 
 namespace zh {
 
@@ -40,7 +42,10 @@ void AttrWindow::SetValue(uint16_t value) {
 
 void AttrWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  DrawMedals(painter, rect(), value_);
+  if (value_ != 0) return DrawMedals(painter, rect(), value_);
+  // An empty bar would say nothing: it says that no medal is chosen yet.
+  painter.setPen(palette().color(QPalette::WindowText));
+  painter.drawText(rect(), Qt::AlignCenter, QString::fromStdString(GetMessageTextPlain(msg::M_MEDALS_NONE)));
 }
 
 }  // namespace zh

@@ -1,5 +1,6 @@
 // The window that shows the medals of a 16-bit value: each set medal a box in its
-// colour with a bevelled border, side by side across the window (rows of eight).
+// colour with a bevelled border, side by side across the window (rows of eight); with
+// none, a line that says so.
 #pragma once
 
 #include <QWidget>

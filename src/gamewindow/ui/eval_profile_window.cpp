@@ -17,9 +17,9 @@
 namespace zh {
 namespace {
 
-constexpr int kEvaluationsText = 581;
+constexpr int kEvaluationsText = msg::M_PROFILE_EVALUATIONS;
 constexpr int kTimesText = msg::M_PROFILE_TIMES;
-constexpr int kHideText = 2;
+constexpr int kHideText = msg::M_PROFILE_HIDE;
 
 EvalProfileWindow* gProfile = nullptr;
 

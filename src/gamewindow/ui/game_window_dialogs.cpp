@@ -330,18 +330,16 @@ void GameWindow::RunPrintCommand(int id) {
     print = ownPrint_.get();
   }
   if (!print) return;
-  // The layout prints nothing without a printer, and tells no one: the window does.
-  const auto noPrinter = [] { ErrorBox(GetMessageText(msg::M_GW_NO_PRINTER)); };
+  // Each goes to a printer, or into a PDF file that the user picks and is told of.
   switch (id) {
     case 98:
-      if (PrintGameCommand(*print, *cursor) < 0) noPrinter();
+      PrintGameCommand(*print, *cursor);
       return;
     case 99:
-      if (print->Device().PrinterName().empty()) return noPrinter();
       PrintDiagramCommand(*print, *cursor);
       return;
     case 100:
-      if (RunPrinterSetup(this, *print) && PrintGameCommand(*print, *cursor) < 0) noPrinter();
+      PrintGameWithDialog(this, *print, *cursor);
       return;
     default:
       return;

@@ -45,7 +45,7 @@ constexpr int kMsgTextAfter = msg::M_NOTA_TEXT_AFTER;
 constexpr int kMsgMoveSymbols = msg::M_NOTA_MOVE_SYMBOLS;
 constexpr int kMsgEvalSymbols = msg::M_NOTA_EVAL_SYMBOLS;
 constexpr int kMsgMoveColour = msg::M_ENGINE_SELECT_COLOUR;
-constexpr int kMsgDiagramMark = msg::M_SEE_DIAGRAM;
+constexpr int kMsgDiagramMark = msg::M_NOTA_DIAGRAM_MARK;
 constexpr int kMsgMaterial = msg::M_MEDAL_10;
 constexpr int kMsgFont = msg::M_CHOOSE_FONT;
 
@@ -416,7 +416,7 @@ std::unique_ptr<QMenu> NotationWindow::BuildMenu() {
   addSymbols(kMoveSymbols, kMsgMoveSymbols, GameMenu::kMarks);
   addSymbols(kEvalSymbols, kMsgEvalSymbols, GameMenu::kEvals);
   add(*menu, kMoveColour, Text(kMsgMoveColour));
-  add(*menu, kDiagramMark, Text(kMsgDiagramMark) + QStringLiteral(" (print)"));
+  add(*menu, kDiagramMark, Text(kMsgDiagramMark));
   menu->addSeparator();
   QAction* material = add(*menu, kMaterial, Text(kMsgMaterial));
   material->setCheckable(true);

@@ -1,12 +1,14 @@
 #include "gamewindow/ui/replay_dialog.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QSlider>
-#include <QVBoxLayout>
 #include <algorithm>
 
 #include "shell/app_params.h"
 #include "shell/message_ids.h"
+#include "core/services.h"
 #include "engines/game/game_manager.h"
 
 namespace zh {
@@ -25,8 +27,11 @@ ModelessDialogAUTOREPLAY::ModelessDialogAUTOREPLAY(QWidget* parent, GameManager&
   current = this;
   setModal(false);
   setWindowTitle(QString::fromStdString(GetMessageTextPlain(msg::M_GW_AUTO_REPLAY)));
-  auto* layout = new QVBoxLayout(this);
+  // The slider's ends say which way is faster: further right, shorter pauses.
+  auto* layout = new QHBoxLayout(this);
+  layout->addWidget(new QLabel(QString::fromStdString(GetMessageTextPlain(msg::M_REPLAY_SLOW)), this));
   layout->addWidget(slider_);
+  layout->addWidget(new QLabel(QString::fromStdString(GetMessageTextPlain(msg::M_REPLAY_FAST)), this));
   slider_->setMinimumWidth(200);
   slider_->setRange(0, kSliderMax);
   slider_->setPageStep(kSliderStep);

@@ -43,7 +43,6 @@ ModalDialogTOURN_GAME::ModalDialogTOURN_GAME(QWidget* parent, EloEstimator& esti
     : QDialog(parent), estimator_(estimator), links_(std::move(links)) {
   setWindowTitle(Message(msg::M_GW_RATED_GAME).remove(QLatin1Char('&')));
   auto* grid = new QGridLayout(this);
-  grid->addWidget(new QLabel(Message(msg::M_RG_OPPONENT), this), 0, 0, 1, 4);
   min_ = new QLabel(this);
   slider_ = new QSlider(Qt::Horizontal, this);
   max_ = new QLabel(this);
@@ -52,10 +51,15 @@ ModalDialogTOURN_GAME::ModalDialogTOURN_GAME(QWidget* parent, EloEstimator& esti
   number_->setFrameShadow(QFrame::Sunken);
   number_->setMinimumWidth(48);
   number_->setAlignment(Qt::AlignCenter);
+  // The number is the opponent's rating, on the line of its label: at full strength it
+  // is the engine's own, above the slider's range of weaker opponents.
+  auto* opponent = new QLabel(Message(msg::M_RG_OPPONENT) + QLatin1Char(':'), this);
+  opponent->setBuddy(slider_);
+  grid->addWidget(opponent, 0, 0, 1, 3);
+  grid->addWidget(number_, 0, 3);
   grid->addWidget(min_, 1, 0);
   grid->addWidget(slider_, 1, 1);
-  grid->addWidget(max_, 1, 2);
-  grid->addWidget(number_, 1, 3);
+  grid->addWidget(max_, 1, 2, 1, 2);
   full_ = new QCheckBox(Message(msg::M_RG_FULL_STRENGTH), this);
   grid->addWidget(full_, 2, 0, 1, 4);
   for (int i = 0; i < kLines; ++i) {

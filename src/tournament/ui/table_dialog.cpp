@@ -217,11 +217,8 @@ bool TableDialog::PrintTable() {
   if (!shared) shared = service.get();
   QPrinter* printer = env.printer ? env.printer() : shared ? &shared->Printer() : nullptr;
   if (!table_ || !table_->Kind() || !printer) return false;
-  // Without a printer the job is not refused: there is nothing to send it to.
-  if (PrinterNameOf(*printer).empty()) {
-    ErrorBox(GetMessageText(msg::M_GW_NO_PRINTER));
-    return false;
-  }
+  // To a printer, or into a PDF file that the user picks and is told of.
+  if (!ChoosePrintTarget(*printer, "crosstable")) return false;
   const TableLayout& layout = table_->Layout();
   QPainter painter;
   if (!painter.begin(printer)) {
@@ -264,7 +261,9 @@ bool TableDialog::PrintTable() {
     painter.restore();
     from = to;
   }
-  return painter.end();
+  if (!painter.end()) return false;
+  TellWherePrinted(*printer);
+  return true;
 }
 
 int32_t ShowTournamentCrosstable(Database& database, int32_t game, int32_t* picked,

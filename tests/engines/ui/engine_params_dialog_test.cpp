@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <cstdlib>
 
 #include "../../app/temp_folder.h"
@@ -40,16 +41,20 @@ TEST_F(ParamsDialog, TwoColumnsRowStepsButtonsAndSize) {
   ParamListBuilder b;
   b.Check("A", true).Number("B", 3, 0, 9).Choice("C", {"x", "y"}, 1).Check("D", false).Number("E", 4, 0, 9);
   ModalEngParams dialog(nullptr, b.List(), "Engine", 4096);
+  // The number fields are as wide as the hash field's largest number needs (4194304,
+  // wider than the least 60), and the second column and the dialog move over by as
+  // much; the rest keeps the layout's sizes.
+  const int field = std::max(60, dialog.HashField()->sizeHint().width()), more = field - 60;
   const std::pair<size_t, QRect> rows[] = {
-      {0, QRect(20, 9, 180, 18)},   {1, QRect(165, 36, 60, 22)},  {2, QRect(145, 67, 80, 110)},
-      {3, QRect(240, 9, 180, 18)},  {4, QRect(385, 36, 60, 22)},
+      {0, QRect(20, 9, 180, 18)},         {1, QRect(165, 36, field, 22)}, {2, QRect(145, 67, 80, 110)},
+      {3, QRect(240 + more, 9, 180, 18)}, {4, QRect(385 + more, 36, field, 22)},
   };
   for (const auto& [entry, rect] : rows) EXPECT_EQ(Geometry(dialog.RowControl(entry)), rect) << entry;
   EXPECT_EQ(Geometry(dialog.RowLabel(1)), QRect(20, 36, 140, 22));
   EXPECT_EQ(Geometry(dialog.RowLabel(2)), QRect(20, 67, 120, 22));
   EXPECT_EQ(dialog.RowLabel(1)->text(), "&B:");
   // The hash row closes the second column; B = 98.
-  EXPECT_EQ(Geometry(dialog.HashField()), QRect(385, 67, 60, 22));
+  EXPECT_EQ(Geometry(dialog.HashField()), QRect(385 + more, 67, field, 22));
   EXPECT_EQ(dialog.HashField()->minimum(), 1024);
   EXPECT_EQ(dialog.HashField()->maximum(), 4194304);
   EXPECT_EQ(dialog.HashField()->singleStep(), 4096);
@@ -58,7 +63,13 @@ TEST_F(ParamsDialog, TwoColumnsRowStepsButtonsAndSize) {
   EXPECT_EQ(Geometry(dialog.DefaultsButton()), QRect(330, 116, 110, 28));
   EXPECT_EQ(Geometry(dialog.OkButton()), QRect(20, 153, 110, 28));
   EXPECT_EQ(Geometry(dialog.CancelButton()), QRect(330, 153, 110, 28));
-  EXPECT_EQ(dialog.size(), QSize(460, 190));
+  EXPECT_EQ(dialog.size(), QSize(460 + 2 * more, 190));
+  // No control is narrower than it asks to be: 65536 shows whole.
+  for (QWidget* w : dialog.findChildren<QWidget*>()) {
+    if (qobject_cast<QLabel*>(w) || qobject_cast<QSpinBox*>(w) || qobject_cast<QCheckBox*>(w)) {
+      EXPECT_GE(w->width(), w->sizeHint().width()) << w->metaObject()->className();
+    }
+  }
   EXPECT_EQ(dialog.windowTitle(), "Parameters: Engine");
   EXPECT_EQ(dialog.ShownValues(), (std::vector<int32_t>{1, 3, 1, 0, 4}));
   EXPECT_FALSE(dialog.grab().isNull());
