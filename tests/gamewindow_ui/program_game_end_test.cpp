@@ -139,8 +139,12 @@ TEST(ProgramGameEnd, TheEnginesResignationEndsTheGame) {
     // been) is refused: the game has ended.
     ASSERT_GT(p.game->LegalMoves().Count(), 0);
     const MoveCode after = *p.game->LegalMoves().begin();
+    Board underTheBox;
+    boxes.whileWarningIsUp = [&] { underTheBox = p.board->board; };
     DragMove(*p.board, after.from, after.to);
+    boxes.whileWarningIsUp = nullptr;
     EXPECT_EQ(p.services.CallsStartingWith("WarningBox: " + GetMessageText(msg::M_GAME_ALREADY_ENDED)).size(), 1u);
+    EXPECT_FALSE(underTheBox.DiffersFrom(p.game->Cursor().GetPosition().board)) << "the box comes over the game's position";
     ASSERT_EQ(p.game->Cursor().Ply(), end);
     EXPECT_FALSE(p.engine->Searching);
     ASSERT_NO_FATAL_FAILURE(ExpectTheGameStandsStill(p, end));

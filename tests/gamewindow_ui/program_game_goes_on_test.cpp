@@ -127,7 +127,7 @@ TEST(ProgramGameGoesOn, AChangeOfLevelNeverEndsTheGameOnTime) {
           }
           RunLevels(p, from.choose);
           RunLevels(p, to.choose);
-          ASSERT_EQ(engines.IsCountUp(), !to.clock);
+          EXPECT_EQ(engines.IsCountUp(), !to.clock);
           const size_t boxes = Boxes(p, msg::M_GAME_TIME_OVER);
           if (to.clock) {
             Wait(p, 20000);

@@ -407,14 +407,15 @@ void GameManager::AfterMove(int from, int to, int promotion) {
   }
   const int plyBefore = cursor_->Ply();
   // Outside analysis nothing is played after the game's end: the move is refused as
-  // one that the game does not take, and the board shows the game's position again.
+  // one that the game does not take, and the box that says so comes over the board
+  // showing the game's position again.
   const bool afterEnd = IsGameOver() && !settings.analysisMode;
-  if (afterEnd) WarningBox(GetMessageText(msg::M_GAME_ALREADY_ENDED));
   if (afterEnd || cursor_->AddMove(from, to, promotion, mode) != 0) {
     RedrawBoardWithMarks();
     if (bookList_) bookList_->EnableClicks();
     EnableBoardInput();
     movePending_ = 0, holdEngineMove_ = 0;
+    if (afterEnd) WarningBox(GetMessageText(msg::M_GAME_ALREADY_ENDED));
     return;
   }
   // The game goes on from before its end: the clock goes on from that ply, not from
