@@ -6,6 +6,7 @@
 
 #include <QSpinBox>
 #include <QTest>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,7 +16,10 @@
 #include "app/levels_choice.h"
 #include "app/ui/commands/levels_dialog.h"
 #include "app/ui/small_dialogs.h"
+#include "core/rules/game_move.h"
+#include "core/rules/movelist.h"
 #include "core/rules/position.h"
+#include "core/rules/symbols.h"
 #include "core/temp_dir.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
