@@ -4,6 +4,7 @@
 // analysis the engine's move is played after the end as before it.
 #include <gtest/gtest.h>
 
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <chrono>
