@@ -6,10 +6,12 @@
 #include "shell/message_ids.h"
 #include "shell/playing_params.h"
 #include "shell/shell_hooks.h"
+#include "core/rules/symbols.h"
 #include "core/services.h"
 #include "database/game/game_cursor.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
+#include "engines/engine_views.h"
 #include "engines/game/game_manager.h"
 
 namespace zh {
@@ -50,6 +52,11 @@ void GameOffers::CancelSearch() {
 std::string GameOffers::EngineName() const { return engine_ != nullptr ? engine_->GetPlayerEngineName() : std::string(); }
 
 void GameOffers::Resign() {
+  // A game that has its result (a loaded one, or one that has ended) is not given up.
+  if (game_.ResultCode() != kNoResult) {
+    WarningBox(GetMessageText(msg::M_GAME_ALREADY_ENDED));
+    return;
+  }
   if (!EngineTakesPart()) return;
   CancelSearch();
   SetResult(kResultUserGivesUp);
@@ -127,6 +134,9 @@ bool GameOffers::EngineResigns() {
   if (!EngineTakesPart()) return false;
   Coach().OnGameEnd(kResultEngineGivesUp);
   Coach().OnResignation();
+  // The box comes over an empty search display, as those of the other ends do: the
+  // resigning search's line is of a move that will not be played.
+  if (engine_ != nullptr) SearchDisplay().Reset(*engine_);
   WarningBox(app_.talk ? GetMessageText(msg::M_ENGINE_RESIGNS) : Coach().GetText());
   SetResult(kResultEngineGivesUp);
   if (RatedGame().IsRunning()) RatedGame().GameFinished();

@@ -165,7 +165,12 @@ bool RunLevelsCommand(ChessEngine& engine, PlayingParams& playing, EngineManager
     host.EndSpecialModes();
     PlaySettings& play = playing.Play();
     play.blitz = play.quizMode = play.friendMode = play.tourn = false;
+    // The ply whose clock runs: a level that resets the clocks puts them at the start.
+    const int clockPly = manager != nullptr ? manager->Ply() : 0;
     LevelsApply(engine, playing, manager).Apply(answer.radio, answer.switches, copy);
+    // Whatever the level was, the clocks count as the new one says from that ply: a
+    // clock level down from its own time, any other up, and none runs out by the change.
+    if (manager != nullptr) manager->LevelChanged(clockPly);
     Coach().SetBlitzSounds(play.blitz);
     engine.SaveGameParams(true);
     if (game != nullptr && game->IsEngineToMove()) game->MoveNow();

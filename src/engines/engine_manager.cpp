@@ -14,6 +14,7 @@
 #include "engines/engine_table.h"
 #include "engines/engine_views.h"
 #include "engines/engine_wait.h"
+#include "engines/time_control.h"
 
 namespace zh {
 namespace {
@@ -182,7 +183,7 @@ void EngineManager::StartEngineMove(const GameCursor& cursor) {
     engine_->Clock.RecordMoveTime(e, ply - 1);
   startTick_ = pauseTick_ = Now();
   ply_ = ply;
-  countUp_ = engine_->Params.SearchType >= 3;
+  countUp_ = LevelCountsUp();
   if (countUp_) {
     budget_ = kCountUpBudget;
     ((ply_ & 1) == 0 ? totalA_ : totalB_) += e;
@@ -262,6 +263,9 @@ void EngineManager::ResetClocks(int side) {
   SearchDisplay().Reset(*engine_);
   pool_->NewGame();
   startTick_ = pauseTick_ = Now();
+  // The level may have changed since the clock last ran (the level dialog resets the
+  // clocks after it has set the level): they count as the level says.
+  countUp_ = LevelCountsUp();
   if (countUp_) {
     budget_ = kCountUpBudget;
     totalA_ = totalB_ = 10;
@@ -292,44 +296,84 @@ void EngineManager::ShowClocks() {
   ClockDisplay().MarkSide(paused_ ? ClockView::kNoClock : ClockOf(ply_));
 }
 
-void EngineManager::TakeBackClock() {
-  if (engine_ == nullptr) return;
-  ply_ -= 1;
-  const int32_t c = engine_->Clock.GetMoveTime(ply_);
+void EngineManager::SetClockAt(int ply) {
+  ply_ = std::max(ply, 0);
+  engineThinking_ = false;
+  countUp_ = LevelCountsUp();
   if (countUp_) {
     budget_ = kCountUpBudget;
-    totalA_ += c;
+    TotalsFromRecord(ply_);
   } else {
     budget_ = BudgetFor(ply_);
-    totalA_ -= c;
   }
+}
+
+// A count-up clock shows the total of the side of odd plies (A) or of even plies (B):
+// each side's time up to its latest ply before `ply`.
+void EngineManager::TotalsFromRecord(int ply) {
+  for (const int p : {ply - 1, ply - 2}) ((p & 1) != 0 ? totalA_ : totalB_) = p < 0 ? 0 : engine_->Clock.GetUsedSoFar(p);
+}
+
+void EngineManager::DrawClocksAt(int ply) {
+  const PlyTimesLeft left = TimeLeftAtPly(engine_->Clock, ply);
+  for (const int p : {ply + 1, ply}) {
+    const int clock = ClockOf(p);
+    if (countUp_) {
+      ClockDisplay().ShowCountUp(clock, (p & 1) != 0 ? totalA_ : totalB_);
+    } else {
+      const int32_t v = p == ply ? left.mover : left.other;
+      ClockDisplay().ShowCountdown(clock, v < 0 ? ClockView::kTimeOver : v);
+    }
+  }
+}
+
+void EngineManager::TakeBackClock(int ply) {
+  if (engine_ == nullptr) return;
+  SetClockAt(ply);
+  const int32_t c = engine_->Clock.GetMoveTime(ply_);
   // The taken-back move's time runs on, also from a paused clock (a take-back pauses
   // it): paused, the clock stands at that time.
   pauseTick_ = Now();
   startTick_ = pauseTick_ - static_cast<uint32_t>(c) * 10u;  // ticks wrap; the product must too
-  engineThinking_ = false;
   Tick();
   MarkSide();
+}
+
+void EngineManager::ClockBackToPly(int ply) {
+  if (engine_ == nullptr) return;
+  PauseClock();
+  SetClockAt(ply);
+  // Nothing of the move at that ply has been used: the time since the move taken back
+  // (or since the game's end) is nobody's.
+  startTick_ = pauseTick_ = Now();
+  DrawClocksAt(ply_);
+  ClockDisplay().MarkSide(ClockView::kNoClock);
 }
 
 void EngineManager::TimeControlChanged() {
   if (engine_ == nullptr) return;
   startTick_ = pauseTick_ = Now();
-  countUp_ = engine_->Params.SearchType >= 3;
-  if (countUp_) budget_ = kCountUpBudget;
+  const bool wasCountUp = countUp_;
+  countUp_ = LevelCountsUp();
+  if (countUp_) {
+    budget_ = kCountUpBudget;
+    // From a countdown each side counts up from the time it has used.
+    if (!wasCountUp) TotalsFromRecord(ply_);
+  } else {
+    budget_ = BudgetFor(ply_);
+  }
   MarkSide();
   ResumeClock();
-  // The other side's clock first, then the current one.
-  const int ply = ply_;
-  const bool thinking = engineThinking_;
-  ply_ = ply_ > 0 ? ply_ - 1 : ply_ + 1;
-  engineThinking_ = !engineThinking_;
-  if (!countUp_) budget_ = BudgetFor(ply_);
-  Tick();
-  ply_ = ply;
-  engineThinking_ = thinking;
-  if (!countUp_) budget_ = BudgetFor(ply_);
-  Tick();
+  // The other side's clock first, then the current one: each with its time left after
+  // its last move, or the time it has used.
+  DrawClocksAt(ply_);
+}
+
+void EngineManager::LevelChanged(int ply) {
+  if (engine_ == nullptr) return;
+  // A reset for the new level leaves the clock at the game's start: it is the game's ply.
+  ply_ = std::max(ply, 0);
+  TimeControlChanged();
 }
 
 bool EngineManager::TimeControlChanged(ChessEngine& engine) {

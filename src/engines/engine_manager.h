@@ -77,10 +77,19 @@ class EngineManager final : public EngineManagerNotice {
   int32_t OnMoveReady(std::intptr_t engine);
   // The engine has moved at `ply`; the user's clock starts.
   void SwitchClock(int ply);
-  // New game; `side` 1 when black moves first.
+  // New game; `side` 1 when black moves first. The clocks count as the level says.
   void ResetClocks(int side);
   void TimeControlChanged();
-  void TakeBackClock();
+  // A new level for the game at `ply`: the clock counts down at a clock level and up at
+  // any other, from that ply.
+  void LevelChanged(int ply);
+  // The game is back at `ply` from the ply after it: that ply's clock runs on from the
+  // time the taken-back move had used.
+  void TakeBackClock(int ply);
+  // The game is back at `ply` (a take-back, or a game that goes on from before its
+  // end): the clock stands at the start of that ply's move and both clocks show each
+  // side's time there, at a clock level the time left, else the time used.
+  void ClockBackToPly(int ply);
   // Draws both clocks as they stand (a clock window made after the last reset), the
   // running side marked; the clock neither resumes nor pauses.
   void ShowClocks();
@@ -154,6 +163,14 @@ class EngineManager final : public EngineManagerNotice {
   int ClockOf(int ply) const { return ((startOffset_ + ply) & 1) == 0 ? 0 : 1; }
   void MarkSide();
   int32_t BudgetFor(int ply) const;
+  // The engine object's level counts the clock up: it is no clock level.
+  bool LevelCountsUp() const { return engine_ != nullptr && engine_->Params.SearchType >= 3; }
+  // The clock at the start of `ply`'s move, of the kind the level says: its budget, or
+  // the totals that each side had used by then.
+  void SetClockAt(int ply);
+  void TotalsFromRecord(int ply);
+  // Both clocks as they stand at `ply`: the other side's first, then the side to move.
+  void DrawClocksAt(int ply);
   void Tick();
   int32_t InfoRelay(std::intptr_t engine);
   int32_t HostGone(std::intptr_t engineId);

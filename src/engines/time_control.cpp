@@ -203,4 +203,12 @@ void TimeControl::AddToAllBudgets(int32_t amount) {
   for (int32_t& entry : budget_) entry = Saturate(int64_t{entry} + amount);
 }
 
+PlyTimesLeft TimeLeftAtPly(const TimeControl& clock, int ply) {
+  ply = std::max(ply, 0);
+  PlyTimesLeft left;
+  left.mover = clock.GetBudget(ply);
+  left.other = ply == 0 ? clock.GetBudget(1) : Saturate(int64_t{clock.GetBudget(ply - 1)} - clock.GetMoveTime(ply - 1));
+  return left;
+}
+
 }  // namespace zh

@@ -84,4 +84,13 @@ class TimeControl {
   int16_t extraSide_ = -1;
 };
 
+// The time left at `ply` of a game: the side to move's at the start of its move, the
+// other side's after its last move (its first budget before it has moved).
+struct PlyTimesLeft {
+  int32_t mover = 0;
+  int32_t other = 0;
+  bool operator==(const PlyTimesLeft&) const = default;
+};
+PlyTimesLeft TimeLeftAtPly(const TimeControl& clock, int ply);
+
 }  // namespace zh

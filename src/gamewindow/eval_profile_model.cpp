@@ -216,4 +216,10 @@ ProfileClockTimes ProfileTimesAtPly(const TimeControl& times, int ply) {
   return {a, b};
 }
 
+ProfileClockTimes ProfileTimesLeftAtPly(const TimeControl& times, int ply) {
+  const PlyTimesLeft left = TimeLeftAtPly(times, ply);
+  if ((ply & 1) == 0) return {left.mover, left.other};
+  return {left.other, left.mover};
+}
+
 }  // namespace zh

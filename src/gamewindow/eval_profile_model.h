@@ -156,5 +156,8 @@ struct ProfileClockTimes {
   bool operator==(const ProfileClockTimes&) const = default;
 };
 ProfileClockTimes ProfileTimesAtPly(const TimeControl& times, int ply);
+// The times left that a chosen ply shows on the clocks of a clock level: the side to
+// move's at the start of its move, the other side's after its last move.
+ProfileClockTimes ProfileTimesLeftAtPly(const TimeControl& times, int ply);
 
 }  // namespace zh

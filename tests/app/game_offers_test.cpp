@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "shell/app_params.h"
+#include "shell/message_ids.h"
 #include "shell/playing_params.h"
 #include "app/recording_hooks.h"
 #include "app/temp_folder.h"
@@ -131,11 +132,16 @@ TEST_F(GameOffersTest, DrawOffersAcceptedAndDeclined) {
   EXPECT_EQ(Log(), (std::vector<std::string>{"OnGameEnd 1", "OnDrawAccepted"}));
   EXPECT_EQ(services.CallsStartingWith("WarningBox: "), (std::vector<std::string>{"WarningBox: Draw accepted."}));
   EXPECT_EQ(game.ResultCode(), kDraw);
-  // Without an engine in the game the commentator makes its idle remark.
+  // Without an engine in the game the commentator makes its idle remark; a game that
+  // has its result is not given up, and the user is told so.
   Log().clear();
+  services.calls.clear();
   Offers().OfferDraw();
   Offers().Resign();
-  EXPECT_EQ(Log(), (std::vector<std::string>{"RemarkIdle", "RemarkIdle"}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"RemarkIdle"}));
+  EXPECT_EQ(services.CallsStartingWith("WarningBox: "),
+            (std::vector<std::string>{"WarningBox: " + GetMessageText(msg::M_GAME_ALREADY_ENDED)}));
+  EXPECT_EQ(game.ResultCode(), kDraw);
 }
 
 TEST_F(GameOffersTest, TheEnginesDrawOfferAsksTheCoachsRemark) {

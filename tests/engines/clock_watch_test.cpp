@@ -92,27 +92,28 @@ TEST_F(ClockTest, PauseResumeOverrunTakeBackAndCountUp) {
   EXPECT_EQ(timeOvers, 4);
   EXPECT_TRUE(manager.IsPaused());
 
-  // Take-back: the taken-back move's time runs on, and leaves the first total.
+  // Take-back: the taken-back move's time runs on from the budget of its ply.
   manager.SwitchClock(4);
-  const int32_t totalA = manager.TotalA();
-  engine->Clock.RecordMoveTime(700, 3);
-  manager.TakeBackClock();
+  engine->Clock.RecordMoveTime(300, 3);
+  views.calls.clear();
+  manager.TakeBackClock(3);
   EXPECT_EQ(manager.Ply(), 3);
-  EXPECT_EQ(manager.Elapsed(), 700);
-  EXPECT_EQ(manager.TotalA(), totalA - 700);
+  EXPECT_EQ(manager.Elapsed(), 300);
+  EXPECT_EQ(views.calls.front(), "down 1 " + std::to_string(engine->Clock.GetBudget(3) - 300));
   // From a paused clock (a take-back pauses it) the time stands there until the clock
   // goes on.
   manager.SwitchClock(4);
   manager.PauseClock();
-  manager.TakeBackClock();
-  EXPECT_EQ(manager.Elapsed(), 700);
+  manager.TakeBackClock(3);
+  EXPECT_EQ(manager.Elapsed(), 300);
   timers.Advance(1000);
-  EXPECT_EQ(manager.Elapsed(), 700);
+  EXPECT_EQ(manager.Elapsed(), 300);
   manager.ResumeClock();
   timers.Advance(1000);
-  EXPECT_EQ(manager.Elapsed(), 800);
+  EXPECT_EQ(manager.Elapsed(), 400);
 
-  // Count-up levels add the totals; a take-back gives the time back to the total.
+  // Count-up levels add the totals; a take-back takes the move's time off its side's
+  // total while the time runs on, so that the clock shows what it showed after the move.
   engine->Params.SearchType = kLevelAverageTime;
   manager.TimeControlChanged();
   EXPECT_TRUE(manager.IsCountUp());
@@ -123,8 +124,88 @@ TEST_F(ClockTest, PauseResumeOverrunTakeBackAndCountUp) {
   timers.Advance(2000);
   EXPECT_EQ(views.calls.back(), "up 1 210");
   engine->Clock.RecordMoveTime(500, 0);
-  manager.TakeBackClock();
-  EXPECT_EQ(manager.TotalA(), 510);
+  views.calls.clear();
+  manager.TakeBackClock(0);
+  EXPECT_EQ(manager.TotalA(), 0);
+  EXPECT_EQ(manager.TotalB(), 0);
+  EXPECT_EQ(views.calls.front(), "up 0 500");
+}
+
+// Back at a ply (a take-back): the clock stands paused at the start of that ply's
+// move, and both clocks show each side's time there: at a clock level the time left
+// (the other side's after its last move), else the time used.
+TEST_F(ClockTest, BackAtAPlyTheClocksShowEachSidesTimeThere) {
+  const TimePeriod minute[2] = {{6000, 0, 1000, 0}, {0, 0, 1000, 5}};
+  engine->SetTimeControl(minute, kBlitzControl);
+  manager.ResetClocks(0);
+  const int32_t times[] = {500, 300, 900, 200};
+  for (int ply = 0; ply < 4; ++ply) engine->Clock.RecordMoveTime(times[ply], ply);
+  manager.SwitchClock(4);
+  timers.Advance(5000);
+  auto backTo = [&](int ply) {
+    views.calls.clear();
+    manager.ClockBackToPly(ply);
+    return views.calls;
+  };
+  using Calls = std::vector<std::string>;
+  // The other side first, then the side to move; no side marked as running.
+  EXPECT_EQ(backTo(3), (Calls{"down 0 4630", "down 1 5730", "mark 3"}));
+  EXPECT_TRUE(manager.IsPaused());
+  EXPECT_EQ(manager.Elapsed(), 0);
+  timers.Advance(3000);
+  EXPECT_EQ(manager.Elapsed(), 0);
+  EXPECT_EQ(backTo(2), (Calls{"down 1 5730", "down 0 5530", "mark 3"}));
+  EXPECT_EQ(backTo(0), (Calls{"down 1 6030", "down 0 6030", "mark 3"}));
+  // The clock then runs from there: white's move at ply 2 from its time left.
+  backTo(2);
+  manager.ResumeClock();
+  views.calls.clear();
+  timers.Advance(1000);
+  EXPECT_EQ(views.calls.back(), "down 0 5430");
+
+  // Counting up, each side shows the time it had used.
+  engine->Params.SearchType = kLevelFixedDepth;
+  EXPECT_EQ(backTo(3), (Calls{"up 0 1400", "up 1 300", "mark 3"}));
+  EXPECT_TRUE(manager.IsCountUp());
+  manager.ResumeClock();
+  views.calls.clear();
+  timers.Advance(2000);
+  EXPECT_EQ(views.calls.back(), "up 1 500");
+  EXPECT_EQ(timeOvers, 0);
+}
+
+// A change of level while a side is to move: a clock level counts down from its own
+// time, any other level counts up from the time each side has used; no change of level
+// runs a clock out.
+TEST_F(ClockTest, AChangeOfLevelCountsTheWayTheNewLevelSays) {
+  BlitzOfFiveSeconds();
+  manager.ResetClocks(0);
+  manager.SwitchClock(2);
+  timers.Advance(3000);
+  // Fixed depth (a level that resets the clocks to the game's start), then the ply.
+  engine->Params.SearchType = kLevelFixedDepth;
+  manager.ResetClocks(0);
+  manager.LevelChanged(2);
+  EXPECT_TRUE(manager.IsCountUp());
+  EXPECT_EQ(manager.Ply(), 2);
+  timers.Advance(20000);
+  EXPECT_EQ(timeOvers, 0);
+  EXPECT_EQ(views.calls.back(), "up 0 2010");
+  // Back to five seconds a move: counting down from them.
+  BlitzOfFiveSeconds();
+  manager.LevelChanged(2);
+  EXPECT_FALSE(manager.IsCountUp());
+  timers.Advance(2000);
+  EXPECT_EQ(views.calls.back(), "down 0 330");
+  // The handicap level sets no clock: it counts up from what each side has used.
+  engine->Clock.RecordMoveTime(200, 0);
+  engine->Clock.RecordMoveTime(100, 1);
+  engine->SetHandicap(engine->Handicap.Record());
+  manager.LevelChanged(2);
+  EXPECT_TRUE(manager.IsCountUp());
+  timers.Advance(20000);
+  EXPECT_EQ(timeOvers, 0);
+  EXPECT_EQ(views.calls.back(), "up 0 2200");
 }
 
 // Past 12 s on a move the coach hears, every tick, how long the move has run: on a
@@ -197,7 +278,7 @@ TEST_F(ClockTest, TakingBackAMonthLongMoveKeepsItsTime) {
   manager.PauseClock();
   engine->Clock.RecordMoveTime(kMonth, 0);
   engine->Clock.RecordMoveTime(kMonth + 500, 1);
-  manager.TakeBackClock();
+  manager.TakeBackClock(1);
   EXPECT_EQ(manager.Ply(), 1);
   EXPECT_EQ(manager.Elapsed(), kMonth + 500);
 }

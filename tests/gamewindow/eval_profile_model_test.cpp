@@ -252,6 +252,11 @@ TEST(ProfileModel, ClockTimesOfAChosenPly) {
   // Before the first moves no time is used: shown as 1 hundredth.
   EXPECT_EQ(ProfileTimesAtPly(times, 0), (ProfileClockTimes{1, 1}));
   EXPECT_EQ(ProfileTimesAtPly(times, 1), (ProfileClockTimes{300, 1}));
+  // At a clock level the time left (40 moves in 12 minutes and the 0.3 s margin): the
+  // side to move's before its move, the other's after its last one.
+  EXPECT_EQ(ProfileTimesLeftAtPly(times, 0), (ProfileClockTimes{72030, 72030}));
+  EXPECT_EQ(ProfileTimesLeftAtPly(times, 2), (ProfileClockTimes{72030 - 300, 72030 - 500}));
+  EXPECT_EQ(ProfileTimesLeftAtPly(times, 3), (ProfileClockTimes{72030 - 500, 72030 - 500}));
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "gamewindow/ui/notation_window.h"
 #include "gamewindow/ui/panes.h"
 #include "gamewindow_ui/game_window_fixture.h"
+#include "gamewindow_ui/program_level_support.h"
 #include "gamewindow_ui/program_play_support.h"
 
 namespace zh::test {
@@ -116,20 +117,6 @@ TEST(ProgramCalls, ANewOrLoadedGameLeavesBookEditing) {
     ExpectBookEditingLeft(p);
     EXPECT_EQ(p.game->Cursor().Ply(), 2);
   });
-}
-
-// The levels dialog (Ctrl+V) answered by `act`, then OK.
-void RunLevels(ProgramPlay& p, const std::function<void(ModalLEVELS&)>& act) {
-  bool seen = false;
-  OnNextModal([&](QWidget& modal) {
-    auto* levels = qobject_cast<ModalLEVELS*>(&modal);
-    if (!levels) return;
-    seen = true;
-    act(*levels);
-    levels->accept();
-  });
-  p.Key(Qt::Key_V, Qt::ControlModifier);
-  EXPECT_TRUE(seen);
 }
 
 // Clicks the switch (1 conference, 2 move-list tutor) when it is not at `on`.

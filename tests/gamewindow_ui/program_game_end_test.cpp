@@ -25,6 +25,7 @@
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow_ui/display_lines_support.h"
 #include "gamewindow_ui/program_play_support.h"
+#include "shell/message_ids.h"
 #include "support/test_fen.h"
 
 namespace zh::test {
@@ -105,19 +106,28 @@ struct ResignAnswers {
 };
 
 // A king and two pawns against the whole army: the engine (black) gives up after a few
-// moves. Its move is not played, the user's next move is not answered; after a
-// take-back the game goes on, and so does a new game.
+// moves. Its box comes over a search display that shows no line of its search, its
+// move is not played, a move of the user's after the end is refused; after a take-back
+// the game goes on, and so does a new game.
 TEST(ProgramGameEnd, TheEnginesResignationEndsTheGame) {
   ProgramPlay p;
+  WatchedBoxes boxes(p.services);
+  p.options.boxes = &boxes;
   p.Run([&] {
     p.Playing().resign = 1;
     const Position start = ParseFenForTest("7k/6pp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1");
     p.game->NewGame(&start);
     ResignAnswers resign{p.engine->ResignLink, {}};
     p.engine->ResignLink = CallbackLink(&resign, &ResignAnswers::Relay);
+    SrchDisplWindow& display = *p.window->SearchDisplay();
+    std::vector<std::string> shownUnderTheBox = {"no box"};
+    boxes.whileWarningIsUp = [&] { shownUnderTheBox = ShownLines(display); };
     ASSERT_TRUE(PlayUntilResult(p, {{"a2", "a3"}, {"b2", "b3"}, {"c2", "c3"}, {"d2", "d3"}, {"e2", "e3"},
                                     {"f2", "f3"}, {"g2", "g3"}, {"h2", "h3"}}));
     ASSERT_EQ(p.game->ResultCode(), kWhiteWon);
+    boxes.whileWarningIsUp = nullptr;
+    EXPECT_EQ(shownUnderTheBox, std::vector<std::string>{});
+    EXPECT_EQ(display.Model().Texts().evaluation, "");
     const int end = p.game->Cursor().Ply();
     EXPECT_EQ(end % 2, 1) << "the engine gave up on its own turn";
     EXPECT_EQ(p.services.CallsStartingWith("WarningBox").size(), 1u);
@@ -126,16 +136,20 @@ TEST(ProgramGameEnd, TheEnginesResignationEndsTheGame) {
     ASSERT_NO_FATAL_FAILURE(ExpectTheGameStandsStill(p, end));
 
     // A move on the board after the end (the engine's side, whose turn it would have
-    // been) is the user's alone: the engine does not answer it.
+    // been) is refused: the game has ended.
     ASSERT_GT(p.game->LegalMoves().Count(), 0);
     const MoveCode after = *p.game->LegalMoves().begin();
+    Board underTheBox;
+    boxes.whileWarningIsUp = [&] { underTheBox = p.board->board; };
     DragMove(*p.board, after.from, after.to);
-    ASSERT_EQ(p.game->Cursor().Ply(), end + 1);
+    boxes.whileWarningIsUp = nullptr;
+    EXPECT_EQ(p.services.CallsStartingWith("WarningBox: " + GetMessageText(msg::M_GAME_ALREADY_ENDED)).size(), 1u);
+    EXPECT_FALSE(underTheBox.DiffersFrom(p.game->Cursor().GetPosition().board)) << "the box comes over the game's position";
+    ASSERT_EQ(p.game->Cursor().Ply(), end);
     EXPECT_FALSE(p.engine->Searching);
-    ASSERT_NO_FATAL_FAILURE(ExpectTheGameStandsStill(p, end + 1));
+    ASSERT_NO_FATAL_FAILURE(ExpectTheGameStandsStill(p, end));
 
-    // Two plies back, another move: the engine answers it.
-    p.Key(Qt::Key_Left, Qt::ControlModifier);
+    // A ply back, another move: the engine answers it.
     p.Key(Qt::Key_Left, Qt::ControlModifier);
     ASSERT_EQ(p.game->Cursor().Ply(), end - 1);
     p.Drag("g1", "f3");

@@ -118,6 +118,7 @@ void TestSetRunner::Run() {
   view_.AddLogLine(GetMessageTextPlain(msg::M_TESTSET_TIME) + " = " + std::to_string(params_.testTime) + "s.");
   view_.ShowLog();
 
+  const bool analysing = PlayingSettings().analysisMode != 0;
   PrepareEngine();
   LetEventsRun();
   if (BeginProcess(GetMessageText(msg::M_TESTSET_JOB))) {
@@ -125,7 +126,13 @@ void TestSetRunner::Run() {
     view_.AddToolButton(TestSetView::kStopToolButton);
     positionsRun_ = solvedCount_ = totalTime_ = solvedTime_ = 0;
     stopRequested_ = 0;
+    // The positions are loaded into the game window one by one; the user's game (as it
+    // was finished above) comes back after them, with the mode he played in.
+    const TQGame userGame(game_.Game());
+    const int userPly = game_.Cursor().Ply();
     RunPositions(*database, first);
+    if (!analysing) view_.SwitchAnalysisOff();
+    game_.RestoreGame(userGame, userPly);
     game_.UpdateAll();
     view_.ShowLog();
     view_.AddLogLine(FormatSummary(positionsRun_, solvedCount_, totalTime_, solvedTime_));
@@ -231,6 +238,9 @@ bool TestSetRunner::RunPosition(int32_t number, Database& database) {
   const bool solved = solved_ != 0;
   if (solved) {
     view_.AppendToLogLine("   " + GetMessageText(msg::M_TESTSET_SOLVED_IN) + " " + std::to_string(solveTime_) + "s");
+  } else if (!timedOut_) {
+    // Stopped before it was solved or its time was up: it did not run its time.
+    view_.AppendToLogLine("   " + GetMessageText(msg::M_ANALYSIS_STOPPED));
   } else {
     view_.AppendToLogLine("   > " + std::to_string(params_.testTime) + "s.");
   }

@@ -42,8 +42,9 @@ class TestSetView : public AnalysisHost {
   // A tool button of the game window, and its removal.
   virtual void AddToolButton(int id) { (void)id; }
   virtual void RemoveToolButton(int id) { (void)id; }
-  // The game window's analysis mode is switched on.
+  // The game window's analysis mode is switched on; off again (the engine plays).
   virtual void SwitchAnalysisOn() {}
+  virtual void SwitchAnalysisOff() {}
   // The engine search display shows the engine's reports, or not.
   virtual void SetSearchDisplay(bool on) { (void)on; }
   virtual void SetClipboardText(const std::string& text) { (void)text; }
@@ -73,6 +74,7 @@ class RecordingTestSetView : public TestSetView {
   void AddToolButton(int id) override { calls.push_back("AddTool " + std::to_string(id)); }
   void RemoveToolButton(int id) override { calls.push_back("RemoveTool " + std::to_string(id)); }
   void SwitchAnalysisOn() override { calls.push_back("Analysis on"); }
+  void SwitchAnalysisOff() override { calls.push_back("Analysis off"); }
   void SetSearchDisplay(bool on) override { calls.push_back(on ? "Display on" : "Display off"); }
   void SetClipboardText(const std::string& text) override { clipboard = text; }
   TestSetChoice RunTestSetDialog(TestSetDialogModel& model) override {

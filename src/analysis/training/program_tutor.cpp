@@ -44,7 +44,9 @@ int ProgramTutor::ThinkingHundredths() { return engines_.Elapsed(); }
 bool ProgramTutor::EngineToMove() { return game_ != nullptr && game_->IsEngineToMove(); }
 void ProgramTutor::PauseClock() { engines_.PauseByUser(); }
 void ProgramTutor::ResumeClock() { engines_.ResumeByUser(); }
-void ProgramTutor::TakeBackClock() { engines_.TakeBackClock(); }
+void ProgramTutor::TakeBackClock() {
+  if (game_ != nullptr) engines_.TakeBackClock(game_->Cursor().Ply());
+}
 
 bool ProgramTutor::MainLine(Variation& line, EvalValue& value) {
   ChessEngine* engine = engines_.Engine();

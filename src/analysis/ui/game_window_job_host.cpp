@@ -9,6 +9,7 @@
 #include "app/ui/work_window_frame.h"
 #include "shell/ui/app_shell.h"
 #include "shell/long_jobs.h"
+#include "core/services.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/game_modes.h"
 #include "gamewindow/ui/game_window.h"
@@ -123,6 +124,11 @@ void ProgramTestSetView::AddToolButton(int id) {
 
 void ProgramTestSetView::SwitchAnalysisOn() {
   if (GameWindow* window = GameWindow::Current()) window->Modes().ToggleAnalysis();
+}
+
+void ProgramTestSetView::SwitchAnalysisOff() {
+  GameWindow* window = GameWindow::Current();
+  if (window != nullptr && PlayingSettings().analysisMode != 0) window->Modes().ToggleEngineOpponent();
 }
 
 void ProgramTestSetView::SetSearchDisplay(bool on) {

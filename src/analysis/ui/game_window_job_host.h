@@ -48,6 +48,7 @@ class ProgramTestSetView final : public TestSetView {
   void SetLogOwner(LogOwner owner) override;
   void AddToolButton(int id) override;
   void SwitchAnalysisOn() override;
+  void SwitchAnalysisOff() override;
   void SetSearchDisplay(bool on) override;
   void SetClipboardText(const std::string& text) override;
   TestSetChoice RunTestSetDialog(TestSetDialogModel& model) override;

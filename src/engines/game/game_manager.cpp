@@ -406,14 +406,21 @@ void GameManager::AfterMove(int from, int to, int promotion) {
       mode = 2;
   }
   const int plyBefore = cursor_->Ply();
-  if (cursor_->AddMove(from, to, promotion, mode) != 0) {
+  // Outside analysis nothing is played after the game's end: the move is refused as
+  // one that the game does not take, and the box that says so comes over the board
+  // showing the game's position again.
+  const bool afterEnd = IsGameOver() && !settings.analysisMode;
+  if (afterEnd || cursor_->AddMove(from, to, promotion, mode) != 0) {
     RedrawBoardWithMarks();
     if (bookList_) bookList_->EnableClicks();
     EnableBoardInput();
     movePending_ = 0, holdEngineMove_ = 0;
+    if (afterEnd) WarningBox(GetMessageText(msg::M_GAME_ALREADY_ENDED));
     return;
   }
-  ResumeIfBeforeEnd(plyBefore);
+  // The game goes on from before its end: the clock goes on from that ply, not from
+  // where it stood at the end.
+  if (ResumeIfBeforeEnd(plyBefore) && !settings.analysisMode) Engine().ClockBackToPly(plyBefore);
   if (!Tournament().IsRatedGame()) Window().SetEvalPlyCount(cursor_->Ply());
   if (settings.enginePlays && settings.recordTime) RecordMoveTime();
   gameModified = 1, takeBackRemarkArmed_ = 1, clockKeptTakeBack_ = 0, forcedOverwrite = 0;
@@ -432,8 +439,6 @@ void GameManager::AfterMove(int from, int to, int promotion) {
   // its own level.
   if (Engine().EndQueries()) EndQueryViews(0);
   const int ended = CheckGameEnd(!TournamentRunning(), true);
-  // A move after the game's end is the user's alone: the engine does not answer it.
-  const bool over = !ended && IsGameOver() && !settings.analysisMode;
   Window().SetSearchDisplayStyle(false);
   UpdateEvalWatch();
   RedrawBoardWithMarks();
@@ -449,16 +454,14 @@ void GameManager::AfterMove(int from, int to, int promotion) {
       Engine().AddExtraTime(0);
     }
     if (settings.quizMode) CheckQuizMove(from, to);
-    if (Engine().HasEngine() && settings.enginePlays && !ended && !over) {
+    if (Engine().HasEngine() && settings.enginePlays && !ended) {
       if (!Coach().RemarkOnOpening()) {
         const GameMove& last = *cursor_->LastMove();
         Coach().CommentOnMove(Move::FromGameMove(last), cursor_->GetPosition(), GetMoveBeforeLast(), false);
       }
     }
     Engine().BindMoveLink();
-    if (over) {
-      EnableBoardInput();
-    } else if (!ended) {
+    if (!ended) {
       if (settings.conference) Window().ResumeEngineOpponent(), Engine().SelectEngine(0);
       // The tutor watches the engine's answer to the user's move.
       if (settings.enginePlays && !settings.analysisMode) InstalledTutor().RequestCheck();

@@ -268,6 +268,9 @@ class GameManager {
   // kGameNotRead: the stored game cannot be read and the current one stays.
   int LoadGame(Database* database, int number, int ply, bool showTraining);
   static constexpr int kGameNotRead = 6;
+  // Puts a game back as a loaded game at `ply` (one that a job, which loaded games of
+  // its own, had left): the game window is the user's again.
+  void RestoreGame(const TQGame& game, int ply);
   int LoadAutosavedGame();
   int SaveGame(Database* database);
   int ReplaceGame(Database* database, int number);
@@ -322,8 +325,10 @@ class GameManager {
   // Writes the result that the game already has once more (a loaded game's, one set
   // before): where the game ended stays as it was.
   void RewriteResult();
-  // A move that goes into the game's line before its end goes on with the game.
-  void ResumeIfBeforeEnd(int plyBefore);
+  // A move that goes into the game's line before its end (or into a loaded game that
+  // has a result) goes on with the game: it has no result until it ends again. True
+  // when the game was reopened.
+  bool ResumeIfBeforeEnd(int plyBefore);
   void WriteEnginePlayers();
   void CheckQuizMove(int from, int to);
   void ScheduleQuizQuestion();
@@ -340,6 +345,8 @@ class GameManager {
   // The views a query took, given back without an answer.
   void EndQueryViews(int32_t code);
   void ShowHintOfQuery();
+  // The read game becomes the current one, from `database` (null: none), at `ply`.
+  void TakeGame(std::unique_ptr<TQGame> game, Database* database, int ply, bool showTraining);
   void PrepareNewGame();
   void FinishNewGame();
   void ClassifyEco();

@@ -120,6 +120,19 @@ int GameManager::LoadGame(Database* database, int number, int ply, bool showTrai
   // cannot store a half-read game over the good one.
   auto scratch = std::make_unique<TQGame>();
   if (database->ReadGame(number, *scratch, true) != 0) return kReadFailed;
+  TakeGame(std::move(scratch), database, ply, showTraining);
+  return kLoaded;
+}
+
+void GameManager::RestoreGame(const TQGame& game, int ply) {
+  if (loading_) return;
+  ByteGuard guard(loading_);
+  Window().FreezeSearchDisplay(false);
+  EnableBoardInput();
+  TakeGame(std::make_unique<TQGame>(game), nullptr, ply, false);
+}
+
+void GameManager::TakeGame(std::unique_ptr<TQGame> scratch, Database* database, int ply, bool showTraining) {
   sourceDatabase_ = database;
   KeepSourceMedia();
   *cursor_ = GameCursor(scratch.get());
@@ -163,7 +176,6 @@ int GameManager::LoadGame(Database* database, int number, int ply, bool showTrai
     const GameMove* first = cursor_->Ply() == 0 && cursor_->LineEnd() > 0 ? cursor_->GetMove(0) : nullptr;
     if (!questionsDeclined_ && first && first->annotations && first->annotations->HasTraining()) ReplayForward();
   }
-  return kLoaded;
 }
 
 void GameManager::LoadStoredEvalsAndTimes() {

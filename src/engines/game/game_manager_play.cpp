@@ -51,15 +51,25 @@ bool GameManager::IsGameOver() const {
   return endPly_ >= 0 && resultCode_ != kNoResult && cursor_->Lines().Count() == 0 && cursor_->Ply() >= endPly_;
 }
 
-void GameManager::ResumeIfBeforeEnd(int plyBefore) {
-  if (endPly_ >= 0 && plyBefore < endPly_ && cursor_->Lines().Count() == 0) endPly_ = -1;
+bool GameManager::ResumeIfBeforeEnd(int plyBefore) {
+  if (resultCode_ == kNoResult || cursor_->Lines().Count() != 0) return false;
+  // A move after the end (analysis goes on there) leaves the game as it ended.
+  if (endPly_ >= 0 && plyBefore >= endPly_) return false;
+  endPly_ = -1;
+  resultCode_ = kNoResult;
+  game_->header.SetResult(kNoResult);
+  // The engine plays its side again, and the game may be adjudicated anew.
+  enginePlaysSide_ = engineSideAssigned_;
+  adjudicationAnswered_ = 0;
+  return true;
 }
 
 int32_t GameManager::OnEngineMove(std::intptr_t) {
   // After the game's end no move of the engine's is played or held back: a report that
   // comes in after a resignation, a flag fall, an agreed draw or an adjudication ends a
-  // search of a game that is over.
-  if (IsGameOver()) return 0;
+  // search of a game that is over. Analysis goes on past the end: there the engine's
+  // move comes only when the user asks for it (move now).
+  if (IsGameOver() && !settings.analysisMode) return 0;
   // The engine moves in its own turn only: a report that comes while its side is known
   // and the user is to move ends a search it was no longer asked for.
   if (settings.enginePlays && !settings.analysisMode && engineSideAssigned_ && !TournamentRunning() &&

@@ -125,7 +125,9 @@ void GameManager::TakeBackMove() {
     // display showed (the engine's lines, a search on the user's time) belongs to a
     // position that is no longer there.
     if (!settings.analysisMode) Engine().ClearSearchDisplay();
-    if (!clockKeptTakeBack_ && !settings.analysisMode) Engine().PauseClock();
+    // The clock stands at the start of the move now to play, each side with the time
+    // it had there.
+    if (!clockKeptTakeBack_ && !settings.analysisMode) Engine().ClockBackToPly(cursor_->Ply());
   }
   EnableBoardInput();
   if (settings.checkBook) RefreshBookMoves(false);

@@ -82,7 +82,7 @@ void GameManager::RequestTakeBack() {
   Engine().CancelSearch();
   clockKeptTakeBack_ = 1;
   TakeBackByUser();
-  Engine().TakeBackClock();
+  Engine().TakeBackClock(cursor_->Ply());
 }
 
 void GameManager::ShowHint() { RunQuery(kQueryHint); }

@@ -225,7 +225,15 @@ class GameEngineControl {
   virtual void ResetClocks(int side) { (void)side; }
   // A loaded game's stored move times (hundredths, one per ply) fill the clock.
   virtual void FillClockFromGame(std::span<const int32_t> times) { (void)times; }
-  virtual void TakeBackClock() {}
+  // The game is back at `ply` from the ply after it: that ply's clock runs on from the
+  // taken-back move's time.
+  virtual void TakeBackClock(int ply) { (void)ply; }
+  // The game is back at `ply`: the clock stands paused at the start of that ply's move,
+  // both clocks showing each side's time there.
+  virtual void ClockBackToPly(int ply) {
+    (void)ply;
+    PauseClock();
+  }
   virtual void AddExtraTime(int side) { (void)side; }
   // Hundredths of a second the running clock has counted for this move.
   virtual int32_t GetElapsed() const { return 0; }

@@ -79,7 +79,9 @@ void ManagerEngineControl::FillClockFromGame(std::span<const int32_t> times) {
   if (ChessEngine* engine = manager_.Engine()) engine->Clock.FillFromMoveTimes(times);
 }
 
-void ManagerEngineControl::TakeBackClock() { manager_.TakeBackClock(); }
+void ManagerEngineControl::TakeBackClock(int ply) { manager_.TakeBackClock(ply); }
+
+void ManagerEngineControl::ClockBackToPly(int ply) { manager_.ClockBackToPly(ply); }
 
 void ManagerEngineControl::AddExtraTime(int side) {
   if (ChessEngine* engine = manager_.Engine()) engine->Clock.AddExtraTime(side);

@@ -37,7 +37,8 @@ class ManagerEngineControl final : public GameEngineControl {
   void StopClockAtGameEnd() override;
   void ResetClocks(int side) override;
   void FillClockFromGame(std::span<const int32_t> times) override;
-  void TakeBackClock() override;
+  void TakeBackClock(int ply) override;
+  void ClockBackToPly(int ply) override;
   void AddExtraTime(int side) override;
   int32_t GetElapsed() const override;
   std::string EngineName() const override;

@@ -29,6 +29,11 @@ const TimeControl* CurrentEngineTimes() {
   return engine ? &engine->Clock : nullptr;
 }
 
+bool CurrentClockCountsDown() {
+  const EngineManager* manager = EngineManager::Current();
+  return manager != nullptr && manager->Engine() != nullptr && !manager->IsCountUp();
+}
+
 QFont LabelFont() {
   QFont font(QString::fromUtf8(DisplayFace("Arial")));
   font.setPixelSize(9);
@@ -40,6 +45,7 @@ QFont LabelFont() {
 EvalProfileWindow::EvalProfileWindow(QWidget* parent)
     : QWidget(parent),
       timeTable(CurrentEngineTimes),
+      countdown(CurrentClockCountsDown),
       timer_(Timers().MakeTimer([this] { RedrawNow(); })) {
   gProfile = this;
   CurrentEngineViews().profile = this;
@@ -126,9 +132,15 @@ void EvalProfileWindow::RedrawNow() {
   }
   update();
   if (model_.showClockTimes && times != nullptr) {
-    const ProfileClockTimes shown = ProfileTimesAtPly(*times, model_.SelectedPly());
-    SetClockWhiteElapsed(shown.white);
-    SetClockBlackElapsed(shown.black);
+    if (countdown && countdown()) {
+      const ProfileClockTimes shown = ProfileTimesLeftAtPly(*times, model_.SelectedPly());
+      SetClockWhiteRemaining(shown.white);
+      SetClockBlackRemaining(shown.black);
+    } else {
+      const ProfileClockTimes shown = ProfileTimesAtPly(*times, model_.SelectedPly());
+      SetClockWhiteElapsed(shown.white);
+      SetClockBlackElapsed(shown.black);
+    }
   }
   model_.showClockTimes = false;
 }

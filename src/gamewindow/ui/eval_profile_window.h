@@ -58,6 +58,9 @@ class EvalProfileWindow : public QWidget, public EvalProfileView {
   std::function<void(int ply)> gotoPly;
   std::function<void()> hideProfile;
   std::function<const TimeControl*()> timeTable;
+  // A chosen ply's clocks show the times left (a clock level; by default the current
+  // engine's), else the times used.
+  std::function<bool()> countdown;
   bool autoRedraw = true;
 
   // EvalProfileView.

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "database/memory_database.h"
+#include "shell/message_ids.h"
 
 namespace zh {
 namespace {
@@ -262,6 +263,36 @@ TEST_F(TestSetRun, TheProposalContinuesAfterTheLastCompletedPosition) {
   EXPECT_EQ(proposed->firstPosition, 1);
   EXPECT_EQ(proposed->lastPosition, 3);
   EXPECT_EQ(proposed->title, "Engine test set: set.tqh");
+}
+
+// The user stops the run in the second position after the first was solved: the
+// stopped position is told as stopped (it did not run its time), counts nowhere and
+// keeps no result; the summary counts the position that ran. The user's game, as the
+// run found it, is the game window's again, with analysis off as it was.
+TEST_F(TestSetRun, AStoppedPositionCountsNowhereAndTheUsersGameComesBack) {
+  MakeDatabase(kThree);
+  UseHoldingEngine(kThree, "h2h3");
+  params.testTime = 5;
+  game.NewGame();
+  for (const char* move : {"g1f3", "g8f6"}) {
+    int from = 0, to = 0, promotion = 0;
+    ASSERT_TRUE(test::ParseCoordinates(move, from, to, promotion));
+    game.StorePendingMove(Move::FromSquares(from, to));
+    game.PlayPendingEngineMove();
+  }
+  Script(kStart, {{1, "e2e4", 4}});
+  Script(kQueenKey, {{1, "e4d5", 5}, {2, "user stop"}});
+  params.testExtraPly = 3;
+  RunAs("A");
+  EXPECT_EQ(Verdict(1), std::string("solved in") + " 1s");
+  EXPECT_EQ(Verdict(2), GetMessageText(msg::M_ANALYSIS_STOPPED));
+  EXPECT_EQ(ResultsText(2), "");
+  EXPECT_EQ(view.log.back(), FormatTestSummary(1, 1, 1, 1));
+  EXPECT_NE(std::find(view.calls.begin(), view.calls.end(), "Analysis off"), view.calls.end());
+  ASSERT_EQ(game.Cursor().LineEnd(), 2);
+  EXPECT_EQ(game.Cursor().Ply(), 2);
+  EXPECT_EQ(game.Cursor().GetMove(0)->from, 6 * 8 + 0);
+  EXPECT_EQ(game.Cursor().GetMove(1)->to, 5 * 8 + 5);
 }
 
 TEST_F(TestSetRun, TheLogsCancelStopsBeforeTheNextPosition) {

@@ -22,7 +22,7 @@ class TurnEngine : public FakeEngineControl {
   bool IsSearching() const override { return searching; }
   bool HasBestMove() const override { return bestMove; }
   void StopSearch() override { calls.push_back("StopSearch"); }
-  void TakeBackClock() override { calls.push_back("TakeBackClock"); }
+  void TakeBackClock(int ply) override { calls.push_back("TakeBackClock " + std::to_string(ply)); }
   bool StartQuery(const GameCursor&, int kind, int depth) override {
     calls.push_back("StartQuery " + std::to_string(kind) + " " + std::to_string(depth));
     return true;
@@ -102,7 +102,7 @@ TEST_F(TurnsTest, TakeBackWhileTheEngineThinksIsRefusedAfterTenSeconds) {
     game->RequestTakeBack();
     EXPECT_EQ(game->Cursor().Ply(), c.plyAfter) << c.elapsed;
     EXPECT_EQ(services.CallsStartingWith("WarningBox: Too late...").size(), c.tooLate ? 1u : 0u) << c.elapsed;
-    EXPECT_EQ(turns.Count("TakeBackClock"), c.tooLate ? 0 : 1) << c.elapsed;
+    EXPECT_EQ(turns.Count("TakeBackClock 0"), c.tooLate ? 0 : 1) << c.elapsed;
     EXPECT_EQ(turns.Count("CancelSearch") > 0, !c.tooLate) << c.elapsed;
   }
   // With the user to move there is nothing to take back here.
