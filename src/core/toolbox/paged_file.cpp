@@ -50,7 +50,12 @@ PagedFile::PagedFile(std::string path, bool create, uint32_t bufferSize, uint32_
     if (buffer_) flags_ = kOwnsBuffer | kBufferedReads;
   }
   if (EnsureOpen() != 0) {
-    if (!create)
+    // A file that is there but cannot be opened (another program holds its lock, or
+    // it may not be read) is neither missing nor made anew.
+    struct stat st;
+    if (stat(path_.c_str(), &st) == 0)
+      state_ = kCannotOpen;
+    else if (!create)
       state_ = kMissing;
     else if (Create() == 0)
       state_ = kCreated;
@@ -64,6 +69,14 @@ PagedFile::~PagedFile() {
   buffer_.reset();
   flags_ = 0;
   CloseHandle();
+}
+
+bool FileHeldElsewhere(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);  // a flock lock belongs to its description: the holder keeps its own
+  return held;
 }
 
 int PagedFile::OpenLocked(bool create) {
