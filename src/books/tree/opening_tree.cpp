@@ -146,7 +146,7 @@ int OpeningTree::GetStatus() const {
 }
 
 std::string OpeningTree::GetPath() const {
-  return files_ ? files_->Pages().Path() : std::string();
+  return files_ ? files_->Pages().Path() : PathWithExtension(path_, "ctg");
 }
 
 int OpeningTree::GetAccess() {
@@ -181,10 +181,10 @@ uint64_t OpeningTree::SizeKB() const {
 
 int OpeningTree::CopyTo(const std::string& path) {
   if (status_ != 0) return status_;
-  if (HeldElsewhere(path)) return kInUse;
   for (const char* e : kExtensions)
     for (const char* own : kExtensions)
       if (SameFile(PathWithExtension(path, e), PathWithExtension(path_, own))) return kSameTree;
+  if (HeldElsewhere(path)) return kInUse;
   // A target that is no file (a folder) could not be replaced: the copy is refused
   // before anything is written.
   for (const char* e : kExtensions) {
