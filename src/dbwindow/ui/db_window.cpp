@@ -387,11 +387,10 @@ bool DBWindow::SearchGames(bool showDialog) {
     list_->Update(0, true);
     // All games again: the count of an earlier search no longer holds.
     ShowStatusText(PathOf(database));
-  } else if (games && games->Filtered()) {
-    ShowStatusText(GamesFoundText(games->FoundCount(), database->GetCount()));
   } else if (games) {
-    // A search without criteria lists every game: the status names the database.
-    ShowStatusText(PathOf(database));
+    // A search without criteria lists every game, each of them found: its count is
+    // the database's as it is now.
+    ShowStatusText(GamesFoundText(games->FoundCount(), database->GetCount()));
   }
   return found;
 }
