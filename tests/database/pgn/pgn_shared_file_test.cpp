@@ -22,7 +22,9 @@
 #include "database/headerset/tqg_database.h"
 #include "database/pgn/pgn_database.h"
 #include "database/pgn/pgn_reader.h"
+#include "shell/message_ids.h"
 #include "support/pgn_corpus.h"
+#include "support/recording_services.h"
 
 namespace zh {
 namespace {
@@ -218,7 +220,7 @@ TEST_F(PgnSharedFileTest, AFileRewrittenAndCutWhileItIsReadNeverEndsTheProgram) 
     }
   });
   const auto readable = [](int rc) { return rc == kDbDone || rc == kDbReadError; };
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 200; ++round) {
     PgnDatabase db(base_, false);
     const int count = db.GetCount();
     ASSERT_LE(count, kGames);
@@ -295,6 +297,24 @@ TEST_F(PgnSharedFileTest, NoGameGoesAfterALastGameLeftInsideACommentAVariationOr
     ASSERT_EQ(again.ReadHeader(2, header), kDbDone);
     EXPECT_EQ(header.tournament.Title(), "saved");
   }
+}
+
+// A copy into such a file stops at its first game with the save error, which says why
+// and names the file; the file stays as it was.
+TEST_F(PgnSharedFileTest, ACopyIntoAFileWhoseLastGameIsLeftOpenSaysWhy) {
+  test::RecordingServices services;
+  services.texts[msg::M_PGN_LAST_GAME_OPEN] = "Left open.";
+  const std::string open = "[Event \"one\"]\n\n1. e4 e5 {a note cut";
+  const std::string source = (scratch_.Path() / "source").string();
+  Write(source + ".pgn", kThreeGames);
+  Write(pgn_, open);
+  PgnDatabase from(source, false), into(base_, false);
+  int last = 3;
+  CopyOptions options;
+  EXPECT_EQ(into.CopyGameRange(from, 1, last, options), kDbWriteError);
+  EXPECT_EQ(services.CallsStartingWith("ErrorBox"),
+            std::vector<std::string>{"ErrorBox: Save game error\ngame no 1\nLeft open.\n" + pgn_.string()});
+  EXPECT_EQ(Text(pgn_), open);
 }
 
 // A UTF-16 file (either byte order) is not read as games: it opens with its own error,
