@@ -2,8 +2,13 @@
 // start-up: a copy from a file cut while it is open logs its unreadable games once, by
 // the file's own name; opening the shown file again reads it again; the commands a PGN
 // file cannot take say so; a save after a last game left open is refused; a UTF-16
-// file is refused on open with its encoding named.
+// file is refused on open with its encoding named; the database that another start of
+// the program holds is in use.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QTest>
 #include <algorithm>
@@ -181,6 +186,33 @@ TEST(ProgramOutsideFiles, AUtf16PgnIsRefusedOnOpenWithItsEncodingNamed) {
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
     }
   });
+}
+
+// A second start of the program while the first shows the user's database: the window
+// says that the database is in use and stays empty, and no file of the database changes.
+TEST(ProgramOutsideFiles, TheDatabaseThatAnotherStartHoldsIsInUse) {
+  ProgramDbFixture f;
+  std::string tqh;
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    tqh = window.GetDatabase()->AsFileDatabase()->GetFullFilePath();
+  });
+  ASSERT_TRUE(fs::exists(tqh));
+  const fs::path folder = fs::path(tqh).parent_path();
+  std::vector<std::pair<fs::path, std::vector<uint8_t>>> before;
+  for (const auto& entry : fs::directory_iterator(folder)) before.emplace_back(entry.path(), FileBytes(entry.path()));
+  // The first program's lock on the header file, on a description of its own.
+  const int held = open(tqh.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  f.services.calls.clear();
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    EXPECT_EQ(window.GetDatabase(), nullptr);
+  });
+  close(held);
+  EXPECT_EQ(f.services.CallsStartingWith("ErrorBox: Database"),
+            std::vector<std::string>{"ErrorBox: Database is in use by another program: " + tqh});
+  for (const auto& [path, bytes] : before) EXPECT_TRUE(FileBytes(path) == bytes) << path;
 }
 
 }  // namespace
