@@ -23,6 +23,7 @@
 #include "core/rules/position.h"
 #include "core/toolbox/paged_file.h"
 #include "database/game/game_cursor.h"
+#include "database/game/game_item.h"
 #include "engines/engine_manager.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/ui/panes.h"

@@ -144,17 +144,21 @@ int PagedFile::SetMode(int mode) {
   return EnsureOpen();
 }
 
-int64_t PagedFile::ReadAt(void* buffer, uint64_t offset, uint64_t length) {
+int64_t ReadFileAt(int fd, void* buffer, uint64_t offset, uint64_t length) {
   auto* p = static_cast<uint8_t*>(buffer);
   uint64_t done = 0;
   while (done < length) {
-    const ssize_t n = pread(fd_, p + done, length - done, static_cast<off_t>(offset + done));
+    const ssize_t n = pread(fd, p + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -1;
     if (n == 0) break;
     done += static_cast<uint64_t>(n);
   }
   return static_cast<int64_t>(done);
+}
+
+int64_t PagedFile::ReadAt(void* buffer, uint64_t offset, uint64_t length) {
+  return ReadFileAt(fd_, buffer, offset, length);
 }
 
 bool PagedFile::WriteAt(const void* buffer, uint64_t offset, uint64_t length) {

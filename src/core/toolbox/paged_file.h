@@ -153,6 +153,10 @@ class PagedFile {
   int state_ = kOpened;
 };
 
+// Reads up to `length` bytes at `offset` of the open file `fd`: the count read, short
+// at the file's end, or -1 on an error.
+int64_t ReadFileAt(int fd, void* buffer, uint64_t offset, uint64_t length);
+
 // Another program (another open description of the file, in this process as well)
 // holds the file's lock: it is in use, and nothing may be written over it or renamed
 // over it. False for a file that is not there or cannot be opened for reading.

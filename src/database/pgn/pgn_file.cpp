@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include "database/database.h"
@@ -40,20 +39,6 @@ int64_t ChangeTime(const struct stat& st) {
 
 // Bytes read at a time while the file is indexed.
 constexpr size_t kIndexChunk = size_t{1} << 20;
-
-// Reads up to `length` bytes at `offset`: the count read, short at the file's end, or
-// -1 on an error.
-int64_t ReadAt(int fd, char* to, uint64_t length, uint64_t offset) {
-  uint64_t done = 0;
-  while (done < length) {
-    const ssize_t n = pread(fd, to + done, length - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<uint64_t>(n);
-  }
-  return static_cast<int64_t>(done);
-}
 
 bool IsUtf16Mark(std::string_view head) {
   return head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF";
@@ -149,7 +134,7 @@ bool FilePgn::IndexText(uint64_t size, PgnGameFinder& finder) {
   std::string chunk(static_cast<size_t>(std::min<uint64_t>(size, kIndexChunk)), '\0');
   bool lineEndFound = false;
   while (size_ < size) {
-    const int64_t n = ReadAt(reader_, chunk.data(), std::min<uint64_t>(size - size_, chunk.size()), size_);
+    const int64_t n = ReadFileAt(reader_, chunk.data(), size_, std::min<uint64_t>(size - size_, chunk.size()));
     if (n <= 0) break;
     const std::string_view piece(chunk.data(), static_cast<size_t>(n));
     if (size_ == 0) {
@@ -161,7 +146,7 @@ bool FilePgn::IndexText(uint64_t size, PgnGameFinder& finder) {
       // A CR that ends the chunk is told from CR LF by the byte after it.
       std::string around(piece.substr(piece.find_first_of("\r\n")));
       char next = 0;
-      if (around.size() == 1 && ReadAt(reader_, &next, 1, size_ + static_cast<uint64_t>(n)) == 1) around += next;
+      if (around.size() == 1 && ReadFileAt(reader_, &next, size_ + static_cast<uint64_t>(n), 1) == 1) around += next;
       lineEnd_ = FileLineEnd(around);
     }
     finder.Feed(piece);
@@ -206,7 +191,7 @@ bool FilePgn::ReadBytes(uint64_t from, uint64_t to, std::string& bytes) const {
   bytes.clear();
   if (reader_ < 0 || to < from) return false;
   bytes.resize(static_cast<size_t>(to - from));
-  const int64_t n = ReadAt(reader_, bytes.data(), to - from, from);
+  const int64_t n = ReadFileAt(reader_, bytes.data(), from, to - from);
   return n >= 0 && static_cast<uint64_t>(n) == to - from;
 }
 
