@@ -10,8 +10,13 @@
 namespace zh {
 
 std::string DatabaseResultText(int code) {
-  if (code == kDbChangedElsewhere) return GetMessageText(msg::M_DB_CHANGED_ELSEWHERE);
-  return code == kDbInUse ? GetMessageText(msg::M_DATABASE_IN_USE) : std::string();
+  switch (code) {
+    case kDbChangedElsewhere: return GetMessageText(msg::M_DB_CHANGED_ELSEWHERE);
+    case kDbInUse: return GetMessageText(msg::M_DATABASE_IN_USE);
+    case kDbUtf16Text: return GetMessageText(msg::M_PGN_UTF16);
+    case kDbLastGameOpen: return GetMessageText(msg::M_PGN_LAST_GAME_OPEN);
+    default: return std::string();
+  }
 }
 
 Database::Database(std::string basePath) : basePath_(std::move(basePath)) {}

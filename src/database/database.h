@@ -38,6 +38,8 @@ enum DatabaseResult : int {
   kDbWriteError = 11,    // write error, or the copy stopped on an error
   kDbReadError = 12,     // read error or a malformed stored game
   kDbChangedElsewhere = 13,  // another program changed the file since it was read
+  kDbUtf16Text = 14,     // a text file in UTF-16, which is not read as games
+  kDbLastGameOpen = 15,  // the file's last game ends inside a comment, variation or tags
   kDbStopped = 21,       // copy stopped by the user
 };
 

@@ -21,6 +21,7 @@
 #include "database/headerset/archive.h"
 #include "database/headerset/tqg_database.h"
 #include "database/keys/key_file.h"
+#include "database/pgn/pgn_database.h"
 
 namespace zh {
 namespace {
@@ -217,6 +218,9 @@ TQFileDatabase* DatabaseManager::OpenWithDialog() {
   if (Upper(ExtensionOf(answer.path)) == "TQV") return OpenArchive(answer.path);
   // An open database is shared: the same object with its use count raised.
   TQFileDatabase* database = Open(answer.path, KindOfPath(answer.path));
+  // A PGN file that is open already is read again when another program changed it
+  // since: opening it shows the file as it is.
+  if (PgnDatabase* pgn = database ? database->AsPgnDatabase() : nullptr) pgn->Refresh();
   if (!database) {
     // Files that another program holds are named as such; anything else has the
     // general text.

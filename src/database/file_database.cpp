@@ -49,6 +49,34 @@ std::string SkippedText(int skipped) {
   return GetMessageText(kGamesNotCopiedText) + " " + std::to_string(skipped);
 }
 
+// Games that cannot be read one after the other (a source cut short, a damaged
+// stretch) take one line of the technical log together.
+class UnreadableRun {
+ public:
+  explicit UnreadableRun(const Database& source) : source_(source) {}
+  ~UnreadableRun() { Log(); }
+  UnreadableRun(const UnreadableRun&) = delete;
+  UnreadableRun& operator=(const UnreadableRun&) = delete;
+
+  void Add(int n) {
+    if (first_ != 0 && n != last_ + 1) Log();
+    if (first_ == 0) first_ = n;
+    last_ = n;
+  }
+  void Log() {
+    if (first_ == 0) return;
+    const std::string games = first_ == last_ ? std::to_string(first_)
+                                              : std::to_string(first_) + " to " + std::to_string(last_) + " (" +
+                                                    std::to_string(last_ - first_ + 1) + " games)";
+    LogLine("Load game error: " + games + " from " + source_.GetFilePath());
+    first_ = last_ = 0;
+  }
+
+ private:
+  const Database& source_;
+  int first_ = 0, last_ = 0;
+};
+
 }  // namespace
 
 void MainLineTrace::Start(const Board& board) {
@@ -149,7 +177,8 @@ int TQFileDatabase::CopyFromPgn(Database& source, int first, int& last, CopyOpti
 TQFileDatabase::ItemCopy TQFileDatabase::CopyItem(Database& source, int n, TQGame& game) {
   if (source.ReadGame(n, game, false) != kDbDone) return ItemCopy::kUnreadable;
   if (game.header.record.Kind() == kTextRecord) MakeGameHeaderOfText(game.header);
-  return AppendGame(game) == kDbDone ? ItemCopy::kCopied : ItemCopy::kNotStored;
+  refusal_ = AppendGame(game);
+  return refusal_ == kDbDone ? ItemCopy::kCopied : ItemCopy::kNotStored;
 }
 
 int TQFileDatabase::CopyGeneric(Database& source, int first, int& last, CopyOptions&) {
@@ -160,16 +189,19 @@ int TQFileDatabase::CopyGeneric(Database& source, int first, int& last, CopyOpti
   if (!game) return kDbNoMemory;
 
   SetDeferredWrite(true);
+  refusal_ = kDbDone;
   int failedAt = 0, skipped = 0, copied = 0, result = kDbDone;
+  UnreadableRun unreadable(source);
   for (int n = first; n <= last && failedAt == 0; ++n) {
     const ItemCopy done = CopyItem(source, n, *game);
     if (done == ItemCopy::kUnreadable) {
       // Damaged games as well: logged, skipped, counted for one box at the end.
-      LogLine("Load game error: " + std::to_string(n) + " from " + source.GetFilePath());
+      unreadable.Add(n);
       ++skipped;
     } else if (done == ItemCopy::kNotStored) {
       failedAt = n;
     } else {
+      unreadable.Log();
       ++copied;
     }
     if (feedback && n % 100 == 0) {
@@ -181,8 +213,13 @@ int TQFileDatabase::CopyGeneric(Database& source, int first, int& last, CopyOpti
     }
   }
   SetDeferredWrite(false);
+  unreadable.Log();
   if (failedAt) {
-    ErrorBox("Save game error\ngame no " + std::to_string(failedAt));
+    // A file that another program holds or changed, or one that takes no game after
+    // its last, says so with its name.
+    const std::string why = DatabaseResultText(refusal_);
+    ErrorBox("Save game error\ngame no " + std::to_string(failedAt) +
+             (why.empty() ? std::string() : "\n" + why + "\n" + GetFullFilePath()));
     result = kDbWriteError;
   }
   if (skipped) WarningBox(SkippedText(skipped));

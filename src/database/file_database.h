@@ -146,7 +146,7 @@ class TQFileDatabase : public Database {
   // What became of one item of an item-by-item copy.
   enum class ItemCopy { kCopied, kUnreadable, kNotStored };
   // Reads item n of the source into the work game and appends it; a text becomes a
-  // game.
+  // game. An append that fails leaves its code in `refusal_`.
   virtual ItemCopy CopyItem(Database& source, int n, TQGame& game);
   // Free space in KiB of the drive holding the database.
   virtual uint64_t FreeDiskSpaceKB() const;
@@ -197,6 +197,7 @@ class TQFileDatabase : public Database {
   std::unique_ptr<ThemeMasks> endgameMasks_;
   int32_t reservedFile_ = 0;
   int32_t updateFlag_ = 0;  // set by CheckDiskSpace, cleared by EndUpdate
+  int refusal_ = kDbDone;   // why the last append of a copy failed
 };
 
 }  // namespace zh

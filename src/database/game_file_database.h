@@ -49,7 +49,7 @@ class GameFileDatabase : public TQFileDatabase {
   }
   // Appends after the last game; the game becomes this database's last. 1 without a
   // file to write, 11 when the write failed, 7 or 13 when another program holds or
-  // changed the file.
+  // changed the file, 15 when the file's last game is left open (nothing written).
   int AppendGame(TQGame& game) override {
     if (!file_) return kDbNoSuchFile;
     ClearStorage(game);
@@ -81,7 +81,7 @@ class GameFileDatabase : public TQFileDatabase {
   // A store's failure as the file reported it, other codes as 1.
   static int Failure(int rc) {
     return rc == kDbLibraryDefect || rc == kDbWriteError || rc == kDbReadError || rc == kDbInUse ||
-                   rc == kDbChangedElsewhere
+                   rc == kDbChangedElsewhere || rc == kDbLastGameOpen
                ? rc
                : kDbNoSuchFile;
   }

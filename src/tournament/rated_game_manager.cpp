@@ -13,7 +13,11 @@ RatedGameManager::RatedGameManager(RatedGamePlay& play, RatedGameDisplay* displa
   if (const RatingRecord* r = file_.Find(play_.UserName())) balance_ = r->balance;
 }
 
-RatedGameManager::~RatedGameManager() { file_.Save(); }
+RatedGameManager::~RatedGameManager() {
+  // Only games not yet saved: another start of the program may have saved its own
+  // games into the file since this one read it.
+  if (file_.Unsaved()) file_.Save();
+}
 
 void RatedGameManager::StartGame() {
   StartRatedGame();

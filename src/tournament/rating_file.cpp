@@ -81,6 +81,7 @@ std::string RatingFile::StoredName(std::string_view name) {
 
 void RatingFile::Load() {
   records_.clear();
+  unsaved_ = false;
   std::ifstream in(path_, std::ios::binary);
   if (!in) return;
   unsigned char version[2] = {0, 0};
@@ -105,6 +106,7 @@ bool RatingFile::Save() {
   }
   ok = ok && file.Commit(0644);
   if (!ok) LogLine(GetMessageText(msg::M_RATING_FILE_NOT_SAVED) + path_.string());
+  if (ok) unsaved_ = false;
   return ok;
 }
 
@@ -147,10 +149,14 @@ void RatingFile::RecordGame(std::string_view name, int32_t userColour, int32_t o
   e.colour = userColour != 0 ? 1 : 0;
   e.result = static_cast<uint8_t>(result);
   r->balance = balance;
+  unsaved_ = true;
 }
 
 void RatingFile::DropLastGame(std::string_view name) {
-  if (RatingRecord* r = Find(name); r != nullptr && r->games > 0) --r->games;
+  if (RatingRecord* r = Find(name); r != nullptr && r->games > 0) {
+    --r->games;
+    unsaved_ = true;
+  }
 }
 
 RatingStatistics RatingFile::Statistics(std::string_view name) {

@@ -70,6 +70,10 @@ class RatingFile {
   // Through a temporary file renamed over the old one; on failure the old file stays
   // and a log line says so. False on failure.
   bool Save();
+  // Games were recorded or dropped since the last load or save. Another start of the
+  // program may have saved the file meanwhile: a table without such changes is never
+  // written over it.
+  bool Unsaved() const { return unsaved_; }
 
   int Count() const { return static_cast<int>(records_.size()); }
   const RatingRecord& Record(int i) const { return records_[static_cast<size_t>(i)]; }
@@ -94,6 +98,7 @@ class RatingFile {
  private:
   std::filesystem::path path_;
   std::vector<RatingRecord> records_;
+  bool unsaved_ = false;
 };
 
 // The performance for a score of p percent against an average rating, by the table of

@@ -90,6 +90,23 @@ TEST(DatabaseCopy, UnreadableGamesAreLoggedSkippedAndCountedOnce) {
   EXPECT_TRUE(services.CallsStartingWith("ErrorBox").empty());
 }
 
+// A source that turns unreadable part way (cut short by another program) logs each
+// run of unreadable games once, with its range and count, wherever it ends.
+TEST(DatabaseCopy, ARunOfUnreadableGamesIsOneLogLine) {
+  test::RecordingServices services;
+  auto source = Source(12);
+  source->unreadable = {2, 3, 4, 6, 9, 10, 11, 12};
+  MemoryDatabase target("target");
+  int last = 12;
+  CopyOptions options;
+  EXPECT_EQ(target.CopyGameRange(*source, 1, last, options), kDbDone);
+  EXPECT_EQ(Whites(target), (std::vector<std::string>{"P1", "P5", "P7", "P8"}));
+  EXPECT_EQ(services.CallsStartingWith("Log:"),
+            (std::vector<std::string>{"Log: Load game error: 2 to 4 (3 games) from source.mem",
+                                      "Log: Load game error: 6 from source.mem",
+                                      "Log: Load game error: 9 to 12 (4 games) from source.mem"}));
+}
+
 TEST(DatabaseCopy, TextItemArrivesAsAGameNamedByItsTitle) {
   test::RecordingServices services;
   MemoryDatabase source("source");

@@ -186,8 +186,8 @@ TEST(SearchStartUp, TypedMasksSelectWhatPgnExtractSelects) {
 }
 
 // Search, then Search with the dialog reset and OK: the list shows every game again,
-// and the status names the database instead of the earlier search's count.
-TEST(SearchStartUp, AResetSearchListsAllGamesAndTheStatusNamesTheDatabase) {
+// and the status counts them all instead of keeping the earlier search's count.
+TEST(SearchStartUp, AResetSearchListsAllGamesAndTheStatusCountsThemAll) {
   TestApp();
   TempDir dir;
   const std::string pgn = (dir / "club.pgn").string();
@@ -210,7 +210,7 @@ TEST(SearchStartUp, AResetSearchListsAllGamesAndTheStatusNamesTheDatabase) {
               (std::vector<int32_t>{1, 3, 5}));
     EXPECT_EQ(window.StatusLine().Text().toStdString(), "Games found: 3 out of 6");
     EXPECT_EQ(SearchFromButton(window, [](D&) {}), (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(window.StatusLine().Text().toStdString(), path);
+    EXPECT_EQ(window.StatusLine().Text().toStdString(), "Games found: 6 out of 6");
   });
   SetMaskDialogRunner(nullptr);
 }

@@ -1,15 +1,18 @@
 // Any bytes read as a PGN file: every game found reads without fault, every line of its
 // move tree replays legally from the game's start (no variation is empty), the main
 // line traces move by move with the sides alternating, and the game written as PGN
-// reads back with the same main line.
+// reads back with the same main line. Fed in pieces, as a file is indexed, the text
+// gives the same games.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "core/rules/movelist.h"
 #include "database/storage/game_file_trace.h"
 #include "database/game/game_item.h"
 #include "database/game/move_tree.h"
+#include "database/pgn/pgn_game_finder.h"
 #include "database/pgn/pgn_reader.h"
 #include "database/pgn/pgn_writer.h"
 #include "database/search_mask.h"
@@ -52,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::vector<uint64_t> starts = zh::FindPgnGames(text);
   if (starts.empty() || starts.back() != size) std::abort();
+  zh::PgnGameFinder pieces;
+  // The first piece holds a byte-order mark whole.
+  for (size_t at = 0, step = 1 + size % 13, n = step + 3; at < size; at += n, n = step)
+    pieces.Feed(text.substr(at, n));
+  if (pieces.Finish() != starts) std::abort();
   for (size_t g = 0; g + 1 < starts.size(); ++g) {
     if (starts[g] > starts[g + 1]) std::abort();
     const std::string utf8 = zh::PgnTextToUtf8(text.substr(starts[g], starts[g + 1] - starts[g]), false);

@@ -196,6 +196,23 @@ TEST_F(RatedGames, BetterLevelShowsTheAwardOnce) {
   EXPECT_EQ(manager.UserPerformance(), 2800);
 }
 
+// Two starts of the program over one user folder: the second, started first, plays no
+// rated game; the games that the first records meanwhile stay in the file when the
+// second ends.
+TEST_F(RatedGames, AStartThatRecordedNothingLeavesTheOthersGamesInTheFile) {
+  {
+    FakePlay idlePlay;
+    RecordingDisplay idleDisplay;
+    RatedGameManager idle(idlePlay, &idleDisplay, dir.Path());
+    Play(kWhiteWon);
+    Play(kBlackWon);
+  }
+  RatingFile onDisk(dir.Path());
+  onDisk.Load();
+  ASSERT_NE(onDisk.Find("Doe,J"), nullptr);
+  EXPECT_EQ(onDisk.Find("Doe,J")->games, 2);
+}
+
 TEST(RatedGameLinks, UserNameAndBestLevelComeFromTheSettings) {
   AppParams app{ShellEnvironment{}};
   app.surName = "Doe", app.christName = "John";

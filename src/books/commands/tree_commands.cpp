@@ -53,6 +53,14 @@ std::string BaseName(const std::string& path) { return fs::path(path).replace_ex
 
 void CannotOpen(const std::string& path) { ErrorBox(GetMessageText(msg::M_TREE_CANNOT_OPEN) + path); }
 
+// A tree that another program holds is named in use; nothing of it is made, written,
+// removed or renamed over. True when it is held.
+bool RefusedInUse(const std::string& base) {
+  if (!OpeningTree::HeldElsewhere(base)) return false;
+  ErrorBox(TreeInUseText(base + ".ctg"));
+  return true;
+}
+
 FileDialogRequest TreeDialog(bool save, std::string proposal) {
   FileDialogRequest request;
   request.style = save ? FileDialogRequest::kSave : 0;
@@ -142,6 +150,19 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return fs::equivalent(a, b, error);
 }
 
+// A tree book of the program has the tree of `base` open.
+bool OpensTree(TreeCommandHost& host, const std::string& base) {
+  LoadedBookList* books = host.Books();
+  for (int i = 0; books != nullptr && i < books->Count(); ++i) {
+    OpeningBookManager* m = books->Get(i);
+    OpeningBook* book = m && m->IsPositionTree() ? m->DefaultBook() : nullptr;
+    TreeBook* tree = book ? book->AsTreeBook() : nullptr;
+    if (tree && tree->Tree() && tree->Tree()->Status() == 0 && SameFile(base + ".ctg", tree->Tree()->GetPath()))
+      return true;
+  }
+  return false;
+}
+
 // Where a tree is rebuilt before it replaces the one of `base`: beside it, under a
 // name of this process that no other tree has.
 std::string RebuildBase(const fs::path& base) {
@@ -179,6 +200,7 @@ bool AskToRebuildTree(const std::string& path) {
 bool RebuildTree(TreeCommandHost& host, const std::string& path) {
   std::error_code error;
   const fs::path base = fs::absolute(BaseName(path), error).lexically_normal();
+  if (RefusedInUse(base.string())) return false;
   SuspendedDatabase suspended(host);
   ChosenDatabase database(host.Databases());
   if (database.get() == nullptr) return false;
@@ -189,6 +211,11 @@ bool RebuildTree(TreeCommandHost& host, const std::string& path) {
   const std::string temporary = RebuildBase(base);
   bool stopped = false;
   int code = FillNewTree(temporary, *database.get(), model, host.Settings(), stopped);
+  // Another program that took the tree meanwhile keeps it as it is.
+  if (code == 0 && !stopped && RefusedInUse(base.string())) {
+    RemoveTreeFiles(temporary);
+    return false;
+  }
   if (code == 0 && !stopped) {
     // The page file goes last; a journal of the damaged tree must not be played back
     // over the new one.
@@ -221,6 +248,15 @@ bool OpenTree(TreeCommandHost& host, bool create) {
   std::error_code error;
   if (path.empty() || fs::is_directory(path, error)) {
     CannotOpen(path);
+    return false;
+  }
+  if (OpensTree(host, base)) {
+    // The tree that the program has open already stays as it is, shown for editing.
+    if (!create) {
+      if (!host.BookEditOn()) host.ToggleBookEdit();
+      return true;
+    }
+  } else if (RefusedInUse(base)) {
     return false;
   }
   if (create)
@@ -342,7 +378,7 @@ void MergeTreeIntoOpenTree(TreeCommandHost& host) {
   } else if (std::error_code error; !fs::is_regular_file(base + ".ctg", error)) {
     // Opening a tree makes missing files: a source that is not there is not made.
     CannotOpen(answer.path);
-  } else {
+  } else if (!RefusedInUse(base)) {
     OpeningTree source(base);
     const int code = source.Status() != 0 ? -1 : tree->MergeTree(source);
     if (code == -1)
@@ -374,6 +410,8 @@ void SaveTreeAs(TreeCommandHost& host) {
   const int code = tree->CopyTo(base);
   if (code == OpeningTree::kSameTree) {
     ErrorBox(GetMessageText(msg::M_TREE_COPY_ITSELF));
+  } else if (code == OpeningTree::kInUse) {
+    ErrorBox(TreeInUseText(base + ".ctg"));
   } else if (code != 0) {
     ErrorBox(GetMessageText(msg::M_TREE_COPY_FAILED));
   } else if (!AttachTree(host, base + ".ctg")) {

@@ -14,6 +14,7 @@
 #include "books/tree/tree_cache.h"
 #include "books/tree/tree_key_hash.h"
 #include "core/services.h"
+#include "shell/message_ids.h"
 #include "core/toolbox/paged_file.h"
 #include "database/game/position_stacks.h"
 #include "database/storage/file_set_journal.h"
@@ -61,7 +62,20 @@ OpeningTree::~OpeningTree() {
   if (files_) files_->Close();
 }
 
+std::string TreeInUseText(const std::string& path) {
+  return GetMessageText(msg::M_DATABASE_IN_USE) + ": " + path;
+}
+
+bool OpeningTree::HeldElsewhere(const std::string& path) {
+  for (const char* e : {"ctg", "ctb", "cto", FileSetJournal::kExtension})
+    if (FileHeldElsewhere(PathWithExtension(path, e))) return true;
+  return false;
+}
+
 int OpeningTree::Open() {
+  // The journal and the files of a tree that another program holds belong to that
+  // program's run: nothing of them is played back, created or read here.
+  if (HeldElsewhere(path_)) return kInUse;
   // A replacement of the tree's files that was cut off during its commit ends first.
   const std::string record = PathWithExtension(path_, FileSetReplacement::kRecordExtension);
   std::error_code ignored;
@@ -123,8 +137,8 @@ bool OpeningTree::JobShouldStop() {
 }
 
 int OpeningTree::GetStatus() const {
-  if (!files_) return 1;
   if (status_ != 0) return status_;
+  if (!files_) return 1;
   for (const int s : {files_->Pages().Status(), files_->Bitmap().Status(),
                       files_->Index().Status()})
     if (s) return s;
@@ -132,7 +146,7 @@ int OpeningTree::GetStatus() const {
 }
 
 std::string OpeningTree::GetPath() const {
-  return files_ ? files_->Pages().Path() : std::string();
+  return files_ ? files_->Pages().Path() : PathWithExtension(path_, "ctg");
 }
 
 int OpeningTree::GetAccess() {
@@ -170,6 +184,7 @@ int OpeningTree::CopyTo(const std::string& path) {
   for (const char* e : kExtensions)
     for (const char* own : kExtensions)
       if (SameFile(PathWithExtension(path, e), PathWithExtension(path_, own))) return kSameTree;
+  if (HeldElsewhere(path)) return kInUse;
   // A target that is no file (a folder) could not be replaced: the copy is refused
   // before anything is written.
   for (const char* e : kExtensions) {

@@ -33,10 +33,17 @@ class OpeningTree {
   static constexpr int kBusy = 16;
   // A merge whose source, or a copy whose target, is this tree's own files.
   static constexpr int kSameTree = 17;
+  // Another program holds one of the tree's files: nothing of them was read, played
+  // back or written (the number of a database in use).
+  static constexpr int kInUse = 7;
   static constexpr int kDefaultPlyLimit = 600;
 
-  // Opens <path>.ctg, .ctb and .cto, creating what is missing.
+  // Opens <path>.ctg, .ctb and .cto, creating what is missing; a tree that another
+  // program holds is left alone (kInUse).
   explicit OpeningTree(const std::string& path);
+  // Another program holds one of the files of the tree at <path> (any extension): it
+  // is in use, and no file of it may be created, written or renamed over.
+  static bool HeldElsewhere(const std::string& path);
   ~OpeningTree();
   OpeningTree(const OpeningTree&) = delete;
   OpeningTree& operator=(const OpeningTree&) = delete;
@@ -64,7 +71,8 @@ class OpeningTree {
   // Copies the three files to <path>.ctg, .ctb and .cto: each is written under a
   // temporary name, the copy is opened as a tree, and only then renamed over the
   // targets, so a failed copy leaves existing targets as they were. 0, 5, 6, the
-  // copy's status, or kSameTree when a target is one of the tree's own files.
+  // copy's status, kSameTree when a target is one of the tree's own files, or kInUse
+  // when another program holds a target.
   int CopyTo(const std::string& path);
   // Replaces the three files by those of an empty tree, written under temporary names
   // and renamed over them, and opens the tree again (tree_empty.cpp). 0; the write
@@ -248,5 +256,8 @@ class OpeningTree {
   int calls_ = 0;
   int pumping_ = 0;
 };
+
+// The box text for a tree that another program holds: the in-use text and the path.
+std::string TreeInUseText(const std::string& path);
 
 }  // namespace zh

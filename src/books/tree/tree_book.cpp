@@ -177,8 +177,13 @@ TreeBook::TreeBook(std::string_view path) {
       status_ = 5;  // no memory
     }
   }
-  // A tree that cannot be used says so instead of reading as an empty book.
-  if (status_ != 0 && status_ != kNoTreeFile) {
+  // A tree that another program holds is in use: neither damaged nor rebuilt.
+  if (status_ == OpeningTree::kInUse) {
+    tree_.reset();
+    LogLine(file.string() + ": in use by another program");
+    ErrorBox(TreeInUseText(file.string()));
+  } else if (status_ != 0 && status_ != kNoTreeFile) {
+    // A tree that cannot be used says so instead of reading as an empty book.
     const std::string_view damage = TreeDamageText(status_);
     LogLine(file.string() + ": " +
             (damage.empty() ? "cannot be opened (" + std::to_string(status_) + ")"

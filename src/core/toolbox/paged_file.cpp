@@ -50,7 +50,12 @@ PagedFile::PagedFile(std::string path, bool create, uint32_t bufferSize, uint32_
     if (buffer_) flags_ = kOwnsBuffer | kBufferedReads;
   }
   if (EnsureOpen() != 0) {
-    if (!create)
+    // A file that is there but cannot be opened (another program holds its lock, or
+    // it may not be read) is neither missing nor made anew.
+    struct stat st;
+    if (stat(path_.c_str(), &st) == 0)
+      state_ = kCannotOpen;
+    else if (!create)
       state_ = kMissing;
     else if (Create() == 0)
       state_ = kCreated;
@@ -64,6 +69,14 @@ PagedFile::~PagedFile() {
   buffer_.reset();
   flags_ = 0;
   CloseHandle();
+}
+
+bool FileHeldElsewhere(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);  // a flock lock belongs to its description: the holder keeps its own
+  return held;
 }
 
 int PagedFile::OpenLocked(bool create) {
@@ -131,17 +144,21 @@ int PagedFile::SetMode(int mode) {
   return EnsureOpen();
 }
 
-int64_t PagedFile::ReadAt(void* buffer, uint64_t offset, uint64_t length) {
+int64_t ReadFileAt(int fd, void* buffer, uint64_t offset, uint64_t length) {
   auto* p = static_cast<uint8_t*>(buffer);
   uint64_t done = 0;
   while (done < length) {
-    const ssize_t n = pread(fd_, p + done, length - done, static_cast<off_t>(offset + done));
+    const ssize_t n = pread(fd, p + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -1;
     if (n == 0) break;
     done += static_cast<uint64_t>(n);
   }
   return static_cast<int64_t>(done);
+}
+
+int64_t PagedFile::ReadAt(void* buffer, uint64_t offset, uint64_t length) {
+  return ReadFileAt(fd_, buffer, offset, length);
 }
 
 bool PagedFile::WriteAt(const void* buffer, uint64_t offset, uint64_t length) {

@@ -39,7 +39,7 @@ class PagedFile {
     kOpened = 0,
     kCreated = 2,
     kMissing = 9,
-    kCannotOpen = 10,
+    kCannotOpen = 10,  // also a file that is there but held by another program
   };
   enum Access : uint16_t { kNoAccess = 0, kReadOnly = 1, kReadWrite = 3 };
   // Open hints.
@@ -152,6 +152,15 @@ class PagedFile {
   uint8_t flags_ = 0;
   int state_ = kOpened;
 };
+
+// Reads up to `length` bytes at `offset` of the open file `fd`: the count read, short
+// at the file's end, or -1 on an error.
+int64_t ReadFileAt(int fd, void* buffer, uint64_t offset, uint64_t length);
+
+// Another program (another open description of the file, in this process as well)
+// holds the file's lock: it is in use, and nothing may be written over it or renamed
+// over it. False for a file that is not there or cannot be opened for reading.
+bool FileHeldElsewhere(const std::string& path);
 
 // The base path with its extension replaced (only in the last path component) or
 // added.

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -51,13 +50,8 @@ std::vector<fs::path> SetFiles(const std::string& base) {
 }  // namespace
 
 bool HeaderSetHeldElsewhere(const std::string& base) {
-  for (const fs::path& file : SetFiles(base)) {
-    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;
-    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    close(fd);  // flock locks belong to the description: the holder keeps its own
-    if (held) return true;
-  }
+  for (const fs::path& file : SetFiles(base))
+    if (FileHeldElsewhere(file.string())) return true;
   return false;
 }
 

@@ -16,7 +16,8 @@ class PgnDatabase final : public GameFileDatabase<FilePgn> {
   // opened for reading. The error state is the file's; 5 without a file.
   PgnDatabase(std::string basePath, bool create, bool writable = true, bool workingCopy = false);
 
-  std::string GetFilePath() const override { return basePath_ + ".PGN"; }
+  // The file as it is named on disk (titles and log lines name it).
+  std::string GetFilePath() const override { return fullPath_; }
   int WriteHeader(int, GameHeader&) override { return kDbDone; }
   PgnDatabase* AsPgnDatabase() override { return this; }
   int SetDeleted(int, bool) override { return kDbDone; }
@@ -24,6 +25,10 @@ class PgnDatabase final : public GameFileDatabase<FilePgn> {
   int ToggleDeleted(int) override { return kDbDone; }
   int CollectDeleted(std::vector<int32_t>&, PathList&) override { return kDbDone; }
   int64_t EstimateSize(int count) override { return int64_t{count} * 1024; }
+  // Reads the file again when another program changed it since it was read.
+  void Refresh() {
+    if (file_) file_->Refresh();
+  }
   // Copies into the file as one run of appends.
   int CopyGameRange(Database& source, int first, int& last, CopyOptions& options) override;
 

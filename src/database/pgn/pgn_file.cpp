@@ -1,13 +1,11 @@
 #include "database/pgn/pgn_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <utility>
 
 #include "database/database.h"
 #include "database/game/game_item.h"
@@ -39,13 +37,11 @@ int64_t ChangeTime(const struct stat& st) {
   return static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-// Another program holds the file's lock (its write or its run of appends).
-bool HeldElsewhere(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  close(fd);
-  return held;
+// Bytes read at a time while the file is indexed.
+constexpr size_t kIndexChunk = size_t{1} << 20;
+
+bool IsUtf16Mark(std::string_view head) {
+  return head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF";
 }
 
 }  // namespace
@@ -80,7 +76,7 @@ FilePgn::FilePgn(std::string path, bool writable, bool create)
 
 FilePgn::~FilePgn() {
   EndAppends();
-  Unmap();
+  CloseReader();
 }
 
 void FilePgn::EndAppends() {
@@ -91,40 +87,9 @@ void FilePgn::EndAppends() {
   file_->Close();
 }
 
-void FilePgn::Unmap() const {
-  if (map_) munmap(const_cast<char*>(map_), mapSize_);
-  map_ = nullptr;
-  mapSize_ = 0;
-}
-
-bool FilePgn::Map(struct stat* seen) const {
-  Unmap();
-  const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    if (fd >= 0) close(fd);
-    return false;
-  }
-  if (seen) *seen = st;
-  mapSize_ = static_cast<size_t>(st.st_size);
-  mapDevice_ = static_cast<uint64_t>(st.st_dev);
-  mapInode_ = static_cast<uint64_t>(st.st_ino);
-  if (mapSize_ > 0) {
-    void* p = mmap(nullptr, mapSize_, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (p == MAP_FAILED) {
-      mapSize_ = 0;
-      close(fd);
-      return false;
-    }
-    map_ = static_cast<const char*>(p);
-  }
-  close(fd);
-  return true;
-}
-
-bool FilePgn::EnsureMapped() const {
-  if (mapSize_ < size_ && !Map()) return false;
-  return mapSize_ >= size_;
+void FilePgn::CloseReader() {
+  if (reader_ >= 0) close(reader_);
+  reader_ = -1;
 }
 
 void FilePgn::Index() {
@@ -132,24 +97,76 @@ void FilePgn::Index() {
   size_ = 0;
   endsWithLineEnd_ = true;
   tail_.clear();
+  bom_ = false;
+  ending_ = PgnGameFinder::Ending::kClosed;
+  CloseReader();
+  reader_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
-  if (!Map(&st)) {
+  if (reader_ < 0 || fstat(reader_, &st) != 0) {
+    CloseReader();
     if (state_ == 0) state_ = PagedFile::kCannotOpen;
     offsets_ = {1, 0};
     device_ = inode_ = 0;
     return;
   }
   Remember(st);
-  size_ = mapSize_;
-  endsWithLineEnd_ = size_ == 0 || map_[size_ - 1] == '\n' || map_[size_ - 1] == '\r';
-  const std::string_view text(map_ ? map_ : "", mapSize_);
-  tail_ = TailOf(text);
-  lineEnd_ = FileLineEnd(text);
-  bom_ = text.substr(0, 3) == "\xEF\xBB\xBF";
-  const std::vector<uint64_t> starts = FindPgnGames(text);
+  PgnGameFinder finder;
+  if (!IndexText(static_cast<uint64_t>(st.st_size), finder)) {
+    // No game is read from a UTF-16 text, and none is written into it (every write
+    // asks for the state).
+    CloseReader();
+    state_ = kDbUtf16Text;
+    size_ = 0;
+    tail_.clear();
+    offsets_ = {1, 0};
+    return;
+  }
+  ending_ = finder.End();
+  const std::vector<uint64_t> starts = finder.Finish();
   offsets_.reserve(starts.size() + 1);
   offsets_.push_back(starts.size());  // the number of games + 1
   offsets_.insert(offsets_.end(), starts.begin(), starts.end());
+}
+
+bool FilePgn::IndexText(uint64_t size, PgnGameFinder& finder) {
+  // The file as it is while it is read: a file that another program cuts meanwhile
+  // ends where the reading ended.
+  std::string chunk(static_cast<size_t>(std::min<uint64_t>(size, kIndexChunk)), '\0');
+  bool lineEndFound = false;
+  while (size_ < size) {
+    const int64_t n = ReadFileAt(reader_, chunk.data(), size_, std::min<uint64_t>(size - size_, chunk.size()));
+    if (n <= 0) break;
+    const std::string_view piece(chunk.data(), static_cast<size_t>(n));
+    if (size_ == 0) {
+      if (IsUtf16Mark(piece)) return false;
+      bom_ = piece.substr(0, 3) == "\xEF\xBB\xBF";
+    }
+    if (!lineEndFound && piece.find_first_of("\r\n") != std::string_view::npos) {
+      lineEndFound = true;
+      // A CR that ends the chunk is told from CR LF by the byte after it.
+      std::string around(piece.substr(piece.find_first_of("\r\n")));
+      char next = 0;
+      if (around.size() == 1 && ReadFileAt(reader_, &next, size_ + static_cast<uint64_t>(n), 1) == 1) around += next;
+      lineEnd_ = FileLineEnd(around);
+    }
+    finder.Feed(piece);
+    tail_ = piece.size() >= kTailBytes ? std::string(piece.substr(piece.size() - kTailBytes))
+                                       : TailOf(tail_ + std::string(piece));
+    size_ += static_cast<uint64_t>(n);
+  }
+  if (!lineEndFound) lineEnd_ = "\r\n";
+  endsWithLineEnd_ = tail_.empty() || tail_.back() == '\n' || tail_.back() == '\r';
+  return true;
+}
+
+void FilePgn::Refresh() {
+  struct stat st;
+  if (stat(path_.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_dev) != device_ ||
+      static_cast<uint64_t>(st.st_ino) != inode_ || static_cast<uint64_t>(st.st_size) != size_ ||
+      ChangeTime(st) != changed_) {
+    EndAppends();
+    Index();
+  }
 }
 
 int FilePgn::GetAccess() const {
@@ -170,50 +187,44 @@ int FilePgn::SetGameOffset(int64_t k, int64_t offset) {
   return 0;
 }
 
-std::string_view FilePgn::Span(int64_t k) const {
-  const int64_t a = GetGameOffset(k), b = GetGameOffset(k + 1);
-  if (k < 1 || k > GameCount() || a < 0 || b < a || !EnsureMapped() ||
-      static_cast<uint64_t>(b) > mapSize_ || !MapReaches(static_cast<uint64_t>(b)))
-    return {};
-  return std::string_view(map_ + a, static_cast<size_t>(b - a));
-}
-
-bool FilePgn::MapReaches(uint64_t end) const {
-  // A file put in place of the mapped one leaves the map whole; only the mapped file
-  // itself, cut short, takes pages away from it.
-  struct stat st;
-  if (stat(path_.c_str(), &st) != 0) return true;
-  if (static_cast<uint64_t>(st.st_dev) != mapDevice_ || static_cast<uint64_t>(st.st_ino) != mapInode_) return true;
-  return static_cast<uint64_t>(st.st_size) >= end;
+bool FilePgn::ReadBytes(uint64_t from, uint64_t to, std::string& bytes) const {
+  bytes.clear();
+  if (reader_ < 0 || to < from) return false;
+  bytes.resize(static_cast<size_t>(to - from));
+  const int64_t n = ReadFileAt(reader_, bytes.data(), from, to - from);
+  return n >= 0 && static_cast<uint64_t>(n) == to - from;
 }
 
 std::string FilePgn::GameText(int64_t k) const {
-  return std::string(Span(k));
+  std::string bytes;
+  const int64_t a = GetGameOffset(k), b = GetGameOffset(k + 1);
+  if (k < 1 || k > GameCount() || a < 0 || b < a ||
+      !ReadBytes(static_cast<uint64_t>(a), static_cast<uint64_t>(b), bytes))
+    return {};
+  return bytes;
 }
 
-std::string_view FilePgn::Utf8Span(int64_t k, std::string& converted) const {
-  const std::string_view bytes = Span(k);
-  if (PgnTextIsUtf8(bytes, bom_)) return bytes;
-  converted = PgnTextToUtf8(bytes, bom_);
-  return converted;
+bool FilePgn::GameUtf8(int64_t k, std::string& text) const {
+  const int64_t a = GetGameOffset(k), b = GetGameOffset(k + 1);
+  if (k < 1 || k > GameCount() || a < 0 || b <= a ||
+      !ReadBytes(static_cast<uint64_t>(a), static_cast<uint64_t>(b), text))
+    return false;
+  if (!PgnTextIsUtf8(text, bom_)) text = PgnTextToUtf8(text, bom_);
+  return true;
 }
 
 int FilePgn::ReadHeader(int64_t k, GameHeader& header) {
   if (k < 1 || k > GameCount()) return 1;
-  std::string converted;
-  const std::string_view text = Utf8Span(k, converted);
-  if (text.empty()) return kDbReadError;
-  ReadPgnHeader(text, header);
+  if (!GameUtf8(k, text_)) return kDbReadError;
+  ReadPgnHeader(text_, header);
   return 0;
 }
 
 int FilePgn::ReadGame(int64_t k, TQGame& game) {
   if (k < 1 || k > GameCount()) return 1;
   int lost = 0;
-  std::string converted;
-  const std::string_view text = Utf8Span(k, converted);
-  if (text.empty()) return kDbReadError;
-  ReadPgnGame(text, game, {path_, k, bom_}, false, &lost);
+  if (!GameUtf8(k, text_)) return kDbReadError;
+  ReadPgnGame(text_, game, {path_, k, bom_}, false, &lost);
   if (lost) lossyGames_.insert(k);
   game.number = static_cast<int32_t>(k);
   return 0;
@@ -221,10 +232,8 @@ int FilePgn::ReadGame(int64_t k, TQGame& game) {
 
 int FilePgn::ReadGameBody(int64_t k, TQGame& game) {
   if (k < 1 || k > GameCount()) return 1;
-  std::string converted;
-  const std::string_view text = Utf8Span(k, converted);
-  if (text.empty()) return kDbReadError;
-  ReadPgnGame(text, game, {path_, k, bom_}, true);
+  if (!GameUtf8(k, text_)) return kDbReadError;
+  ReadPgnGame(text_, game, {path_, k, bom_}, true);
   game.number = static_cast<int32_t>(k);
   return 0;
 }
@@ -264,7 +273,7 @@ int FilePgn::OpenToWrite(bool appending) {
   // A run of appends holds the lock from its first check on: no writer of this program
   // comes between its games.
   if (heldChecked_ && file_->IsOpen()) return 0;
-  if (file_->EnsureOpen() != 0) return HeldElsewhere(path_) ? kDbInUse : PagedFile::kWriteError;
+  if (file_->EnsureOpen() != 0) return FileHeldElsewhere(path_) ? kDbInUse : PagedFile::kWriteError;
   struct stat st;
   std::string disk(tail_.size(), '\0');
   const bool same = stat(path_.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_dev) == device_ &&
@@ -289,20 +298,17 @@ int FilePgn::OpenToWrite(bool appending) {
 }
 
 bool FilePgn::GrewByGames(const std::vector<uint64_t>& old, uint64_t oldEnd, const std::string& oldTail) const {
-  if (old.size() < 2 || offsets_.size() < old.size() || size_ < oldEnd || mapSize_ != size_ ||
-      oldTail.size() > oldEnd)
-    return false;
+  if (old.size() < 2 || offsets_.size() < old.size() || size_ < oldEnd || oldTail.size() > oldEnd) return false;
   // The old games start where they started, and end as they ended.
   if (!std::equal(old.begin() + 1, old.end() - 1, offsets_.begin() + 1)) return false;
-  if (!oldTail.empty() && std::string_view(map_ + (oldEnd - oldTail.size()), oldTail.size()) != oldTail)
-    return false;
   // Between the old end and the first new game (or the end) only blanks and line ends.
   const size_t games = old.size() - 2;
   const uint64_t next = static_cast<int64_t>(games) < GameCount() ? offsets_[games + 1] : size_;
-  if (next < oldEnd) return false;
-  for (uint64_t i = oldEnd; i < next; ++i)
-    if (map_[i] != ' ' && map_[i] != '\t' && map_[i] != '\r' && map_[i] != '\n') return false;
-  return true;
+  std::string bytes;
+  if (next < oldEnd || !ReadBytes(oldEnd - oldTail.size(), next, bytes) ||
+      bytes.compare(0, oldTail.size(), oldTail) != 0)
+    return false;
+  return bytes.find_first_not_of(" \t\r\n", oldTail.size()) == std::string::npos;
 }
 
 int FilePgn::WriteScratch(int64_t k) {
@@ -313,15 +319,15 @@ int FilePgn::WriteScratch(int64_t k) {
              : PagedFile::kWriteError;
 }
 
-int FilePgn::StoreGame(int64_t k) {
-  int rc = WriteScratch(k);
-  if (file_ && !holdOpen_ && file_->Close() != 0 && rc == 0) rc = PagedFile::kWriteError;
-  return rc;
-}
-
 int FilePgn::AppendGame(const TQGame& game) {
   if (!file_ || (state_ != 0 && state_ != 2)) return 1;
   if (const int rc = OpenToWrite(true)) return rc;
+  if (ending_ != PgnGameFinder::Ending::kClosed) {
+    // The game would be read as part of the last one: the file stays as it is.
+    heldChecked_ = false;
+    if (!holdOpen_) file_->Close();
+    return kDbLastGameOpen;
+  }
   RenderGame(game);
   // A file that does not end its last line gets a line end first.
   uint64_t start = size_;
@@ -344,6 +350,7 @@ int FilePgn::AppendGame(const TQGame& game) {
     offsets_[static_cast<size_t>(n)] = start;
     offsets_.push_back(size_);
     offsets_[0] = static_cast<uint64_t>(n + 1);
+    ending_ = PgnGameFinder::Ending::kClosed;
   }
   if (holdOpen_) return rc;
   Restamp();

@@ -8,7 +8,13 @@
 // identity, size, change time and last bytes as this object last saw them): a save
 // never writes over bytes that it did not index. A file that only grew by whole games
 // after that end has them indexed and the game appended after them; any other change
-// refuses the write, and the file is indexed again as it now stands.
+// refuses the write, and the file is indexed again as it now stands. A file whose last
+// game ends inside a comment, a variation or its tags gets no game after it: that game
+// would be read as part of the last one.
+//
+// Games are read with pread from a descriptor of the file as indexed, never through a
+// map: another program may cut or rewrite the file at any moment, and a game that is
+// no longer there then reads short, as a read error.
 #pragma once
 
 #include <sys/stat.h>
@@ -19,6 +25,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "database/pgn/pgn_game_finder.h"
 
 namespace zh {
 
@@ -34,7 +42,8 @@ class FilePgn {
   FilePgn(const FilePgn&) = delete;
   FilePgn& operator=(const FilePgn&) = delete;
 
-  // 0 opened, 2 created, else the open error.
+  // 0 opened, 2 created, else the open error (kDbUtf16Text for a UTF-16 text, which
+  // is neither indexed nor written).
   int GetError() const { return state_; }
   const std::string& Path() const { return path_; }
   int64_t GameCount() const { return static_cast<int64_t>(offsets_.size()) - 2; }
@@ -60,14 +69,14 @@ class FilePgn {
   // Renders the game into the scratch text, in the line ends of the file's text (CR LF
   // for a file without any); its length.
   int64_t RenderGame(const TQGame& game);
-  // Writes the scratch text at the offset of entry k; 0, 1 without a file or entry, or
-  // 11 when the write fails.
-  int StoreGame(int64_t k);
   // Appends the game after the last one (after the games that another program appended
   // meanwhile); 0, 1 when the file cannot be written, 7 when another program holds it,
-  // 13 when another program changed it otherwise (nothing written), or 11 when the
-  // write fails, the file then cut back to what it was.
+  // 13 when another program changed it otherwise, 15 when its last game ends inside a
+  // comment, a variation or its tags (nothing written), or 11 when the write fails, the
+  // file then cut back to what it was.
   int AppendGame(const TQGame& game);
+  // Indexes the file again when another program changed it since it was indexed.
+  void Refresh();
   // A run of appends keeps the file open (and locked) between games, so that an
   // export is one sequential write; EndAppends closes it again. Each game is still
   // written when it is appended.
@@ -95,31 +104,27 @@ class FilePgn {
   // Writes the scratch text at the offset of entry k and leaves the file open.
   int WriteScratch(int64_t k);
   std::set<int64_t> lossyGames_;
-  // Maps the file (false when it cannot be read).
-  bool Map(struct stat* seen = nullptr) const;
-  // Maps the file again when games were appended since it was mapped; false when the
-  // map does not reach the indexed end.
-  bool EnsureMapped() const;
-  // Maps the file and finds its games again.
+  // Opens the file for reading and finds its games again.
   void Index();
-  std::string_view Span(int64_t k) const;
-  // False when the mapped file is now shorter than `end`: another program cut it, and
-  // the map's pages past its end can no longer be read.
-  bool MapReaches(uint64_t end) const;
-  // The game's text as UTF-8: the mapped bytes themselves, or their conversion kept
-  // in `converted`.
-  std::string_view Utf8Span(int64_t k, std::string& converted) const;
-  void Unmap() const;
+  // Reads the file from its start, chunk by chunk, into the index; false for a UTF-16
+  // text.
+  bool IndexText(uint64_t size, PgnGameFinder& finder);
+  // Bytes [from, to) of the file as indexed; false when they cannot all be read.
+  bool ReadBytes(uint64_t from, uint64_t to, std::string& bytes) const;
+  // Game k's text as UTF-8 in `text`: its bytes, converted when they are not UTF-8;
+  // false when they can no longer be read whole.
+  bool GameUtf8(int64_t k, std::string& text) const;
+  void CloseReader();
 
   std::string path_;
   bool writable_;
   int state_ = 0;
   bool bom_ = false;
-  // The map lags behind appends: a run of appends writes sequentially and the next
-  // read maps the file once.
-  mutable const char* map_ = nullptr;
-  mutable size_t mapSize_ = 0;
-  mutable uint64_t mapDevice_ = 0, mapInode_ = 0;  // the file that the map shows
+  int reader_ = -1;  // the file as indexed, open for reading
+  // How the file's text ends: a game appended after an open comment, variation or tag
+  // section would not be read back.
+  PgnGameFinder::Ending ending_ = PgnGameFinder::Ending::kClosed;
+  std::string text_;  // the game read last
   bool holdOpen_ = false;
   bool heldChecked_ = false;  // a run of appends checked the file under its lock
   uint64_t size_ = 0;              // the indexed end of the file

@@ -13,6 +13,7 @@
 #include "database/game/annotation_set.h"
 #include "database/game/game_item.h"
 #include "database/game/move_tree.h"
+#include "database/pgn/pgn_game_finder.h"
 #include "database/storage/annotation_record.h"
 
 namespace zh {
@@ -258,43 +259,9 @@ bool IsDelimiter(char c) {
 }  // namespace
 
 std::vector<uint64_t> FindPgnGames(std::string_view t) {
-  std::vector<uint64_t> starts;
-  enum { kBetween, kTags, kMoves } phase = kBetween;
-  size_t pendingStart = std::string_view::npos;  // a comment that may open the next game
-  bool lineStart = true;
-  // A comment before a game's first tag belongs to no game; one before a game
-  // without tags is its first comment.
-  auto open = [&](size_t at, bool tag) {
-    starts.push_back(pendingStart != std::string_view::npos && !tag ? pendingStart : at);
-    pendingStart = std::string_view::npos;
-  };
-  size_t i = 0;
-  if (t.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
-  while ((i = SkipSpace(t, i, lineStart)) < t.size()) {
-    const char c = t[i];
-    const bool atLineStart = lineStart;
-    lineStart = false;
-    if (c == '[' && atLineStart) {
-      if (phase != kTags) open(i, true);
-      phase = kTags;
-      i = SkipLine(t, i);
-    } else if (c == '{' || c == ';') {
-      if (phase == kBetween && pendingStart == std::string_view::npos) pendingStart = i;
-      i = c == '{' ? SkipBrace(t, i) : SkipLine(t, i);
-    } else {
-      size_t end = i + 1;
-      if (!IsDelimiter(c))
-        while (end < t.size() && !IsDelimiter(t[end])) ++end;
-      const std::string_view token = t.substr(i, end - i);
-      if (c != ')' && c != '}' && c != ']') {
-        if (phase == kBetween) open(i, false);
-        phase = IsResultToken(token) ? kBetween : kMoves;
-      }
-      i = end;
-    }
-  }
-  starts.push_back(t.size());
-  return starts;
+  PgnGameFinder finder;
+  finder.Feed(t);
+  return finder.Finish();
 }
 
 bool PgnTextIsUtf8(std::string_view bytes, bool bom) {

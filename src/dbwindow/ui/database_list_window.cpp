@@ -232,8 +232,14 @@ void DatabaseListWindow::RedrawRow(int64_t row) {
   if (visible >= 0 && visible < VisibleRows()) InvalidateLines(visible, visible + 1);
 }
 
+bool DatabaseListWindow::RefusedForPgn() const {
+  if (!database_ || !database_->AsPgnDatabase()) return false;
+  ErrorBox(GetMessageText(msg::M_DB_NOT_OWN_KIND));
+  return true;
+}
+
 void DatabaseListWindow::ToggleDeleted() {
-  if (!database_) return;
+  if (!database_ || RefusedForPgn()) return;
   SortedLONGArr rows;
   SelectedRows(rows);
   std::vector<int64_t> list;
@@ -263,7 +269,7 @@ void DatabaseListWindow::ShowOverview() {
 
 void DatabaseListWindow::EditGameHeader() {
   const int32_t game = CurrentGameNumber();
-  if (!database_ || game <= 0) return;
+  if (!database_ || game <= 0 || RefusedForPgn()) return;
   GameHeader header;
   if (database_->ReadHeader(game, header) != 0) return;
   if (!host_->EditHeader(header, *database_)) return;

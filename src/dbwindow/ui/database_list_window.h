@@ -164,6 +164,10 @@ class DatabaseListWindow : public ListWindow {
   // Tab reaches the list keys instead of moving the focus.
   bool eventFilter(QObject* watched, QEvent* event) override;
   void RedrawRow(int64_t row);
+  // A PGN file keeps no deletion marks, medals or header changes apart from its games:
+  // the commands that would make them say so instead of doing nothing. True when the
+  // list's database is one.
+  bool RefusedForPgn() const;
   // The list took the keyboard (after the host heard of it).
   virtual void GotFocus() {}
   // Layouts 1 and 2 show moves; the key list titles its screens only without them.

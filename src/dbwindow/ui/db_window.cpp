@@ -17,6 +17,7 @@
 #include "core/services.h"
 #include "core/toolbox/int_array.h"
 #include "core/toolbox/profile_file.h"
+#include "database/database.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
 #include "database/game/game_cursor.h"
@@ -291,13 +292,20 @@ void DBWindow::OpenCurrentDatabase() {
   const std::string userDefault =
       UserDefaultDatabase(app.Environment().locations.userFolder, app.DefaultReferenceDB());
   TQFileDatabase* database = nullptr;
-  if (DatabaseManager::DatabaseFilesExist(path, kind))
+  std::string tried = path;
+  if (DatabaseManager::DatabaseFilesExist(path, kind)) {
     database = Databases().Open(path, kind);
-  else if (app.currentDb == app.DefaultReferenceDB() || path == userDefault)
+  } else if (app.currentDb == app.DefaultReferenceDB() || path == userDefault) {
     // The default database that the program's data does not hold is the user's own,
     // made empty at the first start.
+    tried = userDefault;
     database = OpenOrCreateHeaderSet(Databases(), userDefault);
-  if (!database) return;
+  }
+  if (!database) {
+    // Another start of the program holds it: the window says so, and stays empty.
+    if (Databases().LastOpenError() == kDbInUse) ErrorBox(DatabaseResultText(kDbInUse) + ": " + tried);
+    return;
+  }
   ShowOpened(database);
   list_->GoToRow(std::max(links_.app->listTopGame - 1, 0));
 }
@@ -387,11 +395,10 @@ bool DBWindow::SearchGames(bool showDialog) {
     list_->Update(0, true);
     // All games again: the count of an earlier search no longer holds.
     ShowStatusText(PathOf(database));
-  } else if (games && games->Filtered()) {
-    ShowStatusText(GamesFoundText(games->FoundCount(), database->GetCount()));
   } else if (games) {
-    // A search without criteria lists every game: the status names the database.
-    ShowStatusText(PathOf(database));
+    // A search without criteria lists every game, each of them found: its count is
+    // the database's as it is now.
+    ShowStatusText(GamesFoundText(games->FoundCount(), database->GetCount()));
   }
   return found;
 }

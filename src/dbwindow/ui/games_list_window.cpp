@@ -155,7 +155,7 @@ void GamesListWindow::LoadSelected() {
 }
 
 void GamesListWindow::SetGameAttributes() {
-  if (!database_) return;
+  if (!database_ || RefusedForPgn()) return;
   const std::vector<int32_t> games = GetSelection();
   if (games.empty()) return;
   uint16_t medals = 0;
@@ -246,7 +246,7 @@ void GamesListWindow::CalculateElo(int mode) {
 }
 
 void GamesListWindow::WriteElos(int mode) {
-  if (!database_) return;
+  if (!database_ || RefusedForPgn()) return;
   const std::vector<int32_t> games = GetSelection();
   if (!AskEloQuestion(games.size())) return;
   if (!App().BeginProcess(GetMessageText(msg::M_DB_WRITE_ELOS))) return;

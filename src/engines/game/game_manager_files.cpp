@@ -220,9 +220,10 @@ int GameManager::StoreGame(Database* database, int number, bool replace) {
   ClassifyEco();
   if (attributes_->Ask(*game_, database, settings.userFullName, title, replace) == 0) return kCancelled;
   const int answer = replace ? file->ReplaceGame(number, *game_) : file->AppendGame(*game_);
-  if (answer == kDbInUse || answer == kDbChangedElsewhere) {
-    // Another program holds or changed the file: nothing was stored, the game stays as
-    // it is, and the box says why with the file's name (no further save error).
+  if (answer == kDbInUse || answer == kDbChangedElsewhere || answer == kDbLastGameOpen) {
+    // Another program holds or changed the file, or its last game is left open: nothing
+    // was stored, the game stays as it is, and the box says why with the file's name
+    // (no further save error).
     ErrorBox(DatabaseResultText(answer) + "\n" + file->GetFullFilePath());
     return kCancelled;
   }

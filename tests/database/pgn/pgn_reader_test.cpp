@@ -2,12 +2,16 @@
 // the handling of tokens that name no single legal move.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "core/rules/fen.h"
 #include "database/game/annotation_set.h"
 #include "database/eco_text.h"
 #include "database/game/game_item.h"
+#include "database/pgn/pgn_game_finder.h"
 #include "database/pgn/pgn_reader.h"
 #include "support/recording_services.h"
 
@@ -123,6 +127,53 @@ TEST(PgnFind, GamesStartAtTagsOrAfterResults) {
   EXPECT_EQ(text.substr(starts[3], 8), "{before}");
   EXPECT_EQ(text.substr(starts[4], 6), "[Event");
   EXPECT_EQ(starts[5], text.size());
+}
+
+// A file read chunk by chunk: the finder fed in pieces of any size finds what it finds
+// in the whole text, whatever a piece boundary cuts (a token, a comment, a tag line,
+// a CR LF).
+TEST(PgnFind, PiecesOfAnySizeFindTheGamesOfTheWholeText) {
+  std::ifstream in(std::string(ZH_SOURCE_DIR) + "/tests/data/pychess_games.pgn", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(text.size(), 100000u);
+  const std::vector<uint64_t> whole = FindPgnGames(text);
+  ASSERT_EQ(whole.size(), 1320u);
+  std::mt19937 random(7);
+  for (const size_t largest : {size_t{3}, size_t{64}, size_t{5000}}) {
+    PgnGameFinder finder;
+    for (size_t at = 0; at < text.size();) {
+      const size_t n = std::min<size_t>(text.size() - at, at == 0 ? 3 : 1 + random() % largest);
+      finder.Feed(std::string_view(text).substr(at, n));
+      at += n;
+    }
+    EXPECT_EQ(finder.Fed(), text.size());
+    EXPECT_EQ(finder.End(), PgnGameFinder::Ending::kClosed);
+    EXPECT_TRUE(finder.Finish() == whole) << largest;
+  }
+}
+
+// How a text ends tells whether a game written after it would stand on its own.
+TEST(PgnFind, TheEndOfTheTextTellsWhatIsLeftOpen) {
+  using E = PgnGameFinder::Ending;
+  const struct {
+    const char* text;
+    E end;
+  } cases[] = {
+      {"", E::kClosed},
+      {"[Event \"a\"]\n\n1. e4 e5 1-0\n", E::kClosed},
+      {"[Event \"a\"]\n\n1. e4 e5", E::kClosed},
+      {"[Event \"a\"]\n\n1. e4 (1. d4) e5 {x} ; y\n", E::kClosed},
+      {"[Event \"a\"]\n\n1. e4 e5 {a note\n", E::kInComment},
+      {"[Event \"a\"]\n\n1. e4 (1. d4 (1. c4) d5", E::kInVariation},
+      {"[Event \"a\"]\n\n1. e4 (1. d4 {x", E::kInComment},
+      {"[Event \"a\"]\n[Site \"b\"]\n", E::kInTags},
+      {"[Event \"a\"]\n\n1. e4 e5 1-0\n\n[Event \"b", E::kInTags},
+  };
+  for (const auto& c : cases) {
+    PgnGameFinder finder;
+    finder.Feed(c.text);
+    EXPECT_EQ(finder.End(), c.end) << c.text;
+  }
 }
 
 TEST(PgnRead, TolerantFixtures) {

@@ -7,19 +7,24 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/temp_dir.h"
 #include "database/database.h"
 #include "database/game/game_item.h"
+#include "database/headerset/tqg_database.h"
 #include "database/pgn/pgn_database.h"
 #include "database/pgn/pgn_reader.h"
+#include "shell/message_ids.h"
 #include "support/pgn_corpus.h"
+#include "support/recording_services.h"
 
 namespace zh {
 namespace {
@@ -195,6 +200,154 @@ TEST_F(PgnSharedFileTest, GamesPastTheEndOfAFileCutShortElsewhereAreReadErrors) 
   EXPECT_EQ(db.ReadHeader(39, header), kDbReadError);
   EXPECT_EQ(db.ReadGame(1, game, true), kDbDone);
   EXPECT_EQ(game.header.tournament.Title(), "game 1");
+}
+
+// Another program rewrites the file in place (as a copy over it does: emptied, then
+// written) and cuts it, over and over, while its games are listed, read and copied:
+// each read gives the game or a read error, a copy stores what it could read, and the
+// program goes on. The file is never mapped, so no page of it vanishes under a read.
+TEST_F(PgnSharedFileTest, AFileRewrittenAndCutWhileItIsReadNeverEndsTheProgram) {
+  constexpr int kGames = 300;
+  std::string whole;
+  for (int i = 1; i <= kGames; ++i)
+    whole += "[Event \"game " + std::to_string(i) + "\"]\n{" + std::string(200, 'x') + "}\n1. e4 e5 2. Nf3 Nc6 *\n\n";
+  Write(pgn_, whole);
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    while (!done) {
+      Write(pgn_, whole);
+      if (truncate(pgn_.c_str(), static_cast<off_t>(whole.size() * 3 / 10)) != 0) break;
+    }
+  });
+  const auto readable = [](int rc) { return rc == kDbDone || rc == kDbReadError; };
+  for (int round = 0; round < 200; ++round) {
+    PgnDatabase db(base_, false);
+    const int count = db.GetCount();
+    ASSERT_LE(count, kGames);
+    for (int k = 1; k <= count; ++k) {
+      GameHeader header;
+      EXPECT_TRUE(readable(db.ReadHeader(k, header))) << k;
+      if (k % 10 == 0) {
+        TQGame game;
+        EXPECT_TRUE(readable(db.ReadGame(k, game, false))) << k;
+      }
+    }
+  }
+  const std::string target = (scratch_.Path() / "copied").string();
+  for (int round = 0; round < 3; ++round) {
+    PgnDatabase source(base_, false);
+    int last = source.GetCount();
+    {
+      TqgDatabase set(target, true);
+      ASSERT_EQ(set.ErrorState(), kDbDone);
+      CopyOptions options;
+      const int rc = set.CopyGameRange(source, 1, last, options);
+      EXPECT_TRUE(rc == kDbDone || rc == kDbStopped) << rc;
+      EXPECT_LE(set.GetCount(), last);
+    }
+    for (const char* e : {".tqh", ".tqg", ".tqa", ".tqp", ".tqt", ".tqc", ".tqs", ".tqb", ".tqj"})
+      fs::remove(target + e);
+  }
+  done = true;
+  other.join();
+  Write(pgn_, whole);
+  PgnDatabase again(base_, false);
+  EXPECT_EQ(again.GetCount(), kGames);
+}
+
+// A file whose last game stops inside a comment, a variation or its tags takes no game
+// after it (it would be read as part of that game, by pgn-extract as well): the save is
+// refused and the file stays as it was. A last game that only lacks its result or its
+// line end takes the save, which pgn-extract then reads as the file's last game.
+TEST_F(PgnSharedFileTest, NoGameGoesAfterALastGameLeftInsideACommentAVariationOrItsTags) {
+  const struct Case {
+    const char* name;
+    std::string text;
+    bool refused;
+  } cases[] = {
+      {"comment", "[Event \"one\"]\n\n1. e4 e5 {a note cut", true},
+      {"comment with a line end", "[Event \"one\"]\r\n\r\n1. e4 e5 {a note\r\n", true},
+      {"variation", "[Event \"one\"]\n\n1. e4 e5 (1... c5 2. Nf3", true},
+      {"comment in a variation", "[Event \"one\"]\n\n1. e4 e5 (1... c5 {why", true},
+      {"tags", "[Event \"one\"]\n[White \"W\"]\n", true},
+      {"tag line", "[Event \"one\"]\n[Whi", true},
+      {"no result", "[Event \"one\"]\n\n1. e4 e5", false},
+      {"closed comment and variation", "[Event \"one\"]\n\n1. e4 {a} (1. d4 {b}) e5 *\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(pgn_, c.text);
+    PgnDatabase db(base_, false);
+    ASSERT_EQ(db.GetCount(), 1);
+    TQGame game = Game("[Event \"saved\"]\n1. Nc3 Nc6 *");
+    if (c.refused) {
+      EXPECT_EQ(db.AppendGame(game), kDbLastGameOpen);
+      EXPECT_EQ(Text(pgn_), c.text);
+      EXPECT_EQ(db.GetCount(), 1);
+      continue;
+    }
+    ASSERT_EQ(db.AppendGame(game), kDbDone);
+    EXPECT_EQ(Text(pgn_).substr(0, c.text.size()), c.text);
+    const auto moves = Moves(pgn_);
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves.back(), (std::vector<std::string>{"Nc3", "Nc6"}));
+    PgnDatabase again(base_, false);
+    ASSERT_EQ(again.GetCount(), 2);
+    GameHeader header;
+    ASSERT_EQ(again.ReadHeader(2, header), kDbDone);
+    EXPECT_EQ(header.tournament.Title(), "saved");
+  }
+}
+
+// A copy into such a file stops at its first game with the save error, which says why
+// and names the file; the file stays as it was.
+TEST_F(PgnSharedFileTest, ACopyIntoAFileWhoseLastGameIsLeftOpenSaysWhy) {
+  test::RecordingServices services;
+  services.texts[msg::M_PGN_LAST_GAME_OPEN] = "Left open.";
+  const std::string open = "[Event \"one\"]\n\n1. e4 e5 {a note cut";
+  const std::string source = (scratch_.Path() / "source").string();
+  Write(source + ".pgn", kThreeGames);
+  Write(pgn_, open);
+  PgnDatabase from(source, false), into(base_, false);
+  int last = 3;
+  CopyOptions options;
+  EXPECT_EQ(into.CopyGameRange(from, 1, last, options), kDbWriteError);
+  EXPECT_EQ(services.CallsStartingWith("ErrorBox"),
+            std::vector<std::string>{"ErrorBox: Save game error\ngame no 1\nLeft open.\n" + pgn_.string()});
+  EXPECT_EQ(Text(pgn_), open);
+}
+
+// A UTF-16 file (either byte order) is not read as games: it opens with its own error,
+// lists nothing, and no save goes into it.
+TEST_F(PgnSharedFileTest, AUtf16FileIsNeitherReadAsGamesNorWritten) {
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little ? "little-endian" : "big-endian");
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char c : std::string(kThreeGames)) bytes += little ? std::string{c, '\0'} : std::string{'\0', c};
+    Write(pgn_, bytes);
+    PgnDatabase db(base_, false);
+    EXPECT_EQ(db.ErrorState(), kDbUtf16Text);
+    EXPECT_EQ(db.GetCount(), 0);
+    TQGame game = Game("[Event \"saved\"]\n1. Nc3 Nc6 *");
+    EXPECT_NE(db.AppendGame(game), kDbDone);
+    EXPECT_NE(db.ReplaceGame(1, game), kDbDone);
+    EXPECT_EQ(Text(pgn_), bytes);
+  }
+}
+
+// The file as the list shows it is read again when another program changed it:
+// appended games come in, and an unchanged file keeps its index.
+TEST_F(PgnSharedFileTest, ARefreshReadsAFileThatAnotherProgramChanged) {
+  PgnDatabase db(base_, false);
+  ASSERT_EQ(db.GetCount(), 3);
+  EXPECT_EQ(db.GetFilePath(), pgn_.string());
+  std::ofstream(pgn_, std::ios::app) << "\n[Event \"four\"]\n\n1. h3 *\n";
+  EXPECT_EQ(db.GetCount(), 3);
+  db.Refresh();
+  EXPECT_EQ(db.GetCount(), 4);
+  GameHeader header;
+  ASSERT_EQ(db.ReadHeader(4, header), kDbDone);
+  EXPECT_EQ(header.tournament.Title(), "four");
 }
 
 }  // namespace

@@ -137,14 +137,17 @@ TEST(PagedFile, SecondWritableOpenFailsWhileTheFirstHoldsTheFile) {
   const uint8_t data[3] = {1, 2, 3};
   ASSERT_EQ(first.Write(data, 0, 3), 0);
   ASSERT_TRUE(first.IsOpen());
+  // The held file is there: it cannot be opened, and is not missing.
+  EXPECT_TRUE(FileHeldElsewhere(path));
   PagedFile second(path, false, 64);
-  EXPECT_EQ(second.State(), PagedFile::kMissing);
+  EXPECT_EQ(second.State(), PagedFile::kCannotOpen);
   EXPECT_EQ(second.EnsureOpen(), PagedFile::kCannotOpen);
   // With the create flag the held file is neither opened nor emptied.
   PagedFile third(path, true, 64);
   EXPECT_EQ(third.State(), PagedFile::kCannotOpen);
   EXPECT_EQ(first.GetSize(), 3u);
   first.Close();
+  EXPECT_FALSE(FileHeldElsewhere(path));
   EXPECT_EQ(second.EnsureOpen(), 0);
 }
 
