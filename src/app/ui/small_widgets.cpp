@@ -228,12 +228,19 @@ void PromotionDialog::keyPressEvent(QKeyEvent* event) {
 // ---------------------------------------------------------------- symbol menus
 
 SymbolMenu::SymbolMenu(QWidget* parent, const std::vector<Item>& items) : QMenu(parent) {
+  // The choice is stored from the menu's own signal, connected before any caller's:
+  // the menu tells its listeners of a chosen item before the item's own handlers
+  // run, and a menu that lends its items to another menu hears of them the same way.
+  connect(this, &QMenu::triggered, this, [this](QAction* action) {
+    bool ok = false;
+    const int id = action->data().toInt(&ok);
+    if (ok && id > 0) chosen_ = id;
+  });
   for (const Item& item : items) {
     const std::string text =
         item.messageId ? GetMessageTextPlain(item.messageId) : SymbolText(item.symbol).ToUtf8();
     QAction* action = addAction(QString::fromStdString(text));
     action->setData(item.id);
-    connect(action, &QAction::triggered, this, [this, id = item.id] { chosen_ = id; });
   }
 }
 
