@@ -392,6 +392,8 @@ void SrchDisplWindow::ToggleVariationBoard() {
   board_->animationSpeed = 0;
   if (links_.games != nullptr) board_->SetBoard(links_.games->Cursor().GetPosition().board, true);
   LayOut();
+  // A child made after its window was shown stays hidden until it is shown itself.
+  if (board_ != nullptr) board_->show();
 }
 
 void SrchDisplWindow::CloseVariationBoard() {
