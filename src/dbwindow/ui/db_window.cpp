@@ -605,6 +605,11 @@ void DBWindow::ReorganiseDatabase() {
   if (!file) return;
   const std::string path = PathOf(file);
   const int kind = DatabaseManager::KindOfDatabase(file);
+  // A PGN file has no deleted games to drop and no files to compact.
+  if (kind == DatabaseManager::kPgn) {
+    ErrorBox(GetMessageText(msg::M_DB_NOT_OWN_KIND));
+    return;
+  }
   Databases().ReorganiseDatabase(*file);
   ReleaseList();
   if (TQFileDatabase* again = Databases().Open(path, kind)) ShowOpened(again);
