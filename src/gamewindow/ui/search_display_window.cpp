@@ -300,6 +300,11 @@ void SrchDisplWindow::ShowIdleLine() {
   if (links_.games != nullptr) links_.games->RedrawBoard();
 }
 
+void SrchDisplWindow::ShowAnalysisHalted() {
+  model_->MutableTexts().name = GetMessageText(msg::M_SEARCH_ANALYSIS_HALTED);
+  Sync();
+}
+
 void SrchDisplWindow::ShowBookName() {
   if (links_.engines != nullptr && links_.engines->Engine() != nullptr) {
     ChessEngineReports reports(*links_.engines->Engine(), links_.games);
