@@ -20,16 +20,13 @@
 
 #include "analysis/analysis_params.h"
 #include "app/ui/feedback_dialog.h"
-#include "core/rules/movelist.h"
-#include "database/game/game_cursor.h"
-#include "database/game/game_item.h"
-#include "database/storage/header_record.h"
 #include "shell/long_jobs.h"
 #include "shell/playing_params.h"
 #include "shell/shell_hooks.h"
 #include "program/zelko_app.h"
 #include "books/loaded_books.h"
 #include "books/tree/opening_tree.h"
+#include "books/tree/tree_test_util.h"
 #include "books/ui/tree_commands_install.h"
 #include "books/ui/tree_fill_dialogs.h"
 #include "books/ui/tree_nota_window.h"
@@ -216,19 +213,7 @@ std::vector<Position> MakeLearnedTree(const std::string& base) {
   OpeningTree tree(base);
   tree.EnableCache();
   std::vector<Position> positions;
-  for (int seed = 0; seed < 160; ++seed) {
-    TQGame game;
-    game.header.record = HeaderRecord::Game();
-    GameCursor cursor(&game);
-    for (int ply = 0; ply < 40; ++ply) {
-      MoveList legal;
-      if (legal.GenerateLegal(cursor.GetPosition()) == 0) break;
-      const MoveCode& m = legal.At((seed * 7 + ply * 13 + seed * ply) % legal.Count());
-      if (cursor.AddMove(m.from, m.to, m.promotion, 0) != 0) break;
-      positions.push_back(cursor.GetPosition());
-    }
-    EXPECT_EQ(tree.AddGameToTree(game), 0);
-  }
+  for (int seed = 0; seed < 160; ++seed) EXPECT_EQ(tree.AddGameToTree(WalkedGame(seed, 40, &positions)), 0);
   EXPECT_EQ(tree.DisableCache(), 0);
   const uint8_t learned[2] = {0x04 | 0x20, static_cast<uint8_t>(-3)};
   for (const Position& p : positions) EXPECT_EQ(tree.SetZelko(p, learned), 0);
