@@ -90,7 +90,7 @@ TEST(ProgramSymbolMenus, EachSymbolChosenIsTheOneStored) {
       }
       const int expected = c.kind == GameMenu::kMarks ? MoveSymbolOfItem(c.item) : PositionSymbolOfItem(c.item);
       EXPECT_EQ(stored(c.kind), expected) << text.toStdString();
-      EXPECT_EQ(QString::fromStdString(SymbolText(stored(c.kind)).ToUtf8()), text);
+      EXPECT_EQ(symbols->SymbolLabel(stored(c.kind)), text);
     }
   });
 }
