@@ -477,7 +477,7 @@ TQFileDatabase* DatabaseManager::OpenArchive(const std::string& chosen) {
   if (path.empty()) {
     FileDialogRequest request;
     request.filters = {{"Archives", "*.tqv"}};
-    request.initialDir = Settings().archiveFolder;
+    request.initialDir = Settings().archiveFolder.empty() ? Settings().databaseFolder : Settings().archiveFolder;
     FileDialogAnswer answer = RunFileDialog(request);
     if (!answer.ok || answer.path.empty()) return nullptr;
     path = answer.path;

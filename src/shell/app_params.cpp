@@ -225,7 +225,8 @@ void AppParams::SyncShared() {
   if (!shared_.tournamentFile.empty()) engTourn = shared_.tournamentFile;
   shared_.tournamentFile = engTourn;
   if (shared_.databaseFolder.empty()) shared_.databaseFolder = baseFolder;
-  if (shared_.archiveFolder.empty()) shared_.archiveFolder = baseFolder;
+  // The archive folder stays empty until the user chooses one: an archive is first
+  // offered beside its database.
   shared_.titleLanguage = language;
   shared_.displayLanguages = {langChoice[0], langChoice[1], langChoice[2]};
   // No key of their own: titles and source texts stay whole.

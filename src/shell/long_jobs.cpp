@@ -16,8 +16,9 @@ bool LongJobs::BeginProcess(std::string_view name) {
   running_ = true;
   name_ = std::string(name);
   stopRequested_ = closeRequested_ = false;
-  CurrentWindowHook().OnProcessStart();
-  CurrentWindowHook().SetTitle(name_);
+  window_ = &CurrentWindowHook();
+  window_->OnProcessStart();
+  window_->SetTitle(name_);
   return true;
 }
 
@@ -31,8 +32,16 @@ void LongJobs::StopProcess() {
 
 void LongJobs::EndProcess() {
   running_ = stopRequested_ = closeRequested_ = false;
-  CurrentWindowHook().OnProcessEnd();
+  JobWindow().OnProcessEnd();
+  window_ = nullptr;
   stopLink_.Clear();
+}
+
+WorkWindow& LongJobs::JobWindow() const {
+  // The job ends on the window that shows its job bar, whichever window the user
+  // brought to the front meanwhile, as long as that window is still installed.
+  if (window_ != nullptr && (window_ == &GameWindowHook() || window_ == &DbWindowHook())) return *window_;
+  return CurrentWindowHook();
 }
 
 bool LongJobs::ProcessShouldStop() {
@@ -54,6 +63,9 @@ void LongJobs::OnStopKey() {
   if (cancelWait_) cancelWait_();
 }
 
-void LongJobs::Reset() { running_ = stopRequested_ = closeRequested_ = false; }
+void LongJobs::Reset() {
+  running_ = stopRequested_ = closeRequested_ = false;
+  window_ = nullptr;
+}
 
 }  // namespace zh

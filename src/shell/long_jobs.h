@@ -12,6 +12,8 @@
 
 namespace zh {
 
+class WorkWindow;
+
 class LongJobs {
  public:
   // `pumpOnce` handles the GUI events pending at the call; `cancelWait` ends a
@@ -40,6 +42,8 @@ class LongJobs {
   bool CloseRequested() const { return closeRequested_; }
 
  private:
+  WorkWindow& JobWindow() const;
+
   std::function<void()> pumpOnce_;
   std::function<void()> cancelWait_;
   bool running_ = false;
@@ -47,6 +51,8 @@ class LongJobs {
   bool closeRequested_ = false;
   std::string name_;
   CallbackLink stopLink_;
+  // The work window that was current when the job began: it ends there.
+  WorkWindow* window_ = nullptr;
 };
 
 }  // namespace zh

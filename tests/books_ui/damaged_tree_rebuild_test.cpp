@@ -24,6 +24,7 @@
 #include "books/loaded_books.h"
 #include "books/tree/opening_tree.h"
 #include "books/tree/tree_book.h"
+#include "books/tree/tree_test_util.h"
 #include "books/ui/tree_commands_install.h"
 #include "books/ui/tree_fill_dialogs.h"
 #include "books/ui/tree_nota_window.h"
@@ -65,18 +66,7 @@ std::string MakeDamagedTree(const fs::path& books) {
   const std::string base = (books / "General").string();
   {
     OpeningTree tree(base);
-    for (int seed = 0; seed < 60; ++seed) {
-      TQGame game;
-      game.header.record = HeaderRecord::Game();
-      GameCursor cursor(&game);
-      for (int ply = 0; ply < 16; ++ply) {
-        MoveList legal;
-        if (legal.GenerateLegal(cursor.GetPosition()) == 0) break;
-        const MoveCode& m = legal.At((seed * 7 + ply * 13 + seed * ply) % legal.Count());
-        EXPECT_EQ(cursor.AddMove(m.from, m.to, m.promotion, 0), 0);
-      }
-      EXPECT_EQ(tree.AddGameToTree(game), 0);
-    }
+    for (int seed = 0; seed < 60; ++seed) EXPECT_EQ(tree.AddGameToTree(WalkedGame(seed, 16)), 0);
     EXPECT_GT(tree.Files().Pages().PageCount(), 4u) << "a tree of split buckets";
   }
   fs::remove(base + ".cto");

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -15,13 +16,17 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "analysis/analysis_params.h"
+#include "app/ui/feedback_dialog.h"
+#include "shell/long_jobs.h"
 #include "shell/playing_params.h"
 #include "shell/shell_hooks.h"
 #include "program/zelko_app.h"
 #include "books/loaded_books.h"
 #include "books/tree/opening_tree.h"
+#include "books/tree/tree_test_util.h"
 #include "books/ui/tree_commands_install.h"
 #include "books/ui/tree_fill_dialogs.h"
 #include "books/ui/tree_nota_window.h"
@@ -197,6 +202,79 @@ TEST(TreeCommandsStartUp, NewTreeIsTheEnginesBookAndImportedGamesAreCountedInIt)
     uint8_t zelko[2] = {};
     ASSERT_TRUE(old.FindPosition(after, nullptr, zelko));
     EXPECT_EQ(zelko[1], static_cast<uint8_t>(-30));
+  });
+  RegisterPanelPaneFactory(PanelPaneKind::kTree, nullptr);
+  UninstallTreeCommands();
+}
+
+// A tree of over a hundred pages whose every position carries a learned value, and
+// its positions.
+std::vector<Position> MakeLearnedTree(const std::string& base) {
+  OpeningTree tree(base);
+  tree.EnableCache();
+  std::vector<Position> positions;
+  for (int seed = 0; seed < 160; ++seed) EXPECT_EQ(tree.AddGameToTree(WalkedGame(seed, 40, &positions)), 0);
+  EXPECT_EQ(tree.DisableCache(), 0);
+  const uint8_t learned[2] = {0x04 | 0x20, static_cast<uint8_t>(-3)};
+  for (const Position& p : positions) EXPECT_EQ(tree.SetZelko(p, learned), 0);
+  EXPECT_GT(tree.Files().Pages().PageCount(), 120u);
+  return positions;
+}
+
+// Clear learned values from the tree menu clears every page of a tree, also when the
+// user stopped an earlier job with its progress dialog's Stop: that dialog's stop
+// flag, which outlives it, is not this job's.
+TEST(TreeCommandsStartUp, ClearLearnedValuesClearsEveryPageAfterAnEarlierStoppedJob) {
+  ConfigFolder config;
+  RecordingServices services;
+  InstallTreePane();
+  ShellHooks hooks;
+  InstallTreeCommands(hooks);
+  const std::string base = config.folder.path() + "/Learned";
+  const std::vector<Position> positions = MakeLearnedTree(base);
+  RunProgramOnce(StartOptions(config, services, QSize(1280, 1024)), [&](ZelkoApp& app) {
+    auto* window = dynamic_cast<GameWindow*>(app.GameWindow());
+    ASSERT_NE(window, nullptr);
+    Services scripted;
+    scripted.fileDialogs = &services;
+    ScopedServices fileDialogs(scripted);
+
+    // An earlier job stopped with its progress dialog's Stop.
+    ASSERT_TRUE(app.Jobs().BeginProcess("Earlier job"));
+    Progress().OpenFeedback(10, false);
+    auto* feedback = dynamic_cast<FeedbackService*>(&Progress());
+    ASSERT_TRUE(feedback != nullptr && feedback->Current() != nullptr);
+    QTest::mouseClick(&feedback->Current()->StopButton(), Qt::LeftButton);
+    Progress().Close();
+    app.Jobs().EndProcess();
+
+    // F11: the tree becomes the engines' book with book editing on.
+    services.fileDialogAnswers.push_back(Chosen(base + ".ctg"));
+    QTest::keyClick(window, Qt::Key_F11);
+    ASSERT_TRUE(app.Playing()->bookEdit);
+    auto* pane = dynamic_cast<TreeNotaWindow*>(window->RightArea().TreePane());
+    ASSERT_TRUE(pane != nullptr);
+    OpeningTree& tree = pane->Model().Tree();
+
+    // The tree menu's Clear learned values..., and OK.
+    window->OpenMenu(GameMenu::kTree, {10, 20});
+    QMenu* menu = window->PopupMenu(GameMenu::kTree);
+    ASSERT_TRUE(menu != nullptr);
+    QAction* clear = nullptr;
+    for (QAction* action : menu->actions())
+      if (action->text().remove('&').startsWith(QStringLiteral("Clear learned values"))) clear = action;
+    ASSERT_TRUE(clear != nullptr);
+    services.answers = {true};
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(clear).center());
+    EXPECT_FALSE(app.Jobs().IsProcessRunning());
+
+    int learned = 0;
+    for (const Position& p : positions) {
+      uint8_t zelko[2] = {};
+      ASSERT_TRUE(tree.FindPosition(p, nullptr, zelko));
+      learned += (zelko[0] & 0x04) != 0 || zelko[1] != 0;
+    }
+    EXPECT_EQ(learned, 0) << "of " << positions.size() << " positions";
   });
   RegisterPanelPaneFactory(PanelPaneKind::kTree, nullptr);
   UninstallTreeCommands();

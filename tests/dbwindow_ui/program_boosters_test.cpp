@@ -69,8 +69,13 @@ TEST(ProgramArchive, UnpackedOverAChangedSetTheSearchFindsThePackedGames) {
     ASSERT_TRUE(ClickButton(window.ButtonBar(), 19));
     ASSERT_NE(window.GetDatabase(), nullptr);
     services.fileDialogAnswers = {Chosen(tqv, 1, "*.tqv")};
+    services.fileDialogRequests.clear();
     ASSERT_TRUE(ClickButton(window.ButtonBar(), 36));
     ASSERT_TRUE(fs::exists(tqv));
+    // The first archive is offered beside its database, not in the settings folder.
+    ASSERT_EQ(services.fileDialogRequests.size(), 1u);
+    EXPECT_TRUE(fs::equivalent(services.fileDialogRequests[0].initialDir, folder))
+        << services.fileDialogRequests[0].initialDir;
 
     // The first game goes: the reorganised set's booster holds the records of the
     // three games left.

@@ -156,7 +156,9 @@ Ink InkIn(const QImage& image, const QRect& rect, QColor background) {
   return ink;
 }
 
-const std::string kKeyNotLoaded = "ErrorBox: The key cannot be loaded or made.";
+// The boxes that name the key that cannot be shown.
+const std::string kKeyNotLoaded = "ErrorBox: The openings key cannot be loaded or made.";
+const std::string kThemeKeyNotLoaded = "ErrorBox: The theme key cannot be loaded or made.";
 
 // As a new user first meets it (settings as they come), Ctrl+K lists the codes of the
 // openings key each with its opening's name and its number of games; the numbers of
@@ -382,9 +384,9 @@ TEST(ProgramKeyList, TheGameAtItsEntryTheKeyChoiceFurtherKeysAndLinks) {
     Database* database = window.GetDatabase();
     ASSERT_NE(database, nullptr);
 
-    // Alt+2: the theme key is not there; message 123 and the games list stays.
+    // Alt+2: the theme key is not there; a box names it and the games list stays.
     QTest::keyClick(&window, Qt::Key_2, Qt::AltModifier);
-    EXPECT_EQ(f.services.CallsStartingWith(kKeyNotLoaded).size(), 1u);
+    EXPECT_EQ(f.services.CallsStartingWith("ErrorBox"), std::vector<std::string>{kThemeKeyNotLoaded});
     EXPECT_NE(dynamic_cast<GamesListWindow*>(window.List()), nullptr);
 
     // A theme key with one entry and two games, and an empty strategy key.
@@ -433,7 +435,7 @@ TEST(ProgramKeyList, TheGameAtItsEntryTheKeyChoiceFurtherKeysAndLinks) {
     GameManager& game = *app.Games();
     ASSERT_EQ(game.LoadGame(database, 1500, 0, false), 0);
     QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(f.services.CallsStartingWith(kKeyNotLoaded).size(), 2u);
+    EXPECT_EQ(f.services.CallsStartingWith(kKeyNotLoaded).size(), 1u);
     QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
     ASSERT_EQ(game.LoadGame(database, 1500, 0, false), 0);
     f.services.calls.clear();

@@ -28,6 +28,7 @@
 #include "dbwindow_ui/db_window_support.h"
 #include "program/zelko_app.h"
 #include "shell/message_ids.h"
+#include "support/file_bytes.h"
 #include "tournament/crosstable_geometry.h"
 #include "tournament/ui/elo_list_commands.h"
 #include "tournament/ui/table_dialog.h"
@@ -189,6 +190,28 @@ TEST(ProgramListFaults, TOnAGameOfAPgnFileOpensNoEmptyCrosstableAndSaysWhy) {
     EXPECT_EQ(f.services.CallsStartingWith("ErrorBox"),
               std::vector<std::string>{"ErrorBox: This works only with databases of the program's own kind."});
   });
+}
+
+// Reorganise on a PGN file, from the database window's button, changes nothing and
+// says, as Archive does, that it works with the program's own kind of database only.
+TEST(ProgramListFaults, ReorganiseOnAPgnFileSaysWhatArchiveSays) {
+  ProgramDbFixture f;
+  const fs::path pgn = f.config.folder / "club.pgn";
+  std::ofstream(pgn) << "[Event \"Club\"]\n[White \"Adams\"]\n[Black \"Brown\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n";
+  const std::vector<uint8_t> bytes = test::FileBytes(pgn);
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    f.Open(window, pgn, true);
+    const std::string ownKind = "ErrorBox: This works only with databases of the program's own kind.";
+    f.services.calls.clear();
+    ASSERT_TRUE(ClickButton(window.ButtonBar(), 35));
+    EXPECT_EQ(f.services.CallsStartingWith("ErrorBox"), std::vector<std::string>{ownKind});
+    f.services.calls.clear();
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f.services.CallsStartingWith("ErrorBox"), std::vector<std::string>{ownKind});
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    EXPECT_EQ(window.GetDatabase()->GetCount(), 1);
+  });
+  EXPECT_EQ(test::FileBytes(pgn), bytes);
 }
 
 // The crosstable's Print without a printer installed (Qt's file printer without a

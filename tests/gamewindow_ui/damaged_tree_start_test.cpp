@@ -10,8 +10,7 @@
 #include "program/zelko_app.h"
 #include "board/ui/board_window_2d.h"
 #include "books/tree/opening_tree.h"
-#include "core/rules/movelist.h"
-#include "database/game/game_cursor.h"
+#include "books/tree/tree_test_util.h"
 #include "database/game_test_util.h"
 #include "engines/game/game_manager.h"
 #include "gamewindow/ui/game_window.h"
@@ -39,20 +38,6 @@ std::string Bytes(const std::filesystem::path& path) {
   return std::filesystem::exists(path) ? ReadText(path) : std::string("(none)");
 }
 
-// A game of `plies` legal moves, each picked from the legal moves by the seed.
-void AddChosenGame(OpeningTree& tree, int seed, int plies) {
-  TQGame game;
-  game.header.record = HeaderRecord::Game();
-  GameCursor cursor(&game);
-  for (int ply = 0; ply < plies; ++ply) {
-    MoveList legal;
-    if (legal.GenerateLegal(cursor.GetPosition()) == 0) break;
-    const MoveCode& m = legal.At((seed * 7 + ply * 13 + seed * ply) % legal.Count());
-    ASSERT_EQ(cursor.AddMove(m.from, m.to, m.promotion, 0), 0);
-  }
-  ASSERT_EQ(tree.AddGameToTree(game), 0);
-}
-
 // The user's default tree, which has learned games, and what happened to it since.
 struct TreeDamageAtStart {
   const char* name;
@@ -72,7 +57,7 @@ TEST_P(DamagedDefaultTree, IsReportedLeftAsItIsAndTheGameGoesOn) {
   const std::string base = (books / "General").string();
   {
     OpeningTree tree(base);
-    for (int seed = 0; seed < 60; ++seed) AddChosenGame(tree, seed, 16);
+    for (int seed = 0; seed < 60; ++seed) ASSERT_EQ(tree.AddGameToTree(WalkedGame(seed, 16)), 0);
     ASSERT_GT(tree.Files().Pages().PageCount(), 4u) << "a tree of split buckets";
   }
   const std::string lost = base + "." + damage.lost;

@@ -284,8 +284,8 @@ TEST_F(SearchDisplayWindowTest, MinimumSizeAndNarrowWidths) {
   EXPECT_TRUE(profile->isVisible());
 }
 
-// The variation board shows the end of the main line and goes when the display
-// becomes too narrow for it.
+// The variation board shows the end of the main line, goes when the display becomes
+// too narrow for it and shows again from the menu.
 TEST_F(SearchDisplayWindowTest, VariationBoard) {
   LoadBundle();
   SetThePieceSets(&Cache());
@@ -310,7 +310,14 @@ TEST_F(SearchDisplayWindowTest, VariationBoard) {
   EXPECT_EQ(d.VariationBoard(), nullptr);
   d.resize(400, 500);
   d.RunMenuRight(13);
-  EXPECT_NE(d.VariationBoard(), nullptr);
+  ASSERT_NE(d.VariationBoard(), nullptr);
+  // Made while the display is shown, the board shows in it: the display's pixels over
+  // the board are the board's own, not an empty frame.
+  const QRect shown = d.VariationBoard()->geometry();
+  const QImage inDisplay = d.grab(shown).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage own = d.VariationBoard()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_TRUE(d.VariationBoard()->isVisible());
+  EXPECT_EQ(inDisplay, own);
   d.RunMenuRight(13);
   EXPECT_EQ(d.VariationBoard(), nullptr);
   display.reset();

@@ -2,7 +2,11 @@
 // progress shortcut's answer.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "shell/long_jobs.h"
+#include "shell/shell_hooks.h"
 #include "support/recording_services.h"
 
 namespace zh {
@@ -84,6 +88,37 @@ TEST(LongJobs, CloseFeedbackAnswersWhetherStopWasPressed) {
   services.stopAnswers = {true};
   EXPECT_FALSE(CloseFeedbackIfEnabled());
   EnableFeedback(previous);
+}
+
+// A job ends on the work window where it began, whichever window the user brought to
+// the front meanwhile; without that window installed, on the current one.
+TEST(LongJobs, AJobEndsOnTheWindowWhereItBegan) {
+  struct Window final : WorkWindow {
+    void OnProcessStart() override { calls.push_back("start"); }
+    void OnProcessEnd() override { calls.push_back("end"); }
+    std::vector<std::string> calls;
+  };
+  test::RecordingServices services;
+  Window game, database;
+  ShellHooks installed;
+  installed.gameWindow = &game;
+  installed.dbWindow = &database;
+  installed.currentWindow = &database;
+  ScopedHooks hooks(installed);
+  Counters c;
+  LongJobs jobs = MakeJobs(c);
+  ASSERT_TRUE(jobs.BeginProcess("Mate training"));
+  CurrentHooks().currentWindow = &game;
+  jobs.EndProcess();
+  EXPECT_EQ(database.calls, (std::vector<std::string>{"start", "end"}));
+  EXPECT_EQ(game.calls, std::vector<std::string>{});
+  // The window it began on went away meanwhile.
+  CurrentHooks().currentWindow = &database;
+  ASSERT_TRUE(jobs.BeginProcess("Mate training"));
+  CurrentHooks().dbWindow = nullptr;
+  CurrentHooks().currentWindow = &game;
+  jobs.EndProcess();
+  EXPECT_EQ(game.calls, std::vector<std::string>{"end"});
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "app/ui/message_log.h"
 #include "widgets/resource_bundle.h"
@@ -444,6 +445,13 @@ TEST(DumpWindow, SitsBottomRightHiddenUntilItsFirstNumberedLine) {
   AddDumpText("again");
   EXPECT_EQ(w->Lines().Line(0), "1:hello");
   EXPECT_EQ(w->Lines().Line(1), "2:again");
+  // A long line widens the window to the left: it stays on the screen.
+  AddDumpText("UNLIKELY RESULT: 1234 " + std::string(120, 'x'));
+  EXPECT_GT(w->width(), DumpWindow::kWidth);
+  EXPECT_LT(w->geometry().right(), 1024);
+  AddDumpText(std::string(400, 'x'));
+  EXPECT_EQ(w->geometry().x(), 0);
+  EXPECT_EQ(w->width(), 1024);
   DeleteDumpWindow();
   EXPECT_EQ(AddDumpText("gone"), nullptr);
 }

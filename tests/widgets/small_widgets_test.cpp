@@ -5,9 +5,14 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QPushButton>
+#include <QRawFont>
+#include <QString>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -265,6 +270,33 @@ TEST(SymbolMenus, IdsAndTexts) {
   }
   evals->ItemAction(13)->trigger();
   EXPECT_EQ(evals->Chosen(), 13);
+}
+
+// Every symbol of the menus is drawn by the menu's own font: a glyph that it lacks
+// (the slight advantages, on a desktop whose font is DejaVu Sans) would come faint from
+// a fallback font, and is spelled out instead.
+TEST(SymbolMenus, EverySymbolIsDrawnByTheMenusFont) {
+  test::TestApp();
+  auto marks = NewMenuMARKS(nullptr);
+  auto evals = NewMenuEVALS(nullptr);
+  for (const auto& [menu, items] : {std::pair<SymbolMenu*, const std::vector<SymbolMenu::Item>*>{
+                                        marks.get(), &MenuMARKS::Items()},
+                                    {evals.get(), &MenuEVALS::Items()}}) {
+    const QRawFont raw = QRawFont::fromFont(menu->font());
+    ASSERT_TRUE(raw.isValid());
+    for (const SymbolMenu::Item& item : *items) {
+      if (item.messageId) continue;
+      const QString text = menu->ItemAction(item.id)->text();
+      EXPECT_FALSE(text.isEmpty()) << item.id;
+      for (const char32_t c : text.toUcs4())
+        EXPECT_TRUE(raw.supportsCharacter(c)) << "item " << item.id << " " << text.toStdString();
+    }
+  }
+  // The spelled-out symbols read as a saved game writes them.
+  const QRawFont raw = QRawFont::fromFont(evals->font());
+  for (const auto& [id, glyph, spelled] : {std::tuple{4, U'\u2A72', "+/="}, {7, U'\u2A71', "=/+"}})
+    EXPECT_EQ(evals->ItemAction(id)->text().toStdString(),
+              raw.supportsCharacter(glyph) ? QString::fromUcs4(&glyph, 1).toStdString() : spelled);
 }
 
 std::vector<uint8_t> CorpusFile(const char* name) {

@@ -97,10 +97,12 @@ int MateTrainingGenerator::Run(Database& source) {
   int32_t first = 1;
   if (count > 0 && AskNumber(GetMessageTextPlain(msg::M_ASK_START_GAME), first, 1, count)) {
     OpenFeedback(count - first + 1, false);
+    // The bar counts the games gone through. The dialog's Stop is the job's stop
+    // request; its own flag may still hold an earlier job's Stop.
     for (int g = first; g <= count; ++g) {
-      if (PollFeedback() || IsFeedbackStopped()) break;
+      if (ProcessShouldStop()) break;
       MakePosition(source, g);
-      StepFeedback(1);
+      StepFeedback(g - first + 1);
     }
     CloseFeedback();
   }

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QListView>
 #include <QPushButton>
+#include <algorithm>
 
 #include "shell/message_ids.h"
 #include "core/services.h"
@@ -198,7 +199,7 @@ void MessageLog::CloseAll() {
 // ---- DumpWindow ----
 
 DumpWindow::DumpWindow(QWidget* parent, const QString& title, QSize screen)
-    : QWidget(parent, Qt::Window), list_(MakeList(this, model_)) {
+    : QWidget(parent, Qt::Window), list_(MakeList(this, model_)), screen_(screen) {
   setWindowTitle(title);
   setGeometry(screen.width() - kWidth, screen.height() - kHeight, kWidth, kHeight);
 }
@@ -206,9 +207,18 @@ DumpWindow::DumpWindow(QWidget* parent, const QString& title, QSize screen)
 void DumpWindow::AddText(const QString& text) {
   const QString line = QString::number(++counter_) + ':' + text;
   const int textWidth = list_->fontMetrics().horizontalAdvance(line);
-  if (textWidth > list_->viewport()->width()) resize(textWidth + 8, height());
+  if (textWidth > list_->viewport()->width()) Widen(textWidth + 8);
   model_.Append(line);
   SelectLast(*list_, model_);
+}
+
+void DumpWindow::Widen(int width) {
+  // Placed in the screen's bottom-right corner, the window grows to the left: its
+  // right edge stays on the screen, and it is never wider than the screen.
+  const QRect now = geometry();
+  const int right = std::min(now.x() + now.width(), screen_.width());
+  const int wide = std::min(width, screen_.width());
+  setGeometry(std::max(0, std::min(now.x(), right - wide)), now.y(), wide, now.height());
 }
 
 void DumpWindow::keyPressEvent(QKeyEvent*) {

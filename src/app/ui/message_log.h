@@ -118,8 +118,11 @@ class DumpWindow final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void Widen(int width);
+
   LineModel model_;
   QListView* list_;
+  QSize screen_;
   uint32_t counter_ = 0;
   bool keyPressed_ = false;
 };

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRawFont>
 #include <QToolButton>
 
 #include "shell/message_ids.h"
@@ -12,6 +13,7 @@
 #include "board/ui/piece_sets.h"
 #include "core/rules/material_difference.h"
 #include "core/rules/symbols.h"
+#include "database/pgn/pgn_writer.h"
 
 namespace zh {
 
@@ -228,13 +230,32 @@ void PromotionDialog::keyPressEvent(QKeyEvent* event) {
 // ---------------------------------------------------------------- symbol menus
 
 SymbolMenu::SymbolMenu(QWidget* parent, const std::vector<Item>& items) : QMenu(parent) {
+  // The choice is stored from the menu's own signal, connected before any caller's:
+  // the menu tells its listeners of a chosen item before the item's own handlers
+  // run, and a menu that lends its items to another menu hears of them the same way.
+  connect(this, &QMenu::triggered, this, [this](QAction* action) {
+    bool ok = false;
+    const int id = action->data().toInt(&ok);
+    if (ok && id > 0) chosen_ = id;
+  });
   for (const Item& item : items) {
-    const std::string text =
-        item.messageId ? GetMessageTextPlain(item.messageId) : SymbolText(item.symbol).ToUtf8();
-    QAction* action = addAction(QString::fromStdString(text));
+    QAction* action = addAction(item.messageId ? QString::fromStdString(GetMessageTextPlain(item.messageId))
+                                               : SymbolLabel(item.symbol));
     action->setData(item.id);
-    connect(action, &QAction::triggered, this, [this, id = item.id] { chosen_ = id; });
   }
+}
+
+QString SymbolMenu::SymbolLabel(int symbol) const {
+  // A glyph that the menu's own font lacks comes from a fallback font, which draws it
+  // thin and faint beside the others: such a symbol is spelled out as a saved game
+  // spells it ("+/=").
+  const std::string utf8 = SymbolText(symbol).ToUtf8();
+  const QString text = QString::fromStdString(utf8);
+  const QRawFont raw = QRawFont::fromFont(font());
+  if (!raw.isValid()) return text;
+  for (const char32_t c : text.toUcs4())
+    if (!raw.supportsCharacter(c)) return QString::fromStdString(PgnAsciiText(utf8));
+  return text;
 }
 
 QAction* SymbolMenu::ItemAction(int id) const {

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPoint>
 #include <QSize>
+#include <QString>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -167,6 +168,9 @@ class SymbolMenu : public QMenu {
   int Chosen() const { return chosen_; }
   // The item's action by id, or null.
   QAction* ItemAction(int id) const;
+  // The text that names a symbol in the menu: its glyph, or its spelling in plain
+  // characters where the menu's font has no glyph for it.
+  QString SymbolLabel(int symbol) const;
 
  private:
   int chosen_ = 0;

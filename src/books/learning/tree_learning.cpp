@@ -177,7 +177,7 @@ int LearnTreeFromDatabase(OpeningTree& tree, TreeViews& views, Database& databas
     const int done = i - first + 1;
     bool stop = false;
     if (done % kProgressGames == 0) {
-      progress.Step(kProgressGames);
+      progress.Step(done);
       stop = tree.JobShouldStop();
     }
     if (done % kRefreshGames == 0) views.RefreshTree();
@@ -224,7 +224,7 @@ int AddDatabaseToTree(OpeningTree& tree, TreeViews& views, Database& database, i
     const int done = i - first + 1;
     bool stop = false;
     if (done % kProgressGames == 0) {
-      progress.Step(kProgressGames);
+      progress.Step(done);
       stop = tree.JobShouldStop();
     }
     if (done % kRefreshGames == 0) views.RefreshTree();

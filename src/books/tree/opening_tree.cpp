@@ -682,9 +682,11 @@ int OpeningTree::MaskZelkoFlags(uint8_t mask) {
       pages.ForgetCurrent();
       return kWriteFailed;
     }
+    // The job's own stop request: a progress dialog's stop flag outlives its
+    // dialog, and this job opens none, so that flag would be an earlier job's.
     if (p % 100 == 99) {
       progress.SetCount(p + 1);
-      if (progress.PollFeedback()) break;
+      if (JobShouldStop()) break;
     }
   }
   return 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "shell/app_params.h"
 #include "shell/help_ids.h"
@@ -62,6 +63,18 @@ int AskChoice(const DBWindowLinks& links, std::string_view title, std::string_vi
               int initial) {
   return links.askChoice ? links.askChoice(title, first, second, initial)
                          : AskChoiceOfTwo(title, first, second, initial);
+}
+
+// The box for a key of the kind that cannot be shown, naming the key.
+std::string KeyNotLoaded(int32_t kind) {
+  constexpr std::pair<int32_t, int> kTexts[] = {
+      {kOpeningsKey, msg::M_DB_OPENINGS_KEY_NOT_LOADED},  {kFurtherKeys[0], msg::M_DB_THEME_KEY_NOT_LOADED},
+      {kFurtherKeys[1], msg::M_DB_STRATEGY_KEY_NOT_LOADED}, {kFurtherKeys[2], msg::M_DB_TACTICS_KEY_NOT_LOADED},
+      {kFurtherKeys[3], msg::M_DB_ENDGAME_KEY_NOT_LOADED},
+  };
+  for (const auto& [k, text] : kTexts)
+    if (k == kind) return GetMessageText(text);
+  return GetMessageText(msg::M_DB_KEY_NOT_LOADED);
 }
 
 }  // namespace
@@ -540,13 +553,13 @@ bool DBWindow::ShowKey(int32_t kind, int32_t entry) {
   TQFileDatabase* file = database->AsFileDatabase();
   // A database without keys (PGN) gets no key files made beside it.
   if (!database->SupportsKeys()) {
-    ErrorBox(GetMessageText(msg::M_DB_KEY_NOT_LOADED) + "\n" + GetMessageText(msg::M_DB_KEYS_NEED_OWN_KIND));
+    ErrorBox(KeyNotLoaded(kind) + "\n" + GetMessageText(msg::M_DB_KEYS_NEED_OWN_KIND));
     return false;
   }
   if (kind == kOpeningsKey && file && !DatabaseManager::HasOpeningsKeyFiles(*database, kind))
     Databases().CreateOpeningsKey(*file, links_.app && links_.app->ckoType == 1 ? 1 : 0);
   if (!file || file->OpenKey(kind) != 0) {
-    ErrorBox(GetMessageText(msg::M_DB_KEY_NOT_LOADED));
+    ErrorBox(KeyNotLoaded(kind));
     return false;
   }
   // The key list comes from the factory; without one the games list stays.
@@ -566,7 +579,7 @@ void DBWindow::ShowOpeningsKeyAtGame() {
   Database* database = GetDatabase();
   TQFileDatabase* file = database->AsFileDatabase();
   if (!file || file->OpenKey(kOpeningsKey) != 0) {
-    ErrorBox(GetMessageText(msg::M_DB_KEY_NOT_LOADED));
+    ErrorBox(KeyNotLoaded(kOpeningsKey));
     return;
   }
   if (!links_.game || !file->Key(kOpeningsKey) || file->Key(kOpeningsKey)->GetHeaderValue() <= 1) return;
@@ -599,7 +612,7 @@ void DBWindow::ChooseOpeningsKey() {
   // list asks the database for its key each time.
   file->CloseKey(kOpeningsKey);
   if (!Databases().CreateOpeningsKey(*file, choice == 1 ? 0 : 1) || !ShowKey(kOpeningsKey, 0)) {
-    ErrorBox(GetMessageText(msg::M_DB_KEY_NOT_LOADED));
+    ErrorBox(KeyNotLoaded(kOpeningsKey));
     ShowGamesList();
   }
 }
@@ -612,6 +625,11 @@ void DBWindow::ReorganiseDatabase() {
   if (!file) return;
   const std::string path = PathOf(file);
   const int kind = DatabaseManager::KindOfDatabase(file);
+  // A PGN file has no deleted games to drop and no files to compact.
+  if (kind == DatabaseManager::kPgn) {
+    ErrorBox(GetMessageText(msg::M_DB_NOT_OWN_KIND));
+    return;
+  }
   Databases().ReorganiseDatabase(*file);
   ReleaseList();
   if (TQFileDatabase* again = Databases().Open(path, kind)) ShowOpened(again);

@@ -68,6 +68,10 @@ class GameWindowModes final : public ModeHost {
   }
   void StartAnalysis() override {
     if (links_.game) links_.game->RestartAnalysis();
+    // The user's halt stays with the analysis mode: it starts no search, and the
+    // display says why.
+    if (SearchFlags().analysisHalted)
+      if (SrchDisplWindow* search = w_.SearchDisplay()) search->ShowAnalysisHalted();
   }
   void ModesChanged() override { w_.SyncGameSettings(); }
   void MarkBoardForRedraw() override {

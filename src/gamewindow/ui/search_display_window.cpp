@@ -300,6 +300,11 @@ void SrchDisplWindow::ShowIdleLine() {
   if (links_.games != nullptr) links_.games->RedrawBoard();
 }
 
+void SrchDisplWindow::ShowAnalysisHalted() {
+  model_->MutableTexts().name = GetMessageText(msg::M_SEARCH_ANALYSIS_HALTED);
+  Sync();
+}
+
 void SrchDisplWindow::ShowBookName() {
   if (links_.engines != nullptr && links_.engines->Engine() != nullptr) {
     ChessEngineReports reports(*links_.engines->Engine(), links_.games);
@@ -392,6 +397,8 @@ void SrchDisplWindow::ToggleVariationBoard() {
   board_->animationSpeed = 0;
   if (links_.games != nullptr) board_->SetBoard(links_.games->Cursor().GetPosition().board, true);
   LayOut();
+  // A child made after its window was shown stays hidden until it is shown itself.
+  if (board_ != nullptr) board_->show();
 }
 
 void SrchDisplWindow::CloseVariationBoard() {

@@ -133,6 +133,8 @@ class SrchDisplWindow final : public QWidget, public Observer, public SearchView
   void ShowLevelButtons(bool wanted);
   void SetThreatMode(bool on);
   void ShowIdleLine();
+  // The name line says that the analysis is halted: analysis mode starts no search.
+  void ShowAnalysisHalted();
   void ShowBookName();
   void HideBookList();
   void SetNameText(const std::string& text);

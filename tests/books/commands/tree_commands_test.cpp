@@ -146,18 +146,7 @@ class TreeCommandsTest : public ::testing::Test {
   // A tree of split buckets: games of legal moves picked by their number.
   void MakeSplitTree(const char* name) {
     OpeningTree tree(Base(name));
-    for (int seed = 0; seed < 40; ++seed) {
-      TQGame game;
-      game.header.record = HeaderRecord::Game();
-      GameCursor cursor(&game);
-      for (int ply = 0; ply < 16; ++ply) {
-        MoveList legal;
-        if (legal.GenerateLegal(cursor.GetPosition()) == 0) break;
-        const MoveCode& m = legal.At((seed * 7 + ply * 13 + seed * ply) % legal.Count());
-        ASSERT_EQ(cursor.AddMove(m.from, m.to, m.promotion, 0), 0);
-      }
-      ASSERT_EQ(tree.AddGameToTree(game), 0);
-    }
+    for (int seed = 0; seed < 40; ++seed) ASSERT_EQ(tree.AddGameToTree(test::WalkedGame(seed, 16)), 0);
     ASSERT_GT(tree.Files().Pages().PageCount(), 2u) << "a tree of split buckets";
   }
   std::vector<std::string> Errors() const { return services_.CallsStartingWith("ErrorBox"); }

@@ -401,6 +401,9 @@ TEST_F(TreeLearningTest, AStoppedImportKeepsWhatWasWrittenAndStaysConsistent) {
     EXPECT_EQ(AddDatabaseToTree(tree, views, db, 1, 200, settings), 0);
     EXPECT_EQ(services_.CallsStartingWith("Status: Stop recognized").size(), 1u);
     EXPECT_EQ(tree.Files().Pages().GameCount(), 60u);
+    // The progress shows the games gone through.
+    EXPECT_EQ(services_.CallsStartingWith("ProgressStep"),
+              (std::vector<std::string>{"ProgressStep: 20", "ProgressStep: 40", "ProgressStep: 60"}));
   }
   OpeningTree reopened(Base("stopped"));
   size_t keys = 0;

@@ -12,7 +12,12 @@
 
 #include "books/tree/tree_key_hash.h"
 #include "books/tree/tree_page_records.h"
+#include "core/rules/movelist.h"
+#include "core/rules/position.h"
 #include "core/rules/position_key.h"
+#include "database/game/game_cursor.h"
+#include "database/game/game_item.h"
+#include "database/storage/header_record.h"
 
 namespace zh::test {
 
@@ -67,6 +72,23 @@ inline std::vector<uint8_t> RecordOf(const Key& key, int moves = 0) {
   items.statistics.games = static_cast<uint32_t>(key.size());
   items.eval = 3;
   return PackTreeRecord(key.data(), items);
+}
+
+// A game of legal moves picked by their number from the seed: games of different
+// seeds part early, so that a tree of some of them splits its buckets. The positions
+// after each move go to `positions` when given.
+inline TQGame WalkedGame(int seed, int plies, std::vector<Position>* positions = nullptr) {
+  TQGame game;
+  game.header.record = HeaderRecord::Game();
+  GameCursor cursor(&game);
+  for (int ply = 0; ply < plies; ++ply) {
+    MoveList legal;
+    if (legal.GenerateLegal(cursor.GetPosition()) == 0) break;
+    const MoveCode& m = legal.At((seed * 7 + ply * 13 + seed * ply) % legal.Count());
+    if (cursor.AddMove(m.from, m.to, m.promotion, 0) != 0) break;
+    if (positions) positions->push_back(cursor.GetPosition());
+  }
+  return game;
 }
 
 }  // namespace zh::test
