@@ -174,8 +174,19 @@ int TQFileDatabase::CopyFromPgn(Database& source, int first, int& last, CopyOpti
   return CopyGeneric(source, first, last, options);
 }
 
+void TQFileDatabase::ForgetPreviousItem(TQGame& game) {
+  game.header = GameHeader();
+  game.number = -1;
+  game.body.ClearMoves();
+  game.body.FreeGameAnnotations();
+  game.body.SetStandardStart();
+}
+
 TQFileDatabase::ItemCopy TQFileDatabase::CopyItem(Database& source, int n, TQGame& game) {
+  ForgetPreviousItem(game);
   if (source.ReadGame(n, game, false) != kDbDone) return ItemCopy::kUnreadable;
+  // Only a game or a text is stored; anything else read is no item.
+  if (!game.header.IsGame() && !game.header.IsText()) return ItemCopy::kUnreadable;
   if (game.header.record.Kind() == kTextRecord) MakeGameHeaderOfText(game.header);
   refusal_ = AppendGame(game);
   return refusal_ == kDbDone ? ItemCopy::kCopied : ItemCopy::kNotStored;

@@ -148,6 +148,9 @@ class TQFileDatabase : public Database {
   // Reads item n of the source into the work game and appends it; a text becomes a
   // game. An append that fails leaves its code in `refusal_`.
   virtual ItemCopy CopyItem(Database& source, int n, TQGame& game);
+  // The work game emptied of the previous item before the next is read into it: an
+  // item that fails half-way keeps nothing of another.
+  static void ForgetPreviousItem(TQGame& game);
   // Free space in KiB of the drive holding the database.
   virtual uint64_t FreeDiskSpaceKB() const;
   // The work objects of a copy or search; null when no memory is left.

@@ -85,7 +85,7 @@ class RecordReader {
       std::memcpy(bytes, record, kHeaderRecordSize);  // the usual size, copied inline
     else
       std::memcpy(bytes, record, size_);
-    return PackedRecord::LayoutOf(bytes[0]);
+    return FileTqh::IsKindOfRecord(n, bytes[0]) ? PackedRecord::LayoutOf(bytes[0]) : nullptr;
   }
 
  private:

@@ -336,7 +336,7 @@ int TqgDatabase::ReadHeader(int n, GameHeader& header) {
     header.white = TQPlayer();
     header.black = TQPlayer();
   } else {
-    return kDbDone;
+    return kDbReadError;  // neither a game nor a text
   }
   read(*annotators_, 2, header.annotator, r.annotator);
   read(*tournaments_, 1, header.tournament, r.tournament);
@@ -464,7 +464,7 @@ int TqgDatabase::ReleaseHeaderNames(GameHeader& header) {
 
 int TqgDatabase::AppendHeaderNow(int& n, GameHeader& header) {
   if (!header_) return kDbNoSuchFile;
-  n = static_cast<int>(std::max<uint32_t>(header_->NextRecord(), 1));
+  n = static_cast<int>(std::max<uint32_t>(header_->AppendNumber(), 1));
   if (const int rc = RegisterNames(n, header)) return rc;
   return header_->AppendRecord(header.record);
 }
@@ -554,7 +554,7 @@ int TqgDatabase::WriteHeaderRecord(int n, GameHeader& header) {
 int TqgDatabase::AppendHeaderRecord(int& n, GameHeader& header) {
   if (!header_) return kDbNoSuchFile;
   return RunChange([&] {
-    n = static_cast<int>(std::max<uint32_t>(header_->NextRecord(), 1));
+    n = static_cast<int>(std::max<uint32_t>(header_->AppendNumber(), 1));
     return header_->AppendRecord(header.record);
   });
 }
@@ -565,7 +565,7 @@ int TqgDatabase::AppendGameNow(TQGame& game) {
   if (!game_ || !header_ || !annotations_) return kDbNoSuchFile;
   if (game.header.record.Kind() != kGameRecord || game.header.record.type == kEmptyRecord)
     game.header.record.type = kGameRecord;
-  game.number = static_cast<int32_t>(std::max<uint32_t>(header_->NextRecord(), 1));
+  game.number = static_cast<int32_t>(std::max<uint32_t>(header_->AppendNumber(), 1));
   if (const int rc = game_->AppendGame(game, annotations_.get())) return rc;
   if (annotations_->HasDefect()) {
     DumpText("Annotations file (TQA) defect");

@@ -178,7 +178,7 @@ int TqgDatabase::CopyHeaders(TqgDatabase& from, std::vector<CopyRun>& runs, size
   }
   for (size_t i = a; i < b; ++i) {
     HeaderRecord r = runs[i].record;
-    const int n = static_cast<int>(std::max<uint32_t>(header_->NextRecord(), 1));
+    const int n = static_cast<int>(std::max<uint32_t>(header_->AppendNumber(), 1));
     runs[i].target = n;
     if (r.IsGame()) {
       if (int rc = TranslateName(from, 0, maps[0], r.white, n)) return rc;
@@ -264,7 +264,8 @@ TQFileDatabase::ItemCopy TqgDatabase::CopyItem(Database& source, int n, TQGame& 
     itemMedia_->TreatText(text);
     rc = AppendText(text);
   } else {
-    if (source.ReadGame(n, game, false) != kDbDone) return ItemCopy::kUnreadable;
+    ForgetPreviousItem(game);
+    if (source.ReadGame(n, game, false) != kDbDone || !game.header.IsGame()) return ItemCopy::kUnreadable;
     itemMedia_->TreatGame(game);
     rc = AppendGame(game);
   }

@@ -1,5 +1,6 @@
 #include "database/storage/header_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zh {
@@ -56,6 +57,9 @@ int FileTqh::ReadRecord(uint32_t n, HeaderRecord& header) {
   if (error_ || n > kMaxNextRecord) return PagedFile::kReadError;
   uint8_t bytes[kHeaderRecordBuffer] = {};
   if (file_.Read(bytes, uint64_t{n} * recordSize_, recordSize_) != 0) return PagedFile::kReadError;
+  // Only record 0 is the file header; an item's record of that kind (a zeroed one) or
+  // of any other than game and text cannot be read.
+  if (!IsKindOfRecord(n, bytes[0])) return PagedFile::kReadError;
   return header.Unpack(bytes) == 0 ? 0 : PagedFile::kReadError;
 }
 
@@ -85,11 +89,23 @@ int FileTqh::WriteRecord(uint32_t n, const HeaderRecord& header) {
   return 0;
 }
 
-int FileTqh::AppendRecord(const HeaderRecord& header) {
+uint32_t FileTqh::AppendNumber() {
   const uint32_t n = NextRecord();
-  if (n == 0 || n >= kMaxNextRecord) return 1;
+  if (n == 0 || n == checkedNext_ || error_) return n;
+  const uint64_t whole = file_.GetSize() / recordSize_;
+  if (whole >= n) {
+    checkedNext_ = n;
+    return n;
+  }
+  return static_cast<uint32_t>(std::max<uint64_t>(whole, 1));
+}
+
+int FileTqh::AppendRecord(const HeaderRecord& header) {
+  if (NextRecord() == 0 || NextRecord() >= kMaxNextRecord) return 1;
+  const uint32_t n = AppendNumber();
   if (const int code = WriteRecord(n, header); code != 0) return code;
   SetNextRecord(n + 1);
+  checkedNext_ = n + 1;
   headerPending_ = true;
   return file_.Flags() & PagedFile::kWriteBehind ? 0 : WriteFileHeader();
 }

@@ -38,7 +38,13 @@ class FileTqh {
   const PackedLayout* ReadPacked(uint32_t n, uint8_t* bytes) {  // inline: called per item
     if (error_ || n > kMaxNextRecord) return nullptr;
     if (file_.Read(bytes, uint64_t{n} * recordSize_, recordSize_) != 0) return nullptr;
-    return PackedRecord::LayoutOf(bytes[0]);
+    return IsKindOfRecord(n, bytes[0]) ? PackedRecord::LayoutOf(bytes[0]) : nullptr;
+  }
+  // Whether a record n may have the kind of its type byte: record 0 the file header,
+  // every other one a game or a text (the deleted bit aside).
+  static bool IsKindOfRecord(uint32_t n, uint8_t typeByte) {
+    const int kind = typeByte & 0x7F;
+    return n == 0 ? kind == kFileHeaderRecord : kind == kGameRecord || kind == kTextRecord;
   }
   // Records first .. first + count - 1 from `bytes`, RecordSize() bytes each, in one
   // write; record 0 is not written this way. 0 or 11.
@@ -54,6 +60,11 @@ class FileTqh {
   bool HasError() const { return error_; }
   uint16_t RecordSize() const { return recordSize_; }
   uint32_t NextRecord() const { return fileHeader_.header32[0]; }
+  // The record number that the next append writes: the next record number, or, when
+  // the file ends before it (records lost at its end), the number of the file's
+  // first missing or cut record, so that an append goes where the file really ends
+  // and leaves no gap.
+  uint32_t AppendNumber();
   void SetNextRecord(uint32_t n) { fileHeader_.header32[0] = n; }
   uint32_t ItemCount() const { return NextRecord() ? NextRecord() - 1 : 0; }
   // Media counters: audio, picture and video objects.
@@ -69,6 +80,8 @@ class FileTqh {
   bool error_ = true;
   uint16_t recordSize_ = kRecordSize;
   bool headerPending_ = false;
+  // A next record number known to lie within the file (0: none checked yet).
+  uint32_t checkedNext_ = 0;
   HeaderRecord fileHeader_;
 };
 

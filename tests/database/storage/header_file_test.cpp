@@ -4,6 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/temp_dir.h"
 
@@ -115,6 +119,68 @@ TEST(FileTqh, ExtensionGoesOnTheLastComponent) {
   FileTqh file((dir / ".cfg" / "base").string(), "tqh", true);
   EXPECT_EQ(file.File().Path(), (dir / ".cfg" / "base.tqh").string());
   EXPECT_TRUE(std::filesystem::exists(dir / ".cfg" / "base.tqh"));
+}
+
+// A record of an item zeroed (kind 0, the file header's kind) or of a kind other than
+// game and text cannot be read, deleted or not; the whole record 0 stays the file's.
+TEST(FileTqh, OnlyGamesAndTextsAreItemRecords) {
+  test::TempDir dir;
+  const auto path = dir / "z.tqh";
+  auto bytes = HeaderBytes(46);  // next record 2: one item
+  bytes.resize(92);
+  for (const auto& [kind, readable] : std::vector<std::pair<uint8_t, bool>>{
+           {0x00, false}, {0x80, false}, {0x02, false}, {0x05, false}, {0x7F, false},
+           {0x01, true}, {0x81, true}, {0x03, true}, {0x83, true}}) {
+    bytes[46] = kind;
+    WriteBytes(path, bytes);
+    FileTqh file((dir / "z").string(), "tqh", false);
+    ASSERT_FALSE(file.HasError());
+    HeaderRecord r;
+    EXPECT_EQ(file.ReadRecord(1, r), readable ? 0 : 12) << int{kind};
+    uint8_t packed[kHeaderRecordBuffer];
+    EXPECT_EQ(file.ReadPacked(1, packed) != nullptr, readable) << int{kind};
+    EXPECT_EQ(file.ReadRecord(0, r), 0);
+    EXPECT_EQ(r.Kind(), kFileHeaderRecord);
+  }
+}
+
+// A header file that lost its last records (cut inside record 4 of 5): the next append
+// goes where the file really ends, over the cut record, and leaves no gap; the whole
+// records before it keep their bytes.
+TEST(FileTqh, AnAppendIntoAFileCutShortGoesWhereTheFileEnds) {
+  test::TempDir dir;
+  const std::string base = (dir / "cut").string();
+  const auto path = dir / "cut.tqh";
+  {
+    FileTqh file(base, "tqh", true);
+    HeaderRecord game = HeaderRecord::Game();
+    for (uint32_t i = 1; i <= 5; ++i) {
+      game.white = i;
+      ASSERT_EQ(file.AppendRecord(game), 0);
+    }
+  }
+  std::filesystem::resize_file(path, 46 * 4 + 10);
+  std::ifstream in(path, std::ios::binary);
+  const std::string before((std::istreambuf_iterator<char>(in)), {});
+  {
+    FileTqh file(base, "tqh", false);
+    ASSERT_EQ(file.ItemCount(), 5u);
+    HeaderRecord game = HeaderRecord::Game();
+    game.white = 77;
+    ASSERT_EQ(file.AppendRecord(game), 0);
+    EXPECT_EQ(file.NextRecord(), 5u);
+  }
+  EXPECT_EQ(std::filesystem::file_size(path), 46u * 5);
+  std::ifstream again(path, std::ios::binary);
+  const std::string after((std::istreambuf_iterator<char>(again)), {});
+  EXPECT_EQ(after.substr(46, 46 * 3), before.substr(46, 46 * 3));
+  FileTqh file(base, "tqh", false);
+  EXPECT_EQ(file.ItemCount(), 4u);
+  for (uint32_t n = 1; n <= 4; ++n) {
+    HeaderRecord r;
+    ASSERT_EQ(file.ReadRecord(n, r), 0) << n;
+    EXPECT_EQ(r.white, n == 4 ? 77u : n);
+  }
 }
 
 }  // namespace
