@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "shell/message_ids.h"
+#include "core/careful_question.h"
 #include "core/services.h"
+#include "core/toolbox/file_fault.h"
 #include "core/toolbox/int_array.h"
 #include "core/toolbox/path_list.h"
 #include "core/toolbox/profile_file.h"
@@ -17,6 +19,7 @@
 #include "database/database.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
+#include "database/file_fault_text.h"
 #include "database/game/game_item.h"
 #include "database/headerset/archive.h"
 #include "database/headerset/tqg_database.h"
@@ -89,6 +92,8 @@ const std::vector<ExtensionSet>& ExtensionSets() {
   return sets;
 }
 constexpr uint32_t kTreeMask = 0x10000000;
+// The kind GetItemKind answers for an item whose record cannot be read.
+constexpr int kUnreadableItemKind = 5;
 
 // The masks of the files deleted before a new database of a kind is made.
 uint32_t NewDatabaseMask(int kind) {
@@ -107,6 +112,30 @@ const std::vector<std::string>& KindFiles(int kind) {
 }
 
 std::string FolderOf(const std::string& path) { return fs::path(path).parent_path().string(); }
+
+// The files that DeleteDatabaseFiles(base, mask) would delete and that hold bytes.
+std::vector<std::string> FilesHoldingData(const std::string& base, uint32_t mask) {
+  std::vector<std::string> found;
+  auto add = [&](const char* ext) {
+    std::error_code ec;
+    for (const std::string& e : {std::string(ext), Upper(ext)})
+      if (fs::is_regular_file(base + e, ec) && fs::file_size(base + e, ec) > 0 && !ec &&
+          std::find(found.begin(), found.end(), base + e) == found.end())
+        found.push_back(base + e);
+  };
+  for (const ExtensionSet& set : ExtensionSets())
+    if (mask & set.bit)
+      for (const char* ext : set.extensions) add(ext);
+  return found;
+}
+
+// The kind that a typed extension names, as the new-database dialog makes it: "tqh"
+// (also for "tqg", the set's game file), "tqf" or "pgn"; empty for any other.
+std::string KnownNewExtension(const std::string& typed) {
+  if (typed == "tqh" || typed == "tqg") return "tqh";
+  if (typed == "tqf" || typed == "pgn") return typed;
+  return {};
+}
 
 // True when the file name, less an extension of a database kind, holds more than
 // dots and blanks: "....", ".tqh" or a name of blanks would make hidden files, or
@@ -217,15 +246,32 @@ TQFileDatabase* DatabaseManager::OpenWithDialog() {
   Settings().lastOpenFolder = FolderOf(answer.path);
   if (Upper(ExtensionOf(answer.path)) == "TQV") return OpenArchive(answer.path);
   // An open database is shared: the same object with its use count raised.
+  TakeFileFault();
   TQFileDatabase* database = Open(answer.path, KindOfPath(answer.path));
   // A PGN file that is open already is read again when another program changed it
   // since: opening it shows the file as it is.
   if (PgnDatabase* pgn = database ? database->AsPgnDatabase() : nullptr) pgn->Refresh();
+  // A damaged set says once how many of its items cannot be read; the list shows each.
+  if (database && database->GetKind() == kHeaderSet) {
+    int unreadable = 0;
+    const int count = database->GetCount();
+    for (int n = 1; n <= count; ++n)
+      if (database->GetItemKind(n) == kUnreadableItemKind) ++unreadable;
+    if (unreadable > 0)
+      WarningBox(Text(msg::M_DB_RECORDS_NOT_READ) + " " + std::to_string(unreadable) + "\n" +
+                 database->GetFullFilePath());
+  }
   if (!database) {
     // Files that another program holds are named as such; anything else has the
     // general text.
+    // So are a missing file of the database and a known cause of the failure, with
+    // the path they concern.
     const std::string why = DatabaseResultText(LastOpenError());
-    ErrorBox((why.empty() ? Text(msg::M_DATABASE_NOT_OPENED) : why + ":") + " " + answer.path);
+    const std::string cause = why.empty() ? OpenFaultText(answer.path, KindOfPath(answer.path)) : std::string();
+    if (!cause.empty())
+      ErrorBox(cause);
+    else
+      ErrorBox((why.empty() ? Text(msg::M_DATABASE_NOT_OPENED) : why + ":") + " " + answer.path);
   }
   return database;
 }
@@ -251,15 +297,13 @@ TQFileDatabase* DatabaseManager::NewDatabaseDialog() {
   std::string path = answer.path;
   const std::string typed = Lower(ExtensionOf(path));
   if (answer.filterIndex > 0) {
-    std::string ext;
+    // A typed extension that names a kind decides it, under any filter; otherwise
+    // the filter's kind, "tqh" for "All".
+    std::string ext = KnownNewExtension(typed);
     const std::string& pattern = answer.filterPattern;
-    if (pattern.find(';') != std::string::npos) {
-      // "All": the typed extension decides when it names one of the three kinds.
-      ext = typed == "tqh" || typed == "tqf" || typed == "pgn" ? typed : "tqh";
-    } else {
-      ext = pattern.empty() ? "tqh" : Lower(ExtensionOf(pattern));
-      if (ext.empty()) ext = "tqh";
-    }
+    if (ext.empty() && pattern.find(';') == std::string::npos && !pattern.empty())
+      ext = Lower(ExtensionOf(pattern));
+    if (ext.empty()) ext = "tqh";
     path = fs::path(path).replace_extension(ext).string();
   }
   if (ExtensionOf(path).size() < 3) path = fs::path(path).replace_extension("tqh").string();
@@ -277,10 +321,21 @@ TQFileDatabase* DatabaseManager::NewDatabaseDialog() {
     ShowStatusMessage(Text(msg::M_FILE_EXISTS) + " " + path);
     return nullptr;
   }
+  // Files of the name that outlived their database (a header file deleted, an index
+  // without its games file) still hold what they hold: they are emptied only when the
+  // user says so.
+  if (const std::vector<std::string> held = FilesHoldingData(base, NewDatabaseMask(kind)); !held.empty()) {
+    std::string question = Text(msg::M_NEW_DATABASE_EMPTIES_FILES);
+    for (const std::string& file : held) question += "\n" + file;
+    if (!AskYesNoDefaultNo(question + "\n" + Text(msg::M_NEW_DATABASE_EMPTY_THEM))) return nullptr;
+  }
   DeleteDatabaseFiles(base, NewDatabaseMask(kind));
+  TakeFileFault();
   TQFileDatabase* database = Enter(NormalisedPath(path, kind), kind, true);
   if (!database) {
-    ErrorBox(Text(msg::M_DATABASE_NOT_OPENED) + " " + path);
+    // A name too long or a folder gone is named as such.
+    const std::string cause = FileFaultText(path);
+    ErrorBox(cause.empty() ? Text(msg::M_DATABASE_NOT_OPENED) + " " + path : cause);
     return nullptr;
   }
   if (kind != kPgn && ExistsAnyCase(base, ".CKO")) {

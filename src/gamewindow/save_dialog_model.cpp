@@ -1,6 +1,7 @@
 #include "gamewindow/save_dialog_model.h"
 
 #include "core/rules/symbols.h"
+#include "core/toolbox/code_pages.h"
 #include "database/database.h"
 #include "database/eco_text.h"
 #include "database/game/annotation_values.h"
@@ -142,6 +143,19 @@ void SaveDialogModel::WriteHeader(GameHeader& header) const {
   else if (fields.evaluation >= 0 && fields.evaluation <= kMaxStoredCode)
     code = fields.evaluation << 2 | kNoResult;
   header.SetGameResult(GameResult::FromCode(code));
+}
+
+std::vector<std::string> SaveDialogModel::NamesLosingLetters() const {
+  std::vector<std::string> lost;
+  const auto check = [&](const std::string& text) {
+    bool lossy = false;
+    Utf8ToDisplay(text, &lossy);
+    if (lossy) lost.push_back(text);
+  };
+  for (const std::string* text : {&fields.whiteLast, &fields.whiteFirst, &fields.blackLast, &fields.blackFirst,
+                                  &fields.tournament, &fields.annotator})
+    check(*text);
+  return lost;
 }
 
 void SaveDialogModel::ChooseResult(int radio) {

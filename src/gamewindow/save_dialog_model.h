@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "database/game/game_header.h"
 #include "database/game/header_items.h"
@@ -83,6 +84,9 @@ class SaveDialogModel {
   // The fields of the reset button: the header given at the start again.
   void Reset() { Fill(original_); }
   void WriteHeader(GameHeader& header) const;
+  // The typed names (players, tournament, annotator) with letters that the stored
+  // names' 8-bit code page cannot hold: WriteHeader stores them with "?" instead.
+  std::vector<std::string> NamesLosingLetters() const;
 
   // A result radio selects the "   " row; a row clears the radios and chooses its code.
   void ChooseResult(int radio);

@@ -16,6 +16,7 @@
 
 #include "app/ui/feedback_dialog.h"
 
+#include "core/careful_question.h"
 #include "core/info_box.h"
 #include "shell/message_ids.h"
 #include "widgets/dialogs.h"
@@ -88,6 +89,22 @@ TEST(QtServices, BoxNamedByMessageSymbolShowsTheMessage) {
   });
   EXPECT_TRUE(AskOkCancel("M_NO_SUCH_SYMBOL"));
   EXPECT_EQ(shown, "M_NO_SUCH_SYMBOL");
+}
+
+// The question whose Yes loses data has No as its default button: Return keeps the
+// data. The plain Yes/No question keeps Yes as its default.
+TEST(QtServices, ACarefulQuestionAnswersNoOnReturn) {
+  QtServices qt;
+  for (const bool careful : {true, false}) {
+    QString defaultButton;
+    DriveNextModal<QMessageBox>([&](QMessageBox& box) {
+      if (box.defaultButton()) defaultButton = box.defaultButton()->text();
+      QTest::keyClick(&box, Qt::Key_Return);
+    });
+    const bool yes = careful ? AskYesNoDefaultNo("Empty these files?") : AskYesNo("Overwrite?");
+    EXPECT_EQ(yes, !careful);
+    EXPECT_EQ(defaultButton.remove('&'), careful ? "No" : "Yes");
+  }
 }
 
 // Each kind of box carries its own icon: a job done as asked is told, not warned of.

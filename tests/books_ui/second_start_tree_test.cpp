@@ -85,7 +85,7 @@ TEST(SecondStart, TheTreeThatTheFirstProgramHoldsIsInUseAndStaysAsItIs) {
   const auto before = TreeFilesNow(base);
   AppStartOptions options = StartOptions(config, services, QSize(1280, 1024));
   options.defaultBook = path;
-  const std::string inUse = "ErrorBox: Database is in use by another program: " + path;
+  const std::string inUse = "ErrorBox: The tree is in use by another program: " + path;
   {
     // The first program plays from its tree: its files are open, under their locks.
     OpeningTree first(base);

@@ -128,6 +128,11 @@ TEST(DatabaseDialogs, NewDatabaseNamesAndRefusals) {
       {"games2.tqf", 4, "*.TQH;*.TQF;*.PGN", "games2.tqf"},  // "All": the typed kind
       {"games3.xyz", 4, "*.TQH;*.TQF;*.PGN", "games3.tqh"},  // "All", another one: tqh
       {"games4.db", 0, "", "games4.tqh"},            // a short extension gets tqh
+      // A typed extension of a kind decides it under any filter.
+      {"export.pgn", 1, "*.TQH", "export.pgn"},
+      {"old.tqf", 3, "*.PGN", "old.tqf"},
+      {"set.TQH", 2, "*.TQF", "set.tqh"},
+      {"games5.tqg", 1, "*.TQH", "games5.tqh"},
   };
   Fixture f;
   for (const Case& c : cases) {
@@ -138,6 +143,8 @@ TEST(DatabaseDialogs, NewDatabaseNamesAndRefusals) {
     EXPECT_TRUE(fs::exists(f.folder / c.made));
     f.manager.Release(made);
   }
+  for (const char* other : {"export.tqh", "export.tqg", "old.pgn", "old.tqh", "set.tqf", "set.pgn"})
+    EXPECT_FALSE(fs::exists(f.folder / other)) << other;
   // An existing name makes nothing.
   f.services.calls.clear();
   f.services.fileDialogAnswers = {Chose(f.folder / "games.pgn", 3, "*.PGN")};
@@ -161,6 +168,68 @@ TEST(DatabaseDialogs, OldFormatBesideAHeaderSetIsRefusedAndNothingChanges) {
   EXPECT_EQ(f.manager.NewDatabaseDialog(), nullptr);
   EXPECT_EQ(Snapshot(f.folder), before);
   EXPECT_EQ(f.services.CallsStartingWith("Status: ").size(), 1u);
+}
+
+// New over files of the name that outlived their database (a header set whose header
+// file was deleted, the index of an old-format database without its games file) asks before it empties
+// them, naming them; No (the default) keeps every byte. Empty left-overs go without a
+// question.
+TEST(DatabaseDialogs, NewOverFilesThatHoldDataAsksAndNoKeepsThem) {
+  Fixture f;
+  f.services.fileDialogAnswers = {Chose(f.folder / "games", 1, "*.TQH")};
+  TQFileDatabase* set = f.manager.NewDatabaseDialog();
+  ASSERT_NE(set, nullptr);
+  TQGame game;
+  game.header.record = HeaderRecord::Game();
+  game.header.white = TQPlayer("Kept", "");
+  ASSERT_EQ(set->AppendGame(game), kDbDone);
+  f.manager.Release(set);
+  fs::remove(f.folder / "games.tqh");
+  std::ofstream(f.folder / "old.tqi") << "index of old.tqf";
+  const auto before = Snapshot(f.folder);
+
+  struct Case {
+    const char* typed;
+    int filter;
+    const char* pattern;
+    std::vector<std::string> named;
+  } cases[] = {
+      {"games", 1, "*.TQH", {"games.tqg", "games.tqa", "games.tqp", "games.tqt", "games.tqs", "games.tqc"}},
+      {"games.tqh", 4, "*.TQH;*.TQF;*.PGN", {"games.tqg", "games.tqa"}},
+      {"old", 2, "*.TQF", {"old.tqi"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    f.services.calls.clear();
+    f.services.answers = {false};
+    f.services.fileDialogAnswers = {Chose(f.folder / c.typed, c.filter, c.pattern)};
+    EXPECT_EQ(f.manager.NewDatabaseDialog(), nullptr);
+    const std::vector<std::string> asked = f.services.CallsStartingWith("AskYesNo: ");
+    ASSERT_EQ(asked.size(), 1u);
+    for (const std::string& name : c.named)
+      EXPECT_NE(asked[0].find("\n" + (f.folder / name).string() + "\n"), std::string::npos) << name;
+    EXPECT_EQ(Snapshot(f.folder), before);
+    EXPECT_EQ(f.manager.OpenCount(), 0u);
+  }
+
+  // Yes empties them and makes the new set.
+  f.services.calls.clear();
+  f.services.answers = {true};
+  f.services.fileDialogAnswers = {Chose(f.folder / "games", 1, "*.TQH")};
+  set = f.manager.NewDatabaseDialog();
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->GetCount(), 0);
+  EXPECT_EQ(f.services.CallsStartingWith("AskYesNo: ").size(), 1u);
+  f.manager.Release(set);
+
+  // Files of the name without a byte ask nothing.
+  for (const char* ext : {".tqg", ".tqa", ".tqp"}) std::ofstream(f.folder / ("empty" + std::string(ext)));
+  f.services.calls.clear();
+  f.services.fileDialogAnswers = {Chose(f.folder / "empty", 1, "*.TQH")};
+  set = f.manager.NewDatabaseDialog();
+  ASSERT_NE(set, nullptr);
+  EXPECT_TRUE(f.services.CallsStartingWith("AskYesNo: ").empty());
+  f.manager.Release(set);
 }
 
 TEST(DatabaseDialogs, OpeningsKeyStaysWhenCancelledOrItsSourceIsMissing) {

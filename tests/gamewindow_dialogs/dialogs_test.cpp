@@ -18,11 +18,13 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "widgets/bmp_button.h"
 #include "app_dialogs/dialog_support.h"
 #include "core/rules/fen.h"
+#include "core/services.h"
 #include "core/toolbox/code_pages.h"
 #include "database/game/annotation_values.h"
 #include "database/game/game_cursor.h"
@@ -37,6 +39,7 @@
 #include "gamewindow_ui/play_support.h"
 #include "support/fake_timers.h"
 #include "support/recording_services.h"
+#include "shell/message_ids.h"
 #include "support/test_fen.h"
 
 namespace zh::test {
@@ -364,6 +367,28 @@ TEST_F(DialogsTest, ResetFillsAgainAndCancelLeavesTheHeader) {
   EXPECT_EQ(header.white, before.white);
   EXPECT_EQ(header.GetResult(), kBlackWon);
   EXPECT_EQ(header.record.date, before.record.date);
+}
+
+// Names typed with letters that the stored names' code page cannot hold (Cyrillic)
+// are stored with "?" for them, and OK says which names lost letters; names that fit
+// (accents of Western Europe) say nothing.
+TEST_F(DialogsTest, SaveSaysWhichNamesLostLetters) {
+  for (const bool cyrillic : {true, false}) {
+    GameHeader header = GameHeaderForTest();
+    services.calls.clear();
+    OnNextModal<SaveDialog>([cyrillic](SaveDialog& d) {
+      d.ControlAs<QLineEdit>(ControlKind::Edit, SaveDialog::kWhiteLast)
+          ->setText(QString::fromUtf8(cyrillic ? "Иванов" : "Müller"));
+      d.ControlAs<QLineEdit>(ControlKind::Edit, SaveDialog::kBlackLast)->setText("Smith");
+      Click(d.Control(ControlKind::OkButton, 1));
+    });
+    ASSERT_TRUE(RunSaveDialog(header, "", "Save", true, false, nullptr));
+    EXPECT_EQ(header.white.LastName(), cyrillic ? "??????" : "Müller");
+    EXPECT_EQ(services.CallsStartingWith("WarningBox"),
+              cyrillic ? std::vector<std::string>{"WarningBox: " + GetMessageText(msg::M_NAMES_LOST_LETTERS) +
+                                                  "\nИванов"}
+                       : std::vector<std::string>{});
+  }
 }
 
 TEST_F(DialogsTest, MedalDialogBoxesFollowTheBits) {

@@ -177,9 +177,10 @@ int QtServices::OkCancelBox(std::string_view text) {
   return answer == QMessageBox::Ok ? kOk : kCancel;
 }
 
-int QtServices::YesNoBox(std::string_view text) {
+int QtServices::YesNoBox(std::string_view text, bool noByDefault) {
   auto answer = QMessageBox::question(frame_, QApplication::applicationDisplayName(), ToQt(BoxText(text)),
-                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+                                      QMessageBox::Yes | QMessageBox::No,
+                                      noByDefault ? QMessageBox::No : QMessageBox::Yes);
   return answer == QMessageBox::Yes ? kYes : kNo;
 }
 

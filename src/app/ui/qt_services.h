@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "shell/long_jobs.h"
+#include "core/careful_question.h"
 #include "core/info_box.h"
 #include "core/services.h"
 
@@ -21,6 +22,7 @@ namespace zh {
 class QtServices final : public QObject,
                          public MessageBoxService,
                          public InfoBoxService,
+                         public CarefulQuestionService,
                          public AppService,
                          public TextService,
                          public ClockService,
@@ -52,7 +54,7 @@ class QtServices final : public QObject,
 
   // Boxes with the library's answer codes.
   int OkCancelBox(std::string_view text);  // kOk or kCancel
-  int YesNoBox(std::string_view text);     // kYes or kNo
+  int YesNoBox(std::string_view text, bool noByDefault = false);  // kYes or kNo
 
   // Nestable wait state: wait pointer and blocked user input while depth > 0. Input
   // still reaches a modal box or dialog that came up during the wait, the key that
@@ -68,6 +70,7 @@ class QtServices final : public QObject,
   void InfoBox(std::string_view text) override;
   bool AskOkCancel(std::string_view text) override { return OkCancelBox(text) == kOk; }
   bool AskYesNo(std::string_view text) override { return YesNoBox(text) == kYes; }
+  bool AskYesNoDefaultNo(std::string_view text) override { return YesNoBox(text, true) == kYes; }
   // The small number dialog of the shell.
   bool AskNumber(std::string_view text, int32_t& value, int32_t minimum, int32_t maximum) override;
   void Beep() override;

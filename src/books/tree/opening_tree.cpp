@@ -63,7 +63,7 @@ OpeningTree::~OpeningTree() {
 }
 
 std::string TreeInUseText(const std::string& path) {
-  return GetMessageText(msg::M_DATABASE_IN_USE) + ": " + path;
+  return GetMessageText(msg::M_TREE_IN_USE) + ": " + path;
 }
 
 bool OpeningTree::HeldElsewhere(const std::string& path) {

@@ -12,6 +12,7 @@
 #include <new>
 
 #include "core/services.h"
+#include "core/toolbox/file_fault.h"
 
 namespace zh {
 
@@ -93,7 +94,10 @@ int PagedFile::OpenLocked(bool create) {
     }
   }
   const int fd = open(path_.c_str(), flags, 0644);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    NoteFileFault(errno, path_);
+    return -1;
+  }
   if (flock(fd, lock | LOCK_NB) != 0) {
     close(fd);
     return -1;
@@ -168,7 +172,10 @@ bool PagedFile::WriteAt(const void* buffer, uint64_t offset, uint64_t length) {
   while (done < length) {
     const ssize_t n = pwrite(fd_, p + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      NoteFileFault(n < 0 ? errno : ENOSPC, path_);
+      return false;
+    }
     done += static_cast<uint64_t>(n);
   }
   return true;
@@ -254,7 +261,9 @@ int PagedFile::WriteBack() {
 
 int PagedFile::Sync() {
   if (WriteBack() != 0 || EnsureOpen() != 0) return kWriteError;
-  return fdatasync(fd_) == 0 ? 0 : kWriteError;
+  if (fdatasync(fd_) == 0) return 0;
+  NoteFileFault(errno, path_);
+  return kWriteError;
 }
 
 void PagedFile::EnableWriteBehind() {
@@ -294,7 +303,9 @@ int PagedFile::SetSize(uint64_t size) {
   if (WriteBack() != 0 || EnsureOpen() != 0) return kWriteError;
   EmptyWindow();
   if (watcher_ && !watcher_->BeforeResize(path_, fd_, size)) return kWriteError;
-  return ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : kWriteError;
+  if (ftruncate(fd_, static_cast<off_t>(size)) == 0) return 0;
+  NoteFileFault(errno, path_);
+  return kWriteError;
 }
 
 uint16_t PagedFile::GetAccess() {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <iterator>
 
+#include "core/toolbox/file_fault.h"
 #include "core/toolbox/paged_file.h"
 
 namespace zh {
@@ -100,7 +101,10 @@ bool ReadFully(int fd, uint8_t* p, uint64_t offset, uint64_t length) {
 }
 
 bool WriteFully(int fd, const uint8_t* p, uint64_t offset, uint64_t length) {
-  return Fully(pwrite, fd, p, offset, length);
+  if (Fully(pwrite, fd, p, offset, length)) return true;
+  // The journal's path is not known here: the fault names the database's.
+  NoteFileFault(errno != 0 ? errno : ENOSPC, "");
+  return false;
 }
 
 struct JournaledFile {

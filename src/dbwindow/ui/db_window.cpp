@@ -16,11 +16,13 @@
 #include "widgets/frames.h"
 #include "widgets/touch_box.h"
 #include "core/services.h"
+#include "core/toolbox/file_fault.h"
 #include "core/toolbox/int_array.h"
 #include "core/toolbox/profile_file.h"
 #include "database/database.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
+#include "database/file_fault_text.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_header.h"
 #include "database/game/game_item.h"
@@ -362,8 +364,13 @@ void DBWindow::ShowListFrom(int32_t game) {
 int DBWindow::SaveGame() {
   if (Guarded(DbCommand::kSaveGame)) return -1;
   Database* database = GetDatabase();
+  TakeFileFault();
   const int result = links_.game ? links_.game->SaveGame(database) : 2;
-  if (result != 0 && result != 1) ErrorBox("Save error\n(trying to save to CD !?)");
+  if (result != 0 && result != 1) {
+    // A full disk, a folder gone: the cause with its path.
+    const std::string cause = database ? FileFaultText(PathOf(database)) : std::string();
+    ErrorBox(cause.empty() ? std::string("Save error\n(trying to save to CD !?)") : "Save error\n" + cause);
+  }
   list_->Update(2, true);
   return result;
 }
@@ -384,9 +391,11 @@ bool DBWindow::ReplaceGame() {
                                stored.black.FullName() + "\n" + GetMessageText(msg::M_DB_REPLACE_WITH) + "\n" +
                                current.white.FullName() + "-" + current.black.FullName();
   if (!Boxes().AskOkCancel(question)) return false;
+  TakeFileFault();
   const int result = links_.game->ReplaceGame(database, n);
   if (result != 0 && result != 1) {
-    ErrorBox("Replace error\n(possibly trying to save to CD)");
+    const std::string cause = FileFaultText(PathOf(database));
+    ErrorBox(cause.empty() ? std::string("Replace error\n(possibly trying to save to CD)") : "Replace error\n" + cause);
     return false;
   }
   const int64_t row = list_->CursorRow();

@@ -12,6 +12,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <string>
+#include <vector>
 
 #include "shell/message_file.h"
 #include "shell/message_ids.h"
@@ -286,6 +288,12 @@ bool RunSaveDialog(GameHeader& header, std::string_view annotator, std::string_v
   dialog.setWindowTitle(ToQString(title));
   if (!dialog.Run()) return false;
   dialog.WriteHeader(header);
+  // Letters that the stored names cannot hold became "?": the user is told which.
+  if (const std::vector<std::string> lost = dialog.Model().NamesLosingLetters(); !lost.empty()) {
+    std::string text = GetMessageText(msg::M_NAMES_LOST_LETTERS);
+    for (const std::string& name : lost) text += "\n" + name;
+    WarningBox(text);
+  }
   return true;
 }
 
