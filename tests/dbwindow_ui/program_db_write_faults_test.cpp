@@ -41,8 +41,9 @@ size_t PgnExtractGames(const fs::path& file, std::string& errors) {
 }
 
 // On a full disk Ctrl+S and Ctrl+R into a PGN file (written with LF line ends) show
-// their errors, and the file stays as it was, byte for byte, with as many games in the
-// list. With room again the save goes in, in the file's LF line ends.
+// their errors, each naming the full disk and the file, and the file stays as it was,
+// byte for byte, with as many games in the list. With room again the save goes in, in
+// the file's LF line ends.
 TEST(ProgramDbWriteFaults, ASaveOrReplaceOnAFullDiskSaysSoAndLeavesThePgnFileAsItWas) {
   ProgramDbFixture f;
   const fs::path pgn = f.config.folder / "eco.pgn";
@@ -76,9 +77,10 @@ TEST(ProgramDbWriteFaults, ASaveOrReplaceOnAFullDiskSaysSoAndLeavesThePgnFileAsI
       f.services.answers = {true};
       QTest::keyClick(gameWindow, Qt::Key_R, Qt::ControlModifier);
     }
+    // Each names its cause with the file.
+    const std::string full = GetMessageText(msg::M_FILE_NO_SPACE) + ": " + pgn.string();
     EXPECT_EQ(f.services.CallsStartingWith("ErrorBox"),
-              (std::vector<std::string>{"ErrorBox: Save error\n(trying to save to CD !?)",
-                                        "ErrorBox: Replace error\n(possibly trying to save to CD)"}));
+              (std::vector<std::string>{"ErrorBox: Save error\n" + full, "ErrorBox: Replace error\n" + full}));
     EXPECT_TRUE(FileBytes(pgn) == before);
     EXPECT_EQ(list->FoundCount(), kEcoGames);
     EXPECT_EQ(window.GetDatabase()->GetCount(), kEcoGames);
