@@ -43,8 +43,18 @@ int64_t ChangeTime(const struct stat& st) {
 // Bytes read at a time while the file is indexed.
 constexpr size_t kIndexChunk = size_t{1} << 20;
 
-bool IsUtf16Mark(std::string_view head) {
-  return head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF";
+// A UTF-16 text: its byte-order mark, or, without one, a start whose bytes alternate
+// NUL with text ("[\0E\0" little-endian, "\0[\0E" big-endian), which no 8-bit text has.
+bool IsUtf16Text(std::string_view head) {
+  if (head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF") return true;
+  const size_t n = std::min<size_t>(head.size(), 16) & ~size_t{1};
+  if (n < 2) return false;
+  bool little = true, big = true;
+  for (size_t i = 0; i < n; i += 2) {
+    little = little && head[i] != '\0' && head[i + 1] == '\0';
+    big = big && head[i] == '\0' && head[i + 1] != '\0';
+  }
+  return little || big;
 }
 
 uint64_t TextHash(std::string_view bytes) {
@@ -147,7 +157,7 @@ bool FilePgn::IndexText(uint64_t size, PgnGameFinder& finder) {
     if (n <= 0) break;
     const std::string_view piece(chunk.data(), static_cast<size_t>(n));
     if (size_ == 0) {
-      if (IsUtf16Mark(piece)) return false;
+      if (IsUtf16Text(piece)) return false;
       bom_ = piece.substr(0, 3) == "\xEF\xBB\xBF";
     }
     if (!lineEndFound && piece.find_first_of("\r\n") != std::string_view::npos) {
