@@ -95,11 +95,14 @@ TEST_F(ProfileFileTest, ValueForms) {
   Rgb16 colour{1, 2, 3};
   EXPECT_TRUE(p.ReadColor("colour", colour));
   EXPECT_EQ(colour, (Rgb16{255, 128, 0}));
-  EXPECT_TRUE(p.ReadColor("twelve", colour));
-  EXPECT_EQ(colour, (Rgb16{12, 0, 0}));
+  // A part of a colour, or more than one, is not read: the colour stays whole.
+  EXPECT_FALSE(p.ReadColor("twelve", colour));
+  EXPECT_EQ(colour, (Rgb16{255, 128, 0}));
+  p.WriteText("four", "1,2,3,4");
+  EXPECT_FALSE(p.ReadColor("four", colour));
   EXPECT_FALSE(p.ReadColor("word", colour));
   EXPECT_FALSE(p.ReadColor("missing", colour));
-  EXPECT_EQ(colour, (Rgb16{12, 0, 0}));
+  EXPECT_EQ(colour, (Rgb16{255, 128, 0}));
 
   const FontSpec initial{"Initial", 0, 9};
   struct FontCase {
