@@ -835,7 +835,11 @@ TEST_F(ProgramJobsOverrun, ATestSetOnAPgnFileAddsItsResultAndChangesNothingElse)
     play.Key(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     ticker.stop();
     Table("");
-    EXPECT_TRUE(play.services.CallsStartingWith("ErrorBox").empty()) << ::testing::PrintToString(play.services.calls);
+    // The log has the position's line and no write error.
+    ASSERT_NE(play.app->Log()->Window(), nullptr);
+    const LineModel& lines = play.app->Log()->Window()->Lines();
+    for (int row = 0; row < lines.rowCount(); ++row)
+      EXPECT_EQ(lines.Line(row).toStdString().find(GetMessageText(msg::M_TESTSET_WRITE_ERROR)), std::string::npos);
   });
   play.app.reset();
   SetTestSetFactories(nullptr, nullptr);

@@ -31,7 +31,7 @@ std::string ReadAll(const fs::path& path) {
 }
 
 // Game 343 of the corpus: tags outside the reader's table (UTCDate, UTCTime, Variant,
-// Opening) and no players. The user loads it, names White, and replaces it.
+// Opening) in the file's own order. The user loads it, renames White, and replaces it.
 TEST(ProgramPgnWriteBack, ReplaceKeepsWhatTheFileHeldForTheGame) {
   ProgramDbFixture f;
   const fs::path pgn = f.config.folder / "pychess.pgn";
@@ -48,7 +48,7 @@ TEST(ProgramPgnWriteBack, ReplaceKeepsWhatTheFileHeldForTheGame) {
     old = file.GameText(343);
   }
   ASSERT_NE(old.find("[UTCDate \"2017.01.31\"]"), std::string::npos) << old;
-  const size_t pgnExtractGames = PgnExtractMovetexts(ZH_PGN_EXTRACT, "-Wsan", pgn.string()).size();
+  const auto movetexts = PgnExtractMovetexts(ZH_PGN_EXTRACT, "-Wsan", pgn.string());
   RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
     f.Open(window, pgn, true);
     auto* list = dynamic_cast<GamesListWindow*>(window.List());
@@ -70,19 +70,21 @@ TEST(ProgramPgnWriteBack, ReplaceKeepsWhatTheFileHeldForTheGame) {
   const std::string tail = before.substr(static_cast<size_t>(end));
   ASSERT_GE(after.size(), tail.size());
   EXPECT_EQ(after.substr(after.size() - tail.size()), tail);
-  // The game: its tags as the file had them, the new name among them, its moves.
+  // The game as the file had it, but for the name the user changed.
   const std::string written = after.substr(static_cast<size_t>(start), after.size() - tail.size() - static_cast<size_t>(start));
-  for (const char* kept :
-       {"[Event \"Linares\"]\n[Round \"12\"]\n[White \"Lindqvist, Eva\"]\n[UTCDate \"2017.01.31\"]\n"
-        "[UTCTime \"22:23:15\"]\n[Variant \"Standard\"]\n",
-        "[Opening \"Sicilian Defense: Scheveningen Variation, Classical Variation\"]\n",
-        "[Annotator \"https://lichess.org/@/arex\"]\n"})
+  std::string expected = old;
+  const std::string white = "[White \"Magnus Carlsen\"]";
+  ASSERT_NE(expected.find(white), std::string::npos) << old;
+  expected.replace(expected.find(white), white.size(), "[White \"Lindqvist, Eva\"]");
+  EXPECT_EQ(written.substr(0, expected.size()), expected);
+  for (const char* kept : {"[UTCDate \"2017.01.31\"]\n[UTCTime \"22:23:15\"]\n[Variant \"Standard\"]\n",
+                           "[Opening \"Sicilian Defense: Scheveningen Variation, Classical Variation\"]\n"})
     EXPECT_NE(written.find(kept), std::string::npos) << kept << "\n" << written;
-  // pgn-extract reads as many games, this one with its tags and its moves.
-  EXPECT_EQ(PgnExtractMovetexts(ZH_PGN_EXTRACT, "-Wsan", pgn.string()).size(), pgnExtractGames);
+  // pgn-extract reads the same games with the same moves, this one with its tags.
+  EXPECT_EQ(PgnExtractMovetexts(ZH_PGN_EXTRACT, "-Wsan", pgn.string()), movetexts);
   const std::string out = RunCommand(std::string(ZH_PGN_EXTRACT) + " -s -TwLindqvist " + pgn.string() + " 2>/dev/null");
   for (const char* tag : {"[UTCDate \"2017.01.31\"]", "[UTCTime \"22:23:15\"]", "[Variant \"Standard\"]",
-                          "[Opening \"Sicilian Defense: Scheveningen Variation, Classical Variation\"]", "37. d7"})
+                          "[Opening \"Sicilian Defense: Scheveningen Variation, Classical Variation\"]"})
     EXPECT_NE(out.find(tag), std::string::npos) << tag << "\n" << out;
 }
 

@@ -303,9 +303,9 @@ TEST_F(TreeGamesTest, GamesWhosePositionsWereNotWrittenAreNotCounted) {
     EXPECT_EQ(countOnDisk(base + ".ctg"), 5u);
     if (!sizeLimit) {
       // Nothing of the tree was written.
-      EXPECT_EQ(Bytes(base + ".ctg"), before[0]);
-      EXPECT_EQ(Bytes(base + ".ctb"), before[1]);
-      EXPECT_EQ(Bytes(base + ".cto"), before[2]);
+      EXPECT_TRUE(Bytes(base + ".ctg") == before[0]);
+      EXPECT_TRUE(Bytes(base + ".ctb") == before[1]);
+      EXPECT_TRUE(Bytes(base + ".cto") == before[2]);
     }
     OpeningTree again(base);
     EXPECT_EQ(again.Files().Pages().GameCount(), 5u);

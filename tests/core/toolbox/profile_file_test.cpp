@@ -369,7 +369,8 @@ TEST_F(ProfileFileTest, FailedWriteIsLoggedAndKeepsOldFile) {
     EXPECT_FALSE(p.Flush());
   }
   EXPECT_EQ(ReadAll(longName), "[A]\nx=1\n");
-  EXPECT_EQ(rec.CallsStartingWith("Log: Cannot write the settings file").size(), 2u);
+  // The flush and the destructor's write-back fail alike: one line says it.
+  EXPECT_EQ(rec.CallsStartingWith("Log: Cannot write the settings file").size(), 1u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
@@ -413,7 +414,7 @@ TEST_F(ProfileFileTest, ARewriteKeepsTheModeAndAFileThatCannotBeWrittenStays) {
   }
   EXPECT_EQ(ReadAll(ini), "[A]\nx=1\n");
   EXPECT_EQ(rec.CallsStartingWith("Log: Settings file not written (it cannot be written): " + ini.string()).size(),
-            2u);  // the flush and the destructor's
+            1u);  // the flush and the destructor's, said once
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
