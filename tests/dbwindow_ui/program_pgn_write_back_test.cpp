@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
+std::string ReplacedPgnText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -36,7 +36,7 @@ TEST(ProgramPgnWriteBack, ReplaceKeepsWhatTheFileHeldForTheGame) {
   ProgramDbFixture f;
   const fs::path pgn = f.config.folder / "pychess.pgn";
   fs::copy_file(std::string(ZH_SOURCE_DIR) + "/tests/data/pychess_games.pgn", pgn);
-  const std::string before = ReadAll(pgn);
+  const std::string before = ReplacedPgnText(pgn);
   int64_t start = 0, end = 0, games = 0;
   std::string old;
   {
@@ -63,7 +63,7 @@ TEST(ProgramPgnWriteBack, ReplaceKeepsWhatTheFileHeldForTheGame) {
     EXPECT_TRUE(f.services.CallsStartingWith("ErrorBox").empty()) << ::testing::PrintToString(f.services.calls);
     EXPECT_EQ(list->FoundCount(), games);
   });
-  const std::string after = ReadAll(pgn);
+  const std::string after = ReplacedPgnText(pgn);
   // Every other game byte for byte.
   ASSERT_GT(after.size(), static_cast<size_t>(start));
   EXPECT_EQ(after.substr(0, static_cast<size_t>(start)), before.substr(0, static_cast<size_t>(start)));

@@ -22,9 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kFirst = "[Event \"one\"]\n[Result \"*\"]\n\n1. e4 e5 *\n\n";
+constexpr const char* kWriteBackFirst = "[Event \"one\"]\n[Result \"*\"]\n\n1. e4 e5 *\n\n";
 // Tags the reader has no room for, or keeps only in part, and a FEN with its clocks.
-constexpr const char* kSecondTags =
+constexpr const char* kWriteBackSecondTags =
     "[Event \"The Hundred and Twenty-Third Open Championship of the Club\"]\n"
     "[Site \"Saint Petersburg, Russian Federation\"]\n"
     "[Date \"2017.01.31\"]\n"
@@ -38,17 +38,17 @@ constexpr const char* kSecondTags =
     "[SetUp \"1\"]\n"
     "[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 7 40\"]\n"
     "[Opening \"King and pawn \xF0\x9F\x98\x80\"]\n";
-constexpr const char* kSecondMoves = "\n40. e4 {a comment \xF0\x9F\x98\x80} Kd7 *\n\n";
-constexpr const char* kThird = "[Event \"three\"]\n[Result \"1-0\"]\n\n1. d4 d5 1-0\n";
+constexpr const char* kWriteBackSecondMoves = "\n40. e4 {a comment \xF0\x9F\x98\x80} Kd7 *\n\n";
+constexpr const char* kWriteBackThird = "[Event \"three\"]\n[Result \"1-0\"]\n\n1. d4 d5 1-0\n";
 
-std::string ReadAll(const std::string& path) {
+std::string WriteBackFileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+std::string WriteBackReplaced(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
   EXPECT_NE(at, std::string::npos) << from;
   if (at != std::string::npos) text.replace(at, from.size(), to);
@@ -59,10 +59,10 @@ class PgnWriteBack : public ::testing::Test {
  protected:
   void SetUp() override {
     base_ = (scratch_.Path() / "games").string();
-    original_ = std::string(kFirst) + kSecondTags + kSecondMoves + kThird;
+    original_ = std::string(kWriteBackFirst) + kWriteBackSecondTags + kWriteBackSecondMoves + kWriteBackThird;
     std::ofstream(base_ + ".pgn", std::ios::binary) << original_;
   }
-  std::string File() const { return ReadAll(base_ + ".pgn"); }
+  std::string File() const { return WriteBackFileText(base_ + ".pgn"); }
 
   test::RecordingServices services_;
   test::TempDir scratch_;
@@ -83,13 +83,13 @@ TEST_F(PgnWriteBack, WhatTheUserDidNotChangeStaysAsTheFileHadIt) {
   // A changed name: its tag alone is written anew.
   game.header.white.SetLastName("Petrov");
   ASSERT_EQ(db.ReplaceGame(2, game), kDbDone);
-  const std::string renamed = Replaced(original_, "[White \"Ivanov, Petr\"]", "[White \"Petrov, Petr\"]");
+  const std::string renamed = WriteBackReplaced(original_, "[White \"Ivanov, Petr\"]", "[White \"Petrov, Petr\"]");
   EXPECT_EQ(File(), renamed);
 
   // A game comment (a test set's results): it goes before the movetext as the file has it.
   game.body.GetGameAnnotations()->SetTextAfter("'Engine'  3s / 12\n", 0, kAllLanguages);
   ASSERT_EQ(db.ReplaceGame(2, game), kDbDone);
-  const std::string commented = Replaced(renamed, "\n\n40. e4", "\n\n{'Engine' 3s / 12}\n40. e4");
+  const std::string commented = WriteBackReplaced(renamed, "\n\n40. e4", "\n\n{'Engine' 3s / 12}\n40. e4");
   EXPECT_EQ(File(), commented);
   EXPECT_EQ(db.GetCount(), 3);
 
@@ -110,12 +110,12 @@ TEST_F(PgnWriteBack, NewMovesAreTheWritersAndTheTagsStay) {
   ASSERT_EQ(db.ReplaceGame(2, game), kDbDone);
   const std::string file = File();
   // Every tag of the file, the FEN with its clocks; the ply count the writer adds.
-  const std::string tags = kSecondTags;
+  const std::string tags = kWriteBackSecondTags;
   const std::string expectedTags =
-      Replaced(tags, "[Opening", "[PlyCount \"3\"]\n[Opening");
-  EXPECT_NE(file.find(std::string(kFirst) + expectedTags), std::string::npos) << file;
+      WriteBackReplaced(tags, "[Opening", "[PlyCount \"3\"]\n[Opening");
+  EXPECT_NE(file.find(std::string(kWriteBackFirst) + expectedTags), std::string::npos) << file;
   EXPECT_NE(file.find("40. e4 {a comment ?} 40... Kd7 41. e5 *"), std::string::npos) << file;
-  EXPECT_TRUE(file.ends_with(kThird));
+  EXPECT_TRUE(file.ends_with(kWriteBackThird));
 
   // pgn-extract reads three games, the second with all its tags and three plies.
   const std::string out = test::RunCommand(std::string(ZH_PGN_EXTRACT) + " -s -Wuci " + base_ + ".pgn 2>&1");
