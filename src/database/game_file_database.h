@@ -63,8 +63,16 @@ class GameFileDatabase : public TQFileDatabase {
   int ReplaceGame(int n, TQGame& game) override {
     if (!file_ || n <= 0) return kDbNoSuchFile;
     if (n > GetCount()) return AppendGame(game);
+    // A game read from game n goes back in its place: a file that can keep what its
+    // text held for it is told so.
+    const bool readFromIt = game.database.get() == this && game.number == n;
     ClearStorage(game);
-    if (const int rc = file_->ReplaceGame(n, game)) return Failure(rc);
+    int rc = 0;
+    if constexpr (requires { file_->ReplaceGame(n, game, readFromIt); })
+      rc = file_->ReplaceGame(n, game, readFromIt);
+    else
+      rc = file_->ReplaceGame(n, game);
+    if (rc) return Failure(rc);
     Own(game, n);
     return kDbDone;
   }

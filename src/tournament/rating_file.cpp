@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <system_error>
 
 #include "shell/message_ids.h"
 #include "core/rules/rating_performance.h"
@@ -82,19 +83,64 @@ std::string RatingFile::StoredName(std::string_view name) {
 void RatingFile::Load() {
   records_.clear();
   unsaved_ = false;
+  unreadable_ = false;
+  std::error_code error;
+  const bool exists = std::filesystem::exists(path_, error);
   std::ifstream in(path_, std::ios::binary);
-  if (!in) return;
+  if (!in) {
+    unreadable_ = exists;
+    return;
+  }
   unsigned char version[2] = {0, 0};
-  if (!in.read(reinterpret_cast<char*>(version), 2) || ((version[0] << 8) | version[1]) != kVersion) return;
+  if (!in.read(reinterpret_cast<char*>(version), 2) || ((version[0] << 8) | version[1]) != kVersion) {
+    // Another version, or a file cut inside its version word: its records stay in it.
+    // An empty file holds nothing to keep.
+    unreadable_ = in.gcount() > 0;
+    return;
+  }
   auto raw = std::make_unique<FileRecord>();
   while (records_.size() < kMaxPlayers && in.read(reinterpret_cast<char*>(raw.get()), sizeof(FileRecord))) {
     FromFile(*raw, records_.emplace_back());
   }
+  // A record cut short stays in the file that is set aside.
+  if (records_.size() < kMaxPlayers && in.gcount() > 0) unreadable_ = true;
+}
+
+std::filesystem::path RatingFile::AsideName() const {
+  std::filesystem::path aside = path_;
+  aside += ".unreadable";
+  std::error_code error;
+  for (int n = 2; std::filesystem::exists(aside, error) && n < 1000; ++n) {
+    aside = path_;
+    aside += ".unreadable-" + std::to_string(n);
+  }
+  return aside;
+}
+
+bool RatingFile::SetAside() {
+  std::error_code error;
+  if (!std::filesystem::exists(path_, error)) {
+    // Gone meanwhile: nothing to keep.
+    unreadable_ = false;
+    return true;
+  }
+  const std::filesystem::path aside = AsideName();
+  if (std::filesystem::exists(aside, error) || (std::filesystem::rename(path_, aside, error), error)) {
+    // The file stays as it is and the new ratings are not saved; the user hears it once.
+    if (!toldUnreadable_) WarningBox(GetMessageText(msg::M_RATING_FILE_NOT_SET_ASIDE) + path_.string());
+    toldUnreadable_ = true;
+    return false;
+  }
+  unreadable_ = false;
+  WarningBox(GetMessageText(msg::M_RATING_FILE_SET_ASIDE) + aside.string());
+  return true;
 }
 
 bool RatingFile::WriteBytes(ReplacingFile& file, const void* data, size_t size) { return file.Write(data, size); }
 
 bool RatingFile::Save() {
+  // A file that could not be read is never written over.
+  if (unreadable_ && !SetAside()) return false;
   ReplacingFile file;
   bool ok = file.Create(path_);
   const unsigned char version[2] = {static_cast<unsigned char>(kVersion >> 8), static_cast<unsigned char>(kVersion)};

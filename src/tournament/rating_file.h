@@ -65,11 +65,19 @@ class RatingFile {
 
   const std::filesystem::path& Path() const { return path_; }
 
-  // A missing file, or one of another version, leaves the table empty.
+  // A missing file, or one of another version, leaves the table empty. A file that is
+  // there but cannot be read whole (another version, cut short, not readable) is never
+  // written over: see Save.
   void Load();
   // Through a temporary file renamed over the old one; on failure the old file stays
-  // and a log line says so. False on failure.
+  // and a log line says so. False on failure. When the loaded file could not be read
+  // whole, it is first set aside under the name AsideName gives, and a warning box says
+  // so once, with that path; when it cannot be set aside nothing is saved.
   bool Save();
+  // The file could not be read whole when it was loaded, and is not yet set aside.
+  bool Unreadable() const { return unreadable_; }
+  // "rating32.dat.unreadable", or with "-2", "-3", ... when that name is taken.
+  std::filesystem::path AsideName() const;
   // Games were recorded or dropped since the last load or save. Another start of the
   // program may have saved the file meanwhile: a table without such changes is never
   // written over it.
@@ -97,8 +105,13 @@ class RatingFile {
 
  private:
   std::filesystem::path path_;
+  // Renames the unreadable file to AsideName and says so; false when it stays (the
+  // user is told once, and nothing is saved).
+  bool SetAside();
   std::vector<RatingRecord> records_;
   bool unsaved_ = false;
+  bool unreadable_ = false;
+  bool toldUnreadable_ = false;
 };
 
 // The performance for a score of p percent against an average rating, by the table of

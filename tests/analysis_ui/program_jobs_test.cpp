@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <ctime>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,6 +47,7 @@
 #include "database/shown_database.h"
 #include "database/game/annotation_set.h"
 #include "database/notation_layout.h"
+#include "database/pgn/pgn_database.h"
 #include "database/pgn/pgn_writer.h"
 #include "gamewindow/notation_entries.h"
 #include "gamewindow/ui/notation_window.h"
@@ -794,6 +796,67 @@ TEST_F(ProgramJobsOverrun, TheStopKeyAsksAndAYesStopsATestSetRun) {
   });
   play.app.reset();
   SetTestSetFactories(nullptr, nullptr);
+}
+
+// The test set on a PGN file: the result goes into the test game as a comment before
+// its movetext, and nothing else of the file changes. The game is the corpus's first: an
+// Event longer than the game record holds with characters outside its code page, a long
+// Site, tags outside the reader's table (UTCDate, UTCTime, Variant, Opening), a FEN with
+// its clocks; they all stay byte for byte, and so does the movetext.
+TEST_F(ProgramJobsOverrun, ATestSetOnAPgnFileAddsItsResultAndChangesNothingElse) {
+  std::ifstream corpus(std::string(ZH_SOURCE_DIR) + "/tests/data/pychess_games.pgn", std::ios::binary);
+  const std::string all{std::istreambuf_iterator<char>(corpus), {}};
+  const std::string first = all.substr(0, all.find("[Event ", 1));
+  const size_t blank = first.find("\n\n");
+  ASSERT_NE(blank, std::string::npos);
+  const std::string tags = first.substr(0, blank + 1);
+  const std::string movetext = first.substr(blank + 2);
+  ASSERT_NE(tags.find("[UTCDate "), std::string::npos);
+  ASSERT_NE(tags.find(" 7 20\"]"), std::string::npos);
+  const std::string base = play.config.folder / "puzzles";
+  std::ofstream(base + ".pgn", std::ios::binary) << first;
+  auto database = std::make_unique<PgnDatabase>(base, false);
+  ASSERT_EQ(database->GetCount(), 1);
+  SetTestSetFactories([](AppShell&) { return std::make_unique<ProgramTestSetView>(); },
+                      [&](AppShell&) { return std::make_unique<FixedShownDatabase>(database.get()); });
+  std::string name;
+  play.Run([&] {
+    OnNextDialog<ModalTESTSET>([&](ModalTESTSET& d) {
+      Control<QSpinBox>(d, ControlKind::NumberField, ModalTESTSET::kTime)->setValue(1);
+      Control<QSpinBox>(d, ControlKind::NumberField, ModalTESTSET::kExtraPly)->setValue(0);
+      Control<QSpinBox>(d, ControlKind::NumberField, ModalTESTSET::kFirstPosition)->setValue(1);
+      name = Control<QLineEdit>(d, ControlKind::Edit, 1)->text().toStdString();
+      d.accept();
+    });
+    Table("* | hold! | 1 0\n");
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { play.services.ticks += 25; });
+    ticker.start(5);
+    play.Key(Qt::Key_S, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+    ticker.stop();
+    Table("");
+    // The log has the position's line and no write error.
+    ASSERT_NE(play.app->Log()->Window(), nullptr);
+    const LineModel& lines = play.app->Log()->Window()->Lines();
+    for (int row = 0; row < lines.rowCount(); ++row)
+      EXPECT_EQ(lines.Line(row).toStdString().find(GetMessageText(msg::M_TESTSET_WRITE_ERROR)), std::string::npos);
+  });
+  play.app.reset();
+  SetTestSetFactories(nullptr, nullptr);
+  database.reset();
+  std::ifstream in(base + ".pgn", std::ios::binary);
+  const std::string after{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(name.empty());
+  // The tags as they were, the result as a comment, the movetext as it was.
+  ASSERT_TRUE(after.starts_with(tags + "\n{'" + name + "'")) << after;
+  ASSERT_TRUE(after.ends_with("}\n" + movetext)) << after;
+  const std::string comment = after.substr(tags.size() + 1, after.size() - tags.size() - 1 - movetext.size());
+  EXPECT_NE(comment.find(">1s"), std::string::npos) << comment;
+  // pgn-extract reads the one game with its tags, its result comment and its moves.
+  const std::string out = RunCommand(std::string(ZH_PGN_EXTRACT) + " -s " + base + ".pgn 2>&1");
+  EXPECT_NE(out.find("[UTCTime \"21:40:30\"]"), std::string::npos) << out;
+  EXPECT_NE(out.find("Nxe4"), std::string::npos) << out;
+  EXPECT_NE(out.find("'" + name + "'"), std::string::npos) << out;
 }
 
 // A game loaded from a database while the engine plays, as it does after a new game:

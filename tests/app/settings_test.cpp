@@ -316,6 +316,8 @@ TEST(Settings, ValuesOutOfRangeAreUsedAsTheirDefaultAndWrittenBack) {
       {"General", "LangChoice", "3,4,2", "3,4,2", "3,4,2"},
       {"General", "FontNota", "DejaVu_Sans 9999", "DejaVu Sans/16", "DejaVu_Sans 16"},
       {"General", "2DDark", "70000,0,0", "42752,32256,23552", "42752,32256,23552"},
+      {"General", "2DLight", "99", "59136,53248,42752", "59136,53248,42752"},
+      {"General", "2DLight", "1,2,3,4", "59136,53248,42752", "59136,53248,42752"},
       {"Playing", "HintDepth", "0", "7", "7"},
       {"Playing", "NLines", "65", "2", "2"},
       {"Playing", "Resign", "3", "1", "1"},

@@ -433,6 +433,12 @@ TEST_F(ZelkoAppTest, ASettingsFileThatCannotBeWrittenIsUsedSaidOnceAndKept) {
             (std::vector<std::string>{kNoEngine, "Warning: The settings file cannot be written. The program starts "
                                                  "with the settings it holds and cannot keep any change: " + Ini()}));
   EXPECT_EQ(ReadFile(Ini()), kept);
+  // The protocol says it once, however many parts of the program kept their settings.
+  const std::string protocol = ReadFile(user_ / "zelkohome/protocol.txt");
+  const std::string line = "Settings file not written (it cannot be written): " + Ini();
+  size_t lines = 0;
+  for (size_t at = protocol.find(line); at != std::string::npos; at = protocol.find(line, at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << protocol;
 
   boxes.shown.clear();
   std::filesystem::permissions(Ini(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |

@@ -7,9 +7,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/services.h"
 #include "core/temp_dir.h"
+#include "shell/message_ids.h"
 #include "support/recording_services.h"
 #include "tournament/rating_file.h"
 #include "tournament/rating_texts.h"
@@ -117,13 +120,23 @@ TEST(RatingFile, DamagedAndForeignFiles) {
   test::TempDir dir;
   RatingFile file(dir.Path());
 
-  // Version 10 is ignored and replaced at the next save.
+  // Version 10 is ignored, and kept: the next save sets it aside under a name that
+  // says so, with one warning naming it, and starts a new file.
   PythonWrites(dir, 10, ThreeRecords());
+  const std::string foreign = ReadBytes(dir / "rating32.dat");
   file.Load();
   EXPECT_EQ(file.Count(), 0);
   file.RecordGame("New,P", 0, 2000, 2, false, 101);
   ASSERT_TRUE(file.Save());
   EXPECT_EQ(RunScript("read '" + (dir / "rating32.dat").string() + "'"), "version 11\nNew,P|1|0|101|00000000|2000,0,2\n");
+  EXPECT_EQ(ReadBytes(dir / "rating32.dat.unreadable"), foreign);
+  EXPECT_EQ(services.CallsStartingWith("WarningBox"),
+            std::vector<std::string>{"WarningBox: " + GetMessageText(msg::M_RATING_FILE_SET_ASIDE) +
+                                     (dir / "rating32.dat.unreadable").string()});
+  file.RecordGame("New,P", 0, 2000, 1, false, 101);
+  ASSERT_TRUE(file.Save());
+  EXPECT_EQ(services.CallsStartingWith("WarningBox").size(), 1u);
+  EXPECT_EQ(ReadBytes(dir / "rating32.dat.unreadable"), foreign);
 
   // A 101st record is not kept.
   std::string many;
@@ -150,15 +163,53 @@ TEST(RatingFile, DamagedAndForeignFiles) {
   EXPECT_EQ(file.Record(2).name, std::string(48, 'D'));
   file.Statistics("Big");  // reads every slot, no further
 
-  // A truncated record is dropped; a missing file leaves the table empty.
+  // A truncated record is dropped from the table and kept in the file, which the next
+  // save sets aside under the next free name; a missing file leaves the table empty.
   std::string bytes = ReadBytes(dir / "rating32.dat");
   bytes.resize(bytes.size() - 1);
   std::ofstream(dir / "rating32.dat", std::ios::binary) << bytes;
   file.Load();
   EXPECT_EQ(file.Count(), 2);
+  EXPECT_TRUE(file.Unreadable());
+  ASSERT_TRUE(file.Save());
+  EXPECT_EQ(ReadBytes(dir / "rating32.dat.unreadable-2"), bytes);
+  file.Load();
+  EXPECT_EQ(file.Count(), 2);
+  EXPECT_FALSE(file.Unreadable());
   fs::remove(dir / "rating32.dat");
   file.Load();
   EXPECT_EQ(file.Count(), 0);
+  EXPECT_FALSE(file.Unreadable());
+}
+
+// A foreign file that cannot be set aside (its folder cannot be written) stays as it
+// is: nothing is saved, and one warning names it.
+TEST(RatingFile, AForeignFileThatCannotBeSetAsideStaysAndNothingIsSaved) {
+  test::RecordingServices services;
+  test::TempDir dir;
+  for (const bool byteSwapped : {true, false}) {
+    SCOPED_TRACE(byteSwapped ? "version bytes swapped" : "cut inside its version word");
+    PythonWrites(dir, 11, ThreeRecords());
+    std::string bytes = ReadBytes(dir / "rating32.dat");
+    if (byteSwapped) std::swap(bytes[0], bytes[1]);
+    else bytes.resize(1);
+    std::ofstream(dir / "rating32.dat", std::ios::binary) << bytes;
+    // Every name it could be set aside under is taken.
+    fs::create_directory(dir / "rating32.dat.unreadable");
+    for (int n = 2; n < 1000; ++n) std::ofstream(dir / ("rating32.dat.unreadable-" + std::to_string(n)));
+    RatingFile file(dir.Path());
+    file.Load();
+    EXPECT_EQ(file.Count(), 0);
+    file.RecordGame("New,P", 0, 2000, 2, false, 101);
+    EXPECT_FALSE(file.Save());
+    EXPECT_FALSE(file.Save());
+    EXPECT_EQ(ReadBytes(dir / "rating32.dat"), bytes);
+    EXPECT_EQ(services.CallsStartingWith("WarningBox"),
+              std::vector<std::string>{"WarningBox: " + GetMessageText(msg::M_RATING_FILE_NOT_SET_ASIDE) +
+                                       (dir / "rating32.dat").string()});
+    services.calls.clear();
+    for (const auto& entry : fs::directory_iterator(dir.Path())) fs::remove_all(entry.path());
+  }
 }
 
 // Fails every write after the first `good` ones.

@@ -13,6 +13,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <thread>
 
@@ -29,6 +32,7 @@
 #include "coach/fake_midi_player.h"
 #include "coach/ui/sound_hooks.h"
 #include "core/rules/movelist.h"
+#include "core/services.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
@@ -384,6 +388,38 @@ TEST_F(RatedGameProgramTest, RatedGamesAfterTheProgramsStartUp) {
   EXPECT_FALSE(remark.empty());
   EXPECT_EQ(title, "\"Newcomer\"");
   EXPECT_TRUE(playedWhileOpen);
+}
+
+// A rating file that cannot be read (its version bytes swapped) is there at the start:
+// the first rated game keeps it under a name that says so and tells the user once, with
+// that path; the new file holds the new game alone.
+TEST_F(RatedGameProgramTest, AnUnreadableRatingFileIsKeptAndTheUserToldOnce) {
+  const fs::path folder = config.folder / "zelkohome";
+  fs::create_directories(folder);
+  std::string bytes(2 + 20064, '\0');
+  bytes[0] = 11;  // version 11 with its two bytes swapped
+  std::memcpy(bytes.data() + 2, "Old Player", 10);
+  bytes[2 + 52] = 3;  // three games
+  std::ofstream(folder / "rating32.dat", std::ios::binary) << bytes;
+  std::string user, setAside;
+  int32_t balance = 0;
+  Run([&] {
+    ASSERT_EQ(rated->File().Path(), folder / "rating32.dat");
+    user = rated->UserName();
+    setAside = GetMessageText(msg::M_RATING_FILE_SET_ASIDE);
+    StartRatedGame(kOpponent);
+    ASSERT_TRUE(rated->IsRunning());
+    UserMoveAndAnswer();
+    ClickCell(window->SeriousTouchBox(), 40);
+    EXPECT_FALSE(rated->IsRunning());
+    balance = rated->Balance();
+  });
+  const fs::path aside = folder / "rating32.dat.unreadable";
+  std::ifstream in(aside, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+  EXPECT_EQ(services.CallsStartingWith("WarningBox: " + setAside),
+            std::vector<std::string>{"WarningBox: " + setAside + aside.string()});
+  EXPECT_EQ(LastGameByPython(folder / "rating32.dat"), user + "|1|" + std::to_string(balance) + "|1800|0|0\n");
 }
 
 // While a rated game runs the general options are refused, the layout dialog offers no

@@ -246,6 +246,11 @@ class OpeningTree {
   bool readOnly_ = false;
 
   std::unique_ptr<TreeCache> cache_;
+  // Games counted when they went into the cache, none of whose positions has reached the
+  // files yet; and games taken off the count when a write of the cache failed, whose
+  // positions still wait in it. A successful write counts both.
+  uint32_t cachedGames_ = 0;
+  uint32_t uncountedGames_ = 0;
   uint64_t droppedAtLimit_ = 0;
   GamePosition working_;
   std::unique_ptr<PositionStack> stack_;

@@ -106,7 +106,25 @@ int OpeningTree::AddToCache() {
 
 int OpeningTree::WriteCache() {
   if (!cache_) return 0;
-  return Atomically([this] { return WriteCacheEntries(); });
+  TreePageFile& pages = files_->Pages();
+  const int code = Atomically([&] {
+    const int written = WriteCacheEntries();
+    // The headers written with the entries count the games that waited uncounted.
+    if (written == 0) {
+      if (status_ == 0) pages.SetGameCount(pages.GameCount() + uncountedGames_);
+      uncountedGames_ = 0;
+      cachedGames_ = 0;
+    }
+    return written;
+  });
+  if (code != 0 && code != kBusy) {
+    // None of the games that went into the cache since the last write is counted while
+    // their positions have not reached the files: no later header says otherwise.
+    if (status_ == 0) pages.SetGameCount(pages.GameCount() - std::min(pages.GameCount(), cachedGames_));
+    uncountedGames_ += cachedGames_;
+    cachedGames_ = 0;
+  }
+  return code;
 }
 
 int OpeningTree::WriteCacheEntries() {

@@ -167,10 +167,20 @@ int OpeningTree::AddGameToTree(const TQGame& game) {
   int result = 0;
   if (useCache) {
     // Cached positions reach the files in a later write of the cache, together with
-    // the headers; a game that such a write takes in part is counted already.
+    // the headers; a game that such a write takes in part is counted already. A write
+    // that fails takes the games it did not write off the count again (WriteCache).
     if (status_ == 0) pages.SetGameCount(pages.GameCount() + 1);
+    ++cachedGames_;
     result = AddGame(game.body.mainLine, &game.header);
-    if (result != 0 && status_ == 0) pages.SetGameCount(pages.GameCount() - 1);
+    if (result != 0 && cachedGames_ > 0) {
+      // This game is not added: counted no more, and not when its positions written
+      // so far reach the files.
+      if (status_ == 0) pages.SetGameCount(pages.GameCount() - std::min(pages.GameCount(), 1u));
+      --cachedGames_;
+    } else if (result != 0 && uncountedGames_ > 0) {
+      // A write of the cache inside this game failed and took it off the count already.
+      --uncountedGames_;
+    }
   } else {
     result = Atomically([&] {
       const int added = AddGame(game.body.mainLine, &game.header);

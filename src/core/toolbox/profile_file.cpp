@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 #include <system_error>
 
@@ -111,9 +113,33 @@ bool ProfileFile::Open(const std::filesystem::path& name) {
 
 namespace {
 std::atomic<bool> gDefaultHeld{false};
+
+// The last line that a write-back that could not be made logged: the next ones of the
+// same file for the same cause (each window keeps its own settings) add nothing to it.
+// A write-back that succeeds, and a new run, let it go.
+std::mutex gUnwrittenMutex;
+std::string gUnwrittenLine;
+
+void LogUnwritten(const std::string& line) {
+  {
+    std::lock_guard<std::mutex> lock(gUnwrittenMutex);
+    if (line == gUnwrittenLine) return;
+    gUnwrittenLine = line;
+  }
+  LogLine(line);
+}
+
+void ForgetUnwritten(const std::filesystem::path& path) {
+  std::lock_guard<std::mutex> lock(gUnwrittenMutex);
+  if (gUnwrittenLine.ends_with(path.string())) gUnwrittenLine.clear();
+}
 }  // namespace
 
-void ProfileFile::HoldDefault(bool hold) { gDefaultHeld = hold; }
+void ProfileFile::HoldDefault(bool hold) {
+  gDefaultHeld = hold;
+  std::lock_guard<std::mutex> lock(gUnwrittenMutex);
+  gUnwrittenLine.clear();
+}
 
 bool ProfileFile::OpenDefault() {
   const bool read = Open(UserConfigFolder() / "Z5.ini");
@@ -146,12 +172,12 @@ bool ProfileFile::CanWrite() const {
 bool ProfileFile::Flush() {
   if (!modified_ || path_.empty()) return true;
   if (unreadable_) {
-    LogLine("Settings file not written (it could not be read): " + path_.string());
+    LogUnwritten("Settings file not written (it could not be read): " + path_.string());
     return false;
   }
   // Replacing needs only a writable folder: the file's own permission decides.
   if (!CanWrite()) {
-    LogLine("Settings file not written (it cannot be written): " + path_.string());
+    LogUnwritten("Settings file not written (it cannot be written): " + path_.string());
     return false;
   }
   struct stat status {};
@@ -159,9 +185,10 @@ bool ProfileFile::Flush() {
   const std::string content = Render();
   ReplacingFile file;
   if (!file.Create(path_) || !file.Write(content.data(), content.size()) || !file.Commit(mode)) {
-    LogLine("Cannot write the settings file " + path_.string());
+    LogUnwritten("Cannot write the settings file " + path_.string());
     return false;
   }
+  ForgetUnwritten(path_);
   modified_ = false;
   return true;
 }
@@ -385,9 +412,10 @@ bool ProfileFile::ReadDoubleTriple(std::string_view key, std::array<double, 3>& 
 
 bool ProfileFile::ReadIntTriple(std::string_view key, std::array<int32_t, 3>& target) const {
   const auto text = NonEmpty(ReadText(key));
-  std::array<int32_t, 3> values;
-  if (!text || ParseLongList(*text, values.data(), values.size()) == 0) return false;
-  target = values;
+  // Three numbers, no fewer and no more: a part of a colour is not a colour.
+  std::array<int32_t, 4> values;
+  if (!text || ParseLongList(*text, values.data(), values.size()) != 3) return false;
+  std::copy_n(values.begin(), 3, target.begin());
   return true;
 }
 

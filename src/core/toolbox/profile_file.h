@@ -111,6 +111,7 @@ class ProfileFile {
   bool ReadDouble(std::string_view key, double& target) const;
   // Up to three numbers (missing ones 0); unchanged when the text holds none.
   bool ReadDoubleTriple(std::string_view key, std::array<double, 3>& target) const;
+  // Exactly three numbers (a colour's components); unchanged otherwise.
   bool ReadIntTriple(std::string_view key, std::array<int32_t, 3>& target) const;
   bool ReadColor(std::string_view key, Rgb16& target) const;
   // Unchanged unless the text is a face name followed by a height; height 0 reads as 16.

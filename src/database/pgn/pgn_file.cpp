@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 #include "database/database.h"
 #include "database/game/game_item.h"
 #include "database/pgn/pgn_reader.h"
+#include "database/pgn/pgn_write_back.h"
 #include "database/pgn/pgn_writer.h"
 #include "database/storage/paged_file.h"
 
@@ -40,8 +43,23 @@ int64_t ChangeTime(const struct stat& st) {
 // Bytes read at a time while the file is indexed.
 constexpr size_t kIndexChunk = size_t{1} << 20;
 
-bool IsUtf16Mark(std::string_view head) {
-  return head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF";
+// A UTF-16 text: its byte-order mark, or, without one, a start whose bytes alternate
+// NUL with text ("[\0E\0" little-endian, "\0[\0E" big-endian), which no 8-bit text has.
+bool IsUtf16Text(std::string_view head) {
+  if (head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF") return true;
+  const size_t n = std::min<size_t>(head.size(), 16) & ~size_t{1};
+  if (n < 2) return false;
+  bool little = true, big = true;
+  for (size_t i = 0; i < n; i += 2) {
+    little = little && head[i] != '\0' && head[i + 1] == '\0';
+    big = big && head[i] == '\0' && head[i + 1] != '\0';
+  }
+  return little || big;
+}
+
+uint64_t TextHash(std::string_view bytes) {
+  // Never 0, which stands for a game not read.
+  return std::hash<std::string_view>{}(bytes) | 1;
 }
 
 }  // namespace
@@ -94,6 +112,7 @@ void FilePgn::CloseReader() {
 
 void FilePgn::Index() {
   offsets_.clear();
+  readFrom_.clear();
   size_ = 0;
   endsWithLineEnd_ = true;
   tail_.clear();
@@ -138,7 +157,7 @@ bool FilePgn::IndexText(uint64_t size, PgnGameFinder& finder) {
     if (n <= 0) break;
     const std::string_view piece(chunk.data(), static_cast<size_t>(n));
     if (size_ == 0) {
-      if (IsUtf16Mark(piece)) return false;
+      if (IsUtf16Text(piece)) return false;
       bom_ = piece.substr(0, 3) == "\xEF\xBB\xBF";
     }
     if (!lineEndFound && piece.find_first_of("\r\n") != std::string_view::npos) {
@@ -204,11 +223,18 @@ std::string FilePgn::GameText(int64_t k) const {
   return bytes;
 }
 
-bool FilePgn::GameUtf8(int64_t k, std::string& text) const {
+void FilePgn::NoteRead(int64_t k, std::string_view bytes) {
+  if (k < 1) return;
+  if (readFrom_.size() <= static_cast<size_t>(k)) readFrom_.resize(static_cast<size_t>(k) + 1, 0);
+  readFrom_[static_cast<size_t>(k)] = TextHash(bytes);
+}
+
+bool FilePgn::GameUtf8(int64_t k, std::string& text) {
   const int64_t a = GetGameOffset(k), b = GetGameOffset(k + 1);
   if (k < 1 || k > GameCount() || a < 0 || b <= a ||
       !ReadBytes(static_cast<uint64_t>(a), static_cast<uint64_t>(b), text))
     return false;
+  NoteRead(k, text);
   if (!PgnTextIsUtf8(text, bom_)) text = PgnTextToUtf8(text, bom_);
   return true;
 }
@@ -358,7 +384,7 @@ int FilePgn::AppendGame(const TQGame& game) {
   return rc;
 }
 
-int FilePgn::ReplaceGame(int64_t k, const TQGame& game) {
+int FilePgn::ReplaceGame(int64_t k, const TQGame& game, bool readFromIt) {
   if (!file_ || k <= 0) return 1;
   if (k > GameCount()) return AppendGame(game);
   if (const int rc = OpenToWrite(false)) return rc;
@@ -371,7 +397,17 @@ int FilePgn::ReplaceGame(int64_t k, const TQGame& game) {
     return PagedFile::kReadError;
   }
   const uint64_t size = size_;
-  const int64_t length = RenderGame(game);
+  int64_t length = RenderGame(game);
+  const bool sameText = readFromIt && static_cast<size_t>(k) < readFrom_.size() &&
+                        readFrom_[static_cast<size_t>(k)] == TextHash(oldText);
+  if (sameText) {
+    // The game as the program reads the old text: what the write-back compares with.
+    TQGame asRead;
+    const std::string utf8 = PgnTextIsUtf8(oldText, bom_) ? oldText : PgnTextToUtf8(oldText, bom_);
+    ReadPgnGame(utf8, asRead, {path_, k, bom_, true});
+    scratch_ = RenderPgnGameInPlace(oldText, asRead, game, lineEnd_);
+    length = static_cast<int64_t>(scratch_.size());
+  }
   const int64_t growth = length > old ? length - old : 0;
   int rc = 0;
   if (growth > 0) {
@@ -392,9 +428,14 @@ int FilePgn::ReplaceGame(int64_t k, const TQGame& game) {
     WriteScratch(k);
     if (growth > 0 && file_->MoveTail(static_cast<uint64_t>(end + growth), -growth) == 0) file_->SetSize(size);
   }
-  // The file is indexed again while this object still holds its lock.
+  // The file is indexed again while this object still holds its lock. The games keep
+  // their numbers and, but for game k, their texts.
   if (file_->WriteBack() != 0 && rc == 0) rc = PagedFile::kWriteError;
+  std::vector<uint64_t> readFrom = std::move(readFrom_);
   Index();
+  readFrom_ = std::move(readFrom);
+  if (static_cast<size_t>(k) < readFrom_.size()) readFrom_[static_cast<size_t>(k)] = 0;
+  if (rc == 0 && sameText) NoteRead(k, GameText(k));
   heldChecked_ = false;
   if (!holdOpen_) file_->Close();
   return rc;

@@ -86,8 +86,12 @@ class FilePgn {
   // later games, a shorter one leaves its span padded with blanks and a line end. 0, 1
   // when the file cannot be written, 7 or 13 as for AppendGame (any change by another
   // program refuses), 12 when the old game cannot be read, or 11 when the write fails:
-  // the old game then stands as it was.
-  int ReplaceGame(int64_t k, const TQGame& game);
+  // the old game then stands as it was. With `readFromIt`, the game is the one this file's
+  // game k was read into: when game k still has the text it was read from, the text
+  // written keeps what the file held for it and the program did not change (tags outside
+  // the reader's table, values longer than the game record's fields, characters outside
+  // its code page, the FEN as written; see pgn_write_back.h).
+  int ReplaceGame(int64_t k, const TQGame& game, bool readFromIt = false);
 
  private:
   // Opens the file under its lock for a write and checks it against the index (see
@@ -113,7 +117,9 @@ class FilePgn {
   bool ReadBytes(uint64_t from, uint64_t to, std::string& bytes) const;
   // Game k's text as UTF-8 in `text`: its bytes, converted when they are not UTF-8;
   // false when they can no longer be read whole.
-  bool GameUtf8(int64_t k, std::string& text) const;
+  bool GameUtf8(int64_t k, std::string& text);
+  // Notes the bytes that game k was read from.
+  void NoteRead(int64_t k, std::string_view bytes);
   void CloseReader();
 
   std::string path_;
@@ -125,6 +131,9 @@ class FilePgn {
   // section would not be read back.
   PgnGameFinder::Ending ending_ = PgnGameFinder::Ending::kClosed;
   std::string text_;  // the game read last
+  // A hash of the bytes that each game was last read from (0: not read); cleared when
+  // the file is indexed anew after another program changed it.
+  std::vector<uint64_t> readFrom_;
   bool holdOpen_ = false;
   bool heldChecked_ = false;  // a run of appends checked the file under its lock
   uint64_t size_ = 0;              // the indexed end of the file

@@ -820,7 +820,8 @@ class MovetextReader {
     const StartRecord& start = game_.body.start;
     const int side = start.start.position.side == 1 ? 1 : 0;
     const int number = start.MoveNumberAt(ply);
-    LogLine(source_.file + ": game " + std::to_string(source_.game) + ", move " +
+    if (!source_.quiet)
+      LogLine(source_.file + ": game " + std::to_string(source_.game) + ", move " +
             std::to_string(number) + ((ply + side) % 2 ? "..." : ".") + std::string(tok) +
             ": no single legal move, the rest of the line is kept as comment");
     StartDead(f, tok);
@@ -948,7 +949,7 @@ std::string DescribePgnLosses(int lost) {
 namespace {
 
 void LogLosses(const PgnSource& source, int lost) {
-  if (lost == 0) return;
+  if (lost == 0 || source.quiet) return;
   LogLine(source.file + ": game " + std::to_string(source.game) +
           " not stored whole: " + DescribePgnLosses(lost));
 }
@@ -974,7 +975,8 @@ int ReadPgnGame(std::string_view text, TQGame& game, const PgnSource& source, bo
     ParseFen(record, state.fen, state.letters);
     const Position& p = record.start.position;
     if (ValidateBoard(p.board, p.side == 1) != 0 || CountMen(p.board) > 32) {
-      LogLine(source.file + ": game " + std::to_string(source.game) + ": invalid FEN \"" +
+      if (!source.quiet)
+        LogLine(source.file + ": game " + std::to_string(source.game) + ": invalid FEN \"" +
               state.fen + "\", the movetext is kept as comment");
       h.SetContentFlags(h.GetContentFlags() & ~1u);
       std::string all = comments;

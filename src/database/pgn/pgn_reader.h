@@ -43,6 +43,7 @@ struct PgnSource {
   std::string file;
   int64_t game = 0;
   bool utf8 = false;  // the file starts with a byte-order mark
+  bool quiet = false;  // a second reading of a game: no log lines
 };
 
 // The game's bytes as UTF-8: as they are with a byte-order mark or when they are

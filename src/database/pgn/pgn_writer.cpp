@@ -391,7 +391,7 @@ std::string PgnAsciiText(const std::string& utf8) {
   return ascii;
 }
 
-std::string RenderPgnGame(const TQGame& game) {
+std::string RenderPgnGame(const TQGame& game, bool gameComment) {
   NotationSettings settings = GetNotationSettings();
   settings.mode = kAlgebraic;
   settings.SetEnglishLetters();
@@ -403,7 +403,7 @@ std::string RenderPgnGame(const TQGame& game) {
   std::string out;
   WriteTags(out, game);
   MovetextWriter writer(out, game);
-  if (AnnotationSet* set = game.body.GameAnnotations()) {
+  if (AnnotationSet* set = gameComment ? game.body.GameAnnotations() : nullptr) {
     std::string text = CommentText(*set, kTextBefore);
     const std::string after = CommentText(*set, kTextAfter);
     if (!after.empty()) text = text.empty() ? after : text + " " + after;

@@ -9,8 +9,9 @@ namespace zh {
 
 class TQGame;
 
-// The game's text, ending with an empty line.
-std::string RenderPgnGame(const TQGame& game);
+// The game's text, ending with an empty line; without `gameComment` the game-level
+// comment is left out.
+std::string RenderPgnGame(const TQGame& game, bool gameComment = true);
 // A tag value or comment in the exported character set: display symbols spelled out,
 // accents folded, nothing but ASCII left.
 std::string PgnAsciiText(const std::string& utf8);

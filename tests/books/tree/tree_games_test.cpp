@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "shell/message_ids.h"
@@ -16,6 +18,7 @@
 #include "books/tree/tree_test_util.h"
 #include "database/game/move_tree.h"
 #include "database/random_trees.h"
+#include "support/file_size_limit.h"
 #include "support/recording_services.h"
 
 namespace zh {
@@ -246,6 +249,81 @@ TEST_F(TreeGamesTest, AFullDiskOrAReadErrorKeepsTheCacheForTheNextFlush) {
   EXPECT_EQ(tree.DisableCache(), 0);
   EXPECT_FALSE(tree.HasCache());
   EXPECT_EQ(RecordSet(tree), RecordSet(direct));
+}
+
+// Games added through the cache while the disk is full are not counted: the count in
+// the tree file's header (bytes 28-31) holds only the games whose positions reached the
+// files, also after the tree is closed and opened again.
+TEST_F(TreeGamesTest, GamesWhosePositionsWereNotWrittenAreNotCounted) {
+  const std::vector<TQGame> games = RandomTreeGames(20, 700, false);
+  const auto countOnDisk = [](const std::string& ctg) {
+    const std::string bytes = Bytes(ctg);
+    if (bytes.size() < 32) return uint32_t{0};
+    uint32_t n = 0;
+    for (int i = 28; i < 32; ++i) n = n << 8 | static_cast<uint8_t>(bytes[static_cast<size_t>(i)]);
+    return n;
+  };
+  for (const bool sizeLimit : {false, true}) {
+    SCOPED_TRACE(sizeLimit ? "the files cannot grow" : "too little free space");
+    const std::string base = Base(sizeLimit ? "limited" : "full");
+    {
+      OpeningTree tree(base);
+      AddAll(tree, {games.begin(), games.begin() + 5}, false, false);
+      ASSERT_EQ(tree.Flush(), 0);
+    }
+    ASSERT_EQ(countOnDisk(base + ".ctg"), 5u);
+    std::vector<std::string> before;
+    uint64_t largest = 0;
+    for (const char* e : {".ctg", ".ctb", ".cto"}) {
+      before.push_back(Bytes(base + e));
+      largest = std::max<uint64_t>(largest, before.back().size());
+    }
+    {
+      // The disk stays full until the tree is closed.
+      std::optional<test::ScopedFileSizeLimit> limit;
+      OpeningTree tree(base);
+      ASSERT_EQ(tree.Files().Pages().GameCount(), 5u);
+      tree.freeDiskSpaceKB = [sizeLimit](const std::filesystem::path&) -> uint64_t {
+        return sizeLimit ? uint64_t{1} << 20 : 511;
+      };
+      tree.EnableCache();
+      for (size_t i = 5; i < games.size(); ++i) ASSERT_EQ(tree.AddGameToTree(games[i]), 0);
+      // On a full disk the files keep their size: what is written in place succeeds,
+      // nothing grows.
+      if (sizeLimit) {
+        limit.emplace(largest);
+        ASSERT_TRUE(limit->Active());
+      }
+      EXPECT_EQ(tree.DisableCache(), OpeningTree::kWriteFailed);
+      EXPECT_EQ(tree.Files().Pages().GameCount(), 5u);
+      // A second failure takes nothing further off.
+      EXPECT_EQ(tree.WriteCache(), OpeningTree::kWriteFailed);
+      EXPECT_EQ(tree.Files().Pages().GameCount(), 5u);
+    }
+    EXPECT_EQ(countOnDisk(base + ".ctg"), 5u);
+    if (!sizeLimit) {
+      // Nothing of the tree was written.
+      EXPECT_TRUE(Bytes(base + ".ctg") == before[0]);
+      EXPECT_TRUE(Bytes(base + ".ctb") == before[1]);
+      EXPECT_TRUE(Bytes(base + ".cto") == before[2]);
+    }
+    OpeningTree again(base);
+    EXPECT_EQ(again.Files().Pages().GameCount(), 5u);
+  }
+
+  // Room again before the tree closes: the waiting games are written and counted.
+  const std::string base = Base("later");
+  OpeningTree tree(base);
+  ASSERT_EQ(tree.Flush(), 0);
+  uint64_t free = 511;
+  tree.freeDiskSpaceKB = [&free](const std::filesystem::path&) { return free; };
+  AddAll(tree, games, false, true);
+  EXPECT_EQ(tree.WriteCache(), OpeningTree::kWriteFailed);
+  EXPECT_EQ(tree.Files().Pages().GameCount(), 0u);
+  free = 1 << 20;
+  EXPECT_EQ(tree.DisableCache(), 0);
+  EXPECT_EQ(tree.Files().Pages().GameCount(), 20u);
+  EXPECT_EQ(countOnDisk(base + ".ctg"), 20u);
 }
 
 // An event pump that runs a step while the tree's job lets events through.

@@ -95,11 +95,14 @@ TEST_F(ProfileFileTest, ValueForms) {
   Rgb16 colour{1, 2, 3};
   EXPECT_TRUE(p.ReadColor("colour", colour));
   EXPECT_EQ(colour, (Rgb16{255, 128, 0}));
-  EXPECT_TRUE(p.ReadColor("twelve", colour));
-  EXPECT_EQ(colour, (Rgb16{12, 0, 0}));
+  // A part of a colour, or more than one, is not read: the colour stays whole.
+  EXPECT_FALSE(p.ReadColor("twelve", colour));
+  EXPECT_EQ(colour, (Rgb16{255, 128, 0}));
+  p.WriteText("four", "1,2,3,4");
+  EXPECT_FALSE(p.ReadColor("four", colour));
   EXPECT_FALSE(p.ReadColor("word", colour));
   EXPECT_FALSE(p.ReadColor("missing", colour));
-  EXPECT_EQ(colour, (Rgb16{12, 0, 0}));
+  EXPECT_EQ(colour, (Rgb16{255, 128, 0}));
 
   const FontSpec initial{"Initial", 0, 9};
   struct FontCase {
@@ -366,7 +369,8 @@ TEST_F(ProfileFileTest, FailedWriteIsLoggedAndKeepsOldFile) {
     EXPECT_FALSE(p.Flush());
   }
   EXPECT_EQ(ReadAll(longName), "[A]\nx=1\n");
-  EXPECT_EQ(rec.CallsStartingWith("Log: Cannot write the settings file").size(), 2u);
+  // The flush and the destructor's write-back fail alike: one line says it.
+  EXPECT_EQ(rec.CallsStartingWith("Log: Cannot write the settings file").size(), 1u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
@@ -410,7 +414,7 @@ TEST_F(ProfileFileTest, ARewriteKeepsTheModeAndAFileThatCannotBeWrittenStays) {
   }
   EXPECT_EQ(ReadAll(ini), "[A]\nx=1\n");
   EXPECT_EQ(rec.CallsStartingWith("Log: Settings file not written (it cannot be written): " + ini.string()).size(),
-            2u);  // the flush and the destructor's
+            1u);  // the flush and the destructor's, said once
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 

@@ -317,12 +317,13 @@ TEST_F(PgnSharedFileTest, ACopyIntoAFileWhoseLastGameIsLeftOpenSaysWhy) {
   EXPECT_EQ(Text(pgn_), open);
 }
 
-// A UTF-16 file (either byte order) is not read as games: it opens with its own error,
-// lists nothing, and no save goes into it.
+// A UTF-16 file (either byte order, with or without its byte-order mark) is not read as
+// games: it opens with its own error, lists nothing, and no save goes into it.
 TEST_F(PgnSharedFileTest, AUtf16FileIsNeitherReadAsGamesNorWritten) {
-  for (const bool little : {true, false}) {
-    SCOPED_TRACE(little ? "little-endian" : "big-endian");
-    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+  for (const bool little : {true, false})
+  for (const bool marked : {true, false}) {
+    SCOPED_TRACE(std::string(little ? "little-endian" : "big-endian") + (marked ? ", marked" : ", no mark"));
+    std::string bytes = !marked ? "" : little ? "\xFF\xFE" : "\xFE\xFF";
     for (const char c : std::string(kThreeGames)) bytes += little ? std::string{c, '\0'} : std::string{'\0', c};
     Write(pgn_, bytes);
     PgnDatabase db(base_, false);
