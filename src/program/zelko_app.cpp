@@ -1166,6 +1166,10 @@ bool ZelkoApp::PrepareClose() {
   return true;
 }
 
+void ZelkoApp::FrameClosed() {
+  if (loopRunning_) QCoreApplication::exit(0);
+}
+
 void ZelkoApp::RemoveMessageHook() { QObject::disconnect(displayHook_); }
 
 // ---- services of the GUI thread ----
