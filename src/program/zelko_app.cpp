@@ -332,7 +332,9 @@ void ZelkoApp::RunAfterStartUp() {
     MakeDueDBWindow();
     options_.runEventLoop();
   } else {
+    inApplicationLoop_ = true;
     QApplication::exec();
+    inApplicationLoop_ = false;
   }
   loopRunning_ = false;
 }
@@ -1167,7 +1169,10 @@ bool ZelkoApp::PrepareClose() {
 }
 
 void ZelkoApp::FrameClosed() {
-  if (loopRunning_) QCoreApplication::exit(0);
+  // Only the application's own loop is ended: a loop of the caller's ends by itself,
+  // and an exit asked for outside QApplication::exec would end every later modal loop
+  // at once.
+  if (inApplicationLoop_) QCoreApplication::exit(0);
 }
 
 void ZelkoApp::RemoveMessageHook() { QObject::disconnect(displayHook_); }

@@ -406,6 +406,7 @@ class ZelkoApp final : public FrameOwner, public StatusService, public AppShell 
   int colourCount_ = 0;
   int displayClass_ = 0;
   bool loopRunning_ = false;
+  bool inApplicationLoop_ = false;  // QApplication::exec runs
   bool closePrepared_ = false;
   // The close stopped a running job (a tournament, a match): the game it cut off is
   // asked no result.
