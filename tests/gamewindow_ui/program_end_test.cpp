@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 
+#include "app/ui/app_window.h"
 #include "app/ui/message_log.h"
+#include "app/ui/work_window_frame.h"
 #include "gamewindow_ui/start_up_support.h"
 #include "program/zelko_app.h"
 
