@@ -8,6 +8,7 @@
 
 #include "shell/message_ids.h"
 #include "core/info_box.h"
+#include "core/services.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
 #include "database/game/annotation_set.h"
@@ -238,8 +239,9 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
   Window().SetDisplayUpdates(true);
   settings.recordEvals = savedRecordEvals;
   gameModified = 0;
-  // The match's bar goes with the match: its final score stays in sight in a box.
-  if (!score.empty() && !settings.demo) InfoBox(score);
+  // The match's bar goes with the match: its final score stays in sight in a box
+  // (not while the program closes: nothing may hold its end up).
+  if (!score.empty() && !settings.demo && !ApplicationFlags().quitRequested) InfoBox(score);
 }
 
 }  // namespace zh
