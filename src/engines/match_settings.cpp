@@ -22,7 +22,7 @@ void SetProcessorCountSource(std::function<int()> source) { CountSource() = std:
 
 void StartMatch(GameManager& games, const MatchSettings& settings) {
   games.RunCompCompGame(0, settings.oneEngine ? 0 : 1, settings.games, settings.alternate, settings.permBrain ? 1 : 0,
-                        settings.database != nullptr, settings.firstGame, settings.text);
+                        settings.database != nullptr, settings.firstGame, settings.text, settings.database);
 }
 
 }  // namespace zh

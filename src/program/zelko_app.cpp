@@ -332,7 +332,9 @@ void ZelkoApp::RunAfterStartUp() {
     MakeDueDBWindow();
     options_.runEventLoop();
   } else {
+    inApplicationLoop_ = true;
     QApplication::exec();
+    inApplicationLoop_ = false;
   }
   loopRunning_ = false;
 }
@@ -1164,6 +1166,13 @@ bool ZelkoApp::PrepareClose() {
     askingResult_ = false;
   }
   return true;
+}
+
+void ZelkoApp::FrameClosed() {
+  // Only the application's own loop is ended: a loop of the caller's ends by itself,
+  // and an exit asked for outside QApplication::exec would end every later modal loop
+  // at once.
+  if (inApplicationLoop_) QCoreApplication::exit(0);
 }
 
 void ZelkoApp::RemoveMessageHook() { QObject::disconnect(displayHook_); }

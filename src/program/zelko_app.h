@@ -132,6 +132,9 @@ class ZelkoApp final : public FrameOwner, public StatusService, public AppShell 
   void SaveSettings(bool tellUser = true);
   void DeleteServices();
   bool PrepareClose() override;
+  // Ends the event loop: other top-level windows (the internal messages, a text or a
+  // tree window) do not keep the program running once its frame has gone.
+  void FrameClosed() override;
   // The program takes no more display changes (the work window's close).
   void RemoveMessageHook();
 
@@ -403,6 +406,7 @@ class ZelkoApp final : public FrameOwner, public StatusService, public AppShell 
   int colourCount_ = 0;
   int displayClass_ = 0;
   bool loopRunning_ = false;
+  bool inApplicationLoop_ = false;  // QApplication::exec runs
   bool closePrepared_ = false;
   // The close stopped a running job (a tournament, a match): the game it cut off is
   // asked no result.

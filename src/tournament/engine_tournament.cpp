@@ -29,7 +29,7 @@ EngineTournament::EngineTournament(const std::filesystem::path& file, const Tour
 
 EngineTournament::EngineTournament(const EngineTournament& other) : HeldTournament() { Assign(other); }
 
-EngineTournament::~EngineTournament() = default;
+EngineTournament::~EngineTournament() { ForgetSharedEngine(); }
 
 void EngineTournament::Assign(const EngineTournament& other) {
   if (this == &other) return;

@@ -178,6 +178,14 @@ class EngineTournament final : public HeldTournament {
   // The user's own engine as it is loaded now, or null.
   EngineInstance* UserInstance() const;
   int SessionIndex(const ChessEngine* engine) const;
+  // Two participants of one engine module: the module runs one engine, which plays
+  // both sides of the game. Before each move it goes to the mover's engine object and
+  // takes the mover's hash size and parameters (those the participant has not set
+  // keep the values that the engine started with).
+  void HandSharedEngineTo(int side);
+  void ForgetSharedEngine();
+  // The failure of a load that the table did not report: "Cannot load (w)/(b): ".
+  void ReportLoadFailure(const EngineSpec& participant, int side);
   BookManager* BookFor(const std::string& bookPath);
   void ShowStatus(const std::string& text);
   int32_t Today() const;
@@ -196,6 +204,12 @@ class EngineTournament final : public HeldTournament {
   BookManager* userBook_ = nullptr;
   BookManager* books_[2] = {nullptr, nullptr};
   bool savedChatter_ = true;
+  // The players of the current game when they share one engine, and the side whose
+  // settings the engine holds (-1: none yet).
+  bool shared_ = false;
+  int sharedSide_ = -1;
+  EngineSpec sharedPlayers_[2];
+  eng::ParameterList* sharedDefaults_ = nullptr;  // the engine's own list, Func12 copy
   int whiteSession_ = -1;
   int blackSession_ = -1;
 };

@@ -13,6 +13,7 @@
 #include "database/game/game_cursor.h"
 #include "database/game/game_header.h"
 #include "database/game/game_item.h"
+#include "enginemodule/host/engine_host.h"
 #include "engines/book_manager.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_instance.h"
@@ -193,40 +194,102 @@ int32_t EngineTournament::LoadModule(const EngineSpec& participant, int side) {
                participant.path + " " + std::to_string(error));
     return 0;
   }
+  // The engine's own parameter values, before white's are sent: a second participant
+  // of the module that shares this engine starts from them.
+  if (side == 0 && instance->Parameters()) {
+    ForgetSharedEngine();
+    Func12(&sharedDefaults_, instance->Parameters());
+  }
   participant.SendParams(*instance);
   return id;
+}
+
+void EngineTournament::ReportLoadFailure(const EngineSpec& participant, int side) {
+  if (ApplicationFlags().quitRequested) return;
+  ErrorBox(GetMessageText(side == 0 ? msg::M_TOURN_CANNOT_LOAD_WHITE : msg::M_TOURN_CANNOT_LOAD_BLACK) +
+           participant.path);
 }
 
 bool EngineTournament::LoadEngines(const EngineSpec& white, const EngineSpec& black) {
   EngineManager& engines = *context_.engines;
   EnginePool& pool = engines.Pool();
   EngineTable& table = engines.Table();
+  shared_ = false;
   instanceIds_[0] = LoadModule(white, 0);
   if (!instanceIds_[0] || stopRequested) return false;
   instanceIds_[1] = LoadModule(black, 1);
   if (!instanceIds_[1]) return false;
+  // A module runs one engine in the program: two participants of it share that one.
+  shared_ = instanceIds_[1] == instanceIds_[0];
   for (int i = pool.Count() - 1; i >= 0; --i)
     if (pool.GetSession(i) != userSession_) pool.DeleteSessionAt(i);
   whiteSession_ = pool.CreateSession();
   blackSession_ = pool.CreateSession();
   sessions_[0] = pool.GetSession(whiteSession_);
   sessions_[1] = pool.GetSession(blackSession_);
-  if (!sessions_[0] || !sessions_[1]) return false;
+  if (!sessions_[0] || !sessions_[1]) {
+    ReportLoadFailure(sessions_[0] ? black : white, sessions_[0] ? 1 : 0);
+    return false;
+  }
   // Each engine is found anew: the waits of the loads and attachments run events, in
   // which an engine may end.
-  for (int side = 0; side < 2; ++side) {
+  for (int side = 0; side < (shared_ ? 1 : 2); ++side) {
     EngineInstance* instance = table.FindById(instanceIds_[side]);
-    if (!instance) return false;
+    if (!instance) {
+      ReportLoadFailure(side == 0 ? white : black, side);
+      return false;
+    }
     sessions_[side]->AttachEngine(instance);
   }
   engines.SetEngine(sessions_[0]);
   engines.BindLinks(*sessions_[0]);
   engines.BindLinks(*sessions_[1]);
-  for (int side = 0; side < 2; ++side) {
+  for (int side = 0; side < (shared_ ? 1 : 2); ++side) {
     const EngineInstance* attached = sessions_[side]->Slots[1];
-    if (!attached || attached->Id() != instanceIds_[side] || table.IndexOf(attached) < 0) return false;
+    if (!attached || attached->Id() != instanceIds_[side] || table.IndexOf(attached) < 0) {
+      ReportLoadFailure(side == 0 ? white : black, side);
+      return false;
+    }
+  }
+  if (shared_) {
+    // The loads left black's parameters in the engine: white's first move sets his.
+    sharedPlayers_[0] = white;
+    sharedPlayers_[1] = black;
+    sharedSide_ = -1;
   }
   return true;
+}
+
+void EngineTournament::HandSharedEngineTo(int side) {
+  if (!shared_ || side < 0 || side > 1 || !context_.engines) return;
+  EngineInstance* instance = context_.engines->Table().FindById(instanceIds_[0]);
+  ChessEngine* session = sessions_[side];
+  if (!instance || !session) return;
+  if (session->Slots[1] != instance) {
+    session->AttachEngine(instance);
+    // The hand-over runs events, in which the engine may have ended.
+    instance = context_.engines->Table().FindById(instanceIds_[0]);
+    if (!instance) return;
+  }
+  if (sharedSide_ == side) return;
+  sharedSide_ = side;
+  const EngineSpec& player = sharedPlayers_[side];
+  if (player.hash != instance->WantedHashKb() && player.hash != instance->HashKb()) instance->PostHashSize(player.hash);
+  if (sharedDefaults_) {
+    eng::ParameterList* list = nullptr;
+    Func12(&list, sharedDefaults_);
+    if (list) {
+      player.ApplyToList(list);
+      instance->PostParameters(list);
+      Func11(&list);
+    }
+  }
+}
+
+void EngineTournament::ForgetSharedEngine() {
+  shared_ = false;
+  sharedSide_ = -1;
+  if (sharedDefaults_) Func11(&sharedDefaults_);
 }
 
 void EngineTournament::SetLevels() {
@@ -280,7 +343,15 @@ int EngineTournament::PlayGame() {
   controller.NoteStartBoard(game.Cursor());
   context_.engines->ResetClocks(0);
   int result = kNoResult;
+  // One engine for both players thinks on nobody's time: it is to play the next move.
+  const uint8_t ponderSetting = controller.ponder;
+  if (shared_) {
+    controller.ponder = 0;
+    controller.beforeEngineMove = [this](int side) { HandSharedEngineTo(side); };
+  }
   if (!stopRequested) result = controller.PlayEngineGame(game, whiteSession_, blackSession_);
+  controller.beforeEngineMove = nullptr;
+  controller.ponder = ponderSetting;
   context_.engines->PauseClock();
   if (result != kNoResult) {
     game.SetGameResult(result);
@@ -354,6 +425,7 @@ void EngineTournament::ReleaseEngines() {
     WaitUntil([&] { return table.FindById(id) == nullptr || table.HasHostGone(id); }, DeadlineIn(kUnloadWaitMs));
   }
   instanceIds_[0] = instanceIds_[1] = 0;
+  ForgetSharedEngine();
   whiteSession_ = blackSession_ = -1;
   ShowStatus("");
 }

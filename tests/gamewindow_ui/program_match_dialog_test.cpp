@@ -4,12 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <string>
+#include <vector>
 
+#include "database/database_manager.h"
+#include "database/file_database.h"
 #include "database/game/game_cursor.h"
+#include "database/game/game_item.h"
+#include "database/headerset/tqg_database.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
@@ -110,6 +120,90 @@ TEST(ProgramMatchDialog, TheClockSetForAMatchStaysTheLevel) {
     EXPECT_EQ(p.engine->BlitzControl[0].Time, 6000);
     EXPECT_EQ(p.engine->BlitzControl[0].TimePerMove, 100);
     EXPECT_TRUE(p.Playing().Play().blitz);
+  });
+}
+
+// A database of two short openings; Alt+C, "Positions from database...": the dialog
+// says that they give 4 games; OK plays them at depth 2. Each game starts from its
+// opening (two games from each), shows no opening code of an earlier game, and the
+// final score, draws named as draws, stays in sight in a box when the match is over.
+TEST(ProgramMatchDialog, PositionsFromADatabaseStartTheGamesAndTheScoreStaysInSight) {
+  ProgramPlay p;
+  const std::string folder = p.config.folder.path();
+  const std::vector<std::vector<std::string>> openings = {{"e2e4", "d7d5"}, {"d2d4", "g8f6", "c2c4"}};
+  {
+    TqgDatabase positions(folder + "/openings", true);
+    for (const auto& line : openings) {
+      TQGame game;
+      GameCursor at(&game);
+      for (const std::string& m : line)
+        ASSERT_EQ(at.AddMove(ProgramPlay::Sq(m.substr(0, 2).c_str()), ProgramPlay::Sq(m.substr(2, 2).c_str()), 0, 2), 0);
+      ASSERT_EQ(positions.AppendGame(game), 0);
+    }
+    positions.FlushAll();
+  }
+  p.Run([&] {
+    Services scripted;
+    scripted.fileDialogs = &p.services;
+    ScopedServices fileDialogs(scripted);
+    FileDialogAnswer chosen;
+    chosen.ok = true;
+    chosen.path = folder + "/openings.tqh";
+    p.services.fileDialogAnswers.push_back(chosen);
+    // The opening code that the header shows while each game is under way.
+    std::map<int, uint16_t> ecoInGame;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      const GameHeader& header = p.game->Game().header;
+      if (p.game->Cursor().Ply() > 0 && !ecoInGame.count(header.GetRound())) ecoInGame[header.GetRound()] = header.GetEco();
+    });
+    QString gamesLine;
+    OnNextModal([&](QWidget& modal) {
+      auto* dialog = dynamic_cast<ModalDialogCOMP_COMP*>(&modal);
+      ASSERT_NE(dialog, nullptr);
+      dialog->ControlAs<QPushButton>(ControlKind::PushButton, 1)->click();
+      gamesLine = dialog->GamesLine()->text();
+      watch.start();
+      dialog->accept();
+    });
+    p.Key(Qt::Key_C, Qt::AltModifier);
+    watch.stop();
+    EXPECT_EQ(gamesLine, "4 games");
+    TQFileDatabase* database = CurrentDatabaseManager()->OpenConfiguredDatabase(1);
+    ASSERT_NE(database, nullptr);
+    std::map<int, std::vector<std::string>> starts;
+    for (int n = 1; n <= database->GetCount(); ++n) {
+      TQGame stored;
+      ASSERT_EQ(database->ReadGame(n, stored, true), 0);
+      GameCursor cursor(&stored);
+      std::vector<std::string> line;
+      for (int ply = 0; ply < cursor.LineEnd() && ply < 3; ++ply) {
+        const GameMove* m = cursor.GetMove(ply);
+        line.push_back(std::string{char('a' + m->from / 8), char('1' + m->from % 8), char('a' + m->to / 8),
+                                   char('1' + m->to % 8)});
+      }
+      starts[stored.header.GetRound()] = line;
+    }
+    CurrentDatabaseManager()->Release(database);
+    ASSERT_FALSE(starts.empty()) << "no game was decided";
+    for (const auto& [round, line] : starts) {
+      const auto& opening = openings[static_cast<size_t>((round - 1) / 2)];
+      const size_t k = std::min<size_t>(3, opening.size());
+      ASSERT_GE(line.size(), k) << "round " << round;
+      EXPECT_EQ(std::vector<std::string>(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(k)),
+                std::vector<std::string>(opening.begin(), opening.begin() + static_cast<std::ptrdiff_t>(k)))
+          << "round " << round;
+    }
+    // No game shows the opening code of the game before it while it is played.
+    for (const auto& [round, eco] : ecoInGame) {
+      if (round <= 1) continue;
+      EXPECT_EQ(eco, 0) << "round " << round;
+    }
+    const auto boxes = p.services.CallsStartingWith("InfoBox: ");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(" draws"), std::string::npos) << boxes[0];
+    EXPECT_EQ(boxes[0].find(" games"), std::string::npos) << boxes[0];
   });
 }
 

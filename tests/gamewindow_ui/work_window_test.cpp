@@ -72,6 +72,27 @@ TEST_F(WorkWindowTest, TheLastToolPlaceIsReusedAndReachesItsLink) {
   EXPECT_EQ(box.Highlighted(), -1);
 }
 
+// A second match or tournament adds the buttons that the first one did: they are the
+// ones already there; another link of the same picture is a button of its own.
+TEST_F(WorkWindowTest, TheSameToolButtonAddedAgainIsTheOneThere) {
+  GameWindow& w = Make(QSize(1280, 1024));
+  int stops = 0, tables = 0, others = 0;
+  for (int job = 0; job < 3; ++job) {
+    w.AddToolButton(34, CallbackLink(&stops, CountCall));
+    w.AddToolButton(35, CallbackLink(&tables, CountCall));
+  }
+  EXPECT_EQ(w.ToolCount(), 2);
+  w.AddToolButton(34, CallbackLink(&others, CountCall));
+  EXPECT_EQ(w.ToolCount(), 3);
+  w.ShowTitledToolbar();
+  TitledTouchBox& box = w.Titled();
+  QTest::mouseClick(&box, Qt::LeftButton, {}, CellCentre(box, kFirstToolButton + 1));
+  QTest::mouseClick(&box, Qt::LeftButton, {}, CellCentre(box, kFirstToolButton + 2));
+  EXPECT_EQ(tables, 1);
+  EXPECT_EQ(others, 1);
+  EXPECT_EQ(stops, 0);
+}
+
 TEST_F(WorkWindowTest, TheStopButtonStopsTheJobAndTheEngine) {
   GameWindow& w = Make(QSize(1280, 1024));
   w.ShowTitledToolbar();

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,7 +31,9 @@
 #include "books/ui/book_commands.h"
 #include "database/pgn/pgn_writer.h"
 #include "engines/tournament/tournament_controller.h"
+#include "engines/chess_engine.h"
 #include "engines/engine_instance.h"
+#include "engines/engine_manager.h"
 #include "engines/engine_table.h"
 #include "engines/ui/engine_params_dialog.h"
 #include "engines/ui/participant_dialog.h"
@@ -548,6 +551,121 @@ TEST_F(TournamentProgram, AParticipantsParametersBearTheNameOfAnEngineThatTellsI
   unsetenv("ZH_STUB_NAME_GATE");
   EXPECT_TRUE(opened);
   EXPECT_EQ(title, "Parameters: Tuner 1.0: Pro");
+}
+
+
+// Two participants of one engine module, each with a hash size of its own, and a third:
+// a round robin at 1 s + 0.01 s. The module runs one engine in the program, which
+// plays both sides of their game, each side's moves with that side's hash size; every
+// game of the crosstable is played and stored, and nothing is said.
+TEST_F(TournamentProgram, TwoParticipantsOfOneModulePlayEachOtherWithTheirOwnSettings) {
+  const fs::path folder = p.config.folder.path();
+  p.Run([&] {
+    RealTimeTicks clock(p.services.ticks);
+    Services dialogs;
+    dialogs.fileDialogs = &p.services;
+    ScopedServices scripted(dialogs);
+    p.services.fileDialogAnswers.push_back(Chosen(folder / "shared"));
+    // The hash sizes that the engine holds while each side of the shared game moves.
+    std::map<int, std::set<int32_t>> hashBySide;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      const std::string& white = p.game->Game().header.white.LastName();
+      const std::string& black = p.game->Game().header.black.LastName();
+      if (!white.starts_with("Zelko") || !black.starts_with("Zelko")) return;
+      EngineTable* table = EngineTable::Current();
+      ChessEngine* mover = EngineManager::Current() ? EngineManager::Current()->Engine() : nullptr;
+      if (!table || !mover || !mover->Searching) return;
+      for (int i = 0; i < table->Count(); ++i)
+        if (EngineInstance* e = table->GetInstance(i); e && e->GetPath().ends_with("ZelkoA.eng") && mover->Slots[1] == e)
+          hashBySide[p.game->IsBlackToMove() ? 1 : 0].insert(e->WantedHashKb());
+    });
+    OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
+      AnswerParticipant("ZelkoA.eng", "ZelkoA");
+      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+      AnswerParticipant("ZelkoA.eng", "Zelko1MB");
+      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+      AnswerParticipant("Random.eng", "Random");
+      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+      d.Working().participants[0].hash = 2048;
+      d.Working().participants[1].hash = 1024;
+      d.Cycles()->setValue(1);
+      d.Working().blitz[0] = TimePeriod{100, 1, 1000, 3};
+      d.Working().timeControlType = 0;
+      watch.start();
+      d.ButtonAt(ModalENGTOURN::kPlay)->click();
+    });
+    p.window->OnMenuCommand(9);
+    watch.stop();
+    EngineTournament* t = Held();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->complete, 1);
+    EXPECT_EQ(t->played.size(), 3u);
+    EXPECT_EQ(p.services.CallsStartingWith("ErrorBox"), std::vector<std::string>{});
+    const auto games = TournamentGames(*t);
+    ASSERT_EQ(games.size(), 3u);
+    std::set<std::pair<std::string, std::string>> pairs;
+    for (const auto& game : games) {
+      EXPECT_GT(GameCursor(game.get()).LineEnd(), 0);
+      EXPECT_NE(game->header.GetResult(), kNoResult);
+      pairs.insert({game->header.white.LastName(), game->header.black.LastName()});
+    }
+    EXPECT_EQ(pairs.size(), 3u);
+    // Each side's moves with its own hash size (white and black by the schedule).
+    std::string whiteTitle, blackTitle;
+    for (const auto& [white, black] : pairs)
+      if (white.starts_with("Zelko") && black.starts_with("Zelko")) whiteTitle = white, blackTitle = black;
+    ASSERT_FALSE(whiteTitle.empty());
+    const auto hashOf = [](const std::string& title) { return std::set<int32_t>{title == "ZelkoA" ? 2048 : 1024}; };
+    EXPECT_EQ(hashBySide[0], hashOf(whiteTitle));
+    EXPECT_EQ(hashBySide[1], hashOf(blackTitle));
+  });
+}
+
+// While a tournament plays, a key that it does not take (F12, Alt+F4) says once how
+// the tournament is stopped; Escape stops it.
+TEST_F(TournamentProgram, AKeyTheRunningTournamentDoesNotTakeSaysHowToStopIt) {
+  const fs::path folder = p.config.folder.path();
+  fs::copy_file(folder / "Engines" / "Random.eng", folder / "Engines" / "Rover.eng");
+  const std::string hint = "A process is running: Esc or the stop button ends it.";
+  p.Run([&] {
+    RealTimeTicks clock(p.services.ticks);
+    Services dialogs;
+    dialogs.fileDialogs = &p.services;
+    ScopedServices scripted(dialogs);
+    p.services.fileDialogAnswers.push_back(Chosen(folder / "keys"));
+    std::vector<std::string> lines;
+    bool done = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (done || !p.app->Tournament()->IsRunning() || p.game->Cursor().Ply() < 1) return;
+      done = true;
+      QTest::keyClick(p.window, Qt::Key_F12);
+      lines.push_back(p.window->MessageLine());
+      p.window->ShowMessageLine("game");
+      QTest::keyClick(p.window, Qt::Key_F4, Qt::AltModifier);
+      lines.push_back(p.window->MessageLine());
+      QTest::keyClick(p.window, Qt::Key_Escape);
+    });
+    OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
+      AnswerParticipant("Random.eng", "Random");
+      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+      AnswerParticipant("Rover.eng", "Rover");
+      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+      d.Cycles()->setValue(1);
+      d.Working().blitz[0] = TimePeriod{300, 5, 1000, 3};
+      d.Working().timeControlType = 0;
+      watch.start();
+      d.ButtonAt(ModalENGTOURN::kPlay)->click();
+    });
+    p.window->OnMenuCommand(9);
+    watch.stop();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(lines, (std::vector<std::string>{hint, "game"}));
+    EXPECT_FALSE(p.app->Tournament()->IsRunning());
+  });
 }
 
 }  // namespace

@@ -144,6 +144,7 @@ void AppWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
+  owner_.FrameClosed();
 }
 
 }  // namespace zh

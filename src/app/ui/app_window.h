@@ -24,6 +24,8 @@ class FrameOwner {
   // The game window refreshes itself at its next activation.
   virtual void SetGameRefreshFlag() = 0;
   virtual int64_t PhysicalMemoryKb() = 0;
+  // The frame has closed: the program ends, whatever other windows of it are open.
+  virtual void FrameClosed() {}
 };
 
 class AppWindow final : public QWidget {

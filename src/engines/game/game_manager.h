@@ -286,8 +286,11 @@ class GameManager {
   // Engine matches (game_manager_match.cpp): the runner plays each game.
   // The runner also becomes the tournament state the game asks (null: the one given).
   void SetTournamentRunner(TournamentRunner* runner);
+  // With `positions` (a tournament) each game starts from a game of that database, from
+  // `firstGame` on, each played with both colours.
   void RunCompCompGame(int engineA, int engineB, int games, bool alternate, int tournamentValue,
-                       bool tournament, int firstGame, const std::string& tournamentName);
+                       bool tournament, int firstGame, const std::string& tournamentName,
+                       Database* positions = nullptr);
   bool TournamentStopped() const { return tournamentStopped_ != 0; }
   void ClearTournamentStop() { tournamentStopped_ = 0; }
   // A match of the current engine object against the device opponent, game after game

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "shell/message_ids.h"
+#include "core/info_box.h"
+#include "core/services.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
 #include "database/game/annotation_set.h"
@@ -70,7 +72,8 @@ void GameManager::MarkBookExits(int whiteExit, int blackExit, bool tournament) {
 }
 
 void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alternate, int tournamentValue,
-                                  bool tournament, int firstGame, const std::string& tournamentName) {
+                                  bool tournament, int firstGame, const std::string& tournamentName,
+                                  Database* positions) {
   if (settings.moveListTutor) Window().ToggleMoveListTutor();
   const bool savedRecordEvals = settings.recordEvals;
   if (engineA != engineB) settings.recordEvals = true;
@@ -122,12 +125,16 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
   tournamentStopped_ = 0;
   runner.Begin(tournamentValue);
   if (tournament) runner.gameCounter = firstGame - 1;
+  // The games of the positions' database from the first game on, each two games of the
+  // match from one of them.
+  if (tournament && positions) runner.LoadStartPositions(*positions);
   DisableBoardInput();
 
   const bool sameEngine = engineA == engineB;
   const bool sameBooks = runner.SameBooks(engineA, engineB);
   int wins[2] = {0, 0}, draws = 0, decided = 0;
   int bookExit[2] = {-1, -1};
+  std::string score;  // the score line, once a game has counted
   for (int i = 0; i < games && !tournamentStopped_ && !runner.StopRequested(); ++i) {
     // With alternating colours the engines change places after each game, so the
     // white engine is always engineA here; `whiteIsFirst` names it.
@@ -142,7 +149,10 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
         cursor_->ClearGame();
         game_->SetStandardStart();
         cursor_->ToStartPosition();
-        if (tournament) runner.SetUpNextStart(*cursor_);
+        if (tournament) {
+          runner.SetNextStart(std::max(0, firstGame - 1) + i / 2);
+          runner.SetUpNextStart(*cursor_);
+        }
         if (i > 0) Window().ShowMessageLine(GetMessageText(msg::M_GAME_WORD) + " #" + std::to_string(i + 1));
       } else {
         returnGame = true;
@@ -157,6 +167,8 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
     game_->header.black = TQPlayer::FromText(names[1 - first]);
     game_->header.SetRound(i + 1);
     game_->header.SetDate(Today());
+    // The opening is classified when the game is over; the last game's is not this one's.
+    game_->header.SetEco(0);
     game_->header.tournament = TQTournament();
     if (!tournamentName.empty()) {
       int16_t round = 0, subRound = 0;
@@ -196,10 +208,9 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
         else if (resultCode_ == kBlackWon)
           ++wins[1 - first];
       }
-      Window().SetTitle(settings.demo ? demoTitle
-                                      : names[0] + " - " + names[1] + "      " + std::to_string(wins[0]) + ":" +
-                                            std::to_string(wins[1]) + ",   " + std::to_string(draws) + " " +
-                                            GetMessageText(msg::M_MATCH_GAMES));
+      score = names[0] + " - " + names[1] + "      " + std::to_string(wins[0]) + ":" + std::to_string(wins[1]) +
+              ",   " + std::to_string(draws) + " " + GetMessageText(msg::M_MATCH_DRAWS);
+      Window().SetTitle(settings.demo ? demoTitle : score);
       ClassifyEco();
       AnnotationSet* own = game_->body.GetGameAnnotations();
       const AnnotationSet kept = own ? *own : AnnotationSet();
@@ -228,6 +239,9 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
   Window().SetDisplayUpdates(true);
   settings.recordEvals = savedRecordEvals;
   gameModified = 0;
+  // The match's bar goes with the match: its final score stays in sight in a box
+  // (not while the program closes: nothing may hold its end up).
+  if (!score.empty() && !settings.demo && !ApplicationFlags().quitRequested) InfoBox(score);
 }
 
 }  // namespace zh

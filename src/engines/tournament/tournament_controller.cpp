@@ -117,6 +117,7 @@ int TournamentController::PlayEngineGame(GameManager& game, int white, int black
     ChessEngine* mover = engines[side];
     // Read before the start: a move from the book is played within it.
     const int ply = game.Cursor().Ply();
+    if (beforeEngineMove) beforeEngineMove(side);
     StartMover(game, mover, engines[1 - side], twoEngines);
     EngineInstance* instance = mover->Slots[1];
     const int32_t watched = instance ? instance->Id() : 0;

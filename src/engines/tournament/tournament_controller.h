@@ -67,6 +67,8 @@ class TournamentRunner : public TournamentState {
     (void)database;
     return 0;
   }
+  // The start position that SetUpNextStart plays next (0: the first one read).
+  virtual void SetNextStart(int index) { (void)index; }
   // Plays game `number` of a match of the current engine object against the device
   // opponent, the engine on the game manager's engine side; answers the result code
   // (3 when the game ended without one). `continuing`: the game goes on from the
@@ -166,6 +168,7 @@ class TournamentController final : public TournamentRunner, public DeviceMatchRu
   static constexpr uint32_t kDeviceEndPauseMs = 1500;
   static constexpr uint32_t kDeviceSaveWaitMs = 10000;
   int LoadStartPositions(Database& database) override;
+  void SetNextStart(int index) override { nextStart_ = index > 0 ? static_cast<size_t>(index) : 0; }
 
   // Engine callbacks while a game runs: the side to move resigns; a draw offer that
   // the engine of the side to move accepts ends the game drawn.
@@ -226,6 +229,9 @@ class TournamentController final : public TournamentRunner, public DeviceMatchRu
 
   // Both engines ponder ("Permanent brain").
   uint8_t ponder = 0;
+  // Called before each engine move of a game with the side to move (0 white): a
+  // tournament whose two players share one engine hands it to the mover here.
+  std::function<void(int side)> beforeEngineMove;
   // The endgame consultation (tests replace it).
   std::function<bool(const Position&, EvalValue&)> endgameConsult;
   // Counters of the time hand-overs and pondering starts of the last game.

@@ -121,6 +121,9 @@ ModalDialogCOMP_COMP::ModalDialogCOMP_COMP(QWidget* parent, EnginePool& pool, En
   grid->addWidget(database, 1, 0);
   grid->addWidget(firstGameLabel_, 1, 1);
   grid->addWidget(firstGame_, 1, 2);
+  gamesLine_ = new QLabel(this);
+  Register(ControlKind::FixedText, 5, gamesLine_);
+  grid->addWidget(gamesLine_, 2, 1, 1, 2);
 
   auto* clocks = new QGroupBox(this);
   Register(ControlKind::GroupBox, 14, clocks);
@@ -219,6 +222,8 @@ void ModalDialogCOMP_COMP::ChooseDatabase() {
   database_ = chosen;
   const int count = std::max(0, database_->GetCount());
   matchGames_ = MatchGamesOf(count);
+  // Each position is played with both colours.
+  gamesLine_->setText(QString::number(matchGames_) + " " + ToQString(GetMessageText(msg::M_GAMES_COUNTED)));
   singleGame_->setChecked(false);
   firstGameLabel_->setEnabled(true);
   firstGame_->setEnabled(true);

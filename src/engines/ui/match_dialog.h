@@ -82,6 +82,8 @@ class ModalDialogCOMP_COMP final : public ModalWithPalette {
   QLineEdit* NameField() const { return name_; }
   QSpinBox* FirstGameField() const { return firstGame_; }
   QLabel* FirstGameLabel() const { return firstGameLabel_; }
+  // How many games the chosen positions give (empty before a database is chosen).
+  QLabel* GamesLine() const { return gamesLine_; }
 
  private:
   void ShowSide(int side);
@@ -108,6 +110,7 @@ class ModalDialogCOMP_COMP final : public ModalWithPalette {
   QLineEdit* name_ = nullptr;
   QSpinBox* firstGame_ = nullptr;
   QLabel* firstGameLabel_ = nullptr;
+  QLabel* gamesLine_ = nullptr;
 };
 
 // The game window's match command: the dialog over the manager's engine objects (the

@@ -574,6 +574,7 @@ SeriousModeDisplay* GameWindow::GetSeriousModeDisplay() {
 
 void GameWindow::SetDisplayUpdates(bool on) {
   displayUpdates_ = on ? 1 : 0;
+  if (on) jobKeyHintShown_ = 0;
   auto trace = [&](const char* part) {
     if (displayUpdatesTrace) displayUpdatesTrace(part, on);
   };

@@ -412,6 +412,8 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   uint8_t bookEditBusy_ = 0;
   uint8_t touchBusy_ = 0;
   uint8_t keyBusy_ = 0;
+  // The user has been told how the running job is stopped (until updates come back).
+  uint8_t jobKeyHintShown_ = 0;
   uint8_t normalMode_ = 1;
   uint8_t boardDriven_ = 0;
   // -1: the clock follows the settings; else shown (1) or hidden (0) by a match.

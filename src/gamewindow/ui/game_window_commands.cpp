@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include "shell/app_params.h"
+#include "shell/message_ids.h"
 #include "app/game_offers.h"
 #include "app/game_settings.h"
 #include "shell/playing_params.h"
@@ -356,7 +357,17 @@ bool GameWindow::KeyInput(int code, char ch) {
   state.anyRatedGame = links_.anyRatedGame ? links_.anyRatedGame() : state.ratedGame;
   if (searchState) state.searchState = static_cast<int16_t>(searchState());
   const KeyResult result = MapGameKey(code, ch, state);
-  if (result.action == KeyAction::kNotTaken) return false;
+  if (result.action == KeyAction::kNotTaken) {
+    // A key that the running job does not take says once how the job is stopped.
+    if (code != 0 && !displayUpdates_ && !jobKeyHintShown_) {
+      AppShell* app = AppShell::Instance();
+      if (app != nullptr && app->Jobs().IsProcessRunning()) {
+        jobKeyHintShown_ = 1;
+        ShowStatusText(GetMessageText(msg::M_JOB_KEYS_HINT));
+      }
+    }
+    return false;
+  }
   keyBusy_ = 1;
   if (result.action == KeyAction::kCommand)
     OnMenuCommand(result.command);

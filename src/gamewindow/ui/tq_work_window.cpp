@@ -85,12 +85,17 @@ void TQWorkWindow::CreateTitledTouchBox() {
 }
 
 void TQWorkWindow::AddToolButton(int bitmapId, CallbackLink link) {
+  // The same button again (a second match or tournament adds what the first one did)
+  // is the one already there: the buttons of jobs one after another do not pile up.
+  for (size_t at = 0; at < toolLinks_.size(); ++at)
+    if (toolInstalled_[at] && toolBitmaps_[at] == bitmapId && toolLinks_[at] == link) return;
   const int place = ToolPlace(toolCount_);
   const size_t slot = static_cast<size_t>(place);
   if (setup_.bitmaps)
     setup_.bitmaps->LoadTouchBitmaps(*titledTouchBox_, kFirstToolButton + place, bitmapId,
                                      toolInstalled_[slot] ? 1 : 0, false);
   toolInstalled_[slot] = true;
+  toolBitmaps_[slot] = bitmapId;
   toolLinks_[slot] = link;
   toolCount_ = NextToolCount(toolCount_);
 }

@@ -95,6 +95,7 @@ class TQWorkWindow : public WorkWindowFrame {
   TitledTouchBox* titledTouchBox_ = nullptr;
   std::array<CallbackLink, 20> toolLinks_{};
   std::array<bool, 20> toolInstalled_{};
+  std::array<int, 20> toolBitmaps_{};
   int toolCount_ = 0;
 };
 

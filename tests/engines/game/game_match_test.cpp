@@ -141,7 +141,7 @@ class MatchTest : public GameManagerTest {
     services.texts[msg::M_MATCH_BLACK_ENGINE] = "Black";
     services.texts[msg::M_MATCH_BOTH_ENGINES] = "Both";
     services.texts[msg::M_MATCH_OUT_OF_BOOK] = "out of book";
-    services.texts[msg::M_MATCH_GAMES] = "games";
+    services.texts[msg::M_MATCH_DRAWS] = "draws";
     services.texts[msg::M_MATCH_DRAW] = "Draw";
     services.texts[msg::M_DEVMATCH_NO_AUTOPLAYER] = "Engine doesn't support Autoplayer.";
     services.texts[msg::M_DEVMATCH_VS] = "Match vs.";
@@ -235,7 +235,10 @@ TEST_F(MatchTest, TheReturnGameStartsWhereTheFirstEngineLeftItsBookWithColoursCh
   // The depth text of each stored game.
   EXPECT_NE(GameComment(*stored[0]).find("W=5.3 ply, B=6.1ply"), std::string::npos) << GameComment(*stored[0]);
   // Alpha won with white, then with black: 2:0.
-  EXPECT_EQ(matchWindow.titles.back(), "Alpha - Beta      2:0,   0 games");
+  EXPECT_EQ(matchWindow.titles.back(), "Alpha - Beta      2:0,   0 draws");
+  // The match's bar goes with it; the final score stays in sight in a box.
+  EXPECT_EQ(services.CallsStartingWith("InfoBox: "),
+            std::vector<std::string>{"InfoBox: Alpha - Beta      2:0,   0 draws"});
 }
 
 TEST_F(MatchTest, ExitsOnePlyApartGetOneComment) {
@@ -247,7 +250,7 @@ TEST_F(MatchTest, ExitsOnePlyApartGetOneComment) {
   EXPECT_EQ(CommentAt(*stored[0], 5), "Both out of book");
   EXPECT_EQ(CommentAt(*stored[0], 4), "");
   EXPECT_NE(CommentAt(*stored[0], 7).find("Draw"), std::string::npos);
-  EXPECT_EQ(matchWindow.titles.back(), "Alpha - Beta      0:0,   2 games");
+  EXPECT_EQ(matchWindow.titles.back(), "Alpha - Beta      0:0,   2 draws");
 }
 
 TEST_F(MatchTest, WithoutAlternationEveryWhiteWinIsTheFirstEngines) {
@@ -266,8 +269,8 @@ TEST_F(MatchTest, WithoutAlternationEveryWhiteWinIsTheFirstEngines) {
     (winner == "Alpha" ? first : second) += 1;
   }
   EXPECT_EQ(matchWindow.titles.back(),
-            "Alpha - Beta      " + std::to_string(first) + ":" + std::to_string(second) + ",   0 games");
-  EXPECT_EQ(matchWindow.titles.back(), "Alpha - Beta      2:1,   0 games");
+            "Alpha - Beta      " + std::to_string(first) + ":" + std::to_string(second) + ",   0 draws");
+  EXPECT_EQ(matchWindow.titles.back(), "Alpha - Beta      2:1,   0 draws");
 }
 
 TEST_F(MatchTest, OneEngineAgainstItselfNeverFlips) {
