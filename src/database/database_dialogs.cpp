@@ -10,6 +10,7 @@
 
 #include "shell/message_ids.h"
 #include "core/careful_question.h"
+#include "core/info_box.h"
 #include "core/services.h"
 #include "core/toolbox/file_fault.h"
 #include "core/toolbox/int_array.h"
@@ -352,15 +353,26 @@ bool DatabaseManager::CopyGamesTo(Database& source, SortedLONGArr* list) {
   if (!target) return false;
   if (target != &source && BeginProcess(Text(msg::M_COPY_GAMES))) {
     CopyOptions options;
+    const int before = target->GetCount();
+    int result;
     if (list) {
-      target->CopyGameList(source, *list, options);
+      result = target->CopyGameList(source, *list, options);
     } else {
       int last = source.GetCount();
-      target->CopyGameRange(source, 1, last, options);
+      result = target->CopyGameRange(source, 1, last, options);
     }
     EndProcess();
+    TellCopied(*target, target->GetCount() - before, result == kDbStopped);
   }
   return Release(target);
+}
+
+// The last word of a copy: how many games went where, and whether the user stopped it.
+void DatabaseManager::TellCopied(Database& target, int copied, bool stopped) {
+  std::string path = target.GetFilePath();
+  if (path.empty()) path = target.BasePath();
+  const std::string text = std::to_string(std::max(copied, 0)) + " " + Text(msg::M_COPY_GAMES_COPIED) + " " + path;
+  InfoBox(stopped ? Text(msg::M_COPY_STOPPED) + " " + text : text);
 }
 
 int DatabaseManager::CopyGamesFrom(Database& target) {
@@ -369,15 +381,18 @@ int DatabaseManager::CopyGamesFrom(Database& target) {
   int result = 1;
   if (source != &target && BeginProcess(Text(msg::M_COPY_GAMES))) {
     CopyOptions options;
+    const int before = target.GetCount();
     int last = source->GetCount();
     result = last > 0 ? target.CopyGameRange(*source, 1, last, options) : 1;
     EndProcess();
+    TellCopied(target, target.GetCount() - before, result == kDbStopped);
   }
   Release(source);
   return result;
 }
 
 bool DatabaseManager::CreateOpeningsKey(TQFileDatabase& database, int which) {
+  keyBuildStopped_ = false;
   const std::string& base = database.BasePath();
   const std::string existingKey = ExistingAnyCase(base, ".cko");
   const std::string existingPositions = ExistingAnyCase(base, ".cpo");
@@ -423,6 +438,7 @@ bool DatabaseManager::CreateOpeningsKey(TQFileDatabase& database, int which) {
 }
 
 int DatabaseManager::ClassifyAllGames(TQFileDatabase& database) {
+  keyBuildStopped_ = false;
   if (!EnsureKeyOpen(database, 4)) return 0;
   WaitCursor wait;
   if (!BeginProcess(Text(msg::M_CLASSIFYING_GAMES))) return 0;
@@ -436,8 +452,14 @@ int DatabaseManager::ClassifyAllGames(TQFileDatabase& database) {
   OpenFeedback(count, false);
 
   int classified = 0;
+  bool stopped = false;
   for (int n = 1; n <= count; ++n) {
-    if (n % 20 == 0 && (PollFeedback() || ProcessShouldStop())) break;
+    // The stop is the job's own request (the dialog's Stop makes it too); the bar
+    // counts the games gone through and stays in step with its figures.
+    if (n % 20 == 0 && ProcessShouldStop()) {
+      stopped = true;
+      break;
+    }
     if (n % 100 == 0) StepFeedback(n);
     TQGame game;
     int result = database.ReadGameBody(n, game, plies < 0 ? 600 : plies, false);
@@ -458,6 +480,19 @@ int DatabaseManager::ClassifyAllGames(TQFileDatabase& database) {
   }
   CloseFeedback();
   EndProcess();
+  if (stopped) {
+    // A key that holds only the games before the stop would show wrong counts as if
+    // whole: it is not kept, and the next Key makes it anew from the first game.
+    database.CloseKey(4);
+    std::error_code ec;
+    for (const char* ext : {".cko", ".cpo"}) {
+      const std::string file = ExistingAnyCase(base, ext);
+      if (!file.empty()) fs::remove(file, ec);
+    }
+    keyBuildStopped_ = true;
+    WarningBox(Text(msg::M_KEY_STOPPED_NOT_KEPT));
+    return 1;
+  }
   if (KeyFile* k = database.Key(4)) k->SetGameBound(static_cast<uint32_t>(classified));
   database.CloseKey(4);
   database.OpenKey(4);

@@ -94,6 +94,8 @@ class DatabaseManager {
   // Copies every game of a database the user chooses into the target; the copy's
   // result, 1 when nothing was copied.
   int CopyGamesFrom(Database& target);
+  // Tells the user how many games a copy stored in the target, and that it was stopped.
+  static void TellCopied(Database& target, int copied, bool stopped);
   // Deletes base + the extensions of every bit of the mask.
   static void DeleteDatabaseFiles(const std::string& base, uint32_t mask);
   // 1 when every file that makes a database of the kind exists beside the path.
@@ -105,7 +107,11 @@ class DatabaseManager {
   // Fills the openings key from a standard key (0 by code, 1 by name, else by volume)
   // and files every game under it; false when nothing was made.
   bool CreateOpeningsKey(TQFileDatabase& database, int which);
+  // Files every game under the openings key: 0, or 1 when the user stopped it; a
+  // stopped key is not kept (its files are removed) and the user is told so.
   int ClassifyAllGames(TQFileDatabase& database);
+  // Whether the last ClassifyAllGames was stopped (and the user told of it).
+  bool KeyBuildStopped() const { return keyBuildStopped_; }
   void ReorganiseDatabase(TQFileDatabase& database);
   // Packs a database with its media into an archive the user names; true when written.
   bool CreateArchive(const std::string& databasePath);
@@ -138,6 +144,7 @@ class DatabaseManager {
   std::unique_ptr<SearchCriteria> searchMask_;
   MaskDialogRunner maskDialog_;
   FreeSpaceProbe freeSpace_;
+  bool keyBuildStopped_ = false;
   int lastOpenError_ = 0;
 };
 

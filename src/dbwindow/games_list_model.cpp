@@ -112,7 +112,11 @@ int32_t GamesListModel::Search(int32_t start, ScanSource& source, ScanView& view
       bool stop;
       if (g % 10 == 0) {
         stop = App().ProcessShouldStop();
-        if (g % 100 == 0) Progress().SetCount(g);
+        // The bar and "n=" count the games gone through, "f=" the games found.
+        if (g % 100 == 0) {
+          Progress().Step(g);
+          Progress().SetCount(foundCount_);
+        }
       } else {
         stop = !keepSearching_;
       }

@@ -106,6 +106,8 @@ int DeviceChoice::SelectPort(int port) {
 
 int DeviceChoice::StatusMessage(int port) const {
   if (port < 0 || port > kLastComPort) return PortStatusMessage(kPortMissing);
+  // No port is no line: a device there can never answer.
+  if (port == 0) return msg::M_PORT_NONE;
   return PortStatusMessage(probes_[static_cast<size_t>(port)]);
 }
 

@@ -143,6 +143,12 @@ bool DeviceManager::HasDevice(int32_t id) const {
   return false;
 }
 
+bool DeviceManager::HasLine() const {
+  for (const auto& device : devices_)
+    if (device && device->HostThread() != 0) return true;
+  return false;
+}
+
 bool DeviceManager::WaitForNames() {
   bool allKnown = true;
   for (int i = 0; i < Count(); ++i) {

@@ -94,6 +94,9 @@ class DeviceManager {
   Device* GetDevice(int position);
   int Count() const { return static_cast<int>(devices_.size()); }
   bool HasDevice(int32_t id) const;
+  // Whether some device has a line that can answer: its host opened its port. A
+  // device without a port, or whose port could not be opened or has gone, has none.
+  bool HasLine() const;
   // Asks every device for its names, waiting at most 1 s for each missing one; true
   // when all were known already.
   bool WaitForNames();

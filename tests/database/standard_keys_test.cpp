@@ -301,12 +301,15 @@ TEST(StandardKeys, AnUnreadableGameIsLoggedAndStopEndsTheRunBetweenGames) {
   EXPECT_EQ(filed.size(), 44u);
   EXPECT_EQ(filed.count(3), 0u);
 
-  // Stop at the first query (before game 20): games 1 to 19 but 3 are filed.
+  // Stop at the first query (before game 20): a key of games 1 to 19 would read as
+  // whole, so it is not kept, and the user is told.
   f.services.stopAnswers = {true};
-  EXPECT_EQ(f.manager.ClassifyAllGames(*f.set), 0);
-  filed = f.FiledUnder(3);
-  EXPECT_EQ(filed.size(), 18u);
-  EXPECT_EQ(filed.rbegin()->first, 19);
+  f.services.calls.clear();
+  EXPECT_EQ(f.manager.ClassifyAllGames(*f.set), 1);
+  EXPECT_TRUE(f.manager.KeyBuildStopped());
+  EXPECT_EQ(f.services.CallsStartingWith("WarningBox").size(), 1u) << ::testing::PrintToString(f.services.calls);
+  EXPECT_FALSE(DatabaseManager::HasOpeningsKeyFiles(*f.set, 4));
+  EXPECT_EQ(f.set->Key(4), nullptr);
 }
 
 TEST(StandardKeys, ClassifyingMovesTheProgressBarOnEveryHundredGames) {

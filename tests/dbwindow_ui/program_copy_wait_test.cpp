@@ -191,8 +191,8 @@ TEST(ProgramCopyWait, TheSaveErrorBoxOfAFullDiskTakesTheClickAndTheSetStaysWhole
     f.CopyAllShownTo(window, target);
     disk.Unlimit();
   });
-  // The question of the space (on the small disk only), then the error box; both
-  // clicked.
+  // The question of the space (on the small disk only), then the error box, then the
+  // copy's last word; all clicked.
   std::vector<BoxClicker::Box> boxes = clicker.seen;
   ASSERT_FALSE(boxes.empty());
   for (const BoxClicker::Box& box : boxes) EXPECT_TRUE(box.tookClick) << box.text;
@@ -200,7 +200,9 @@ TEST(ProgramCopyWait, TheSaveErrorBoxOfAFullDiskTakesTheClickAndTheSetStaysWhole
     EXPECT_EQ(boxes.front().text, "There is probably not enough free space on the drive for this copy.\nCopy anyway?");
     boxes.erase(boxes.begin());
   }
-  ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(Answered(clicker));
+  ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(Answered(clicker));
+  // The games of a batch that could not be committed are not in the set.
+  EXPECT_EQ(boxes[1].text, std::to_string(ReadableGames(target)) + " games copied to " + target.string());
   const std::string prefix = "Save game error\ngame no ";
   ASSERT_EQ(boxes[0].text.substr(0, prefix.size()), prefix) << boxes[0].text;
   const int failedAt = std::stoi(boxes[0].text.substr(prefix.size()));
@@ -227,7 +229,10 @@ TEST(ProgramCopyWait, TheBoxOfGamesThatCouldNotBeReadTakesTheClick) {
     f.Open(window, damaged.string() + ".tqh");
     f.CopyAllShownTo(window, copy.string() + ".tqh");
   });
-  ASSERT_EQ(clicker.seen.size(), 1u) << ::testing::PrintToString(Answered(clicker));
+  // The box of the games left out, then the copy's last word with the games copied.
+  ASSERT_EQ(clicker.seen.size(), 2u) << ::testing::PrintToString(Answered(clicker));
+  EXPECT_EQ(clicker.seen[1].text, std::to_string(ReadableGames(copy.string() + ".tqh")) + " games copied to " +
+                                      copy.string() + ".tqh");
   const std::string prefix = "Games that could not be read and were not copied: ";
   const std::string& text = clicker.seen[0].text;
   ASSERT_EQ(text.substr(0, prefix.size()), prefix) << text;
@@ -286,8 +291,11 @@ TEST(ProgramCopyWait, StopEndsALongCopyAndTheTargetKeepsTheGamesCopiedSoFar) {
       f.CopyAllShownTo(window, target);
     });
     EXPECT_TRUE(stopSent);
-    EXPECT_EQ(Answered(clicker), c.boxes);
+    // The copy's last word says that it was stopped and how many games it stored.
     const int kept = ReadableGames(target);
+    std::vector<std::string> boxes = c.boxes;
+    boxes.push_back("Copy stopped: " + std::to_string(kept) + " games copied to " + target.string());
+    EXPECT_EQ(Answered(clicker), boxes);
     EXPECT_GT(kept, 0);
     EXPECT_LE(kept, 300);
   }

@@ -42,6 +42,8 @@ class BarWatcher final : public QObject {
     auto* dialog = bar ? qobject_cast<FeedBackDialog*>(bar->window()) : nullptr;
     if (!dialog || bar->Value() == 0) return false;
     std::string line = dialog->Heading().text().toStdString();
+    // Only the jobs that show their stages ("2. Annotations").
+    if (line.find(". ") == std::string::npos) return false;
     line = line.substr(line.find(". ") + 2) + " " + std::to_string(bar->Value()) + "/" + std::to_string(bar->Range());
     if (seen.empty() || seen.back() != line) seen.push_back(line);
     return false;

@@ -431,11 +431,18 @@ TEST(ProgramKeyList, TheGameAtItsEntryTheKeyChoiceFurtherKeysAndLinks) {
     mask->Reset();
 
     // Ctrl+C: the openings key at the game window's game, with the game as the
-    // current row; first without an openings key (message 123), then after Ctrl+K.
+    // current row; a set without an openings key gets it made first, as Ctrl+K makes
+    // it; then again after Ctrl+K.
     GameManager& game = *app.Games();
     ASSERT_EQ(game.LoadGame(database, 1500, 0, false), 0);
+    ASSERT_FALSE(fs::exists(f.base.string() + ".cko"));
+    f.services.calls.clear();
     QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(f.services.CallsStartingWith(kKeyNotLoaded).size(), 1u);
+    EXPECT_TRUE(f.services.CallsStartingWith("ErrorBox").empty()) << ::testing::PrintToString(f.services.calls);
+    list = KeyList(window);
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(list->CurrentEntry(), 0);
+    EXPECT_EQ(list->RowToGame(list->CursorRow()), 1500);
     QTest::keyClick(&window, Qt::Key_K, Qt::ControlModifier);
     ASSERT_EQ(game.LoadGame(database, 1500, 0, false), 0);
     f.services.calls.clear();

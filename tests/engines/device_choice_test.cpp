@@ -107,7 +107,8 @@ TEST(DeviceChoice, WithoutAFreePortNewDriversGetPortZeroAndItsStatus) {
   ASSERT_EQ(choice.Entries().size(), 1u);
   EXPECT_EQ(choice.Entries()[0].port, 0);
   EXPECT_EQ(choice.SelectAvailable(0), 0);
-  EXPECT_EQ(choice.StatusMessage(0), msg::M_PORT_FREE);
+  // No port is not a port that is ready: a device there cannot answer.
+  EXPECT_EQ(choice.StatusMessage(0), msg::M_PORT_NONE);
 }
 
 TEST(DeviceChoice, DriversBeyondTwentyEntriesAreToldOnceEachAndNotListed) {

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "shell/message_ids.h"
 #include "shell/shell_hooks.h"
 #include "widgets/bmp_button.h"
 #include "shell/long_jobs.h"
@@ -230,6 +231,9 @@ TEST_F(ProgramDevices, AMatchStopsAfterItsGameOnAnyOfItsStops) {
       // The title counts one game that the engine neither won nor drew.
       EXPECT_NE(play.window->jobTitle.find(":   0-1,"), std::string::npos) << play.window->jobTitle;
       EXPECT_EQ(play.window->SearchStopLink(), displayStop) << which;
+      // The match is over: neither side's clock runs on.
+      ASSERT_NE(EngineManager::Current(), nullptr);
+      EXPECT_TRUE(EngineManager::Current()->IsPaused()) << which;
     }
   });
 }
@@ -314,6 +318,53 @@ TEST_F(ProgramDevices, AFinishedGameIsSavedOnTheDeviceWhenAskedAndTheDeviceIsRes
         EXPECT_EQ(logged(saveLine), 1);  // only the first run's
       }
     }
+  });
+}
+
+// A device on "No port" has no line and never answers: when the match comes to its
+// move, the user is told, no clock runs for it and the match ends.
+TEST(ProgramDeviceWithoutPort, TheMatchSaysTheDeviceCannotAnswerAndNoClockRuns) {
+  ProgramPlay play;
+  play.Run([&] {
+    // The device dialog's OK loads the Simulator on "No port" so.
+    ASSERT_EQ(play.app->Devices()->AddDevice("Simulator", 0), 0);
+    ASSERT_EQ(play.app->Devices()->GetDevice(0)->Port(), 0);
+    play.window->deviceFacts = [] {
+      DeviceMatchFacts facts;
+      facts.deviceLoaded = facts.autoplayerFunctions = facts.treeWritable = true;
+      facts.treeSize = facts.hashSize = int64_t{1} << 30;
+      return facts;
+    };
+    struct Watch {
+      bool on = true;
+      int ticks = 0;
+      bool forced = false;  // the match did not end of itself: the test ended it
+    };
+    auto watch = std::make_shared<Watch>();
+    std::function<void()> step = [&, watch] {
+      if (!watch->on) return;
+      if (auto* dialog = qobject_cast<ModalDialogCOMP_DEV*>(QApplication::activeModalWidget())) {
+        dialog->accept();
+      } else if (play.game->IsDeviceMatchRunning() && ++watch->ticks > 400) {
+        watch->forced = true;
+        play.game->StopDeviceMatch(true);
+        return;
+      }
+      QTimer::singleShot(20, step);
+    };
+    QTimer::singleShot(20, step);
+    play.services.calls.clear();
+    play.Key(Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);  // the device match
+    watch->on = false;
+    EXPECT_FALSE(watch->forced);
+    EXPECT_FALSE(play.game->IsDeviceMatchRunning());
+    EXPECT_FALSE(play.app->Jobs().IsProcessRunning());
+    // The engine's first move is on the board; then the word, and no clock running.
+    EXPECT_EQ(play.game->Cursor().Ply(), 1);
+    EXPECT_EQ(play.services.CallsStartingWith("ErrorBox: " + GetMessageText(msg::M_DEVICE_NO_LINE)).size(), 1u)
+        << ::testing::PrintToString(play.services.calls);
+    ASSERT_NE(EngineManager::Current(), nullptr);
+    EXPECT_TRUE(EngineManager::Current()->IsPaused());
   });
 }
 

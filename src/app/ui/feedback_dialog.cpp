@@ -42,7 +42,8 @@ void RangeWindow::SetProgress(uint64_t range, uint64_t value) {
   range_ = range == 0 ? 1 : range;
   previous_ = value_;
   value_ = value;
-  const int64_t from = std::max<int64_t>(FeedbackFillEdge(width(), previous_, range_) + 1, 0);
+  // From the nearer edge: a bar that goes back (a new stage) is cleared beyond it.
+  const int64_t from = std::max<int64_t>(FeedbackFillEdge(width(), std::min(previous_, value_), range_) + 1, 0);
   repaint(QRect(static_cast<int>(std::min<int64_t>(from, width())), 0, width(), height()));
 }
 

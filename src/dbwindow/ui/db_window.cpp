@@ -565,8 +565,7 @@ bool DBWindow::ShowKey(int32_t kind, int32_t entry) {
     ErrorBox(KeyNotLoaded(kind) + "\n" + GetMessageText(msg::M_DB_KEYS_NEED_OWN_KIND));
     return false;
   }
-  if (kind == kOpeningsKey && file && !DatabaseManager::HasOpeningsKeyFiles(*database, kind))
-    Databases().CreateOpeningsKey(*file, links_.app && links_.app->ckoType == 1 ? 1 : 0);
+  if (kind == kOpeningsKey && file && !MakeOpeningsKeyIfMissing(*file)) return false;
   if (!file || file->OpenKey(kind) != 0) {
     ErrorBox(KeyNotLoaded(kind));
     return false;
@@ -583,10 +582,23 @@ bool DBWindow::ShowKey(int32_t kind, int32_t entry) {
   return true;
 }
 
+// A database of the program's own kind without an openings key gets one made from the
+// standard key of the chosen kind, its games filed under it; false when none was made
+// (the user has been told why).
+bool DBWindow::MakeOpeningsKeyIfMissing(TQFileDatabase& file) {
+  if (DatabaseManager::HasOpeningsKeyFiles(file, kOpeningsKey)) return true;
+  if (Databases().CreateOpeningsKey(file, links_.app && links_.app->ckoType == 1 ? 1 : 0)) return true;
+  // A stopped build has said so; after another failure the key that cannot be loaded
+  // is named as before.
+  return !Databases().KeyBuildStopped();
+}
+
 void DBWindow::ShowOpeningsKeyAtGame() {
   if (Guarded(DbCommand::kOpeningsKeyAtGame)) return;
   Database* database = GetDatabase();
   TQFileDatabase* file = database->AsFileDatabase();
+  // Classify makes a missing key as Key does.
+  if (file && database->SupportsKeys() && !MakeOpeningsKeyIfMissing(*file)) return;
   if (!file || file->OpenKey(kOpeningsKey) != 0) {
     ErrorBox(KeyNotLoaded(kOpeningsKey));
     return;
@@ -621,7 +633,8 @@ void DBWindow::ChooseOpeningsKey() {
   // list asks the database for its key each time.
   file->CloseKey(kOpeningsKey);
   if (!Databases().CreateOpeningsKey(*file, choice == 1 ? 0 : 1) || !ShowKey(kOpeningsKey, 0)) {
-    ErrorBox(KeyNotLoaded(kOpeningsKey));
+    // A stopped build has told the user already.
+    if (!Databases().KeyBuildStopped()) ErrorBox(KeyNotLoaded(kOpeningsKey));
     ShowGamesList();
   }
 }

@@ -132,6 +132,7 @@ class DBWindow : public TQWorkWindow, public DbListHost, public TextWindowHost {
   void MakeMateTraining();
   void PrintSelectedGames();
   void ShowOpeningsKeyAtGame();
+  bool MakeOpeningsKeyIfMissing(TQFileDatabase& file);
   void ChooseOpeningsKey();
   void RunPickList();
   void ImportEpd();

@@ -375,6 +375,8 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
                       GetMessageText(msg::M_DEVMATCH_DRAWS));
   }
   runner.End();
+  // However the match ended, no clock runs on for either side.
+  Engine().StopClockAtGameEnd();
   deviceMatchRunning_ = 0;
   deviceMatchStop_ = 0;
   settings.enginePlays = savedEnginePlays;

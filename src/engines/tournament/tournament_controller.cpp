@@ -198,6 +198,15 @@ int TournamentController::PlayDeviceGame(GameManager& game, int number, bool con
   while (runningGame_ && game.ResultCode() == kNoResult && !game.DeviceGameStopped()) {
     const int ply = cursor.Ply();
     if ((game.IsBlackToMove() ? 1 : 0) != engineSide) {
+      // A device without a line (no port, or a port that could not be opened) can
+      // never answer: the user is told, no clock runs for it, and the match ends.
+      if (!devices_->HasLine()) {
+        if (manager_) manager_->StopClockAtGameEnd();
+        LogLine(GetMessageText(msg::M_DEVICE_NO_LINE));
+        ErrorBox(GetMessageText(msg::M_DEVICE_NO_LINE));
+        Stop();
+        break;
+      }
       // The device's move comes through the device manager onto the game; a device
       // that stays silent beyond the time-out ends the game.
       const WaitEnd end = WaitUntil(

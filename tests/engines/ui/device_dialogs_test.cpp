@@ -101,7 +101,7 @@ TEST_F(DeviceDialogs, WithoutAFreePortTheNewDriverShowsPortZero) {
   EXPECT_EQ(dialog.LoadedList()->count(), 0);
   EXPECT_EQ(dialog.AvailableList()->currentRow(), 0);
   EXPECT_EQ(dialog.PortList()->currentRow(), 0);
-  EXPECT_EQ(dialog.PortStatus()->text(), Text(msg::M_PORT_FREE));
+  EXPECT_EQ(dialog.PortStatus()->text(), Text(msg::M_PORT_NONE));
 }
 
 TEST_F(DeviceDialogs, MovedAndBackBeforeOkLoadsNothing) {
