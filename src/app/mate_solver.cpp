@@ -15,6 +15,7 @@
 #include "database/game/move_tree.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_instance.h"
+#include "engines/engine_lending.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_wait.h"
 
@@ -103,6 +104,10 @@ void MateSolver::Run(GameCursor& cursor, int type, int depth) {
 
     const SearchParams savedParams = engine->Params;
     engine->CancelSearch();
+    // The run's searches are its own: the game's views that follow its moves (and the
+    // notation's timer, which may fire in the middle of a search on a busy machine)
+    // neither cancel nor restart them.
+    ++gJobsHoldingEngine;
     engine->SetSearchParams(RunLevel(type, depth));
     const CallbackLink oldResult = engine->MoveReadyLink;
     const CallbackLink oldResign = engine->ResignLink;
@@ -131,6 +136,7 @@ void MateSolver::Run(GameCursor& cursor, int type, int depth) {
 
     cursor.GoToPly(startPly_);
     Refresh();
+    --gJobsHoldingEngine;
     engine->CancelSearch();
     engine->MoveReadyLink = oldResult;
     engine->ResignLink = oldResign;

@@ -35,6 +35,8 @@ class AudioSink {
   virtual void Close(AudioHandle handle) = 0;
 
   void SetFinishedHandler(FinishedHandler handler) { handler_ = std::move(handler); }
+  // Whether a device plays what the sink is given (false: nothing is heard).
+  virtual bool HasDevice() const { return true; }
 
  protected:
   void Finished(AudioHandle handle, bool ok) {
@@ -52,6 +54,7 @@ class NullAudioSink : public AudioSink {
   void PlayOnce(const std::string&) override {}
   void PlayLoop(const std::string&) override {}
   void StopEffect() override {}
+  bool HasDevice() const override { return false; }
   AudioHandle Open(const std::string& path) override;
   bool Start(AudioHandle handle) override;
   void Stop(AudioHandle handle) override;

@@ -132,6 +132,9 @@ class CoachHooks {
   virtual void DeleteSoundEffects() {}
   virtual void CreateSoundManager() {}
   virtual void SetSoundOn(bool on) { (void)on; }
+  // The user has switched sound, talk or music on: when the machine has no sound
+  // device to play them on, he is told so, once.
+  virtual void SoundSwitchedOn() {}
   // Game ends for the live commentator: 1 draw, 33 the user lost, 34 the user won.
   virtual void OnGameEnd(int code) { (void)code; }
   virtual void SetStartCount(int32_t count) { (void)count; }

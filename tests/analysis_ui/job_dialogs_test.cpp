@@ -254,6 +254,33 @@ TEST_F(JobDialogs, ComparativeRefusesAFiftyFirstEngineAndRemovesToAnEmptyList) {
   EXPECT_EQ(params.nEngines, 0u);
 }
 
+// The fields that share a label stand in its row, beside it: none stands alone without
+// a word of what it holds.
+TEST_F(JobDialogs, CorrespondenceFieldsStandInTheRowOfTheirLabel) {
+  CorrAnalParams params;
+  CorrAnalysisDialogModel model;
+  model.Fill(params);
+  ModalCORRANAL d(nullptr, model);
+  d.show();
+  const auto centre = [&](const QWidget* w) { return w->mapTo(&d, w->rect().center()); };
+  const auto labelOf = [&](int id) { return Get<QLabel>(d, ControlKind::FixedText, id); };
+  const std::vector<std::vector<int>> groups = {
+      {ModalCORRANAL::kBranch1, ModalCORRANAL::kBranch2, ModalCORRANAL::kBranch3},
+      {ModalCORRANAL::kExtraTime, ModalCORRANAL::kExtraPly}};
+  for (const std::vector<int>& group : groups) {
+    const QLabel* label = labelOf(group.front());
+    ASSERT_NE(label, nullptr);
+    int left = label->mapTo(&d, QPoint(label->width(), 0)).x();
+    for (const int id : group) {
+      const QSpinBox* field = Number(d, id);
+      EXPECT_NEAR(centre(field).y(), centre(label).y(), 2) << id;
+      EXPECT_GE(field->mapTo(&d, QPoint(0, 0)).x(), left) << id;
+      left = field->mapTo(&d, QPoint(field->width(), 0)).x();
+    }
+  }
+  d.hide();
+}
+
 TEST_F(JobDialogs, CorrespondenceSideByTheCheckedButtonAndExtraPlyStored) {
   struct Case {
     int radio;  // 3 white, 4 black, 5 both

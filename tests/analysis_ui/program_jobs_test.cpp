@@ -31,6 +31,7 @@
 #include "analysis/jobs/corr_analysis.h"
 #include "analysis/ui/analysis_dialogs.h"
 #include "analysis/ui/blunder_dialog.h"
+#include "core/rules/eval_value.h"
 #include "analysis/ui/comparative_dialog.h"
 #include "analysis/ui/corr_analysis_dialog.h"
 #include "analysis/ui/game_analysis_dialog.h"
@@ -330,6 +331,22 @@ TEST_F(ProgramJobs, CtrlShiftTGrowsALegalTreeAndPromotesTheBestCandidate) {
     ASSERT_NE(first.variations, nullptr);
     EXPECT_EQ(first.variations->Count(), 2) << "three candidates at the root";
     EXPECT_GE(checked, 3 + 3 * 2);
+    // Every stored evaluation of a search goes with the depth it was searched to.
+    int evaluations = 0;
+    const std::function<void(const MoveLine&)> depths = [&](const MoveLine& line) {
+      for (const GameMove& m : line) {
+        if (m.annotations != nullptr && m.annotations->HasEngineEval()) {
+          const EvalValue value = m.annotations->GetEngineEval();
+          if (value.kind == kEvalCentipawns) {
+            ++evaluations;
+            EXPECT_GE(value.extra, 10) << value.ToText();
+          }
+        }
+        for (int v = 0; m.variations && v < m.variations->Count(); ++v) depths(*m.variations->GetLine(v));
+      }
+    };
+    depths(tree);
+    EXPECT_GT(evaluations, 0);
     // The main line's candidate carries the best value of the leaves for white.
     int best = 0;
     ASSERT_TRUE(CorrLineValue(tree, 0, false, best));
@@ -391,6 +408,8 @@ TEST_F(ProgramJobs, AltShiftCComparesTwoEnginesEachInItsColour) {
     });
     play.Key(Qt::Key_C, Qt::AltModifier | Qt::ShiftModifier);
     ASSERT_EQ(play.app->BlunderParams()->nEngines, 2u);
+    // The last word says what was done: from the game window no stored game is replaced.
+    EXPECT_EQ(play.window->statusText, GetMessageText(msg::M_COMPARATIVE_DONE) + " 2");
 
     // Every move has a line of each engine, labelled and coloured.
     std::map<std::string, int> labelled;

@@ -496,7 +496,10 @@ TEST_F(D3BoardTest, TheDialogFromThePanelRebuildsOrLeavesAlone) {
   nav.SteeringTimer().Start(NavControl::kSteeringMs);
   std::vector<unsigned char> before(sizeof(D3Settings));
   std::memcpy(before.data(), &settings, sizeof(D3Settings));
-  nav.executeDialog = [](ModalDialogD3SET& dialog) {
+  // The panel, shown by a right click, steps aside for the dialog and stays hidden after it.
+  nav.show();
+  nav.executeDialog = [&nav](ModalDialogD3SET& dialog) {
+    EXPECT_FALSE(nav.isVisible());
     dialog.ControlAs<QCheckBox>(Kind::CheckBox, ModalDialogD3SET::kShadowsBox)->setChecked(false);
     dialog.ControlAs<QPushButton>(Kind::PushButton, ModalDialogD3SET::kDefaultsButton)->click();
     return 0;
@@ -504,14 +507,17 @@ TEST_F(D3BoardTest, TheDialogFromThePanelRebuildsOrLeavesAlone) {
   nav.RunSettingsDialog();
   EXPECT_EQ(std::memcmp(before.data(), &settings, sizeof(D3Settings)), 0);
   EXPECT_TRUE(nav.SteeringTimer().IsActive());
+  EXPECT_FALSE(nav.isVisible());
 
   // OK with a larger square size: board and pieces are built again.
+  nav.show();
   nav.executeDialog = [](ModalDialogD3SET& dialog) {
     dialog.ControlAs<QSpinBox>(Kind::NumericField, ModalDialogD3SET::kSqSizeField)->setValue(65);
     return 1;
   };
   const Vec3 a1Before = w->Scene().FindPiece(0)->Position();
   nav.RunSettingsDialog();
+  EXPECT_FALSE(nav.isVisible());
   EXPECT_DOUBLE_EQ(settings.sqSize, 6.5);
   EXPECT_NEAR(w->Scene().FindPiece(0)->Position().x, 3.5 * 6.5, 1e-9);
   EXPECT_NE(w->Scene().FindPiece(0)->Position().x, a1Before.x);

@@ -7,11 +7,14 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QTimer>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <memory>
 #include <string>
 
@@ -19,7 +22,9 @@
 #include "shell/shell_hooks.h"
 #include "app/temp_folder.h"
 #include "app/ui/message_log.h"
+#include "app/ui/options_dialog.h"
 #include "app/ui/work_window_frame.h"
+#include "program/game_window_startup.h"
 #include "program/zelko_app.h"
 #include "analysis/analysis_remarks.h"
 #include "coach/chatter.h"
@@ -28,6 +33,8 @@
 #include "coach/ui/sound_hooks.h"
 #include "core/services.h"
 #include "engines/engine_views.h"
+#include "gamewindow/ui/game_window.h"
+#include "widgets/resource_dialog.h"
 #include "coach_ui/test_app.h"
 
 namespace zh {
@@ -173,6 +180,76 @@ TEST(ProgramSound, StartsAndEndsWithoutAudioDevice) {
   EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(),
                        "No audio output device: sounds and spoken moves are silent"),
             1);
+}
+
+// The game window's menu command Options...
+constexpr int kOptionsCommand = 71;
+
+// Sound, the coach's talk or music switched on in the options dialog on a machine
+// without a sound device: the user is told so once, however often he switches them on.
+TEST(ProgramSound, SwitchingSoundOnWithoutADeviceSaysSoOnce) {
+  test::CoachTestApp();
+  test::TempFolder user;
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string oldConfig = old ? old : "";
+  setenv("XDG_CONFIG_HOME", user.path().c_str(), 1);
+  Boxes boxes;
+  Clock clock;
+  InstallGameWindowFactories();  // the game window with its menu commands
+  // The machine's output as one without a device makes it, whatever this machine has.
+  SoundHooks sound([] { return std::make_unique<NullAudioSink>(); });
+  ScopedHooks hooks(ShellHooks{.coach = &sound});
+  AppStartOptions options;
+  options.screenSize = QSize(1024, 768);
+  options.colourCount = 0;
+  options.physicalMemoryKb = 524288;
+  options.logon = [] { return false; };
+  options.defaultBook = "";
+  options.enginesFolder = "/nonexistent/Engines";
+  options.boxes = &boxes;
+  options.clock = &clock;
+  options.pump = [&] { clock.ticks += 100; };
+  std::unique_ptr<ZelkoApp> app;
+  // The text as the running program reads it from its message files.
+  const auto toldCount = [&] {
+    return std::count(boxes.shown.begin(), boxes.shown.end(), GetMessageText(msg::M_NO_SOUND_DEVICE));
+  };
+  std::vector<long> counts;
+  options.runEventLoop = [&] {
+    // The Options menu of the game window, these boxes checked and the others cleared; OK.
+    const auto choose = [&](const std::set<int>& on) {
+      bool shown = false;
+      QTimer poll;  // answers the dialog once it is up, from its own event loop
+      QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<ModalDialogOPTIONS*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        poll.stop();
+        shown = true;
+        for (const int box : {3, 4, 5, 7, 9})  // music, sound, talk, moves read aloud, second music
+          if (auto* b = dialog->ControlAs<QCheckBox>(ControlKind::CheckBox, box)) b->setChecked(on.contains(box));
+        dialog->accept();
+      });
+      poll.start(0);
+      auto* window = dynamic_cast<GameWindow*>(app->GameWindow());
+      ASSERT_NE(window, nullptr);
+      window->OnMenuCommand(kOptionsCommand);
+      EXPECT_TRUE(shown);
+      counts.push_back(toldCount());
+    };
+    choose({});        // all off: nothing to say
+    choose({4});       // sound on
+    choose({});        // off again
+    choose({4, 5});    // sound and talk on once more: said already
+    return app->Frame()->close() ? 0 : 1;
+  };
+  app = std::make_unique<ZelkoApp>(options);
+  EXPECT_EQ(app->Main({QString(ZH_DATA_DIR) + "/../ZelkoHome"}), 0);
+  app.reset();
+  if (old)
+    setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(counts, (std::vector<long>{0, 1, 1, 1}));
 }
 
 // A start and an exit with the real music player and no music: the synthesiser's

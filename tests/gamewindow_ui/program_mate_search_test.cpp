@@ -174,6 +174,46 @@ TEST(ProgramMateSearch, CtrlMSolvesMatesWithTheShippedModule) {
   });
 }
 
+// The game's views follow the run's moves: the notation's timer fires and the views
+// are brought up to date while the engine searches. Neither ends, stops or empties the
+// run's searches: the run finds the tree it finds when nothing else happens. On a busy
+// machine the timer comes in the middle of a search; here it is called at the moment
+// the engine reports each search begun.
+TEST(ProgramMateSearch, TheGamesTimerAndViewsDuringARunLeaveItsSearchesWhole) {
+  MateProgram p;
+  const char* fen = "k7/8/2K5/8/8/8/8/7R w - - 0 1";
+  p.Run([&] {
+    p.game->NewPosition(ParseFenForTest(fen), 1);
+    p.RunMateSearch(2, [] {});
+    const std::string quiet = RenderPgnGame(*p.game->Cursor().Game());
+    ASSERT_FALSE(Keys(p.game->Cursor()).empty());
+
+    struct Hook {
+      MateProgram* program = nullptr;
+      CallbackLink started;
+      int calls = 0;
+    } hook{&p, p.engine->SearchStartedLink};
+    p.engine->SearchStartedLink = CallbackLink(&hook, [](void* object, std::intptr_t argument) {
+      auto& h = *static_cast<Hook*>(object);
+      const int32_t answer = h.started.Call(argument);
+      if (h.program->app->Jobs().IsProcessRunning()) {
+        ++h.calls;
+        // What the notation's timer does when it fires, and a full view update.
+        h.program->game->OnTimer();
+        h.program->game->UpdateAll();
+      }
+      return answer;
+    });
+    p.game->NewPosition(ParseFenForTest(fen), 1);
+    p.RunMateSearch(2, [] {});
+    p.engine->SearchStartedLink = hook.started;
+    EXPECT_GT(hook.calls, 1);
+    EXPECT_FALSE(p.app->Jobs().IsProcessRunning());
+    EXPECT_FALSE(Keys(p.game->Cursor()).empty());
+    EXPECT_EQ(RenderPgnGame(*p.game->Cursor().Game()), quiet);
+  });
+}
+
 // How the user stops the run: the job's stop button, or Escape on the game window.
 struct MateStop {
   const char* name;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "analysis/training/training_walks.h"
 #include "analysis/analysis_params.h"
@@ -318,6 +319,7 @@ bool BlunderCheck::RunComparative(bool& found) {
   EngineTable& table = engines_.Table();
   ChessEngine* engine = engines_.Engine();
   const size_t count = std::min<size_t>(params_.nEngines, params_.engines.size());
+  int analysed = 0;
   for (size_t i = 0; i < count && !Stopped() && engine != nullptr; ++i) {
     const EngineSpec& participant = params_.engines[i];
     UnloadAllEngines(table, &engines_.Pool());
@@ -344,9 +346,13 @@ bool BlunderCheck::RunComparative(bool& found) {
 
     bool foundHere = false;
     Run(foundHere, participant);
+    ++analysed;
     found = found || foundHere;
   }
-  host_.ShowStatusLine(GetMessageText(msg::M_GAME_REPLACED));
+  // The last word says what was done: the run writes into the game in memory and
+  // replaces no stored game.
+  host_.ShowStatusLine(GetMessageText(stopRequested_ ? msg::M_COMPARATIVE_STOPPED : msg::M_COMPARATIVE_DONE) + " " +
+                       std::to_string(analysed));
   game_.engineSetupChanged = 1;
   comparative_ = false;
   return stopRequested_;

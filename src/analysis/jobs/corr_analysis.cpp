@@ -110,10 +110,15 @@ bool CorrAnalysis::Search(EvaluatedVariation& lines, int32_t seconds, bool byDep
     return false;
   }
   reachedDepth_ = result.depth;
+  // Each value goes with the depth it was searched to, as the game stores it.
+  const auto searched = [&](EvalValue value) {
+    value.extra = result.depth;
+    return value;
+  };
   if (wanted > 1 && !result.lines.empty()) {
-    for (const EvaluatedVariation& line : result.lines) lines.AddLine(EvaluatedLine{line, line.value});
+    for (const EvaluatedVariation& line : result.lines) lines.AddLine(EvaluatedLine{line, searched(line.value)});
   } else if (result.line.Count() > 0) {
-    lines.AddLine(EvaluatedLine{result.line, result.line.value});
+    lines.AddLine(EvaluatedLine{result.line, searched(result.line.value)});
   }
   return lines.LineCount() > 0;
 }

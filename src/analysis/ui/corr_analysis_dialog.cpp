@@ -1,6 +1,7 @@
 #include "analysis/ui/corr_analysis_dialog.h"
 
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <climits>
@@ -33,9 +34,16 @@ ModalCORRANAL::ModalCORRANAL(QWidget* parent, const CorrAnalysisDialogModel& mod
   timeOrDepth_ = AddTimeOrDepth(layout, 1, 1, 2, model.byDepth, model.time, model.plyDepth);
   const int values[7] = {model.branch1, model.branch2, model.branch3, model.nAhead,
                          model.nWindow, model.extraTime, model.extraPly};
+  // A field without a label of its own stands beside the one before it, in the row of
+  // the label they share ("Candidates at levels 1, 2, 3": three fields in one row).
+  QHBoxLayout* row = nullptr;
   for (size_t i = 0; i < fields_.size(); ++i) {
     const int id = kBranch1 + static_cast<int>(i);
-    fields_[i] = AddNumber(layout, id, id, kFields[i].text, values[i], kFields[i].max);
+    if (row == nullptr || kFields[i].text != 0) {
+      row = new QHBoxLayout;
+      layout->addLayout(row);
+    }
+    fields_[i] = AddNumber(row, id, id, kFields[i].text, values[i], kFields[i].max);
   }
   const int checked = model.sideChecked[0] ? 0 : model.sideChecked[1] ? 1 : model.sideChecked[2] ? 2 : -1;
   QGroupBox* sides = AddGroup(layout, 1, msg::M_ANALYSIS_SIDES_GROUP);

@@ -169,13 +169,17 @@ int RunOptionsDialog(QWidget* parent, AppParams& app, PlayingParams& playing) {
   // puts it back.
   const bool talk = app.talk;
   const std::string talkPath = app.talkPath;
+  const bool sound = app.sound, readNota = app.readNota, music = app.music;
   ModalDialogOPTIONS dialog(parent, app, playing);
   if (!dialog.Run()) {
     app.talk = talk;
     app.talkPath = talkPath;
     return 0;
   }
-  return ApplyOptions(dialog.Choice(), app, playing);
+  const int answer = ApplyOptions(dialog.Choice(), app, playing);
+  if ((app.sound && !sound) || (app.talk && !talk) || (app.readNota && !readNota) || (app.music && !music))
+    Coach().SoundSwitchedOn();
+  return answer;
 }
 
 }  // namespace zh

@@ -5,6 +5,7 @@
 
 #include "shell/app_params.h"
 #include "shell/languages.h"
+#include "shell/message_ids.h"
 #include "shell/ui/app_shell.h"
 #include "shell/locations.h"
 #include "coach/fluidsynth_player.h"
@@ -148,6 +149,14 @@ void SoundHooks::CreateSoundManager() {
 void SoundHooks::SetSoundOn(bool on) {
   CreateSoundEffects();
   effects_->on = on;
+}
+
+void SoundHooks::SoundSwitchedOn() {
+  if (toldNoDevice_) return;
+  MakeSink();
+  if (sink_->Output().HasDevice()) return;
+  toldNoDevice_ = true;
+  WarningBox(GetMessageText(msg::M_NO_SOUND_DEVICE));
 }
 
 void SoundHooks::PlayMoveSound() {

@@ -32,6 +32,9 @@ class SoundHooks : public CoachHooks {
   void CreateSoundManager() override;
   // Makes the board sounds when start-up has not.
   void SetSoundOn(bool on) override;
+  // Opens the machine's output when it is not open yet; without a device the user is
+  // told once.
+  void SoundSwitchedOn() override;
   // Stops the open file and removes the sound manager.
   void ShutdownSound() override;
   // Completions come from the sink on the GUI thread; nothing is pending here.
@@ -106,6 +109,7 @@ class SoundHooks : public CoachHooks {
   std::unique_ptr<MidiPlayer> midi_;
   std::unique_ptr<MusicPlayer> music_;
   AppChatterSettings chatterSettings_;
+  bool toldNoDevice_ = false;
   // Calls posted to the event loop do nothing once the hooks are gone.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   ChatterHost chatter_{chatterSettings_};

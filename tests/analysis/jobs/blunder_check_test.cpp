@@ -404,7 +404,7 @@ TEST_F(ComparativeTest, EachEngineWritesItsLabelledLine) {
   EXPECT_EQ(played.variations->GetLine(0)->GetMove(0)->annotations->GetColour(), 0x0000FF);
   EXPECT_EQ(played.variations->GetLine(1)->GetMove(0)->annotations->GetColour(), 0xFF0000);
   EXPECT_EQ(Boxes().size(), 1u) << "the missing module is reported";
-  EXPECT_EQ(host.calls.back(), "Status: Game replaced");
+  EXPECT_EQ(host.calls.back(), "Status: Comparative analysis done, engines run: 2");
   EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "Status: Load: TableA"), host.calls.end());
   ASSERT_NE(Engine().GetActiveInstance(), nullptr);
   EXPECT_EQ(Engine().GetActiveInstance()->GetName(), "TableB") << "the last engine stays loaded";

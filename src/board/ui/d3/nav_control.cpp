@@ -119,6 +119,9 @@ void NavControl::OnTimer() {
 void NavControl::RunSettingsDialog() {
   const bool running = timer_->IsActive();
   timer_->Stop();
+  // The panel steps aside for the dialog and does not come back over the board after
+  // it: a right click on the board shows it again.
+  hide();
   D3Settings& s = board_->Settings();
   ModalDialogD3SET dialog(board_);
   dialog.LoadControls(s);
