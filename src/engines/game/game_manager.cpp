@@ -98,6 +98,8 @@ void GameManager::NewGame(const Position* start) {
   engineSideAssigned_ = 0;
   adjudicationAnswered_ = 0;
   clockKeptTakeBack_ = 0;
+  browseHeldPly_ = clockSetAtPly_ = moveNowSide_ = -1;
+  noEngineTold_ = 0;
   devicePosition_ = 0;
   engineMoves_ = 0;
   gameModified = 0;
@@ -420,7 +422,12 @@ void GameManager::AfterMove(int from, int to, int promotion) {
   }
   // The game goes on from before its end: the clock goes on from that ply, not from
   // where it stood at the end.
-  if (ResumeIfBeforeEnd(plyBefore) && !settings.analysisMode) Engine().ClockBackToPly(plyBefore);
+  // A take-back has set the clocks at that ply already and the user's clock has run
+  // since: his time there is his move's.
+  if (ResumeIfBeforeEnd(plyBefore) && !settings.analysisMode && clockSetAtPly_ != plyBefore)
+    Engine().ClockBackToPly(plyBefore);
+  browseHeldPly_ = clockSetAtPly_ = -1;
+  SettleMoveNowSide(true);
   if (!Tournament().IsRatedGame()) Window().SetEvalPlyCount(cursor_->Ply());
   if (settings.enginePlays && settings.recordTime) RecordMoveTime();
   gameModified = 1, takeBackRemarkArmed_ = 1, clockKeptTakeBack_ = 0, forcedOverwrite = 0;
