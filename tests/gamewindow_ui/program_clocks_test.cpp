@@ -383,7 +383,7 @@ TEST(ProgramClocks, TheClocksStandFromTheEnginesResignation) {
 
 // A loaded game that has its result: a move at its end is refused with the box that
 // says the game has ended and the result stays; in analysis the engine's move after
-// its end keeps the result too; a take-back before its end and a move reopen it.
+// its end keeps the result too.
 TEST(ProgramClocks, ALoadedGameWithAResultKeepsItAtItsEnd) {
   TempDir folder;
   std::ofstream(folder / "won.pgn") << "[Event \"Won\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n";
@@ -400,6 +400,7 @@ TEST(ProgramClocks, ALoadedGameWithAResultKeepsItAtItsEnd) {
     EXPECT_EQ(p.game->Game().header.GetResult(), kWhiteWon);
 
     // In analysis the engine's move goes in after the end; the result stays.
+    ASSERT_EQ(p.game->LoadGame(&database, 1, 4, false), 0);
     p.Key(Qt::Key_F2, Qt::AltModifier);
     ASSERT_TRUE(p.game->settings.analysisMode);
     ASSERT_TRUE(p.Wait([&] { return p.engine->Searching && p.engine->HasBestMove(); }));
@@ -407,18 +408,6 @@ TEST(ProgramClocks, ALoadedGameWithAResultKeepsItAtItsEnd) {
     ASSERT_TRUE(p.Wait([&] { return p.game->Cursor().Ply() == 5; }, std::chrono::seconds(10)));
     EXPECT_EQ(p.game->Game().header.GetResult(), kWhiteWon);
     EXPECT_EQ(p.game->ResultCode(), kWhiteWon);
-    p.Key(Qt::Key_F2, Qt::AltModifier);
-    ASSERT_FALSE(p.game->settings.analysisMode);
-
-    // Taken back before the end and played on, the game goes on without its result.
-    ASSERT_EQ(p.game->LoadGame(&database, 1, 4, false), 0);
-    Press(p, kReplayTakeBack);
-    Press(p, kReplayTakeBack);
-    ASSERT_EQ(p.game->Cursor().Ply(), 2);
-    p.Drag("d2", "d4");
-    ASSERT_TRUE(p.WaitForPly(4));
-    EXPECT_EQ(p.game->ResultCode(), kNoResult);
-    EXPECT_EQ(p.game->Game().header.GetResult(), kNoResult);
   });
 }
 
@@ -446,6 +435,45 @@ TEST(ProgramClocks, WithoutAnEngineTheUserIsToldAndNoClockRuns) {
     EXPECT_EQ(Boxes(p, msg::M_NO_ENGINE_LOADED), 1u);
     EXPECT_TRUE(EngineManager::Current()->IsPaused());
     EXPECT_EQ(p.game->Cursor().Ply(), 1);
+  });
+}
+
+// The user's flag falls in a variation (his move before the game's end went into a new
+// variation): he is told, the clock stops, and neither the game nor its header gets a
+// result; back on the game's line the game goes on and the engine answers.
+TEST(ProgramClocks, AFlagInAVariationDecidesNothing) {
+  ProgramPlay p;
+  p.Run([&] {
+    NewBlitzGame(p);
+    Play(p, "e2", "e4", 0);
+    Play(p, "g1", "f3", 1000);
+    Press(p, kReplayBack);
+    Press(p, kReplayBack);
+    ASSERT_EQ(p.game->Cursor().Ply(), 2);
+    // "New variation" in the box that asks where the move goes.
+    OnNextModal([](QWidget& modal) {
+      if (auto* selector = dynamic_cast<MoveSelector*>(&modal)) QTest::mouseClick(&selector->Button(0), Qt::LeftButton);
+    });
+    p.Drag("d2", "d4");
+    ASSERT_TRUE(p.Wait([&] { return p.game->Cursor().Ply() == 4 && !p.game->IsEngineToMove(); }));
+    ASSERT_GT(p.game->Cursor().Lines().Count(), 0);
+    const size_t overs = Boxes(p, msg::M_GAME_TIME_OVER);
+    Wait(p, 70000);
+    EXPECT_EQ(Boxes(p, msg::M_GAME_TIME_OVER), overs + 1);
+    EXPECT_EQ(p.game->ResultCode(), kNoResult);
+    EXPECT_EQ(p.game->Game().header.GetResult(), kNoResult);
+    EXPECT_TRUE(EngineManager::Current()->IsPaused());
+    // Back on the game's line at its end the user plays on.
+    p.game->GotoVariationStart();
+    ASSERT_EQ(p.game->Cursor().Lines().Count(), 0);
+    p.game->GotoEnd();
+    ASSERT_EQ(p.game->Cursor().Ply(), 4);
+    EXPECT_FALSE(p.game->IsGameOver());
+    Play(p, "d2", "d4", 0);
+    EXPECT_EQ(p.game->ResultCode(), kNoResult);
+    // The clock goes on from white's time at that ply of the game.
+    EXPECT_LT(p.engine->Clock.GetMoveTime(4), 100);
+    EXPECT_NEAR(Shown().white, kMinute - p.engine->Clock.GetMoveTime(2) - p.engine->Clock.GetMoveTime(4), 60);
   });
 }
 

@@ -99,7 +99,7 @@ void GameManager::NewGame(const Position* start) {
   adjudicationAnswered_ = 0;
   clockKeptTakeBack_ = 0;
   browseHeldPly_ = clockSetAtPly_ = moveNowSide_ = -1;
-  noEngineTold_ = 0;
+  noEngineTold_ = clockInVariation_ = 0;
   devicePosition_ = 0;
   engineMoves_ = 0;
   gameModified = 0;
@@ -426,6 +426,12 @@ void GameManager::AfterMove(int from, int to, int promotion) {
   // since: his time there is his move's.
   if (ResumeIfBeforeEnd(plyBefore) && !settings.analysisMode && clockSetAtPly_ != plyBefore)
     Engine().ClockBackToPly(plyBefore);
+  // Back on the game's line from a variation, whose moves ran the clock: the clock goes
+  // on from the time each side had at this ply of the game.
+  const bool inVariation = cursor_->Lines().Count() > 0;
+  if (!settings.analysisMode && !inVariation && clockInVariation_ && clockSetAtPly_ != plyBefore)
+    Engine().ClockBackToPly(plyBefore);
+  clockInVariation_ = inVariation;
   browseHeldPly_ = clockSetAtPly_ = -1;
   SettleMoveNowSide(true);
   if (!Tournament().IsRatedGame()) Window().SetEvalPlyCount(cursor_->Ply());

@@ -465,6 +465,8 @@ class GameManager {
   uint8_t sideAssignedBefore_ = 0, playsSideBefore_ = 0;
   int32_t engineSideBefore_ = 1;
   uint8_t noEngineTold_ = 0;
+  // The clock last ran for moves of a variation.
+  uint8_t clockInVariation_ = 0;
   // The user declined the loaded game's test: its questions stay unasked.
   uint8_t questionsDeclined_ = 0;
   uint8_t clickSquares_[2] = {255, 255};

@@ -156,7 +156,7 @@ void GameManager::TakeGame(std::unique_ptr<TQGame> scratch, Database* database, 
   resultCode_ = game_->header.GetResult();
   endPly_ = resultCode_ != kNoResult ? game_->body.mainLine.Count() : -1;
   browseHeldPly_ = clockSetAtPly_ = moveNowSide_ = -1;
-  noEngineTold_ = 0;
+  noEngineTold_ = clockInVariation_ = 0;
   const bool questions = showTraining && HasTrainingQuestions(game_->body);
   // A plain game is laid out whole: no question of another game stops its notation.
   if (showTraining && !questions && notation_) notation_->training = 0;

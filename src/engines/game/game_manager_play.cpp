@@ -111,6 +111,7 @@ int32_t GameManager::OnEngineMove(std::intptr_t) {
     } else {
       SettleMoveNowSide(true);
       browseHeldPly_ = clockSetAtPly_ = -1;
+      clockInVariation_ = cursor_->Lines().Count() > 0;
       if (!settings.demo && board_) board_->SelectSquare(move);
       if ((!TournamentRunning() || ((cursor_->Ply() & 1) && settings.demo)) && !Engine().IsSelfDriven() &&
           !ended && !settings.analysisMode)
@@ -246,6 +247,13 @@ int32_t GameManager::OnTimeOver(std::intptr_t) {
   Coach().WarningBeep();
   ButtonUpAfterCancel();
   const bool tournament = TournamentRunning();
+  // Inside a variation the game's own line is not decided: the flag is told and stops
+  // the clock, and the game keeps no result of it (a result is set on the game's line).
+  if (cursor_->Lines().Count() > 0) {
+    if (!tournament) WarningBox(GetMessageText(msg::M_GAME_TIME_OVER));
+    Engine().StopClockAtGameEnd();
+    return 1;
+  }
   SetGameResult(IsBlackToMove() ? kWhiteWon : kBlackWon);
   if (resultCode_ == kNoResult) resultCode_ = kEngineWins;
   endPly_ = cursor_->Ply();
