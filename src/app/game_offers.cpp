@@ -132,6 +132,8 @@ void GameOffers::OnEngineOffersDraw() {
 
 bool GameOffers::EngineResigns() {
   if (!EngineTakesPart()) return false;
+  // The clocks stand from the moment the engine gives up, while its box is up too.
+  PauseClock();
   Coach().OnGameEnd(kResultEngineGivesUp);
   Coach().OnResignation();
   // The box comes over an empty search display, as those of the other ends do: the

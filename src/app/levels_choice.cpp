@@ -129,7 +129,6 @@ void LevelsApply::Apply(int radio, const LevelSwitches& switches, LevelsCopy& co
       copy.params.SearchDepth = copy.depth;
       copy.params.SearchType = kLevelFixedDepth;
       engine_.SetSearchParams(copy.params);
-      if (manager_ != nullptr) manager_->ResetClocks(0);
       break;
     case kRadioTimePerMove: {
       const TimePeriod perMove{static_cast<int32_t>(std::clamp<int64_t>(int64_t{copy.secondsPerMove} * 100, 0, INT32_MAX)),
@@ -137,7 +136,6 @@ void LevelsApply::Apply(int radio, const LevelSwitches& switches, LevelsCopy& co
       engine_.SetTimeControl(&perMove, kUserControl);
       copy.params.SearchType = kLevelAverageTime;
       engine_.SetSearchParams(copy.params);
-      if (manager_ != nullptr) manager_->ResetClocks(0);
       break;
     }
     default:
@@ -165,11 +163,14 @@ bool RunLevelsCommand(ChessEngine& engine, PlayingParams& playing, EngineManager
     host.EndSpecialModes();
     PlaySettings& play = playing.Play();
     play.blitz = play.quizMode = play.friendMode = play.tourn = false;
-    // The ply whose clock runs: a level that resets the clocks puts them at the start.
+    // The ply whose clock runs. A new level in the middle of a game keeps its record,
+    // its sides, its books and the engine's game: only the clocks' kind changes.
     const int clockPly = manager != nullptr ? manager->Ply() : 0;
+    if (manager != nullptr) manager->BeginLevelChange();
     LevelsApply(engine, playing, manager).Apply(answer.radio, answer.switches, copy);
     // Whatever the level was, the clocks count as the new one says from that ply: a
-    // clock level down from its own time, any other up, and none runs out by the change.
+    // clock level down from its own time, any other up from each side's time used, and
+    // none runs out by the change.
     if (manager != nullptr) manager->LevelChanged(clockPly);
     Coach().SetBlitzSounds(play.blitz);
     engine.SaveGameParams(true);

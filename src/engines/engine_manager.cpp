@@ -177,19 +177,35 @@ void EngineManager::Tick() { OnClockTick(); }
 
 void EngineManager::StartEngineMove(const GameCursor& cursor) {
   if (engine_ == nullptr) return;
-  const int32_t e = Elapsed();
   const int ply = cursor.Ply();
-  if (ply >= 1 && RecordTimeLink.Call(reinterpret_cast<std::intptr_t>(this)) != 0)
-    engine_->Clock.RecordMoveTime(e, ply - 1);
-  startTick_ = pauseTick_ = Now();
-  ply_ = ply;
-  countUp_ = LevelCountsUp();
-  if (countUp_) {
-    budget_ = kCountUpBudget;
-    ((ply_ & 1) == 0 ? totalA_ : totalB_) += e;
-  } else {
-    budget_ = BudgetFor(ply_);
-    totalA_ += e;
+  // What the engine's move finds, given back when the move is refused.
+  beforeEngineMove_ = ClockState{totalA_, totalB_, budget_, startTick_, pauseTick_, Now(),
+                                 ply_, engineThinking_, paused_, countUp_, standing_, true};
+  if (recordBeforeEngineMove_)
+    *recordBeforeEngineMove_ = engine_->Clock;
+  else
+    recordBeforeEngineMove_ = std::make_unique<TimeControl>(engine_->Clock);
+  standing_ = ended_ = false;
+  // The engine's own move asked for again (its search was cancelled, or its move was
+  // refused): the time it has thought on it stays its own and runs on.
+  const bool again = engineThinking_ && ply == ply_ && countUp_ == LevelCountsUp() && PlayingSettings().analysisMode == 0;
+  if (!again) {
+    const int32_t e = Elapsed();
+    // The user's time for the move he has just played at the end of the game's line; a
+    // move asked for before the end (browsed back to) or in a variation records nothing.
+    if (ply >= 1 && ply >= cursor.LineEnd() && cursor.Lines().Count() == 0 &&
+        RecordTimeLink.Call(reinterpret_cast<std::intptr_t>(this)) != 0)
+      engine_->Clock.RecordMoveTime(e, ply - 1);
+    startTick_ = pauseTick_ = Now();
+    ply_ = ply;
+    countUp_ = LevelCountsUp();
+    if (countUp_) {
+      budget_ = kCountUpBudget;
+      ((ply_ & 1) == 0 ? totalA_ : totalB_) += e;
+    } else {
+      budget_ = BudgetFor(ply_);
+      totalA_ += e;
+    }
   }
   engineThinking_ = true;
   MarkSide();
@@ -199,6 +215,53 @@ void EngineManager::StartEngineMove(const GameCursor& cursor) {
   if (const GameMove* last = cursor.LastMove(); last != nullptr && engine_->OnOpponentMove(last->ToMove())) return;
   engine_->SetGame(cursor);
   engine_->StartSearch();
+  // No move came from the book and no engine is there to search one: none will come,
+  // and no clock runs for it.
+  if (engineThinking_ && ply_ == ply && !engine_->Searching && engine_->GetActiveInstance() == nullptr) {
+    StandClock();
+    NoMoveLink.Call(reinterpret_cast<std::intptr_t>(this));
+  }
+}
+
+bool EngineManager::EngineMoveRefused() {
+  if (engine_ == nullptr || !beforeEngineMove_.valid) return false;
+  const ClockState& s = beforeEngineMove_;
+  totalA_ = s.totalA;
+  totalB_ = s.totalB;
+  budget_ = s.budget;
+  ply_ = s.ply;
+  engineThinking_ = s.engineThinking;
+  countUp_ = s.countUp;
+  // The time since the engine was asked is nobody's: the clock stands where it stood.
+  startTick_ = s.startTick;
+  pauseTick_ = s.paused ? s.pauseTick : s.at;
+  paused_ = true;
+  if (timer_) timer_->Stop();
+  if (recordBeforeEngineMove_) engine_->Clock = *recordBeforeEngineMove_;
+  beforeEngineMove_.valid = false;
+  standing_ = s.standing;
+  DrawBoth();
+  ClockDisplay().MarkSide(ClockView::kNoClock);
+  return !s.paused && !s.standing;
+}
+
+void EngineManager::StandClock() {
+  PauseClock();
+  standing_ = true;
+  ClockDisplay().MarkSide(ClockView::kNoClock);
+}
+
+void EngineManager::DrawBoth() {
+  if (engine_ == nullptr) return;
+  // The other side's clock as its last move left it, then the running side's.
+  const int other = ply_ + 1;
+  if (countUp_) {
+    ClockDisplay().ShowCountUp(ClockOf(other), (other & 1) != 0 ? totalA_ : totalB_);
+  } else {
+    const int32_t v = TimeLeftAtPly(engine_->Clock, ply_).other;
+    ClockDisplay().ShowCountdown(ClockOf(other), v < 0 ? ClockView::kTimeOver : v);
+  }
+  Tick();
 }
 
 void EngineManager::WatchPlayingHost() {
@@ -246,6 +309,8 @@ void EngineManager::SwitchClock(int ply) {
     totalB_ += e;
   }
   engineThinking_ = false;
+  standing_ = ended_ = false;
+  beforeEngineMove_.valid = false;
   MarkSide();
   ResumeClock();
   Tick();
@@ -256,6 +321,8 @@ void EngineManager::ResetClocks(int side) {
   books_->ResetAll();
   startOffset_ = side == 1 ? 1 : 0;
   totalA_ = totalB_ = 0;
+  standing_ = ended_ = false;
+  beforeEngineMove_.valid = false;
   if (engine_ == nullptr) return;
   engine_->Clock.RecordMoveTime(0, 0);
   engine_->Clock.RecordMoveTime(0, 1);
@@ -284,15 +351,7 @@ void EngineManager::ResetClocks(int side) {
 
 void EngineManager::ShowClocks() {
   if (engine_ == nullptr) return;
-  const int ply = ply_;
-  const bool thinking = engineThinking_;
-  // The other clock first, the way a reset draws it, then the side to move.
-  ply_ = ply + 1;
-  engineThinking_ = !thinking;
-  Tick();
-  ply_ = ply;
-  engineThinking_ = thinking;
-  Tick();
+  DrawBoth();
   ClockDisplay().MarkSide(paused_ ? ClockView::kNoClock : ClockOf(ply_));
 }
 
@@ -335,49 +394,81 @@ void EngineManager::TakeBackClock(int ply) {
   // it): paused, the clock stands at that time.
   pauseTick_ = Now();
   startTick_ = pauseTick_ - static_cast<uint32_t>(c) * 10u;  // ticks wrap; the product must too
+  standing_ = ended_ = false;
   Tick();
   MarkSide();
 }
 
-void EngineManager::ClockBackToPly(int ply) {
+void EngineManager::ClockBackToPly(int ply, bool run) {
   if (engine_ == nullptr) return;
   PauseClock();
   SetClockAt(ply);
   // Nothing of the move at that ply has been used: the time since the move taken back
   // (or since the game's end) is nobody's.
   startTick_ = pauseTick_ = Now();
+  beforeEngineMove_.valid = false;
+  ended_ = false;
+  standing_ = !run;
   DrawClocksAt(ply_);
-  ClockDisplay().MarkSide(ClockView::kNoClock);
+  if (run) {
+    MarkSide();
+    ResumeClock();
+  } else {
+    ClockDisplay().MarkSide(ClockView::kNoClock);
+  }
 }
 
-void EngineManager::TimeControlChanged() {
+void EngineManager::TimeControlChanged() { ApplyClockKind(countUp_, false); }
+
+void EngineManager::ApplyClockKind(bool wasCountUp, bool levelChange) {
   if (engine_ == nullptr) return;
-  startTick_ = pauseTick_ = Now();
-  const bool wasCountUp = countUp_;
+  // A decided game's clocks stand as the game left them (a level given back at its
+  // end changes neither).
+  if (ended_) return;
   countUp_ = LevelCountsUp();
+  // A clock level gives its own time from now; a level that counts up keeps the time
+  // the side to move has thought on this move when the level dialog changed it.
+  if (!(levelChange && countUp_)) startTick_ = pauseTick_ = Now();
   if (countUp_) {
     budget_ = kCountUpBudget;
     // From a countdown each side counts up from the time it has used.
-    if (!wasCountUp) TotalsFromRecord(ply_);
+    if (!wasCountUp && levelChange) {
+      totalA_ = levelChangeA_;
+      totalB_ = levelChangeB_;
+    } else if (!wasCountUp) {
+      TotalsFromRecord(ply_);
+    }
   } else {
     budget_ = BudgetFor(ply_);
   }
-  MarkSide();
+  if (!standing_) MarkSide();
   ResumeClock();
   // The other side's clock first, then the current one: each with its time left after
-  // its last move, or the time it has used.
+  // its last move, or the time it has used, the running side's with its move's time.
   DrawClocksAt(ply_);
+  if (levelChange) Tick();
+}
+
+void EngineManager::BeginLevelChange() {
+  levelChanging_ = true;
+  levelChangeWasCountUp_ = countUp_;
+  // Each side's time used so far, read before the new level rebuilds the time tables.
+  if (!countUp_ && engine_ != nullptr) TotalsFromRecord(ply_);
+  levelChangeA_ = totalA_;
+  levelChangeB_ = totalB_;
 }
 
 void EngineManager::LevelChanged(int ply) {
+  levelChanging_ = false;
   if (engine_ == nullptr) return;
-  // A reset for the new level leaves the clock at the game's start: it is the game's ply.
   ply_ = std::max(ply, 0);
-  TimeControlChanged();
+  ApplyClockKind(levelChangeWasCountUp_, true);
+  levelChangeWasCountUp_ = countUp_;
 }
 
 bool EngineManager::TimeControlChanged(ChessEngine& engine) {
-  if (&engine == engine_) TimeControlChanged();
+  // Inside a level change the clocks follow the new level once it is whole.
+  if (&engine == engine_ && !levelChanging_) TimeControlChanged();
   return true;
 }
 
@@ -391,12 +482,13 @@ void EngineManager::PauseClock() {
 }
 
 void EngineManager::StopClockAtGameEnd() {
-  PauseClock();
-  ClockDisplay().MarkSide(ClockView::kNoClock);
+  StandClock();
+  ended_ = true;
 }
 
 void EngineManager::ResumeClock() {
-  if (userPause_) return;
+  // No clock runs for a side that will not move.
+  if (userPause_ || standing_) return;
   if (paused_) {
     // The paused span does not count.
     const uint32_t now = Now();

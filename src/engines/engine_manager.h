@@ -14,6 +14,7 @@
 #include "core/services.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_pool.h"
+#include "engines/time_control.h"
 
 namespace zh {
 
@@ -70,8 +71,18 @@ class EngineManager final : public EngineManagerNotice {
   // At close: the engine objects let go of their engines, the table ends them all.
   void ReleaseAll();
 
-  // The engine is to move in the cursor's game.
+  // The engine is to move in the cursor's game. When no move can come (no engine is
+  // loaded to search it) the clock stands and NoMoveLink is called.
   void StartEngineMove(const GameCursor& cursor);
+  // The engine's move did not go into the game (the user cancelled where it would go):
+  // the clocks and the time record are as they were before the engine was asked, and
+  // they stand, since the engine will not move. True when a clock ran then (it runs
+  // again when its side is to move once more).
+  bool EngineMoveRefused();
+  // No side will move for now (the engine was asked and will not answer): the clock
+  // stands and no side shows as running until a side is to move again.
+  void StandClock();
+  bool IsStanding() const { return standing_; }
   Move GetEngineMove() const;
   // The engine object's move is ready: a tick, the clock paused, the client called.
   int32_t OnMoveReady(std::intptr_t engine);
@@ -80,16 +91,20 @@ class EngineManager final : public EngineManagerNotice {
   // New game; `side` 1 when black moves first. The clocks count as the level says.
   void ResetClocks(int side);
   void TimeControlChanged();
-  // A new level for the game at `ply`: the clock counts down at a clock level and up at
-  // any other, from that ply.
+  // Before a new level is set: notes the clock's kind and each side's time used.
+  void BeginLevelChange();
+  // A new level for the game at `ply`: the clock counts down at a clock level (the new
+  // level's time) and up at any other (from each side's time used), from that ply. The
+  // game's record, sides and books stay.
   void LevelChanged(int ply);
   // The game is back at `ply` from the ply after it: that ply's clock runs on from the
   // time the taken-back move had used.
   void TakeBackClock(int ply);
   // The game is back at `ply` (a take-back, or a game that goes on from before its
-  // end): the clock stands at the start of that ply's move and both clocks show each
-  // side's time there, at a clock level the time left, else the time used.
-  void ClockBackToPly(int ply);
+  // end): the clock is set at the start of that ply's move and both clocks show each
+  // side's time there, at a clock level the time left, else the time used. With `run`
+  // the clock of the side to move runs from there; else it stands.
+  void ClockBackToPly(int ply, bool run = false);
   // Draws both clocks as they stand (a clock window made after the last reset), the
   // running side marked; the clock neither resumes nor pauses.
   void ShowClocks();
@@ -152,6 +167,8 @@ class EngineManager final : public EngineManagerNotice {
   CallbackLink ClientLink;
   CallbackLink HostGoneLink;
   CallbackLink RecordTimeLink;
+  // The engine was asked to move and no move will come (no engine is loaded).
+  CallbackLink NoMoveLink;
 
   // EngineManagerNotice.
   bool TimeControlChanged(ChessEngine& engine) override;
@@ -169,6 +186,11 @@ class EngineManager final : public EngineManagerNotice {
   // the totals that each side had used by then.
   void SetClockAt(int ply);
   void TotalsFromRecord(int ply);
+  // A level's clock kind from the engine object; `wasCountUp` the kind before;
+  // `levelChange`: the totals noted by BeginLevelChange are each side's time used.
+  void ApplyClockKind(bool wasCountUp, bool levelChange);
+  // Both clocks as they stand: the other side's after its last move, the running one's.
+  void DrawBoth();
   // Both clocks as they stand at `ply`: the other side's first, then the side to move.
   void DrawClocksAt(int ply);
   void Tick();
@@ -198,6 +220,20 @@ class EngineManager final : public EngineManagerNotice {
   bool userPause_ = false;
   bool queryClient_ = false;
   bool countUp_ = true;
+  bool standing_ = false;
+  bool ended_ = false;  // the game is decided: its clocks stand as it left them
+  bool levelChangeWasCountUp_ = true;
+  bool levelChanging_ = false;
+  int32_t levelChangeA_ = 0, levelChangeB_ = 0;
+  // The clock as the engine's move found it, given back when the move is refused.
+  struct ClockState {
+    int32_t totalA = 0, totalB = 0, budget = 0;
+    uint32_t startTick = 0, pauseTick = 0, at = 0;
+    int ply = 0;
+    bool engineThinking = false, paused = false, countUp = true, standing = false, valid = false;
+  };
+  ClockState beforeEngineMove_;
+  std::unique_ptr<TimeControl> recordBeforeEngineMove_;
   std::vector<CallbackLink> infoListeners_;
   CallbackLink searchStartedLink_, mainLineLink_, nodesLink_;
   std::unique_ptr<Timer> timer_;

@@ -156,9 +156,12 @@ TEST_F(ClockTest, BackAtAPlyTheClocksShowEachSidesTimeThere) {
   EXPECT_EQ(manager.Elapsed(), 0);
   EXPECT_EQ(backTo(2), (Calls{"down 1 5730", "down 0 5530", "mark 3"}));
   EXPECT_EQ(backTo(0), (Calls{"down 1 6030", "down 0 6030", "mark 3"}));
-  // The clock then runs from there: white's move at ply 2 from its time left.
+  // Standing, it runs for no side; set there to run (the user's take-back), it runs:
+  // white's move at ply 2 from its time left.
   backTo(2);
   manager.ResumeClock();
+  EXPECT_TRUE(manager.IsPaused());
+  manager.ClockBackToPly(2, true);
   views.calls.clear();
   timers.Advance(1000);
   EXPECT_EQ(views.calls.back(), "down 0 5430");
@@ -167,7 +170,7 @@ TEST_F(ClockTest, BackAtAPlyTheClocksShowEachSidesTimeThere) {
   engine->Params.SearchType = kLevelFixedDepth;
   EXPECT_EQ(backTo(3), (Calls{"up 0 1400", "up 1 300", "mark 3"}));
   EXPECT_TRUE(manager.IsCountUp());
-  manager.ResumeClock();
+  manager.ClockBackToPly(3, true);
   views.calls.clear();
   timers.Advance(2000);
   EXPECT_EQ(views.calls.back(), "up 1 500");
@@ -175,23 +178,24 @@ TEST_F(ClockTest, BackAtAPlyTheClocksShowEachSidesTimeThere) {
 }
 
 // A change of level while a side is to move: a clock level counts down from its own
-// time, any other level counts up from the time each side has used; no change of level
-// runs a clock out.
+// time, any other level counts up from the time each side has used, the running move's
+// time included; no change of level runs a clock out.
 TEST_F(ClockTest, AChangeOfLevelCountsTheWayTheNewLevelSays) {
   BlitzOfFiveSeconds();
   manager.ResetClocks(0);
   manager.SwitchClock(2);
   timers.Advance(3000);
-  // Fixed depth (a level that resets the clocks to the game's start), then the ply.
+  // Fixed depth: the game goes on at its ply, counting up.
+  manager.BeginLevelChange();
   engine->Params.SearchType = kLevelFixedDepth;
-  manager.ResetClocks(0);
   manager.LevelChanged(2);
   EXPECT_TRUE(manager.IsCountUp());
   EXPECT_EQ(manager.Ply(), 2);
   timers.Advance(20000);
   EXPECT_EQ(timeOvers, 0);
-  EXPECT_EQ(views.calls.back(), "up 0 2010");
+  EXPECT_EQ(views.calls.back(), "up 0 2300");
   // Back to five seconds a move: counting down from them.
+  manager.BeginLevelChange();
   BlitzOfFiveSeconds();
   manager.LevelChanged(2);
   EXPECT_FALSE(manager.IsCountUp());
@@ -200,12 +204,13 @@ TEST_F(ClockTest, AChangeOfLevelCountsTheWayTheNewLevelSays) {
   // The handicap level sets no clock: it counts up from what each side has used.
   engine->Clock.RecordMoveTime(200, 0);
   engine->Clock.RecordMoveTime(100, 1);
+  manager.BeginLevelChange();
   engine->SetHandicap(engine->Handicap.Record());
   manager.LevelChanged(2);
   EXPECT_TRUE(manager.IsCountUp());
   timers.Advance(20000);
   EXPECT_EQ(timeOvers, 0);
-  EXPECT_EQ(views.calls.back(), "up 0 2200");
+  EXPECT_EQ(views.calls.back(), "up 0 2400");
 }
 
 // Past 12 s on a move the coach hears, every tick, how long the move has run: on a

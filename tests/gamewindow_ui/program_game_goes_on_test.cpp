@@ -280,25 +280,28 @@ TEST(ProgramGameGoesOn, ATakeBackShowsEachSidesTimeAtItsPly) {
         SCOPED_TRACE(back + 1);
         TakeBackByButton(p);
         ASSERT_EQ(p.game->Cursor().Ply(), 3 - back);
-        auto expectShown = [&] {
+        // Taken back to the user's turn, his clock runs from there (a moment of real
+        // time may pass before the profile has redrawn).
+        auto expectShown = [&](int32_t running) {
           EXPECT_EQ(clock->IsRemainingMode(), blitz);
-          EXPECT_NEAR(clock->WhiteTime(), expected[back].white, 2);
+          EXPECT_NEAR(clock->WhiteTime(), expected[back].white, back == 1 ? running : 2);
           EXPECT_NEAR(clock->BlackTime(), expected[back].black, 2);
         };
-        expectShown();
-        EXPECT_TRUE(EngineManager::Current()->IsPaused());
+        expectShown(2);
+        // The engine's clock stands until it is asked to move; the user's runs.
+        EXPECT_EQ(EngineManager::Current()->IsPaused(), back == 0);
         // The profile shows the chosen ply's clocks a moment later.
         if (profile != nullptr && profile->isVisible()) {
           const int redraws = profile->RedrawCount();
           ASSERT_TRUE(p.Wait([&] { return profile->RedrawCount() > redraws; }, std::chrono::seconds(10)));
-          expectShown();
+          expectShown(300);
         }
       }
-      // The user moves at once: his move took no time, and his next one counts from the
-      // time he had left.
+      // The user moves at once: his move took no more than the moment since the
+      // take-back, and his next one counts from the time he had left.
       p.Drag("c2", "c4");
       ASSERT_TRUE(p.WaitForPly(4));
-      EXPECT_LT(times.GetMoveTime(2), 50);
+      EXPECT_LT(times.GetMoveTime(2), 350);
       Wait(p, 20000);
       if (blitz) {
         EXPECT_NEAR(clock->WhiteTime(), 6030 - times.GetMoveTime(2) - 2000, 60);

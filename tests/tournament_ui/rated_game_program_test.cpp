@@ -37,6 +37,8 @@
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
 #include "engines/search_params.h"
+#include "engines/time_control.h"
+#include "gamewindow/clock_model.h"
 #include "engines/ui/clock_dialogs.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/ui/centered_text.h"
@@ -420,6 +422,55 @@ TEST_F(RatedGameProgramTest, AnUnreadableRatingFileIsKeptAndTheUserToldOnce) {
   EXPECT_EQ(services.CallsStartingWith("WarningBox: " + setAside),
             std::vector<std::string>{"WarningBox: " + setAside + aside.string()});
   EXPECT_EQ(LastGameByPython(folder / "rating32.dat"), user + "|1|" + std::to_string(balance) + "|1800|0|0\n");
+}
+
+// A rated game at a clock level of two minutes: over several moves each clock runs down
+// by its own side's thinking, the user's too (his moves are recorded with his time),
+// and after the user resigns each clock shows its own side's time.
+TEST_F(RatedGameProgramTest, BothClocksRunDownAndKeepTheirOwnTimesAfterResigning) {
+  Run([&] {
+    const TimePeriod blitz[2] = {{12000, 0, 1000, 3}, {}};
+    ASSERT_TRUE(engine->SetTimeControl(blitz, kBlitzControl));
+    engine->GameParams = engine->Params;
+    // The last rated game had black: the user has white in this one.
+    rated->File().RecordGame(rated->UserName(), 1, 1900, 1, false, 0);
+    ASSERT_TRUE(rated->File().Save());
+    StartRatedGame(kOpponent, false);
+    ASSERT_TRUE(rated->IsRunning());
+    ASSERT_EQ(rated->UserColour(), 0);
+    ASSERT_EQ(engine->Params.SearchType, kLevelStrength);
+    ChessClock* clock = CurrentChessClock();
+    ASSERT_NE(clock, nullptr);
+    const TimeControl& times = engine->Clock;
+    constexpr int32_t kTwoMinutes = 12030;
+    int32_t user = 0;
+    for (int move = 0; move < 3; ++move) {
+      SCOPED_TRACE(move);
+      // The user thinks 20 s; his first move starts the clock and takes no time.
+      const int ply = game->Cursor().Ply();
+      services.ticks += 20000;
+      EngineManager::Current()->OnClockTick();
+      UserMoveAndAnswer();
+      if (ply > 0) user += 2000;
+      EXPECT_NEAR(times.GetMoveTime(ply), ply > 0 ? 2000 : 0, 60);
+      int32_t engineUsed = 0;
+      for (int p = 1; p < game->Cursor().Ply(); p += 2) engineUsed += times.GetMoveTime(p);
+      EngineManager::Current()->OnClockTick();
+      EXPECT_NEAR(clock->WhiteTime(), kTwoMinutes - user, 60);
+      EXPECT_NEAR(clock->BlackTime(), kTwoMinutes - engineUsed, 60);
+    }
+    services.ticks += 5000;
+    EngineManager::Current()->OnClockTick();
+    const int32_t white = clock->WhiteTime(), black = clock->BlackTime();
+    EXPECT_NEAR(white, kTwoMinutes - user - 500, 60);
+    ClickCell(window->SeriousTouchBox(), 40);
+    ASSERT_FALSE(rated->IsRunning());
+    services.ticks += 30000;
+    EngineManager::Current()->OnClockTick();
+    Idle(100ms);
+    EXPECT_EQ(clock->WhiteTime(), white);
+    EXPECT_EQ(clock->BlackTime(), black);
+  });
 }
 
 // While a rated game runs the general options are refused, the layout dialog offers no

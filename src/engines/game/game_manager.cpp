@@ -98,6 +98,8 @@ void GameManager::NewGame(const Position* start) {
   engineSideAssigned_ = 0;
   adjudicationAnswered_ = 0;
   clockKeptTakeBack_ = 0;
+  browseHeldPly_ = clockSetAtPly_ = moveNowSide_ = -1;
+  noEngineTold_ = clockInVariation_ = 0;
   devicePosition_ = 0;
   engineMoves_ = 0;
   gameModified = 0;
@@ -420,7 +422,18 @@ void GameManager::AfterMove(int from, int to, int promotion) {
   }
   // The game goes on from before its end: the clock goes on from that ply, not from
   // where it stood at the end.
-  if (ResumeIfBeforeEnd(plyBefore) && !settings.analysisMode) Engine().ClockBackToPly(plyBefore);
+  // A take-back has set the clocks at that ply already and the user's clock has run
+  // since: his time there is his move's.
+  if (ResumeIfBeforeEnd(plyBefore) && !settings.analysisMode && clockSetAtPly_ != plyBefore)
+    Engine().ClockBackToPly(plyBefore);
+  // Back on the game's line from a variation, whose moves ran the clock: the clock goes
+  // on from the time each side had at this ply of the game.
+  const bool inVariation = cursor_->Lines().Count() > 0;
+  if (!settings.analysisMode && !inVariation && clockInVariation_ && clockSetAtPly_ != plyBefore)
+    Engine().ClockBackToPly(plyBefore);
+  clockInVariation_ = inVariation;
+  browseHeldPly_ = clockSetAtPly_ = -1;
+  SettleMoveNowSide(true);
   if (!Tournament().IsRatedGame()) Window().SetEvalPlyCount(cursor_->Ply());
   if (settings.enginePlays && settings.recordTime) RecordMoveTime();
   gameModified = 1, takeBackRemarkArmed_ = 1, clockKeptTakeBack_ = 0, forcedOverwrite = 0;

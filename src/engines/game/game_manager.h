@@ -128,10 +128,11 @@ class GameManager {
   bool IsBlackToMove() const;
   bool IsEngineInGame() const { return enginePlaysSide_ != 0; }
   // The engine's clock keeps the time of the user's ply when the engine starts its
-  // move: in engine-plays mode, outside rated games. In an engine match no user moves:
+  // move: in engine-plays mode, rated games included (the user's clock runs down there
+  // as in any game). In an engine match no user moves:
   // each engine object records its own think times, which must not be overwritten.
   bool RecordsPlyTime() const {
-    return settings.enginePlays && !tournament_->IsRatedGame() && !tournament_->IsRunning();
+    return settings.enginePlays && !tournament_->IsRunning();
   }
   bool IsEngineToMove() const;
   void AssignEngineSide(int side);
@@ -176,6 +177,9 @@ class GameManager {
   int KeyInput(int keyCode);
   // The engine's host ended while it was to move: the board takes input again.
   void OnEngineEnded();
+  // The engine was asked to move and no engine is loaded to search it: the user is
+  // told once a game, and the board takes input again.
+  void OnNoEngineMove();
 
   // Results and adjudication.
   void SetGameResult(int32_t code);
@@ -187,6 +191,9 @@ class GameManager {
   // Replay, take-back, variations and annotations.
   void ReplayForward();
   void StepForward();
+  // One ply back: browsing (the clock stands while browsed back and runs again when
+  // the game's end is reached again), or the user's take-back (the clocks show each
+  // side's time at that ply and the user's clock runs from there).
   void TakeBackMove();
   void TakeBackByUser();
   // The tutor's take back: the clock is taken back with the move, not kept.
@@ -332,6 +339,15 @@ class GameManager {
   // has a result) goes on with the game: it has no result until it ends again. True
   // when the game was reopened.
   bool ResumeIfBeforeEnd(int plyBefore);
+  void TakeBackStep(bool byUser);
+  // Browsed back to the game's end: the clock that browsing stopped runs again.
+  void ResumeBrowsedClock();
+  // The engine's side as it was before Move now gave the engine the side to move; the
+  // game's record names the engine only when its move has gone in.
+  void KeepSideForMoveNow(int side);
+  void SettleMoveNowSide(bool played);
+  // The engine's move did not go into the game: the clocks go back to where they stood.
+  void RefuseEngineMove();
   void WriteEnginePlayers();
   void CheckQuizMove(int from, int to);
   void ScheduleQuizQuestion();
@@ -442,6 +458,18 @@ class GameManager {
   uint8_t replayGuard_ = 1;
   uint8_t lastFromSquare_ = 255;
   uint8_t clockKeptTakeBack_ = 0;
+  // The ply of the game's end whose running clock browsing stopped (-1: none).
+  int browseHeldPly_ = -1;
+  // The ply at which a take-back set the clocks (-1: none since the last move).
+  int clockSetAtPly_ = -1;
+  // Move now's side for the engine, not yet written into the game (-1: none), and the
+  // engine's side as it was before.
+  int moveNowSide_ = -1;
+  uint8_t sideAssignedBefore_ = 0, playsSideBefore_ = 0;
+  int32_t engineSideBefore_ = 1;
+  uint8_t noEngineTold_ = 0;
+  // The clock last ran for moves of a variation.
+  uint8_t clockInVariation_ = 0;
   // The user declined the loaded game's test: its questions stay unasked.
   uint8_t questionsDeclined_ = 0;
   uint8_t clickSquares_[2] = {255, 255};

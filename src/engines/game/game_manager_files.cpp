@@ -151,9 +151,12 @@ void GameManager::TakeGame(std::unique_ptr<TQGame> scratch, Database* database, 
     Window().SwitchBookEditOff();
   }
   if (notation_) notation_->training = showTraining ? 1 : 0;
-  // A loaded game's result is its own: the user may play on from any of its moves.
+  // A loaded game's result is its own: the user may play on from any of its moves
+  // before its end (which reopens it); at its end it takes no more moves.
   resultCode_ = game_->header.GetResult();
-  endPly_ = -1;
+  endPly_ = resultCode_ != kNoResult ? game_->body.mainLine.Count() : -1;
+  browseHeldPly_ = clockSetAtPly_ = moveNowSide_ = -1;
+  noEngineTold_ = clockInVariation_ = 0;
   const bool questions = showTraining && HasTrainingQuestions(game_->body);
   // A plain game is laid out whole: no question of another game stops its notation.
   if (showTraining && !questions && notation_) notation_->training = 0;

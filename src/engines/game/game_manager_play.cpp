@@ -100,36 +100,49 @@ int32_t GameManager::OnEngineMove(std::intptr_t) {
     addingMove_ = 1;
     uint8_t played = 0;
     ended = PlayEngineMove(move, played);
-    if (!settings.demo && board_) board_->SelectSquare(move);
-    if ((!TournamentRunning() || ((cursor_->Ply() & 1) && settings.demo)) && !Engine().IsSelfDriven() &&
-        !ended && !settings.analysisMode)
-      Coach().CommentOnMove(move, cursor_->GetPosition(), lastMove, true);
-    ++engineMoves_;
-    addingMove_ = 0;
-    if (Engine().LevelType() == 16 && Engine().HasQuizTactic()) Window().UpdateQuizDisplay();
-    // The move that ends the game starts no clock of the other side.
-    if (ended)
-      Engine().StopClockAtGameEnd();
-    else
-      Engine().SwitchClock(cursor_->Ply());
-    if (TournamentRunning()) {
-      if (ProcessShouldStop())
-        StopTournamentGame(true);
+    if (!played) {
+      // The move did not go into the game (the user cancelled where it would have gone):
+      // nothing of the game changes, and the engine, who will not move, has no clock
+      // running. The user plays on or asks for the move again.
+      addingMove_ = 0;
+      SettleMoveNowSide(false);
+      RefuseEngineMove();
+      RedrawBoardWithMarks();
+    } else {
+      SettleMoveNowSide(true);
+      browseHeldPly_ = clockSetAtPly_ = -1;
+      clockInVariation_ = cursor_->Lines().Count() > 0;
+      if (!settings.demo && board_) board_->SelectSquare(move);
+      if ((!TournamentRunning() || ((cursor_->Ply() & 1) && settings.demo)) && !Engine().IsSelfDriven() &&
+          !ended && !settings.analysisMode)
+        Coach().CommentOnMove(move, cursor_->GetPosition(), lastMove, true);
+      ++engineMoves_;
+      addingMove_ = 0;
+      if (Engine().LevelType() == 16 && Engine().HasQuizTactic()) Window().UpdateQuizDisplay();
+      // The move that ends the game starts no clock of the other side.
+      if (ended)
+        Engine().StopClockAtGameEnd();
       else
-        Tournament().EngineMoved(*cursor_);
-    }
-    if (ended) {
-      // Nobody's turn: nothing searches on.
-    } else if (settings.moveListTutor) {
-      if (moveTutor_) moveTutor_->ShowText(GetMessageText(msg::M_GAME_USER_THINKING)), moveTutor_->ScheduleAnalysis();
-    } else if (Engine().LevelType() == 16 && !Engine().IsStartingSearch()) {
-      ScheduleQuizQuestion();
-    } else if (settings.conference && !Engine().IsSelfDriven() && !moveNowGuard_) {
-      Window().SwitchToConference(settings.nLines);
-      Engine().SelectEngine(1);
-      Engine().SearchGame(*cursor_);
-    } else if (!TournamentRunning() && played && !settings.conference) {
-      Engine().StartPondering();
+        Engine().SwitchClock(cursor_->Ply());
+      if (TournamentRunning()) {
+        if (ProcessShouldStop())
+          StopTournamentGame(true);
+        else
+          Tournament().EngineMoved(*cursor_);
+      }
+      if (ended) {
+        // Nobody's turn: nothing searches on.
+      } else if (settings.moveListTutor) {
+        if (moveTutor_) moveTutor_->ShowText(GetMessageText(msg::M_GAME_USER_THINKING)), moveTutor_->ScheduleAnalysis();
+      } else if (Engine().LevelType() == 16 && !Engine().IsStartingSearch()) {
+        ScheduleQuizQuestion();
+      } else if (settings.conference && !Engine().IsSelfDriven() && !moveNowGuard_) {
+        Window().SwitchToConference(settings.nLines);
+        Engine().SelectEngine(1);
+        Engine().SearchGame(*cursor_);
+      } else if (!TournamentRunning() && played && !settings.conference) {
+        Engine().StartPondering();
+      }
     }
     if (bookList_) bookList_->EnableClicks();
   }
@@ -172,6 +185,12 @@ int GameManager::PlayEngineMove(const Move& move, uint8_t& played) {
   return ended;
 }
 
+void GameManager::RefuseEngineMove() {
+  // The clock that ran before the engine was asked (the user's, at the game's end) runs
+  // on when the game's end is reached again.
+  if (Engine().EngineMoveRefused() && browseHeldPly_ < 0) browseHeldPly_ = game_->body.mainLine.Count();
+}
+
 void GameManager::SetHoldEngineMove(bool flag) {
   holdWithTutorCheck_ = flag;
   if (!pieceLifted_) holdEngineMove_ = flag;
@@ -191,15 +210,30 @@ void GameManager::PlayPendingEngineMove() {
     move.Complete(cursor_->GetPosition().board);
     uint8_t played = 0;
     const int ended = PlayEngineMove(move, played);
-    ++engineMoves_;
     addingMove_ = 0;
-    if (ended)
-      Engine().StopClockAtGameEnd();
-    else
-      Engine().SwitchClock(cursor_->Ply());
+    if (!played) {
+      SettleMoveNowSide(false);
+      RefuseEngineMove();
+    } else {
+      SettleMoveNowSide(true);
+      browseHeldPly_ = clockSetAtPly_ = -1;
+      ++engineMoves_;
+      if (ended)
+        Engine().StopClockAtGameEnd();
+      else
+        Engine().SwitchClock(cursor_->Ply());
+    }
   }
   movePending_ = 0;
   holdEngineMove_ = 0;
+}
+
+void GameManager::OnNoEngineMove() {
+  engineMoving_ = 0;
+  EnableBoardInput();
+  if (noEngineTold_) return;
+  noEngineTold_ = 1;
+  WarningBox(GetMessageText(msg::M_NO_ENGINE_LOADED));
 }
 
 void GameManager::OnEngineEnded() {
@@ -213,6 +247,13 @@ int32_t GameManager::OnTimeOver(std::intptr_t) {
   Coach().WarningBeep();
   ButtonUpAfterCancel();
   const bool tournament = TournamentRunning();
+  // Inside a variation the game's own line is not decided: the flag is told and stops
+  // the clock, and the game keeps no result of it (a result is set on the game's line).
+  if (cursor_->Lines().Count() > 0) {
+    if (!tournament) WarningBox(GetMessageText(msg::M_GAME_TIME_OVER));
+    Engine().StopClockAtGameEnd();
+    return 1;
+  }
   SetGameResult(IsBlackToMove() ? kWhiteWon : kBlackWon);
   if (resultCode_ == kNoResult) resultCode_ = kEngineWins;
   endPly_ = cursor_->Ply();
@@ -286,6 +327,7 @@ int32_t GameManager::OnNotationClick(std::intptr_t) {
   if (timer_ && !notationBusy_) timer_->Start(kTimerMs);
   if (!TournamentRunning() && !deviceMatchRunning_) EnableBoardInput();
   Window().ShowEvalPly(cursor_->Ply(), !(settings.analClock && settings.analysisMode));
+  ResumeBrowsedClock();
   if (settings.quizMode || settings.moveListTutor) {
     Window().CloseAnimation();
     if (moveTutor_) moveTutor_->ClearPendingAnalysis();

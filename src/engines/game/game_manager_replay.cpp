@@ -107,12 +107,24 @@ void GameManager::StepForwardImpl(bool withQuestions) {
   Window().SetDisplayUpdates(true);
   EnableBoardInput();
   if (settings.checkBook) RefreshBookMoves(false);
+  ResumeBrowsedClock();
 }
 
-void GameManager::TakeBackMove() {
+void GameManager::TakeBackMove() { TakeBackStep(false); }
+
+void GameManager::TakeBackByUser() {
+  TakeBackStep(true);
+  forcedOverwrite = 1;
+}
+
+void GameManager::TakeBackStep(bool byUser) {
   ReplayStep step(replayGuard_);
   if (!step.Free()) return;
   if (cursor_->Ply() > 0) {
+    const int plyBefore = cursor_->Ply();
+    const bool atEnd = cursor_->Lines().Count() == 0 && plyBefore == cursor_->LineEnd();
+    // The user's own clock runs (the engine's would not run on: browsing ends its search).
+    const bool userClock = Engine().IsClockRunning() && !IsEngineToMove();
     const GameMove& last = *cursor_->GetMove(cursor_->Ply() - 1);
     if (board_) board_->AnimateMove(last.to, last.from);
     cursor_->Back(false);
@@ -125,23 +137,39 @@ void GameManager::TakeBackMove() {
     // display showed (the engine's lines, a search on the user's time) belongs to a
     // position that is no longer there.
     if (!settings.analysisMode) Engine().ClearSearchDisplay();
-    // The clock stands at the start of the move now to play, each side with the time
-    // it had there.
-    if (!clockKeptTakeBack_ && !settings.analysisMode) Engine().ClockBackToPly(cursor_->Ply());
+    if (!clockKeptTakeBack_ && !settings.analysisMode) {
+      if (byUser) {
+        // The clocks show each side's time at the start of the move now to play; the
+        // user's runs from there (his thinking is charged to his next move), the
+        // engine's stands until it is asked to move.
+        browseHeldPly_ = -1;
+        const bool run = settings.enginePlays && engineSideAssigned_ && !IsEngineToMove() && !TournamentRunning() &&
+                         !deviceMatchRunning_;
+        Engine().ClockBackToPly(cursor_->Ply(), run);
+        clockSetAtPly_ = cursor_->Ply();
+      } else {
+        // Browsing gives no time back: the clock stands while the game is browsed and
+        // the user's runs on from where it stood when the game's end is reached again.
+        if (userClock && atEnd && browseHeldPly_ < 0) browseHeldPly_ = plyBefore;
+        Engine().PauseClock();
+      }
+    }
   }
   EnableBoardInput();
   if (settings.checkBook) RefreshBookMoves(false);
 }
 
-void GameManager::TakeBackByUser() {
-  TakeBackMove();
-  forcedOverwrite = 1;
+void GameManager::ResumeBrowsedClock() {
+  if (browseHeldPly_ < 0 || cursor_->Lines().Count() != 0 || cursor_->Ply() != browseHeldPly_) return;
+  browseHeldPly_ = -1;
+  if (!settings.analysisMode && !IsGameOver()) Engine().ResumeClock();
 }
 
 void GameManager::GotoPly(int ply) {
   cursor_->GoToPly(ply);
   UpdateViews(false);
   if (settings.checkBook) RefreshBookMoves(false);
+  ResumeBrowsedClock();
 }
 
 void GameManager::GotoEnd() { GotoPly(cursor_->LineEnd()); }
@@ -173,6 +201,7 @@ void GameManager::GotoVariationStart() {
     UpdateViews(false);
   }
   if (settings.checkBook) RefreshBookMoves(false);
+  ResumeBrowsedClock();
 }
 
 void GameManager::AutoReplay() {

@@ -61,7 +61,7 @@ void GameManager::MoveNow() {
   }
   Engine().CancelSearch();
   if (settings.enginePlays) {
-    AssignEngineSide(IsBlackToMove() ? 1 : 0);
+    KeepSideForMoveNow(IsBlackToMove() ? 1 : 0);
     if (cursor_->Ply() == 0) {
       Coach().RemarkAtStart(engineSide_);
       Engine().AddExtraTime(1);
@@ -70,6 +70,32 @@ void GameManager::MoveNow() {
   Engine().BindMoveLink();
   DisableBoardInput();
   Engine().StartEngineMove(*cursor_);
+}
+
+void GameManager::KeepSideForMoveNow(int side) {
+  if (moveNowSide_ < 0) {
+    sideAssignedBefore_ = engineSideAssigned_;
+    playsSideBefore_ = enginePlaysSide_;
+    engineSideBefore_ = engineSide_;
+  }
+  moveNowSide_ = side;
+  // The engine plays the side to move from now (its move is taken in its own turn);
+  // the game's header and comment name it once its move has gone in.
+  engineSideAssigned_ = 1;
+  enginePlaysSide_ = 1;
+  engineSide_ = side;
+}
+
+void GameManager::SettleMoveNowSide(bool played) {
+  if (moveNowSide_ < 0) return;
+  const int side = moveNowSide_;
+  moveNowSide_ = -1;
+  engineSideAssigned_ = sideAssignedBefore_;
+  enginePlaysSide_ = playsSideBefore_;
+  engineSide_ = engineSideBefore_;
+  if (!played) return;
+  AssignEngineSide(side);
+  if (notation_ && notation_->IsVisible()) notation_->Reformat(true);
 }
 
 void GameManager::RequestTakeBack() {

@@ -228,12 +228,23 @@ class GameEngineControl {
   // The game is back at `ply` from the ply after it: that ply's clock runs on from the
   // taken-back move's time.
   virtual void TakeBackClock(int ply) { (void)ply; }
-  // The game is back at `ply`: the clock stands paused at the start of that ply's move,
-  // both clocks showing each side's time there.
-  virtual void ClockBackToPly(int ply) {
-    (void)ply;
+  // The game is back at `ply`: the clock is set at the start of that ply's move, both
+  // clocks showing each side's time there; with `run` the side to move's clock runs
+  // from there, else it stands.
+  virtual void ClockBackToPly(int ply, bool run = false) {
+    (void)ply, (void)run;
     PauseClock();
   }
+  // The engine's move did not go into the game: the clocks are as the move found them
+  // and stand.
+  // True when a clock ran before the engine was asked.
+  virtual bool EngineMoveRefused() {
+    PauseClock();
+    return false;
+  }
+  virtual void ResumeClock() {}
+  // The clock runs (for either side).
+  virtual bool IsClockRunning() const { return false; }
   virtual void AddExtraTime(int side) { (void)side; }
   // Hundredths of a second the running clock has counted for this move.
   virtual int32_t GetElapsed() const { return 0; }

@@ -14,6 +14,10 @@ namespace {
 int32_t EngineMoved(void* game, std::intptr_t engine) { return static_cast<GameManager*>(game)->OnEngineMove(engine); }
 int32_t TimeOver(void* game, std::intptr_t) { return static_cast<GameManager*>(game)->OnTimeOver(); }
 int32_t RecordsTime(void* game, std::intptr_t) { return static_cast<GameManager*>(game)->RecordsPlyTime() ? 1 : 0; }
+int32_t NoMove(void* game, std::intptr_t) {
+  static_cast<GameManager*>(game)->OnNoEngineMove();
+  return 0;
+}
 int32_t HostGone(void* game, std::intptr_t) {
   static_cast<GameManager*>(game)->OnEngineEnded();
   return 0;
@@ -29,6 +33,7 @@ void ManagerEngineControl::Attach(GameManager* game) {
     manager_.TimeOverLink.Clear();
     manager_.HostGoneLink.Clear();
     manager_.RecordTimeLink.Clear();
+    manager_.NoMoveLink.Clear();
   }
   game_ = game;
   if (!game_) return;
@@ -36,6 +41,7 @@ void ManagerEngineControl::Attach(GameManager* game) {
   manager_.TimeOverLink = CallbackLink(game_, &TimeOver);
   manager_.HostGoneLink = CallbackLink(game_, &HostGone);
   manager_.RecordTimeLink = CallbackLink(game_, &RecordsTime);
+  manager_.NoMoveLink = CallbackLink(game_, &NoMove);
 }
 
 bool ManagerEngineControl::HasEngine() const { return manager_.Engine() != nullptr; }
@@ -81,7 +87,13 @@ void ManagerEngineControl::FillClockFromGame(std::span<const int32_t> times) {
 
 void ManagerEngineControl::TakeBackClock(int ply) { manager_.TakeBackClock(ply); }
 
-void ManagerEngineControl::ClockBackToPly(int ply) { manager_.ClockBackToPly(ply); }
+void ManagerEngineControl::ClockBackToPly(int ply, bool run) { manager_.ClockBackToPly(ply, run); }
+
+bool ManagerEngineControl::EngineMoveRefused() { return manager_.EngineMoveRefused(); }
+
+void ManagerEngineControl::ResumeClock() { manager_.ResumeClock(); }
+
+bool ManagerEngineControl::IsClockRunning() const { return !manager_.IsPaused(); }
 
 void ManagerEngineControl::AddExtraTime(int side) {
   if (ChessEngine* engine = manager_.Engine()) engine->Clock.AddExtraTime(side);

@@ -38,7 +38,10 @@ class ManagerEngineControl final : public GameEngineControl {
   void ResetClocks(int side) override;
   void FillClockFromGame(std::span<const int32_t> times) override;
   void TakeBackClock(int ply) override;
-  void ClockBackToPly(int ply) override;
+  void ClockBackToPly(int ply, bool run = false) override;
+  bool EngineMoveRefused() override;
+  void ResumeClock() override;
+  bool IsClockRunning() const override;
   void AddExtraTime(int side) override;
   int32_t GetElapsed() const override;
   std::string EngineName() const override;

@@ -1,0 +1,481 @@
+// The clocks of a game against the engine in the running program charge each side its
+// own thinking time and run for no side that will not move: a refused engine move,
+// browsing and take-backs, a change of level in the middle of a game, the
+// engine's resignation, a loaded game that has its result and a game without an engine.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/levels_choice.h"
+#include "app/ui/commands/levels_dialog.h"
+#include "core/rules/position.h"
+#include "core/rules/symbols.h"
+#include "core/temp_dir.h"
+#include "database/game/annotation_set.h"
+#include "database/game/game_cursor.h"
+#include "database/game/game_item.h"
+#include "database/pgn/pgn_database.h"
+#include "engines/time_control.h"
+#include "gamewindow/clock_model.h"
+#include "gamewindow/replay_layout.h"
+#include "gamewindow/ui/panes.h"
+#include "gamewindow/ui/replay_bar.h"
+#include "gamewindow/ui/selectors.h"
+#include "gamewindow_ui/program_level_support.h"
+#include "gamewindow_ui/program_play_support.h"
+#include "shell/message_ids.h"
+#include "shell/shell_hooks.h"
+#include "support/test_fen.h"
+#include "widgets/bmp_button.h"
+
+namespace zh::test {
+namespace {
+
+constexpr int kMoveNowCell = 11;
+constexpr int32_t kMinute = 6030;  // a minute's budget with its margin
+
+size_t Boxes(ProgramPlay& p, int text) {
+  return p.services.CallsStartingWith("WarningBox: " + GetMessageText(text)).size();
+}
+
+// The side to move has waited `ms` on the program's clock, and a clock tick came.
+void Wait(ProgramPlay& p, uint64_t ms) {
+  p.services.ticks += ms;
+  EngineManager::Current()->OnClockTick();
+}
+
+// A blitz game of a minute without the book or thinking on the user's time, from the
+// start position or `start`.
+void NewBlitzGame(ProgramPlay& p, const Position* start = nullptr) {
+  const TimePeriod blitz[2] = {{6000, 0, 1000, 3}, {}};
+  ASSERT_TRUE(p.engine->SetTimeControl(blitz, kBlitzControl));
+  p.engine->Params.BookOn = 0;
+  p.engine->Params.PermBrain = 0;
+  p.engine->GameParams = p.engine->Params;
+  if (start != nullptr)
+    p.game->NewGame(start);
+  else
+    p.Key(Qt::Key_N, Qt::ControlModifier);
+  ASSERT_FALSE(EngineManager::Current()->IsCountUp());
+}
+
+void Press(ProgramPlay& p, ReplayButton button) {
+  QTest::mouseClick(&p.window->BelowBoard().ReplayBar().Button(button), Qt::LeftButton);
+}
+
+// The user thinks `ms`, then plays his move; the engine answers.
+void Play(ProgramPlay& p, const char* from, const char* to, uint64_t ms) {
+  const int ply = p.game->Cursor().Ply();
+  if (ms > 0) Wait(p, ms);
+  p.Drag(from, to);
+  ASSERT_TRUE(p.WaitForPly(ply + 2)) << from << to;
+}
+
+struct Clocks {
+  int32_t white, black;
+};
+Clocks Shown() {
+  ChessClock* clock = CurrentChessClock();
+  return clock ? Clocks{clock->WhiteTime(), clock->BlackTime()} : Clocks{-2, -2};
+}
+
+void ExpectClocks(const Clocks& shown, const Clocks& expected, int32_t tolerance, const std::string& what) {
+  EXPECT_NEAR(shown.white, expected.white, tolerance) << what << ": white";
+  EXPECT_NEAR(shown.black, expected.black, tolerance) << what << ": black";
+}
+
+// What the game's record holds of its header and its own comment.
+std::string Record(GameManager& game) {
+  const GameHeader& h = game.Game().header;
+  std::string text = h.white.LastName() + "|" + h.black.LastName() + "|" + h.tournament.Title() + "|" +
+                     h.tournament.Place() + "|" + std::to_string(h.GetDate()) + "|" + std::to_string(h.GetResult());
+  if (const AnnotationSet* own = game.Game().body.GameAnnotations()) text += "|" + std::to_string(own->Count());
+  return text;
+}
+
+// Space, and the touch button "Move now", each with Cancel in the box that asks where
+// the engine's move goes: in a game played at a clock level and in a loaded game, the
+// game keeps its moves, its header and its result, the engine's clock does not run (no
+// flag falls), and back at the end the user's clock runs on from where it stood.
+TEST(ProgramClocks, ARefusedEngineMoveChangesNothingOfTheGame) {
+  TempDir folder;
+  std::ofstream(folder / "loaded.pgn") << "[Event \"Club\"]\n[Site \"Town\"]\n[Date \"1999.01.02\"]\n"
+                                          "[White \"Alpha\"]\n[Black \"Beta\"]\n[Result \"*\"]\n\n"
+                                          "1. e4 e5 2. Nf3 Nc6 *\n";
+  PgnDatabase database((folder / "loaded").string(), false, false);
+  ASSERT_EQ(database.GetCount(), 1);
+  struct Ask {
+    const char* name;
+    std::function<void(ProgramPlay&)> press;
+  };
+  const Ask asks[] = {
+      {"Space", [](ProgramPlay& p) { p.Key(Qt::Key_Space); }},
+      {"Move now", [](ProgramPlay& p) { ClickCell(p.window->MainTouchBox(), kMoveNowCell); }},
+  };
+  ProgramPlay p;
+  p.Run([&] {
+    for (const bool loaded : {false, true}) {
+      for (const Ask& ask : asks) {
+        SCOPED_TRACE(std::string(ask.name) + (loaded ? " in a loaded game" : " in a blitz game"));
+        NewBlitzGame(p);
+        if (loaded) {
+          ASSERT_EQ(p.game->LoadGame(&database, 1, 4, false), 0);
+          p.SyncSettings();
+        } else {
+          Play(p, "e2", "e4", 3000);
+          Play(p, "d2", "d4", 4000);
+        }
+        ASSERT_EQ(p.game->Cursor().Ply(), 4);
+        Wait(p, 2000);
+        Press(p, kReplayBack);
+        ASSERT_EQ(p.game->Cursor().Ply(), 3);
+        const std::string record = Record(*p.game);
+        const Clocks before = Shown();
+        std::vector<int32_t> times;
+        for (int ply = 0; ply < 4; ++ply) times.push_back(p.engine->Clock.GetMoveTime(ply));
+        const size_t overs = Boxes(p, msg::M_GAME_TIME_OVER);
+
+        bool asked = false;
+        OnNextModal([&](QWidget& modal) {
+          auto* selector = dynamic_cast<MoveSelector*>(&modal);
+          if (selector == nullptr) return;
+          asked = true;
+          QTest::mouseClick(&selector->Button(3), Qt::LeftButton);
+        });
+        ask.press(p);
+        ASSERT_TRUE(p.Wait([&] { return asked && !p.engine->Searching; }));
+        EXPECT_EQ(p.game->Cursor().Ply(), 3);
+        EXPECT_EQ(p.game->Cursor().LineEnd(), 4);
+        EXPECT_LE(p.game->Cursor().VariationCount(3), 0);
+        EXPECT_EQ(Record(*p.game), record);
+        EXPECT_TRUE(EngineManager::Current()->IsPaused()) << "no clock runs for the engine";
+        Wait(p, 90000);
+        ExpectClocks(Shown(), before, 2, "after the refused move");
+        EXPECT_EQ(Boxes(p, msg::M_GAME_TIME_OVER), overs);
+        EXPECT_EQ(p.game->ResultCode(), kNoResult);
+        for (int ply = 0; ply < 4; ++ply) EXPECT_EQ(p.engine->Clock.GetMoveTime(ply), times[ply]) << ply;
+        if (!loaded) {
+          // Back at the end the user's clock runs on from where it stood, and his move
+          // is charged with all his thinking.
+          Press(p, kReplayForward);
+          ASSERT_EQ(p.game->Cursor().Ply(), 4);
+          Wait(p, 5000);
+          ExpectClocks(Shown(), {before.white - 500, before.black}, 60, "back at the end");
+          Play(p, "g1", "f3", 0);
+          EXPECT_NEAR(p.engine->Clock.GetMoveTime(4), 700, 60);
+        }
+      }
+    }
+  });
+}
+
+// Browsing back and forward, and to the start and the end, changes no clock and gives
+// no time back: while browsed the clock stands, back at the end it runs on. A take-back
+// sets the clocks at that ply's times and the user's thinking from there is charged to
+// his next move; taken back to the engine's turn no clock runs until it is asked.
+TEST(ProgramClocks, BrowsingGivesNoTimeBackAndATakeBackChargesTheNextMove) {
+  struct Row {
+    const char* name;
+    std::vector<ReplayButton> steps;
+    bool takeBack;  // the steps take moves back: the game goes on from there
+    bool runsOn;    // the clock ran on meanwhile (going to the start stops no clock)
+  };
+  const Row rows[] = {
+      {"back, back, forward, forward", {kReplayBack, kReplayBack, kReplayForward, kReplayForward}, false, false},
+      {"to the start, to the end", {kReplayToStart, kReplayToEnd}, false, true},
+      {"back twice, to the end", {kReplayBack, kReplayBack, kReplayToEnd}, false, false},
+      {"one take-back", {kReplayTakeBack}, true, false},
+      {"two take-backs", {kReplayTakeBack, kReplayTakeBack}, true, false},
+  };
+  ProgramPlay p;
+  p.Run([&] {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      NewBlitzGame(p);
+      Play(p, "e2", "e4", 3000);
+      Play(p, "g1", "f3", 4000);
+      const TimeControl& times = p.engine->Clock;
+      Wait(p, 6000);
+      const Clocks atEnd = Shown();
+      // White's clock starts with his first move.
+      ASSERT_EQ(times.GetMoveTime(0), 0);
+      ASSERT_NEAR(atEnd.white, kMinute - 400 - 600, 60);
+      for (const ReplayButton step : row.steps) {
+        Press(p, step);
+        // Time while browsed or after a take-back.
+        Wait(p, 2000);
+      }
+      const int ply = p.game->Cursor().Ply();
+      if (!row.takeBack) {
+        ASSERT_EQ(ply, 4);
+        // The clocks show what they showed, the user's having stood while browsed back
+        // or run on.
+        // (The 2 s after the last step pass at the end.)
+        const int32_t browsed = 200 * (row.runsOn ? static_cast<int32_t>(row.steps.size()) : 1);
+        ExpectClocks(Shown(), {atEnd.white - browsed, atEnd.black}, 60, "back at the end");
+        Wait(p, 3000);
+        ExpectClocks(Shown(), {atEnd.white - browsed - 300, atEnd.black}, 60, "running on");
+        Play(p, "d2", "d4", 0);
+        EXPECT_NEAR(times.GetMoveTime(4), 600 + browsed + 300, 60) << "the time before and after browsing";
+      } else if (ply == 3) {
+        // The engine's turn: its clock stands at its time before its move.
+        ExpectClocks(Shown(), {kMinute - times.GetMoveTime(2), kMinute - times.GetMoveTime(1)}, 2,
+                     "taken back to the engine");
+        EXPECT_TRUE(EngineManager::Current()->IsPaused());
+        Wait(p, 70000);
+        EXPECT_EQ(p.game->ResultCode(), kNoResult);
+        p.Key(Qt::Key_Space);
+        ASSERT_TRUE(p.WaitForPly(4));
+      } else {
+        ASSERT_EQ(ply, 2);
+        // The user's turn: each side's time at that ply, the user's 2 s since charged.
+        ExpectClocks(Shown(), {kMinute - 200, kMinute - times.GetMoveTime(1)}, 60, "taken back to the user");
+        Wait(p, 3000);
+        Play(p, "d2", "d4", 0);
+        EXPECT_NEAR(times.GetMoveTime(2), 500, 60) << "the time since the take-back";
+        EXPECT_NEAR(Shown().white, kMinute - 500, 60);
+      }
+    }
+  });
+}
+
+// A change of level in the middle of a game, from each of a clock level, seconds a
+// move and a fixed depth to each other, in a game white began and in one black began
+// (the user has the first move): the game keeps its moves, each side keeps its own
+// clock, a level that counts up starts each side from the time it has used, a clock
+// level gives its own time, and the user's clock runs on after the change.
+TEST(ProgramClocks, AChangeOfLevelInTheMiddleOfAGameKeepsTheGameAndItsSides) {
+  struct Level {
+    const char* name;
+    bool clock;
+    std::function<void(ModalLEVELS&)> choose;
+  };
+  const Level levels[] = {
+      {"blitz", true, [](ModalLEVELS& l) { l.Radio(kRadioBlitz)->click(); }},
+      {"seconds per move", false,
+       [](ModalLEVELS& l) {
+         l.ControlAs<QSpinBox>(ControlKind::NumberField, 2)->setValue(1);
+         l.Radio(kRadioTimePerMove)->click();
+       }},
+      {"depth", false, [](ModalLEVELS& l) { l.Radio(kRadioDepth)->click(); }},
+  };
+  ProgramPlay p;
+  p.Run([&] {
+    p.engine->BlitzControl = {TimePeriod{6000, 0, 1000, 0}, TimePeriod{0, 0, 1000, 5}};
+    p.engine->Params.BookOn = 0;
+    p.engine->Params.PermBrain = 0;
+    EngineManager& engines = *EngineManager::Current();
+    for (const bool blackFirst : {false, true}) {
+      for (const Level& from : levels) {
+        for (const Level& to : levels) {
+          if (&from == &to) continue;
+          SCOPED_TRACE(std::string(blackFirst ? "black first: " : "white first: ") + from.name + " to " + to.name);
+          RunLevels(p, from.choose);
+          p.engine->Params.BookOn = 0;
+          p.engine->Params.PermBrain = 0;
+          p.engine->GameParams = p.engine->Params;
+          const Position afterE4 = ParseFenForTest("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+          if (blackFirst)
+            p.game->NewGame(&afterE4);
+          else
+            p.Key(Qt::Key_N, Qt::ControlModifier);
+          ASSERT_EQ(engines.IsCountUp(), !from.clock);
+          Play(p, blackFirst ? "e7" : "e2", blackFirst ? "e5" : "e4", 3000);
+          Play(p, blackFirst ? "g8" : "g1", blackFirst ? "f6" : "f3", 4000);
+          Wait(p, 2000);
+          const TimeControl& times = p.engine->Clock;
+          int32_t engineUsed = 0;
+          for (int ply = 1; ply < 4; ply += 2) engineUsed += times.GetMoveTime(ply);
+          const Clocks before = Shown();
+          auto user = [&](const Clocks& c) { return blackFirst ? c.black : c.white; };
+          auto engine = [&](const Clocks& c) { return blackFirst ? c.white : c.black; };
+
+          RunLevels(p, to.choose);
+          EXPECT_EQ(engines.IsCountUp(), !to.clock);
+          EXPECT_EQ(p.game->Cursor().Ply(), 4);
+          EXPECT_EQ(p.game->Cursor().LineEnd(), 4);
+          EXPECT_EQ(p.game->IsBlackToMove(), blackFirst);
+          const Clocks changed = Shown();
+          if (to.clock) {
+            EXPECT_NEAR(user(changed), kMinute, 60);
+          } else if (!from.clock) {
+            // Count-up to count-up: the clocks go on as they were.
+            EXPECT_NEAR(user(changed), user(before), 60);
+            EXPECT_NEAR(engine(changed), engine(before), 60);
+          } else {
+            // The first move of the game took no time: the clock starts with it.
+            EXPECT_NEAR(user(changed), 400 + 200, 60);
+            EXPECT_NEAR(engine(changed), engineUsed, 60);
+          }
+          Wait(p, 5000);
+          const Clocks later = Shown();
+          EXPECT_NEAR(user(later), user(changed) + (to.clock ? -500 : 500), 60) << "the user's own clock runs";
+          EXPECT_EQ(engine(later), engine(changed)) << "the engine's clock stands";
+          EXPECT_EQ(p.game->ResultCode(), kNoResult);
+        }
+      }
+    }
+  });
+}
+
+// The recording boxes, telling `seen` of each warning box as it comes up.
+class BoxesSeen final : public MessageBoxService {
+ public:
+  explicit BoxesSeen(RecordingServices& inner) : inner_(inner) {}
+  std::function<void()> seen;
+
+  void ErrorBox(std::string_view text) override { inner_.ErrorBox(text); }
+  void WarningBox(std::string_view text) override {
+    if (seen) seen();
+    inner_.WarningBox(text);
+  }
+  bool AskOkCancel(std::string_view text) override { return inner_.AskOkCancel(text); }
+  bool AskYesNo(std::string_view text) override { return inner_.AskYesNo(text); }
+  bool AskNumber(std::string_view text, int32_t& value, int32_t minimum, int32_t maximum) override {
+    return inner_.AskNumber(text, value, minimum, maximum);
+  }
+  void Beep() override { inner_.Beep(); }
+
+ private:
+  RecordingServices& inner_;
+};
+
+// The engine gives up: its clock stands from that moment, while the box that says so
+// is up and after it.
+TEST(ProgramClocks, TheClocksStandFromTheEnginesResignation) {
+  ProgramPlay p;
+  BoxesSeen boxes(p.services);
+  p.options.boxes = &boxes;
+  p.Run([&] {
+    p.Playing().resign = 1;
+    const Position start = ParseFenForTest("7k/6pp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1");
+    p.game->NewGame(&start);
+    bool runningAtBox = false, boxSeen = false;
+    boxes.seen = [&] {
+      boxSeen = true;
+      runningAtBox = runningAtBox || !EngineManager::Current()->IsPaused();
+    };
+    for (const char* file : {"a", "b", "c", "d", "e", "f", "g", "h"}) {
+      const int ply = p.game->Cursor().Ply();
+      p.Drag((std::string(file) + "2").c_str(), (std::string(file) + "3").c_str());
+      if (!p.Wait([&] { return p.game->ResultCode() != kNoResult || p.game->Cursor().Ply() == ply + 2; })) break;
+      if (p.game->ResultCode() != kNoResult) break;
+    }
+    ASSERT_EQ(p.game->ResultCode(), kWhiteWon);
+    EXPECT_TRUE(boxSeen);
+    EXPECT_FALSE(runningAtBox) << "a clock ran while the resignation's box was up";
+    Wait(p, 0);
+    const Clocks ended = Shown();
+    Wait(p, 30000);
+    ExpectClocks(Shown(), ended, 0, "after the resignation");
+    boxes.seen = nullptr;
+  });
+}
+
+// A loaded game that has its result: a move at its end is refused with the box that
+// says the game has ended and the result stays; in analysis the engine's move after
+// its end keeps the result too.
+TEST(ProgramClocks, ALoadedGameWithAResultKeepsItAtItsEnd) {
+  TempDir folder;
+  std::ofstream(folder / "won.pgn") << "[Event \"Won\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n";
+  PgnDatabase database((folder / "won").string(), false, false);
+  ASSERT_EQ(database.GetCount(), 1);
+  ProgramPlay p;
+  p.Run([&] {
+    ASSERT_EQ(p.game->LoadGame(&database, 1, 4, false), 0);
+    ASSERT_EQ(p.game->ResultCode(), kWhiteWon);
+    const size_t boxes = Boxes(p, msg::M_GAME_ALREADY_ENDED);
+    p.Drag("d2", "d4");
+    EXPECT_EQ(Boxes(p, msg::M_GAME_ALREADY_ENDED), boxes + 1);
+    EXPECT_EQ(p.game->Cursor().LineEnd(), 4);
+    EXPECT_EQ(p.game->Game().header.GetResult(), kWhiteWon);
+
+    // In analysis the engine's move goes in after the end; the result stays.
+    ASSERT_EQ(p.game->LoadGame(&database, 1, 4, false), 0);
+    p.Key(Qt::Key_F2, Qt::AltModifier);
+    ASSERT_TRUE(p.game->settings.analysisMode);
+    ASSERT_TRUE(p.Wait([&] { return p.engine->Searching && p.engine->HasBestMove(); }));
+    p.Key(Qt::Key_Space);
+    ASSERT_TRUE(p.Wait([&] { return p.game->Cursor().Ply() == 5; }, std::chrono::seconds(10)));
+    EXPECT_EQ(p.game->Game().header.GetResult(), kWhiteWon);
+    EXPECT_EQ(p.game->ResultCode(), kWhiteWon);
+  });
+}
+
+// Without an engine (its module is no engine) the user's move gets no answer: he is
+// told once that no engine is loaded, and no clock runs for the engine.
+TEST(ProgramClocks, WithoutAnEngineTheUserIsToldAndNoClockRuns) {
+  ProgramPlay p;
+  std::ofstream(std::filesystem::path(p.config.folder / "Engines") / "ZelkoHome2.eng", std::ios::trunc) << "not an engine\n";
+  p.Run([&] {
+    NewBlitzGame(p);
+    const size_t overs = Boxes(p, msg::M_GAME_TIME_OVER);
+    p.Drag("e2", "e4");
+    p.Wait([] { return false; }, std::chrono::seconds(1));
+    EXPECT_EQ(Boxes(p, msg::M_NO_ENGINE_LOADED), 1u);
+    EXPECT_TRUE(EngineManager::Current()->IsPaused());
+    const Clocks shown = Shown();
+    Wait(p, 70000);
+    ExpectClocks(Shown(), shown, 0, "no clock runs");
+    EXPECT_EQ(Boxes(p, msg::M_GAME_TIME_OVER), overs);
+    EXPECT_EQ(p.game->ResultCode(), kNoResult);
+    EXPECT_EQ(p.board->inputEnabled, 1);
+    // Asked again, the engine still does not move, and the user is not told again.
+    p.Key(Qt::Key_Space);
+    p.Wait([] { return false; }, std::chrono::seconds(1));
+    EXPECT_EQ(Boxes(p, msg::M_NO_ENGINE_LOADED), 1u);
+    EXPECT_TRUE(EngineManager::Current()->IsPaused());
+    EXPECT_EQ(p.game->Cursor().Ply(), 1);
+  });
+}
+
+// The user's flag falls in a variation (his move before the game's end went into a new
+// variation): he is told, the clock stops, and neither the game nor its header gets a
+// result; back on the game's line the game goes on and the engine answers.
+TEST(ProgramClocks, AFlagInAVariationDecidesNothing) {
+  ProgramPlay p;
+  p.Run([&] {
+    NewBlitzGame(p);
+    Play(p, "e2", "e4", 0);
+    Play(p, "g1", "f3", 1000);
+    Press(p, kReplayBack);
+    Press(p, kReplayBack);
+    ASSERT_EQ(p.game->Cursor().Ply(), 2);
+    // "New variation" in the box that asks where the move goes.
+    OnNextModal([](QWidget& modal) {
+      if (auto* selector = dynamic_cast<MoveSelector*>(&modal)) QTest::mouseClick(&selector->Button(0), Qt::LeftButton);
+    });
+    p.Drag("d2", "d4");
+    ASSERT_TRUE(p.Wait([&] { return p.game->Cursor().Ply() == 4 && !p.game->IsEngineToMove(); }));
+    ASSERT_GT(p.game->Cursor().Lines().Count(), 0);
+    const size_t overs = Boxes(p, msg::M_GAME_TIME_OVER);
+    Wait(p, 70000);
+    EXPECT_EQ(Boxes(p, msg::M_GAME_TIME_OVER), overs + 1);
+    EXPECT_EQ(p.game->ResultCode(), kNoResult);
+    EXPECT_EQ(p.game->Game().header.GetResult(), kNoResult);
+    EXPECT_TRUE(EngineManager::Current()->IsPaused());
+    // Back on the game's line at its end the user plays on.
+    p.game->GotoVariationStart();
+    ASSERT_EQ(p.game->Cursor().Lines().Count(), 0);
+    p.game->GotoEnd();
+    ASSERT_EQ(p.game->Cursor().Ply(), 4);
+    EXPECT_FALSE(p.game->IsGameOver());
+    Play(p, "d2", "d4", 0);
+    EXPECT_EQ(p.game->ResultCode(), kNoResult);
+    // The clock goes on from white's time at that ply of the game.
+    EXPECT_LT(p.engine->Clock.GetMoveTime(4), 100);
+    EXPECT_NEAR(Shown().white, kMinute - p.engine->Clock.GetMoveTime(2) - p.engine->Clock.GetMoveTime(4), 60);
+  });
+}
+
+}  // namespace
+}  // namespace zh::test
