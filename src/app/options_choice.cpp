@@ -22,7 +22,8 @@ OptionsChoice ReadOptions(const AppParams& app, const PlayingParams& playing) {
   c.hintDepth = playing.hintDepth;
   c.blunderThresh = playing.blunderThresh;
   c.cdDrive = app.Play().cdDrive.substr(0, 1);
-  c.resign = playing.resign <= 2 ? static_cast<int>(playing.resign) : 1;
+  // 1 and 2 resign at 600 and 420 centipawns; every other value never resigns.
+  c.resign = playing.resign == 1 || playing.resign == 2 ? playing.resign : 0;
   return c;
 }
 
@@ -46,7 +47,8 @@ int ApplyOptions(const OptionsChoice& c, AppParams& app, PlayingParams& playing)
   app.talk = c.talk;
   app.moveBeep = c.moveBeep;
   app.readNota = c.readNota;
-  playing.resign = static_cast<uint32_t>(c.resign);
+  // "Never" keeps whichever never-value the settings held.
+  if (c.resign != 0 || playing.resign == 1 || playing.resign == 2) playing.resign = c.resign;
   if (chatterBefore && !app.chatter) GameHost().ShowMessageLine(Coach().QuotedFarewell());
   app.music = c.music || c.cantus;
   app.cantus = c.cantus;

@@ -261,7 +261,7 @@ struct PlaySettings {
   bool countClock = true;
   // "Playing": the resign setting (1, 2, other: never), the blunder threshold of the
   // evaluation watch, the number of lines of the analysis, the conference mode.
-  uint32_t resign = 1;
+  int32_t resign = 1;
   int16_t blunderThresh = 80;
   int16_t nLines = 2;
   bool conference = false;

@@ -149,11 +149,18 @@ int TQFileDatabase::CopyGameRange(Database& source, int first, int& last, CopyOp
   int result;
   FilePgn* pgn = source.AsPgnDatabase() ? source.AsPgnDatabase()->GetFile() : nullptr;
   const int64_t lossyBefore = pgn ? pgn->LossyGameCount() : 0;
-  if (from->GetKind() != kind_) result = CopyGeneric(source, first, last, options);
-  else if (source.AsTqfDatabase()) result = CopyFromTqf(source, first, last, options);
-  else if (source.AsTqgDatabase()) result = CopyFromTqg(source, first, last, options);
-  else if (source.AsPgnDatabase()) result = CopyFromPgn(source, first, last, options);
-  else result = CopyGeneric(source, first, last, options);
+  {
+    // The copied games go into the set's keys after the copy, which may store them
+    // in blocks; a game that cannot be filed is told once for the whole copy.
+    KeyFilingBatch filing(*this);
+    const int countBefore = GetCount();
+    if (from->GetKind() != kind_) result = CopyGeneric(source, first, last, options);
+    else if (source.AsTqfDatabase()) result = CopyFromTqf(source, first, last, options);
+    else if (source.AsTqgDatabase()) result = CopyFromTqg(source, first, last, options);
+    else if (source.AsPgnDatabase()) result = CopyFromPgn(source, first, last, options);
+    else result = CopyGeneric(source, first, last, options);
+    FileStoredGames(countBefore + 1, GetCount());
+  }
   if (began && !inListCopy_) EndUpdate();
   // Games stored with something cut: each has its log line, the summary counts them.
   if (const int64_t lossy = pgn ? pgn->LossyGameCount() - lossyBefore : 0; lossy > 0) {

@@ -141,6 +141,27 @@ class TQFileDatabase : public Database {
   // The plies a game is read to for classifying: the index depth, the whole main line
   // (600) for depth 0; -101 without an index.
   int KeyIndexPlies();
+  // A game just stored as item n (appended, or in place of item n when `replaced`):
+  // when the set has an openings key (both of its files), the game is filed under its
+  // entry, the key being opened when it is closed; a replaced game first leaves the
+  // entries it was filed in. 0 when filed, when no position of it is in the key or
+  // when the set has no key; otherwise the failure's code, and the user is told: at
+  // once, or during a copy (KeyFilingBatch) once for all games of the copy.
+  int FileStoredGame(TQGame& game, int n, bool replaced);
+  // Items first to last as stored by a copy, read back to the key's depth and filed.
+  void FileStoredGames(int first, int last);
+  // While one is held, the failures of FileStoredGame are counted and said once, when
+  // the last is let go.
+  class KeyFilingBatch {
+   public:
+    explicit KeyFilingBatch(TQFileDatabase& database);
+    ~KeyFilingBatch();
+    KeyFilingBatch(const KeyFilingBatch&) = delete;
+    KeyFilingBatch& operator=(const KeyFilingBatch&) = delete;
+
+   private:
+    TQFileDatabase& database_;
+  };
 
  protected:
   // What became of one item of an item-by-item copy.
@@ -200,6 +221,12 @@ class TQFileDatabase : public Database {
   std::unique_ptr<ThemeMasks> endgameMasks_;
   int32_t reservedFile_ = 0;
   int32_t updateFlag_ = 0;  // set by CheckDiskSpace, cleared by EndUpdate
+  // Key filing during a copy: the batches held, the games not filed, the first of them
+  // and its code.
+  int keyFilingBatches_ = 0;
+  int keyFilingFailures_ = 0;
+  int firstUnfiledGame_ = 0;
+  int firstUnfiledCode_ = 0;
   int refusal_ = kDbDone;   // why the last append of a copy failed
 };
 

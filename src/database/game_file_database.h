@@ -55,6 +55,7 @@ class GameFileDatabase : public TQFileDatabase {
     ClearStorage(game);
     if (const int rc = file_->AppendGame(game)) return Failure(rc);
     Own(game, GetCount());
+    if (keyFilingBatches_ == 0) FileStoredGame(game, GetCount(), false);
     return kDbDone;
   }
   // Puts the game in place of game n (past the last: appends). 1 on a failure, 6 when
@@ -74,6 +75,7 @@ class GameFileDatabase : public TQFileDatabase {
       rc = file_->ReplaceGame(n, game);
     if (rc) return Failure(rc);
     Own(game, n);
+    FileStoredGame(game, n, true);
     return kDbDone;
   }
   bool CapabilityC() const override { return true; }

@@ -167,7 +167,7 @@ std::string KeyTitleLine(Database& database, uint32_t game, const KeyListRows::T
   GameHeader header;
   TQGame body;
   const auto n = static_cast<int>(game);
-  if (database.ReadHeader(n, header) != 0 || database.ReadGameBody(n, body, choice.ply, false) != 0) return {};
+  if (database.ReadHeader(n, header) != 0 || database.ReadGameBody(n, body, choice.ply, true) != 0) return {};
   std::string line;
   if (choice.sameEco) line = EcoToText(header.GetEco()) + "   ";
   return line + body.body.MainLineText(0, choice.ply).ToUtf8();

@@ -9,6 +9,7 @@
 #include "engines/engine_instance.h"
 #include "engines/engine_table.h"
 #include "engines/engine_wait.h"
+#include "engines/handicap_presets.h"
 #include "engines/slot_choice.h"
 
 namespace zh {
@@ -118,7 +119,7 @@ void ChessEngine::SetHandicap(const HandicapRecord& record) {
 
 void ChessEngine::SetFunThreshold(int16_t value) {
   HandicapRecord& r = Handicap.Record();
-  r.PlayStrength = static_cast<int16_t>(std::clamp(2250 + value, 1600, 2400));
+  r.PlayStrength = static_cast<int16_t>(std::clamp(2250 + value, kFunStrengthMin, kFunStrengthMax));
   r.FunThreshold = value;
   r.FunScheme = 1;
   r.Weak = value < -500;

@@ -16,7 +16,7 @@ struct ResignRule {
   int32_t count;
 };
 
-ResignRule RuleOf(uint32_t setting) {
+ResignRule RuleOf(int32_t setting) {
   if (setting == 1) return {600, 3};
   if (setting == 2) return {420, 2};
   return {32000, 99999};

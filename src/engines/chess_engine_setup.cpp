@@ -1,4 +1,5 @@
 // The engine setup groups of the settings file and the short text of the level.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -311,12 +312,14 @@ void ChessEngine::LoadSetup(ProfileFile& file) {
   file.SelectGroup(kSpecialSearch);
 
   // The handicap as its dialog can set it: the strength within the slider's range
-  // below the engine's own.
+  // below the engine's own, or the strengths fun play sets.
   file.SelectGroup(kHandicap);
   HandicapRecord& h = Handicap.Record();
   const ValueRange slider = Between(0, kHandicapSliderMax);
   ReadInRange(file, "PlayStrength",
-              Between(h.BaseStrength - kStrengthBelowBaseMin, h.BaseStrength - kStrengthBelowBaseMax), h.PlayStrength);
+              Between(std::min(h.BaseStrength - kStrengthBelowBaseMin, kFunStrengthMin),
+                      std::max(h.BaseStrength - kStrengthBelowBaseMax, kFunStrengthMax)),
+              h.PlayStrength);
   ReadInRange(file, "EvalRange", Between(0, kEvalRangeMax), h.EvalRange);
   for (auto [key, field] : {std::pair{"KingAttack", &h.KingAttack}, {"KingDefence", &h.KingDefence},
                             {"PlayDir1", &h.PlayDir1}, {"PlayDir2", &h.PlayDir2}, {"PiecePlay", &h.PiecePlay},

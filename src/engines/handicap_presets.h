@@ -10,6 +10,9 @@ namespace zh {
 inline constexpr int kHandicapPresets = 10;
 inline constexpr int kStrengthBelowBaseMin = 1100;  // the strength slider's range below base
 inline constexpr int kStrengthBelowBaseMax = 300;
+// The strengths fun play sets (2250 + its threshold, held to this span).
+inline constexpr int kFunStrengthMin = 1600;
+inline constexpr int kFunStrengthMax = 2400;
 // The other sliders run 0 to 100, the evaluation range to five pawns; the piece boxes
 // are six bits.
 inline constexpr int kHandicapSliderMax = 100;

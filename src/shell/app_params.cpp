@@ -108,7 +108,9 @@ std::vector<SettingField> AppParams::Fields() {
       {"Music", &music},
       {"Cantus", &cantus},
       {"ECODisplay", &play_->ecoDisplay},
-      {"ReplaySpeed", &replaySpeed, Between(0, 99)},
+      // Any speed: a wait of that many 50 ms units between plies, a negative one stops
+      // after one ply.
+      {"ReplaySpeed", &replaySpeed},
       {"OneClick", &oneClick, Between(0, 2)},
       {"BoardFlipped", &boardFlipped},
       {"Coordinates", &coordinates},

@@ -42,7 +42,8 @@ std::vector<SettingField> PlayingParams::Fields() {
       {"VarBoard", &varBoard},
       {"Spy", &spy},
       {"Doubling", &doubling},
-      {"Resign", &resign, Between(0, 2)},
+      // 1 and 2 resign at 600 and 420 centipawns, every other value never: any value.
+      {"Resign", &resign},
   };
 }
 

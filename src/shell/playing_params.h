@@ -59,7 +59,7 @@ class PlayingParams final : public Params {
   bool varBoard = false;
   bool spy = false;
   bool doubling = true;
-  uint32_t& resign = play_->resign;
+  int32_t& resign = play_->resign;
 
   // Not stored.
   bool highPriority = false;

@@ -27,6 +27,9 @@ MoveInputItem Item(int time, int bestValue, int otherValue) {
   return item;
 }
 
+// ComputePoints gives the time bonus and the penalties on a value; the item's score is
+// the answer's share of the question's points, the best answer at once and without
+// help scoring them in full, lowered in ComputePoints' proportions.
 TEST(QuestionSession, PointsByTimeHelpsRetriesAndSolution) {
   struct Case {
     const char* name;
@@ -34,18 +37,19 @@ TEST(QuestionSession, PointsByTimeHelpsRetriesAndSolution) {
     bool help1, help2, solution;
     int retries;
     MoveCode move;
-    int value;  // of kBest
-    int score;
+    int value;     // of kBest, and the question's points
+    int computed;  // ComputePoints of the move's value: points + bonus
+    int score;     // of the question's points
   };
   const std::vector<Case> cases = {
-      {"quick", 10, false, false, false, 0, kBest, 6, 8},
-      {"before half time", 30, false, false, false, 0, kBest, 6, 7},
-      {"after half time", 60, false, false, false, 0, kBest, 6, 6},
-      {"both helps", 10, true, true, false, 0, kBest, 6, 4},
-      {"one help", 10, true, false, false, 0, kBest, 6, 5},
-      {"one retry, value 2", 60, false, false, false, 1, kBest, 2, 1},
-      {"after the solution", 10, false, false, true, 0, kOther, 6, 0},
-      {"a wrong move", 10, false, false, false, 0, kWrong, 6, 0},
+      {"quick", 10, false, false, false, 0, kBest, 6, 8, 6},
+      {"before half time", 30, false, false, false, 0, kBest, 6, 7, 5},
+      {"after half time", 60, false, false, false, 0, kBest, 6, 6, 5},
+      {"both helps", 10, true, true, false, 0, kBest, 6, 4, 2},
+      {"one help", 10, true, false, false, 0, kBest, 6, 5, 3},
+      {"one retry, value 2", 60, false, false, false, 1, kBest, 2, 1, 1},
+      {"after the solution", 10, false, false, true, 0, kOther, 6, 0, 0},
+      {"a wrong move", 10, false, false, false, 0, kWrong, 6, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,6 +61,8 @@ TEST(QuestionSession, PointsByTimeHelpsRetriesAndSolution) {
     if (c.solution) session.ShowSolution();
     for (int r = 0; r < c.retries; ++r) session.Retry();
     services.ticks += static_cast<uint64_t>(c.seconds) * 1000;
+    const QuestionPoints computed = session.ComputePoints(item.GetAnswerValue(c.move));
+    EXPECT_EQ(computed.points + computed.bonus, c.computed);
     EXPECT_EQ(session.OnUserMove(c.move), c.move.from == kBest.from);
     EXPECT_EQ(item.score, c.score);
     EXPECT_EQ(item.answered, 1);
@@ -69,11 +75,11 @@ TEST(QuestionSession, TheLowestAttemptCountsAndTimeRunsOut) {
   QuestionSession session(item, true, 0, 0);
   EXPECT_EQ(session.Allowance(), QuestionSession::kMinAllowance);
   services.ticks = 1000;
-  EXPECT_FALSE(session.OnUserMove(kOther));  // 2 + a bonus of 1
-  EXPECT_EQ(item.score, 3);
+  EXPECT_FALSE(session.OnUserMove(kOther));  // a third of 6, and a fifth of that as bonus
+  EXPECT_EQ(item.score, 2);
   session.Retry();
-  EXPECT_TRUE(session.OnUserMove(kBest));  // 6 - 1 for the retry is not lower
-  EXPECT_EQ(item.score, 3);
+  EXPECT_TRUE(session.OnUserMove(kBest));  // 6 less a quarter for the retry is not lower
+  EXPECT_EQ(item.score, 2);
   services.ticks = 4000;
   EXPECT_TRUE(session.OnTick());
   EXPECT_EQ(session.Remaining(), 1);
@@ -121,13 +127,13 @@ TEST(QuestionSession, ScoreRowsAndClose) {
   auto rows = session.ScoreLines(false);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].labelId, msg::M_TRAIN_POINTS_NOW);
-  EXPECT_EQ(rows[0].value, "8");
+  EXPECT_EQ(rows[0].value, "6");  // what the best answer scores now
   EXPECT_EQ(rows[1].value, "5/20 =  25%");
   session.OnUserMove(kBest);
   rows = session.ScoreLines(true);
   EXPECT_EQ(rows[0].labelId, msg::M_TRAIN_POINTS_SCORED);
-  EXPECT_EQ(rows[0].value, "8/6");
-  EXPECT_EQ(rows[1].value, "13/20 =  65%");
+  EXPECT_EQ(rows[0].value, "6/6");
+  EXPECT_EQ(rows[1].value, "11/20 =  55%");
 
   MoveInputItem free = Item(100, 6, 2);
   QuestionSession none(free, false, 0, 0);

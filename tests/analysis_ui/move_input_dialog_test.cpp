@@ -120,9 +120,9 @@ TEST_F(MoveInputDialogTest, TheActionButtonGoesThroughHelpsSolutionAndContinue) 
   for (QWidget* w : d.findChildren<QWidget*>())
     EXPECT_FALSE(w->property("text").toString().contains("NOTEXT"));
   EXPECT_EQ(Action().text(), MenuText(Text(msg::M_TRAIN_HELP)));
-  // Not final yet: the points to win now, 6 + 6 / 3 at once.
+  // Not final yet: the points to win now, the question's 6 for the best answer at once.
   EXPECT_EQ(d.ScoreLabel(0), QString::fromStdString(Text(msg::M_TRAIN_POINTS_NOW)));
-  EXPECT_EQ(d.ScoreValue(0), QString("8"));
+  EXPECT_EQ(d.ScoreValue(0), QString("6"));
 
   Action().click();  // help 1: the group-2 text and its marks
   EXPECT_EQ(d.Text(), QString("Take the centre."));

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "analysis/training/mate_questions.h"
 #include "analysis/training/training_question.h"
 #include "analysis/training/training_walks.h"
 #include "analysis/ui/training_dialogs.h"
@@ -23,6 +24,8 @@
 #include "database/headerset/tqg_database.h"
 #include "gamewindow/ui/notation_window.h"
 #include "gamewindow_ui/program_play_support.h"
+#include "support/test_fen.h"
+#include "gamewindow/ui/centered_text.h"
 
 namespace zh::test {
 namespace {
@@ -102,7 +105,7 @@ TEST(TrainingStartUp, AGameWithQuestionsRunsAsAScoredTest) {
     p.Drag("e2", "e4");
     ASSERT_TRUE(p.Wait([&] { return !comment.isEmpty(); }));
     EXPECT_EQ(comment, QString("The king's pawn, well done."));
-    EXPECT_EQ(score, QString("8/6"));  // 6 and a third of it for an answer within a quarter of the time
+    EXPECT_EQ(score, QString("6/6"));  // the question's full points for the best answer at once
 
     // The game goes on to the next question, past the opponent's move.
     poll.stop();
@@ -123,6 +126,71 @@ TEST(TrainingStartUp, AGameWithQuestionsRunsAsAScoredTest) {
     dialogs->Dialog()->Close();
   });
   dialogs->SetWavePlayer(nullptr);
+}
+
+// A mate puzzle as the mate-training generator stores it: the rook mates in one at
+// once and without help, and wins the question's full points.
+TEST(TrainingStartUp, AMateInOneSolvedAtOnceScoresItsFullPoints) {
+  ShellHooks hooks;
+  InstallAnalysisDialogs(hooks);
+  ScopedHooks installed(hooks);
+  auto* dialogs = dynamic_cast<ProgramTrainingDialogs*>(InstalledTrainingDialogSlot());
+  ASSERT_NE(dialogs, nullptr);
+  ProgramPlay p;
+  p.Run([&] {
+    TqgDatabase database(p.config.folder / "Mates", true);
+    p.game->NewPosition(test::ParseFenForTest("k7/8/1K6/8/8/8/8/2R5 w - - 0 1"), 1);
+    ASSERT_EQ(p.game->Cursor().AddMove(StartUpSquare("c1"), StartUpSquare("c8"), 0, 0), 0);
+    // The engine's lines at the start: Rc8 mates in one, Rc2 does not mate.
+    EvaluatedVariation lines;
+    EvaluatedLine mate, other;
+    mate.line.Append(Move::FromSquares(StartUpSquare("c1"), StartUpSquare("c8")));
+    mate.value = {kEvalMate, 1, 0};
+    other.line.Append(Move::FromSquares(StartUpSquare("c1"), StartUpSquare("c2")));
+    other.value = {kEvalCentipawns, 500, 0};
+    lines.AddLine(mate);
+    lines.AddLine(other);
+    std::unique_ptr<MoveInputItem> item = BuildMateQuestion(1, true, 4, lines, false);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(item->maxPoints, 240);
+    auto holder = std::make_unique<TrainingHolder>();
+    holder->SetItem(std::move(item));
+    GetAnnotations(*const_cast<GameMove*>(p.game->Cursor().GetMove(0)))->SetTraining(std::move(holder));
+    ASSERT_EQ(database.AppendGame(p.game->Game()), 0);
+
+    std::string query;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<ResourceDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      if (auto* words = dialog->findChild<CenteredText*>()) query = words->Text().toStdString();
+      dialog->ControlAs<QRadioButton>(ControlKind::RadioButton, 1)->setChecked(true);
+      dialog->accept();
+    });
+    ASSERT_EQ(p.game->LoadGame(&database, 1, 0, true), 0);
+    EXPECT_EQ(query, GetMessageText(msg::M_TRAIN_GAME_HOLDS) + " 1 " + GetMessageText(msg::M_TRAIN_QUESTION) + ". " +
+                         GetMessageText(msg::M_TRAIN_YOU_CAN_SCORE) + " 240 " + GetMessageText(msg::M_TRAIN_POINTS) + ".");
+    EXPECT_NE(GetMessageText(msg::M_TRAIN_QUESTION), GetMessageText(msg::M_TRAIN_QUESTIONS));
+    ModelessDialogTRAIN_MI* d = dialogs->Dialog();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->ScoreValue(0), QString("240")) << "points to win";
+
+    QString comment, score, total;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (dialogs->Dialog() != d || !d->Session().Moved() || !comment.isEmpty()) return;
+      comment = d->Text();
+      score = d->ScoreValue(0);
+      total = d->ScoreValue(1);
+      d->ControlAs<QPushButton>(ControlKind::PushButton, 1)->click();
+    });
+    poll.start(20);
+    p.Drag("c1", "c8");
+    ASSERT_TRUE(p.Wait([&] { return !comment.isEmpty(); }));
+    poll.stop();
+    EXPECT_EQ(comment, QString("This is mate in 1"));
+    EXPECT_EQ(score, QString("240/240"));
+    EXPECT_EQ(total, QString("240/240 =  100%"));
+  });
 }
 
 // Declining the test leaves the questions unasked.

@@ -320,7 +320,12 @@ TEST(Settings, ValuesOutOfRangeAreUsedAsTheirDefaultAndWrittenBack) {
       {"General", "2DLight", "1,2,3,4", "59136,53248,42752", "59136,53248,42752"},
       {"Playing", "HintDepth", "0", "7", "7"},
       {"Playing", "NLines", "65", "2", "2"},
-      {"Playing", "Resign", "3", "1", "1"},
+      // Every resign value but 1 and 2 means never resign, and a replay speed below 0
+      // one ply at a time: kept as read.
+      {"Playing", "Resign", "3", "3", "3"},
+      {"Playing", "Resign", "-1", "-1", "-1"},
+      {"General", "ReplaySpeed", "-5", "-5", "-5"},
+      {"General", "ReplaySpeed", "300", "300", "300"},
       {"Analysis", "Sides", "3", "2", "2"},
       {"Analysis", "Sides", "16", "16", "16"},
       {"Blundercheck", "Side", "16", "2", "2"},

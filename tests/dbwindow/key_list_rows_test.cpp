@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "core/temp_dir.h"
+#include "database/game/game_cursor.h"
+#include "database/game/game_item.h"
+#include "database/headerset/tqg_database.h"
 #include "database/search_mask.h"
 #include "dbwindow/key_list_rows.h"
 
@@ -120,6 +123,23 @@ TEST_F(KeyListRowsTest, TitleGameLoneRootAndStepping) {
   EXPECT_EQ(rows.LoneRootEntry(0, false), static_cast<int64_t>(only));
   EXPECT_EQ(rows.LoneRootEntry(0, true), -1);
   EXPECT_EQ(rows.LoneRootEntry(only, false), -1);
+}
+
+// The title line names the chosen game's moves up to its ply, as the games list shows
+// them, with the ECO code in front when the games shared it.
+TEST(KeyTitleLine, ShowsTheMovesUpToThePly) {
+  test::TempDir dir;
+  TqgDatabase database(dir / "games", true);
+  TQGame game;
+  GameCursor cursor(&game);
+  const auto square = [](const char* s) { return (s[0] - 'a') * 8 + (s[1] - '1'); };
+  for (const char* m : {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5"})
+    ASSERT_EQ(cursor.AddMove(square(m), square(m + 2), 0, 0), 0) << m;
+  ASSERT_EQ(database.AppendGame(game), 0);
+  const std::string line = KeyTitleLine(database, 1, {0, 3, false});
+  EXPECT_EQ(line.rfind("1.", 0), 0u) << line;
+  for (const char* move : {"e4", "e5", "f3"}) EXPECT_NE(line.find(move), std::string::npos) << line;
+  EXPECT_EQ(line.find("b5"), std::string::npos) << line;
 }
 
 TEST(KeyLoadPly, TheLargerOfMatchAndMovePliesAndTheKeyPositionForOne) {

@@ -186,7 +186,10 @@ TEST_F(EngineSetupTest, ValuesOutOfRangeAreUsedAsTheirDefaultAndWrittenBack) {
       {"Time", "BlitzControlType", "6", [](const ChessEngine& e) { return e.BlitzControl[0].ControlType; }, 3, "3"},
       {"Time", "UserTime", "-5", [](const ChessEngine& e) { return e.UserControl.Time; }, 500, "500"},
       {"Search", "SearchType", "3", [](const ChessEngine& e) { return e.Params.SearchType; }, kLevelAverageTime, "4"},
+      // Above the slider, as fun play sets it (2250 + its threshold, up to 2400): kept.
       {"Handicap", "PlayStrength", "2250",
+       [](const ChessEngine& e) -> int32_t { return e.Handicap.Record().PlayStrength; }, 2250, "2250"},
+      {"Handicap", "PlayStrength", "2401",
        [](const ChessEngine& e) -> int32_t { return e.Handicap.Record().PlayStrength; }, 1600, "1600"},
       {"Handicap", "PlayStrength", "2100",
        [](const ChessEngine& e) -> int32_t { return e.Handicap.Record().PlayStrength; }, 2100, "2100"},

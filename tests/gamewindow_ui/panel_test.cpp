@@ -1,5 +1,7 @@
 // The right-hand panel, the message window and the below-board area with its replay
 // bar and the automatic replay, in a game window off screen.
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPointer>
 #include <QSlider>
@@ -574,6 +576,26 @@ TEST_F(AutoReplayTest, ClosingTheDialogStopsTheReplay) {
   EXPECT_EQ(cursor.Ply(), 2);
   EXPECT_EQ(game.ReplayDelay(), -1);
   EXPECT_FALSE(jobsApp.jobs.IsProcessRunning());
+}
+
+// Escape while the replay runs ends it as closing its dialog does, and goes no further:
+// the game window keeps the key.
+TEST_F(AutoReplayTest, EscapeStopsTheReplay) {
+  GameCursor& cursor = Game5();
+  app->replaySpeed = 10;
+  bool taken = false;
+  onFirstWait = [&] {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.get(), &escape);
+    taken = escape.isAccepted();
+  };
+  EXPECT_TRUE(window->RunAutoReplay());
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(cursor.Ply(), 2);  // the step under way when Escape came is the last one
+  EXPECT_EQ(game.ReplayDelay(), -1);
+  EXPECT_FALSE(game.IsAutoReplaying());
+  EXPECT_FALSE(jobsApp.jobs.IsProcessRunning());
+  EXPECT_EQ(ModelessDialogAUTOREPLAY::Current(), nullptr);
 }
 
 TEST_F(AutoReplayTest, ASecondReplayIsRefused) {

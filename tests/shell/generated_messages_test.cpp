@@ -83,6 +83,9 @@ TEST(GeneratedMessages, FixedIds) {
   test::RecordingServices rec;
   ShellTexts texts(ZH_DATA_DIR, 0);
   static_assert(msg::M_PIECE_LETTERS == 23 && msg::M_TITLE_0 == 185 && msg::M_TITLE_18 == 167);
+  // 491 titles the position-motif dialog; the medal window's "no medal" has its own id.
+  EXPECT_EQ(msg::M_MOTIF_TITLE, 491);
+  EXPECT_NE(msg::M_MEDALS_NONE, 491);
   EXPECT_EQ(texts.GetMessageText(23), "KQNBRP.x+");
   for (int id = 167; id <= 185; ++id) EXPECT_NE(texts.GetMessageText(id), "NOTEXT") << id;
 }

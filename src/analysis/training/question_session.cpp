@@ -1,6 +1,7 @@
 #include "analysis/training/question_session.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "shell/message_ids.h"
 #include "core/services.h"
@@ -43,10 +44,43 @@ QuestionPoints QuestionSession::ComputePoints(int v) const {
   return p;
 }
 
+namespace {
+
+// Fine steps to the question's points, rounded to the nearest.
+int ToQuestionPoints(int steps) {
+  constexpr int kHalf = QuestionSession::kPerfectSteps / 2;
+  return steps >= 0 ? (steps + kHalf) / QuestionSession::kPerfectSteps
+                    : -((-steps + kHalf) / QuestionSession::kPerfectSteps);
+}
+
+}  // namespace
+
+QuestionPoints QuestionSession::ScorePoints(int value) const {
+  const int most = item_.maxPoints;
+  const int best = item_.BestValue();
+  // A question without points, without a positive answer, or an answer that is worth
+  // nothing or less: the value counts as it stands.
+  if (most < 1 || best < 1 || value <= 0) return ComputePoints(value);
+  // The answer's share of the best answer, in the question's points, on a finer scale
+  // so that the bonus and the penalties keep their proportions; the best answer at once
+  // and without help comes to exactly the question's points.
+  const int64_t fine = std::min<int64_t>(value, best) * most * kFineSteps / best;
+  const QuestionPoints p = ComputePoints(static_cast<int>(fine));
+  const int total = ToQuestionPoints(p.points + p.bonus);
+  const int points = ToQuestionPoints(p.points);
+  return {points, total - points};
+}
+
+int QuestionSession::PointsToWin() const {
+  const int best = item_.BestValue();
+  const QuestionPoints p = best >= 1 ? ScorePoints(best) : ComputePoints(item_.maxPoints);
+  return p.points + p.bonus;
+}
+
 bool QuestionSession::OnUserMove(const MoveCode& move) {
   moved_ = true;
   item_.answered = 1;
-  QuestionPoints p = ComputePoints(item_.GetAnswerValue(move));
+  QuestionPoints p = ScorePoints(item_.GetAnswerValue(move));
   if (p.points == 0) p.bonus = 0;
   if (p.points < lowest_) {
     lowest_ = p.points;
@@ -104,8 +138,7 @@ std::vector<ScoreRow> QuestionSession::ScoreLines(bool final) const {
   if (final) {
     rows[0] = {msg::M_TRAIN_POINTS_SCORED, std::to_string(item_.score) + "/" + std::to_string(most)};
   } else {
-    const QuestionPoints now = ComputePoints(most);
-    rows[0] = {msg::M_TRAIN_POINTS_NOW, std::to_string(now.points + now.bonus)};
+    rows[0] = {msg::M_TRAIN_POINTS_NOW, std::to_string(PointsToWin())};
   }
   const int sum = scoreSoFar_ + item_.score;
   const int total = totalPoints_;

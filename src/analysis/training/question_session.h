@@ -27,12 +27,24 @@ struct ScoreRow {
 class QuestionSession {
  public:
   static constexpr int kMinAllowance = 5;
+  // The scale ScorePoints works on: the best answer is worth kFineSteps per point of the
+  // question; with the largest bonus (a third) it comes to kPerfectSteps.
+  static constexpr int kFineSteps = 12;
+  static constexpr int kPerfectSteps = kFineSteps + kFineSteps / 3;
 
   // Starts the countdown on the core clock. `item` is not owned.
   QuestionSession(MoveInputItem& item, bool blackToMove, int totalPoints, int scoreSoFar);
 
-  // Points and bonus that an answer of value v scores now.
+  // Points and bonus that a value v gives now, by time, helps, retries and the solution.
   QuestionPoints ComputePoints(int value) const;
+  // What an answer of value v scores now, in the question's points: the answer's share
+  // of the best answer's value, lowered by time, helps, retries and the solution in the
+  // proportions ComputePoints gives; the best answer at once and without help scores
+  // the question's full points. Answer values and question points are different scales
+  // (an answer value is stored in one byte).
+  QuestionPoints ScorePoints(int value) const;
+  // What the best answer scores now.
+  int PointsToWin() const;
   // Judges the user's move and keeps the lowest points of the attempts as the item's
   // score; true for the best answer.
   bool OnUserMove(const MoveCode& move);

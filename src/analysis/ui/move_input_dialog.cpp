@@ -234,7 +234,7 @@ void ModelessDialogTRAIN_MI::closeEvent(QCloseEvent* event) {
 
 std::string TrainingQueryText(int questions, int totalPoints) {
   return GetMessageText(msg::M_TRAIN_GAME_HOLDS) + " " + std::to_string(questions) + " " +
-         GetMessageText(msg::M_TRAIN_QUESTIONS) + ". " + GetMessageText(msg::M_TRAIN_YOU_CAN_SCORE) + " " +
+         GetMessageText(questions == 1 ? msg::M_TRAIN_QUESTION : msg::M_TRAIN_QUESTIONS) + ". " + GetMessageText(msg::M_TRAIN_YOU_CAN_SCORE) + " " +
          std::to_string(totalPoints) + " " + GetMessageText(msg::M_TRAIN_POINTS) + ".";
 }
 

@@ -589,6 +589,7 @@ int TqgDatabase::AppendGame(TQGame& game) {
     return rc;
   }
   game.database = this;
+  if (keyFilingBatches_ == 0) FileStoredGame(game, game.number, false);
   return kDbDone;
 }
 

@@ -217,7 +217,10 @@ int TqgDatabase::ReplaceGame(int n, TQGame& game) {
   RemoveScratchFiles();
   game.database = rc == 0 ? this : database;
   if (rc != 0) game.number = number;
-  if (rc == 0) ShowStatusMessage(GetMessageText(kReplacedText));
+  if (rc == 0) {
+    ShowStatusMessage(GetMessageText(kReplacedText));
+    FileStoredGame(game, n, true);
+  }
   return rc;
 }
 

@@ -7,9 +7,11 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/toolbox/paged_file.h"
 #include "core/services.h"
+#include "shell/message_ids.h"
 #include "database/file_database.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
@@ -19,6 +21,7 @@
 #include "database/keys/position_tree.h"
 #include "database/keys/search_booster.h"
 #include "database/keys/theme_masks.h"
+#include "database/storage/header_record.h"
 
 namespace zh {
 
@@ -259,6 +262,84 @@ int TQFileDatabase::FindKeyEntry(GameCursor& cursor) {
   if (!openingsKey_ || !openingsIndex_) return kNoOpeningsKey;
   if (KeyIndexPlies() < 0) return kNoIndexDepth;
   return zh::FindKeyEntry(*openingsIndex_, cursor);
+}
+
+namespace {
+
+void SayNotFiled(int games, int firstGame, int code) {
+  std::string text = GetMessageText(msg::M_OPENINGS_KEY_ERROR) + ": " + GetMessageText(msg::M_GAME_WORD) + " " +
+                     std::to_string(firstGame) + " (" + std::to_string(code) + ")";
+  if (games > 1) text += "\n" + std::to_string(games) + " " + GetMessageText(msg::M_GAMES);
+  LogLine(text);
+  ErrorBox(text);
+}
+
+}  // namespace
+
+TQFileDatabase::KeyFilingBatch::KeyFilingBatch(TQFileDatabase& database) : database_(database) {
+  if (database_.keyFilingBatches_++ == 0) {
+    database_.keyFilingFailures_ = 0;
+    database_.firstUnfiledGame_ = 0;
+    database_.firstUnfiledCode_ = 0;
+  }
+}
+
+TQFileDatabase::KeyFilingBatch::~KeyFilingBatch() {
+  if (--database_.keyFilingBatches_ == 0 && database_.keyFilingFailures_ > 0)
+    SayNotFiled(database_.keyFilingFailures_, database_.firstUnfiledGame_, database_.firstUnfiledCode_);
+}
+
+int TQFileDatabase::FileStoredGame(TQGame& game, int n, bool replaced) {
+  if (!SupportsKeys() || n < 1) return 0;
+  const std::string keyExtension = KeyFileExtension(kOpeningsKind);
+  if (!SetFileExists(basePath_, keyExtension)) return 0;
+  int result = kNoOpeningsKey;
+  if (EnsureKeyOpen(kOpeningsKind)) {
+    result = 0;
+    if (replaced) {
+      // The game leaves the entries it was filed in; the numbers of the others stay.
+      std::vector<int32_t> map(static_cast<size_t>(std::max(GetCount(), n)) + 1);
+      for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<int32_t>(i);
+      map[static_cast<size_t>(n)] = -1;
+      result = RunFileChange([&] {
+        if (const int rc = openingsKey_->RenumberGames(map)) return rc;
+        return openingsKey_->Flush();
+      });
+    }
+    if (result == 0) {
+      GameCursor cursor(&game);
+      const int plies = KeyIndexPlies();
+      result = ClassifyGame(cursor, std::min(cursor.LineEnd(), plies < 0 ? kWholeLinePlies : plies), n);
+    }
+    if (result >= 0) return 0;
+  }
+  if (keyFilingBatches_ > 0) {
+    if (keyFilingFailures_++ == 0) {
+      firstUnfiledGame_ = n;
+      firstUnfiledCode_ = result;
+    }
+  } else {
+    SayNotFiled(1, n, result);
+  }
+  return result;
+}
+
+void TQFileDatabase::FileStoredGames(int first, int last) {
+  if (!SupportsKeys() || first > last || !SetFileExists(basePath_, KeyFileExtension(kOpeningsKind))) return;
+  KeyFilingBatch batch(*this);
+  const int plies = EnsureKeyOpen(kOpeningsKind) ? KeyIndexPlies() : kWholeLinePlies;
+  for (int n = std::max(first, 1); n <= last; ++n) {
+    if (GetItemKind(n) == kTextRecord) continue;
+    TQGame game;
+    if (const int rc = ReadGameBody(n, game, plies < 0 ? kWholeLinePlies : plies, false); rc != 0) {
+      if (keyFilingFailures_++ == 0) {
+        firstUnfiledGame_ = n;
+        firstUnfiledCode_ = -rc;
+      }
+      continue;
+    }
+    FileStoredGame(game, n, false);
+  }
 }
 
 }  // namespace zh

@@ -209,6 +209,9 @@ class GameManager {
   void AutoReplay();
   // The replay loop's wait in steps of 50 ms; -1 ends the loop.
   void SetReplayDelay(int16_t delay) { replayDelay_ = delay; }
+  // While AutoReplay runs; StopAutoReplay ends it after the step under way (Escape).
+  bool IsAutoReplaying() const { return autoReplaying_ != 0; }
+  void StopAutoReplay() { replayDelay_ = -1; }
   int16_t ReplayDelay() const { return replayDelay_; }
   void DeleteVariation();
   void PromoteVariation();
@@ -443,6 +446,7 @@ class GameManager {
   // The ply at which the game came to its end in its line (-1: it goes on).
   int endPly_ = -1;
   int16_t replayDelay_ = 0;
+  uint8_t autoReplaying_ = 0;
   Move pendingMove_;
   uint8_t movePending_ = 0;
   uint8_t holdEngineMove_ = 0;

@@ -231,7 +231,7 @@ int GameManager::StoreGame(Database* database, int number, bool replace) {
     return kCancelled;
   }
   if (answer == 0) {
-    if (!replace && file->SupportsKeys()) file->ClassifyGame(*game_, file->GetCount());
+    // The database itself files a stored game in its keys.
     // A save that reports success survives a power loss; one that cannot be made
     // durable is reported as failed.
     if (const int synced = file->SyncToDisk()) return synced;

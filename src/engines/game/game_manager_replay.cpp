@@ -11,6 +11,7 @@
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/game/move_tree.h"
+#include "engines/game/byte_guard.h"
 #include "database/game/training_payload.h"
 #include "database/headerset/tqg_database.h"
 #include "engines/engine_wait.h"
@@ -208,6 +209,7 @@ void GameManager::AutoReplay() {
   cursor_->GoToPly(0);
   UpdateViews(false);
   replayDelay_ = settings.replaySpeed;
+  ByteGuard running(autoReplaying_);
   while (cursor_->Ply() < cursor_->LineEnd()) {
     // A step refused (another replay step holds the guard) moves nothing: the replay
     // ends rather than spin.

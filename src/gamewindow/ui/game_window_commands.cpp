@@ -346,6 +346,11 @@ bool GameWindow::KeyInput(int code, char ch) {
       return true;
     }
   }
+  // Escape during "Replay game" ends the replay; the user stays where he is.
+  if (code == key::kEscape && links_.game && links_.game->IsAutoReplaying()) {
+    links_.game->StopAutoReplay();
+    return true;
+  }
   if (keyBusy_) return false;
   GameKeyState state;
   if (const PlayingParams* p = links_.playing) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../jobs/job_fixture.h"
+#include "analysis/training/question_session.h"
 #include "analysis/training/training_question.h"
 #include "core/rules/board.h"
 #include "core/rules/fen.h"
@@ -354,6 +355,92 @@ TEST_F(MateTrainingTest, TheSecondLineCancelsOrAnswers) {
     EXPECT_EQ(item->GetAnswerText(MoveCode(c.second), 0, 0), c.english);
     EXPECT_EQ(item->GetAnswerText(MoveCode(c.second), 1, 0), c.german);
   }
+}
+
+// The questions the generator stores for mates in 1, 2 and 3, read back from its
+// database, scored as the training dialog scores them: the solution at once and
+// without help wins the question's points, a slower mate, a help, a retry and the time
+// lower them; what is left as a percentage of the question's points (the time
+// allowance is 300 seconds).
+TEST_F(MateTrainingTest, GeneratedQuestionsScoreTheirPoints) {
+  if (!StartBridge()) GTEST_SKIP() << "stockfish or the bridge is missing";
+  auto source = MakeSource({kGames[0], kGames[1], kGames[3], kGames[5]});
+  services.numberAnswers.push_back(1);
+  Run(*source);
+  auto output = OpenOutput();
+  ASSERT_NE(output, nullptr);
+  enum Kind { kSolution, kSlowerMate, kNoMate, kNoAnswer };
+  struct Case {
+    const char* name;
+    Kind kind;
+    int helps, retries, seconds;
+    bool solutionShown;
+    int checkingPercent, quietPercent;  // by whether the solution gives check
+  };
+  const std::vector<Case> cases = {
+      {"solution at once", kSolution, 0, 0, 10, false, 100, 100},
+      {"solution before half time", kSolution, 0, 0, 100, false, 90, 90},
+      {"solution after half time", kSolution, 0, 0, 200, false, 75, 75},
+      {"solution, one help", kSolution, 1, 0, 10, false, 56, 56},
+      {"solution, both helps", kSolution, 2, 0, 10, false, 37, 37},
+      {"solution, one retry", kSolution, 0, 1, 10, false, 56, 56},
+      {"solution, two retries", kSolution, 0, 2, 10, false, 37, 37},
+      {"solution after time out", kSolution, 0, 0, 300, false, 0, 0},
+      {"solution after it was shown", kSolution, 0, 0, 10, true, 0, 0},
+      {"slower mate at once", kSlowerMate, 0, 0, 10, false, 66, 50},
+      {"slower mate after half time", kSlowerMate, 0, 0, 200, false, 50, 37},
+      {"slower mate, one help", kSlowerMate, 1, 0, 10, false, 37, 28},
+      {"no mate", kNoMate, 0, 0, 10, false, 0, 0},
+      {"no answer", kNoAnswer, 0, 0, 10, false, 0, 0},
+  };
+  std::vector<int> found;
+  for (int g = 1; g <= output->GetCount(); ++g) {
+    TQGame stored;
+    ASSERT_EQ(output->ReadGame(g, stored, true), 0);
+    GameCursor cursor(&stored);
+    auto* holder = dynamic_cast<TrainingHolder*>(GetAnnotations(*const_cast<GameMove*>(cursor.GetMove(0)))->GetTraining());
+    ASSERT_NE(holder, nullptr);
+    const MoveInputItem& item = *holder->CurrentMoveInput();
+    const int n = (item.maxPoints - 120) / 120;
+    if (n > 3 || std::find(found.begin(), found.end(), n) != found.end()) continue;
+    found.push_back(n);
+    const bool check = item.BestValue() == 3 * n;
+    const MoveCode solution = item.BestAnswer();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string("mate in ") + std::to_string(n) + ", " + c.name);
+      MoveInputItem asked(item);
+      const int total = asked.maxPoints;
+      // The answer the case plays: the solution, or one of the kind added beside it
+      // with the generator's value for it.
+      MoveCode move = solution;
+      if (c.kind != kSolution) {
+        move = MoveCode(static_cast<uint8_t>(solution.from ^ 7), static_cast<uint8_t>(solution.to ^ 7), 0, 0);
+        if (c.kind != kNoAnswer) {
+          asked.AddAnswer(move);
+          asked.SetAnswerValue(move, c.kind == kSlowerMate ? 2 * n : 0);
+        }
+      }
+      services.ticks = 0;
+      QuestionSession session(asked, false, total, 0);
+      ASSERT_EQ(session.Allowance(), 300);
+      EXPECT_EQ(session.ScoreLines(false)[0].value, std::to_string(total)) << "points to win";
+      if (c.helps > 0) session.UseHelp1();
+      if (c.helps > 1) session.UseHelp2();
+      for (int r = 0; r < c.retries; ++r) session.Retry();
+      if (c.solutionShown) session.ShowSolution();
+      services.ticks = static_cast<uint64_t>(c.seconds) * 1000;
+      session.OnTick();
+      session.OnUserMove(move);
+      const int percent = check ? c.checkingPercent : c.quietPercent;
+      EXPECT_EQ(asked.score * 100 / total, percent) << asked.score << "/" << total;
+      const std::vector<ScoreRow> rows = session.ScoreLines(true);
+      EXPECT_EQ(rows[0].value, std::to_string(asked.score) + "/" + std::to_string(total));
+      EXPECT_EQ(rows[1].value, std::to_string(asked.score) + "/" + std::to_string(total) + " =  " +
+                                   std::to_string(percent) + "%");
+    }
+  }
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<int>{1, 2, 3}));
 }
 
 // Each search of the mating line reaches the mate, at least 6 - h plies deep; a mate

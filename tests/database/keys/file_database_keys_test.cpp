@@ -159,7 +159,7 @@ TEST_F(FileDatabaseKeys, RenumbersEveryKeyAfterAReorganisation) {
 }
 
 // In a header set the filing is one transaction of the set: committed with the key's
-// nodes written back, its journal left empty.
+// nodes written back, its journal left empty. The append itself files the game.
 TEST_F(FileDatabaseKeys, HeaderSetFilesGamesInTransactions) {
   const auto entries = MakeOpeningsKey({"e2e4", "d2d4"});
   TqgDatabase db(Base(), true);
@@ -169,7 +169,6 @@ TEST_F(FileDatabaseKeys, HeaderSetFilesGamesInTransactions) {
   GameCursor cursor(&game);
   test::Enter(cursor, "d2d4 d7d5");
   ASSERT_EQ(db.AppendGame(game), 0);
-  EXPECT_EQ(db.ClassifyGame(game, 1), 0);
   EXPECT_EQ(std::filesystem::file_size(dir / "games.tqj"), 0u);
   db.CloseKey(4);  // the files are opened exclusively
   KeyFile reread(Base(), false, KeyFile::kNoCache, 4);
