@@ -158,6 +158,8 @@ class EngineManager final : public EngineManagerNotice {
   bool IsPaused() const { return paused_; }
   bool IsPausedByUser() const { return userPause_; }
   bool IsEngineThinking() const { return engineThinking_; }
+  // The engine was asked for its move at `ply` of the game and has not moved yet.
+  bool IsEngineThinkingAt(int ply) const { return engine_ != nullptr && engineThinking_ && ply_ == ply; }
   bool IsCountUp() const { return countUp_; }
 
   // Client links, each called with the manager's engine object (or the manager):

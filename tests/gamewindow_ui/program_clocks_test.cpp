@@ -411,6 +411,40 @@ TEST(ProgramClocks, ALoadedGameWithAResultKeepsItAtItsEnd) {
   });
 }
 
+// A loaded game that has its result, taken back twice before its end (after the engine
+// has moved past its end in analysis): the game goes on without its result and the
+// engine answers the user's move; the views' refresh while it thinks does not end its
+// search, though no side of the loaded game is the engine's yet.
+TEST(ProgramClocks, ALoadedGameTakenBackGoesOnAndTheEngineAnswers) {
+  TempDir folder;
+  std::ofstream(folder / "won.pgn") << "[Event \"Won\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n";
+  PgnDatabase database((folder / "won").string(), false, false);
+  ASSERT_EQ(database.GetCount(), 1);
+  ProgramPlay p;
+  p.Run([&] {
+    // After an engine's move in analysis past the game's end.
+    ASSERT_EQ(p.game->LoadGame(&database, 1, 4, false), 0);
+    p.Key(Qt::Key_F2, Qt::AltModifier);
+    ASSERT_TRUE(p.game->settings.analysisMode);
+    ASSERT_TRUE(p.Wait([&] { return p.engine->Searching && p.engine->HasBestMove(); }));
+    p.Key(Qt::Key_Space);
+    ASSERT_TRUE(p.Wait([&] { return p.game->Cursor().Ply() == 5; }, std::chrono::seconds(10)));
+    p.Key(Qt::Key_F2, Qt::AltModifier);
+    ASSERT_FALSE(p.game->settings.analysisMode);
+
+    ASSERT_EQ(p.game->LoadGame(&database, 1, 4, false), 0);
+    ASSERT_EQ(p.game->ResultCode(), kWhiteWon);
+    Press(p, kReplayTakeBack);
+    Press(p, kReplayTakeBack);
+    ASSERT_EQ(p.game->Cursor().Ply(), 2);
+    p.Drag("d2", "d4");
+    ASSERT_EQ(p.game->Cursor().Ply(), 3);
+    ASSERT_TRUE(p.WaitForPly(4));
+    EXPECT_EQ(p.game->ResultCode(), kNoResult);
+    EXPECT_EQ(p.game->Game().header.GetResult(), kNoResult);
+  });
+}
+
 // Without an engine (its module is no engine) the user's move gets no answer: he is
 // told once that no engine is loaded, and no clock runs for the engine.
 TEST(ProgramClocks, WithoutAnEngineTheUserIsToldAndNoClockRuns) {

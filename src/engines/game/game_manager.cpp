@@ -553,7 +553,10 @@ void GameManager::RestartAnalysis() {
   // search on the user's time is no such search: after a take-back it searches a
   // position that is no longer on the board.
   if (Engine().IsQueryRunning()) return;
-  if (!settings.analysisMode && IsEngineToMove() && Engine().IsSearching() && !Engine().IsOnOpponentsTime()) return;
+  // The engine asked for its move here is to move too where no side is its own yet (a
+  // loaded game played on against it).
+  const bool engineAsked = IsEngineToMove() || Engine().IsAskedToMoveAt(cursor_->Ply());
+  if (!settings.analysisMode && engineAsked && Engine().IsSearching() && !Engine().IsOnOpponentsTime()) return;
   // The thought on the user's time about the board's own position goes on: a view update
   // there (the notation's timer, a closed dialog) changes nothing it searches.
   if (!settings.analysisMode && !IsEngineToMove() && Engine().ThinksOnOpponentsTimeFrom(cursor_->GetPosition()))

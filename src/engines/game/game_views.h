@@ -274,6 +274,11 @@ class GameEngineControl {
   virtual bool IsBlocked() const { return false; }
   // The search runs on the opponent's time: for the reply it expects, or on that reply.
   virtual bool IsOnOpponentsTime() const { return false; }
+  // The engine was asked for its move at `ply` of the game and has not moved yet.
+  virtual bool IsAskedToMoveAt(int ply) const {
+    (void)ply;
+    return false;
+  }
   // That search started from `position`: the search for the expected reply searches
   // it, the one on that reply the position after it.
   virtual bool ThinksOnOpponentsTimeFrom(const Position& position) const {

@@ -95,6 +95,8 @@ void ManagerEngineControl::ResumeClock() { manager_.ResumeClock(); }
 
 bool ManagerEngineControl::IsClockRunning() const { return !manager_.IsPaused(); }
 
+bool ManagerEngineControl::IsAskedToMoveAt(int ply) const { return manager_.IsEngineThinkingAt(ply); }
+
 void ManagerEngineControl::AddExtraTime(int side) {
   if (ChessEngine* engine = manager_.Engine()) engine->Clock.AddExtraTime(side);
 }

@@ -42,6 +42,7 @@ class ManagerEngineControl final : public GameEngineControl {
   bool EngineMoveRefused() override;
   void ResumeClock() override;
   bool IsClockRunning() const override;
+  bool IsAskedToMoveAt(int ply) const override;
   void AddExtraTime(int side) override;
   int32_t GetElapsed() const override;
   std::string EngineName() const override;
