@@ -124,6 +124,7 @@ def stop_long_copy(pid, frame, fx, fy, fw, fh, bar):
     dj.note(f"Stop: the copy ended {took:.2f} s after the click")
     if took > STOP_BOUND:
         dj.fail(f"the copy ended {took:.2f} s after Stop, not within {STOP_BOUND} s")
+    dj.poll("the stopped copy's last word", lambda: dj.close_last_word(pid, frame), 60)
 
 
 def full_disk_copy(pid, frame, fx, fy, fw, fh, bar):
@@ -154,6 +155,7 @@ def full_disk_copy(pid, frame, fx, fy, fw, fh, bar):
         dj.fail("no OK button in the error box")
     dj.poll("the error box takes the click and closes", lambda: error not in dj.windows(pid), 20)
     dj.poll("the copy's end", lambda: not red_button(bar), 30)
+    dj.poll("the copy's last word", lambda: dj.close_last_word(pid, frame), 60)
     os.remove(os.path.join(SMALL, "filler"))
     return re.search(r"game no (\d+)", text)
 

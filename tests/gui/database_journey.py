@@ -119,6 +119,23 @@ def click(x, y, button=1):
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], check=False)
 
 
+def close_last_word(pid, frame):
+    """The box with a copy's last word ("N games copied to ..."): a small window of the
+    program's name beside the main window; Return takes its OK. True when it was closed."""
+    for wid, name in windows(pid).items():
+        if wid == frame or name != "Zelko Home 2" or geometry(wid)[2] > 900:
+            continue
+        text = " ".join(ocr("last_word", geometry(wid)).split())
+        if "copied" not in text:
+            continue
+        note(f"the copy's last word: {text}")
+        subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=False)
+        key("Return")
+        poll("the copy's last word closes", lambda: wid not in windows(pid), 20)
+        return True
+    return False
+
+
 def screen(step):
     path = os.path.join(ARTIFACTS, f"{JOURNEY}_{step}.png")
     subprocess.run(["import", "-window", "root", path], check=False)
@@ -222,8 +239,8 @@ def journey(pid):
     # The copy's remarks on the file's odd games bring up the message log's window over
     # the list: it is closed once the copy is done.
     games = poll("the copied games in the list",
-                 lambda: (close_message_log(pid, frame),
-                          (lambda t: "Beautiful Checkmate" in t and t)(ocr("imported", rows)))[1], 240)
+                 lambda: (close_last_word(pid, frame), close_message_log(pid, frame),
+                          (lambda t: "Beautiful Checkmate" in t and t)(ocr("imported", rows)))[2], 240)
     if games:
         # Readable columns: every title apart, and no year, code or result run together.
         read = ocr("columns", titles)

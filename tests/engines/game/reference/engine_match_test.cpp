@@ -262,7 +262,7 @@ TEST_F(EngineMatches, OneEngineAgainstItselfPlaysStoresAndScoresItsGames) {
   ASSERT_FALSE(window.titles.empty());
   const std::string name = manager->Pool().GetSession(0)->GetPlayerEngineName();
   EXPECT_EQ(window.titles.back(), name + " - " + name + "      " + std::to_string(white) + ":" +
-                                      std::to_string(black) + ",   " + std::to_string(draws) + " games");
+                                      std::to_string(black) + ",   " + std::to_string(draws) + " draws");
   EXPECT_FALSE(controller->IsRunning());
 }
 
@@ -344,7 +344,7 @@ TEST_F(EngineMatches, AgainstTheAdapterModuleFromEcoLines) {
   databases.Release(database);
   CheckWithPgnExtract(played, "zh_engine_match");
   EXPECT_EQ(window.titles.back(), names[0] + " - " + names[1] + "      " + std::to_string(wins[0]) + ":" +
-                                      std::to_string(wins[1]) + ",   " + std::to_string(draws) + " games");
+                                      std::to_string(wins[1]) + ",   " + std::to_string(draws) + " draws");
 }
 
 TEST_F(EngineMatches, ALevelWithoutTimeOrDepthPlaysNoGame) {
