@@ -50,6 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t length = std::min(kChunk, size - at);
     for (size_t i = 0; i < zh::RatingFile::kRecordBytes; ++i) bytes += static_cast<char>(data[at + i % length]);
   }
+  // Each input starts alone: a file that cannot be read is set aside beside it on the
+  // save, and those left by earlier inputs would fill every free name.
+  for (const auto& entry : std::filesystem::directory_iterator(Folder())) std::filesystem::remove(entry.path());
   std::ofstream(Folder() / zh::RatingFile::kFileName, std::ios::binary | std::ios::trunc) << bytes;
 
   zh::RatingFile file(Folder());
