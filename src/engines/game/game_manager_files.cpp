@@ -298,6 +298,9 @@ bool GameManager::AdjudicateForAutosave() {
 bool GameManager::SettleResultBeforeExit() {
   if (autosaving_ || resultCode_ != kNoResult || adjudicationAnswered_) return true;
   if (!IsGameWorthSaving(settings.savedOnExit) || !CurrentDatabaseManager()) return true;
+  // Without anyone to ask (a program without its dialogs) the close goes on, and the
+  // autosave settles the result as it always does.
+  if (adjudication_ == &nullAdjudication_) return true;
   ByteGuard guard(autosaving_);
   Window().SetWorkWindowsUpdates(false);
   const int answered = AdjudicateIfDue();
