@@ -177,6 +177,52 @@ def ask_close(pid, step):
     return None
 
 
+def keys_of_the_set(pid, frame):
+    """The current database has an openings key that this session has not opened: its
+    game loaded, saved again with the database window's Save button and OK, and then
+    Classify: the key's folder of the game's code lists both games, and its title line
+    shows the code and the moves up to the key's position."""
+    fx, fy, fw, fh = geometry(frame)
+
+    def button(x):  # the lower row of the database window's buttons, by x at 1600 wide
+        click(fx + fw * x // 1600, fy + fh * 976 // 1000)
+
+    rows = (fx + 20, fy + 76, fw - 60, 200)
+    key("F12")
+    if not poll("F12: the set's game in the database window", lambda: "Ushenina" in ocr("set", rows), 60):
+        return
+    button(517)  # Load
+    time.sleep(2)
+    key("F12")
+    poll("F12: the database window again", lambda: "Ushenina" in ocr("set_again", rows), 30)
+    before = set(windows(pid))
+    button(612)  # Save
+    dialog = poll("Save: the game's attributes", lambda: next((w for w in windows(pid) if w not in before), None), 30)
+    if not dialog:
+        return
+    screen("save_attributes")
+    key("Return")
+    poll("the attributes close", lambda: dialog not in windows(pid), 20)
+    time.sleep(1)
+    button(893)  # Classify
+
+    def folder():
+        text = ocr("classified", rows)
+        lines = [" ".join(line.split()) for line in text.splitlines() if line.strip()]
+        # The game saved now is the set's second.
+        saved = [line for line in lines if re.match(r"2 .*Ushenina", line)]
+        return saved and lines
+
+    lines = poll("Classify: the key's folder lists the game saved now", folder, 60)
+    if lines:
+        note("classify: " + " | ".join(lines[:4]))
+        # (tesseract may read the code's ones as the letter l)
+        if not re.search(r"D[1l][1l] +1\. ?d4 +d5 +2\. ?c4", lines[0]):
+            fail(f"the key's title line shows no moves: {lines[0]}")
+    key("F12")
+    time.sleep(1)
+
+
 def journey(program):
     pid = program.pid
     if not poll("the game window's layout", lambda: os.path.exists(LAYOUT) and os.path.getsize(LAYOUT) > 0, 180):
@@ -192,11 +238,16 @@ def journey(program):
     # The board alone, without the clocks beside it.
     board = (fx, fy, fw * 33 // 100, fh * 53 // 100)
 
+    keys_of_the_set(pid, frame)
+    subprocess.run(["xdotool", "windowfocus", "--sync", frame], check=False)
+    key("ctrl+n")
+    time.sleep(1)
+
     # Space: the engine takes the side to move and plays for it, or plays at once what it
     # found so far: a game of more than twenty plies.
-    for _ in range(50):
+    for _ in range(40):
         key("space")
-        time.sleep(0.4)
+        time.sleep(0.35)
     time.sleep(2)
     played = crop("played", board)
 
