@@ -14,8 +14,9 @@ class WorkWindowShell {
   // The one long job.
   virtual bool IsJobRunning() const { return false; }
   virtual void StopJob() {}
-  // Engines and devices are shut down before the program ends.
-  virtual void ShutdownEngines() {}
+  // Engines and devices are shut down before the program ends; false when the
+  // program goes on after all (the user cancelled the question that the close asks).
+  virtual bool ShutdownEngines() { return true; }
   virtual void RemoveMessageHook() {}
   virtual void MinimiseFrame() {}
 };

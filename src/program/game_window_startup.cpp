@@ -57,8 +57,9 @@ class AppWorkWindowShell final : public WorkWindowShell {
   void StopJob() override {
     if (ZelkoApp* app = ZelkoApp::Instance()) app->Jobs().StopProcess();
   }
-  void ShutdownEngines() override {
-    if (ZelkoApp* app = ZelkoApp::Instance()) app->PrepareClose();
+  bool ShutdownEngines() override {
+    ZelkoApp* app = ZelkoApp::Instance();
+    return !app || app->PrepareClose();
   }
   void RemoveMessageHook() override {
     if (ZelkoApp* app = ZelkoApp::Instance()) app->RemoveMessageHook();

@@ -1119,6 +1119,22 @@ void ZelkoApp::Pump() {
 bool ZelkoApp::PrepareClose() {
   if (askingResult_) return false;  // the close waits for the answer to its question
   if (closePrepared_) return true;
+  const bool jobRunning = jobs_ && jobs_->IsProcessRunning();
+  // An unfinished game of the user's gets its result first, while the engine still
+  // holds its evaluation and the user can still go back to the game: Cancel leaves the
+  // program as it was, engines loaded and the game going on. A game that this close
+  // cuts off, and a program that the session ends, are asked nothing; a close that
+  // waits for a job or an engine wait to end asks when it comes back.
+  if (gameManager_ && !terminationRequested_ && !closeCutOffJob_ && !jobRunning && EngineWaitDepth() == 0) {
+    askingResult_ = true;
+    const bool settled = gameManager_->SettleResultBeforeExit();
+    askingResult_ = false;
+    if (!settled) {
+      ApplicationFlags().quitRequested = 0;
+      if (closeRetry_) closeRetry_->stop();
+      return false;
+    }
+  }
   dbWindowDue_ = false;  // a closing program makes no more windows
   // From here on every engine wait ends at once, before it looks at anything else.
   ApplicationFlags().quitRequested = 1;
@@ -1126,7 +1142,6 @@ bool ZelkoApp::PrepareClose() {
   // below this close, inside the event loop, and holds engines and engine objects:
   // the job ends first, as its stop ends it, and the engines are released once the
   // program is back in its own loop.
-  const bool jobRunning = jobs_ && jobs_->IsProcessRunning();
   if (jobRunning || EngineWaitDepth() > 0) {
     if (jobRunning && !jobs_->StopRequested()) jobs_->StopProcess();
     // The game that the stop cuts off is kept as it stands, without a result.
@@ -1155,15 +1170,6 @@ bool ZelkoApp::PrepareClose() {
       const uint64_t start = Clock().TicksMs();
       while (!Game().AllEnginesGone() && Clock().TicksMs() - start <= kCloseWaitMs) Pump();
     }
-  }
-  // An unfinished game of the user's gets its result now, while the window can still
-  // take the answer (and input is no longer held by the wait above): the autosave
-  // after the event loop asks nothing. A game that this close cut off, and a program
-  // that the session ends, are asked nothing.
-  if (gameManager_ && !terminationRequested_ && !closeCutOffJob_) {
-    askingResult_ = true;
-    gameManager_->SettleResultBeforeExit();
-    askingResult_ = false;
   }
   return true;
 }

@@ -111,7 +111,8 @@ std::vector<SettingField> AppParams::Fields() {
       // Any speed: a wait of that many 50 ms units between plies, a negative one stops
       // after one ply.
       {"ReplaySpeed", &replaySpeed},
-      {"OneClick", &oneClick, Between(0, 2)},
+      // 0 off, 1 on, 2 and above with the extended cases.
+      {"OneClick", &oneClick, AtLeast(0)},
       {"BoardFlipped", &boardFlipped},
       {"Coordinates", &coordinates},
       {"Zelko4Board", &zelko4Board},

@@ -24,7 +24,8 @@ std::vector<SettingField> PlayingParams::Fields() {
       {"RecordEvals", &recordEvals},
       {"HintDepth", &hintDepth, Between(1, 99)},
       {"BlunderThresh", &blunderThresh, Between(0, 9999)},
-      {"NLines", &nLines, Between(1, 64)},
+      // The engine manager's line count goes up to 126 and is stored here.
+      {"NLines", &nLines, Between(1, 126)},
       {"Conference", &conference},
       {"Friend", &play_->friendMode},
       {"Blitz", &play_->blitz},

@@ -319,7 +319,11 @@ TEST(Settings, ValuesOutOfRangeAreUsedAsTheirDefaultAndWrittenBack) {
       {"General", "2DLight", "99", "59136,53248,42752", "59136,53248,42752"},
       {"General", "2DLight", "1,2,3,4", "59136,53248,42752", "59136,53248,42752"},
       {"Playing", "HintDepth", "0", "7", "7"},
-      {"Playing", "NLines", "65", "2", "2"},
+      {"Playing", "NLines", "127", "2", "2"},
+      {"Playing", "NLines", "126", "126", "126"},
+      {"Playing", "NLines", "0", "2", "2"},
+      {"General", "OneClick", "5", "5", "5"},
+      {"General", "OneClick", "-1", "0", "0"},
       // Every resign value but 1 and 2 means never resign, and a replay speed below 0
       // one ply at a time: kept as read.
       {"Playing", "Resign", "3", "3", "3"},

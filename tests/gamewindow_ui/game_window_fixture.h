@@ -39,7 +39,11 @@ struct RecordingShell : WorkWindowShell {
   void RequestEngineStop() override { calls.push_back("engine stop"); }
   bool IsJobRunning() const override { return jobRunning; }
   void StopJob() override { calls.push_back("stop job"); }
-  void ShutdownEngines() override { calls.push_back("shutdown engines"); }
+  bool shutdownRefused = false;
+  bool ShutdownEngines() override {
+    calls.push_back("shutdown engines");
+    return !shutdownRefused;
+  }
   void RemoveMessageHook() override { calls.push_back("remove hook"); }
   void MinimiseFrame() override { calls.push_back("minimise"); }
 };

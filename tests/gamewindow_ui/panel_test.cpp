@@ -549,21 +549,26 @@ TEST_F(AutoReplayTest, TheSliderSetsTheDelayWhileTheReplayRuns) {
   EXPECT_EQ(app->replaySpeed, 0);
 }
 
-// A replay speed from a damaged settings file: the replay waits what the slider shows.
-TEST_F(AutoReplayTest, AStoredSpeedOutOfRangeIsClamped) {
+// A stored speed that the slider cannot show: the slider stands at its end, and while
+// the user leaves it alone the replay goes by the stored speed, which stays as it was.
+// A negative speed stops after one ply.
+TEST_F(AutoReplayTest, AStoredSpeedBeyondTheSliderIsKeptWhileTheSliderIsLeftAlone) {
   struct Case {
     int16_t stored;
-    int slider;
+    int slider;  // shown at the first wait
+    int plies;
+    uint64_t ticks;
   };
   GameCursor& cursor = Game5();
-  for (const Case& c : {Case{-5, 99}, Case{30000, 0}}) {
+  for (const Case& c : {Case{-5, 99, 1, 0}, Case{300, 0, 5, 5u * 50 * 300}}) {
     app->replaySpeed = c.stored;
     services.ticks = 0;
     waits = 0;
     onFirstWait = [&] { EXPECT_EQ(ModelessDialogAUTOREPLAY::Current()->Slider().value(), c.slider); };
     EXPECT_TRUE(window->RunAutoReplay());
-    EXPECT_EQ(cursor.Ply(), 5) << c.stored;
-    EXPECT_EQ(services.ticks, 5u * 50 * static_cast<uint64_t>(99 - c.slider)) << c.stored;  // a wait after each move
+    EXPECT_EQ(cursor.Ply(), c.plies) << c.stored;
+    EXPECT_EQ(services.ticks, c.ticks) << c.stored;
+    EXPECT_EQ(app->replaySpeed, c.stored);
   }
 }
 

@@ -150,6 +150,52 @@ TEST_F(ProgramAdjudicationTest, ANewGameAndTheEndAskForTheResultOfAnUnfinishedGa
   EXPECT_EQ(reloaded, kDraw);
 }
 
+// An unfinished game that White clearly wins: the close's question preselects White's
+// win by the engine's evaluation. Cancel returns to the game as it was, with the engine
+// still loaded; the next close's OK stores the answer.
+TEST_F(ProgramAdjudicationTest, TheClosesQuestionFollowsTheEvaluationAndItsCancelReturnsToTheGame) {
+  ASSERT_TRUE(stockfish.IsRunning());
+  DialogAdjudicationAsker asker;
+  ShellHooks hooks;
+  hooks.adjudication = &asker;
+  ScopedHooks installed(hooks);
+  ProgramPlay p;
+  DialogSeen seen;
+  p.Run([&] {
+    p.Playing().resign = 0;
+    // Black plays without its queen.
+    p.game->NewPosition(ParseFenForTest("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 1);
+    PlayEngineMoves(p, 9);
+    EvalValue score;
+    ASSERT_TRUE(p.engine->GetScore(score));
+    ASSERT_EQ(score.GetOutlook(), 2) << score.GetComparable();
+    const int end = p.game->Cursor().LineEnd();
+    const std::string fen = FenForTest(p.game->Cursor().GetPosition());
+
+    AnswerAdjudication(0, false, &seen);
+    EXPECT_FALSE(p.app->Frame()->close());
+    EXPECT_EQ(seen.shown, 1);
+    EXPECT_EQ(seen.preselected, 1);
+    EXPECT_TRUE(p.app->Frame()->isVisible());
+    EXPECT_TRUE(p.window->isVisible());
+    EXPECT_EQ(p.game->ResultCode(), kNoResult);
+    EXPECT_EQ(p.game->Cursor().LineEnd(), end);
+    EXPECT_EQ(FenForTest(p.game->Cursor().GetPosition()), fen);
+    EXPECT_EQ(ApplicationFlags().quitRequested, 0);
+    ASSERT_EQ(EngineManager::Current()->Engine(), p.engine);
+    // The game goes on: the engine answers the next move.
+    PlayEngineMoves(p, 1);
+
+    // The close asks again; OK keeps what it preselected.
+    AnswerAdjudication(0, true, &seen);
+  });
+  EXPECT_EQ(seen.shown, 2);
+  EXPECT_EQ(seen.preselected, 1);
+  int reloaded = -1;
+  p.Run([&] { reloaded = p.game->Game().header.GetResult(); });
+  EXPECT_EQ(reloaded, kWhiteWon);
+}
+
 // Friend mode: each decided game moves the statistics, and the engine plays at the
 // level they give.
 TEST(ProgramFriendMode, DecidedGamesMoveTheStatisticsAndTheEnginesLevel) {

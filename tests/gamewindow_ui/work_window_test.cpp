@@ -159,6 +159,15 @@ TEST_F(WorkWindowTest, CloseCarriesOutTheAction) {
   links.gameCounts = nullptr;
   links.mayAbandonGame = nullptr;
 
+  // A shut-down that the user cancels keeps the frame open and the message hook.
+  GameWindow& kept = Make(QSize(1280, 1024));
+  shell.shutdownRefused = true;
+  EXPECT_EQ(kept.Close(), CloseAction::kRefuse);
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"shutdown engines"}));
+  EXPECT_TRUE(frame.isVisible());
+  shell.shutdownRefused = false;
+  shell.calls.clear();
+
   // A close event shuts down and closes the main frame.
   GameWindow& last = Make(QSize(1280, 1024));
   ASSERT_TRUE(frame.isVisible());

@@ -285,9 +285,11 @@ class GameManager {
   int SaveGame(Database* database);
   int ReplaceGame(Database* database, int number);
   int AutosaveGame(bool force, bool noAdjudication);
-  // The program's close asks the autosave's question now, while the window can still
-  // take the answer; the autosave at exit then asks nothing.
-  void SettleResultBeforeExit();
+  // The program's close asks the autosave's question before the engines go, while
+  // the engine's evaluation can preselect the answer and the window can still take it;
+  // the autosave at exit then asks nothing. False when the user cancelled: the game
+  // goes on unchanged.
+  bool SettleResultBeforeExit();
   void LearnFromGame(int engineA, int engineB);
   int MergeGames(Database* database, GameCursor& target, const std::vector<int32_t>& numbers);
   void GotoPositionInGame(const GameCursor& cursor);

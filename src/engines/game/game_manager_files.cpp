@@ -295,12 +295,21 @@ bool GameManager::AdjudicateForAutosave() {
   return resultSet;
 }
 
-void GameManager::SettleResultBeforeExit() {
-  if (autosaving_ || resultCode_ != kNoResult || adjudicationAnswered_) return;
-  if (!IsGameWorthSaving(settings.savedOnExit) || !CurrentDatabaseManager()) return;
+bool GameManager::SettleResultBeforeExit() {
+  if (autosaving_ || resultCode_ != kNoResult || adjudicationAnswered_) return true;
+  if (!IsGameWorthSaving(settings.savedOnExit) || !CurrentDatabaseManager()) return true;
+  // Without anyone to ask (a program without its dialogs) the close goes on, and the
+  // autosave settles the result as it always does.
+  if (adjudication_ == &nullAdjudication_) return true;
   ByteGuard guard(autosaving_);
-  AdjudicateForAutosave();
+  Window().SetWorkWindowsUpdates(false);
+  const int answered = AdjudicateIfDue();
+  if (answered != 0 && resultCode_ != kNoResult) RewriteResult();
+  Window().SetWorkWindowsUpdates(true);
+  // Cancel is the user's wish to stay: no result, and the next close asks again.
+  if (answered == 0) return false;
   adjudicationAnswered_ = 1;
+  return true;
 }
 
 void GameManager::LearnFromGame(int engineA, int engineB) {

@@ -16,7 +16,7 @@ namespace zh {
 namespace {
 ModelessDialogAUTOREPLAY* current = nullptr;
 
-// The stored delay as the slider can show it: a settings file may hold any number.
+// The stored delay as the slider can show it: the settings may hold any number.
 int16_t SliderDelay(int stored) {
   return static_cast<int16_t>(std::clamp(stored, 0, ModelessDialogAUTOREPLAY::kSliderMax));
 }
@@ -81,7 +81,9 @@ bool RunAutoReplay(QWidget* parent, GameManager& game, AppParams* app, const Aut
       hooks.setStopLink(CallbackLink::Bind<ModelessDialogAUTOREPLAY, &ModelessDialogAUTOREPLAY::OnStop>(&dialog));
     if (hooks.place) dialog.move(parent ? parent->mapToGlobal(hooks.place(dialog.sizeHint())) : QPoint());
     dialog.show();
-    game.settings.replaySpeed = SliderDelay(app ? app->replaySpeed : game.settings.replaySpeed);
+    // The stored speed as it is, also one that the slider cannot show: a negative one
+    // stops after one ply. Only the slider's move replaces it.
+    if (app) game.settings.replaySpeed = app->replaySpeed;
     game.AutoReplay();
     if (hooks.setStopLink) hooks.setStopLink(CallbackLink());
   }

@@ -167,7 +167,8 @@ CloseAction TQWorkWindow::Close() {
       Shell().StopJob();
       break;
     case CloseAction::kShutDown:
-      Shell().ShutdownEngines();
+      // The user who cancels the close's question goes on with the program as it was.
+      if (!Shell().ShutdownEngines()) return CloseAction::kRefuse;
       Shell().RemoveMessageHook();
       unsetCursor();
       if (QWidget* frame = parentWidget()) frame->close();

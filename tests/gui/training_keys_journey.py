@@ -1,0 +1,320 @@
+#!/usr/bin/env python3
+"""A game that the engine plays on Space, its replay stopped by Escape, and the program's
+close with the question for the unfinished game's result, driven with xdotool on a
+virtual X screen.
+
+Run by training_keys_journey.sh inside xvfb-run, with the program's environment set. Each
+step waits for what it expects with a deadline; a step that does not come fails the
+journey, which goes on with the next step where it can. The screens stay in the artifact
+folder.
+
+Environment: PROGRAM, XDG_CONFIG_HOME, ZH_LAYOUT_JSON, WORK, ARTIFACTS, GAMES, HERE,
+JOURNEY.
+"""
+import os
+import re
+import subprocess
+import sys
+import time
+
+PROGRAM = os.environ["PROGRAM"]
+WORK = os.environ["WORK"]
+ARTIFACTS = os.environ["ARTIFACTS"]
+LAYOUT = os.environ["ZH_LAYOUT_JSON"]
+GAMES = os.environ["GAMES"]
+HERE = os.environ["HERE"]
+FOLDER = os.path.join(os.environ["XDG_CONFIG_HOME"], "zelkohome")
+JOURNEY = os.environ.get("JOURNEY", "training_keys_journey")
+QUESTION = r"Which result.*Cancel"  # the question for an unfinished game's result
+END_BOUND = 60  # seconds for the program to end after the question's OK
+
+failures = []
+
+
+def fail(text):
+    print(f"{JOURNEY}: FAILED: {text}", flush=True)
+    failures.append(text)
+
+
+def note(text):
+    print(f"{JOURNEY}: {text}", flush=True)
+
+
+def run(*args):
+    return subprocess.run(args, capture_output=True, text=True).stdout
+
+
+def poll(what, condition, timeout):
+    """The first true answer of `condition` within `timeout` seconds; None (a failure) after."""
+    end = time.monotonic() + timeout
+    while True:
+        answer = condition()
+        if answer:
+            return answer
+        if time.monotonic() > end:
+            fail(f"{what}: not within {timeout} s")
+            return None
+        time.sleep(0.25)
+
+
+def windows(pid):
+    """The visible windows of the program: {id: name}."""
+    found = {}
+    for wid in run("xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "").split():
+        found[wid] = run("xdotool", "getwindowname", wid).strip()
+    return found
+
+
+def window_named(pid, pattern):
+    for wid, name in windows(pid).items():
+        if re.search(pattern, name):
+            return wid
+    return None
+
+
+def geometry(wid):
+    out = run("xdotool", "getwindowgeometry", "--shell", wid)
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def key(*names):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=False)
+
+
+def click(x, y, button=1):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], check=False)
+    subprocess.run(["xdotool", "mousemove", str(x + 600), str(y)], check=False)
+
+
+def screen(step):
+    path = os.path.join(ARTIFACTS, f"{JOURNEY}_{step}.png")
+    subprocess.run(["import", "-window", "root", path], check=False)
+    return path
+
+
+def crop(step, box):
+    """The screen's part box = (x, y, w, h) as a picture file of the artifacts."""
+    path = os.path.join(ARTIFACTS, f"{JOURNEY}_{step}.png")
+    shot = screen(step + "_whole")
+    subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (box[2], box[3], box[0], box[1]), "+repage", path],
+                   check=False)
+    return path
+
+
+def differing(a, b):
+    """The count of pixels in which two pictures of one size differ."""
+    out = subprocess.run(["compare", "-metric", "AE", a, b, os.path.join(WORK, "diff.png")], capture_output=True,
+                         text=True)
+    try:
+        return int(float(out.stderr.split()[0]))
+    except (ValueError, IndexError):
+        return -1
+
+
+def ocr(step, box=None, scale=200):
+    """The text that tesseract reads on the screen, or in box = (x, y, w, h) of it."""
+    shot = screen(step)
+    part = os.path.join(WORK, "part.png")
+    cut = ["-crop", "%dx%d+%d+%d" % (box[2], box[3], box[0], box[1]), "+repage"] if box else []
+    subprocess.run(["convert", shot, *cut, "-resize", f"{scale}%", "-colorspace", "Gray", "-threshold", "60%", part],
+                   check=False)
+    return run("tesseract", part, "-", "--psm", "6")
+
+
+def database_in_front(bar):
+    text = ocr("bar", bar)
+    return bool(re.search(r"\bOpen\b", text) and re.search(r"\bBoard\b", text))
+
+
+def last_autosaved():
+    """(plies, result tag) of the autosave database's last game, or None."""
+    listed = subprocess.run([GAMES, os.path.join(FOLDER, "CompBase", "AutoSave")], capture_output=True, text=True)
+    if listed.returncode != 0:
+        return None
+    last = subprocess.run([sys.executable, os.path.join(HERE, "last_game.py")], input=listed.stdout,
+                          capture_output=True, text=True).stdout.split()
+    return (int(last[0]), last[1]) if len(last) == 2 else None
+
+
+def main():
+    log = open(os.path.join(WORK, "program.log"), "w")
+    program = subprocess.Popen([PROGRAM], stdout=log, stderr=subprocess.STDOUT)
+    try:
+        journey(program)
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+    if failures:
+        note(f"{len(failures)} step(s) failed; the screens are in {ARTIFACTS}")
+        return 1
+    note(f"every step passed; the screens are in {ARTIFACTS}")
+    return 0
+
+
+def ask_close(pid, step):
+    """Alt+F4 on the game window: the question for the game's result comes. A box that
+    comes instead (the engine still searching cannot close) is read, answered with Return
+    and the close tried again. The question's window."""
+    for attempt in range(3):
+        before = set(windows(pid))
+        key("alt+F4")
+        came = poll(f"{step}: Alt+F4 brings a window", lambda: next((w for w in windows(pid) if w not in before),
+                                                                   None), 30)
+        if not came:
+            return None
+        time.sleep(0.5)
+        text = " ".join(ocr(step, geometry(came)).split())
+        if re.search(QUESTION, text):
+            note(f"{step}: the question \"{windows(pid).get(came)}\" reads: {text}")
+            return came
+        note(f"{step}: a box came instead of the question: {text}; Return, and Alt+F4 again")
+        key("Return")
+        poll(f"{step}: the box closes", lambda: came not in windows(pid), 20)
+        time.sleep(2)
+    fail(f"{step}: Alt+F4 brings the question for the game's result")
+    return None
+
+
+def keys_of_the_set(pid, frame):
+    """The current database has an openings key that this session has not opened: its
+    game loaded, saved again with the database window's Save button and OK, and then
+    Classify: the key's folder of the game's code lists both games, and its title line
+    shows the code and the moves up to the key's position."""
+    fx, fy, fw, fh = geometry(frame)
+
+    def button(x):  # the lower row of the database window's buttons, by x at 1600 wide
+        click(fx + fw * x // 1600, fy + fh * 976 // 1000)
+
+    rows = (fx + 20, fy + 76, fw - 60, 200)
+    key("F12")
+    if not poll("F12: the set's game in the database window", lambda: "Ushenina" in ocr("set", rows), 60):
+        return
+    button(517)  # Load
+    time.sleep(2)
+    key("F12")
+    poll("F12: the database window again", lambda: "Ushenina" in ocr("set_again", rows), 30)
+    before = set(windows(pid))
+    button(612)  # Save
+    dialog = poll("Save: the game's attributes", lambda: next((w for w in windows(pid) if w not in before), None), 30)
+    if not dialog:
+        return
+    screen("save_attributes")
+    key("Return")
+    poll("the attributes close", lambda: dialog not in windows(pid), 20)
+    time.sleep(1)
+    button(893)  # Classify
+
+    def folder():
+        text = ocr("classified", rows)
+        lines = [" ".join(line.split()) for line in text.splitlines() if line.strip()]
+        # The game saved now is the set's second.
+        saved = [line for line in lines if re.match(r"2 .*Ushenina", line)]
+        return saved and lines
+
+    lines = poll("Classify: the key's folder lists the game saved now", folder, 60)
+    if lines:
+        note("classify: " + " | ".join(lines[:4]))
+        # (tesseract may read the code's ones as the letter l)
+        if not re.search(r"D[1l][1l] +1\. ?d4 +d5 +2\. ?c4", lines[0]):
+            fail(f"the key's title line shows no moves: {lines[0]}")
+    key("F12")
+    time.sleep(1)
+
+
+def journey(program):
+    pid = program.pid
+    if not poll("the game window's layout", lambda: os.path.exists(LAYOUT) and os.path.getsize(LAYOUT) > 0, 180):
+        return
+    frame = poll("the main window", lambda: window_named(pid, r"^Zelko Home 2$"), 30)
+    if not frame:
+        return
+    fx, fy, fw, fh = geometry(frame)
+    # The pointer rests beside the board, where it gives no command.
+    subprocess.run(["xdotool", "mousemove", str(fx + fw - 40), str(fy + fh // 2)], check=False)
+    subprocess.run(["xdotool", "windowfocus", "--sync", frame], check=False)
+    bar = (fx, fy + fh - 90, fw, 90)
+    # The board alone, without the clocks beside it.
+    board = (fx, fy, fw * 33 // 100, fh * 53 // 100)
+
+    keys_of_the_set(pid, frame)
+    subprocess.run(["xdotool", "windowfocus", "--sync", frame], check=False)
+    key("ctrl+n")
+    time.sleep(1)
+
+    # Space: the engine takes the side to move and plays for it, or plays at once what it
+    # found so far: a game of more than twenty plies.
+    for _ in range(40):
+        key("space")
+        time.sleep(0.35)
+    time.sleep(2)
+    played = crop("played", board)
+
+    # "*": the game replayed from its start; Escape stops it, and the user stays where he
+    # was: the game window in front, the board no longer moving.
+    key("asterisk")
+    time.sleep(1.5)
+    key("Escape")
+    time.sleep(1)
+    stopped = crop("replay_stopped", board)
+    time.sleep(2)
+    later = crop("replay_later", board)
+    moved = differing(stopped, later)
+    note(f"replay: Escape after 1.5 s; pixels the board changed in the 2 s after: {moved}")
+    if moved != 0:
+        fail("the replay went on after Escape")
+    if database_in_front(bar):
+        fail("Escape during the replay brought the database window to the front")
+    if differing(stopped, played) == 0:
+        fail("the replay did not move the board back")
+
+    # Alt+F4: the question; Cancel returns to the game, the program goes on.
+    question = ask_close(pid, "close_cancelled")
+    if question:
+        key("Escape")
+        poll("Cancel closes the question", lambda: question not in windows(pid), 20)
+        time.sleep(2)
+        if program.poll() is not None:
+            fail(f"the program ended after Cancel (status {program.returncode})")
+            return
+        if not window_named(pid, r"^Zelko Home 2$"):
+            fail("the main window went away after Cancel")
+        note("close: Cancel returned to the game; the program runs on")
+        subprocess.run(["xdotool", "windowfocus", "--sync", frame], check=False)
+        # The game goes on at its end (the last button under the board, where the replay
+        # left it before): the engine still answers Space.
+        click(fx + 351, fy + 581)
+        time.sleep(1)
+        before = crop("after_cancel", board)
+        # Space, and Space again: the engine plays at once what it found so far.
+        key("space")
+        time.sleep(1)
+        key("space")
+        time.sleep(1)
+        after = crop("engine_after_cancel", board)
+        if differing(before, after) <= 0:
+            fail("the engine made no move on Space after Cancel")
+        else:
+            note("close: the engine played on Space after Cancel")
+
+    # Alt+F4 again, and OK: the program ends and the autosave keeps the game with a result.
+    question = ask_close(pid, "close_confirmed")
+    if question:
+        key("Return")
+        try:
+            code = program.wait(timeout=END_BOUND)
+            note(f"close: the program ended after OK with status {code}")
+            if code != 0:
+                fail(f"the program ended with status {code}")
+        except subprocess.TimeoutExpired:
+            fail(f"the program still ran {END_BOUND} s after OK")
+            return
+        saved = last_autosaved()
+        note(f"autosave: last game (plies, result): {saved}")
+        if not saved or saved[0] < 20 or saved[1] in ("*", "-"):
+            fail(f"the autosave's last game is not the game with a result: {saved}")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
