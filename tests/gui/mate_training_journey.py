@@ -1,0 +1,336 @@
+#!/usr/bin/env python3
+"""Mate puzzles made in the database window from a set of games that end in a mate,
+the set of puzzles opened, and two puzzles solved on the board by dragging the mating
+piece: at once (the full points, 100 %) and after one help (less), driven with xdotool
+on a virtual X screen.
+
+Run by mate_training_journey.sh inside xvfb-run, with the program's environment set.
+Each step waits for what the screen shows with a deadline, never for a fixed time; a
+step that does not come fails the journey, which goes on with the next step where it
+can. The screens stay in the artifact folder.
+
+Environment: PROGRAM, XDG_CONFIG_HOME, ZH_LAYOUT_JSON, WORK, ARTIFACTS, JOURNEY.
+"""
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+
+PROGRAM = os.environ["PROGRAM"]
+WORK = os.environ["WORK"]
+ARTIFACTS = os.environ["ARTIFACTS"]
+LAYOUT = os.environ["ZH_LAYOUT_JSON"]
+FOLDER = os.path.join(os.environ["XDG_CONFIG_HOME"], "zelkohome")
+JOURNEY = os.environ.get("JOURNEY", "mate_training_journey")
+PUZZLES = os.path.join(FOLDER, "mate0.tqh")  # where the mate training stores its puzzles
+END_BOUND = 60  # seconds for the program to end after SIGTERM
+
+failures = []
+
+
+def fail(text):
+    print(f"{JOURNEY}: FAILED: {text}", flush=True)
+    failures.append(text)
+
+
+def note(text):
+    print(f"{JOURNEY}: {text}", flush=True)
+
+
+def run(*args):
+    return subprocess.run(args, capture_output=True, text=True).stdout
+
+
+def poll(what, condition, timeout):
+    """The first true answer of `condition` within `timeout` seconds; None (a failure) after."""
+    end = time.monotonic() + timeout
+    while True:
+        answer = condition()
+        if answer:
+            return answer
+        if time.monotonic() > end:
+            fail(f"{what}: not within {timeout} s")
+            return None
+        time.sleep(0.25)
+
+
+def windows(pid):
+    """The visible windows of the program: {id: name}."""
+    found = {}
+    for wid in run("xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "").split():
+        found[wid] = run("xdotool", "getwindowname", wid).strip()
+    return found
+
+
+def window_named(pid, pattern):
+    for wid, name in windows(pid).items():
+        if re.search(pattern, name):
+            return wid
+    return None
+
+
+def geometry(wid):
+    out = run("xdotool", "getwindowgeometry", "--shell", wid)
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def key(*names):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=False)
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "5", text], check=False)
+
+
+def rest():
+    """The pointer beside the windows, where it gives no command."""
+    subprocess.run(["xdotool", "mousemove", "1590", "990"], check=False)
+
+
+def click(x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=False)
+    rest()
+
+
+def drag(start, end):
+    """The left button pressed on `start`, moved in steps to `end` and released there."""
+    (x0, y0), (x1, y1) = start, end
+    subprocess.run(["xdotool", "mousemove", str(x0), str(y0), "mousedown", "1"], check=False)
+    for step in (1, 2, 3):
+        subprocess.run(["xdotool", "mousemove", str(x0 + (x1 - x0) * step // 3), str(y0 + (y1 - y0) * step // 3)],
+                       check=False)
+        time.sleep(0.1)
+    subprocess.run(["xdotool", "mouseup", "1"], check=False)
+    rest()
+
+
+def focus(wid):
+    subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=False)
+
+
+def screen(step):
+    path = os.path.join(ARTIFACTS, f"{JOURNEY}_{step}.png")
+    subprocess.run(["import", "-window", "root", path], check=False)
+    return path
+
+
+def ocr(step, box=None, scale=200, threshold=True):
+    """The text that tesseract reads on the screen, or in box = (x, y, w, h) of it; in grey
+    without the threshold where light text stands on a dark line."""
+    shot = screen(step)
+    part = os.path.join(WORK, "part.png")
+    cut = ["-crop", "%dx%d+%d+%d" % (box[2], box[3], box[0], box[1]), "+repage"] if box else []
+    black = ["-threshold", "60%"] if threshold else []
+    subprocess.run(["convert", shot, *cut, "-resize", f"{scale}%", "-colorspace", "Gray", *black, part], check=False)
+    return " ".join(run("tesseract", part, "-", "--psm", "6").split())
+
+
+def main():
+    log = open(os.path.join(WORK, "program.log"), "w")
+    program = subprocess.Popen([PROGRAM], stdout=log, stderr=subprocess.STDOUT)
+    try:
+        journey(program.pid)
+    finally:
+        end(program)
+    if failures:
+        note(f"{len(failures)} step(s) failed; the screens are in {ARTIFACTS}")
+        return 1
+    note(f"every step passed; the screens are in {ARTIFACTS}")
+    return 0
+
+
+def end(program):
+    """SIGTERM, as the session sends it: the program ends with status 0."""
+    if program.poll() is not None:
+        fail(f"the program ended by itself with status {program.returncode}")
+        return
+    program.send_signal(signal.SIGTERM)
+    try:
+        code = program.wait(timeout=END_BOUND)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        program.wait()
+        fail(f"still running {END_BOUND} s after SIGTERM")
+        return
+    if code != 0:
+        fail(f"ended with status {code} after SIGTERM")
+
+
+class Screen:
+    """The main window's places, given at 1600x1000 and scaled to the window."""
+
+    def __init__(self, frame):
+        self.fx, self.fy, self.fw, self.fh = geometry(frame)
+
+    def at(self, x, y):
+        return self.fx + self.fw * x // 1600, self.fy + self.fh * y // 1000
+
+    def square(self, name):
+        """The middle of a square of the board, White at the bottom."""
+        column, row = ord(name[0]) - ord("a"), ord(name[1]) - ord("1")
+        return self.at(25 + 64 * column + 32, 25 + 64 * (7 - row) + 32)
+
+    def rows(self):  # the database window's list with its titles
+        return self.fx + 20, self.fy + 76, self.fw - 60, 200
+
+    def bar(self):  # the database window's buttons
+        return self.fx, self.fy + self.fh - 90, self.fw, 90
+
+
+def database_buttons(place):
+    text = ocr("bar", place.bar())
+    return bool(re.search(r"\bOpen\b", text) and re.search(r"\bBoard\b", text))
+
+
+def make_puzzles(pid, place):
+    """Shift+Alt+T from the first game: the internal messages name a mate in one for each
+    game, the job ends by itself and the database window has its buttons back."""
+    key("shift+alt+t")
+    ask = poll("Shift+Alt+T: the question for the first game", lambda: window_named(pid, r"^Start with game"), 30)
+    if not ask:
+        return False
+    focus(ask)
+    key("Return")
+
+    def mates():
+        dump = window_named(pid, r"^Internal messages")
+        # (the last line is the chosen one, light on blue)
+        text = ocr("made", geometry(dump), threshold=False) if dump else ""
+        found = re.findall(r"MATE in (\d+) ([KQRBN]?[a-h][1-8]-[a-h][1-8])", text)
+        return len(found) == 3 and database_buttons(place) and (found, text)
+
+    made = poll("the internal messages name three mates and the job ends", mates, 120)
+    if not made:
+        return False
+    note(f"made: {made[1]}")
+    if any(n != "1" for n, _ in made[0]):
+        fail(f"not three mates in one: {made[0]}")
+    if not os.path.isfile(PUZZLES):
+        fail(f"no set of puzzles at {PUZZLES}")
+        return False
+    return True
+
+
+def open_puzzles(pid, place):
+    """Ctrl+O, the puzzles' set named in the file dialog: the list shows the puzzles."""
+    key("ctrl+o")
+    dialog = poll("Ctrl+O: the file dialog", lambda: window_named(pid, r"^Open"), 30)
+    if not dialog:
+        return False
+    focus(dialog)
+    key("ctrl+a")
+    type_text(PUZZLES)
+    key("Return")
+    listed = poll("the puzzles in the list",
+                  lambda: (lambda t: "M1.Q.h4" in t and "M1.R.h2" in t and t)(ocr("puzzles", place.rows())), 60)
+    if listed:
+        note(f"puzzles: {listed}")
+    return bool(listed)
+
+
+def load_puzzle(pid, place, row, step):
+    """Row `row` of the list chosen and loaded; the query read and answered with OK. The
+    question's window."""
+    click(*place.at(700, 87 + 19 * row))
+    click(*place.at(517, 976))  # Load
+    query = poll(f"{step}: the query", lambda: window_named(pid, r"^Training questions [^:]"), 30)
+    if not query:
+        return None
+    asked = poll(f"{step}: the query's text", lambda: (lambda t: "question" in t and t)(
+        ocr(f"{step}_query", geometry(query))), 20)
+    note(f"{step}: query: {asked}")
+    if asked and not re.search(r"holds 1 training question\. You can score 240 points", asked):
+        fail(f"{step}: the query does not offer one question of 240 points: {asked}")
+    focus(query)
+    key("Return")
+    return poll(f"{step}: the question beside the board", lambda: window_named(pid, r"^Training questions: "), 30)
+
+
+def read_box(step, question, pattern):
+    """The question's box once it shows `pattern`: (its text, the match)."""
+    def shown():
+        text = ocr(step, geometry(question))
+        found = re.search(pattern, text)
+        return found and (text, found)
+
+    return poll(f"{step}: the box shows {pattern}", shown, 30)
+
+
+def solve(pid, place, row, start, end, helps, step):
+    """Puzzle `row` loaded, `helps` helps asked for with the box's button, the mate
+    dragged from `start` to `end`: (points scored, points to win, total percentage), or
+    None. The box closed with Continue."""
+    question = load_puzzle(pid, place, row, step)
+    if not question:
+        return None
+    qx, qy, _, _ = geometry(question)
+    asked = read_box(f"{step}_asked", question, r"Points to win (\d+)")
+    if not asked:
+        return None
+    to_win = int(asked[1].group(1))
+    note(f"{step}: asked: {asked[0]}")
+    for h in range(helps):
+        click(qx + 85, qy + 566)  # Help
+        helped = read_box(f"{step}_help{h + 1}", question, r"Check all .*Points to win (\d+)")
+        if not helped:
+            return None
+        to_win = int(helped[1].group(1))
+        note(f"{step}: after help {h + 1}: {helped[0]}")
+    drag(place.square(start), place.square(end))
+    answered = read_box(f"{step}_answered", question,
+                        r"This is mate in 1.*Points scored (\d+) ?/ ?(\d+) .*Total (\d+) ?/ ?(\d+) ?= ?(\d+) ?%")
+    if not answered:
+        return None
+    note(f"{step}: answered: {answered[0]}")
+    scored, out_of, total, total_of, percent = (int(answered[1].group(i)) for i in range(1, 6))
+    if out_of != 240 or total != scored or total_of != 240:
+        fail(f"{step}: the box reads {answered[0]}")
+    click(qx + 85, qy + 566)  # Continue
+    poll(f"{step}: Continue closes the box", lambda: question not in windows(pid), 20)
+    return scored, to_win, percent
+
+
+def journey(pid):
+    if not poll("the game window's layout", lambda: os.path.exists(LAYOUT) and os.path.getsize(LAYOUT) > 0, 180):
+        return
+    frame = poll("the main window", lambda: window_named(pid, r"^Zelko Home 2$"), 30)
+    if not frame:
+        return
+    focus(frame)
+    rest()
+    place = Screen(frame)
+    key("F12")
+    if not poll("F12: the set's games in the database window", lambda: "Cabrera" in ocr("set", place.rows()), 60):
+        return
+    if not make_puzzles(pid, place):
+        return
+    focus(frame)
+    if not open_puzzles(pid, place):
+        return
+
+    # The first puzzle (Qe7-h4) at once and without help: the full points.
+    first = solve(pid, place, 1, "e7", "h4", 0, "first")
+    if first:
+        scored, to_win, percent = first
+        note(f"first: at once: {scored} of {to_win} points to win, {percent} %")
+        if scored != to_win or to_win != 240 or percent != 100:
+            fail(f"a mate played at once scores {scored} of {to_win}, {percent} %")
+
+    # The second (Rh1-h2) after one help: less than its full points, and what the box
+    # said is left to win.
+    focus(frame)
+    key("F12")
+    poll("F12: the puzzles again", lambda: "M1.R.h2" in ocr("puzzles_again", place.rows()), 30)
+    second = solve(pid, place, 2, "h1", "h2", 1, "second")
+    if second:
+        scored, to_win, percent = second
+        note(f"second: after one help: {scored} of 240 ({to_win} to win after the help), {percent} %")
+        if not 0 < scored < 240 or scored != to_win or abs(percent - scored * 100 / 240) > 1:
+            fail(f"a mate played after one help scores {scored} of 240 ({to_win} to win), {percent} %")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
