@@ -30,6 +30,7 @@
 #include "gamewindow/ui/panes.h"
 #include "gamewindow/ui/replay_bar.h"
 #include "gamewindow/ui/selectors.h"
+#include "gamewindow_ui/panel_sight_support.h"
 #include "gamewindow_ui/program_level_support.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "shell/message_ids.h"
@@ -103,7 +104,8 @@ std::string Record(GameManager& game) {
 }
 
 // Space, and the touch button "Move now", each with Cancel in the box that asks where
-// the engine's move goes: in a game played at a clock level and in a loaded game, the
+// the engine's move goes (the box leaves the clocks and the notation's title in
+// sight): in a game played at a clock level and in a loaded game, the
 // game keeps its moves, its header and its result, the engine's clock does not run (no
 // flag falls), and back at the end the user's clock runs on from where it stood.
 TEST(ProgramClocks, ARefusedEngineMoveChangesNothingOfTheGame) {
@@ -149,6 +151,7 @@ TEST(ProgramClocks, ARefusedEngineMoveChangesNothingOfTheGame) {
           auto* selector = dynamic_cast<MoveSelector*>(&modal);
           if (selector == nullptr) return;
           asked = true;
+          EXPECT_EQ(CoveredPanelParts(*selector, *p.window), "");
           QTest::mouseClick(&selector->Button(3), Qt::LeftButton);
         });
         ask.press(p);

@@ -41,6 +41,7 @@
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/message_window.h"
 #include "gamewindow/ui/notation_window.h"
+#include "app/ui/list_window.h"
 #include "gamewindow/ui/panes.h"
 #include "gamewindow/ui/replay_dialog.h"
 #include "gamewindow/ui/selectors.h"
@@ -564,6 +565,23 @@ QPoint GameWindow::PlaceBesidePanel(QSize size) const {
   return {p.x, p.y};
 }
 
+QPoint GameWindow::PlaceBelowClocks(QSize size) const {
+  if (!rightArea_ || !rightArea_->isVisible()) return PlaceBesidePanel(size);
+  PaneRect panel = layout_.panel;
+  int top = panel.y;
+  auto below = [&](const QWidget* part) {
+    if (part != nullptr && part->isVisible()) top = std::max(top, part->mapTo(this, QPoint(0, part->height())).y());
+  };
+  below(rightArea_->Clock());
+  below(rightArea_->PaneWindow(RightAreaWindow::kStatusPane));
+  if (const auto* notation = dynamic_cast<const ListWindow*>(rightArea_->PaneWindow(RightAreaWindow::kNotationPane)))
+    below(notation->TitleWindow());
+  constexpr int kGap = 4;
+  panel.y = top + kGap;
+  const PanePoint p = zh::PlaceBesidePanel({size.width(), size.height()}, {width(), height()}, &panel);
+  return {p.x, p.y};
+}
+
 QSize GameWindow::GetRightAreaSize() const { return rightArea_ ? rightArea_->size() : QSize(); }
 QPoint GameWindow::GetRightAreaPos() const { return rightArea_ ? rightArea_->pos() : QPoint(); }
 SeriousModeDisplay* GameWindow::GetSeriousModeDisplay() {
@@ -670,7 +688,7 @@ int GameWindow::AskMoveChoice() {
   if (!links_.game) return -1;
   NotationFormatter formatter;
   MoveSelector dialog(this, links_.game->Cursor(), formatter);
-  dialog.move(mapToGlobal(PlaceBesidePanel(dialog.size())));
+  dialog.move(mapToGlobal(PlaceBelowClocks(dialog.size())));
   return dialog.Run();
 }
 
@@ -678,7 +696,7 @@ int GameWindow::AskVariationChoice() {
   if (!links_.game) return -1;
   NotationFormatter formatter;
   LineSelector dialog(this, links_.game->Cursor(), formatter);
-  dialog.move(mapToGlobal(PlaceBesidePanel(dialog.size())));
+  dialog.move(mapToGlobal(PlaceBelowClocks(dialog.size())));
   return dialog.Run();
 }
 
