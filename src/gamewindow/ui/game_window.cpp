@@ -43,6 +43,8 @@
 #include "gamewindow/ui/notation_window.h"
 #include "app/ui/list_window.h"
 #include "gamewindow/ui/panes.h"
+#include "gamewindow/ui/replay_bar.h"
+#include "widgets/bmp_button.h"
 #include "gamewindow/ui/replay_dialog.h"
 #include "gamewindow/ui/selectors.h"
 #include "gamewindow/ui/titled_touch_box.h"
@@ -481,7 +483,17 @@ void GameWindow::WritePartRectangles() const {
     add("search", rightArea_->PaneWindow(RightAreaWindow::kSearchPane));
     add("status", rightArea_->PaneWindow(RightAreaWindow::kStatusPane));
   }
-  if (belowBoard_) add("messageLine", &belowBoard_->Messages());
+  if (belowBoard_) {
+    add("messageLine", &belowBoard_->Messages());
+    // The replay bar's buttons: back, forward, take back, to the start, to the end.
+    QJsonArray replay;
+    for (int i = 0; i < kReplayButtons; ++i) {
+      const QWidget& button = belowBoard_->ReplayBar().Button(static_cast<ReplayButton>(i));
+      const QPoint at = button.mapToGlobal(QPoint(0, 0));
+      replay.append(QJsonArray{at.x(), at.y(), button.width(), button.height()});
+    }
+    if (belowBoard_->ReplayBar().isVisible()) parts["replayButtons"] = replay;
+  }
   if (mainTouchBox_ && mainTouchBox_->isVisible()) {
     add("touchBox", mainTouchBox_);
     parts["touchCells"] = TouchCellRectangles();
