@@ -3,9 +3,9 @@
 # in a program started on a fresh settings folder whose blitz level gives two minutes a
 # side, chosen in the level dialog (Ctrl+V, Alt+B, Return) before the first move. The
 # clocks are read from the screen by tesseract after each step:
-#   moves       the user's moves dragged on the board (stockfish chooses them), each
-#               answered by the engine: after each pair the user's clock runs and the
-#               engine's stands at what it had left.
+#   moves       six of the user's moves dragged on the board (stockfish chooses them),
+#               each answered by the engine (found on the board): then the user's clock
+#               runs and the engine's stands at what it had left.
 #   browse      Left twice: both clocks stand; Right twice: back at the game's end the
 #               user's clock runs on from where it stood.
 #   refuse      Left once (the engine's turn), Space, and Cancel in the box that asks
@@ -16,8 +16,9 @@
 #               ply, the engine's shows its time there.
 #   level       Ctrl+V and OK in the level dialog: the game goes on, the engine's clock
 #               stands, the user's runs.
-# and the game goes on to 20 moves of the user's. No flag falls on the way; at the end
-# the program answers SIGTERM within 10 s with status 0.
+# and the game goes on to 20 moves of the user's, the user's clock running at the end
+# and no box up (a flag that falls says so in one). The program then answers SIGTERM
+# within 10 s with status 0.
 #
 # It takes a few minutes (the engine thinks on the real clock and every reading of
 # the clocks runs tesseract), so ctest does not run it. Run it by hand:
