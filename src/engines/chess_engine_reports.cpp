@@ -232,10 +232,12 @@ bool ChessEngine::OnMainLine(const eng::MainLineBlock& block) {
     return true;
   }
   if (ExpectedSearch || Verifying || InfoMuted) return true;
+  // A listener may end the search (a box it opens takes the move back): the rest of
+  // the report is of a position no longer on the board.
   if (flags & kRestarted) CallLink(SearchStartedLink);
-  if (flags & kNodes) CallLink(NodesLink);
-  if (flags & (kDepth | kCurrentMove)) CallLink(DepthLink);
-  if (lineChanged) CallLink(MainLineLink);
+  if ((flags & kNodes) && !Stale) CallLink(NodesLink);
+  if ((flags & (kDepth | kCurrentMove)) && !Stale) CallLink(DepthLink);
+  if (lineChanged && !Stale) CallLink(MainLineLink);
   return true;
 }
 

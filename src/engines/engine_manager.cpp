@@ -524,7 +524,12 @@ void EngineManager::StartPondering() {
 int32_t EngineManager::InfoRelay(std::intptr_t engine) {
   // Copied first: a listener may remove itself.
   const std::vector<CallbackLink> listeners = infoListeners_;
-  for (const CallbackLink& listener : listeners) listener.Call(engine);
+  // One listener may end the search whose report this is: the others see none of it.
+  const auto* reporting = reinterpret_cast<const ChessEngine*>(engine);
+  for (const CallbackLink& listener : listeners) {
+    if (reporting != nullptr && reporting->Stale) break;
+    listener.Call(engine);
+  }
   return 0;
 }
 

@@ -62,6 +62,8 @@ class EvalProfileView {
   virtual void ShowPly(int ply, bool emphasised) { (void)ply, (void)emphasised; }
   virtual void Redraw() {}
   virtual void Clear() {}
+  // The entries from `ply` on become none (the moves they scored were taken back).
+  virtual void TruncateFrom(int ply) { (void)ply; }
   // The auto-redraw byte.
   virtual bool AutoRedraw() const { return false; }
 };

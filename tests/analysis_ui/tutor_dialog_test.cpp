@@ -30,6 +30,10 @@
 #include "analysis_ui/analysis_ui_support.h"
 #include "database/game/game_cursor.h"
 #include "engines/engine_manager.h"
+#include "gamewindow/ui/eval_profile_window.h"
+#include "gamewindow/ui/search_display_window.h"
+#include "gamewindow_ui/display_lines_support.h"
+#include "gamewindow_ui/panel_sight_support.h"
 #include "support/test_fen.h"
 
 namespace zh::test {
@@ -173,7 +177,8 @@ void OnTutorDialog(ProgramPlay& p, std::function<void(ModalDialogTUTOR1&)> act) 
 
 // From the program's start-up with stockfish through the bridge as its engine: the
 // user leaves the queen en prise, the engine thinks past 7 seconds on the program's
-// clock, and the tutor's dialog shows beside the panel with the coach's words.
+// clock, and the tutor's dialog shows with the coach's words below the clocks and the
+// notation's title, which stay in sight.
 TEST(TutorDialogStartUp, ALostQueenBringsTheTutorWhoseButtonsPlayOnOrTakeBack) {
   if (!std::filesystem::exists(ZH_STOCKFISH)) GTEST_SKIP() << "no stockfish";
   setenv("ZH_BRIDGE_NEW_GAME", "1", 1);
@@ -209,7 +214,7 @@ TEST(TutorDialogStartUp, ALostQueenBringsTheTutorWhoseButtonsPlayOnOrTakeBack) {
     OnTutorDialog(p, [&](ModalDialogTUTOR1& dialog) {
       shown = true;
       EXPECT_EQ(dialog.parentWidget(), p.window);
-      EXPECT_EQ(dialog.pos(), p.window->PlaceBesidePanel(dialog.size()));
+      EXPECT_EQ(CoveredPanelParts(dialog, *p.window), "");
       EXPECT_EQ(p.game->Cursor().Ply(), 3);  // held back
       const std::string threat = "Qb6xd6";
       bool known = false;
@@ -235,7 +240,9 @@ TEST(TutorDialogStartUp, ALostQueenBringsTheTutorWhoseButtonsPlayOnOrTakeBack) {
     EXPECT_FALSE(p.game->IsMovePending());
 
     // Take back: the position before Qd6 as stockfish sets it up, and the user's clock
-    // standing at the time he took for Qd6; the engine's answer is dropped.
+    // standing at the time he took for Qd6; the engine's answer is dropped, and with it
+    // its line in the search display and its score in the profile (the rest of the
+    // report that brought the dialog comes after the take-back).
     shown = false;
     OnTutorDialog(p, [&](ModalDialogTUTOR1& dialog) {
       shown = true;
@@ -249,6 +256,9 @@ TEST(TutorDialogStartUp, ALostQueenBringsTheTutorWhoseButtonsPlayOnOrTakeBack) {
     blunder();
     ASSERT_TRUE(p.Wait([&] { return shown; }));
     for (int i = 0; i < 200; ++i) p.Step();
+    EXPECT_EQ(ShownOfAnotherPosition(*p.window->SearchDisplay(), p.game->Cursor()), "");
+    EXPECT_TRUE(p.window->SearchDisplay()->Model().Texts().evaluation.empty());
+    EXPECT_EQ(p.window->Profile()->Model().History().GetItem(3).kind, kEvalNone) << "the bar of Qd6";
     EXPECT_EQ(p.game->Cursor().Ply(), 2);
     EXPECT_FALSE(p.game->IsEngineToMove());
     EXPECT_FALSE(p.game->IsMovePending());

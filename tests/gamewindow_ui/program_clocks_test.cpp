@@ -30,6 +30,7 @@
 #include "gamewindow/ui/panes.h"
 #include "gamewindow/ui/replay_bar.h"
 #include "gamewindow/ui/selectors.h"
+#include "gamewindow_ui/panel_sight_support.h"
 #include "gamewindow_ui/program_level_support.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "shell/message_ids.h"
@@ -103,7 +104,8 @@ std::string Record(GameManager& game) {
 }
 
 // Space, and the touch button "Move now", each with Cancel in the box that asks where
-// the engine's move goes: in a game played at a clock level and in a loaded game, the
+// the engine's move goes (the box leaves the clocks and the notation's title in
+// sight): in a game played at a clock level and in a loaded game, the
 // game keeps its moves, its header and its result, the engine's clock does not run (no
 // flag falls), and back at the end the user's clock runs on from where it stood.
 TEST(ProgramClocks, ARefusedEngineMoveChangesNothingOfTheGame) {
@@ -149,6 +151,7 @@ TEST(ProgramClocks, ARefusedEngineMoveChangesNothingOfTheGame) {
           auto* selector = dynamic_cast<MoveSelector*>(&modal);
           if (selector == nullptr) return;
           asked = true;
+          EXPECT_EQ(CoveredPanelParts(*selector, *p.window), "");
           QTest::mouseClick(&selector->Button(3), Qt::LeftButton);
         });
         ask.press(p);
@@ -508,6 +511,75 @@ TEST(ProgramClocks, AFlagInAVariationDecidesNothing) {
     // The clock goes on from white's time at that ply of the game.
     EXPECT_LT(p.engine->Clock.GetMoveTime(4), 100);
     EXPECT_NEAR(Shown().white, kMinute - p.engine->Clock.GetMoveTime(2) - p.engine->Clock.GetMoveTime(4), 60);
+  });
+}
+
+// The user mates in a variation (his first move went into a new variation): the game
+// is not decided, no clock runs for the mated side and no flag falls; browsing onto
+// the variation asks which line with the clocks and the notation's title in sight;
+// back on the game's line the user plays on and his clock goes on from that ply.
+TEST(ProgramClocks, AMateInAVariationDecidesNothingAndHoldsTheClocks) {
+  ProgramPlay p;
+  p.Run([&] {
+    const Position start = ParseFenForTest("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
+    NewBlitzGame(p, &start);
+    Play(p, "h2", "h3", 1000);
+    Press(p, kReplayBack);
+    Press(p, kReplayBack);
+    ASSERT_EQ(p.game->Cursor().Ply(), 0);
+    OnNextModal([](QWidget& modal) {
+      if (auto* selector = dynamic_cast<MoveSelector*>(&modal)) QTest::mouseClick(&selector->Button(0), Qt::LeftButton);
+    });
+    const size_t overs = Boxes(p, msg::M_GAME_TIME_OVER);
+    p.Drag("a1", "a8");
+    ASSERT_EQ(p.game->Cursor().Ply(), 1);
+    ASSERT_GT(p.game->Cursor().Lines().Count(), 0);
+    p.Wait([] { return false; }, std::chrono::seconds(1));
+    EXPECT_FALSE(p.engine->Searching) << "the mated side has no move to search";
+    EXPECT_TRUE(EngineManager::Current()->IsPaused()) << "a clock runs for the mated side";
+    Wait(p, 0);
+    const Clocks mated = Shown();
+    Wait(p, 70000);
+    ExpectClocks(Shown(), mated, 0, "after the mate in the variation");
+    // Space asks the mated side for no move; a change of level (which asks the side to
+    // move for its move and lets a paused clock run on) starts no clock.
+    p.Key(Qt::Key_Space);
+    EXPECT_FALSE(p.engine->Searching);
+    RunLevels(p, [](ModalLEVELS& l) { l.Radio(kRadioBlitz)->click(); });
+    Wait(p, 0);
+    const Clocks changed = Shown();
+    Wait(p, 70000);
+    ExpectClocks(Shown(), changed, 0, "after a change of level");
+    EXPECT_TRUE(EngineManager::Current()->IsPaused());
+    EXPECT_EQ(Boxes(p, msg::M_GAME_TIME_OVER), overs);
+    EXPECT_EQ(p.game->ResultCode(), kNoResult);
+    EXPECT_EQ(p.game->Game().header.GetResult(), kNoResult);
+
+    // Back to the start and forward: the box that asks which line leaves the clocks
+    // and the notation's title in sight; the game's line is chosen by Escape.
+    p.game->GotoVariationStart();
+    p.game->GotoPly(0);
+    ASSERT_EQ(p.game->Cursor().Lines().Count(), 0);
+    bool asked = false;
+    OnNextModal([&](QWidget& modal) {
+      auto* selector = dynamic_cast<LineSelector*>(&modal);
+      if (selector == nullptr) return;
+      asked = true;
+      EXPECT_EQ(CoveredPanelParts(*selector, *p.window), "");
+      selector->reject();
+    });
+    Press(p, kReplayForward);
+    EXPECT_TRUE(asked);
+    Press(p, kReplayForward);
+    ASSERT_EQ(p.game->Cursor().Ply(), 2);
+    ASSERT_EQ(p.game->Cursor().Lines().Count(), 0);
+    EXPECT_FALSE(p.game->IsGameOver());
+    // The move back on the game's line starts the clock from each side's time at that
+    // ply.
+    Play(p, "g2", "g3", 0);
+    EXPECT_EQ(p.game->ResultCode(), kNoResult);
+    EXPECT_LT(p.engine->Clock.GetMoveTime(2), 100);
+    EXPECT_NEAR(Shown().white, kMinute - p.engine->Clock.GetMoveTime(0) - p.engine->Clock.GetMoveTime(2), 60);
   });
 }
 

@@ -81,7 +81,7 @@ bool RunTutorDialog(TutorSession& session) {
   ModalDialogTUTOR1 dialog(window, session);
   if (window != nullptr) {
     dialog.adjustSize();
-    dialog.move(window->PlaceBesidePanel(dialog.size()));
+    dialog.move(window->mapToGlobal(window->PlaceBelowClocks(dialog.size())));
   }
   dialog.exec();
   return dialog.BoxChanged();

@@ -282,6 +282,10 @@ int GameManager::CheckGameEnd(bool showMessage, bool setResult) {
     Engine().CancelSearch();
     Engine().ClearSearchDisplay();
   }
+  // Inside a variation the game's own line is not decided (no result is set), but no
+  // clock runs for a side that has no move: it stands as at the game's end, until a
+  // move goes back to the game's line.
+  if (setResult && !settings.analysisMode && cursor_->Lines().Count() > 0) Engine().StopClockAtGameEnd();
   if (showMessage && !deviceMatchRunning_) ShowEndMessage(code, setResult);
   Window().ReapplyPalette();
   if (setResult) {

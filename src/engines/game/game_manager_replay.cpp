@@ -14,6 +14,7 @@
 #include "engines/game/byte_guard.h"
 #include "database/game/training_payload.h"
 #include "database/headerset/tqg_database.h"
+#include "engines/engine_views.h"
 #include "engines/engine_wait.h"
 #include "engines/game/game_manager.h"
 #include "engines/game/piece_path.h"
@@ -138,6 +139,9 @@ void GameManager::TakeBackStep(bool byUser) {
     // display showed (the engine's lines, a search on the user's time) belongs to a
     // position that is no longer there.
     if (!settings.analysisMode) Engine().ClearSearchDisplay();
+    // Nor does the profile keep the evaluations of the positions the user took back.
+    if (byUser && !settings.analysisMode)
+      if (EvalProfileView* profile = EvalProfile()) profile->TruncateFrom(cursor_->Ply() + 1);
     if (!clockKeptTakeBack_ && !settings.analysisMode) {
       if (byUser) {
         // The clocks show each side's time at the start of the move now to play; the

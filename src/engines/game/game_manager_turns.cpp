@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "shell/message_ids.h"
+#include "core/rules/movelist.h"
 #include "core/search/search_entry.h"
 #include "database/game/game_cursor.h"
 #include "engines/game/byte_guard.h"
@@ -50,6 +51,10 @@ void GameManager::MoveNow() {
     Engine().StartEngineMove(*cursor_);
     return;
   }
+  // A side without a legal move (mated or stalemated inside a variation, where the
+  // game is not decided) makes none: no search starts and no clock runs for it.
+  MoveList legal;
+  if (legal.GenerateLegal(cursor_->GetPosition()) == 0) return;
   if (!IsEngineToMove() && settings.moveListTutor) {
     if (moveTutor_) moveTutor_->StopAnalysis();
     Engine().RestoreGameParams();

@@ -30,7 +30,7 @@ class EvalProfileWindow : public QWidget, public EvalProfileView {
   // Clears the history and the engine side; redraws after the delay.
   void Clear() override;
   void SetEngineSide(uint32_t side) { model_.SetEngineSide(side); }
-  void TruncateFrom(int ply);
+  void TruncateFrom(int ply) override;
   bool SetItem(int ply, const EvalValue& score, int16_t depth) {
     return model_.SetItem(ply, score, depth);
   }

@@ -41,7 +41,10 @@
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/message_window.h"
 #include "gamewindow/ui/notation_window.h"
+#include "app/ui/list_window.h"
 #include "gamewindow/ui/panes.h"
+#include "gamewindow/ui/replay_bar.h"
+#include "widgets/bmp_button.h"
 #include "gamewindow/ui/replay_dialog.h"
 #include "gamewindow/ui/selectors.h"
 #include "gamewindow/ui/titled_touch_box.h"
@@ -480,7 +483,17 @@ void GameWindow::WritePartRectangles() const {
     add("search", rightArea_->PaneWindow(RightAreaWindow::kSearchPane));
     add("status", rightArea_->PaneWindow(RightAreaWindow::kStatusPane));
   }
-  if (belowBoard_) add("messageLine", &belowBoard_->Messages());
+  if (belowBoard_) {
+    add("messageLine", &belowBoard_->Messages());
+    // The replay bar's buttons: back, forward, take back, to the start, to the end.
+    QJsonArray replay;
+    for (int i = 0; i < kReplayButtons; ++i) {
+      const QWidget& button = belowBoard_->ReplayBar().Button(static_cast<ReplayButton>(i));
+      const QPoint at = button.mapToGlobal(QPoint(0, 0));
+      replay.append(QJsonArray{at.x(), at.y(), button.width(), button.height()});
+    }
+    if (belowBoard_->ReplayBar().isVisible()) parts["replayButtons"] = replay;
+  }
   if (mainTouchBox_ && mainTouchBox_->isVisible()) {
     add("touchBox", mainTouchBox_);
     parts["touchCells"] = TouchCellRectangles();
@@ -561,6 +574,23 @@ QPoint GameWindow::PlaceBesidePanel(QSize size) const {
   const bool withPanel = rightArea_ && rightArea_->isVisible();
   const PanePoint p = zh::PlaceBesidePanel({size.width(), size.height()}, {width(), height()},
                                            withPanel ? &panel : nullptr);
+  return {p.x, p.y};
+}
+
+QPoint GameWindow::PlaceBelowClocks(QSize size) const {
+  if (!rightArea_ || !rightArea_->isVisible()) return PlaceBesidePanel(size);
+  PaneRect panel = layout_.panel;
+  int top = panel.y;
+  auto below = [&](const QWidget* part) {
+    if (part != nullptr && part->isVisible()) top = std::max(top, part->mapTo(this, QPoint(0, part->height())).y());
+  };
+  below(rightArea_->Clock());
+  below(rightArea_->PaneWindow(RightAreaWindow::kStatusPane));
+  if (const auto* notation = dynamic_cast<const ListWindow*>(rightArea_->PaneWindow(RightAreaWindow::kNotationPane)))
+    below(notation->TitleWindow());
+  constexpr int kGap = 4;
+  panel.y = top + kGap;
+  const PanePoint p = zh::PlaceBesidePanel({size.width(), size.height()}, {width(), height()}, &panel);
   return {p.x, p.y};
 }
 
@@ -670,7 +700,7 @@ int GameWindow::AskMoveChoice() {
   if (!links_.game) return -1;
   NotationFormatter formatter;
   MoveSelector dialog(this, links_.game->Cursor(), formatter);
-  dialog.move(mapToGlobal(PlaceBesidePanel(dialog.size())));
+  dialog.move(mapToGlobal(PlaceBelowClocks(dialog.size())));
   return dialog.Run();
 }
 
@@ -678,7 +708,7 @@ int GameWindow::AskVariationChoice() {
   if (!links_.game) return -1;
   NotationFormatter formatter;
   LineSelector dialog(this, links_.game->Cursor(), formatter);
-  dialog.move(mapToGlobal(PlaceBesidePanel(dialog.size())));
+  dialog.move(mapToGlobal(PlaceBelowClocks(dialog.size())));
   return dialog.Run();
 }
 

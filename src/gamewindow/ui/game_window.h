@@ -125,6 +125,9 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   int AskVariationChoice();
   // Where a dialog of `size` opens, in the window's coordinates.
   QPoint PlaceBesidePanel(QSize size) const;
+  // The same, below the clocks and the notation's title, which stay in sight while a
+  // question about the game is open (unless the dialog fits nowhere else).
+  QPoint PlaceBelowClocks(QSize size) const;
   QSize GetRightAreaSize() const;
   QPoint GetRightAreaPos() const;
   SeriousModeDisplay* GetSeriousModeDisplay();
