@@ -13,14 +13,19 @@
 #               start's Ctrl+Shift+H and Play play the rest to the box at the end. The
 #               database then holds the four scheduled games, each with a result, and
 #               no game more.
+#   close       the user's database holds one game that ends in a mate: F12 shows it,
+#               Alt+Shift+T and Return run the mate training over it, whose lines
+#               bring up the "Internal messages" window; the frame's close box, with
+#               that window still up, takes every window and ends the process.
 # Every wait polls the screen, the layout file or the stored files up to a deadline.
 # The journey takes several minutes (over a minute of games on the real clock, three
 # program starts) and is not among ctest's entries; run it by hand:
-#   tests/gui/tournament_walk_journey.sh [program] [games tool] [artifact folder]
+#   tests/gui/tournament_walk_journey.sh [program] [games tool] [seed tool] [artifact folder]
 #   program         the program to start; default: the release build's
 #   games tool      zh_list_games of a test build; default: build/test/bin
+#   seed tool       zh_seed_autosave of a test build; default: build/test/bin
 #   artifact folder where the screenshots and logs stay; default: build/artifacts
-# ZH_JOURNEY_PARTS="roundrobin" (or "gauntlet") runs one part alone.
+# ZH_JOURNEY_PARTS="roundrobin gauntlet close" names the parts to run (all by default).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -200,7 +205,7 @@ PY
     xdotool windowfocus --sync "$box" key Return
     wait_until 20 grep -q "^Complete=[1-9]" "$folder/CompBase/default.trn" || fail "the tournament file was not completed"
   }
-  wanted() { [[ " ${ZH_JOURNEY_PARTS:-roundrobin gauntlet} " == *" $1 "* ]]; }
+  wanted() { [[ " ${ZH_JOURNEY_PARTS:-roundrobin gauntlet close} " == *" $1 "* ]]; }
 
   # ---- round robin ----
   folder="$WORK/roundrobin/zelkohome"
@@ -250,6 +255,48 @@ PY
     note "games: $(grep '^\[\(White\|Black\|Result\) ' "$ARTIFACTS/tournament_walk_journey_gauntlet.pgn" | tr -d '[]\n')"
     ((n == 4 && all == 4)) || fail "$n of $all stored games have a result, 4 of 4 wanted"
   fi
+  # ---- the frame closed while the internal messages window is up ----
+  if wanted close && start close; then
+    internal() { xdotool search --onlyvisible --pid "$pid" --name "^Internal messages" 2>/dev/null | head -1; }
+    has_internal() { [[ -n "$(internal)" ]]; }
+    # F12: the database window, which shows the user's database of one game; Alt+Shift+T
+    # there: the mate training asks for its first game, Return takes game 1.
+    xdotool key --clearmodifiers F12
+    sleep 3
+    xdotool key --clearmodifiers alt+shift+t
+    if wait_until 30 has_other_window; then
+      asked=$(other_window)
+      note "Alt+Shift+T asks: $(read_window "$asked")"
+      xdotool windowfocus --sync "$asked" key Return
+    fi
+    if wait_until 90 has_internal; then
+      wait_until 90 idle
+      note "the internal messages window reads: $(read_window "$(internal)")"
+      shot internal
+      # The frame's close box, with the internal messages window still up.
+      "$PYTHON" "$here/close_window.py" "$frame"
+      if wait_until 10 windows_gone; then
+        note "the frame's close took every window of the program"
+      else
+        shot left
+        fail "windows of the program stay 10 s after the frame's close"
+      fi
+      for _ in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+      if kill -0 "$pid" 2>/dev/null; then
+        fail "the program still runs 30 s after the frame's close"
+        kill -9 "$pid" 2>/dev/null
+      else
+        wait "$pid"
+        code=$?
+        ((code == 0)) || fail "ended with status $code"
+        note "the program ended with status $code"
+      fi
+    else
+      shot no_internal
+      fail "the mate training showed no internal messages window"
+      close_program
+    fi
+  fi
   exit $status
 fi
 
@@ -257,7 +304,8 @@ fi
 root=$(cd "$here/../.." && pwd)
 program=${1:-$root/build/release/bin/ZelkoHome}
 games=${2:-$root/build/test/bin/zh_list_games}
-artifacts=${3:-$root/build/artifacts}
+seed=${3:-$root/build/test/bin/zh_seed_autosave}
+artifacts=${4:-$root/build/artifacts}
 
 python=/usr/bin/python3
 [[ -x "$python" ]] || python=python3
@@ -267,10 +315,12 @@ for tool in xvfb-run xdotool import convert tesseract "$python"; do
     exit 1
   fi
 done
-if [[ ! -x "$games" ]]; then
-  echo "tournament_walk_journey: no tool at $games (build the target zh_list_games)" >&2
-  exit 1
-fi
+for tool in "$games" "$seed"; do
+  if [[ ! -x "$tool" ]]; then
+    echo "tournament_walk_journey: no tool at $tool (build the targets zh_list_games and zh_seed_autosave)" >&2
+    exit 1
+  fi
+done
 engines="$(dirname "$program")/Engines"
 for module in "Pelta B22.eng" "ZelkoHome2.eng"; do
   if [[ ! -f "$engines/$module" ]]; then
@@ -310,12 +360,15 @@ BltzMoveTime=5
 BltzType=3
 EOF
 }
-for session in roundrobin gauntlet; do
+for session in roundrobin gauntlet close; do
   mkdir -p "$work/$session/zelkohome/CompBase"
   printf '[General]\nLife=5\nDoLogon=1\n' >"$work/$session/zelkohome/Z5.ini"
 done
 tournament_file 0 1 >"$work/roundrobin/zelkohome/CompBase/default.trn"
 tournament_file 1 2 >"$work/gauntlet/zelkohome/CompBase/default.trn"
+# The user's database: one game, the fool's mate.
+mkdir -p "$work/close/zelkohome/database"
+"$seed" "$work/close/zelkohome/database/zelko5" "f2f3 e7e5 g2g4 d8h4" >/dev/null
 
 export PROGRAM="$program" GAMES="$games" WORK="$work" ARTIFACTS="$artifacts" PYTHON="$python"
 # One thread for tesseract: its thread pool spins for minutes on a busy machine.
@@ -325,7 +378,7 @@ unset QT_QPA_PLATFORM
 # See xvfb_game.sh: the X keyboard library trips the strict string checks.
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
 if ! xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash "$0" --inside; then
-  for session in roundrobin gauntlet; do
+  for session in roundrobin gauntlet close; do
     [[ -f "$work/$session/program.log" ]] && cp "$work/$session/program.log" "$artifacts/tournament_walk_journey_$session.log"
   done
   echo "tournament_walk_journey: failed; the screens and logs are in $artifacts" >&2
