@@ -5,21 +5,21 @@
 # starts the program on a fresh settings folder; Ctrl+Shift+H opens the tournament file
 # that the settings folder holds, and the dialog's Play (Alt+P) plays it.
 #   roundrobin  one cycle of three games to its end: the box that says all games were
-#               played comes, the file is completed, every game has a result; then the
-#               frame is closed while the message log's window is still up: the
-#               program ends.
+#               played comes, the file is completed, every game has a result and an
+#               opening code; then the frame is closed: the program ends.
 #   gauntlet    Pelta B22 against the two others, two cycles (four games): once the
 #               first game is stored, Escape stops it and the frame is closed; the next
 #               start's Ctrl+Shift+H and Play play the rest to the box at the end. The
-#               database then holds the four scheduled games, each with a result, and
-#               no game more.
+#               database then holds the four scheduled games, each with a result and
+#               an opening code, and no game more.
 #   close       the user's database holds one game that ends in a mate: F12 shows it,
 #               Alt+Shift+T and Return run the mate training over it, whose lines
 #               bring up the "Internal messages" window; the frame's close box, with
 #               that window still up, takes every window and ends the process.
 # Every wait polls the screen, the layout file or the stored files up to a deadline.
-# The journey takes several minutes (over a minute of games on the real clock, three
-# program starts) and is not among ctest's entries; run it by hand:
+# The journey takes about a minute (seven games on the real clock, four program starts),
+# longer than a journey among ctest's entries may take, and is not registered; run it
+# by hand:
 #   tests/gui/tournament_walk_journey.sh [program] [games tool] [seed tool] [artifact folder]
 #   program         the program to start; default: the release build's
 #   games tool      zh_list_games of a test build; default: build/test/bin
@@ -218,6 +218,8 @@ PY
     all=$(games_stored "$folder")
     note "games: $(grep '^\[\(White\|Black\|Result\) ' "$ARTIFACTS/tournament_walk_journey_roundrobin.pgn" | tr -d '[]\n')"
     ((n == 3 && all == 3)) || fail "$n of $all stored games have a result, 3 of 3 wanted"
+    eco=$(grep -c '^\[ECO ' "$ARTIFACTS/tournament_walk_journey_roundrobin.pgn")
+    ((eco == 3)) || fail "$eco of 3 stored games have an opening code"
   fi
 
   # ---- gauntlet, stopped and played on after a restart ----
@@ -254,6 +256,8 @@ PY
     all=$(games_stored "$folder")
     note "games: $(grep '^\[\(White\|Black\|Result\) ' "$ARTIFACTS/tournament_walk_journey_gauntlet.pgn" | tr -d '[]\n')"
     ((n == 4 && all == 4)) || fail "$n of $all stored games have a result, 4 of 4 wanted"
+    eco=$(grep -c '^\[ECO ' "$ARTIFACTS/tournament_walk_journey_gauntlet.pgn")
+    ((eco == 4)) || fail "$eco of 4 stored games have an opening code"
   fi
   # ---- the frame closed while the internal messages window is up ----
   if wanted close && start close; then

@@ -677,8 +677,8 @@ namespace {
 // A gauntlet of the two shipped modules, Pelta B22 against two participants of
 // ZelkoHome2, two cycles at 1 s + 0.01 s: stopped with Escape in its second game, the
 // program closed and started again, Play of the kept tournament plays the games left.
-// Every scheduled game is stored once with its result and its pairing, none more is
-// appended, and the crosstable scores them.
+// Every scheduled game is stored once with its result, its pairing and its opening's
+// code, none more is appended, and the crosstable scores them.
 TEST_F(TournamentProgram, AGauntletStoppedInItsSecondGameEndsAfterARestartWithEveryGameOnce) {
   const fs::path folder = p.config.folder.path();
   int firstGame = 0, lastGame = 0, playedBefore = 0;
@@ -750,6 +750,8 @@ TEST_F(TournamentProgram, AGauntletStoppedInItsSecondGameEndsAfterARestartWithEv
       EXPECT_GT(GameCursor(games[k].get()).LineEnd(), 0);
       EXPECT_NE(games[k]->header.GetResult(), kNoResult);
       EXPECT_EQ(std::make_pair(games[k]->header.white.LastName(), games[k]->header.black.LastName()), schedule[k]);
+      // Stored with its opening's code, as a match game is.
+      EXPECT_GE(games[k]->header.GetEco(), 128);
     }
     TQFileDatabase* database = CurrentDatabaseManager()->OpenConfiguredDatabase(2);
     ASSERT_NE(database, nullptr);
