@@ -38,6 +38,19 @@ void FillCell(QImage& map, int column, int row, const QPainterPath& path, const 
   painter.fillPath(path, Qt::black);
 }
 
+// A pixel of the silhouette with a neighbour outside it.
+bool OnRim(const QImage& shape, int x, int y) {
+  const QRgb ink = qRgb(0, 0, 0);
+  if (shape.pixel(x, y) != ink) return false;
+  const int a = shape.width();
+  const int around[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+  for (const auto& d : around) {
+    const int nx = x + d[0], ny = y + d[1];
+    if (nx < 0 || ny < 0 || nx >= a || ny >= a || shape.pixel(nx, ny) != ink) return true;
+  }
+  return false;
+}
+
 QImage DrawMap(const QPainterPath (&white)[6], const QPainterPath (&black)[6], int a) {
   QImage map(zh::kPieceMapColumns * a, 3 * a, QImage::Format_RGB32);
   map.fill(Qt::white);
@@ -56,6 +69,11 @@ QImage DrawMap(const QPainterPath (&white)[6], const QPainterPath (&black)[6], i
     FillCell(map, c, 1, black[c], place);
     const QImage shape = zh::PieceSilhouette(zh::PieceMapCell(map, c, 0), zh::PieceMapCell(map, c, 1));
     QPainter(&map).drawImage(c * a, 2 * a, shape);
+    // The white glyph's outline is thinner than a pixel at small sizes and falls apart
+    // where it runs between pixel centres: the silhouette's rim closes it.
+    for (int y = 0; y < a; ++y)
+      for (int x = 0; x < a; ++x)
+        if (OnRim(shape, x, y)) map.setPixel(c * a + x, y, qRgb(0, 0, 0));
   }
   // Cell (6, 1): a grey hatch on white, the texture of dark squares.
   for (int y = 0; y < a; ++y)

@@ -99,6 +99,8 @@ class GameWindowView {
   virtual bool IsAnalysisPaused() const { return false; }
   virtual void SetEvalPlyCount(int plies) { (void)plies; }
   virtual void ShowEvalPly(int ply, bool emphasised) { (void)ply, (void)emphasised; }
+  // The game's views show another position of the game.
+  virtual void FollowGamePosition() {}
   virtual void SetEngineSideOnProfile(int side) { (void)side; }
   virtual void ShowDiagram(const Board& board, const std::string& arrows) { (void)board, (void)arrows; }
   // Whether the user takes the test of a loaded game with training questions; the

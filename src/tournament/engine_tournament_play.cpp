@@ -9,6 +9,7 @@
 #include "core/info_box.h"
 #include "core/services.h"
 #include "database/database_manager.h"
+#include "database/eco_table.h"
 #include "database/file_database.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_header.h"
@@ -32,6 +33,11 @@
 namespace zh {
 
 namespace {
+
+// A played game is filed with its opening's code, as a match game is.
+void ClassifyOpening(GameManager& game) {
+  if (EcoTable* table = CurrentEcoTable()) game.Game().header.SetEco(table->Classify(game.Cursor(), true));
+}
 
 constexpr char kSourceTitle[] = "Zelko Engine Tournament";
 constexpr uint32_t kUnloadPauseMs = 500;
@@ -503,6 +509,7 @@ void EngineTournament::Play() {
         // The long job's stop reaches the game through the game manager.
         if (game.TournamentStopped()) stopRequested = 1;
         if (!stopRequested && !controller.StopRequested()) {
+          ClassifyOpening(game);
           if (database_->ReplaceGame(i, game.Game()) == 0) database_->FlushAll();
           played.push_back({i, result});
         } else {
@@ -612,6 +619,7 @@ void EngineTournament::StoreGame() {
     }
     game.Game().header.SetResult(result);
     game.Game().header.SetDate(static_cast<uint32_t>(Today()));
+    ClassifyOpening(game);
     if (database->ReplaceGame(currentGame, game.Game()) == 0) database->FlushAll();
   }
   ReleaseDatabase();

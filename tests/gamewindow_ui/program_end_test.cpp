@@ -12,6 +12,7 @@
 #include "app/ui/app_window.h"
 #include "app/ui/message_log.h"
 #include "app/ui/work_window_frame.h"
+#include "gamewindow/ui/tq_work_window.h"
 #include "gamewindow_ui/start_up_support.h"
 #include "program/zelko_app.h"
 
@@ -23,6 +24,9 @@ namespace {
 // whether the loop ended by itself; a loop that waits on is ended after a long while
 // by hiding the windows left, and the test fails.
 bool EndsWhenClosed(const std::function<void(ZelkoApp&)>& close) {
+  // The game window is the program's first work window, as at a real start, also when
+  // a program ran before in this process.
+  TQWorkWindow::ResetWindowCount();
   ConfigFolder config;
   RecordingServices services;
   InstallGameWindowFactories();

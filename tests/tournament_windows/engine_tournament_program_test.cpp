@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -665,6 +666,129 @@ TEST_F(TournamentProgram, AKeyTheRunningTournamentDoesNotTakeSaysHowToStopIt) {
     EXPECT_TRUE(done);
     EXPECT_EQ(lines, (std::vector<std::string>{hint, "game"}));
     EXPECT_FALSE(p.app->Tournament()->IsRunning());
+  });
+}
+
+}  // namespace
+}  // namespace zh::test
+
+namespace zh::test {
+namespace {
+
+// A gauntlet of the two shipped modules, Pelta B22 against two participants of
+// ZelkoHome2, two cycles at 1 s + 0.01 s: stopped with Escape in its second game, the
+// program closed and started again, Play of the kept tournament plays the games left.
+// Every scheduled game is stored once with its result, its pairing and its opening's
+// code, none more is appended, and the crosstable scores them.
+TEST_F(TournamentProgram, AGauntletStoppedInItsSecondGameEndsAfterARestartWithEveryGameOnce) {
+  const fs::path folder = p.config.folder.path();
+  int firstGame = 0, lastGame = 0, playedBefore = 0;
+  p.Run([&] {
+    RealTimeTicks clock(p.services.ticks);
+    Services dialogs;
+    dialogs.fileDialogs = &p.services;
+    ScopedServices scripted(dialogs);
+    p.services.fileDialogAnswers.push_back(Chosen(folder / "gauntlet"));
+    bool escaped = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      EngineTournament* t = Held();
+      if (escaped || !t || !p.app->Tournament()->IsRunning() || t->played.size() != 1 || p.game->Cursor().Ply() < 4)
+        return;
+      escaped = true;
+      QTest::keyClick(p.window, Qt::Key_Escape);
+    });
+    OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
+      AnswerParticipant(ZH_PELTA_MODULE, "Pelta");
+      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+      AnswerParticipant("ZelkoA.eng", "Zelko");
+      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+      AnswerParticipant("ZelkoA.eng", "Zelko1MB");
+      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+      d.Working().participants[2].hash = 1024;
+      d.Gauntlet()->click();
+      d.Cycles()->setValue(2);
+      d.Working().blitz[0] = TimePeriod{100, 1, 1000, 3};
+      d.Working().timeControlType = 0;
+      watch.start();
+      d.ButtonAt(ModalENGTOURN::kPlay)->click();
+    });
+    p.window->OnMenuCommand(9);
+    watch.stop();
+    EXPECT_TRUE(escaped);
+    EngineTournament* t = Held();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->type, EngineTournament::kGauntlet);
+    EXPECT_EQ(t->complete, 0);
+    firstGame = t->firstGame, lastGame = t->lastGame;
+    playedBefore = static_cast<int>(t->played.size());
+    EXPECT_EQ(playedBefore, 1);
+    EXPECT_EQ(lastGame - firstGame + 1, 4);
+    EXPECT_EQ(p.services.CallsStartingWith("ErrorBox"), std::vector<std::string>{});
+  });
+
+  p.Run([&] {
+    RealTimeTicks clock(p.services.ticks);
+    OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) { d.ButtonAt(ModalENGTOURN::kPlay)->click(); });
+    QTest::keyClick(p.window, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    EngineTournament* t = Held();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->path, folder / "gauntlet.trn");
+    EXPECT_EQ(t->complete, 1);
+    EXPECT_EQ(t->firstGame, firstGame);
+    EXPECT_EQ(t->lastGame, lastGame);
+    EXPECT_EQ(static_cast<int>(t->played.size()), 4 - playedBefore);
+    EXPECT_EQ(p.services.CallsStartingWith("ErrorBox"), std::vector<std::string>{});
+    const auto games = TournamentGames(*t);
+    ASSERT_EQ(games.size(), 4u);
+    // The gauntlet's order: the first participant black in the first cycle, white in
+    // the second.
+    const std::vector<std::pair<std::string, std::string>> schedule = {
+        {"Zelko", "Pelta"}, {"Zelko1MB", "Pelta"}, {"Pelta", "Zelko"}, {"Pelta", "Zelko1MB"}};
+    for (size_t k = 0; k < games.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_GT(GameCursor(games[k].get()).LineEnd(), 0);
+      EXPECT_NE(games[k]->header.GetResult(), kNoResult);
+      EXPECT_EQ(std::make_pair(games[k]->header.white.LastName(), games[k]->header.black.LastName()), schedule[k]);
+      // Stored with its opening's code, as a match game is.
+      EXPECT_GE(games[k]->header.GetEco(), 128);
+    }
+    TQFileDatabase* database = CurrentDatabaseManager()->OpenConfiguredDatabase(2);
+    ASSERT_NE(database, nullptr);
+    EXPECT_EQ(database->GetCount(), lastGame);  // nothing appended after the schedule
+
+    CurrentDatabaseManager()->Release(database);
+
+    // The crosstable of the tournament's games: Pelta's two pairings, two games each,
+    // scored as the stored results score them.
+    std::string table;
+    OnNextModal<TableDialog>([&](TableDialog& d) {
+      table = d.Table() ? d.Table()->WriteText(true) : std::string();
+      d.CloseButton().click();
+    });
+    p.window->ShowTitledToolbar();
+    TitledTouchBox& box = p.window->Titled();
+    QTest::mouseClick(&box, Qt::LeftButton, {}, CellCentre(box, kFirstToolButton + p.window->ToolCount() - 1));
+    p.window->ShowMainToolbar();
+    std::map<std::string, double> stored;
+    for (const auto& game : games) {
+      const double white = game->header.GetResult() == kWhiteWon ? 1 : game->header.GetResult() == kDraw ? 0.5 : 0;
+      stored[game->header.white.LastName() == "Pelta" ? game->header.black.LastName() : game->header.white.LastName()] +=
+          game->header.white.LastName() == "Pelta" ? white : 1 - white;
+    }
+    std::map<std::string, double> shown;
+    std::istringstream lines(table);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string first, dash, opponent, sep;
+      double pelta = -1, other = -1;
+      if (words >> first >> dash >> opponent >> pelta >> sep >> other && first == "Pelta") {
+        EXPECT_EQ(pelta + other, 2.0) << line;
+        shown[opponent] = pelta;
+      }
+    }
+    EXPECT_EQ(shown, stored) << table;
   });
 }
 

@@ -76,6 +76,8 @@ QString CheckPieceMap(const QImage& map) {
     if (whiteInk == 0 || fill == 0) return QStringLiteral("row 0 holds no outlined white piece") + where;
     if (blackInk <= whiteInk) return QStringLiteral("row 1 holds no filled black piece") + where;
     if (PieceSilhouette(white, black) != shape) return QStringLiteral("row 2 is not the piece's silhouette") + where;
+    // Drawn alone, the white piece has the same shape: its outline is closed.
+    if (PieceSilhouette(white, white) != shape) return QStringLiteral("row 0's outline is not closed") + where;
     for (int y = 0; y < a; ++y)
       for (int x = 0; x < a; ++x) {
         if ((IsBlack(white, x, y) || IsBlack(black, x, y)) && !IsBlack(shape, x, y))

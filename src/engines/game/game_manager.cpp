@@ -526,6 +526,7 @@ void GameManager::UpdateViews(bool full) {
   }
   RebuildLegalMoves();
   Window().ShowEvalPly(cursor_->Ply(), !full && !(settings.analClock && settings.analysisMode));
+  Window().FollowGamePosition();
 }
 
 void GameManager::UpdateEvalWatch() {

@@ -331,6 +331,7 @@ int32_t GameManager::OnNotationClick(std::intptr_t) {
   if (timer_ && !notationBusy_) timer_->Start(kTimerMs);
   if (!TournamentRunning() && !deviceMatchRunning_) EnableBoardInput();
   Window().ShowEvalPly(cursor_->Ply(), !(settings.analClock && settings.analysisMode));
+  Window().FollowGamePosition();
   ResumeBrowsedClock();
   if (settings.quizMode || settings.moveListTutor) {
     Window().CloseAnimation();

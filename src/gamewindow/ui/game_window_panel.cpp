@@ -112,6 +112,9 @@ class GameWindowEngineView final : public GameWindowView {
   void ShowEvalPly(int ply, bool emphasised) override {
     if (EvalProfileWindow* profile = w_.Profile()) profile->SelectPly(ply, emphasised);
   }
+  void FollowGamePosition() override {
+    if (SrchDisplWindow* search = w_.SearchDisplay()) search->FollowGame();
+  }
   void ShowBookName() override {
     if (SrchDisplWindow* search = w_.SearchDisplay()) search->ShowBookName();
   }

@@ -22,6 +22,8 @@
 #include "board/ui/board_window_2d.h"
 #include "board/ui/piece_sets.h"
 #include "core/rules/fen.h"
+#include "core/rules/position.h"
+#include "core/rules/variation.h"
 #include "core/services.h"
 #include "core/toolbox/code_pages.h"
 #include "database/game/game_cursor.h"
@@ -412,6 +414,19 @@ void SrchDisplWindow::ShowLineOnBoard(const Variation& line) {
   Position position = cursor_->GetPosition();
   for (int i = 0; i < line.Count(); ++i) position.MakeMove(line.Moves()[i]);
   board_->SetBoard(position.board, false);
+}
+
+void SrchDisplWindow::FollowGame() {
+  if (board_ == nullptr || links_.games == nullptr) return;
+  const Board& now = links_.games->Cursor().GetPosition().board;
+  const Variation& line = model_->BoardLine();
+  Position position = cursor_->GetPosition();
+  for (int i = 0;; ++i) {
+    if (!position.board.DiffersFrom(now)) return;
+    if (i >= line.Count()) break;
+    position.MakeMove(line.Moves()[i]);
+  }
+  board_->SetBoard(now, false);
 }
 
 // ---- report handlers ----

@@ -146,6 +146,9 @@ class SrchDisplWindow final : public QWidget, public Observer, public SearchView
   void ShowThinkingTime(int32_t hundredths);
   void ToggleVariationBoard();
   void CloseVariationBoard();
+  // The game went to another position: the variation board shows it unless it lies on
+  // the line the board shows the end of.
+  void FollowGame();
   // The evaluation profile's band; the display places it and owns it from now on.
   void SetProfileWidget(QWidget* profile);
 
