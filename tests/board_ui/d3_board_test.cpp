@@ -201,6 +201,39 @@ TEST_F(D3BoardTest, ViewsMatchTheirGoldens) {
   EXPECT_TRUE(NoBox());
 }
 
+// A window given less room than its nominal size still shows the board whole at its own
+// zoom, from any side; the user's zoom enlarges the picture beyond that.
+TEST_F(D3BoardTest, TheOwnZoomFitsTheBoardIntoASmallerWindowAndZoomStillEnlarges) {
+  w = std::make_unique<D3BoardWin>(nullptr, 1, kFrame);  // nominal 512 x 537
+  w->resize(QSize(330, 240) + QSize(2 * kFrame, 2 * kFrame));
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  w->ShowBoard(Board(true).squares);
+  const QRect area = w->Inlay().rect();
+  auto edgeInside = [&](const char* what) {
+    const SceneObject& edge = w->Scene().BoardObjects()[68];
+    for (const SceneVertex& v : edge.Vertices()) {
+      ScreenPoint p;
+      ASSERT_TRUE(ProjectPoint(settings, v.Position() + Vec3{0, 0, kLift}, p));
+      EXPECT_TRUE(area.contains(p.x, p.y)) << what << " " << p.x << "," << p.y;
+    }
+    for (size_t i = 0; i < w->Scene().Pieces().Count(); ++i) {
+      const Rectangle& b = w->Scene().Pieces()[i].ScreenBounds();
+      EXPECT_TRUE(area.contains(QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom)))) << what << " piece " << i;
+    }
+  };
+  edgeInside("own zoom");
+  const double across = (SquareCentre(56) - SquareCentre(0)).manhattanLength();
+  settings.ZoomIn(true);
+  w->ApplySettings(&settings);
+  EXPECT_GT((SquareCentre(56) - SquareCentre(0)).manhattanLength(), across * 1.2);
+  settings.ZoomOut(true);
+  settings.TurnRight(8);  // the board's diagonal across the view
+  w->ApplySettings(&settings);
+  edgeInside("turned");
+  EXPECT_TRUE(NoBox());
+}
+
 TEST_F(D3BoardTest, PartialRedrawsMatchFullRendersThroughAGame) {
   for (bool byMove : {true, false}) {
     Make();

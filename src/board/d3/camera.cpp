@@ -34,6 +34,30 @@ void SetupCamera(D3Settings& s) {
   s.projection = std::tan(s.scale * 0.5) * view.distance * 100;
 }
 
+double FitShare(const D3Settings& s, std::span<const Vec3> points, double scale, int width, int height,
+                int margin) {
+  // Room on each side of the projection centre.
+  const double left = s.centreX - margin, right = width - 1 - s.centreX - margin;
+  const double up = s.centreY - margin, down = height - 1 - s.centreY - margin;
+  if (left <= 0 || right <= 0 || up <= 0 || down <= 0) return 1;
+  const double factor = std::tan(scale * 0.5) * s.viewDistance * 100;
+  double share = 1;
+  auto fit = [&share](double reach, double room) {
+    if (reach > 0 && reach * share > room) share = room / reach;
+  };
+  for (const Vec3& p : points) {
+    const Vec3 c = Transform(p + Vec3{0, 0, kLift}, s.inverseMatrix);
+    const double depth = s.viewDistance - c.z;
+    if (!(depth >= kNearestDepth)) continue;  // behind the observer: no share brings it in
+    const double x = c.x * factor / depth, y = c.y * factor / depth;
+    fit(x, right);
+    fit(-x, left);
+    fit(y, up);
+    fit(-y, down);
+  }
+  return std::isfinite(share) ? std::max(share, kLeastFit) : 1;
+}
+
 bool ProjectPoint(const D3Settings& s, const Vec3& p, ScreenPoint& out) {
   const Vec3 c = Transform(p, s.inverseMatrix);  // u, v, w
   const double depth = s.viewDistance - c.z;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "board/d3/d3_settings.h"
 #include "board/d3/scene_object.h"
@@ -21,6 +22,14 @@ inline constexpr double kNearestDepth = 1.0;
 // Azimuth, distance, elevation, the view rotation and the projection factor from the
 // observer and Scale.
 void SetupCamera(D3Settings& settings);
+
+// The share of the projection factor by which the points (lifted by kLift), seen from
+// the observer of the last SetupCamera at the zoom `scale`, come to lie inside a
+// drawing area of width x height around the projection centre, `margin` pixels from
+// its edges: 1 when they lie inside already, else less, never below kLeastFit.
+inline constexpr double kLeastFit = 0.05;
+double FitShare(const D3Settings& settings, std::span<const Vec3> points, double scale, int width, int height,
+                int margin);
 
 // The screen point of a world point. False when the point lies less than
 // kNearestDepth before the observer's plane or its coordinates are not finite.

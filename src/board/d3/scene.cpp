@@ -1,5 +1,7 @@
 #include "board/d3/scene.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "board/d3/camera.h"
@@ -14,6 +16,8 @@ constexpr const char* kSourcePath = "D3\\Board2";
 constexpr int kNotRemovedLine = 562;
 constexpr const char* kModelNames[] = {"King", "Queen", "Knight", "Bishop", "Rook", "Pawn"};
 constexpr int64_t kNoPieceYet = 1000000;
+// How far the board's edge reaches below its top.
+constexpr double kFrameDepth = -1.5;
 
 std::string SquareName(int square) {
   return {static_cast<char>('a' + square / 8), static_cast<char>('1' + square % 8)};
@@ -76,7 +80,7 @@ void D3Scene::BuildBoard() {
   const Vec3 corners[] = {{c + m, -c - m, 0}, {c + m, c + m, 0}, {-c - m, c + m, 0}, {-c - m, -c - m, 0}};
   for (size_t i = 0; i < 4; ++i) {
     thick->Vertices()[i].SetPosition(corners[i]);
-    thick->Vertices()[i + 4].SetPosition(corners[i] + Vec3{0, 0, -1.5});
+    thick->Vertices()[i + 4].SetPosition(corners[i] + Vec3{0, 0, kFrameDepth});
   }
   const std::array<int16_t, 4> sides[] = {{1, 0, 4, 5}, {2, 1, 5, 6}, {3, 2, 6, 7}, {0, 3, 7, 4}};
   for (size_t i = 0; i < 4; ++i) {
@@ -107,6 +111,27 @@ void D3Scene::BuildModels() {
 const SceneObject* D3Scene::Model(int code) const {
   const int index = ModelIndex(code);
   return index < 0 ? nullptr : models_[static_cast<size_t>(index)].get();
+}
+
+std::vector<Vec3> D3Scene::BoundingPoints() const {
+  const double s = settings_.sqSize, reach = 4 * s + settings_.boardMargin;
+  double height = 0, width = 0;
+  for (const std::unique_ptr<SceneObject>& model : models_) {
+    if (!model) continue;
+    for (const SceneVertex& v : model->Vertices()) {
+      height = std::max(height, v.z);
+      width = std::max({width, std::abs(v.x), std::abs(v.y)});
+    }
+  }
+  const double stands = 3.5 * s + width;
+  std::vector<Vec3> points;
+  for (const double x : {-1.0, 1.0})
+    for (const double y : {-1.0, 1.0}) {
+      points.push_back({x * reach, y * reach, 0});
+      points.push_back({x * reach, y * reach, kFrameDepth});
+      points.push_back({x * stands, y * stands, height});
+    }
+  return points;
 }
 
 Vec3 D3Scene::SquarePosition(int square) const {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "board/d3/d3_settings.h"
 #include "board/d3/object_list.h"
@@ -40,6 +41,10 @@ class D3Scene {
   void BuildModels();
   // The model of a piece code (type 1-6, bit 3 black); null for other codes.
   const SceneObject* Model(int code) const;
+  // The corners of a box that holds the board with its frame and any piece standing on
+  // it: the frame's corners, top and bottom, and the corners above the outer squares at
+  // the height of the tallest model, as wide as the widest.
+  std::vector<Vec3> BoundingPoints() const;
   // Where a piece on the square stands.
   Vec3 SquarePosition(int square) const;
 

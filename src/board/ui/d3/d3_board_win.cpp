@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "shell/message_ids.h"
 #include "shell/shell_hooks.h"
@@ -34,6 +35,8 @@ constexpr double kCaptureArc = 3.0;
 constexpr double kRookArc = 10.0;
 constexpr int kMaxSteps = 10000;
 constexpr int kShadowedSteps = 3;
+// Pixels kept free around the fitted board.
+constexpr int kFitMargin = 4;
 
 std::optional<QSize> gScreenSize;
 
@@ -140,12 +143,24 @@ void D3BoardWin::BuildScene(int frameWidth) {
   scene_.renderImages = [this](SceneObject& piece) { RenderObjectImages(piece, settings_->grating); };
   scene_.BuildBoard();
   scene_.BuildModels();
-  SetupCamera(s);
+  FitCamera();
   ReplaceBoardPalette();
   setAttribute(Qt::WA_OpaquePaintEvent);
   built_ = true;
   nav_ = new NavControl(this);
   inlay_->show();
+}
+
+// The window's own zoom, the one its nominal width gives, shows the whole board with its
+// pieces from wherever the observer stands: where it would reach beyond the picture,
+// the projection shrinks by the share that brings it in, at every zoom alike.
+void D3BoardWin::FitCamera() {
+  D3Settings& s = *settings_;
+  SetupCamera(s);
+  if (device_.isNull()) return;
+  const double own = nominal_.width() * kDefaultSizeCoeff + kScaleBase;
+  const std::vector<Vec3> points = scene_.BoundingPoints();
+  s.projection *= FitShare(s, points, own, device_.width(), device_.height(), kFitMargin);
 }
 
 void D3BoardWin::ReplaceBoardPalette() { palette_ = std::make_unique<Palette>(); }
@@ -177,7 +192,7 @@ void D3BoardWin::resizeEvent(QResizeEvent*) {
   }
   settings_->centreX = static_cast<int16_t>(inner.width() / 2);
   settings_->centreY = static_cast<int16_t>(inner.height() / 2);
-  SetupCamera(*settings_);
+  FitCamera();
   RenderAll();
   update();
 }
@@ -228,7 +243,7 @@ void D3BoardWin::ApplySettings(const D3Settings* record) {
   if (record && record != settings_) *settings_ = *record;
   D3Settings& s = *settings_;
   if (s.sizeCoeff == 0) s.scale = nominal_.width() * kDefaultSizeCoeff + kScaleBase;
-  SetupCamera(s);
+  FitCamera();
   RenderAll();
 }
 

@@ -121,6 +121,7 @@ class D3BoardWin final : public QWidget, public BoardWindow {
   friend class D3BoardInlayWindow;
 
   void BuildScene(int frameWidth);
+  void FitCamera();
   void ReplaceBoardPalette();
   void Layout();
   // Steps 4 to 7 of a full render.
