@@ -23,66 +23,12 @@ WORK = os.environ["WORK"]
 ARTIFACTS = os.environ["ARTIFACTS"]
 LAYOUT = os.environ["ZH_LAYOUT_JSON"]
 FOLDER = os.path.join(os.environ["XDG_CONFIG_HOME"], "zelkohome")
-JOURNEY = os.environ.get("JOURNEY", "mate_training_journey")
+JOURNEY = os.environ.setdefault("JOURNEY", "mate_training_journey")
 PUZZLES = os.path.join(FOLDER, "mate0.tqh")  # where the mate training stores its puzzles
 END_BOUND = 60  # seconds for the program to end after SIGTERM
 
-failures = []
-
-
-def fail(text):
-    print(f"{JOURNEY}: FAILED: {text}", flush=True)
-    failures.append(text)
-
-
-def note(text):
-    print(f"{JOURNEY}: {text}", flush=True)
-
-
-def run(*args):
-    return subprocess.run(args, capture_output=True, text=True).stdout
-
-
-def poll(what, condition, timeout):
-    """The first true answer of `condition` within `timeout` seconds; None (a failure) after."""
-    end = time.monotonic() + timeout
-    while True:
-        answer = condition()
-        if answer:
-            return answer
-        if time.monotonic() > end:
-            fail(f"{what}: not within {timeout} s")
-            return None
-        time.sleep(0.25)
-
-
-def windows(pid):
-    """The visible windows of the program: {id: name}."""
-    found = {}
-    for wid in run("xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "").split():
-        found[wid] = run("xdotool", "getwindowname", wid).strip()
-    return found
-
-
-def window_named(pid, pattern):
-    for wid, name in windows(pid).items():
-        if re.search(pattern, name):
-            return wid
-    return None
-
-
-def geometry(wid):
-    out = run("xdotool", "getwindowgeometry", "--shell", wid)
-    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-
-
-def key(*names):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=False)
-
-
-def type_text(text):
-    subprocess.run(["xdotool", "type", "--delay", "5", text], check=False)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from database_journey import failures, fail, note, run, poll, windows, window_named, geometry, key, type_text, screen  # noqa: E402
 
 
 def rest():
@@ -109,12 +55,6 @@ def drag(start, end):
 
 def focus(wid):
     subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=False)
-
-
-def screen(step):
-    path = os.path.join(ARTIFACTS, f"{JOURNEY}_{step}.png")
-    subprocess.run(["import", "-window", "root", path], check=False)
-    return path
 
 
 def ocr(step, box=None, scale=200, threshold=True):

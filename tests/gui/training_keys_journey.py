@@ -24,73 +24,17 @@ LAYOUT = os.environ["ZH_LAYOUT_JSON"]
 GAMES = os.environ["GAMES"]
 HERE = os.environ["HERE"]
 FOLDER = os.path.join(os.environ["XDG_CONFIG_HOME"], "zelkohome")
-JOURNEY = os.environ.get("JOURNEY", "training_keys_journey")
+JOURNEY = os.environ.setdefault("JOURNEY", "training_keys_journey")
 QUESTION = r"Which result.*Cancel"  # the question for an unfinished game's result
 END_BOUND = 60  # seconds for the program to end after the question's OK
 
-failures = []
-
-
-def fail(text):
-    print(f"{JOURNEY}: FAILED: {text}", flush=True)
-    failures.append(text)
-
-
-def note(text):
-    print(f"{JOURNEY}: {text}", flush=True)
-
-
-def run(*args):
-    return subprocess.run(args, capture_output=True, text=True).stdout
-
-
-def poll(what, condition, timeout):
-    """The first true answer of `condition` within `timeout` seconds; None (a failure) after."""
-    end = time.monotonic() + timeout
-    while True:
-        answer = condition()
-        if answer:
-            return answer
-        if time.monotonic() > end:
-            fail(f"{what}: not within {timeout} s")
-            return None
-        time.sleep(0.25)
-
-
-def windows(pid):
-    """The visible windows of the program: {id: name}."""
-    found = {}
-    for wid in run("xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "").split():
-        found[wid] = run("xdotool", "getwindowname", wid).strip()
-    return found
-
-
-def window_named(pid, pattern):
-    for wid, name in windows(pid).items():
-        if re.search(pattern, name):
-            return wid
-    return None
-
-
-def geometry(wid):
-    out = run("xdotool", "getwindowgeometry", "--shell", wid)
-    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-
-
-def key(*names):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=False)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from database_journey import failures, fail, note, run, poll, windows, window_named, geometry, key, screen  # noqa: E402
 
 
 def click(x, y, button=1):
     subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], check=False)
     subprocess.run(["xdotool", "mousemove", str(x + 600), str(y)], check=False)
-
-
-def screen(step):
-    path = os.path.join(ARTIFACTS, f"{JOURNEY}_{step}.png")
-    subprocess.run(["import", "-window", "root", path], check=False)
-    return path
 
 
 def crop(step, box):

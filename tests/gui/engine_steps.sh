@@ -1,0 +1,145 @@
+# The steps that the engine journeys share, sourced inside the virtual screen by
+# engine_journey.sh and tournament_walk_journey.sh. The sourcing script sets journey
+# (the name of its lines and screens), here, PROGRAM, PYTHON, WORK and ARTIFACTS; the
+# steps keep the session's settings folder, layout file, process and frame in config,
+# layout, pid and frame, and a failed step sets status to 1.
+# shellcheck shell=bash
+fail() { echo "${journey}: $session: $*" >&2; status=1; }
+note() { echo "${journey}: ${SECONDS} s: $session: $*"; }
+source "$here/end_program.sh"
+source "$here/message_log.sh"
+
+# wait_until SECONDS COMMAND...: polls COMMAND every 0.3 s until it succeeds, the
+# program ends or the deadline passes; answers whether it succeeded.
+wait_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  while ((SECONDS < deadline)); do
+    "$@" && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.3
+  done
+  "$@"
+}
+part() { "$PYTHON" -c "import json, sys; print(*json.load(open(sys.argv[1]))[sys.argv[2]])" "$layout" "$1"; }
+# The main touch box stands in the layout file whenever no long job runs: a job
+# shows its titled box with the stop button instead.
+idle() { grep -q '"touchBox"' "$layout"; }
+busy() { ! idle; }
+shot() { import -window root "$ARTIFACTS/${journey}_${session}_$1.png"; }
+# changed PART BEFORE AFTER: the part's pixels differ between the two screenshots.
+changed() {
+  "$PYTHON" - "$layout" "$1" "$2" "$3" <<'PY'
+import json, sys
+from PIL import Image, ImageChops
+x, y, w, h = json.load(open(sys.argv[1]))[sys.argv[2]][:4]
+a, b = (Image.open(p).convert("RGB").crop((x, y, x + w, y + h)) for p in sys.argv[3:5])
+sys.exit(ImageChops.difference(a, b).getbbox() is None)
+PY
+}
+# A window of the program beside its frame and technical log: a box or a dialog.
+# Answers its id, or nothing.
+other_window() {
+  local window name
+  for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+    [[ "$window" == "$frame" ]] && continue
+    name=$(xdotool getwindowname "$window" 2>/dev/null) || continue
+    [[ "$name" == *Technical* ]] && continue
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    ((WIDTH > 40 && WIDTH < 1200)) && { echo "$window"; return 0; }
+  done
+  return 1
+}
+has_other_window() { other_window >/dev/null; }
+# Reads a window as tesseract does, on one line.
+read_window() {
+  import -window "$1" "$WORK/window.png"
+  convert "$WORK/window.png" -resize 300% "$WORK/window_big.png"
+  tesseract "$WORK/window_big.png" "$WORK/window" >/dev/null 2>&1
+  tr "\n" " " <"$WORK/window.txt"
+}
+# start NAME: a fresh settings folder ($folder) that the caller filled, the program
+# started in it and its game window laid out.
+start() {
+  session=$1
+  config="$WORK/$session"
+  layout="$config/layout.json"
+  started=$SECONDS
+  XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$layout" "$PROGRAM" >"$config/program.log" 2>&1 &
+  pid=$!
+  frame=
+  if ! wait_until 120 test -s "$layout"; then
+    fail "the game window wrote no layout"
+    return 1
+  fi
+  wait_until 20 idle || true
+  frame=$(xdotool search --onlyvisible --pid "$pid" --name "^Zelko Home 2\$" | head -1)
+  xdotool windowfocus --sync "$frame"
+  note "laid out after $((SECONDS - started)) s"
+}
+# The user's close of the frame. A busy engine may refuse the first close with a
+# box, which the user confirms before closing again. Within 10 s of the first close
+# the program's windows are gone; the process then ends with status 0 (in the
+# sanitizer build after the leak check, which takes its time after a long session).
+windows_gone() { ! xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; }
+close_program() {
+  local closed=$SECONDS deadline=$((SECONDS + 10)) box code=0 closes=1
+  "$PYTHON" "$here/close_window.py" "$frame"
+  while kill -0 "$pid" 2>/dev/null && ! windows_gone && ((SECONDS < deadline)); do
+    if box=$(other_window); then
+      note "the close shows a box: $(read_window "$box")"
+      ((closes >= 2)) && break
+      xdotool windowfocus --sync "$box" key Return
+      sleep 0.3
+      "$PYTHON" "$here/close_window.py" "$frame"
+      closes=$((closes + 1))
+    fi
+    sleep 0.2
+  done
+  local gone=$((SECONDS - closed))
+  if kill -0 "$pid" 2>/dev/null && ! windows_gone; then
+    shot refused_close
+    fail "the windows stay 10 s after the close ($closes closes)"
+  fi
+  for _ in $(seq 1 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "still running 60 s after the close"
+    # Where it stands, for the log.
+    command -v gdb >/dev/null &&
+      gdb -p "$pid" -batch -ex "thread apply all bt" >"$ARTIFACTS/${journey}_${session}_stacks.txt" 2>&1
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return 1
+  fi
+  wait "$pid" 2>/dev/null || code=$?
+  ((code == 0)) || fail "ended with status $code after the close"
+  note "closed: windows gone after $gone s, ended after $((SECONDS - closed)) s"
+}
+# e2-e4 dragged with the mouse until it stands on the board: a drag that comes while
+# the start-up still holds the board is tried again, as a user would.
+moved() {
+  import -window root "$WORK/moved.png"
+  [[ $("$PYTHON" "$here/changed_squares.py" "$layout" "$WORK/before_e4.png" "$WORK/moved.png") == *e2*e4* ]]
+}
+play_e4() {
+  read -r x y width _ < <(part board)
+  local size=$((width / 8))
+  local file_x=$((x + 4 * size + size / 2)) e2=$((y + 6 * size + size / 2)) e4=$((y + 4 * size + size / 2))
+  import -window root "$WORK/before_e4.png"
+  for try in 1 2 3; do
+    xdotool mousemove "$file_x" "$e2" mousedown 1 mousemove "$file_x" $((e2 - size)) \
+      mousemove "$file_x" "$e4" mouseup 1
+    wait_until 20 moved && return 0
+    note "e2-e4 does not stand after try $try"
+  done
+  shot unmoved
+  fail "e2-e4 did not reach the board"
+  return 1
+}
+# The engine's answer on Black's half of the board.
+answered() {
+  import -window root "$WORK/answer.png"
+  local squares
+  squares=$("$PYTHON" "$here/changed_squares.py" "$layout" "$WORK/before_e4.png" "$WORK/answer.png")
+  [[ "$squares" == *e2*e4* ]] && (($(tr " " "\n" <<<"$squares" | grep -c "[5-8]") >= 2))
+}
