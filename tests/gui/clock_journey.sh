@@ -102,6 +102,11 @@ if [[ "${1:-}" == --inside ]]; then
     screen after
     [[ -f "$WORK/earlier.png" ]] || return 1
     [[ -z $("$PYTHON" "$here/changed_squares.py" "$layout" "$WORK/earlier.png" "$WORK/after.png") ]] || return 1
+    # A program that a busy machine holds up may leave a sliding piece where it was for
+    # two looks: the board is taken as standing when it is the same a second later too.
+    sleep 1
+    screen still
+    [[ -z $("$PYTHON" "$here/changed_squares.py" "$layout" "$WORK/after.png" "$WORK/still.png") ]] || return 1
     answer=$(helper reply "$layout" "$WORK/before.png" "$WORK/after.png" "$STOCKFISH" "${moves[@]}" 2>/dev/null)
     [[ -n "$answer" ]]
   }
