@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "app/ui/feedback_dialog.h"
 #include "core/services.h"
