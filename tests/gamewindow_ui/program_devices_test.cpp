@@ -4,7 +4,11 @@
 // ends after its game on the loop's stop button or the search display's stop.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -365,6 +369,57 @@ TEST(ProgramDeviceWithoutPort, TheMatchSaysTheDeviceCannotAnswerAndNoClockRuns) 
         << ::testing::PrintToString(play.services.calls);
     ASSERT_NE(EngineManager::Current(), nullptr);
     EXPECT_TRUE(EngineManager::Current()->IsPaused());
+  });
+}
+
+// Shift+Alt+J, the Simulator added on "No port", OK: while the program still waits for
+// the new device's names, the user's Ctrl+Alt+J reaches the game window and opens the
+// device match once the devices are loaded; the keys are the game window's again.
+TEST(ProgramDeviceWithoutPort, CtrlAltJRightAfterTheDevicesCloseOpensTheMatch) {
+  ProgramPlay play;
+  play.Run([&] {
+    play.window->deviceFacts = [] {
+      DeviceMatchFacts facts;
+      facts.deviceLoaded = facts.autoplayerFunctions = facts.treeWritable = true;
+      facts.treeSize = facts.hashSize = int64_t{1} << 30;
+      return facts;
+    };
+    struct Seen {
+      bool on = true, loaded = false, keySent = false, match = false;
+      bool keysToGameWindow = false;
+    };
+    auto seen = std::make_shared<Seen>();
+    std::function<void()> step = [&, seen] {
+      if (!seen->on) return;
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* devices = qobject_cast<ModalDialogDEV_LOAD*>(modal); devices && !seen->loaded) {
+        seen->loaded = true;
+        devices->AvailableList()->setCurrentRow(0);
+        devices->PortList()->setCurrentRow(0);
+        QTest::mouseClick(devices->AddButton(), Qt::LeftButton);
+        devices->accept();
+      } else if (seen->loaded && !seen->keySent && modal == nullptr) {
+        // The user's next key, pressed while the new device's names are waited for.
+        QWidget* focus = QApplication::focusWidget();
+        seen->keysToGameWindow = focus == play.window || (focus && play.window->isAncestorOf(focus));
+        seen->keySent = true;
+        QTest::keyClick(focus ? focus : play.window, Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+      } else if (auto* match = qobject_cast<ModalDialogCOMP_DEV*>(modal)) {
+        seen->match = true;
+        match->reject();
+      }
+      play.services.ticks += 100;  // the wait for names goes by
+      QTimer::singleShot(20, step);
+    };
+    QTimer::singleShot(20, step);
+    play.Key(Qt::Key_J, Qt::ShiftModifier | Qt::AltModifier);  // the devices
+    ASSERT_EQ(play.app->Devices()->Count(), 1);
+    ASSERT_TRUE(seen->keySent) << "the devices were loaded before the key came";
+    EXPECT_TRUE(play.Wait([&] { return seen->match; }, std::chrono::seconds(10)))
+        << "the first Ctrl+Alt+J went nowhere" << ::testing::PrintToString(play.services.calls);
+    seen->on = false;
+    EXPECT_TRUE(seen->keysToGameWindow);
+    EXPECT_FALSE(play.game->IsDeviceMatchRunning());
   });
 }
 

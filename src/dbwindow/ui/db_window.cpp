@@ -587,7 +587,10 @@ bool DBWindow::ShowKey(int32_t kind, int32_t entry) {
 // (the user has been told why).
 bool DBWindow::MakeOpeningsKeyIfMissing(TQFileDatabase& file) {
   if (DatabaseManager::HasOpeningsKeyFiles(file, kOpeningsKey)) return true;
-  if (Databases().CreateOpeningsKey(file, links_.app && links_.app->ckoType == 1 ? 1 : 0)) return true;
+  const bool made = Databases().CreateOpeningsKey(file, links_.app && links_.app->ckoType == 1 ? 1 : 0);
+  // The build's words leave the status line with the build, made, stopped or failed.
+  ShowShownPath();
+  if (made) return true;
   // A stopped build has said so; after another failure the key that cannot be loaded
   // is named as before.
   return !Databases().KeyBuildStopped();

@@ -167,8 +167,12 @@ bool RunDeviceLoadDialog(QWidget* parent, DeviceRoster& roster, const std::strin
   ModalDialogDEV_LOAD dialog(parent);
   dialog.Fill(roster, driverFolder);
   if (!dialog.Run()) return false;
-  dialog.Apply(roster);
+  // Loading waits for the devices' names and lets the user's keys through meanwhile:
+  // they go to the program's window, not to the closed dialog.
+  dialog.hide();
+  if (parent) parent->window()->activateWindow();
   if (AppShell* app = AppShell::Instance(); app && app->GameWindow()) app->ShowGameWindow();
+  dialog.Apply(roster);
   return true;
 }
 

@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/shell_hooks.h"
 #include "core/rules/board.h"
@@ -350,6 +352,7 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void WritePartRectangles() const;
   QJsonArray TouchCellRectangles() const;
   void RunKeyAction(int keyCode, char ch);
+  void TakeHeldKeys();
   void DispatchCommand(int id);
   void RunWindowCommand(int id);
   void RunJobCommand(int id);
@@ -415,6 +418,10 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   uint8_t bookEditBusy_ = 0;
   uint8_t touchBusy_ = 0;
   uint8_t keyBusy_ = 0;
+  // Keys pressed while a closed dialog's choice is still being carried out (the device
+  // dialog waits for the devices' names); they are taken, in order, once it is done.
+  uint8_t holdKeys_ = 0;
+  std::vector<std::pair<int, char>> heldKeys_;
   // The user has been told how the running job is stopped (until updates come back).
   uint8_t jobKeyHintShown_ = 0;
   uint8_t normalMode_ = 1;

@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
+#include <utility>
 
 #include "shell/app_params.h"
 #include "shell/message_ids.h"
@@ -351,6 +353,10 @@ bool GameWindow::KeyInput(int code, char ch) {
     links_.game->StopAutoReplay();
     return true;
   }
+  if (holdKeys_) {
+    if (code != 0) heldKeys_.emplace_back(code, ch);
+    return true;
+  }
   if (keyBusy_) return false;
   GameKeyState state;
   if (const PlayingParams* p = links_.playing) {
@@ -380,6 +386,15 @@ bool GameWindow::KeyInput(int code, char ch) {
     RunKeyAction(code, ch);
   keyBusy_ = 0;
   return true;
+}
+
+void GameWindow::TakeHeldKeys() {
+  if (heldKeys_.empty()) return;
+  // Taken from the event loop, once the key that opened the dialog is done with.
+  QTimer::singleShot(0, this, [this, keys = std::exchange(heldKeys_, {})] {
+    for (const auto& [code, ch] : keys)
+      if (!KeyInput(code, ch) && links_.game) links_.game->KeyInput(code);
+  });
 }
 
 void GameWindow::RunKeyAction(int code, char ch) {

@@ -300,7 +300,10 @@ void GameWindow::RunDeviceMatch() {
 void GameWindow::LoadDevices() {
   DeviceManager* devices = links_.devices ? links_.devices() : nullptr;
   if (!devices) return ErrorBox(GetMessageText(msg::M_GW_NO_DEVICE_MANAGER));
+  holdKeys_ = 1;
   RunDeviceLoadDialog(this, *devices);
+  holdKeys_ = 0;
+  TakeHeldKeys();
 }
 
 // ---- shell ----
