@@ -65,12 +65,14 @@ def boxes(pid, known):
     return [w for w, name in windows(pid).items() if w not in known and name and not name.startswith(LOG_TITLE)]
 
 
-def answer_box(pid, known, frame, pattern, step, keys=("Return",), timeout=60):
+def answer_box(pid, known, frame, pattern, step, keys=("Return",), timeout=60, close_log=True):
     """A new box of the program whose text matches `pattern`, read, answered with `keys`
     and awaited until it closes: its text, or None. The message log's window, when it
-    comes up meanwhile, is closed."""
+    comes up meanwhile, is closed where `close_log` says so (not while a job may still
+    bring up a box over it)."""
     def shown():
-        close_message_log(pid, frame)
+        if close_log:
+            close_message_log(pid, frame)
         for wid in boxes(pid, known):
             text = " ".join(ocr(step, geometry(wid)).split())
             if re.search(pattern, text):
@@ -161,15 +163,13 @@ def copy_from_damaged_set(pid, frame, place):
     key("F5")
     if not file_dialog(pid, None, out, "copy_target", known):
         return
-    copied = answer_box(pid, known, frame, r"not copied", "copy_box", timeout=120)
+    # The copy's remarks on the games it cannot read may bring up the message log's
+    # window: it is closed once the copy's boxes are answered.
+    copied = answer_box(pid, known, frame, r"not copied", "copy_box", timeout=120, close_log=False)
     if copied and not re.search(r"copied: 5\b", copied):
         fail(f"the copy does not count 5 games not copied: {copied}")
-    # Any last word of the copy is read and closed.
-    for wid in boxes(pid, known):
-        note(f"copy: a further box: {' '.join(ocr('copy_more', geometry(wid)).split())}")
-        focus(wid)
-        key("Return")
-        poll("the further box closes", lambda: wid not in windows(pid), 20)
+    answer_box(pid, known, frame, r"games copied to", "copy_last_word", close_log=False)
+    close_message_log(pid, frame)
     after = set_files("damaged")
     show_hashes("copy: after", after)
     if after != before:
