@@ -115,8 +115,9 @@ def new_over_set_without_header(pid, frame):
     if not file_dialog(pid, r"^New database", os.path.join(WORK, "club"), "new"):
         return
     text = answer_box(pid, known, frame, r"empty", "new_question")
-    if text and "club.tqg" not in text:
-        fail(f"the question does not name club.tqg: {text}")
+    # Seven files of the set are named (tesseract may take a q for an a).
+    if text and len(re.findall(r"club\.t\w\w\b", text)) != 7:
+        fail(f"the question does not name the seven files of the set: {text}")
     # A dialog of the name again, where the program offers one, is closed.
     again = window_named(pid, r"^New database")
     if again:
