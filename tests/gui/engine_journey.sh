@@ -166,27 +166,8 @@ seed=${2:-$root/build/test/bin/zh_seed_autosave}
 games=${3:-$root/build/test/bin/zh_list_games}
 artifacts=${4:-$root/build/artifacts}
 
-python=/usr/bin/python3
-[[ -x "$python" ]] || python=python3
-for tool in xvfb-run xdotool import convert tesseract "$python"; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "engine_journey: $tool is missing (scripts/setup installs it)" >&2
-    exit 1
-  fi
-done
-for tool in "$seed" "$games"; do
-  if [[ ! -x "$tool" ]]; then
-    echo "engine_journey: no tool at $tool (build the targets zh_seed_autosave and zh_list_games)" >&2
-    exit 1
-  fi
-done
-engines="$(dirname "$program")/Engines"
-for module in "Pelta B22.eng" "ZelkoHome2.eng"; do
-  if [[ ! -f "$engines/$module" ]]; then
-    echo "engine_journey: no module $engines/$module" >&2
-    exit 1
-  fi
-done
+source "$here/journey_needs.sh"
+journey_needs engine_journey "$program" "$seed" "$games"
 
 mkdir -p "$artifacts"
 rm -f "$artifacts"/engine_journey_*

@@ -174,27 +174,8 @@ games=${2:-$root/build/test/bin/zh_list_games}
 seed=${3:-$root/build/test/bin/zh_seed_autosave}
 artifacts=${4:-$root/build/artifacts}
 
-python=/usr/bin/python3
-[[ -x "$python" ]] || python=python3
-for tool in xvfb-run xdotool import convert tesseract "$python"; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "tournament_walk_journey: $tool is missing (scripts/setup installs it)" >&2
-    exit 1
-  fi
-done
-for tool in "$games" "$seed"; do
-  if [[ ! -x "$tool" ]]; then
-    echo "tournament_walk_journey: no tool at $tool (build the targets zh_list_games and zh_seed_autosave)" >&2
-    exit 1
-  fi
-done
-engines="$(dirname "$program")/Engines"
-for module in "Pelta B22.eng" "ZelkoHome2.eng"; do
-  if [[ ! -f "$engines/$module" ]]; then
-    echo "tournament_walk_journey: no module $engines/$module" >&2
-    exit 1
-  fi
-done
+source "$here/journey_needs.sh"
+journey_needs tournament_walk_journey "$program" "$games" "$seed"
 
 mkdir -p "$artifacts"
 rm -f "$artifacts"/tournament_walk_journey_*
