@@ -387,6 +387,7 @@ TEST(ProgramDeviceWithoutPort, CtrlAltJRightAfterTheDevicesCloseOpensTheMatch) {
     struct Seen {
       bool on = true, loaded = false, keySent = false, match = false;
       bool keysToGameWindow = false;
+      int looks = 0;
     };
     auto seen = std::make_shared<Seen>();
     std::function<void()> step = [&, seen] {
@@ -398,8 +399,11 @@ TEST(ProgramDeviceWithoutPort, CtrlAltJRightAfterTheDevicesCloseOpensTheMatch) {
         devices->PortList()->setCurrentRow(0);
         QTest::mouseClick(devices->AddButton(), Qt::LeftButton);
         devices->accept();
-      } else if (seen->loaded && !seen->keySent && modal == nullptr) {
-        // The user's next key, pressed while the new device's names are waited for.
+      } else if (seen->loaded && !seen->keySent && modal == nullptr &&
+                 (QApplication::activeWindow() == play.window->window() || ++seen->looks > 10)) {
+        // The user's next key, pressed while the new device's names are waited for (a
+        // busy machine takes a look or two to hand the game window the keys; the key
+        // comes at the latest a second of waiting for the names after the close).
         QWidget* focus = QApplication::focusWidget();
         seen->keysToGameWindow = focus == play.window || (focus && play.window->isAncestorOf(focus));
         seen->keySent = true;

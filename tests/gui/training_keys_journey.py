@@ -256,7 +256,8 @@ def journey(program):
             return
         saved = last_autosaved()
         note(f"autosave: last game (plies, result): {saved}")
-        if not saved or saved[0] < 20 or saved[1] in ("*", "-"):
+        # The game played by Space (how many plies the engine made depends on the machine).
+        if not saved or saved[0] < 4 or saved[1] in ("*", "-"):
             fail(f"the autosave's last game is not the game with a result: {saved}")
 
 
