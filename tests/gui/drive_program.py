@@ -130,16 +130,17 @@ def summary():
     return 0
 
 
-def main(journey, ending="sigterm"):
-    """Starts the program, runs `journey(program)` and ends the program: by SIGTERM
-    ("sigterm"), or, where the journey ends it itself ("journey"), only a program that
-    still runs is killed. The exit status."""
+def main(journey, ending="sigterm", bound=60):
+    """Starts the program, runs `journey(program)` and ends the program by SIGTERM
+    within `bound` seconds: "sigterm" always (a program that ended by itself fails),
+    "running" when it still runs (the journey may have ended it); "journey" leaves the
+    end to the journey and only kills a program that still runs. The exit status."""
     program = start_program()
     try:
         journey(program)
     finally:
-        if ending == "sigterm":
-            end_program(program)
+        if ending == "sigterm" or (ending == "running" and program.poll() is None):
+            end_program(program, bound)
         elif program.poll() is None:
             program.kill()
             program.wait()
@@ -312,3 +313,307 @@ def buttons_in_front(bar):
     first button, Open, and its last, Board."""
     text = ocr("bar", bar)
     return bool(re.search(r"\bOpen\b", text) and re.search(r"\bBoard\b", text))
+
+
+def box_text(wid, what):
+    """A window's text as tesseract reads it, on one line; its screen kept as `what`."""
+    return ocr_line(what, geometry(wid))
+
+
+OK_WORD = r"[O0]K$"  # tesseract reads "OK" after the button's picture: "@OK", "OOK", "0K"
+
+
+def click_word(wid, pattern, what):
+    """Clicks the first word that matches `pattern` as tesseract reads the window `wid`
+    (a button's picture may stand before its word); False when there is none."""
+    from PIL import Image
+    x, y, w, h = geometry(wid)
+    shot = Image.open(screen(what)).convert("L").crop((x, y, x + w, y + h))
+    shot = shot.resize((w * 2, h * 2)).point(lambda v: 255 if v > 150 else 0)
+    part = os.path.join(WORK, "box.png")
+    shot.save(part)
+    for line in run("tesseract", part, "-", "--psm", "11", "tsv").splitlines()[1:]:
+        cells = line.split("\t")
+        if len(cells) == 12 and re.search(pattern, cells[11].strip()):
+            left, top, width, height = (int(v) for v in cells[6:10])
+            click(x + (left + width // 2) // 2, y + (top + height // 2) // 2)
+            return True
+    return False
+
+
+# ---- the database window's steps ----
+
+def new_database(pid, path):
+    """Ctrl+X: a new database under `path`, typed into the file dialog."""
+    key("ctrl+x")
+    dialog = poll("Ctrl+X: the new-database dialog", lambda: window_named(pid, r"^New database"), 30)
+    if dialog and focused(dialog, "the new-database dialog"):
+        key("ctrl+a")
+        type_text(path)
+        key("Return")
+        poll("the new database's files", lambda: os.path.isfile(path) and not window_named(pid, r"^New database"),
+             30)
+
+
+def copy_from(pid, frame, fx, fy, fw, fh, path):
+    """The list menu's first item copies games from a file into the shown database. The
+    message log's window, which the odd games of the files bring up, is closed first."""
+    if close_message_log(pid, frame):
+        focus(frame)
+    before = windows(pid)
+    click(fx + fw // 2, fy + fh // 2, 3)
+    if poll("the list's menu", lambda: len(windows(pid)) > len(before), 20):
+        key("Down", "Return")
+    dialog = poll("the copy's file dialog", lambda: window_named(pid, r"^Open"), 30)
+    if dialog and focused(dialog, "the copy's file dialog"):
+        key("ctrl+a")
+        type_text(path)
+        key("Return")
+    return dialog
+
+
+def close_last_word(pid, frame):
+    """The box with a copy's last word ("N games copied to ..."): a small window of the
+    program's name beside the main window; Return takes its OK. True when it was closed."""
+    for wid, name in windows(pid).items():
+        if wid == frame or name != "Zelko Home 2" or geometry(wid)[2] > 900:
+            continue
+        text = ocr_line("last_word", geometry(wid))
+        if "copied" not in text:
+            continue
+        note(f"the copy's last word: {text}")
+        focus(wid)
+        key("Return")
+        poll("the copy's last word closes", lambda: wid not in windows(pid), 20)
+        return True
+    return False
+
+
+# ---- what the program stored ----
+
+def pgn_games(text):
+    """The games of a PGN text: a list of (tags, moves), the tags a {name: value} and the
+    moves a list of the main line's moves, without numbers, comments, variations, NAGs,
+    check signs and the result."""
+    games = []
+    for game in re.split(r"(?m)^(?=\[Event )", text):
+        if not game.startswith("[Event "):
+            continue
+        tags = dict(re.findall(r'^\[(\w+) "([^"]*)"\]', game, re.M))
+        body = re.sub(r"^\[[^\]]*\]\s*$", " ", game, flags=re.M)
+        body = re.sub(r"\{[^}]*\}", " ", body)
+        while re.search(r"\([^()]*\)", body):
+            body = re.sub(r"\([^()]*\)", " ", body)
+        moves = re.sub(r"\d+\.+|\*|1-0|0-1|1/2-1/2|\$\d+", " ", body).split()
+        games.append((tags, [move.rstrip("+#!?") for move in moves]))
+    return games
+
+
+def stored_games(list_tool, base):
+    """The games of the database at `base` (its path without extension) as the list tool
+    zh_list_games prints them, in pgn_games' form; None, a failure, when it cannot read
+    every one of them."""
+    listed = subprocess.run([list_tool, base], capture_output=True, text=True, errors="replace")
+    if listed.returncode != 0:
+        fail(f"{base}: {listed.stderr.strip()}")
+        return None
+    return pgn_games(listed.stdout)
+
+
+class Places:
+    """The main window's places, given as on a window of 1600x1000 and scaled to the
+    window `frame`."""
+
+    def __init__(self, frame):
+        self.fx, self.fy, self.fw, self.fh = geometry(frame)
+
+    def at(self, x, y):
+        return self.fx + self.fw * x // 1600, self.fy + self.fh * y // 1000
+
+    def square(self, name):
+        """The middle of a square of the board, White at the bottom."""
+        column, row = ord(name[0]) - ord("a"), ord(name[1]) - ord("1")
+        return self.at(25 + 64 * column + 32, 25 + 64 * (7 - row) + 32)
+
+    def rows(self):  # the database window's list with its titles
+        return self.fx + 20, self.fy + 76, self.fw - 60, 200
+
+    def bar(self):  # the database window's buttons
+        return self.fx, self.fy + self.fh - 90, self.fw, 90
+
+
+# ---- dialogs told by their modal state ----
+
+class _Display:
+    """The X display, read through libX11 for what xdotool does not tell: a window's
+    states."""
+
+    def __init__(self):
+        import ctypes
+        import ctypes.util
+        self.ctypes = ctypes
+        x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int,
+            ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        self.x = x
+        self.display = x.XOpenDisplay(None)
+        # A window that went away between the search and the question is no error.
+        self.ignore = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+        x.XSetErrorHandler(ctypes.cast(self.ignore, ctypes.c_void_p))
+        self.state = x.XInternAtom(self.display, b"_NET_WM_STATE", 0)
+        self.modal = x.XInternAtom(self.display, b"_NET_WM_STATE_MODAL", 0)
+
+    def states(self, wid):
+        c = self.ctypes
+        kind, size = c.c_ulong(), c.c_int()
+        count, rest, data = c.c_ulong(), c.c_ulong(), c.c_void_p()
+        if self.x.XGetWindowProperty(self.display, int(wid), self.state, 0, 64, 0, 4, c.byref(kind), c.byref(size),
+                                     c.byref(count), c.byref(rest), c.byref(data)) != 0 or not data:
+            return []
+        atoms = c.cast(data, c.POINTER(c.c_ulong))
+        found = [atoms[i] for i in range(count.value)] if size.value == 32 else []
+        self.x.XFree(data)
+        return found
+
+
+_display = None
+
+
+def modal(wid):
+    """The window carries the modal state: a dialog or a box of the program."""
+    global _display
+    if _display is None:
+        _display = _Display()
+    return _display.modal in _display.states(wid)
+
+
+def new_dialog(pid, before, pattern=""):
+    """A modal dialog or box of the program that was not up `before`, its name matching
+    `pattern`; or None."""
+    for wid, name in windows(pid, named=True, log=False).items():
+        if wid not in before and re.search(pattern, name) and modal(wid):
+            return wid
+    return None
+
+
+def take_keys(frame):
+    """The keys back to the frame after a dialog, as a click into it gives them."""
+    focus(frame)
+    focused(frame, "the main window")
+
+
+def answer_file_dialog(pid, path, what, before):
+    """The file dialog that the command opened: the path typed, Return. The dialog."""
+    dialog = poll(f"{what}: the file dialog", lambda: new_dialog(pid, before, r"^(Open|Save)"), 30)
+    if not dialog or not focused(dialog, f"{what}: the file dialog"):
+        return None
+    key("ctrl+a")
+    type_text(path)
+    # The first Return may only take the file name's completion, as it does for a user.
+    for _ in range(3):
+        key("Return")
+        if poll(f"{what}: the file dialog closes", lambda: dialog not in windows(pid), 5, failing=False):
+            return dialog
+    fail(f"{what}: the file dialog stays open")
+    return None
+
+
+# ---- the game window's parts ----
+
+def has_parts(*names):
+    """The layout file names every part of `names`."""
+    try:
+        parts = layout()
+    except (OSError, ValueError):
+        return False
+    return all(name in parts for name in names)
+
+
+def idle():
+    """No long job runs: the main touch box stands in the layout (a job shows its titled
+    box with the stop button instead)."""
+    return has_parts("touchBox")
+
+
+def editing():
+    """Book editing is on: the tree's pane stands where the notation and the search
+    display were."""
+    try:
+        parts = layout()
+    except (OSError, ValueError):
+        return False
+    return "board" in parts and "notation" not in parts and "search" not in parts
+
+
+def not_editing():
+    return has_parts("notation")
+
+
+def read_part(shot, part):
+    """The text of a part of the game window in a screenshot, as tesseract reads it."""
+    x, y, w, h = layout()[part][:4]
+    big = os.path.join(WORK, "part_big.png")
+    subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-resize", "300%", big], check=False)
+    return run("tesseract", big, "-", "--psm", "6")
+
+
+def same_part(part, before, after):
+    """The part's pixels are the same in both screenshots."""
+    from PIL import Image, ImageChops
+    x, y, w, h = layout()[part][:4]
+    a, b = (Image.open(p).convert("RGB").crop((x, y, x + w, y + h)) for p in (before, after))
+    return ImageChops.difference(a, b).getbbox() is None
+
+
+def changed_squares(before, after):
+    """The board's squares whose pixels differ between two screenshots, by name."""
+    return run(sys.executable, os.path.join(HERE, "changed_squares.py"), LAYOUT, before, after).split()
+
+
+START_SQUARES = {f + r for f in "abcdefgh" for r in "1278"}
+
+
+def occupied(shot):
+    """The board's squares that show a piece in the screenshot: a square whose inside
+    holds more than one colour (an empty square is one colour, marked or not)."""
+    from PIL import Image
+    parts = layout()
+    x, y, w, _ = parts["board"]
+    size, flipped = w // 8, parts.get("flipped", False)
+    image = Image.open(shot).convert("RGB")
+    found = set()
+    for rank in range(8):
+        for file in range(8):
+            column, row = (7 - file, rank) if flipped else (file, 7 - rank)
+            left, top = x + column * size + 4, y + row * size + 4
+            colours = image.crop((left, top, left + size - 8, top + size - 8)).getcolors(4)
+            if colours is None or len(colours) > 1:
+                found.add("abcdefgh"[file] + str(rank + 1))
+    return found
+
+
+def drag_squares(frm, to):
+    """A move dragged with the mouse from square `frm` to square `to`, the board's
+    squares from the layout file; the pointer then goes to the screen's corner."""
+    parts = layout()
+    x, y, w, _ = parts["board"]
+    size = w // 8
+    flipped = parts.get("flipped", False)
+
+    def centre(square):
+        column, row = "abcdefgh".index(square[0]), 8 - int(square[1])
+        if flipped:
+            column, row = 7 - column, 7 - row
+        return x + column * size + size // 2, y + row * size + size // 2
+
+    (fx, fy), (tx, ty) = centre(frm), centre(to)
+    subprocess.run(["xdotool", "mousemove", str(fx), str(fy), "mousedown", "1", "mousemove", str(fx), str(fy - 5),
+                    "mousemove", str(tx), str(ty), "mouseup", "1", "mousemove", "2", "2"], check=False)
