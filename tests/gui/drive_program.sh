@@ -86,6 +86,21 @@ wait_for_window() {
   done
 }
 
+# other_window: a window of the program ($pid) beside its frame ($frame) and message log,
+# 40 to 1200 pixels wide: a box or a dialog. Answers its id, or nothing and status 1.
+other_window() {
+  local window name X Y WIDTH HEIGHT SCREEN WINDOW
+  for window in $(program_windows "$pid"); do
+    [[ "$window" == "$frame" ]] && continue
+    name=$(xdotool getwindowname "$window" 2>/dev/null) || continue
+    [[ "$name" == *Technical* ]] && continue
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    ((WIDTH > 40 && WIDTH < 1200)) && { echo "$window"; return 0; }
+  done
+  return 1
+}
+has_other_window() { other_window >/dev/null; }
+
 # The program's message log window (titled "Technical Messages", with the program's name
 # after it): message_log_windows PID answers its visible ones.
 message_log_windows() {
@@ -143,6 +158,11 @@ drag() {
 }
 
 # ---- the layout file and the screen ----
+
+# idle: no long job runs: the main touch box stands in the layout file $layout (a job
+# shows its titled box with the stop button instead); busy: one runs.
+idle() { grep -q '"touchBox"' "$layout"; }
+busy() { ! idle; }
 
 # layout_part NAME: the game window's part as the layout file $layout gives it: "x y w h".
 layout_part() {
