@@ -3,13 +3,12 @@
 blunder check of the game played, driven with xdotool on a virtual X screen.
 
 Run by book_edit_blunder_journey.sh inside xvfb-run, with the program's environment
-set. The helpers (the program's windows and dialogs, the keys, the layout file, the
-screenshots) are those of tree_hint_analysis_journey.py. Each step waits for what it
+set. The steps (the program's windows and dialogs, the keys, the layout file, the
+screenshots) are those of drive_program.py. Each step waits for what it
 expects with a deadline; a step that does not come fails the journey. The screens and
 the game kept at the end stay in the artifact folder.
 
-Environment: PROGRAM, XDG_CONFIG_HOME, ZH_LAYOUT_JSON, WORK, ARTIFACTS, PGN, HERE,
-GAMES, AUTOSAVE.
+Environment: that of drive_program.py, and GAMES (zh_list_games) and AUTOSAVE.
 """
 import os
 import re
@@ -17,28 +16,22 @@ import subprocess
 import sys
 import time
 
-import tree_hint_analysis_journey as steps
-from tree_hint_analysis_journey import (START_SQUARES, changed_squares, drag, editing, fail, focused, idle, key,
-                                        new_dialog, not_editing, note, occupied, poll, run, screen, take_keys,
-                                        window_named, windows)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from drive_program import (ARTIFACTS, JOURNEY, START_SQUARES, WORK, changed_squares, close_message_log,  # noqa: E402
+                           drag_squares, editing, end_program, fail, focused, idle, key, layout, main, main_window,
+                           new_dialog, not_editing, note, occupied, poll, run, screen, take_keys, windows)
 
-NAME = steps.NAME = "book_edit_blunder_journey"
 GAMES = os.environ["GAMES"]
 AUTOSAVE = os.environ["AUTOSAVE"]
 BLUNDER_DEPTH = 3
 
 
-def visible_ids(pid):
-    """Every visible window of the program, named or not (a menu has no name)."""
-    return set(run("xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "").split())
-
-
 def word_at(shot, pattern):
     """The screen point of the first word right of the board that tesseract reads as
     matching `pattern`, or None."""
-    parts = steps.layout()
+    parts = layout()
     x0 = parts["board"][0] + parts["board"][2]
-    big = os.path.join(steps.WORK, "right_big.png")
+    big = os.path.join(WORK, "right_big.png")
     subprocess.run(["convert", shot, "-crop", f"{1600 - x0}x1000+{x0}+0", "+repage", "-resize", "300%", big],
                    check=False)
     for row in run("tesseract", big, "-", "--psm", "6", "tsv").splitlines()[1:]:
@@ -68,21 +61,21 @@ def editing_with_green_move(pid, frame):
     if not poll("F11: book editing on", editing, 30):
         return False
     start = screen("editing")
-    drag("e2", "e4")
+    drag_squares("e2", "e4")
     if not board_changes(start, "edited", {"e2", "e4"}, 20):
         return False
     edited = screen("edited")
     row = poll("the tree's row of 1...c5", lambda: word_at(screen("tree"), r"^(1\.\.\.)?c[5S]$"), 20)
     if not row:
         return False
-    before = visible_ids(pid)
+    before = set(windows(pid))
     subprocess.run(["xdotool", "mousemove", str(row[0]), str(row[1]), "click", "3"], check=False)
-    menu = poll("the tree row's menu", lambda: visible_ids(pid) - before, 20)
+    menu = poll("the tree row's menu", lambda: set(windows(pid)) - before, 20)
     if not menu:
         return False
     # Its items: the move symbols, the position symbols, the green mark.
     key("Down", "Down", "Down", "Return")
-    poll("the menu closes", lambda: not (visible_ids(pid) - before), 20)
+    poll("the menu closes", lambda: not (set(windows(pid)) - before), 20)
     screen("green")
     take_keys(frame)
     key("F11")
@@ -98,7 +91,7 @@ def editing_with_green_move(pid, frame):
         return False
     for frm, to in (("h2", "h4"), ("a2", "a4"), ("h1", "h3"), ("a1", "a3")):
         before_move = screen(f"before_{frm}")
-        drag(frm, to)
+        drag_squares(frm, to)
         # The engine may answer before the screen is read: the user's squares changed.
         if not poll(f"user_{to}", lambda: {frm, to} <= set(changed_squares(before_move, screen(f"user_{to}"))), 20):
             fail(f"the board did not take White's {frm}-{to}: the user has no longer White")
@@ -159,7 +152,7 @@ def check_kept_game():
     """The game of the autosave database as PGN: the moves as played, the tree's mark,
     the line with the null move and the check's evaluations."""
     pgn = run(GAMES, AUTOSAVE)
-    with open(os.path.join(steps.ARTIFACTS, f"{NAME}.pgn"), "w", encoding="utf-8") as f:
+    with open(os.path.join(ARTIFACTS, f"{JOURNEY}.pgn"), "w", encoding="utf-8") as f:
         f.write(pgn)
     games = [g for g in re.split(r"\n(?=\[Event )", pgn) if g.strip()]
     if not games:
@@ -189,14 +182,11 @@ def check_kept_game():
 
 def journey(program):
     pid = program.pid
-    if not poll("the game window's layout",
-                lambda: os.path.exists(steps.LAYOUT) and os.path.getsize(steps.LAYOUT) > 0, 180):
-        return
-    frame = poll("the main window", lambda: window_named(pid, r"^Zelko Home 2$"), 30)
+    frame = main_window(pid)
     if not frame:
         return
     poll("the start-up's end", idle, 60)
-    steps.close_message_log(pid, frame)
+    close_message_log(pid, frame, alone=False)
     take_keys(frame)
     note("laid out")
     if not editing_with_green_move(pid, frame):
@@ -205,24 +195,9 @@ def journey(program):
         return
     if not run_job(pid, frame, "ctrl+shift+b", "the blunder check", 300):
         return
-    steps.end(program)
+    end_program(program, 10)
     check_kept_game()
 
 
-def main():
-    log = open(os.path.join(steps.WORK, "program.log"), "w")
-    program = subprocess.Popen([steps.PROGRAM], stdout=log, stderr=subprocess.STDOUT)
-    try:
-        journey(program)
-    finally:
-        if program.poll() is None:
-            steps.end(program)
-    if steps.failures:
-        note(f"{len(steps.failures)} step(s) failed; the screens are in {steps.ARTIFACTS}")
-        return 1
-    note(f"every step passed; the screens are in {steps.ARTIFACTS}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(journey, ending="running", bound=10))

@@ -37,22 +37,9 @@ if [[ "${1:-}" == --inside ]]; then
   begun=$SECONDS
   fail() { echo "clock_journey: $*" >&2; status=1; }
   note() { echo "clock_journey: $((SECONDS - begun)) s: $*"; }
-  source "$here/end_program.sh"
+  source "$here/drive_program.sh"
   helper() { "$PYTHON" "$here/clock_journey.py" "$@"; }
-  # wait_until SECONDS COMMAND...: polls COMMAND until it succeeds, the program ends or
-  # the deadline passes; answers whether it succeeded.
-  wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    while ((SECONDS < deadline)); do
-      "$@" && return 0
-      kill -0 "$pid" 2>/dev/null || return 1
-      sleep 0.3
-    done
-    "$@"
-  }
   screen() { import -window root "$WORK/$1.png"; }
-  part() { "$PYTHON" -c "import json, sys; print(*json.load(open(sys.argv[1]))[sys.argv[2]])" "$layout" "$1"; }
   # The clocks as the screen shows them now: "white black", each "h:mm:ss".
   clocks() { screen clocks && helper clocks "$layout" "$WORK/clocks.png"; }
   seconds() {
@@ -84,13 +71,12 @@ if [[ "${1:-}" == --inside ]]; then
       none) ((w2 == w1 && b2 == b1)) || fail "$step: no clock should run ($w1 $b1 -> $w2 $b2)" ;;
     esac
   }
-  # drag FROM TO: the user's move with the mouse.
-  drag() {
+  # drag_squares FROM TO: the user's move with the mouse.
+  drag_squares() {
     local fx fy tx ty
     read -r fx fy < <(helper square "$layout" "$1")
     read -r tx ty < <(helper square "$layout" "$2")
-    xdotool mousemove "$fx" "$fy" mousedown 1 mousemove $(((fx + tx) / 2)) $(((fy + ty) / 2)) \
-      mousemove "$tx" "$ty" mouseup 1
+    drag "$fx" "$fy" "$tx" "$ty"
   }
   moves=()
   # The engine's answer to the moves so far, found on the board against the screen
@@ -128,7 +114,7 @@ if [[ "${1:-}" == --inside ]]; then
     # would.
     local try
     for try in 1 2 3; do
-      drag "${move:0:2}" "${move:2:2}"
+      drag_squares "${move:0:2}" "${move:2:2}"
       wait_until 5 moved "$move" && break
       note "${move} does not stand after try $try"
     done
@@ -147,29 +133,19 @@ if [[ "${1:-}" == --inside ]]; then
     xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
     sleep 1
   }
-  # A window of the program beside its frame and technical log: a box or a dialog.
-  other_window() {
-    local window name
-    for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-      [[ "$window" == "$frame" ]] && continue
-      name=$(xdotool getwindowname "$window" 2>/dev/null) || continue
-      [[ "$name" == *Technical* ]] && continue
-      echo "$window"
-      return 0
-    done
-    return 1
-  }
-  has_other_window() { other_window >/dev/null; }
   no_other_window() { ! other_window >/dev/null; }
 
-  XDG_CONFIG_HOME="$CONFIG" ZH_LAYOUT_JSON="$layout" "$PROGRAM" >"$WORK/program.log" 2>&1 &
-  pid=$!
+  XDG_CONFIG_HOME="$CONFIG" ZH_LAYOUT_JSON="$layout" start_program "$WORK/program.log"
   if ! wait_until 120 test -s "$layout"; then
     fail "the game window wrote no layout"
     exit 1
   fi
   sleep 2
-  frame=$(xdotool search --onlyvisible --pid "$pid" --name "^Zelko Home 2\$" | head -1)
+  if ! frame=$(wait_for_window 20 '^Zelko Home 2$'); then
+    fail "no window named \"Zelko Home 2\" is shown"
+    kill -9 "$pid" 2>/dev/null
+    exit 1
+  fi
   xdotool windowfocus --sync "$frame"
   note "started: clocks $(clocks)"
   # Blitz in the level dialog (its time, two minutes a side, comes from the settings).
@@ -212,7 +188,7 @@ if [[ "${1:-}" == --inside ]]; then
     note "Space shows a box \"$(xdotool getwindowname "$box")\" at $X,$Y ${WIDTH}x$HEIGHT"
     screen box
     cp "$WORK/box.png" "$ARTIFACTS/clock_journey_lines_box.png"
-    read -r cx cy cw ch < <(part clock)
+    read -r cx cy cw ch < <(layout_part clock)
     ((X >= cx + cw || X + WIDTH <= cx || Y >= cy + ch || Y + HEIGHT <= cy)) || fail "the box covers the clocks"
     xdotool key Escape
     wait_until 10 no_other_window || fail "Escape leaves the box open"

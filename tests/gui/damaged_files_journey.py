@@ -11,7 +11,7 @@ the program's windows, the screen as tesseract reads it and the files; a step th
 not come fails the journey, which goes on with the next step where it can. The screens
 stay in the artifact folder.
 
-Environment: PROGRAM, XDG_CONFIG_HOME, ZH_LAYOUT_JSON, WORK, ARTIFACTS, JOURNEY, PGN_EXTRACT.
+Environment: that of drive_program.py, and PGN_EXTRACT (pgn-extract).
 """
 import hashlib
 import os
@@ -22,15 +22,9 @@ import sys
 from PIL import Image, ImageChops
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from database_journey import (LOG_TITLE, close_message_log, fail, failures, geometry, key, note, poll,  # noqa: E402
-                              screen, type_text, window_named, windows)
-from mate_training_journey import Screen, drag, end, focus, ocr, rest  # noqa: E402
+from drive_program import (FOLDER, WORK, Places, close_message_log, drag, fail, focus, geometry, key,  # noqa: E402
+                           main, main_window, note, ocr_line, poll, rest, screen, type_text, window_named, windows)
 
-PROGRAM = os.environ["PROGRAM"]
-WORK = os.environ["WORK"]
-ARTIFACTS = os.environ["ARTIFACTS"]
-LAYOUT = os.environ["ZH_LAYOUT_JSON"]
-FOLDER = os.path.join(os.environ["XDG_CONFIG_HOME"], "zelkohome")
 PGN_EXTRACT = os.environ["PGN_EXTRACT"]
 
 
@@ -62,7 +56,7 @@ def pgn_games(path):
 def boxes(pid, known):
     """The program's named windows that were not up before (`known`), the message log's
     window apart."""
-    return [w for w, name in windows(pid).items() if w not in known and name and not name.startswith(LOG_TITLE)]
+    return [w for w in windows(pid, named=True, log=False) if w not in known]
 
 
 def answer_box(pid, known, frame, pattern, step, keys=("Return",), timeout=60, close_log=True):
@@ -74,7 +68,7 @@ def answer_box(pid, known, frame, pattern, step, keys=("Return",), timeout=60, c
         if close_log:
             close_message_log(pid, frame)
         for wid in boxes(pid, known):
-            text = " ".join(ocr(step, geometry(wid)).split())
+            text = ocr_line(step, geometry(wid))
             if re.search(pattern, text):
                 return wid, text
         return None
@@ -156,7 +150,7 @@ def copy_from_damaged_set(pid, frame, place):
         fail(f"the open does not count 5 items that cannot be read: {opened}")
     focus(frame)
     listed = poll("the list shows the read errors",
-                  lambda: (lambda t: "Read error" in t and t)(ocr("copy_list", place.rows(), threshold=False)), 30)
+                  lambda: (lambda t: "Read error" in t and t)(ocr_line("copy_list", place.rows(), threshold=False)), 30)
     if listed:
         note(f"copy: the list: {listed[:300]}")
     click_row(place, 1)
@@ -211,7 +205,7 @@ def write_back(pid, frame, place):
     if not file_dialog(pid, r"^Open", pgn, "write_back_open"):
         return
     poll("the PGN file's games in the list", lambda: (close_message_log(pid, frame),
-                                                      "Game puzzles" in ocr("write_back_list", place.rows()))[1], 60)
+                                                      "Game puzzles" in ocr_line("write_back_list", place.rows()))[1], 60)
     focus(frame)
     key("ctrl+g")
     ask = poll("Ctrl+G: the game number's box", lambda: next(iter(boxes(pid, known)), None), 30)
@@ -222,11 +216,11 @@ def write_back(pid, frame, place):
     key("Return")
     poll("the box closes", lambda: ask not in windows(pid), 20)
     focus(frame)
-    if not poll("game 343 in the list", lambda: "Carlsen" in ocr("write_back_343", whole_list(place)), 30):
+    if not poll("game 343 in the list", lambda: "Carlsen" in ocr_line("write_back_343", whole_list(place)), 30):
         return
     subprocess.run(["xdotool", "mousemove", *map(str, place.at(517, 976)), "click", "1"], check=False)  # Load
     rest()
-    poll("game 343 loaded: the game window shows Carlsen", lambda: "Carlsen" in ocr("write_back_loaded"), 30)
+    poll("game 343 loaded: the game window shows Carlsen", lambda: "Carlsen" in ocr_line("write_back_loaded"), 30)
     focus(frame)
     key("ctrl+r")
     text = answer_box(pid, known, frame, r"Grischuk", "write_back_question")
@@ -235,7 +229,7 @@ def write_back(pid, frame, place):
     # The game's header as the replace offers it, White's name selected: the user types
     # another and takes it with Return.
     header = poll("the game's header", lambda: next((w for w in boxes(pid, known)
-                                                     if "White" in ocr("write_back_header", geometry(w))), None), 30)
+                                                     if "White" in ocr_line("write_back_header", geometry(w))), None), 30)
     if not header:
         return
     focus(header)
@@ -297,7 +291,7 @@ def rated_game(pid, frame, place):
     old = sha256(rating)
     note(f"rated: before: rating32.dat {os.path.getsize(rating)} bytes sha256 {old}")
     focus(frame)
-    if "Board" in ocr("rated_where", place.bar()):
+    if "Board" in ocr_line("rated_where", place.bar()):
         key("F12")  # from the database window to the game window
     known = set(windows(pid))
     key("ctrl+shift+r")
@@ -305,7 +299,7 @@ def rated_game(pid, frame, place):
         box = poll(f"{step}: the dialog", lambda: next(iter(boxes(pid, known)), None), 30)
         if not box:
             return
-        note(f"{step}: {' '.join(ocr(step, geometry(box)).split())[:200]}")
+        note(f"{step}: {ocr_line(step, geometry(box))[:200]}")
         focus(box)
         key("Return")
         poll(f"{step}: the dialog closes", lambda: box not in windows(pid), 20)
@@ -316,7 +310,7 @@ def rated_game(pid, frame, place):
         close_message_log(pid, frame)
         found = boxes(pid, known)
         for wid in found:
-            text = " ".join(ocr("rated_box", geometry(wid)).split())
+            text = ocr_line("rated_box", geometry(wid))
             note(f"rated: a box reads: {text}")
             if "rating file" in text:
                 told.append(text)
@@ -337,7 +331,7 @@ def rated_game(pid, frame, place):
     # The Resign button of the rated game's bar.
     subprocess.run(["xdotool", "mousemove", *map(str, place.at(805, 971)), "click", "1"], check=False)
     rest()
-    poll("the game ends: the rated game's buttons go", lambda: (answered(), "Resign" not in ocr("rated_end", place.bar()))[1],
+    poll("the game ends: the rated game's buttons go", lambda: (answered(), "Resign" not in ocr_line("rated_end", place.bar()))[1],
          30)
     if not os.path.exists(aside):
         fail(f"no {aside}")
@@ -355,17 +349,15 @@ def rated_game(pid, frame, place):
         fail("the new rating file does not hold the new player alone")
 
 
-def journey(pid):
-    if not poll("the game window's layout", lambda: os.path.exists(LAYOUT) and os.path.getsize(LAYOUT) > 0, 180):
-        return
-    frame = poll("the main window", lambda: window_named(pid, r"^Zelko Home 2$"), 30)
+def journey(program):
+    pid = program.pid
+    frame = main_window(pid)
     if not frame:
         return
-    focus(frame)
     rest()
-    place = Screen(frame)
+    place = Places(frame)
     key("F12")
-    if not poll("F12: the database window's buttons", lambda: "Board" in ocr("f12", place.bar()), 60):
+    if not poll("F12: the database window's buttons", lambda: "Board" in ocr_line("f12", place.bar()), 60):
         return
     new_over_set_without_header(pid, frame)
     copy_from_damaged_set(pid, frame, place)
@@ -373,19 +365,5 @@ def journey(pid):
     rated_game(pid, frame, place)
 
 
-def main():
-    log = open(os.path.join(WORK, "program.log"), "w")
-    program = subprocess.Popen([PROGRAM], stdout=log, stderr=subprocess.STDOUT)
-    try:
-        journey(program.pid)
-    finally:
-        end(program)
-    if failures:
-        note(f"{len(failures)} step(s) failed; the screens are in {ARTIFACTS}")
-        return 1
-    note(f"every step passed; the screens are in {ARTIFACTS}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(journey))

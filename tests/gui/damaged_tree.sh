@@ -47,7 +47,7 @@ screen="$artifacts/damaged_tree.png"
 rm -f "$box_shot" "$screen"
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \
   BOX_SHOT="$box_shot" SCREEN_FILE="$screen" PYTHON="$python" SQUARES="$root/tests/gui/changed_squares.py" \
-  END_PROGRAM="$root/tests/gui/end_program.sh" MESSAGE_LOG="$root/tests/gui/message_log.sh"
+  DRIVE_PROGRAM="$root/tests/gui/drive_program.sh"
 # One thread for tesseract: its thread pool spins for minutes on a busy machine.
 export OMP_THREAD_LIMIT=1
 export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa.conf"
@@ -59,9 +59,9 @@ if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_st
 # search at a number of its own.
 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
   set -u
+  source "$DRIVE_PROGRAM"
   fail() { echo "damaged_tree: $*" >&2; status=1; }
-  "$PROGRAM" >"$WORK/program.log" 2>&1 &
-  pid=$!
+  start_program "$WORK/program.log"
   status=0
   # The error box: a small window of the program beside its frame and technical log,
   # shown before the game window is made.
@@ -93,12 +93,12 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2
   done
-  if (( status == 0 )) && [[ -s "$ZH_LAYOUT_JSON" ]]; then
+  if (( status == 0 )) && [[ -s "$ZH_LAYOUT_JSON" ]] && ! frame=$(wait_for_window 30 "^Zelko Home 2\$"); then
+    fail "no window named \"Zelko Home 2\" is shown"
+  elif (( status == 0 )) && [[ -s "$ZH_LAYOUT_JSON" ]]; then
     sleep 2
     # The log'"'"'s window, which came up with the start'"'"'s line, stays up beside the game
     # window without its keys; the user closes it before playing.
-    frame=$(xdotool search --onlyvisible --pid "$pid" --name "^Zelko Home 2\$" | head -1)
-    source "$MESSAGE_LOG"
     close_message_log damaged_tree "$pid" "$frame" || status=1
     import -window root "$WORK/start.png"
     read -r x y width _ < <("$PYTHON" -c "import json, sys; print(*json.load(open(sys.argv[1]))[\"board\"])" \
@@ -138,7 +138,6 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     fail "the game window wrote no layout"
   fi
   (( status == 0 )) || import -window root "$SCREEN_FILE"
-  source "$END_PROGRAM"
   end_program damaged_tree "$pid" || status=1
   exit $status
 ' || { cat "$work/program.log" >&2; echo "damaged_tree: failed; the screen is in $screen" >&2; exit 1; }

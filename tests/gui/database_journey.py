@@ -13,185 +13,24 @@ a user would, once nothing else of the program is up, and gives the keys back.
 Environment: PROGRAM, XDG_CONFIG_HOME, ZH_LAYOUT_JSON, WORK, ARTIFACTS, PGN, JOURNEY (the
 name of the screens and lines; default database_journey).
 """
-import json
 import os
 import re
-import signal
-import subprocess
 import sys
-import time
 
-PROGRAM = os.environ["PROGRAM"]
-WORK = os.environ["WORK"]
-ARTIFACTS = os.environ["ARTIFACTS"]
-LAYOUT = os.environ["ZH_LAYOUT_JSON"]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from drive_program import (ARTIFACTS, FOLDER, JOURNEY, LAYOUT, LOG_TITLE, PROGRAM, WORK, click,  # noqa: E402,F401
+                           close_last_word, close_message_log, fail, failures, focus, focused, geometry, key, main, main_window, note,
+                           ocr, poll, run, screen, type_text, window_named, windows)
+
 PGN = os.environ.get("PGN", "")  # the journeys that open no PGN file name none
-FOLDER = os.path.join(os.environ["XDG_CONFIG_HOME"], "zelkohome")
-JOURNEY = os.environ.get("JOURNEY", "database_journey")
 SCREEN_W, SCREEN_H = 1600, 1000
-LOG_TITLE = "Technical Messages"
-END_BOUND = 60  # seconds after SIGTERM
-
-failures = []
 
 
-def fail(text):
-    print(f"{JOURNEY}: FAILED: {text}", flush=True)
-    failures.append(text)
-
-
-def note(text):
-    print(f"{JOURNEY}: {text}", flush=True)
-
-
-def run(*args):
-    return subprocess.run(args, capture_output=True, text=True).stdout
-
-
-def poll(what, condition, timeout):
-    """The first true answer of `condition` within `timeout` seconds; None (a failure) after."""
-    end = time.monotonic() + timeout
-    while True:
-        answer = condition()
-        if answer:
-            return answer
-        if time.monotonic() > end:
-            fail(f"{what}: not within {timeout} s")
-            return None
-        time.sleep(0.25)
-
-
-def windows(pid):
-    """The visible windows of the program: {id: name}."""
-    found = {}
-    for wid in run("xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "").split():
-        found[wid] = run("xdotool", "getwindowname", wid).strip()
-    return found
-
-
-def window_named(pid, pattern):
-    for wid, name in windows(pid).items():
-        if re.search(pattern, name):
-            return wid
-    return None
-
-
-def geometry(wid):
-    out = run("xdotool", "getwindowgeometry", "--shell", wid)
-    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
-
-
-def focused(pid, wid, what):
-    """Waits until the window `wid` has the keyboard."""
-    return poll(f"{what} takes the keyboard", lambda: run("xdotool", "getwindowfocus").strip() == wid, 20)
-
-
-def close_message_log(pid, back_to):
-    """The message log's window, when it is up and nothing but `back_to` is beside it: it
-    did not take the keys; its Close button closes it, and the keys go back to `back_to`.
-    True when it was closed."""
-    found = windows(pid)
-    log = next((w for w, name in found.items() if name.startswith(LOG_TITLE)), None)
-    # (an unnamed window of the screen's own shows among the program's)
-    if not log or any(name and w not in (log, back_to) for w, name in found.items()):
-        return False
-    if run("xdotool", "getwindowfocus").strip() == log:
-        fail("the message log's window took the keys when it came up")
-    lx, ly, lw, lh = geometry(log)
-    screen("message_log")
-    note(f"the message log's window came up at {lw}x{lh}+{lx}+{ly}; closed with its Close button")
-    click(lx + lw // 2, ly + lh - 25)
-    poll("the message log's window closes", lambda: log not in windows(pid), 20)
-    subprocess.run(["xdotool", "windowfocus", "--sync", back_to], check=False)
-    return True
-
-
-def key(*names):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=False)
-
-
-def type_text(text):
-    subprocess.run(["xdotool", "type", "--delay", "5", text], check=False)
-
-
-def click(x, y, button=1):
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], check=False)
-
-
-def close_last_word(pid, frame):
-    """The box with a copy's last word ("N games copied to ..."): a small window of the
-    program's name beside the main window; Return takes its OK. True when it was closed."""
-    for wid, name in windows(pid).items():
-        if wid == frame or name != "Zelko Home 2" or geometry(wid)[2] > 900:
-            continue
-        text = " ".join(ocr("last_word", geometry(wid)).split())
-        if "copied" not in text:
-            continue
-        note(f"the copy's last word: {text}")
-        subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=False)
-        key("Return")
-        poll("the copy's last word closes", lambda: wid not in windows(pid), 20)
-        return True
-    return False
-
-
-def screen(step):
-    path = os.path.join(ARTIFACTS, f"{JOURNEY}_{step}.png")
-    subprocess.run(["import", "-window", "root", path], check=False)
-    return path
-
-
-def ocr(step, box=None, scale=200):
-    """The text that tesseract reads on the screen, or in box = (x, y, w, h) of it."""
-    shot = screen(step)
-    part = os.path.join(WORK, "part.png")
-    crop = ["-crop", "%dx%d+%d+%d" % (box[2], box[3], box[0], box[1]), "+repage"] if box else []
-    subprocess.run(["convert", shot, *crop, "-resize", f"{scale}%", "-colorspace", "Gray", "-threshold", "60%", part],
-                   check=False)
-    return run("tesseract", part, "-", "--psm", "6")
-
-
-def main():
-    log = open(os.path.join(WORK, "program.log"), "w")
-    program = subprocess.Popen([PROGRAM], stdout=log, stderr=subprocess.STDOUT)
+def journey(program):
     pid = program.pid
-    try:
-        journey(pid)
-    finally:
-        end(program)
-    if failures:
-        note(f"{len(failures)} step(s) failed; the screens are in {ARTIFACTS}")
-        return 1
-    note(f"every step passed; the screens are in {ARTIFACTS}")
-    return 0
-
-
-def end(program):
-    """SIGTERM, as the session sends it: the program ends with status 0. The bound only
-    finds a program that hangs: the program gives its engines up to 10 s to end, and on a
-    busy machine they take that long; the time it took is noted."""
-    sent = time.monotonic()
-    program.send_signal(signal.SIGTERM)
-    try:
-        code = program.wait(timeout=END_BOUND)
-    except subprocess.TimeoutExpired:
-        program.kill()
-        program.wait()
-        fail(f"still running {END_BOUND} s after SIGTERM")
-        return
-    note(f"ended {time.monotonic() - sent:.1f} s after SIGTERM")
-    if code != 0:
-        fail(f"ended with status {code} after SIGTERM")
-
-
-def journey(pid):
-    if not poll("the game window's layout", lambda: os.path.exists(LAYOUT) and os.path.getsize(LAYOUT) > 0, 180):
-        return
-    frame = poll("the main window", lambda: window_named(pid, r"^Zelko Home 2$"), 30)
+    frame = main_window(pid)
     if not frame:
         return
-    subprocess.run(["xdotool", "windowfocus", "--sync", frame], check=False)
     fx, fy, fw, fh = geometry(frame)
     if fx < 0 or fy < 0 or fx + fw > SCREEN_W or fy + fh > SCREEN_H:
         fail(f"the main window {fw}x{fh}+{fx}+{fy} leaves the screen")
@@ -218,7 +57,7 @@ def journey(pid):
     made = os.path.join(WORK, "mybase.tqh")
     key("ctrl+x")
     dialog = poll("Ctrl+X: the new-database dialog", lambda: window_named(pid, r"^New database"), 30)
-    if dialog and focused(pid, dialog, "the new-database dialog"):
+    if dialog and focused(dialog, "the new-database dialog"):
         key("ctrl+a")
         type_text(made)
         key("Return")
@@ -232,7 +71,7 @@ def journey(pid):
     if poll("the list's menu", lambda: len(windows(pid)) > len(before), 20):
         key("Down", "Return")
     dialog = poll("the copy's file dialog", lambda: window_named(pid, r"^Open"), 30)
-    if dialog and focused(pid, dialog, "the copy's file dialog"):
+    if dialog and focused(dialog, "the copy's file dialog"):
         key("ctrl+a")
         type_text(PGN)
         key("Return")
@@ -256,14 +95,14 @@ def journey(pid):
     # to the screen's own window, and only closing the message log's window gave them
     # back. Where the log came up after the copy's games were seen, they are given back
     # here, as a user would click the list.
-    subprocess.run(["xdotool", "windowfocus", "--sync", frame], check=False)
+    focus(frame)
 
     # Alt+M: the search mask with player 1 "Tal": the search runs and reports, either
     # its count in the status line or its message that it found nothing.
     before = windows(pid)
     key("alt+m")
     dialog = poll("Alt+M: the search mask", lambda: window_named(pid, r"^Search mask"), 30)
-    if dialog and focused(pid, dialog, "the search mask"):
+    if dialog and focused(dialog, "the search mask"):
         type_text("Tal")
         key("Return")
 
@@ -337,7 +176,7 @@ def journey(pid):
         fail(f"a rating list was written without being asked for: {written}")
 
     # F1: the database window's help page in the program's help window.
-    subprocess.run(["xdotool", "windowfocus", "--sync", frame], check=False)
+    focus(frame)
     key("F1")
     helpwin = poll("F1: the help window", lambda: window_named(pid, r"Help"), 30)
     if helpwin:
@@ -347,4 +186,4 @@ def journey(pid):
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(journey))

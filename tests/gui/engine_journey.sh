@@ -94,7 +94,7 @@ if [[ "${1:-}" == --inside ]]; then
         note "the analysis ended after $((SECONDS - began)) s"
         shot end
         # The notation names the engine and the time a position as the annotator.
-        read -r nx ny nw nh < <(part notation)
+        read -r nx ny nw nh < <(layout_part notation)
         convert "$ARTIFACTS/engine_journey_analysis_end.png" -crop "${nw}x${nh}+${nx}+${ny}" +repage \
           -resize 300% "$WORK/notation.png"
         tesseract "$WORK/notation.png" "$WORK/notation" >/dev/null 2>&1

@@ -1,31 +1,14 @@
 # The steps that the engine journeys share, sourced inside the virtual screen by
-# engine_journey.sh and tournament_walk_journey.sh. The sourcing script sets journey
-# (the name of its lines and screens), here, PROGRAM, PYTHON, WORK and ARTIFACTS; the
-# steps keep the session's settings folder, layout file, process and frame in config,
-# layout, pid and frame, and a failed step sets status to 1.
+# engine_journey.sh, tournament_walk_journey.sh and match_journey.sh, beside those of
+# drive_program.sh. The sourcing script sets journey (the name of its lines and
+# screens), here, PROGRAM, PYTHON, WORK and ARTIFACTS; the steps keep the session's
+# settings folder, layout file, process and frame in config, layout, pid and frame, and a
+# failed step sets status to 1.
 # shellcheck shell=bash
 fail() { echo "${journey}: $session: $*" >&2; status=1; }
 note() { echo "${journey}: ${SECONDS} s: $session: $*"; }
-source "$here/end_program.sh"
-source "$here/message_log.sh"
+source "$here/drive_program.sh"
 
-# wait_until SECONDS COMMAND...: polls COMMAND every 0.3 s until it succeeds, the
-# program ends or the deadline passes; answers whether it succeeded.
-wait_until() {
-  local deadline=$((SECONDS + $1))
-  shift
-  while ((SECONDS < deadline)); do
-    "$@" && return 0
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.3
-  done
-  "$@"
-}
-part() { "$PYTHON" -c "import json, sys; print(*json.load(open(sys.argv[1]))[sys.argv[2]])" "$layout" "$1"; }
-# The main touch box stands in the layout file whenever no long job runs: a job
-# shows its titled box with the stop button instead.
-idle() { grep -q '"touchBox"' "$layout"; }
-busy() { ! idle; }
 shot() { import -window root "$ARTIFACTS/${journey}_${session}_$1.png"; }
 # changed PART BEFORE AFTER: the part's pixels differ between the two screenshots.
 changed() {
@@ -37,29 +20,8 @@ a, b = (Image.open(p).convert("RGB").crop((x, y, x + w, y + h)) for p in sys.arg
 sys.exit(ImageChops.difference(a, b).getbbox() is None)
 PY
 }
-# A window of the program beside its frame and technical log: a box or a dialog.
-# Answers its id, or nothing.
-other_window() {
-  local window name
-  for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-    [[ "$window" == "$frame" ]] && continue
-    name=$(xdotool getwindowname "$window" 2>/dev/null) || continue
-    [[ "$name" == *Technical* ]] && continue
-    eval "$(xdotool getwindowgeometry --shell "$window")"
-    ((WIDTH > 40 && WIDTH < 1200)) && { echo "$window"; return 0; }
-  done
-  return 1
-}
-has_other_window() { other_window >/dev/null; }
-# Reads a window as tesseract does, on one line.
-read_window() {
-  import -window "$1" "$WORK/window.png"
-  convert "$WORK/window.png" -resize 300% "$WORK/window_big.png"
-  tesseract "$WORK/window_big.png" "$WORK/window" >/dev/null 2>&1
-  tr "\n" " " <"$WORK/window.txt"
-}
 # start NAME: a fresh settings folder ($folder) that the caller filled, the program
-# started in it and its game window laid out.
+# started in it, its game window laid out and shown under its name.
 start() {
   session=$1
   config="$WORK/$session"
@@ -73,7 +35,13 @@ start() {
     return 1
   fi
   wait_until 20 idle || true
-  frame=$(xdotool search --onlyvisible --pid "$pid" --name "^Zelko Home 2\$" | head -1)
+  if ! frame=$(wait_for_window 20 '^Zelko Home 2$'); then
+    shot no_frame
+    fail "no window named \"Zelko Home 2\" is shown"
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return 1
+  fi
   xdotool windowfocus --sync "$frame"
   note "laid out after $((SECONDS - started)) s"
 }
@@ -122,7 +90,7 @@ moved() {
   [[ $("$PYTHON" "$here/changed_squares.py" "$layout" "$WORK/before_e4.png" "$WORK/moved.png") == *e2*e4* ]]
 }
 play_e4() {
-  read -r x y width _ < <(part board)
+  read -r x y width _ < <(layout_part board)
   local size=$((width / 8))
   local file_x=$((x + 4 * size + size / 2)) e2=$((y + 6 * size + size / 2)) e4=$((y + 4 * size + size / 2))
   import -window root "$WORK/before_e4.png"

@@ -24,7 +24,7 @@ config="$work/home"
 mkdir -p "$config/zelkohome"
 # A user who has started the program before and asked for no logon.
 printf '[General]\nLife=5\nDoLogon=1\n' >"$config/zelkohome/Z5.ini"
-export XDG_CONFIG_HOME="$config" PROGRAM="$program" WORK="$work" END_PROGRAM="$root/tests/gui/end_program.sh"
+export XDG_CONFIG_HOME="$config" PROGRAM="$program" WORK="$work" DRIVE_PROGRAM="$root/tests/gui/drive_program.sh"
 # No sound server: the starts stay quiet and quick.
 export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa.conf"
 unset QT_QPA_PLATFORM
@@ -32,28 +32,21 @@ unset QT_QPA_PLATFORM
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
   set -u
-  source "$END_PROGRAM"
+  source "$DRIVE_PROGRAM"
   ini="$XDG_CONFIG_HOME/zelkohome/Z5.ini"
   status=0
   before=""
   for start in 1 2 3; do
     layout="$WORK/layout$start.json"
-    ZH_LAYOUT_JSON="$layout" "$PROGRAM" >>"$WORK/program.log" 2>&1 &
-    pid=$!
-    for _ in $(seq 1 900); do
-      [[ -s "$layout" ]] && break
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.2
-    done
-    if [[ ! -s "$layout" ]]; then
+    ZH_LAYOUT_JSON="$layout" start_program "$WORK/program$start.log"
+    if ! wait_until 180 test -s "$layout"; then
       echo "frame_place_journey: start $start laid out no game window" >&2
       kill -9 "$pid" 2>/dev/null
       status=1
       break
     fi
-    frame=$(xdotool search --onlyvisible --pid "$pid" --name "^Zelko Home 2\$" | head -1)
     shown=""
-    if [[ -n "$frame" ]]; then
+    if frame=$(wait_for_window 20 "^Zelko Home 2\$"); then
       eval "$(xdotool getwindowgeometry --shell "$frame")"
       shown="$X $Y $WIDTH $HEIGHT"
     fi
@@ -81,4 +74,4 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     before=$saved
   done
   exit $status
-' || { cat "$work/program.log" >&2; echo "frame_place_journey: failed" >&2; exit 1; }
+' || { cat "$work"/program*.log >&2; echo "frame_place_journey: failed" >&2; exit 1; }

@@ -9,120 +9,21 @@ Each step waits for what the screen shows with a deadline, never for a fixed tim
 step that does not come fails the journey, which goes on with the next step where it
 can. The screens stay in the artifact folder.
 
-Environment: PROGRAM, XDG_CONFIG_HOME, ZH_LAYOUT_JSON, WORK, ARTIFACTS, JOURNEY.
+Once the program has ended, the list tool reads the set of puzzles back.
+
+Environment: that of drive_program.py, and GAMES (zh_list_games).
 """
 import os
 import re
-import signal
-import subprocess
 import sys
-import time
-
-PROGRAM = os.environ["PROGRAM"]
-WORK = os.environ["WORK"]
-ARTIFACTS = os.environ["ARTIFACTS"]
-LAYOUT = os.environ["ZH_LAYOUT_JSON"]
-FOLDER = os.path.join(os.environ["XDG_CONFIG_HOME"], "zelkohome")
-JOURNEY = os.environ.setdefault("JOURNEY", "mate_training_journey")
-PUZZLES = os.path.join(FOLDER, "mate0.tqh")  # where the mate training stores its puzzles
-END_BOUND = 60  # seconds for the program to end after SIGTERM
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from database_journey import failures, fail, note, run, poll, windows, window_named, geometry, key, type_text, screen  # noqa: E402
+from drive_program import (FOLDER, REST, Places, buttons_in_front, click, drag, fail, focus,  # noqa: E402
+                           end_program, geometry, key, main, main_window, note, ocr_line, poll, rest, stored_games,
+                           type_text, window_named, windows)
 
-
-def rest():
-    """The pointer beside the windows, where it gives no command."""
-    subprocess.run(["xdotool", "mousemove", "1590", "990"], check=False)
-
-
-def click(x, y):
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=False)
-    rest()
-
-
-def drag(start, end):
-    """The left button pressed on `start`, moved in steps to `end` and released there."""
-    (x0, y0), (x1, y1) = start, end
-    subprocess.run(["xdotool", "mousemove", str(x0), str(y0), "mousedown", "1"], check=False)
-    for step in (1, 2, 3):
-        subprocess.run(["xdotool", "mousemove", str(x0 + (x1 - x0) * step // 3), str(y0 + (y1 - y0) * step // 3)],
-                       check=False)
-        time.sleep(0.1)
-    subprocess.run(["xdotool", "mouseup", "1"], check=False)
-    rest()
-
-
-def focus(wid):
-    subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=False)
-
-
-def ocr(step, box=None, scale=200, threshold=True):
-    """The text that tesseract reads on the screen, or in box = (x, y, w, h) of it; in grey
-    without the threshold where light text stands on a dark line."""
-    shot = screen(step)
-    part = os.path.join(WORK, "part.png")
-    cut = ["-crop", "%dx%d+%d+%d" % (box[2], box[3], box[0], box[1]), "+repage"] if box else []
-    black = ["-threshold", "60%"] if threshold else []
-    subprocess.run(["convert", shot, *cut, "-resize", f"{scale}%", "-colorspace", "Gray", *black, part], check=False)
-    return " ".join(run("tesseract", part, "-", "--psm", "6").split())
-
-
-def main():
-    log = open(os.path.join(WORK, "program.log"), "w")
-    program = subprocess.Popen([PROGRAM], stdout=log, stderr=subprocess.STDOUT)
-    try:
-        journey(program.pid)
-    finally:
-        end(program)
-    if failures:
-        note(f"{len(failures)} step(s) failed; the screens are in {ARTIFACTS}")
-        return 1
-    note(f"every step passed; the screens are in {ARTIFACTS}")
-    return 0
-
-
-def end(program):
-    """SIGTERM, as the session sends it: the program ends with status 0."""
-    if program.poll() is not None:
-        fail(f"the program ended by itself with status {program.returncode}")
-        return
-    program.send_signal(signal.SIGTERM)
-    try:
-        code = program.wait(timeout=END_BOUND)
-    except subprocess.TimeoutExpired:
-        program.kill()
-        program.wait()
-        fail(f"still running {END_BOUND} s after SIGTERM")
-        return
-    if code != 0:
-        fail(f"ended with status {code} after SIGTERM")
-
-
-class Screen:
-    """The main window's places, given at 1600x1000 and scaled to the window."""
-
-    def __init__(self, frame):
-        self.fx, self.fy, self.fw, self.fh = geometry(frame)
-
-    def at(self, x, y):
-        return self.fx + self.fw * x // 1600, self.fy + self.fh * y // 1000
-
-    def square(self, name):
-        """The middle of a square of the board, White at the bottom."""
-        column, row = ord(name[0]) - ord("a"), ord(name[1]) - ord("1")
-        return self.at(25 + 64 * column + 32, 25 + 64 * (7 - row) + 32)
-
-    def rows(self):  # the database window's list with its titles
-        return self.fx + 20, self.fy + 76, self.fw - 60, 200
-
-    def bar(self):  # the database window's buttons
-        return self.fx, self.fy + self.fh - 90, self.fw, 90
-
-
-def database_buttons(place):
-    text = ocr("bar", place.bar())
-    return bool(re.search(r"\bOpen\b", text) and re.search(r"\bBoard\b", text))
+PUZZLES = os.path.join(FOLDER, "mate0.tqh")  # where the mate training stores its puzzles
+GAMES = os.environ["GAMES"]
 
 
 def make_puzzles(pid, place):
@@ -138,9 +39,9 @@ def make_puzzles(pid, place):
     def mates():
         dump = window_named(pid, r"^Internal messages")
         # (the last line is the chosen one, light on blue)
-        text = ocr("made", geometry(dump), threshold=False) if dump else ""
+        text = ocr_line("made", geometry(dump), threshold=False) if dump else ""
         found = re.findall(r"MATE in (\d+) ([KQRBN]?[a-h][1-8]-[a-h][1-8])", text)
-        return len(found) == 3 and database_buttons(place) and (found, text)
+        return len(found) == 3 and buttons_in_front(place.bar()) and (found, text)
 
     made = poll("the internal messages name three mates and the job ends", mates, 120)
     if not made:
@@ -165,7 +66,7 @@ def open_puzzles(pid, place):
     type_text(PUZZLES)
     key("Return")
     listed = poll("the puzzles in the list",
-                  lambda: (lambda t: "M1.Q.h4" in t and "M1.R.h2" in t and t)(ocr("puzzles", place.rows())), 60)
+                  lambda: (lambda t: "M1.Q.h4" in t and "M1.R.h2" in t and t)(ocr_line("puzzles", place.rows())), 60)
     if listed:
         note(f"puzzles: {listed}")
     return bool(listed)
@@ -174,13 +75,13 @@ def open_puzzles(pid, place):
 def load_puzzle(pid, place, row, step):
     """Row `row` of the list chosen and loaded; the query read and answered with OK. The
     question's window."""
-    click(*place.at(700, 87 + 19 * row))
-    click(*place.at(517, 976))  # Load
+    click(*place.at(700, 87 + 19 * row), then=REST)
+    click(*place.at(517, 976), then=REST)  # Load
     query = poll(f"{step}: the query", lambda: window_named(pid, r"^Training questions [^:]"), 30)
     if not query:
         return None
     asked = poll(f"{step}: the query's text", lambda: (lambda t: "question" in t and t)(
-        ocr(f"{step}_query", geometry(query))), 20)
+        ocr_line(f"{step}_query", geometry(query))), 20)
     note(f"{step}: query: {asked}")
     if asked and not re.search(r"holds 1 training question\. You can score 240 points", asked):
         fail(f"{step}: the query does not offer one question of 240 points: {asked}")
@@ -192,7 +93,7 @@ def load_puzzle(pid, place, row, step):
 def read_box(step, question, pattern):
     """The question's box once it shows `pattern`: (its text, the match)."""
     def shown():
-        text = ocr(step, geometry(question))
+        text = ocr_line(step, geometry(question))
         found = re.search(pattern, text)
         return found and (text, found)
 
@@ -213,7 +114,7 @@ def solve(pid, place, row, start, end, helps, step):
     to_win = int(asked[1].group(1))
     note(f"{step}: asked: {asked[0]}")
     for h in range(helps):
-        click(qx + 85, qy + 566)  # Help
+        click(qx + 85, qy + 566, then=REST)  # Help
         helped = read_box(f"{step}_help{h + 1}", question, r"Check all .*Points to win (\d+)")
         if not helped:
             return None
@@ -228,22 +129,20 @@ def solve(pid, place, row, start, end, helps, step):
     scored, out_of, total, total_of, percent = (int(answered[1].group(i)) for i in range(1, 6))
     if out_of != 240 or total != scored or total_of != 240:
         fail(f"{step}: the box reads {answered[0]}")
-    click(qx + 85, qy + 566)  # Continue
+    click(qx + 85, qy + 566, then=REST)  # Continue
     poll(f"{step}: Continue closes the box", lambda: question not in windows(pid), 20)
     return scored, to_win, percent
 
 
-def journey(pid):
-    if not poll("the game window's layout", lambda: os.path.exists(LAYOUT) and os.path.getsize(LAYOUT) > 0, 180):
-        return
-    frame = poll("the main window", lambda: window_named(pid, r"^Zelko Home 2$"), 30)
+def steps(pid):
+    frame = main_window(pid)
     if not frame:
         return
     focus(frame)
     rest()
-    place = Screen(frame)
+    place = Places(frame)
     key("F12")
-    if not poll("F12: the set's games in the database window", lambda: "Cabrera" in ocr("set", place.rows()), 60):
+    if not poll("F12: the set's games in the database window", lambda: "Cabrera" in ocr_line("set", place.rows()), 60):
         return
     if not make_puzzles(pid, place):
         return
@@ -263,7 +162,7 @@ def journey(pid):
     # said is left to win.
     focus(frame)
     key("F12")
-    poll("F12: the puzzles again", lambda: "M1.R.h2" in ocr("puzzles_again", place.rows()), 30)
+    poll("F12: the puzzles again", lambda: "M1.R.h2" in ocr_line("puzzles_again", place.rows()), 30)
     second = solve(pid, place, 2, "h1", "h2", 1, "second")
     if second:
         scored, to_win, percent = second
@@ -272,5 +171,20 @@ def journey(pid):
             fail(f"a mate played after one help scores {scored} of 240 ({to_win} to win), {percent} %")
 
 
+def journey(program):
+    """The steps, SIGTERM, and the set of puzzles read back: the three positions, each
+    with its game's mating move."""
+    steps(program.pid)
+    end_program(program)
+    if not os.path.isfile(PUZZLES):
+        return
+    puzzles = stored_games(GAMES, os.path.splitext(PUZZLES)[0])
+    if puzzles is not None:
+        note("the set of puzzles: " + " | ".join(f"{tags.get('FEN', 'start')} {' '.join(moves)}"
+                                                   for tags, moves in puzzles))
+        if [moves for _, moves in puzzles] != [["Qh4"], ["Rh2"], ["Qd4"]]:
+            fail(f"the set of puzzles holds {len(puzzles)} positions, not the three mates Qh4, Rh2 and Qd4")
+
+
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(journey, ending="journey"))

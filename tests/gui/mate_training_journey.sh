@@ -7,18 +7,22 @@
 # loaded, the query's OK, and the mate dragged on the board at once: the question's box
 # reads "This is mate in 1", the points scored equal the points to win and the total
 # reads 100 %. The second puzzle answered after one help scores less than its full
-# points. At the end the program answers SIGTERM with status 0. (gui/mate_training_journey.py
-# drives the steps, each waiting for what the screen shows within a deadline.)
+# points. At the end the program answers SIGTERM with status 0, and the list tool reads
+# the set of puzzles: it holds the three positions with their mating moves.
+# (gui/mate_training_journey.py drives the steps, each waiting for what the screen shows
+# within a deadline.)
 #
-# usage: mate_training_journey.sh [program] [seed tool] [artifact folder]
+# usage: mate_training_journey.sh [program] [seed tool] [list tool] [artifact folder]
 #   program         the program to start; default: the release build's
 #   seed tool       zh_seed_autosave of a test build; default: build/test/bin
+#   list tool       zh_list_games of a test build; default: build/test/bin
 #   artifact folder where the screenshots stay; default: build/artifacts
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 program=${1:-$root/build/release/bin/ZelkoHome}
 seed=${2:-$root/build/test/bin/zh_seed_autosave}
-artifacts=${3:-$root/build/artifacts}
+games=${3:-$root/build/test/bin/zh_list_games}
+artifacts=${4:-$root/build/artifacts}
 journey=mate_training_journey
 
 python=/usr/bin/python3
@@ -31,6 +35,10 @@ for tool in xvfb-run xdotool import convert tesseract "$python"; do
 done
 if [[ ! -x "$seed" ]]; then
   echo "$journey: no seed tool at $seed (build the target zh_seed_autosave)" >&2
+  exit 1
+fi
+if [[ ! -x "$games" ]]; then
+  echo "$journey: no list tool at $games (build the target zh_list_games)" >&2
   exit 1
 fi
 
@@ -47,7 +55,7 @@ printf '[General]\nLife=5\nDoLogon=1\nCurrentDB=%s\n' "$work/mates.tqh" >"$confi
 
 rm -f "$artifacts/$journey"_*.png
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \
-  ARTIFACTS="$artifacts" JOURNEY="$journey"
+  ARTIFACTS="$artifacts" GAMES="$games" JOURNEY="$journey"
 # One thread for tesseract: its thread pool spins for minutes on a busy machine.
 export OMP_THREAD_LIMIT=1
 export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa.conf"

@@ -58,25 +58,13 @@ unset QT_QPA_PLATFORM
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
   set -u
+  source "$HERE/drive_program.sh"
   status=0
   fail() { echo "new_game_journey: $*" >&2; status=1; }
   begun=$SECONDS
   note() { echo "new_game_journey: $((SECONDS - begun)) s: $*"; }
-  "$PROGRAM" >"$WORK/program.log" 2>&1 &
-  pid=$!
-  # wait_until SECONDS COMMAND...: polls COMMAND until it succeeds, the program ends or
-  # the deadline passes; answers whether it succeeded.
-  wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    while ((SECONDS < deadline)); do
-      "$@" && return 0
-      kill -0 "$pid" 2>/dev/null || return 1
-      sleep 0.2
-    done
-    "$@"
-  }
-  part() { "$PYTHON" -c "import json, sys; print(*json.load(open(sys.argv[1]))[sys.argv[2]])" "$ZH_LAYOUT_JSON" "$1"; }
+  layout=$ZH_LAYOUT_JSON
+  start_program "$WORK/program.log"
   # The last button of the touch box (help: pointing at it changes nothing else).
   tip_cell() {
     "$PYTHON" -c "import json, sys; print(*json.load(open(sys.argv[1]))[\"touchCells\"][-1][\"rect\"])" \
@@ -101,7 +89,7 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
   # and first rows of moves (a whole page of text costs tesseract minutes).
   notation() {
     import -window root "$ARTIFACTS/new_game_journey_$1.png"
-    read -r nx ny nw nh < <(part notation)
+    read -r nx ny nw nh < <(layout_part notation)
     (( nh > 150 )) && nh=150
     convert "$ARTIFACTS/new_game_journey_$1.png" -crop "${nw}x${nh}+${nx}+${ny}" +repage -resize 300% \
       "$WORK/notation.png"
@@ -147,7 +135,7 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
   gone() { ! xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$1"; }
   # The notation pane'"'"'s pixels differ from those of $WORK/pane_before.rgb: another
   # window took the frame'"'"'s place, or the game window came back.
-  pane() { read -r nx ny nw nh < <(part notation); import -window root -crop "${nw}x${nh}+${nx}+${ny}" "$WORK/$1.rgb"; }
+  pane() { read -r nx ny nw nh < <(layout_part notation); import -window root -crop "${nw}x${nh}+${nx}+${ny}" "$WORK/$1.rgb"; }
   pane_changed() { pane pane_now; ! cmp -s "$WORK/pane_before.rgb" "$WORK/pane_now.rgb"; }
   # The engine has answered e2-e4: a square of Black'"'"'s half changed too.
   answered() {
@@ -156,15 +144,11 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     squares=$("$PYTHON" "$HERE/changed_squares.py" "$ZH_LAYOUT_JSON" "$WORK/before_e4.png" "$WORK/answer.png")
     [[ "$squares" == *e2*e4* ]] && (($(tr " " "\n" <<<"$squares" | grep -c "[5-8]") >= 2))
   }
-  window_shown() {
-    frame=$(xdotool search --onlyvisible --pid "$pid" --name "^Zelko Home 2\$" 2>/dev/null | head -1)
-    [[ -n "$frame" ]]
-  }
 
   if ! wait_until 120 test -s "$ZH_LAYOUT_JSON"; then
     fail "the game window wrote no layout"
-  elif ! wait_until 30 window_shown; then
-    fail "the game window is not shown"
+  elif ! frame=$(wait_for_window 30 "^Zelko Home 2\$"); then
+    fail "the game window is not shown: no window named \"Zelko Home 2\""
   else
     xdotool windowfocus --sync "$frame"
     step loaded Carlsen B84
@@ -178,7 +162,7 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     answers new_game
 
     # e2-e4 dragged with the mouse, and the engine'"'"'s answer on the board.
-    read -r x y width _ < <(part board)
+    read -r x y width _ < <(layout_part board)
     size=$((width / 8))
     file_x=$((x + 4 * size + size / 2))
     e2=$((y + 6 * size + size / 2))
@@ -209,7 +193,7 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     pane pane_before
     xdotool key --clearmodifiers F12
     if wait_until 30 pane_changed; then
-      read -r nx ny nw nh < <(part notation)
+      read -r nx ny nw nh < <(layout_part notation)
       xdotool mousemove $((nx + nw / 2)) $((ny + nh / 2)) click 1 mousemove 2 2
       xdotool key --clearmodifiers ctrl+g
       if wait_until 30 has_dialog; then
@@ -237,14 +221,13 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
 
     # The keys go to the game window again after a click into it, left of the
     # touch box'"'"'s buttons.
-    read -r tx ty _ th < <(part touchBox)
+    read -r tx ty _ th < <(layout_part touchBox)
     xdotool mousemove $((tx + 3)) $((ty + th / 2)) click 1 mousemove 2 2
     xdotool key --clearmodifiers ctrl+n
     step second_new_game -- Carlsen B84 e4 Ushenina Girya D11
     answers second_new_game
   fi
   # SIGTERM: the program ends within 5 s with status 0.
-  source "$HERE/end_program.sh"
   end_program new_game_journey "$pid" 5 || status=1
   note "ended"
   exit $status

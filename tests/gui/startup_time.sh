@@ -32,7 +32,7 @@ scid=
 [[ -x /usr/games/scid ]] && scid=/usr/games/scid
 mkdir -p "$config/scid"
 export XDG_CONFIG_HOME="$config" PROGRAM="$program" ARTIFACTS="$artifacts" \
-  END_PROGRAM="$root/tests/gui/end_program.sh" ZH_STARTUP_TRACE=1 SCID="$scid" SCID_HOME="$config/scid"
+  DRIVE_PROGRAM="$root/tests/gui/drive_program.sh" ZH_STARTUP_TRACE=1 SCID="$scid" SCID_HOME="$config/scid"
 export PULSE_SERVER="unix:$config/no-sound-server" ALSA_CONFIG_PATH="$config/no-alsa.conf"
 unset QT_QPA_PLATFORM
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
@@ -41,7 +41,7 @@ if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_st
 # search at a number of its own.
 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
   set -u
-  source "$END_PROGRAM"
+  source "$DRIVE_PROGRAM"
   now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
   times=()
   scid_times=()
@@ -52,7 +52,7 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     HOME="$SCID_HOME" "$SCID" >/dev/null 2>&1 &
     pid=$!
     for _ in $(seq 1 3000); do
-      xdotool search --onlyvisible --name "^Scid - " >/dev/null 2>&1 && break
+      xdotool search --all --onlyvisible --name "^Scid - " >/dev/null 2>&1 && break
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.005
     done

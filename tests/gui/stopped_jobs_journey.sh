@@ -15,20 +15,24 @@
 # - Board, then Alt+Shift+C: the comparative analysis of that game with Zelko Home 2
 #   (Add..., OK): its last word says that it is done and how many engines ran, and no
 #   game is said to be replaced.
-# The close of the main window ends the program.
+# The close of the main window ends the program. The list tool then reads the set back:
+# it holds the 40,000 games, and the first, the second, copies of later openings and the
+# last game each have the moves of their opening.
 # stopped_jobs_journey.py drives the steps.
 #
 # Not registered with ctest (it runs some two minutes, longer than a journey of the test
 # run may): run it by hand, for example against the sanitizer build:
-#   tests/gui/stopped_jobs_journey.sh build/test/bin/ZelkoHome
+#   tests/gui/stopped_jobs_journey.sh build/test/bin/ZelkoHome build/test/bin/zh_list_games
 #
-# usage: stopped_jobs_journey.sh [program] [artifact folder]
+# usage: stopped_jobs_journey.sh [program] [list tool] [artifact folder]
 #   program         the program to start; default: the release build's
+#   list tool       zh_list_games of a test build; default: build/test/bin
 #   artifact folder where the screenshots stay; default: build/artifacts
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 program=${1:-$root/build/release/bin/ZelkoHome}
-artifacts=${2:-$root/build/artifacts}
+games_tool=${2:-$root/build/test/bin/zh_list_games}
+artifacts=${3:-$root/build/artifacts}
 journey=stopped_jobs_journey
 games=${STOPPED_JOBS_GAMES:-40000}
 
@@ -40,6 +44,10 @@ for tool in xvfb-run xdotool import convert tesseract "$python"; do
     exit 1
   fi
 done
+if [[ ! -x "$games_tool" ]]; then
+  echo "$journey: no list tool at $games_tool (build the target zh_list_games)" >&2
+  exit 1
+fi
 
 mkdir -p "$artifacts"
 work=$(mktemp -d)
@@ -66,7 +74,7 @@ PY
 
 rm -f "$artifacts/$journey"_*.png
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \
-  ARTIFACTS="$artifacts" PGN="$pgn" JOURNEY="$journey" BIG="$work/big.pgn" BIG_GAMES="$games" LIST_GAMES=unused \
+  ARTIFACTS="$artifacts" PGN="$pgn" JOURNEY="$journey" BIG="$work/big.pgn" BIG_GAMES="$games" LIST_GAMES="$games_tool" \
   SOURCE_GAMES="$(grep -c '^\[ECO ' "$pgn")"
 export OMP_THREAD_LIMIT=1
 source "$root/tests/gui/audio_device.sh"

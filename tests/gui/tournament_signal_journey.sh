@@ -35,33 +35,9 @@ if [[ "${1:-}" == --inside ]]; then
   status=0
   fail() { echo "tournament_signal_journey: $session: $*" >&2; status=1; }
   note() { echo "tournament_signal_journey: ${SECONDS} s: $session: $*"; }
-  source "$here/end_program.sh"
+  source "$here/drive_program.sh"
 
-  wait_until() {
-    local deadline=$((SECONDS + $1))
-    shift
-    while ((SECONDS < deadline)); do
-      "$@" && return 0
-      kill -0 "$pid" 2>/dev/null || return 1
-      sleep 0.3
-    done
-    "$@"
-  }
-  idle() { grep -q '"touchBox"' "$layout"; }
-  busy() { ! idle; }
   shot() { import -window root "$ARTIFACTS/tournament_signal_journey_${session}_$1.png"; }
-  other_window() {
-    local window name
-    for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-      [[ "$window" == "$frame" ]] && continue
-      name=$(xdotool getwindowname "$window" 2>/dev/null) || continue
-      [[ "$name" == *Technical* ]] && continue
-      eval "$(xdotool getwindowgeometry --shell "$window")"
-      ((WIDTH > 40 && WIDTH < 1200)) && { echo "$window"; return 0; }
-    done
-    return 1
-  }
-  has_other_window() { other_window >/dev/null; }
   # No fault report of the sanitizers or the C library in the program's output.
   no_fault() {
     if grep -E -q "AddressSanitizer|LeakSanitizer|runtime error|double free|corrupted|Segmentation|Aborted" \
@@ -96,7 +72,13 @@ PY
       return 1
     fi
     wait_until 20 idle || true
-    frame=$(xdotool search --onlyvisible --pid "$pid" --name "^Zelko Home 2\$" | head -1)
+    if ! frame=$(wait_for_window 20 '^Zelko Home 2$'); then
+      shot no_frame
+      fail "no window named \"Zelko Home 2\" is shown"
+      kill -9 "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+      return 1
+    fi
     xdotool windowfocus --sync "$frame"
     note "laid out after $((SECONDS - started)) s"
   }
@@ -121,14 +103,13 @@ PY
   schedule_written() { (($(database_size) > 0)); }
   first_game_stored() { (($(database_size) > schedule_size)); }
 
-  part() { "$PYTHON" -c "import json, sys; print(*json.load(open(sys.argv[1]))[sys.argv[2]])" "$layout" "$1"; }
   # The running game's last move number, as the notation pane shows it: the highest
   # number that tesseract reads before a move together with the number before it (one
   # misread number alone does not count); 0 while the notation ends with a result.
   shown_move() {
     local x y w h
     import -window root "$WORK/now.png" || return 1
-    read -r x y w h < <(part notation) || return 1
+    read -r x y w h < <(layout_part notation) || return 1
     # Its first lines hold the moves up to move 20: tesseract reads them in less time.
     convert "$WORK/now.png" -crop "${w}x$((h < 140 ? h : 140))+${x}+${y}" +repage -resize 300% "$WORK/notation.png"
     tesseract "$WORK/notation.png" "$WORK/notation" >/dev/null 2>&1

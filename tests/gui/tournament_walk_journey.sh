@@ -124,7 +124,7 @@ if [[ "${1:-}" == --inside ]]; then
   fi
   # ---- the frame closed while the internal messages window is up ----
   if wanted close && start close; then
-    internal() { xdotool search --onlyvisible --pid "$pid" --name "^Internal messages" 2>/dev/null | head -1; }
+    internal() { window_named "$pid" '^Internal messages'; }
     has_internal() { [[ -n "$(internal)" ]]; }
     # F12: the database window, which shows the user's database of one game; Alt+Shift+T
     # there: the mate training asks for its first game, Return takes game 1.

@@ -17,84 +17,37 @@ import subprocess
 import sys
 import time
 
-PROGRAM = os.environ["PROGRAM"]
-WORK = os.environ["WORK"]
-ARTIFACTS = os.environ["ARTIFACTS"]
-LAYOUT = os.environ["ZH_LAYOUT_JSON"]
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from drive_program import (FOLDER, MAIN_TITLE, WORK, crop, differing, fail, focus, geometry, key,  # noqa: E402
+                           buttons_in_front, main, main_window, note, ocr, poll, screen, stored_games, window_named,
+                           windows)
+
 GAMES = os.environ["GAMES"]
-HERE = os.environ["HERE"]
-FOLDER = os.path.join(os.environ["XDG_CONFIG_HOME"], "zelkohome")
-JOURNEY = os.environ.setdefault("JOURNEY", "training_keys_journey")
 QUESTION = r"Which result.*Cancel"  # the question for an unfinished game's result
 END_BOUND = 60  # seconds for the program to end after the question's OK
-
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from database_journey import failures, fail, note, run, poll, windows, window_named, geometry, key, screen  # noqa: E402
+SET = os.path.join(WORK, "keyed")  # the set with an openings key, the current database
 
 
-def click(x, y, button=1):
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], check=False)
-    subprocess.run(["xdotool", "mousemove", str(x + 600), str(y)], check=False)
-
-
-def crop(step, box):
-    """The screen's part box = (x, y, w, h) as a picture file of the artifacts."""
-    path = os.path.join(ARTIFACTS, f"{JOURNEY}_{step}.png")
-    shot = screen(step + "_whole")
-    subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (box[2], box[3], box[0], box[1]), "+repage", path],
+def click(x, y):
+    """A click, the pointer then aside on the same line."""
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1", "mousemove", str(x + 600), str(y)],
                    check=False)
-    return path
-
-
-def differing(a, b):
-    """The count of pixels in which two pictures of one size differ."""
-    out = subprocess.run(["compare", "-metric", "AE", a, b, os.path.join(WORK, "diff.png")], capture_output=True,
-                         text=True)
-    try:
-        return int(float(out.stderr.split()[0]))
-    except (ValueError, IndexError):
-        return -1
-
-
-def ocr(step, box=None, scale=200):
-    """The text that tesseract reads on the screen, or in box = (x, y, w, h) of it."""
-    shot = screen(step)
-    part = os.path.join(WORK, "part.png")
-    cut = ["-crop", "%dx%d+%d+%d" % (box[2], box[3], box[0], box[1]), "+repage"] if box else []
-    subprocess.run(["convert", shot, *cut, "-resize", f"{scale}%", "-colorspace", "Gray", "-threshold", "60%", part],
-                   check=False)
-    return run("tesseract", part, "-", "--psm", "6")
-
-
-def database_in_front(bar):
-    text = ocr("bar", bar)
-    return bool(re.search(r"\bOpen\b", text) and re.search(r"\bBoard\b", text))
 
 
 def last_autosaved():
     """(plies, result tag) of the autosave database's last game, or None."""
-    listed = subprocess.run([GAMES, os.path.join(FOLDER, "CompBase", "AutoSave")], capture_output=True, text=True)
+    games = stored_games(GAMES, os.path.join(FOLDER, "CompBase", "AutoSave"))
+    return (len(games[-1][1]), games[-1][0].get("Result", "-")) if games else None
+
+
+def key_entries(game):
+    """The entries of the set's openings key that list `game`, as the list tool reads
+    the key file; None, a failure, when it cannot read it."""
+    listed = subprocess.run([GAMES, "--key", SET, str(game)], capture_output=True, text=True, errors="replace")
     if listed.returncode != 0:
+        fail(f"the set's openings key: {listed.stderr.strip()}")
         return None
-    last = subprocess.run([sys.executable, os.path.join(HERE, "last_game.py")], input=listed.stdout,
-                          capture_output=True, text=True).stdout.split()
-    return (int(last[0]), last[1]) if len(last) == 2 else None
-
-
-def main():
-    log = open(os.path.join(WORK, "program.log"), "w")
-    program = subprocess.Popen([PROGRAM], stdout=log, stderr=subprocess.STDOUT)
-    try:
-        journey(program)
-    finally:
-        if program.poll() is None:
-            program.kill()
-            program.wait()
-    if failures:
-        note(f"{len(failures)} step(s) failed; the screens are in {ARTIFACTS}")
-        return 1
-    note(f"every step passed; the screens are in {ARTIFACTS}")
-    return 0
+    return listed.stdout.splitlines()
 
 
 def ask_close(pid, step):
@@ -169,21 +122,19 @@ def keys_of_the_set(pid, frame):
 
 def journey(program):
     pid = program.pid
-    if not poll("the game window's layout", lambda: os.path.exists(LAYOUT) and os.path.getsize(LAYOUT) > 0, 180):
-        return
-    frame = poll("the main window", lambda: window_named(pid, r"^Zelko Home 2$"), 30)
+    frame = main_window(pid)
     if not frame:
         return
     fx, fy, fw, fh = geometry(frame)
     # The pointer rests beside the board, where it gives no command.
     subprocess.run(["xdotool", "mousemove", str(fx + fw - 40), str(fy + fh // 2)], check=False)
-    subprocess.run(["xdotool", "windowfocus", "--sync", frame], check=False)
+    focus(frame)
     bar = (fx, fy + fh - 90, fw, 90)
     # The board alone, without the clocks beside it.
     board = (fx, fy, fw * 33 // 100, fh * 53 // 100)
 
     keys_of_the_set(pid, frame)
-    subprocess.run(["xdotool", "windowfocus", "--sync", frame], check=False)
+    focus(frame)
     key("ctrl+n")
     time.sleep(1)
 
@@ -208,7 +159,7 @@ def journey(program):
     note(f"replay: Escape after 1.5 s; pixels the board changed in the 2 s after: {moved}")
     if moved != 0:
         fail("the replay went on after Escape")
-    if database_in_front(bar):
+    if buttons_in_front(bar):
         fail("Escape during the replay brought the database window to the front")
     if differing(stopped, played) == 0:
         fail("the replay did not move the board back")
@@ -222,10 +173,10 @@ def journey(program):
         if program.poll() is not None:
             fail(f"the program ended after Cancel (status {program.returncode})")
             return
-        if not window_named(pid, r"^Zelko Home 2$"):
+        if not window_named(pid, MAIN_TITLE):
             fail("the main window went away after Cancel")
         note("close: Cancel returned to the game; the program runs on")
-        subprocess.run(["xdotool", "windowfocus", "--sync", frame], check=False)
+        focus(frame)
         # The game goes on at its end (the last button under the board, where the replay
         # left it before): the engine still answers Space.
         click(fx + 351, fy + 581)
@@ -259,7 +210,13 @@ def journey(program):
         # The game played by Space (how many plies the engine made depends on the machine).
         if not saved or saved[0] < 4 or saved[1] in ("*", "-"):
             fail(f"the autosave's last game is not the game with a result: {saved}")
+        # The key file files the game saved into the set (its second) once, under its
+        # opening's code.
+        saved_in = key_entries(2)
+        note(f"the openings key files game 2 in {saved_in}")
+        if saved_in is not None and (len(saved_in) != 1 or not saved_in[0].startswith("D11 /")):
+            fail(f"the openings key files the saved game in {saved_in}, not once under D11")
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(journey, ending="journey"))

@@ -7,7 +7,8 @@
 # replays it and Escape stops the replay, the game window staying in front; Alt+F4
 # brings the question for the unfinished game's result, whose Cancel returns to the
 # game (the program goes on and the engine still plays on Space); Alt+F4 again and OK
-# end the program, and the autosave database's last game carries a result.
+# end the program, and the autosave database's last game carries a result; the list tool
+# reads the set's openings key: the saved game is filed once, under D11.
 # (gui/training_keys_journey.py drives the steps.)
 #
 # usage: training_keys_journey.sh [program] [seed tool] [list tool] [artifact folder]

@@ -56,7 +56,7 @@ layout="$artifacts/xvfb_game.json"
 rm -f "$screen" "$start" "$layout"
 earlier="$config/earlier.png"
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$layout" PROGRAM="$program" SCREEN_FILE="$screen" \
-  EARLIER_FILE="$earlier" START_FILE="$start" END_PROGRAM="$root/tests/gui/end_program.sh"
+  EARLIER_FILE="$earlier" START_FILE="$start" DRIVE_PROGRAM="$root/tests/gui/drive_program.sh"
 # No sound server and no sound card configuration: the start finds no audio output
 # and says so once in its log, never on the terminal.
 # One thread for tesseract: its thread pool spins for minutes on a busy machine.
@@ -73,23 +73,21 @@ if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_st
 # search at a number of its own.
 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
   set -u
-  "$PROGRAM" >"$XDG_CONFIG_HOME/program.log" 2>&1 &
-  pid=$!
-  for _ in $(seq 1 900); do
-    [[ -s "$ZH_LAYOUT_JSON" ]] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.2
-  done
+  source "$DRIVE_PROGRAM"
+  start_program "$XDG_CONFIG_HOME/program.log"
+  wait_until 180 test -s "$ZH_LAYOUT_JSON"
   status=0
-  if [[ -s "$ZH_LAYOUT_JSON" ]]; then
+  if [[ -s "$ZH_LAYOUT_JSON" ]] && ! window=$(wait_for_window 30 "^Zelko Home 2\$"); then
+    echo "xvfb_game: no window named \"Zelko Home 2\" is shown" >&2
+    status=1
+  elif [[ -s "$ZH_LAYOUT_JSON" ]]; then
     sleep 2
     # The screen as the start leaves it, for the touch box.
     import -window root "$START_FILE"
     # Keys reach the game window once the frame has the input focus. Alt+F2 starts
     # the analysis of the reloaded position: nothing else searches, so search rows
     # that change between two pictures are the analysis running.
-    window=$(xdotool search --onlyvisible --pid "$pid" | head -1)
-    [[ -n "$window" ]] && xdotool windowfocus --sync "$window"
+    xdotool windowfocus --sync "$window"
     xdotool key --clearmodifiers alt+F2
     sleep 4
     import -window root "$EARLIER_FILE"
@@ -102,7 +100,6 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
   import -window root "$SCREEN_FILE"
   # The session ends the program while the engine analyses: it ends within 10 s with
   # status 0.
-  source "$END_PROGRAM"
   if ! end_program xvfb_game "$pid"; then
     cat "$XDG_CONFIG_HOME/program.log" >&2
     status=1

@@ -130,6 +130,16 @@ class TournamentProgram : public ::testing::Test {
     SetWorkWindowShell(nullptr);
   }
 
+  // The participants added in the tournament dialog as the user adds them: for each
+  // (module file, title), the Add button and the participant dialog filled.
+  static void AddParticipants(ModalENGTOURN& d,
+                              const std::vector<std::pair<std::string, std::string>>& participants) {
+    for (const auto& [file, title] : participants) {
+      AnswerParticipant(file, title);
+      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+    }
+  }
+
   EngineTournament* Held() const {
     return dynamic_cast<EngineTournament*>(p.app->Tournament()->Tournament());
   }
@@ -175,12 +185,8 @@ TEST_F(TournamentProgram, ANewRoundRobinIsPlayedStoredAndCrossTabledThenContinue
     int rows = 0;
     QString countLine;
     OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
-      const std::pair<const char*, const char*> engines[] = {
-          {"ZelkoA.eng", "ZelkoA"}, {"ZelkoB.eng", "ZelkoB"}, {"Bridge.eng", "Bridge"}, {"Random.eng", "Random"}};
-      for (const auto& [file, title] : engines) {
-        AnswerParticipant(file, title);
-        d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
-      }
+      AddParticipants(d, {{"ZelkoA.eng", "ZelkoA"}, {"ZelkoB.eng", "ZelkoB"}, {"Bridge.eng", "Bridge"},
+                          {"Random.eng", "Random"}});
       rows = d.Participants()->count();
       d.Cycles()->setValue(1);
       d.Working().blitz[0] = TimePeriod{500, 5, 1000, 3};  // 5 s + 0.05 s a move
@@ -339,10 +345,7 @@ TEST_F(TournamentProgram, OnlyAScheduledTournamentWarnsThatItStartsAfresh) {
       QTest::keyClick(p.window, Qt::Key_Escape);
     });
     OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
-      AnswerParticipant("Random.eng", "Random");
-      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
-      AnswerParticipant("Rover.eng", "Rover");
-      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+      AddParticipants(d, {{"Random.eng", "Random"}, {"Rover.eng", "Rover"}});
       d.Cycles()->setValue(1);
       d.Working().blitz[0] = TimePeriod{300, 5, 1000, 3};
       d.Working().timeControlType = 0;
@@ -360,8 +363,7 @@ TEST_F(TournamentProgram, OnlyAScheduledTournamentWarnsThatItStartsAfresh) {
     // Opened again and given a third participant: the written schedule goes.
     p.services.fileDialogAnswers.push_back(Chosen(folder / "fresh.trn"));
     OnNextModal<ModalENGTOURN>([](ModalENGTOURN& d) {
-      AnswerParticipant("ZelkoA.eng", "ZelkoA");
-      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+      AddParticipants(d, {{"ZelkoA.eng", "ZelkoA"}});
       d.ControlAs<QPushButton>(ControlKind::OkButton, 1)->click();
     });
     p.window->OnMenuCommand(10);
@@ -459,10 +461,7 @@ TEST_F(TournamentProgram, ParticipantsPlayFromTheTreeTheProgramHasOpen) {
       p.services.fileDialogAnswers.push_back(Chosen(folder / ("t" + std::to_string(chosen))));
       p.services.fileDialogAnswers.push_back(Chosen(tree));
       OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
-        AnswerParticipant("ZelkoA.eng", "ZelkoA");
-        d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
-        AnswerParticipant("ZelkoB.eng", "ZelkoB");
-        d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+        AddParticipants(d, {{"ZelkoA.eng", "ZelkoA"}, {"ZelkoB.eng", "ZelkoB"}});
         d.ButtonAt(ModalENGTOURN::kBook)->click();
         d.Cycles()->setValue(1);
         d.Working().blitz[0] = TimePeriod{300, 5, 1000, 3};
@@ -583,12 +582,7 @@ TEST_F(TournamentProgram, TwoParticipantsOfOneModulePlayEachOtherWithTheirOwnSet
           hashBySide[p.game->IsBlackToMove() ? 1 : 0].insert(e->WantedHashKb());
     });
     OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
-      AnswerParticipant("ZelkoA.eng", "ZelkoA");
-      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
-      AnswerParticipant("ZelkoA.eng", "Zelko1MB");
-      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
-      AnswerParticipant("Random.eng", "Random");
-      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+      AddParticipants(d, {{"ZelkoA.eng", "ZelkoA"}, {"ZelkoA.eng", "Zelko1MB"}, {"Random.eng", "Random"}});
       d.Working().participants[0].hash = 2048;
       d.Working().participants[1].hash = 1024;
       d.Cycles()->setValue(1);
@@ -651,10 +645,7 @@ TEST_F(TournamentProgram, AKeyTheRunningTournamentDoesNotTakeSaysHowToStopIt) {
       QTest::keyClick(p.window, Qt::Key_Escape);
     });
     OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
-      AnswerParticipant("Random.eng", "Random");
-      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
-      AnswerParticipant("Rover.eng", "Rover");
-      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+      AddParticipants(d, {{"Random.eng", "Random"}, {"Rover.eng", "Rover"}});
       d.Cycles()->setValue(1);
       d.Working().blitz[0] = TimePeriod{300, 5, 1000, 3};
       d.Working().timeControlType = 0;
@@ -700,12 +691,7 @@ TEST_F(TournamentProgram, AGauntletStoppedInItsSecondGameEndsAfterARestartWithEv
       QTest::keyClick(p.window, Qt::Key_Escape);
     });
     OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
-      AnswerParticipant(ZH_PELTA_MODULE, "Pelta");
-      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
-      AnswerParticipant("ZelkoA.eng", "Zelko");
-      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
-      AnswerParticipant("ZelkoA.eng", "Zelko1MB");
-      d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
+      AddParticipants(d, {{ZH_PELTA_MODULE, "Pelta"}, {"ZelkoA.eng", "Zelko"}, {"ZelkoA.eng", "Zelko1MB"}});
       d.Working().participants[2].hash = 1024;
       d.Gauntlet()->click();
       d.Cycles()->setValue(2);

@@ -1,0 +1,619 @@
+"""The steps with which the journeys drive the program on a virtual X screen: starting
+and ending it, finding its windows by name, typing, clicking and dragging, reading a
+region of the screen with tesseract, and waiting for what a step expects with a
+deadline.
+
+A journey imports it inside xvfb-run, with the program's environment set: PROGRAM,
+WORK (scratch files), ARTIFACTS (the screens), ZH_LAYOUT_JSON (the game window's layout
+file), XDG_CONFIG_HOME and JOURNEY (the name of its lines and screens; by default the
+name of the script that runs). A failed step is noted in `failures`; the journey goes on
+with the next step where it can, and `summary` gives its exit status.
+"""
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+
+PROGRAM = os.environ["PROGRAM"]
+WORK = os.environ["WORK"]
+ARTIFACTS = os.environ["ARTIFACTS"]
+LAYOUT = os.environ["ZH_LAYOUT_JSON"]
+FOLDER = os.path.join(os.environ["XDG_CONFIG_HOME"], "zelkohome")
+JOURNEY = os.environ.get("JOURNEY") or os.path.splitext(os.path.basename(sys.argv[0]))[0]
+HERE = os.path.dirname(os.path.abspath(__file__))
+MAIN_TITLE = r"^Zelko Home 2$"  # the game window, the frame of the program
+LOG_TITLE = "Technical Messages"  # the message log's window
+REST = (1590, 990)  # beside the windows, where the pointer gives no command
+
+failures = []
+_begun = time.monotonic()
+
+
+# ---- lines and waiting ----
+
+def fail(text):
+    print(f"{JOURNEY}: FAILED: {text}", flush=True)
+    failures.append(text)
+
+
+def note(text):
+    print(f"{JOURNEY}: {time.monotonic() - _begun:.0f} s: {text}", flush=True)
+
+
+def run(*args):
+    """The standard output of a command."""
+    return subprocess.run(args, capture_output=True, text=True, errors="replace").stdout
+
+
+def poll(what, condition, timeout, failing=True):
+    """The first true answer of `condition` within `timeout` seconds; None after, a
+    failure unless `failing` is off."""
+    end = time.monotonic() + timeout
+    while True:
+        answer = condition()
+        if answer:
+            return answer
+        if time.monotonic() > end:
+            if failing:
+                fail(f"{what}: not within {timeout} s")
+            return None
+        time.sleep(0.25)
+
+
+# ---- starting and ending the program ----
+
+def start_program():
+    """The program started with the journey's environment, its output in WORK/program.log."""
+    log = open(os.path.join(WORK, "program.log"), "w")
+    return subprocess.Popen([PROGRAM], stdout=log, stderr=subprocess.STDOUT)
+
+
+def laid_out():
+    return os.path.exists(LAYOUT) and os.path.getsize(LAYOUT) > 0
+
+
+def main_window(pid):
+    """Waits for the game window's layout file and for the main window by its name: the
+    window's id, focused; None (a failure) when either does not come."""
+    if not poll("the game window's layout", laid_out, 180):
+        return None
+    frame = poll("the main window", lambda: window_named(pid, MAIN_TITLE), 30)
+    if frame:
+        focus(frame)
+    return frame
+
+
+def end_program(program, bound=60):
+    """SIGTERM, as the session sends it: the program ends with status 0 within `bound`
+    seconds. The bound only finds a program that hangs: the program gives its engines up
+    to 10 s to end, and on a busy machine they take that long; the time taken is noted."""
+    if program.poll() is not None:
+        fail(f"the program ended by itself with status {program.returncode}")
+        return
+    sent = time.monotonic()
+    program.send_signal(signal.SIGTERM)
+    try:
+        code = program.wait(timeout=bound)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        program.wait()
+        fail(f"still running {bound} s after SIGTERM")
+        return
+    note(f"ended {time.monotonic() - sent:.1f} s after SIGTERM")
+    if code != 0:
+        fail(f"ended with status {code} after SIGTERM")
+
+
+def close_main_window(program, frame, bound=60):
+    """The user's close of the main window (its close box): the program ends with 0."""
+    subprocess.run([sys.executable, os.path.join(HERE, "close_window.py"), frame], check=False)
+    try:
+        code = program.wait(timeout=bound)
+    except subprocess.TimeoutExpired:
+        fail(f"still running {bound} s after the close")
+        program.kill()
+        program.wait()
+        return
+    if code != 0:
+        fail(f"ended with status {code} after the close")
+
+
+def summary():
+    """The journey's exit status, with its last line."""
+    if failures:
+        note(f"{len(failures)} step(s) failed; the screens are in {ARTIFACTS}")
+        return 1
+    note(f"every step passed; the screens are in {ARTIFACTS}")
+    return 0
+
+
+def main(journey, ending="sigterm", bound=60):
+    """Starts the program, runs `journey(program)` and ends the program by SIGTERM
+    within `bound` seconds: "sigterm" always (a program that ended by itself fails),
+    "running" when it still runs (the journey may have ended it); "journey" leaves the
+    end to the journey and only kills a program that still runs. The exit status."""
+    program = start_program()
+    try:
+        journey(program)
+    finally:
+        if ending == "sigterm" or (ending == "running" and program.poll() is None):
+            end_program(program, bound)
+        elif program.poll() is None:
+            program.kill()
+            program.wait()
+    return summary()
+
+
+# ---- the program's windows ----
+
+def windows(pid, named=False, log=True):
+    """The visible windows of the program: {id: name}; with `named`, only those with a
+    name (a menu has none); without the message log's window unless `log`. Each name is
+    read back: xdotool's search by name also answers an unnamed window of the screen's
+    own, and with more than one condition any window that meets one of them."""
+    found = {}
+    for wid in run("xdotool", "search", "--onlyvisible", "--pid", str(pid)).split():
+        name = run("xdotool", "getwindowname", wid).strip()
+        if (name or not named) and (log or not name.startswith(LOG_TITLE)):
+            found[wid] = name
+    return found
+
+
+def window_named(pid, pattern):
+    """The first visible window of the program whose name matches `pattern`, or None."""
+    for wid, name in windows(pid, named=True).items():
+        if re.search(pattern, name):
+            return wid
+    return None
+
+
+def new_window(pid, known, pattern=""):
+    """A named window of the program that is not among `known`, its name matching
+    `pattern`, the message log's left aside; or None."""
+    return next((w for w, name in windows(pid, named=True, log=False).items()
+                 if w not in known and re.search(pattern, name)), None)
+
+
+def geometry(wid):
+    """The window's place: (x, y, width, height)."""
+    out = run("xdotool", "getwindowgeometry", "--shell", wid)
+    values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+
+def focus(wid):
+    subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=False)
+
+
+def focused(wid, what):
+    """Waits until the window `wid` has the keys."""
+    return poll(f"{what} takes the keys", lambda: run("xdotool", "getwindowfocus").strip() == wid, 20)
+
+
+def close_message_log(pid, back_to, alone=True):
+    """The message log's window, when it is up (with `alone`, only when nothing but
+    `back_to` is beside it): it did not take the keys; its Close button closes it, as a
+    user would, and the keys go back to `back_to`. True when it was closed."""
+    found = windows(pid, named=True)
+    log = next((w for w, name in found.items() if name.startswith(LOG_TITLE)), None)
+    if not log or (alone and any(w not in (log, back_to) for w in found)):
+        return False
+    if run("xdotool", "getwindowfocus").strip() == log:
+        fail("the message log's window took the keys when it came up")
+    lx, ly, lw, lh = geometry(log)
+    screen("message_log")
+    note(f"the message log's window came up at {lw}x{lh}+{lx}+{ly}; closed with its Close button")
+    # The Close button sits in the middle of the window's bottom edge.
+    click(lx + lw // 2, ly + lh - 25)
+    poll("the message log's window closes", lambda: log not in windows(pid), 20)
+    focus(back_to)
+    return True
+
+
+# ---- typing, clicking and dragging ----
+
+def key(*names):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=False)
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "5", text], check=False)
+
+
+def rest():
+    """The pointer beside the windows, where it gives no command."""
+    subprocess.run(["xdotool", "mousemove", str(REST[0]), str(REST[1])], check=False)
+
+
+def click(x, y, button=1, then=None):
+    """A click at (x, y); the pointer then goes to `then`, or stays."""
+    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], check=False)
+    if then:
+        subprocess.run(["xdotool", "mousemove", str(then[0]), str(then[1])], check=False)
+
+
+def drag(start, end, steps=3):
+    """The left button pressed on `start`, moved in `steps` steps to `end` and released
+    there; the pointer then rests."""
+    (x0, y0), (x1, y1) = start, end
+    subprocess.run(["xdotool", "mousemove", str(x0), str(y0), "mousedown", "1"], check=False)
+    for step in range(1, steps + 1):
+        subprocess.run(["xdotool", "mousemove", str(x0 + (x1 - x0) * step // steps),
+                        str(y0 + (y1 - y0) * step // steps)], check=False)
+        time.sleep(0.1)
+    subprocess.run(["xdotool", "mouseup", "1"], check=False)
+    rest()
+
+
+# ---- the layout file and the screen ----
+
+def layout():
+    """The game window's parts as its layout file names them."""
+    with open(LAYOUT, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def screen(step):
+    """The whole screen in the artifact folder as JOURNEY_step.png: its path."""
+    path = os.path.join(ARTIFACTS, f"{JOURNEY}_{step}.png")
+    subprocess.run(["import", "-window", "root", path], check=False)
+    return path
+
+
+def crop(step, box):
+    """The screen's region box = (x, y, w, h) as a picture of the artifact folder."""
+    path = os.path.join(ARTIFACTS, f"{JOURNEY}_{step}.png")
+    shot = screen(step + "_whole")
+    subprocess.run(["convert", shot, "-crop", "%dx%d+%d+%d" % (box[2], box[3], box[0], box[1]), "+repage", path],
+                   check=False)
+    return path
+
+
+def ocr(step, box=None, scale=200, threshold=True):
+    """The text that tesseract reads on the screen, or in its region box = (x, y, w, h);
+    in grey without the threshold where light text stands on a dark line."""
+    shot = screen(step)
+    part = os.path.join(WORK, "part.png")
+    cut = ["-crop", "%dx%d+%d+%d" % (box[2], box[3], box[0], box[1]), "+repage"] if box else []
+    black = ["-threshold", "60%"] if threshold else []
+    subprocess.run(["convert", shot, *cut, "-resize", f"{scale}%", "-colorspace", "Gray", *black, part], check=False)
+    return run("tesseract", part, "-", "--psm", "6")
+
+
+def ocr_line(step, box=None, scale=200, threshold=True):
+    """ocr's text on one line, its spaces single."""
+    return " ".join(ocr(step, box, scale, threshold).split())
+
+
+def read_window(wid):
+    """A window as tesseract reads it, on one line."""
+    shot = os.path.join(WORK, "window.png")
+    subprocess.run(["import", "-window", wid, shot], check=False, stderr=subprocess.DEVNULL)
+    big = os.path.join(WORK, "window_big.png")
+    subprocess.run(["convert", shot, "-resize", "300%", big], check=False, stderr=subprocess.DEVNULL)
+    return " ".join(run("tesseract", big, "-", "--psm", "6").split())
+
+
+def differing(a, b):
+    """The count of pixels in which two pictures of one size differ; -1 when they cannot
+    be compared."""
+    out = subprocess.run(["compare", "-metric", "AE", a, b, os.path.join(WORK, "diff.png")], capture_output=True,
+                         text=True)
+    try:
+        return int(float(out.stderr.split()[0]))
+    except (ValueError, IndexError):
+        return -1
+
+
+def buttons_in_front(bar):
+    """The database window is in front: its button bar (a region of the screen) shows its
+    first button, Open, and its last, Board."""
+    text = ocr("bar", bar)
+    return bool(re.search(r"\bOpen\b", text) and re.search(r"\bBoard\b", text))
+
+
+def box_text(wid, what):
+    """A window's text as tesseract reads it, on one line; its screen kept as `what`."""
+    return ocr_line(what, geometry(wid))
+
+
+OK_WORD = r"[O0]K$"  # tesseract reads "OK" after the button's picture: "@OK", "OOK", "0K"
+
+
+def click_word(wid, pattern, what):
+    """Clicks the first word that matches `pattern` as tesseract reads the window `wid`
+    (a button's picture may stand before its word); False when there is none."""
+    from PIL import Image
+    x, y, w, h = geometry(wid)
+    shot = Image.open(screen(what)).convert("L").crop((x, y, x + w, y + h))
+    shot = shot.resize((w * 2, h * 2)).point(lambda v: 255 if v > 150 else 0)
+    part = os.path.join(WORK, "box.png")
+    shot.save(part)
+    for line in run("tesseract", part, "-", "--psm", "11", "tsv").splitlines()[1:]:
+        cells = line.split("\t")
+        if len(cells) == 12 and re.search(pattern, cells[11].strip()):
+            left, top, width, height = (int(v) for v in cells[6:10])
+            click(x + (left + width // 2) // 2, y + (top + height // 2) // 2)
+            return True
+    return False
+
+
+# ---- the database window's steps ----
+
+def new_database(pid, path):
+    """Ctrl+X: a new database under `path`, typed into the file dialog."""
+    key("ctrl+x")
+    dialog = poll("Ctrl+X: the new-database dialog", lambda: window_named(pid, r"^New database"), 30)
+    if dialog and focused(dialog, "the new-database dialog"):
+        key("ctrl+a")
+        type_text(path)
+        key("Return")
+        poll("the new database's files", lambda: os.path.isfile(path) and not window_named(pid, r"^New database"),
+             30)
+
+
+def copy_from(pid, frame, fx, fy, fw, fh, path):
+    """The list menu's first item copies games from a file into the shown database. The
+    message log's window, which the odd games of the files bring up, is closed first."""
+    if close_message_log(pid, frame):
+        focus(frame)
+    before = windows(pid)
+    click(fx + fw // 2, fy + fh // 2, 3)
+    if poll("the list's menu", lambda: len(windows(pid)) > len(before), 20):
+        key("Down", "Return")
+    dialog = poll("the copy's file dialog", lambda: window_named(pid, r"^Open"), 30)
+    if dialog and focused(dialog, "the copy's file dialog"):
+        key("ctrl+a")
+        type_text(path)
+        key("Return")
+    return dialog
+
+
+def close_last_word(pid, frame):
+    """The box with a copy's last word ("N games copied to ..."): a small window of the
+    program's name beside the main window; Return takes its OK. True when it was closed."""
+    for wid, name in windows(pid).items():
+        if wid == frame or name != "Zelko Home 2" or geometry(wid)[2] > 900:
+            continue
+        text = ocr_line("last_word", geometry(wid))
+        if "copied" not in text:
+            continue
+        note(f"the copy's last word: {text}")
+        focus(wid)
+        key("Return")
+        poll("the copy's last word closes", lambda: wid not in windows(pid), 20)
+        return True
+    return False
+
+
+# ---- what the program stored ----
+
+def pgn_games(text):
+    """The games of a PGN text: a list of (tags, moves), the tags a {name: value} and the
+    moves a list of the main line's moves, without numbers, comments, variations, NAGs,
+    check signs and the result."""
+    games = []
+    for game in re.split(r"(?m)^(?=\[Event )", text):
+        if not game.startswith("[Event "):
+            continue
+        tags = dict(re.findall(r'^\[(\w+) "([^"]*)"\]', game, re.M))
+        body = re.sub(r"^\[[^\]]*\]\s*$", " ", game, flags=re.M)
+        body = re.sub(r"\{[^}]*\}", " ", body)
+        while re.search(r"\([^()]*\)", body):
+            body = re.sub(r"\([^()]*\)", " ", body)
+        moves = re.sub(r"\d+\.+|\*|1-0|0-1|1/2-1/2|\$\d+", " ", body).split()
+        games.append((tags, [move.rstrip("+#!?") for move in moves]))
+    return games
+
+
+def stored_games(list_tool, base):
+    """The games of the database at `base` (its path without extension) as the list tool
+    zh_list_games prints them, in pgn_games' form; None, a failure, when it cannot read
+    every one of them."""
+    listed = subprocess.run([list_tool, base], capture_output=True, text=True, errors="replace")
+    if listed.returncode != 0:
+        fail(f"{base}: {listed.stderr.strip()}")
+        return None
+    return pgn_games(listed.stdout)
+
+
+class Places:
+    """The main window's places, given as on a window of 1600x1000 and scaled to the
+    window `frame`."""
+
+    def __init__(self, frame):
+        self.fx, self.fy, self.fw, self.fh = geometry(frame)
+
+    def at(self, x, y):
+        return self.fx + self.fw * x // 1600, self.fy + self.fh * y // 1000
+
+    def square(self, name):
+        """The middle of a square of the board, White at the bottom."""
+        column, row = ord(name[0]) - ord("a"), ord(name[1]) - ord("1")
+        return self.at(25 + 64 * column + 32, 25 + 64 * (7 - row) + 32)
+
+    def rows(self):  # the database window's list with its titles
+        return self.fx + 20, self.fy + 76, self.fw - 60, 200
+
+    def bar(self):  # the database window's buttons
+        return self.fx, self.fy + self.fh - 90, self.fw, 90
+
+
+# ---- dialogs told by their modal state ----
+
+class _Display:
+    """The X display, read through libX11 for what xdotool does not tell: a window's
+    states."""
+
+    def __init__(self):
+        import ctypes
+        import ctypes.util
+        self.ctypes = ctypes
+        x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XGetWindowProperty.argtypes = [
+            ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int,
+            ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+            ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        self.x = x
+        self.display = x.XOpenDisplay(None)
+        # A window that went away between the search and the question is no error.
+        self.ignore = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+        x.XSetErrorHandler(ctypes.cast(self.ignore, ctypes.c_void_p))
+        self.state = x.XInternAtom(self.display, b"_NET_WM_STATE", 0)
+        self.modal = x.XInternAtom(self.display, b"_NET_WM_STATE_MODAL", 0)
+
+    def states(self, wid):
+        c = self.ctypes
+        kind, size = c.c_ulong(), c.c_int()
+        count, rest, data = c.c_ulong(), c.c_ulong(), c.c_void_p()
+        if self.x.XGetWindowProperty(self.display, int(wid), self.state, 0, 64, 0, 4, c.byref(kind), c.byref(size),
+                                     c.byref(count), c.byref(rest), c.byref(data)) != 0 or not data:
+            return []
+        atoms = c.cast(data, c.POINTER(c.c_ulong))
+        found = [atoms[i] for i in range(count.value)] if size.value == 32 else []
+        self.x.XFree(data)
+        return found
+
+
+_display = None
+
+
+def modal(wid):
+    """The window carries the modal state: a dialog or a box of the program."""
+    global _display
+    if _display is None:
+        _display = _Display()
+    return _display.modal in _display.states(wid)
+
+
+def new_dialog(pid, before, pattern=""):
+    """A modal dialog or box of the program that was not up `before`, its name matching
+    `pattern`; or None."""
+    for wid, name in windows(pid, named=True, log=False).items():
+        if wid not in before and re.search(pattern, name) and modal(wid):
+            return wid
+    return None
+
+
+def take_keys(frame):
+    """The keys back to the frame after a dialog, as a click into it gives them."""
+    focus(frame)
+    focused(frame, "the main window")
+
+
+def answer_file_dialog(pid, path, what, before):
+    """The file dialog that the command opened: the path typed, Return. The dialog."""
+    dialog = poll(f"{what}: the file dialog", lambda: new_dialog(pid, before, r"^(Open|Save)"), 30)
+    if not dialog or not focused(dialog, f"{what}: the file dialog"):
+        return None
+    key("ctrl+a")
+    type_text(path)
+    # The first Return may only take the file name's completion, as it does for a user.
+    for _ in range(3):
+        key("Return")
+        if poll(f"{what}: the file dialog closes", lambda: dialog not in windows(pid), 5, failing=False):
+            return dialog
+    fail(f"{what}: the file dialog stays open")
+    return None
+
+
+# ---- the game window's parts ----
+
+def has_parts(*names):
+    """The layout file names every part of `names`."""
+    try:
+        parts = layout()
+    except (OSError, ValueError):
+        return False
+    return all(name in parts for name in names)
+
+
+def idle():
+    """No long job runs: the main touch box stands in the layout (a job shows its titled
+    box with the stop button instead)."""
+    return has_parts("touchBox")
+
+
+def editing():
+    """Book editing is on: the tree's pane stands where the notation and the search
+    display were."""
+    try:
+        parts = layout()
+    except (OSError, ValueError):
+        return False
+    return "board" in parts and "notation" not in parts and "search" not in parts
+
+
+def not_editing():
+    return has_parts("notation")
+
+
+def read_part(shot, part):
+    """The text of a part of the game window in a screenshot, as tesseract reads it."""
+    x, y, w, h = layout()[part][:4]
+    big = os.path.join(WORK, "part_big.png")
+    subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-resize", "300%", big], check=False)
+    return run("tesseract", big, "-", "--psm", "6")
+
+
+def same_part(part, before, after):
+    """The part's pixels are the same in both screenshots."""
+    from PIL import Image, ImageChops
+    x, y, w, h = layout()[part][:4]
+    a, b = (Image.open(p).convert("RGB").crop((x, y, x + w, y + h)) for p in (before, after))
+    return ImageChops.difference(a, b).getbbox() is None
+
+
+def changed_squares(before, after):
+    """The board's squares whose pixels differ between two screenshots, by name."""
+    return run(sys.executable, os.path.join(HERE, "changed_squares.py"), LAYOUT, before, after).split()
+
+
+START_SQUARES = {f + r for f in "abcdefgh" for r in "1278"}
+
+
+def occupied(shot):
+    """The board's squares that show a piece in the screenshot: a square whose inside
+    holds more than one colour (an empty square is one colour, marked or not)."""
+    from PIL import Image
+    parts = layout()
+    x, y, w, _ = parts["board"]
+    size, flipped = w // 8, parts.get("flipped", False)
+    image = Image.open(shot).convert("RGB")
+    found = set()
+    for rank in range(8):
+        for file in range(8):
+            column, row = (7 - file, rank) if flipped else (file, 7 - rank)
+            left, top = x + column * size + 4, y + row * size + 4
+            colours = image.crop((left, top, left + size - 8, top + size - 8)).getcolors(4)
+            if colours is None or len(colours) > 1:
+                found.add("abcdefgh"[file] + str(rank + 1))
+    return found
+
+
+def drag_squares(frm, to):
+    """A move dragged with the mouse from square `frm` to square `to`, the board's
+    squares from the layout file; the pointer then goes to the screen's corner."""
+    parts = layout()
+    x, y, w, _ = parts["board"]
+    size = w // 8
+    flipped = parts.get("flipped", False)
+
+    def centre(square):
+        column, row = "abcdefgh".index(square[0]), 8 - int(square[1])
+        if flipped:
+            column, row = 7 - column, 7 - row
+        return x + column * size + size // 2, y + row * size + size // 2
+
+    (fx, fy), (tx, ty) = centre(frm), centre(to)
+    subprocess.run(["xdotool", "mousemove", str(fx), str(fy), "mousedown", "1", "mousemove", str(fx), str(fy - 5),
+                    "mousemove", str(tx), str(ty), "mouseup", "1", "mousemove", "2", "2"], check=False)
