@@ -607,12 +607,27 @@ void GameWindow::RunWindowCommand(int id) {
       return;
     case 52: {
       if (!engine) return;
+      // The clock stands while the box is up. A handicap chosen in the middle of a
+      // game is a change of level: the game keeps its moves, its sides and its time
+      // record, and each side's clock counts up from the time it has used.
+      EngineManager* clocks = links_.engines;
+      const bool running = clocks != nullptr && !clocks->IsPaused();
+      if (clocks != nullptr) clocks->PauseClock();
       HandicapRecord record = engine->Handicap.Record();
-      if (!RunHandicapDialog(this, record, nullptr)) return;
-      modes.EndAnalysisAndBookEdit();
-      engine->SetHandicap(record);
-      ShowLevelDescription();
-      if (links_.engines) links_.engines->ResetClocks(0);
+      if (RunHandicapDialog(this, record, nullptr)) {
+        modes.EndAnalysisAndBookEdit();
+        const int clockPly = clocks != nullptr ? clocks->Ply() : 0;
+        if (clocks != nullptr) clocks->BeginLevelChange();
+        engine->SetHandicap(record);
+        if (clocks != nullptr) clocks->LevelChanged(clockPly);
+        ShowLevelDescription();
+      }
+      // A clock that stood before the box (a game not begun, a game browsed back)
+      // stands on.
+      if (running)
+        clocks->ResumeClock();
+      else if (clocks != nullptr)
+        clocks->PauseClock();
       return;
     }
     case 53:
