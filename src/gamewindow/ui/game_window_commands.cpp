@@ -357,7 +357,6 @@ bool GameWindow::KeyInput(int code, char ch) {
     if (code != 0) heldKeys_.emplace_back(code, ch);
     return true;
   }
-  if (keyBusy_) return false;
   GameKeyState state;
   if (const PlayingParams* p = links_.playing) {
     state.analysing = p->analysis != 0;
@@ -368,9 +367,12 @@ bool GameWindow::KeyInput(int code, char ch) {
   state.anyRatedGame = links_.anyRatedGame ? links_.anyRatedGame() : state.ratedGame;
   if (searchState) state.searchState = static_cast<int16_t>(searchState());
   const KeyResult result = MapGameKey(code, ch, state);
-  if (result.action == KeyAction::kNotTaken) {
-    // A key that the running job does not take says once how the job is stopped.
-    if (code != 0 && !displayUpdates_ && !jobKeyHintShown_) {
+  // While a key's command runs (a tournament started by its key) no other key is
+  // handled here.
+  if (result.action == KeyAction::kNotTaken || keyBusy_) {
+    // A key that the running job does not take says once how the job is stopped, also
+    // when the job was started by a key.
+    if (result.action == KeyAction::kNotTaken && code != 0 && !displayUpdates_ && !jobKeyHintShown_) {
       AppShell* app = AppShell::Instance();
       if (app != nullptr && app->Jobs().IsProcessRunning()) {
         jobKeyHintShown_ = 1;
