@@ -161,6 +161,8 @@ class EngineManager final : public EngineManagerNotice {
   // The engine was asked for its move at `ply` of the game and has not moved yet.
   bool IsEngineThinkingAt(int ply) const { return engine_ != nullptr && engineThinking_ && ply_ == ply; }
   bool IsCountUp() const { return countUp_; }
+  // The game's first ply is black's (its clocks swap their plies).
+  bool BlackMovesFirst() const { return startOffset_ == 1; }
 
   // Client links, each called with the manager's engine object (or the manager):
   // time over (nonzero answer: pause the clock), the engine's move, the playing

@@ -206,20 +206,27 @@ int EvalProfileModel::ClickedPly(PaneSize window, int x) const {
   return ply >= 0 ? ply : -1;
 }
 
-ProfileClockTimes ProfileTimesAtPly(const TimeControl& times, int ply) {
+namespace {
+
+// The mover's and the other side's times on the faces of their own colours.
+ProfileClockTimes OnFaces(int ply, bool blackFirst, int32_t mover, int32_t other) {
+  const bool whiteMoves = ((ply + (blackFirst ? 1 : 0)) & 1) == 0;
+  return whiteMoves ? ProfileClockTimes{mover, other} : ProfileClockTimes{other, mover};
+}
+
+}  // namespace
+
+ProfileClockTimes ProfileTimesAtPly(const TimeControl& times, int ply, bool blackFirst) {
   auto used = [&](int p) {
     const int32_t t = p < 0 ? 0 : times.GetUsedSoFar(p);
     return t == 0 ? 1 : t;
   };
-  const int32_t a = used(ply - 1), b = used(ply - 2);
-  if ((ply & 1) == 0) return {b, a};
-  return {a, b};
+  return OnFaces(ply, blackFirst, used(ply - 2), used(ply - 1));
 }
 
-ProfileClockTimes ProfileTimesLeftAtPly(const TimeControl& times, int ply) {
+ProfileClockTimes ProfileTimesLeftAtPly(const TimeControl& times, int ply, bool blackFirst) {
   const PlyTimesLeft left = TimeLeftAtPly(times, ply);
-  if ((ply & 1) == 0) return {left.mover, left.other};
-  return {left.other, left.mover};
+  return OnFaces(ply, blackFirst, left.mover, left.other);
 }
 
 }  // namespace zh

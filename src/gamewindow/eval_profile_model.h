@@ -150,14 +150,15 @@ class EvalProfileModel {
 
 // The elapsed times a chosen ply shows on the clocks: White's and Black's, from the
 // time used up to the ply before and the one before that (0 shows as 1 hundredth).
+// `blackFirst`: the game's first ply is black's, so black moves at the even plies.
 struct ProfileClockTimes {
   int32_t white = 0;
   int32_t black = 0;
   bool operator==(const ProfileClockTimes&) const = default;
 };
-ProfileClockTimes ProfileTimesAtPly(const TimeControl& times, int ply);
+ProfileClockTimes ProfileTimesAtPly(const TimeControl& times, int ply, bool blackFirst = false);
 // The times left that a chosen ply shows on the clocks of a clock level: the side to
 // move's at the start of its move, the other side's after its last move.
-ProfileClockTimes ProfileTimesLeftAtPly(const TimeControl& times, int ply);
+ProfileClockTimes ProfileTimesLeftAtPly(const TimeControl& times, int ply, bool blackFirst = false);
 
 }  // namespace zh

@@ -3,6 +3,7 @@
 #include "core/rules/notation.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
+#include "database/game/position_stacks.h"
 
 namespace zh {
 
@@ -38,7 +39,12 @@ std::vector<std::string> SelectorRows(const GameCursor& cursor, NotationFormatte
     }
     rows.push_back(row);
   }
-  rows.push_back(Letter(rows.size()) + MoveText(cursor, formatter, true));
+  // The line the variations branch off: a cursor standing at the start of one of them
+  // (entered on the way back) steps out of it first.
+  GameCursor mainLine(cursor);
+  while (mainLine.Lines().Count() > 0 && mainLine.Lines().Top().position.ply == ply && mainLine.EndLine() == 0) {
+  }
+  rows.push_back(Letter(rows.size()) + MoveText(mainLine, formatter, true));
   return rows;
 }
 

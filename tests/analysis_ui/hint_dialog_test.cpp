@@ -22,6 +22,7 @@
 #include "core/rules/board.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/search_display_window.h"
+#include "gamewindow_ui/panel_sight_support.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "support/test_fen.h"
 
@@ -161,10 +162,11 @@ TEST(HintDialogStartUp, F2ShowsTheDialogWithTheEnginesClockPaused) {
   ProgramTutor::SetProgramHintDialog(nullptr);
 }
 
-// After 1.e4 and the engine's answer, F2: the lines shown while the dialog is open are
-// the hint's, numbered from White's second move, and their first move is the one the
-// hint names; the threats' line goes on from Black's second move. Escape closes the
-// dialog as Cancel does.
+// After 1.e4 and the engine's answer, F2: the dialog opens below the clocks and the
+// notation's title, which stay in sight; the lines shown while it is open are the
+// hint's, numbered from White's second move, and their first move is the one the hint
+// names; the threats' line goes on from Black's second move. Escape closes the dialog
+// as Cancel does.
 TEST(HintDialogStartUp, TheShownLinesAreTheHintsNumberedAsInTheGame) {
   ShellHooks hooks;
   InstallAnalysisDialogs(hooks);
@@ -178,6 +180,7 @@ TEST(HintDialogStartUp, TheShownLinesAreTheHintsNumberedAsInTheGame) {
     SrchDisplWindow& display = *p.window->SearchDisplay();
 
     bool seen = false, closed = false;
+    std::string covered = "not seen";
     std::vector<int> hintNumbers, threatNumbers;
     Move shownFirst;
     std::vector<int> marked;
@@ -186,6 +189,7 @@ TEST(HintDialogStartUp, TheShownLinesAreTheHintsNumberedAsInTheGame) {
       auto* dialog = qobject_cast<ModalDialogHINT*>(QApplication::activeModalWidget());
       if (dialog == nullptr || seen) return;
       seen = true;
+      covered = CoveredPanelParts(*dialog, *p.window);
       hintNumbers = ShownMoveNumbers(display);
       if (display.Model().BoardLine().Count() > 0) shownFirst = display.Model().BoardLine().Moves()[0];
       dialog->ControlAs<QPushButton>(ControlKind::PushButton, 1)->click();  // the hint in words
@@ -202,6 +206,7 @@ TEST(HintDialogStartUp, TheShownLinesAreTheHintsNumberedAsInTheGame) {
     p.Key(Qt::Key_F2);
     ASSERT_TRUE(p.Wait([&] { return seen && QApplication::activeModalWidget() == nullptr; }));
     EXPECT_TRUE(closed) << "Escape left the dialog open";
+    EXPECT_EQ(covered, "");
     ASSERT_FALSE(hintNumbers.empty());
     EXPECT_EQ(hintNumbers.front(), 2);
     for (size_t i = 1; i < hintNumbers.size(); ++i) EXPECT_GE(hintNumbers[i], 2);

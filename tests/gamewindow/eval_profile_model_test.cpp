@@ -257,6 +257,10 @@ TEST(ProfileModel, ClockTimesOfAChosenPly) {
   EXPECT_EQ(ProfileTimesLeftAtPly(times, 0), (ProfileClockTimes{72030, 72030}));
   EXPECT_EQ(ProfileTimesLeftAtPly(times, 2), (ProfileClockTimes{72030 - 300, 72030 - 500}));
   EXPECT_EQ(ProfileTimesLeftAtPly(times, 3), (ProfileClockTimes{72030 - 500, 72030 - 500}));
+  // A game black began: black moves at the even plies, each side's time on its face.
+  EXPECT_EQ(ProfileTimesAtPly(times, 2, true), (ProfileClockTimes{500, 300}));
+  EXPECT_EQ(ProfileTimesAtPly(times, 1, true), (ProfileClockTimes{1, 300}));
+  EXPECT_EQ(ProfileTimesLeftAtPly(times, 2, true), (ProfileClockTimes{72030 - 500, 72030 - 300}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -25,8 +26,10 @@
 #include "database/game/game_item.h"
 #include "database/pgn/pgn_database.h"
 #include "engines/time_control.h"
+#include "engines/ui/handicap_dialog.h"
 #include "gamewindow/clock_model.h"
 #include "gamewindow/replay_layout.h"
+#include "gamewindow/ui/eval_profile_window.h"
 #include "gamewindow/ui/panes.h"
 #include "gamewindow/ui/replay_bar.h"
 #include "gamewindow/ui/selectors.h"
@@ -325,6 +328,137 @@ TEST(ProgramClocks, AChangeOfLevelInTheMiddleOfAGameKeepsTheGameAndItsSides) {
           EXPECT_EQ(engine(later), engine(changed)) << "the engine's clock stands";
           EXPECT_EQ(p.game->ResultCode(), kNoResult);
         }
+      }
+    }
+  });
+}
+
+// The time each side has used before `ply` by the game's time record; `blackFirst`:
+// the side of ply 0 is black.
+Clocks UsedBefore(const TimeControl& times, int ply, bool blackFirst) {
+  Clocks used{0, 0};
+  for (int p = 0; p < ply; ++p) (((p + (blackFirst ? 1 : 0)) & 1) == 0 ? used.white : used.black) += times.GetMoveTime(p);
+  return used;
+}
+
+// The profile's redraw, as its timer does it after each step: it shows the clocks at
+// the chosen ply.
+void RedrawProfile(ProgramPlay& p) {
+  EvalProfileWindow* profile = p.window->Profile();
+  ASSERT_TRUE(profile != nullptr && profile->isVisible());
+  profile->RedrawNow();
+}
+
+// Ctrl+H in the middle of a game, in a game white began and in one black began (the
+// user has the first move): the game keeps its moves, its sides and its time record,
+// each side's clock counts up from the time it has used, and the user's clock runs on
+// and charges his move with his thinking before and after the box.
+TEST(ProgramClocks, AHandicapChosenInTheMiddleOfAGameKeepsTheGameAndEachSidesTime) {
+  ProgramPlay p;
+  p.Run([&] {
+    EngineManager& engines = *EngineManager::Current();
+    const Position afterE4 = ParseFenForTest("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    for (const bool blackFirst : {false, true}) {
+      SCOPED_TRACE(blackFirst ? "black first" : "white first");
+      NewBlitzGame(p, blackFirst ? &afterE4 : nullptr);
+      Play(p, blackFirst ? "e7" : "e2", blackFirst ? "e5" : "e4", 3000);
+      Play(p, blackFirst ? "g8" : "g1", blackFirst ? "f6" : "f3", 4000);
+      Wait(p, 2000);
+      const TimeControl& times = p.engine->Clock;
+      std::vector<int32_t> record;
+      for (int ply = 0; ply < 4; ++ply) record.push_back(times.GetMoveTime(ply));
+      const Clocks used = UsedBefore(times, 4, blackFirst);
+      auto user = [&](const Clocks& c) { return blackFirst ? c.black : c.white; };
+      auto engine = [&](const Clocks& c) { return blackFirst ? c.white : c.black; };
+
+      bool asked = false, runningInBox = false;
+      OnNextModal([&](QWidget& modal) {
+        auto* handicap = qobject_cast<ModalDialogHAND_OPT*>(&modal);
+        if (handicap == nullptr) return;
+        asked = true;
+        runningInBox = !engines.IsPaused();
+        handicap->accept();
+      });
+      p.Key(Qt::Key_H, Qt::ControlModifier);
+      ASSERT_TRUE(asked);
+      EXPECT_FALSE(runningInBox) << "a clock ran while the box was up";
+      EXPECT_EQ(p.engine->Params.SearchType, kLevelHandicap);
+      EXPECT_TRUE(engines.IsCountUp());
+      EXPECT_EQ(p.game->Cursor().Ply(), 4);
+      EXPECT_EQ(p.game->Cursor().LineEnd(), 4);
+      EXPECT_EQ(p.game->IsBlackToMove(), blackFirst);
+      for (int ply = 0; ply < 4; ++ply) EXPECT_EQ(times.GetMoveTime(ply), record[ply]) << ply;
+      const Clocks changed = Shown();
+      EXPECT_NEAR(user(changed), user(used) + 200, 60);
+      EXPECT_NEAR(engine(changed), engine(used), 60);
+      Wait(p, 5000);
+      const Clocks later = Shown();
+      EXPECT_NEAR(user(later), user(changed) + 500, 60) << "the user's own clock runs";
+      EXPECT_EQ(engine(later), engine(changed)) << "the engine's clock stands";
+      // The user's move: his thinking before and after the box is his move's time.
+      p.Drag(blackFirst ? "d7" : "d2", blackFirst ? "d5" : "d4");
+      ASSERT_TRUE(p.Wait([&] { return p.game->Cursor().Ply() == 5; }));
+      EXPECT_NEAR(times.GetMoveTime(4), 700, 60);
+      EXPECT_EQ(p.game->ResultCode(), kNoResult);
+    }
+  });
+}
+
+// Take-backs with Ctrl+Left in a game white began and in one black began (the user has
+// the first move): once (to the engine's turn) and twice (to the user's), each face
+// shows its own side's time at that ply, also after the profile has shown the ply.
+TEST(ProgramClocks, ATakeBackShowsEachSidesTimeOnItsOwnFace) {
+  ProgramPlay p;
+  p.Run([&] {
+    const Position afterE4 = ParseFenForTest("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    for (const bool blackFirst : {false, true}) {
+      for (const int takeBacks : {1, 2}) {
+        SCOPED_TRACE(std::string(blackFirst ? "black first, " : "white first, ") + std::to_string(takeBacks));
+        NewBlitzGame(p, blackFirst ? &afterE4 : nullptr);
+        Play(p, blackFirst ? "e7" : "e2", blackFirst ? "e5" : "e4", 1000);
+        Play(p, blackFirst ? "g8" : "g1", blackFirst ? "f6" : "f3", 3000);
+        Play(p, blackFirst ? "b8" : "b1", blackFirst ? "c6" : "c3", 5000);
+        Wait(p, 1000);
+        for (int i = 0; i < takeBacks; ++i) p.Key(Qt::Key_Left, Qt::ControlModifier);
+        const int ply = p.game->Cursor().Ply();
+        ASSERT_EQ(ply, 6 - takeBacks);
+        const Clocks used = UsedBefore(p.engine->Clock, ply, blackFirst);
+        const Clocks expected{kMinute - used.white, kMinute - used.black};
+        ExpectClocks(Shown(), expected, 2, "after the take-back");
+        RedrawProfile(p);
+        ExpectClocks(Shown(), expected, 2, "after the profile's redraw");
+      }
+    }
+  });
+}
+
+// At a level that counts up, browsing back with the replay bar: the clocks show each
+// side's time used at the ply browsed to, as the profile shows it, in a game white
+// began and in one black began.
+TEST(ProgramClocks, BrowsingBackAtACountUpLevelShowsEachSidesTotal) {
+  ProgramPlay p;
+  p.Run([&] {
+    const Position afterE4 = ParseFenForTest("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    for (const bool blackFirst : {false, true}) {
+      SCOPED_TRACE(blackFirst ? "black first" : "white first");
+      if (blackFirst)
+        p.game->NewGame(&afterE4);
+      else
+        p.Key(Qt::Key_N, Qt::ControlModifier);
+      ASSERT_TRUE(EngineManager::Current()->IsCountUp());
+      Play(p, blackFirst ? "e7" : "e2", blackFirst ? "e5" : "e4", 1000);
+      Play(p, blackFirst ? "g8" : "g1", blackFirst ? "f6" : "f3", 3000);
+      Play(p, blackFirst ? "b8" : "b1", blackFirst ? "c6" : "c3", 5000);
+      Wait(p, 0);
+      const TimeControl& times = p.engine->Clock;
+      for (int back = 1; back <= 3; ++back) {
+        Press(p, kReplayBack);
+        const int ply = p.game->Cursor().Ply();
+        ASSERT_EQ(ply, 6 - back);
+        RedrawProfile(p);
+        const Clocks used = UsedBefore(times, ply, blackFirst);
+        // A side that has not moved yet shows 0 as 1 hundredth.
+        ExpectClocks(Shown(), {std::max(used.white, 1), std::max(used.black, 1)}, 0, "browsed back " + std::to_string(back));
       }
     }
   });

@@ -315,6 +315,63 @@ TEST_F(TournamentProgram, ANewRoundRobinIsPlayedStoredAndCrossTabledThenContinue
   });
 }
 
+// The same when the tournament was started by its key: Ctrl+Shift+O (open a
+// tournament), and after a restart Ctrl+Shift+H (the kept tournament's next game). F12,
+// then Alt+F4 and Ctrl+Q, say once how it is stopped; Escape stops it.
+TEST_F(TournamentProgram, AKeyTheTournamentStartedByItsKeyDoesNotTakeSaysHowToStopIt) {
+  const fs::path folder = p.config.folder.path();
+  fs::copy_file(folder / "Engines" / "Random.eng", folder / "Engines" / "Rover.eng");
+  const fs::path file = folder / "keyed.trn";
+  {
+    EngineTournament keyed(file);
+    EngineSpec a, b;
+    a.path = "Random.eng", a.title = a.name = "Random";
+    b.path = "Rover.eng", b.title = b.name = "Rover";
+    ASSERT_TRUE(keyed.AddParticipant(a) && keyed.AddParticipant(b));
+    keyed.cycles = 2;
+    keyed.blitz[0] = TimePeriod{300, 5, 1000, 3};
+    ASSERT_TRUE(keyed.Write());
+  }
+  const std::string hint = "A process is running: Esc or the stop button ends it.";
+  for (const Qt::Key key : {Qt::Key_O, Qt::Key_H}) {
+    SCOPED_TRACE(key == Qt::Key_O ? "Ctrl+Shift+O" : "Ctrl+Shift+H");
+    p.Run([&] {
+      RealTimeTicks clock(p.services.ticks);
+      Services dialogs;
+      dialogs.fileDialogs = &p.services;
+      ScopedServices scripted(dialogs);
+      p.services.fileDialogAnswers.push_back(Chosen(file));
+      std::vector<std::string> lines;
+      bool done = false;
+      QTimer watch;
+      watch.setInterval(5);
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (done || !p.app->Tournament()->IsRunning() || p.game->Cursor().Ply() < 1) return;
+        done = true;
+        p.window->ShowMessageLine("game");
+        QTest::keyClick(p.window, Qt::Key_F12);
+        lines.push_back(p.window->MessageLine());
+        p.window->ShowMessageLine("game");
+        QTest::keyClick(p.window, Qt::Key_F4, Qt::AltModifier);
+        QTest::keyClick(p.window, Qt::Key_Q, Qt::ControlModifier);
+        lines.push_back(p.window->MessageLine());
+        QTest::keyClick(p.window, Qt::Key_Escape);
+      });
+      OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
+        watch.start();
+        d.ButtonAt(ModalENGTOURN::kPlay)->click();
+      });
+      QTest::keyClick(p.window, key, Qt::ControlModifier | Qt::ShiftModifier);
+      watch.stop();
+      EXPECT_TRUE(done);
+      EXPECT_EQ(lines, (std::vector<std::string>{hint, "game"}));
+      EXPECT_FALSE(p.app->Tournament()->IsRunning());
+      ASSERT_NE(Held(), nullptr);
+      EXPECT_EQ(Held()->path, file);
+    });
+  }
+}
+
 }  // namespace
 }  // namespace zh::test
 

@@ -104,7 +104,8 @@ void RunHintDialog(HintSession& session) {
   ModalDialogHINT dialog(window, session);
   if (window != nullptr) {
     dialog.adjustSize();
-    dialog.move(window->PlaceBesidePanel(dialog.size()));
+    // Below the clocks and the notation's title, which stay in sight.
+    dialog.move(window->mapToGlobal(window->PlaceBelowClocks(dialog.size())));
   }
   dialog.exec();
 }

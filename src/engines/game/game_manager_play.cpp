@@ -362,7 +362,8 @@ int GameManager::KeyInput(int keyCode) {
   if (code == key::Letter('G') && (modifiers & key::kControl)) {
     GotoPlyDialog();
     used = true;
-  } else if (code == key::kUp && !notation_ && !tree_ && !moveTutor_) {
+  } else if (code == key::kUp && !tree_ && !moveTutor_) {
+    // Up leaves the variation also with the notation shown: its window takes no Up.
     GotoVariationStart();
     used = true;
   } else if (code == key::kLeft && board_ && !tree_) {

@@ -99,7 +99,14 @@ void GameManager::StepForwardImpl(bool withQuestions) {
     const int count = cursor_->VariationCount(ply);
     if (count > 0) {
       const int32_t answer = variationLink.IsSet() ? variationLink.Call(ply) : 0xFFFF;
-      if (!(answer & 0x8000) && (answer & 0x3F) < count) cursor_->BeginLine(answer & 0x3F);
+      if (!(answer & 0x8000) && (answer & 0x3F) < count) {
+        cursor_->BeginLine(answer & 0x3F);
+      } else {
+        // The line the variations branch off, also from the start of a variation
+        // entered on the way back.
+        while (cursor_->Lines().Count() > 0 && cursor_->Lines().Top().position.ply == ply && cursor_->EndLine() == 0) {
+        }
+      }
     }
   }
   const GameMove& next = *cursor_->GetMove(cursor_->Ply());

@@ -34,6 +34,11 @@ bool CurrentClockCountsDown() {
   return manager != nullptr && manager->Engine() != nullptr && !manager->IsCountUp();
 }
 
+bool CurrentGameBlackFirst() {
+  const EngineManager* manager = EngineManager::Current();
+  return manager != nullptr && manager->BlackMovesFirst();
+}
+
 QFont LabelFont() {
   QFont font(QString::fromUtf8(DisplayFace("Arial")));
   font.setPixelSize(9);
@@ -46,6 +51,7 @@ EvalProfileWindow::EvalProfileWindow(QWidget* parent)
     : QWidget(parent),
       timeTable(CurrentEngineTimes),
       countdown(CurrentClockCountsDown),
+      blackFirst(CurrentGameBlackFirst),
       timer_(Timers().MakeTimer([this] { RedrawNow(); })) {
   gProfile = this;
   CurrentEngineViews().profile = this;
@@ -132,12 +138,13 @@ void EvalProfileWindow::RedrawNow() {
   }
   update();
   if (model_.showClockTimes && times != nullptr) {
+    const bool black = blackFirst && blackFirst();
     if (countdown && countdown()) {
-      const ProfileClockTimes shown = ProfileTimesLeftAtPly(*times, model_.SelectedPly());
+      const ProfileClockTimes shown = ProfileTimesLeftAtPly(*times, model_.SelectedPly(), black);
       SetClockWhiteRemaining(shown.white);
       SetClockBlackRemaining(shown.black);
     } else {
-      const ProfileClockTimes shown = ProfileTimesAtPly(*times, model_.SelectedPly());
+      const ProfileClockTimes shown = ProfileTimesAtPly(*times, model_.SelectedPly(), black);
       SetClockWhiteElapsed(shown.white);
       SetClockBlackElapsed(shown.black);
     }

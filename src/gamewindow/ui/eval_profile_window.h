@@ -61,6 +61,8 @@ class EvalProfileWindow : public QWidget, public EvalProfileView {
   // A chosen ply's clocks show the times left (a clock level; by default the current
   // engine's), else the times used.
   std::function<bool()> countdown;
+  // The game's first ply is black's (by default the current engine's clocks say).
+  std::function<bool()> blackFirst;
   bool autoRedraw = true;
 
   // EvalProfileView.

@@ -357,7 +357,6 @@ bool GameWindow::KeyInput(int code, char ch) {
     if (code != 0) heldKeys_.emplace_back(code, ch);
     return true;
   }
-  if (keyBusy_) return false;
   GameKeyState state;
   if (const PlayingParams* p = links_.playing) {
     state.analysing = p->analysis != 0;
@@ -368,9 +367,12 @@ bool GameWindow::KeyInput(int code, char ch) {
   state.anyRatedGame = links_.anyRatedGame ? links_.anyRatedGame() : state.ratedGame;
   if (searchState) state.searchState = static_cast<int16_t>(searchState());
   const KeyResult result = MapGameKey(code, ch, state);
-  if (result.action == KeyAction::kNotTaken) {
-    // A key that the running job does not take says once how the job is stopped.
-    if (code != 0 && !displayUpdates_ && !jobKeyHintShown_) {
+  // While a key's command runs (a tournament started by its key) no other key is
+  // handled here.
+  if (result.action == KeyAction::kNotTaken || keyBusy_) {
+    // A key that the running job does not take says once how the job is stopped, also
+    // when the job was started by a key.
+    if (result.action == KeyAction::kNotTaken && code != 0 && !displayUpdates_ && !jobKeyHintShown_) {
       AppShell* app = AppShell::Instance();
       if (app != nullptr && app->Jobs().IsProcessRunning()) {
         jobKeyHintShown_ = 1;
@@ -607,12 +609,27 @@ void GameWindow::RunWindowCommand(int id) {
       return;
     case 52: {
       if (!engine) return;
+      // The clock stands while the box is up. A handicap chosen in the middle of a
+      // game is a change of level: the game keeps its moves, its sides and its time
+      // record, and each side's clock counts up from the time it has used.
+      EngineManager* clocks = links_.engines;
+      const bool running = clocks != nullptr && !clocks->IsPaused();
+      if (clocks != nullptr) clocks->PauseClock();
       HandicapRecord record = engine->Handicap.Record();
-      if (!RunHandicapDialog(this, record, nullptr)) return;
-      modes.EndAnalysisAndBookEdit();
-      engine->SetHandicap(record);
-      ShowLevelDescription();
-      if (links_.engines) links_.engines->ResetClocks(0);
+      if (RunHandicapDialog(this, record, nullptr)) {
+        modes.EndAnalysisAndBookEdit();
+        const int clockPly = clocks != nullptr ? clocks->Ply() : 0;
+        if (clocks != nullptr) clocks->BeginLevelChange();
+        engine->SetHandicap(record);
+        if (clocks != nullptr) clocks->LevelChanged(clockPly);
+        ShowLevelDescription();
+      }
+      // A clock that stood before the box (a game not begun, a game browsed back)
+      // stands on.
+      if (running)
+        clocks->ResumeClock();
+      else if (clocks != nullptr)
+        clocks->PauseClock();
       return;
     }
     case 53:
