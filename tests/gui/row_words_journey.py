@@ -19,7 +19,8 @@ import sys
 from PIL import Image
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from database_journey import fail, failures, geometry, key, note, poll, run, screen, window_named, windows  # noqa: E402
+from database_journey import (close_message_log, fail, failures, key, note, poll, run, screen,  # noqa: E402
+                              window_named, windows)
 from damaged_files_journey import answer_box, click_row, file_dialog, pgn_games, set_files, sha256, show_hashes  # noqa
 from mate_training_journey import Screen, end, focus, ocr, rest  # noqa: E402
 
@@ -122,7 +123,10 @@ def copy_all_out(pid, frame, place):
     click_at(x + 60, y + 12)
     if not file_dialog(pid, r"^Copy all games into", os.path.join(WORK, "target.tqh"), "copy_target"):
         return
-    said = answer_box(pid, known, frame, r"copied from", "copy_box", timeout=180)
+    # The copy's remarks on odd games bring up the message log's window: it is closed once
+    # the copy's last word is answered.
+    said = answer_box(pid, known, frame, r"copied from", "copy_box", timeout=180, close_log=False)
+    close_message_log(pid, frame)
     if said and not ("small.pgn" in said.replace(" ", "") and "target.tqh" in said.replace(" ", "")):
         fail(f"the last word does not name both files: {said}")
     new = sha256(small)
