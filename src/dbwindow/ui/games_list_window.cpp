@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "shell/app_params.h"
 #include "shell/message_ids.h"
@@ -222,11 +223,12 @@ void GamesListWindow::GoToGameNumber() {
     DatabaseListWindow::GoToGameNumber();
     return;
   }
-  const std::vector<int32_t>& results = model_.Results();
-  if (results.empty()) return;
+  if (model_.Results().empty()) return;
   int32_t number = std::max(CurrentGameNumber(), 1);
   if (!Boxes().AskNumber(GetMessageText(msg::M_DB_GO_TO_GAME), number, 1, std::max(TotalGames(), 1))) return;
   // The games found stand in the order of their numbers.
+  const std::vector<int32_t>& results = model_.Results();
+  if (results.empty()) return;
   const auto it = std::find_if(results.begin(), results.end(), [number](int32_t game) { return game >= number; });
   GoToRow(it == results.end() ? static_cast<int64_t>(results.size()) - 1 : it - results.begin());
 }
