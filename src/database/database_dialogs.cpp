@@ -235,8 +235,9 @@ bool DatabaseManager::EnsureKeyOpen(TQFileDatabase& database, int kind) {
   return database.EnsureKeyOpen(kind);
 }
 
-TQFileDatabase* DatabaseManager::OpenWithDialog() {
+TQFileDatabase* DatabaseManager::OpenWithDialog(const std::string& title) {
   FileDialogRequest request;
+  request.title = title;
   request.filters = {{"TQH files  (*.TQH)", "*.TQH"},  {"PGN files  (*.PGN)", "*.PGN"},
                      {"Trees      (*.CTG)", "*.CTG"},  {"Old format (*.TQF)", "*.TQF"},
                      {"Archives (*.TQV)", "*.TQV"},    {"TQH+TQV+TQF+PGN", "*.TQH;*.TQV;*.PGN;*.TQF"}};
@@ -367,11 +368,33 @@ bool DatabaseManager::CopyGamesTo(Database& source, SortedLONGArr* list) {
   return Release(target);
 }
 
+bool DatabaseManager::CopyAllGamesOut(Database& source) {
+  TQFileDatabase* target = OpenWithDialog(Text(msg::M_COPY_ALL_TARGET));
+  if (!target) return false;
+  if (target == &source) {
+    ErrorBox(Text(msg::M_COPY_INTO_ITSELF) + " " + target->GetFilePath());
+  } else if (BeginProcess(Text(msg::M_COPY_GAMES))) {
+    CopyOptions options;
+    const int before = target->GetCount();
+    int last = source.GetCount();
+    const int result = last > 0 ? target->CopyGameRange(source, 1, last, options) : 1;
+    EndProcess();
+    TellCopied(*target, target->GetCount() - before, result == kDbStopped, &source);
+  }
+  Release(target);
+  return true;
+}
+
 // The last word of a copy: how many games went where, and whether the user stopped it.
-void DatabaseManager::TellCopied(Database& target, int copied, bool stopped) {
-  std::string path = target.GetFilePath();
-  if (path.empty()) path = target.BasePath();
-  const std::string text = std::to_string(std::max(copied, 0)) + " " + Text(msg::M_COPY_GAMES_COPIED) + " " + path;
+void DatabaseManager::TellCopied(Database& target, int copied, bool stopped, const Database* source) {
+  const auto pathOf = [](const Database& database) {
+    std::string path = database.GetFilePath();
+    return path.empty() ? database.BasePath() : path;
+  };
+  const std::string count = std::to_string(std::max(copied, 0)) + " ";
+  const std::string text = source ? count + Text(msg::M_COPY_GAMES_COPIED_FROM) + " " + pathOf(*source) + " " +
+                                        Text(msg::M_COPY_GAMES_INTO) + " " + pathOf(target)
+                                  : count + Text(msg::M_COPY_GAMES_COPIED) + " " + pathOf(target);
   InfoBox(stopped ? Text(msg::M_COPY_STOPPED) + " " + text : text);
 }
 

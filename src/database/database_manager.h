@@ -85,17 +85,21 @@ class DatabaseManager {
 
   // The operations that talk to the user about database files (database_dialogs.cpp).
   // Asks for a database and opens it (an open one is shared); null when none.
-  TQFileDatabase* OpenWithDialog();
+  TQFileDatabase* OpenWithDialog(const std::string& title = {});
   // Asks for a new database file and creates it; null when nothing was made.
   TQFileDatabase* NewDatabaseDialog();
   // Copies the source's games (the listed ones, or all) into a database the user
   // chooses; the result of releasing it, false when none was chosen.
   bool CopyGamesTo(Database& source, SortedLONGArr* list);
+  // Copies every game of the source into a database the user chooses in a dialog that
+  // asks for the target; the last word names both. False when none was chosen.
+  bool CopyAllGamesOut(Database& source);
   // Copies every game of a database the user chooses into the target; the copy's
   // result, 1 when nothing was copied.
   int CopyGamesFrom(Database& target);
   // Tells the user how many games a copy stored in the target, and that it was stopped.
-  static void TellCopied(Database& target, int copied, bool stopped);
+  // With a source, it is named as well.
+  static void TellCopied(Database& target, int copied, bool stopped, const Database* source = nullptr);
   // Deletes base + the extensions of every bit of the mask.
   static void DeleteDatabaseFiles(const std::string& base, uint32_t mask);
   // 1 when every file that makes a database of the kind exists beside the path.

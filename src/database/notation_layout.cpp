@@ -88,6 +88,29 @@ constexpr uint32_t RgbOf(uint32_t packed) {
 
 }  // namespace
 
+std::string WithoutBoardCommands(const std::string& text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    const bool command = text.compare(i, 6, "[%cal ") == 0 || text.compare(i, 6, "[%csl ") == 0;
+    const size_t end = command ? text.find(']', i) : std::string::npos;
+    if (end == std::string::npos) {
+      out += text[i++];
+      continue;
+    }
+    i = end + 1;
+    // One blank stays between the words on either side.
+    if (out.empty() || out.back() == ' ' || out.back() == '\n')
+      while (i < text.size() && text[i] == ' ') ++i;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string FullNota::Shown(const std::string& text) const {
+  return options.hideBoardCommands ? WithoutBoardCommands(text) : text;
+}
+
 FullNota::FullNota(NotationMetrics& metrics, const GameCursor& cursor)
     : metrics_(&metrics), cursor_(cursor) {
   cursor_.Rewind();
@@ -253,7 +276,8 @@ int FullNota::LayBefore(AnnotationSet* set, int ply, int indent) {
   for (int i = 0;; ++i) {
     const std::string t = set->DisplayText(kTextBefore, i, Settings().displayLanguages);
     if (t.empty()) break;
-    const std::u32string text = ToU32(t);
+    const std::u32string text = ToU32(Shown(t));
+    if (text.empty()) continue;
     LayText(text, 0, static_cast<int>(text.size()), i, true, ply, indent);
   }
   return 0;
@@ -295,7 +319,8 @@ void FullNota::LayAfter(AnnotationSet* set, int ply, int indent, std::vector<Def
   for (;; ++i) {
     const std::string t = set->DisplayText(kTextAfter, i, Settings().displayLanguages);
     if (t.empty()) break;
-    const std::u32string text = ToU32(t);
+    const std::u32string text = ToU32(Shown(t));
+    if (text.empty()) continue;
     int end = static_cast<int>(text.size());
     if (options.splitTexts) {
       const size_t mark = text.find_first_of(std::u32string{kSplitA, kSplitB});
@@ -508,11 +533,11 @@ AnnotationSet* FullNota::SetOf(const GameCursor& at, int ply) {
   return at.GetMove(ply)->annotations;
 }
 
-std::u32string FullNota::PieceText(AnnotationSet* set, bool before, int index) {
+std::u32string FullNota::PieceText(AnnotationSet* set, bool before, int index) const {
   if (!set) return {};
   const std::string t = set->DisplayText(before ? kTextBefore : kTextAfter, index,
                                          Settings().displayLanguages);
-  if (!t.empty() || before) return ToU32(t);
+  if (!t.empty() || before) return ToU32(Shown(t));
   // One past the display texts: the embedded game's description.
   if (EmbeddedGame* game = set->GetGame())
     if (set->DisplayText(kTextAfter, index - 1, Settings().displayLanguages).size() || index == 0)

@@ -126,7 +126,13 @@ struct NotaOptions {
   // A zero-width entry of the game's start (ply kNotaGameLevel, no flags) leads the
   // first line, so that an empty game still has an entry to click.
   bool startEntry = false;
+  // Comments leave out the arrow and square commands that other programs store in them
+  // ("[%cal Ge2e4]", "[%csl Rd4]"), as a printed page shows no board to draw them on.
+  bool hideBoardCommands = false;
 };
+
+// The text without its "[%cal ...]" and "[%csl ...]" commands and the blanks they leave.
+std::string WithoutBoardCommands(const std::string& text);
 
 class FullNota {
  public:
@@ -204,7 +210,9 @@ class FullNota {
   // Reading back: a cursor on an entry's context, its annotation set, the texts.
   bool CursorOn(const NotaEntry& entry, GameCursor& at) const;
   static AnnotationSet* SetOf(const GameCursor& at, int ply);
-  static std::u32string PieceText(AnnotationSet* set, bool before, int index);
+  std::u32string PieceText(AnnotationSet* set, bool before, int index) const;
+  // A comment as the layout shows it: without the board commands when they are hidden.
+  std::string Shown(const std::string& text) const;
 
   NotationMetrics* metrics_;
   GameCursor cursor_;

@@ -7,12 +7,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRect>
+#include <QTest>
 #include <string>
 
 #include "app_ui/qt_app.h"
+#include "core/rules/board.h"
 #include "database/eco_text.h"
 #include "database/masks/search_mask.h"
 #include "dbwindow/ui/annotation_mask_dialog.h"
+#include "dbwindow/ui/motif_board_window.h"
+#include "dbwindow/ui/motif_input_dialog.h"
 #include "dbwindow/ui/search_mask_dialog.h"
 #include "dbwindow_dialogs/dialog_support.h"
 #include "gamewindow/ui/attr_dialog.h"
@@ -176,6 +181,42 @@ TEST_F(SearchDialog, AnnotationButtonAndTheAnyBoxes) {
   EXPECT_FALSE(again.Box(AnnotationMask::kTextAnnotations)->isChecked());
   EXPECT_FALSE(again.Box(AnnotationMask::kSymbolAnnotations)->isChecked());
   EXPECT_EQ(again.Field(ModalDialogANNOMASK::kText2)->text(), "sacrifice");
+}
+
+// Ticking "Position" without a position opens the position's dialog: cancelled, the
+// box stays unticked; a pawn set on e4 there, it stays ticked and the mask searches
+// for it. With a position set, the box ticks without the dialog.
+TEST_F(SearchDialog, TickingPositionWithoutOneOpensItsDialog) {
+  D d(nullptr, true);
+  d.LoadMask(SearchMask());
+  int opened = 0;
+  OnNextModal<MotivInputDialog>([&opened](MotivInputDialog& m) {
+    ++opened;
+    m.reject();
+  });
+  Click(d.Box(D::kMotif));
+  EXPECT_EQ(opened, 1);
+  EXPECT_FALSE(d.Box(D::kMotif)->isChecked());
+
+  OnNextModal<MotivInputDialog>([&opened](MotivInputDialog& m) {
+    ++opened;
+    MotivBoardWindow& board = *m.BoardWindow();
+    const QRect e4 = board.SquareRect(MakeSquare(4, 3));
+    QTest::mouseClick(&board, Qt::LeftButton, {}, e4.topLeft() + QPoint(e4.width() / 4, e4.height() / 4));
+    Click(m.ControlAs<QPushButton>(ControlKind::OkButton, 1));
+  });
+  Click(d.Box(D::kMotif));
+  EXPECT_EQ(opened, 2);
+  EXPECT_TRUE(d.Box(D::kMotif)->isChecked());
+  SearchMask out;
+  d.StoreMask(out);
+  EXPECT_TRUE(out.motifOn);
+
+  Click(d.Box(D::kMotif));
+  EXPECT_FALSE(d.Box(D::kMotif)->isChecked());
+  Click(d.Box(D::kMotif));
+  EXPECT_TRUE(d.Box(D::kMotif)->isChecked());
+  EXPECT_EQ(opened, 2);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "gamewindow/ui/titled_touch_box.h"
 #include "program/stop_key.h"
 #include "program/zelko_app.h"
+#include "shell/message_ids.h"
 
 namespace zh::test {
 namespace {
@@ -301,10 +302,10 @@ TEST(ProgramCopyWait, StopEndsALongCopyAndTheTargetKeepsTheGamesCopiedSoFar) {
   }
 }
 
-// "Copy all games" of the list's menu brings the games of a PGN file into the shown
-// set; Stop, clicked once the copy has stored games, ends it part way, and the list
-// shows every game that the set now holds.
-TEST(ProgramCopyWait, AStoppedCopyIntoTheShownSetListsTheGamesItStored) {
+// "Copy all games" of the list's menu takes the games of the shown PGN file out into a
+// set; Stop, clicked once the copy has stored games, ends it part way: the last word
+// counts the games stored, the set holds them, and the shown file's list stays whole.
+TEST(ProgramCopyWait, AStoppedCopyAllKeepsTheGamesItStoredInTheTarget) {
   CopyFixture f;
   constexpr int kGames = 500;
   const fs::path pgn = f.config.folder / "many.pgn";
@@ -316,31 +317,36 @@ TEST(ProgramCopyWait, AStoppedCopyIntoTheShownSetListsTheGamesItStored) {
   int stored = -1;
   RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
     f.NewSet(window, target);
+    f.services.fileDialogAnswers = {Chosen(pgn, 2, "*.PGN")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
     auto* list = dynamic_cast<GamesListWindow*>(window.List());
     ASSERT_NE(list, nullptr);
     Database* shown = window.GetDatabase();
+    ASSERT_EQ(shown->GetCount(), kGames);
     bool stopSent = false;
-    // Sent once the copy lets the events run with games stored.
+    // Sent once the copy lets the events run with games stored in the set.
     std::function<void()> sendStop = [&] {
-      if (!app.Jobs().IsProcessRunning() || shown->GetCount() == 0) return QTimer::singleShot(0, &window, sendStop);
+      Database* copying = CurrentDatabaseManager()->Find(target.string());
+      if (!app.Jobs().IsProcessRunning() || !copying || copying->GetCount() == 0)
+        return QTimer::singleShot(0, &window, sendStop);
       stopSent = true;
       ClickStopButton(window);
     };
     QTimer::singleShot(0, &window, sendStop);
-    f.services.fileDialogAnswers = {Chosen(pgn, 2, "*.PGN")};
+    f.services.calls.clear();
+    f.services.fileDialogAnswers = {Chosen(target, 1, "*.TQH")};
     list->RunMenuItem(MenuGAMELIST::kCopyAll);
     QCoreApplication::processEvents();
     ASSERT_TRUE(stopSent);
     ASSERT_EQ(window.GetDatabase(), shown);
-    stored = shown->GetCount();
+    EXPECT_EQ(list->FoundCount(), kGames);
+    const std::string said = "InfoBox: " + GetMessageText(msg::M_COPY_STOPPED) + " ";
+    const std::vector<std::string> boxes = f.services.CallsStartingWith(said);
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(f.services.calls);
+    stored = std::stoi(boxes[0].substr(said.size()));
     ASSERT_GT(stored, 0);
     ASSERT_LT(stored, kGames);
-    // Every stored game has its row, the first and the last as stored.
-    ASSERT_EQ(window.List(), list);
-    EXPECT_EQ(list->FoundCount(), stored);
-    EXPECT_EQ(list->TextsOfRow(0).white, "W1");
-    EXPECT_EQ(list->TextsOfRow(stored - 1).white, "W" + std::to_string(stored));
-    EXPECT_EQ(window.StatusLine().Text().toStdString(), target.string());
+    EXPECT_EQ(window.StatusLine().Text().toStdString(), pgn.string());
   });
   EXPECT_EQ(ReadableGames(target), stored);
 }

@@ -472,8 +472,8 @@ void WriteClub(const fs::path& folder) {
 
 // The games list's context menu, opened with a right click on a row, reaches each
 // effect: a game picked in the crosstable is loaded, "clear Elos" leaves both ratings
-// 0 in every selected game and no other, "copy all" takes in the games of a chosen
-// database, the EPD import adds the file's positions, the rating list asks for its
+// 0 in every selected game and no other, "copy all" copies the shown games into a
+// chosen database, the EPD import adds the file's positions, the rating list asks for its
 // file, and the font dialog sets the list's font.
 TEST(ProgramDbWindowMore, TheListMenuReachesItsEffects) {
   ProgramPlay p;
@@ -519,11 +519,15 @@ TEST(ProgramDbWindowMore, TheListMenuReachesItsEffects) {
       EXPECT_EQ(h.GetBlackElo(), n == 3 ? 2220 : 0) << n;
     }
 
-    // Copy all: the games of the chosen database come in.
+    // Copy all: the shown games go out into the chosen database; the shown one stays.
     p.services.fileDialogAnswers = {Chosen(p.config.folder / "Other.tqh", 1, "*.TQH")};
     RunListMenu(*list, MenuGAMELIST::kCopyAll);
-    EXPECT_EQ(window.GetDatabase()->GetCount(), 5);
-    EXPECT_EQ(list->FoundCount(), 5);
+    EXPECT_EQ(window.GetDatabase()->GetCount(), 3);
+    EXPECT_EQ(list->FoundCount(), 3);
+    {
+      TqgDatabase other(p.config.folder / "Other", false);
+      EXPECT_EQ(other.GetCount(), 5);
+    }
 
     // The EPD import: two positions, two games.
     const std::string epd = p.config.folder / "two.epd";
@@ -533,8 +537,8 @@ TEST(ProgramDbWindowMore, TheListMenuReachesItsEffects) {
     p.services.fileDialogAnswers = {Chosen(epd, 0, "*.EPD")};
     RunListMenu(*list, MenuGAMELIST::kImportEpd);
     ASSERT_EQ(p.services.fileDialogRequests.size(), 1u);
-    EXPECT_EQ(window.GetDatabase()->GetCount(), 7);
-    EXPECT_EQ(list->FoundCount(), 7);
+    EXPECT_EQ(window.GetDatabase()->GetCount(), 5);
+    EXPECT_EQ(list->FoundCount(), 5);
 
     // The rating list without a list file asks for one first.
     p.services.fileDialogRequests.clear();

@@ -476,10 +476,19 @@ TEST(ProgramDbWindowUser, ACopysRemarkShowsInTheLogAndTheKeysStayWithTheUser) {
     auto* list = dynamic_cast<GamesListWindow*>(window.List());
     ASSERT_NE(list, nullptr);
 
+    // The odd game shown, copied out into the new set.
     f.services.fileDialogAnswers = {Chosen(odd, 2, "*.PGN")};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+    list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(window.GetDatabase()->GetCount(), 1);
+    f.services.fileDialogAnswers = {Chosen(fresh.string() + ".tqh", 1, "*.TQH")};
     list->RunMenuItem(MenuGAMELIST::kCopyAll);
     QCoreApplication::processEvents();
-    EXPECT_EQ(window.GetDatabase()->GetCount(), 1);
+    TQFileDatabase* made = CurrentDatabaseManager()->Open(fresh.string() + ".tqh", DatabaseManager::kHeaderSet);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetCount(), 1);
+    CurrentDatabaseManager()->Release(made);
     MessageLogWindow* log = app.Log() ? app.Log()->Window() : nullptr;
     ASSERT_NE(log, nullptr);
     EXPECT_TRUE(log->isVisible());
@@ -514,16 +523,23 @@ TEST(ProgramDbWindowUser, AfterACopyTheStatusTextNamesTheDatabaseAgain) {
     f.services.fileDialogAnswers = {Chosen(fresh, 1, "*.TQH")};
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_X, Qt::ControlModifier);
     ASSERT_NE(window.GetDatabase(), nullptr);
+    // The PGN file shown, its games copied out into the new set.
+    f.services.fileDialogAnswers = {Chosen(many, 2, "*.PGN")};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
     auto* list = dynamic_cast<GamesListWindow*>(window.List());
     ASSERT_NE(list, nullptr);
-    const std::string path = fresh.string() + ".tqh";
+    const std::string path = many.string();
     EXPECT_EQ(window.StatusLine().Text().toStdString(), path);
 
-    f.services.fileDialogAnswers = {Chosen(many, 2, "*.PGN")};
+    f.services.fileDialogAnswers = {Chosen(fresh.string() + ".tqh", 1, "*.TQH")};
     list->RunMenuItem(MenuGAMELIST::kCopyAll);
     QCoreApplication::processEvents();
     EXPECT_EQ(window.GetDatabase()->GetCount(), 130);
     EXPECT_EQ(window.StatusLine().Text().toStdString(), path);
+    TQFileDatabase* made = CurrentDatabaseManager()->Open(fresh.string() + ".tqh", DatabaseManager::kHeaderSet);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetCount(), 130);
+    CurrentDatabaseManager()->Release(made);
   });
 }
 

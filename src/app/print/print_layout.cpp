@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <string>
 
 #include "shell/app_params.h"
 #include "shell/gui_tables.h"
@@ -25,12 +26,15 @@ std::string TodayText() {
   return std::string(buffer, n);
 }
 
+// "DD.MM.YYYY"; a part that is not known prints as question marks.
 std::string DateText(uint32_t date) {
-  const int day = static_cast<int>(date & 31), month = static_cast<int>((date >> 5) & 15);
-  const int year = static_cast<int>(date >> 9);
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", day, month, year);
-  return buffer;
+  const unsigned day = date & 31, month = (date >> 5) & 15, year = date >> 9;
+  const auto part = [](unsigned value, size_t width) {
+    if (value == 0) return std::string(width, '?');
+    const std::string digits = std::to_string(value);
+    return std::string(width > digits.size() ? width - digits.size() : 0, '0') + digits;
+  };
+  return part(day, 2) + "." + part(month, 2) + "." + part(year, 4);
 }
 
 }  // namespace
@@ -511,21 +515,27 @@ int16_t PrintLayout::PrintGameList(Database& database, std::vector<int32_t> sele
     notationOptions.flags = savedFlags;
     return 0;
   }
-  if (!device_.StartJob(name)) {
-    ErrorBox(GetMessageText(msg::M_PRINT_REFUSED));
-    EndProcess();
-    notationOptions.flags = savedFlags;
-    return 0;
-  }
-  diagramNumber = 1;
-  pageOrdinal_ = 0;
-  NewPage();
-  StartColumns();
-  std::unique_ptr<PrintNotation> nota =
-      device_.MakeNotation(cursor, printFont_, NotationWidth(), notationOptions.flags);
+  // The job starts with the first game that reads: a selection without one prints no
+  // page and makes no file.
+  bool started = false;
+  std::unique_ptr<PrintNotation> nota;
   for (int32_t number : selection) {
     if (ProcessShouldStop()) break;
     if (database.ReadGame(number, game, true) != 0) continue;
+    if (!started) {
+      if (!device_.StartJob(name)) {
+        ErrorBox(GetMessageText(msg::M_PRINT_REFUSED));
+        EndProcess();
+        notationOptions.flags = savedFlags;
+        return 0;
+      }
+      started = true;
+      diagramNumber = 1;
+      pageOrdinal_ = 0;
+      NewPage();
+      StartColumns();
+      nota = device_.MakeNotation(cursor, printFont_, NotationWidth(), notationOptions.flags);
+    }
     GameCursor at(&game);
     at.Rewind();
     nota->SetGame(at);
@@ -533,12 +543,14 @@ int16_t PrintLayout::PrintGameList(Database& database, std::vector<int32_t> sele
     y_ += 2 * lineHeight;
     if (y_ >= Bottom()) NextColumn();
   }
-  EndJobRules();
-  device_.EndPage();
-  device_.EndJob();
+  if (started) {
+    EndJobRules();
+    device_.EndPage();
+    device_.EndJob();
+  }
   EndProcess();
   notationOptions.flags = savedFlags;
-  return 0;
+  return started ? 0 : kNothingPrinted;
 }
 
 }  // namespace zh

@@ -106,7 +106,9 @@ class PrintLayout {
   int16_t PrintGame(const GameCursor& cursor);
   // `size` 1..10.
   void PrintDiagram(const GameCursor& cursor, int size);
-  // 0, or -1 when there is no printer.
+  // 0, -1 when there is no printer, or kNothingPrinted when no game of the selection
+  // could be read (no job was started).
+  static constexpr int16_t kNothingPrinted = 1;
   int16_t PrintGameList(Database& database, std::vector<int32_t> selection);
   // After the printer set-up was confirmed: the page again for the new printer.
   void AfterPrinterSetup();

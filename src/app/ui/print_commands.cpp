@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "app/print/print_layout.h"
 #include "shell/app_params.h"
 #include "shell/message_ids.h"
 #include "app/ui/layout_dialog.h"
@@ -148,10 +149,16 @@ bool PrintDiagramCommand(PrintService& service, const GameCursor& cursor) {
 }
 
 int16_t PrintGameListCommand(PrintService& service, Database& database, const std::vector<int32_t>& games) {
+  // Nothing to print is said before a file is asked for: no empty page is made.
+  if (games.empty()) {
+    WarningBox(GetMessageText(msg::M_PRINT_NO_GAME_SELECTED));
+    return PrintLayout::kNothingPrinted;
+  }
   if (!service.ChooseTarget("games")) return 0;
   service.FollowSettings();
   const int jobs = service.Device().JobsPrinted();
   const int16_t result = service.Layout().PrintGameList(database, games);
+  if (result == PrintLayout::kNothingPrinted) WarningBox(GetMessageText(msg::M_PRINT_NO_GAME_READ));
   service.TellWhereItWent(jobs);
   return result;
 }

@@ -40,6 +40,7 @@ PrintNota::PrintNota(QPainter& painter, QPaintDevice& device, const GameCursor& 
   nota_.options.stopAtQuestion = false;
   nota_.options.folding = false;
   nota_.options.noIcons = true;
+  nota_.options.hideBoardCommands = true;
   nota_.lineWidth = static_cast<int16_t>(width);
   nota_.Layout(true);
 }

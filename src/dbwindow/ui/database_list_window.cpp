@@ -25,6 +25,7 @@
 #include "database/database.h"
 #include "database/game/game_header.h"
 #include "database/game/game_item.h"
+#include "database/storage/header_record.h"
 #include "dbwindow/db_commands.h"
 
 namespace zh {
@@ -232,6 +233,20 @@ void DatabaseListWindow::RedrawRow(int64_t row) {
   if (visible >= 0 && visible < VisibleRows()) InvalidateLines(visible, visible + 1);
 }
 
+DatabaseListWindow::RowItem DatabaseListWindow::ItemOf(int32_t game) {
+  switch (database_ ? database_->GetItemKind(game) : 0) {
+    case kGameRecord: return RowItem::kGame;
+    case kTextRecord: return RowItem::kText;
+    default: return RowItem::kUnreadable;
+  }
+}
+
+bool DatabaseListWindow::SaidUnreadable(int32_t game) {
+  if (!database_ || ItemOf(game) != RowItem::kUnreadable) return false;
+  host_->GameNotRead(*database_, game);
+  return true;
+}
+
 bool DatabaseListWindow::RefusedForPgn() const {
   if (!database_ || !database_->AsPgnDatabase()) return false;
   ErrorBox(GetMessageText(msg::M_DB_NOT_OWN_KIND));
@@ -250,6 +265,8 @@ void DatabaseListWindow::ToggleDeleted() {
   for (const int64_t row : list) {
     const int32_t game = RowToGame(row);
     if (game <= 0) continue;
+    // A record that cannot be read keeps what it holds; one row alone says so.
+    if (list.size() == 1 ? SaidUnreadable(game) : ItemOf(game) == RowItem::kUnreadable) continue;
     database_->ToggleDeleted(game);
     RedrawRow(row);
   }
@@ -258,7 +275,7 @@ void DatabaseListWindow::ToggleDeleted() {
 
 void DatabaseListWindow::ShowOverview() {
   const int32_t game = CurrentGameNumber();
-  if (!database_ || game <= 0) return;
+  if (!database_ || game <= 0 || SaidUnreadable(game)) return;
   GameHeader header;
   if (database_->ReadHeader(game, header) != 0 || !header.IsGame()) {
     Beep();
@@ -269,7 +286,7 @@ void DatabaseListWindow::ShowOverview() {
 
 void DatabaseListWindow::EditGameHeader() {
   const int32_t game = CurrentGameNumber();
-  if (!database_ || game <= 0 || RefusedForPgn()) return;
+  if (!database_ || game <= 0 || RefusedForPgn() || SaidUnreadable(game)) return;
   GameHeader header;
   if (database_->ReadHeader(game, header) != 0) return;
   if (!host_->EditHeader(header, *database_)) return;

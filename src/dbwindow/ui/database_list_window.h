@@ -55,6 +55,8 @@ class DbListHost {
   virtual void OpenTextWindow(Database& database, int32_t number, bool reuse) {
     (void)database, (void)number, (void)reuse;
   }
+  // Says that item n of the database cannot be read; nothing else changes.
+  virtual void GameNotRead(Database& database, int32_t number) { (void)database, (void)number; }
   // The search mask and its dialog (1 active, -1 empty, 0 cancelled).
   virtual SearchCriteria* Mask() { return nullptr; }
   virtual int RunMaskDialog(bool medals) { return (void)medals, 0; }
@@ -127,7 +129,8 @@ class DatabaseListWindow : public ListWindow {
 
   // Row commands of the base.
   void GoToRow(int64_t row);
-  void GoToGameNumber();
+  // Ctrl+G: asks for a number and goes to its row.
+  virtual void GoToGameNumber();
   void SetMovePlies(int plies);
   void AskMovePlies();
   int CycleLayout();
@@ -164,6 +167,12 @@ class DatabaseListWindow : public ListWindow {
   // Tab reaches the list keys instead of moving the focus.
   bool eventFilter(QObject* watched, QEvent* event) override;
   void RedrawRow(int64_t row);
+  // What a row's item is to the commands that read it: a game, a text, or a record that
+  // cannot be read (the list shows "Read error").
+  enum class RowItem { kGame, kText, kUnreadable };
+  RowItem ItemOf(int32_t game);
+  // True, after saying that game n cannot be read, when its record cannot be read.
+  bool SaidUnreadable(int32_t game);
   // A PGN file keeps no deletion marks, medals or header changes apart from its games:
   // the commands that would make them say so instead of doing nothing. True when the
   // list's database is one.

@@ -446,9 +446,12 @@ int DBWindow::LoadGame(Database& database, int32_t number, int32_t ply, bool ref
   if (!links_.game) return 1;
   const int result = links_.game->LoadGame(&database, number, ply, refresh);
   // The game in the game window stays; the user learns why nothing changed.
-  if (result == GameManager::kGameNotRead)
-    ErrorBox(GetMessageText(msg::M_DB_GAME_NOT_READ) + " " + std::to_string(number) + "\n" + PathOf(&database));
+  if (result == GameManager::kGameNotRead) GameNotRead(database, number);
   return result;
+}
+
+void DBWindow::GameNotRead(Database& database, int32_t number) {
+  ErrorBox(GetMessageText(msg::M_DB_GAME_NOT_READ) + " " + std::to_string(number) + "\n" + PathOf(&database));
 }
 
 int DBWindow::MergeGames(Database& database, const std::vector<int32_t>& numbers) {
@@ -689,12 +692,9 @@ void DBWindow::CopySelectedGames() {
 
 void DBWindow::CopyAllGames() {
   if (JobRunning() || !GetDatabase()) return;
-  Database& target = *GetDatabase();
-  const int32_t before = target.GetCount();
-  // A copy that was stopped or failed part way has stored games too: the list shows
-  // them, so that nobody copies them a second time.
-  const int result = Databases().CopyGamesFrom(target);
-  if (result == 0 || target.GetCount() != before) RefreshIfShowing(target.BasePath());
+  // The shown database's games go out into the database that the dialog asks for; the
+  // shown one stays as it is.
+  Databases().CopyAllGamesOut(*GetDatabase());
   ShowShownPath();
 }
 

@@ -175,6 +175,7 @@ class DBWindow : public TQWorkWindow, public DbListHost, public TextWindowHost {
   void ShowStatusLine(const std::string& text) override { ShowStatusText(text); }
   void ShowGameWindow() override;
   int LoadGame(Database& database, int32_t number, int32_t ply, bool refresh) override;
+  void GameNotRead(Database& database, int32_t number) override;
   int MergeGames(Database& database, const std::vector<int32_t>& numbers) override;
   void GotoPly(int32_t ply) override;
   void OpenTextWindow(Database& database, int32_t number, bool reuse) override;

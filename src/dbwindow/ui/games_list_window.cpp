@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "shell/app_params.h"
 #include "shell/message_ids.h"
@@ -119,9 +120,12 @@ int GamesListWindow::StepGame(bool next) {
   model_.SetLoadedRow(step->row);
   loadedRow_ = step->row;
   GoToRow(step->row);
-  if (database_->GetItemKind(step->game) != kGameRecord) {
-    host_->OpenTextWindow(*database_, step->game, true);
-    return 0;
+  // A record that cannot be read is said and the game window keeps its game; the next
+  // step goes on from this row.
+  switch (ItemOf(step->game)) {
+    case RowItem::kText: host_->OpenTextWindow(*database_, step->game, true); return 0;
+    case RowItem::kUnreadable: host_->GameNotRead(*database_, step->game); return 0;
+    case RowItem::kGame: break;
   }
   return host_->LoadGame(*database_, step->game, step->ply, true) == 0 ? 1 : 0;
 }
@@ -134,22 +138,26 @@ void GamesListWindow::LoadSelected() {
     const int64_t row = rows.Count() == 1 ? rows.Get(0) : CursorRow();
     const int32_t game = RowToGame(row);
     if (game <= 0) return;
-    if (database_->GetItemKind(game) != kGameRecord) {
-      host_->OpenTextWindow(*database_, game, true);
-    } else if (host_->LoadGame(*database_, game, model_.PlyOfRow(row), true) == 0) {
-      model_.SetLoadedRow(row);
-      loadedRow_ = row;
+    // The game window comes forward only with the row's own game (or beside its text):
+    // a game that cannot be read leaves it as it is, and the user is told.
+    switch (ItemOf(game)) {
+      case RowItem::kText: host_->OpenTextWindow(*database_, game, true); break;
+      case RowItem::kUnreadable: host_->GameNotRead(*database_, game); return;
+      case RowItem::kGame:
+        if (host_->LoadGame(*database_, game, model_.PlyOfRow(row), true) != 0) return;
+        model_.SetLoadedRow(row);
+        loadedRow_ = row;
+        break;
     }
   } else {
     const std::vector<int32_t> games = GetSelection();
-    if (games.empty()) return;
-    if (host_->LoadGame(*database_, games.front(), model_.GotoPly(), false) == 0) {
-      // The other games are merged into the first one.
-      searching_ = true;
-      host_->MergeGames(*database_, std::vector<int32_t>(games.begin() + 1, games.end()));
-      searching_ = false;
-      host_->GotoPly(model_.GotoPly());
-    }
+    if (games.empty() || SaidUnreadable(games.front())) return;
+    if (host_->LoadGame(*database_, games.front(), model_.GotoPly(), false) != 0) return;
+    // The other games are merged into the first one.
+    searching_ = true;
+    host_->MergeGames(*database_, std::vector<int32_t>(games.begin() + 1, games.end()));
+    searching_ = false;
+    host_->GotoPly(model_.GotoPly());
   }
   host_->ShowGameWindow();
 }
@@ -157,7 +165,7 @@ void GamesListWindow::LoadSelected() {
 void GamesListWindow::SetGameAttributes() {
   if (!database_ || RefusedForPgn()) return;
   const std::vector<int32_t> games = GetSelection();
-  if (games.empty()) return;
+  if (games.empty() || (games.size() == 1 && SaidUnreadable(games[0]))) return;
   uint16_t medals = 0;
   if (games.size() == 1) {
     GameHeader header;
@@ -210,6 +218,21 @@ int64_t GamesListWindow::RowOfGame(int32_t game) const {
   return it == results.end() ? -1 : it - results.begin();
 }
 
+void GamesListWindow::GoToGameNumber() {
+  if (!model_.Filtered() || !model_.HasResults()) {
+    DatabaseListWindow::GoToGameNumber();
+    return;
+  }
+  if (model_.Results().empty()) return;
+  int32_t number = std::max(CurrentGameNumber(), 1);
+  if (!Boxes().AskNumber(GetMessageText(msg::M_DB_GO_TO_GAME), number, 1, std::max(TotalGames(), 1))) return;
+  // The games found stand in the order of their numbers.
+  const std::vector<int32_t>& results = model_.Results();
+  if (results.empty()) return;
+  const auto it = std::find_if(results.begin(), results.end(), [number](int32_t game) { return game >= number; });
+  GoToRow(it == results.end() ? static_cast<int64_t>(results.size()) - 1 : it - results.begin());
+}
+
 void GamesListWindow::ShowCrosstable() {
   if (!database_) return;
   SortedLONGArr rows;
@@ -217,7 +240,7 @@ void GamesListWindow::ShowCrosstable() {
   int32_t standing = 0, picked = 0;
   if (rows.Count() < 2) {
     const int32_t game = CurrentGameNumber();
-    if (game <= 0) return;
+    if (game <= 0 || SaidUnreadable(game)) return;
     host_->ShowCrosstable(*database_, {game}, true, standing, picked);
   } else {
     host_->ShowCrosstable(*database_, GetSelection(), false, standing, picked);

@@ -44,6 +44,9 @@ class GamesListWindow : public DatabaseListWindow {
   void Search(int32_t start) override;
   void ClearResults() { model_.ClearResults(TotalGames()); }
   void ShowCrosstable() override;
+  // A found list asks for a game's number and goes to that game, or to the first game
+  // found after it.
+  void GoToGameNumber() override;
   void ShowEnd();
   // Elo work of the menu.
   void CalculateElo(int mode);

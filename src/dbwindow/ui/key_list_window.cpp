@@ -247,9 +247,10 @@ int KeyListWindow::StepGame(bool next) {
   loadedRow_ = row;
   GoToRow(row);
   const auto game = static_cast<int32_t>(rows_.Value(row));
-  if (database_->GetItemKind(game) != kGameRecord) {
-    host_->OpenTextWindow(*database_, game, true);
-    return 0;
+  switch (ItemOf(game)) {
+    case RowItem::kText: host_->OpenTextWindow(*database_, game, true); return 0;
+    case RowItem::kUnreadable: host_->GameNotRead(*database_, game); return 0;
+    case RowItem::kGame: break;
   }
   return host_->LoadGame(*database_, game, PlyOfRow(row), true) == 0 ? 1 : 0;
 }
@@ -262,20 +263,22 @@ void KeyListWindow::LoadSelected() {
     const int row = static_cast<int>(selected.Count() == 1 ? selected.Get(0) : CursorRow());
     const int32_t game = RowToGame(row);
     if (game <= 0) return;
-    if (database_->GetItemKind(game) != kGameRecord) {
-      host_->OpenTextWindow(*database_, game, true);
-    } else if (host_->LoadGame(*database_, game, PlyOfRow(row), true) == 0) {
-      loadedRow_ = row;
+    switch (ItemOf(game)) {
+      case RowItem::kText: host_->OpenTextWindow(*database_, game, true); break;
+      case RowItem::kUnreadable: host_->GameNotRead(*database_, game); return;
+      case RowItem::kGame:
+        if (host_->LoadGame(*database_, game, PlyOfRow(row), true) != 0) return;
+        loadedRow_ = row;
+        break;
     }
   } else {
     const std::vector<int32_t> games = GetSelection();
-    if (games.empty()) return;
-    if (host_->LoadGame(*database_, games.front(), movePlies_, false) == 0) {
-      searching_ = true;
-      host_->MergeGames(*database_, std::vector<int32_t>(games.begin() + 1, games.end()));
-      searching_ = false;
-      host_->GotoPly(movePlies_);
-    }
+    if (games.empty() || SaidUnreadable(games.front())) return;
+    if (host_->LoadGame(*database_, games.front(), movePlies_, false) != 0) return;
+    searching_ = true;
+    host_->MergeGames(*database_, std::vector<int32_t>(games.begin() + 1, games.end()));
+    searching_ = false;
+    host_->GotoPly(movePlies_);
   }
   host_->ShowGameWindow();
 }

@@ -81,6 +81,13 @@ void SearchMaskDialog::BuildControls() {
   Register(ControlKind::PushButton, kMedalButton, medals);
   Register(ControlKind::PushButton, kResetButton, reset);
   connect(motif, &QPushButton::clicked, this, &SearchMaskDialog::EditMotif);
+  // The position box means a position: ticked without one, it opens the position's
+  // dialog, and stays ticked only when a position was set there.
+  connect(Box(kMotif), &QCheckBox::clicked, this, [this](bool on) {
+    if (!on || fields_.motif.IsDefined()) return;
+    EditMotif();
+    Box(kMotif)->setChecked(fields_.motif.IsDefined());
+  });
   connect(annotations, &QPushButton::clicked, this, &SearchMaskDialog::EditAnnotations);
   connect(medals, &QPushButton::clicked, this, &SearchMaskDialog::EditMedals);
   connect(reset, &QPushButton::clicked, this, &SearchMaskDialog::ResetMask);
