@@ -20,12 +20,12 @@
 #include "database/database.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
-#include "database/file_fault_text.h"
 #include "database/game/game_item.h"
 #include "database/headerset/archive.h"
 #include "database/headerset/tqg_database.h"
 #include "database/keys/key_file.h"
 #include "database/pgn/pgn_database.h"
+#include "database/storage/file_fault_text.h"
 
 namespace zh {
 namespace {

@@ -1,4 +1,4 @@
-#include "database/file_fault_text.h"
+#include "database/storage/file_fault_text.h"
 
 #include <unistd.h>
 
