@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -26,9 +28,24 @@ bool FileThere(const fs::path& base, const std::string& ext) {
   return fs::is_regular_file(fs::path(base.string() + upper), ec);
 }
 
-}  // namespace
+// The words for the system's error `error` (0: none) on the file `where`.
+std::string CauseWords(int error, const std::string& where) {
+  switch (error) {
+    case 0: return {};
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return GetMessageText(msg::M_FILE_NO_SPACE) + ": " + where;
+    case ENAMETOOLONG: return GetMessageText(msg::M_FILE_NAME_TOO_LONG) + ": " + where;
+    case EACCES:
+    case EPERM:
+    case EROFS: return GetMessageText(msg::M_FILE_NOT_WRITABLE) + ": " + where;
+    default: return GetMessageText(msg::M_FILE_WRITE_FAILED) + " (" + std::strerror(error) + "): " + where;
+  }
+}
 
-std::string FileFaultText(const std::string& path) {
+// FileFaultText; an open (not `writing`) names only a full disk, a long name and a
+// missing file.
+std::string DatabaseFaultText(const std::string& path, bool writing) {
   const FileFault fault = TakeFileFault();
   std::error_code ec;
   const fs::path folder = fs::absolute(path, ec).parent_path();
@@ -39,14 +56,31 @@ std::string FileFaultText(const std::string& path) {
   if (fs::path(path).filename().string().size() > static_cast<size_t>(nameMax > 0 ? nameMax : 255))
     return GetMessageText(msg::M_FILE_NAME_TOO_LONG) + ": " + path;
   const std::string& where = fault.path.empty() ? path : fault.path;
-  switch (fault.error) {
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT: return GetMessageText(msg::M_FILE_NO_SPACE) + ": " + where;
-    case ENAMETOOLONG: return GetMessageText(msg::M_FILE_NAME_TOO_LONG) + ": " + where;
-    case ENOENT: return GetMessageText(msg::M_FILE_OF_DATABASE_MISSING) + ": " + where;
-    default: return {};
-  }
+  if (fault.error == ENOENT) return GetMessageText(msg::M_FILE_OF_DATABASE_MISSING) + ": " + where;
+  const bool known = fault.error == ENOSPC || fault.error == EFBIG || fault.error == EDQUOT ||
+                     fault.error == ENAMETOOLONG;
+  return writing || known ? CauseWords(fault.error, where) : std::string();
+}
+
+}  // namespace
+
+std::string FileFaultText(const std::string& path) { return DatabaseFaultText(path, true); }
+
+std::string WriteFaultText(const std::string& path) {
+  const FileFault fault = TakeFileFault();
+  if (fault.error == 0) return {};
+  const std::string& where = fault.path.empty() ? path : fault.path;
+  std::error_code ec;
+  const fs::path folder = fs::absolute(where, ec).parent_path();
+  if (!folder.empty() && !fs::is_directory(folder, ec))
+    return GetMessageText(msg::M_FILE_FOLDER_GONE) + ": " + folder.string();
+  return CauseWords(fault.error, where);
+}
+
+std::string WithWriteFault(std::string_view heading, const std::string& path, std::string_view fallback) {
+  const std::string cause = WriteFaultText(path);
+  if (cause.empty()) return std::string(fallback.empty() ? heading : fallback);
+  return std::string(heading) + "\n" + cause;
 }
 
 std::string OpenFaultText(const std::string& path, int kind) {
@@ -61,7 +95,7 @@ std::string OpenFaultText(const std::string& path, int kind) {
         TakeFileFault();
         return GetMessageText(msg::M_FILE_OF_DATABASE_MISSING) + ": " + base.string() + ext;
       }
-  return FileFaultText(path);
+  return DatabaseFaultText(path, false);
 }
 
 }  // namespace zh
