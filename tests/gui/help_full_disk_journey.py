@@ -22,9 +22,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from database_journey import (LOG_TITLE, close_message_log, fail, failures, focused, geometry, key, note,  # noqa: E402
-                              ocr, poll, type_text, window_named, windows)
-from window_keys_journey import end  # noqa: E402
+from database_journey import (LOG_TITLE, close_message_log, end, fail, failures, focused, geometry, key,  # noqa: E402
+                              note, ocr, poll, type_text, window_named, windows)
 
 PROGRAM = os.environ["PROGRAM"]
 WORK = os.environ["WORK"]
