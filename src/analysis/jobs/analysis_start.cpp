@@ -80,6 +80,7 @@ bool StartGameAnalysis(const AnalysisContext& context, const AnalysisParams& par
   const int userPly = manager.Cursor().Ply();
 
   bool finished = false;
+  bool stopped = false;
   {
     GameAnalysis job(manager, session, engine->Book, params, context.host, context.databases);
     StopTarget* previousTarget = context.host.SetStopTarget(&job);
@@ -94,6 +95,7 @@ bool StartGameAnalysis(const AnalysisContext& context, const AnalysisParams& par
     const uint8_t enginePlays = manager.settings.enginePlays;
     manager.settings.enginePlays = 0;
     finished = job.Run(startPly);
+    stopped = job.StopRequested();
     manager.settings.enginePlays = enginePlays;
     // The walk leaves the cursor where it ended (at the book, or near the start); the
     // ply the user stood at comes back, so that the next run starts where this one did.
@@ -118,6 +120,8 @@ bool StartGameAnalysis(const AnalysisContext& context, const AnalysisParams& par
   context.engines.PauseClock();
   DrainEvents(4);
   manager.trainingShown = params.training ? 1 : 0;
+  // The stop's word stays under the board after the job.
+  if (stopped) context.host.ShowStatusLine(GetMessageText(msg::M_ANALYSIS_STOPPED));
   return finished;
 }
 
