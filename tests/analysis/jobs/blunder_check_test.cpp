@@ -402,6 +402,7 @@ TEST_F(RestoreTest, AfterAStopDuringTheThirdSearch) {
   EXPECT_EQ(SearchLog(enginePath).size(), 3u);
   EXPECT_EQ(host.calls.front(), "StopTarget");
   EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "Title: Analysis stopped"), host.calls.end());
+  EXPECT_EQ(host.calls.back(), "Status: Analysis stopped") << "the stop's word is the job's last";
   ExpectRestored();
   EXPECT_EQ(Marks(game.Game().body.mainLine), "---");
 }

@@ -400,6 +400,7 @@ TEST_F(CorrRestoreTest, AStopKeepsTheTreeAndRestoresTheEngine) {
   EXPECT_TRUE(RunJob());
   EXPECT_EQ(SearchLog(enginePath).size(), 3u) << "no search after the stop";
   EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "Title: Analysis stopped"), host.calls.end());
+  EXPECT_EQ(host.calls.back(), "Status: Analysis stopped") << "the stop's word is the job's last";
   ExpectRestored();
   // The root's two candidates and the first reply found before the stop stay.
   EXPECT_EQ(RootMoves(Cursor()), (std::vector<std::string>{"e2e4", "d2d4"}));
