@@ -23,10 +23,9 @@ import tree_hint_analysis_journey as steps
 from tree_hint_analysis_journey import (START_SQUARES, drag, fail, idle, key, new_dialog, note, occupied, poll, run,
                                         screen, take_keys, window_named, windows)
 
-NAME = steps.NAME = "judged_moves_journey"
-import book_edit_blunder_journey as jobs  # noqa: E402  (its NAME is set again below)
+import book_edit_blunder_journey as jobs  # noqa: E402
 
-jobs.NAME = NAME
+NAME = steps.NAME = jobs.NAME = "judged_moves_journey"
 GAMES = os.environ["GAMES"]
 AUTOSAVE = os.environ["AUTOSAVE"]
 PGN_EXTRACT = os.environ["PGN_EXTRACT"]
@@ -36,7 +35,9 @@ SAN = "e4 c5 Nf3 e6 Bc4 d5 Nc3 dxc4 O-O Nc6 Nd5 exd5 exd5 Qxd5 Re1+ Nge7 Rxe7+ B
 
 
 def enter_game(pid, frame):
-    """Ctrl+N, Alt+F2 (the engine analyses and plays no side), the game's moves dragged."""
+    """Ctrl+N, Alt+F2 (the engine analyses and plays no side), the game's moves dragged up
+    to 9.Rxe7+; Alt+F2 again and Space: the engine plays black's last move (a game with a
+    move of the engine's is kept at exit)."""
     take_keys(frame)
     shown = windows(pid)
     key("ctrl+n")
@@ -45,29 +46,36 @@ def enter_game(pid, frame):
         return False
     key("alt+F2")
     time.sleep(2)
-    for frm_to in MOVES:
+    for frm_to in MOVES[:-1]:
         drag(frm_to[:2], frm_to[2:])
         time.sleep(0.7)
-    screen("entered")
-    return True
+    entered = screen("entered")
+    take_keys(frame)
+    key("alt+F2")
+    time.sleep(1)
+    key("space")
+    return poll("Alt+F2: the engine plays black's ninth move",
+                lambda: len(steps.changed_squares(entered, screen("answered"))) >= 2, 120)
 
 
 def message_line(step):
-    """The words that tesseract reads below the board."""
+    """The words that tesseract reads in the pane below the board (left of the panel)."""
     parts = steps.layout()
     x, y, w, h = parts["board"]
     shot = screen(step)
     part = os.path.join(steps.WORK, "below.png")
-    subprocess.run(["convert", shot, "-crop", f"{w + 200}x120+{max(x - 100, 0)}+{y + h}", "+repage", "-resize",
-                    "200%", part], check=False)
+    subprocess.run(["convert", shot, "-crop", f"{w + 2 * x}x{1000 - y - h}+0+{y + h}", "+repage", "-resize", "200%",
+                    part], check=False)
     return " ".join(run("tesseract", part, "-", "--psm", "6").split())
 
 
 def stopped_corr_analysis(pid, frame):
-    """Four plies back, Ctrl+Shift+T, Return; Escape after 8 s: the job ends and says
-    that it stopped."""
+    """Fourteen plies on from the start (where the check left the cursor), Ctrl+Shift+T,
+    Return; Escape after 6 s: the job ends and says that it stopped."""
     take_keys(frame)
-    key("Left", "Left", "Left", "Left")
+    for _ in range(14):
+        key("Right")
+        time.sleep(0.2)
     time.sleep(1)
     shown = windows(pid)
     key("ctrl+shift+t")
@@ -76,9 +84,9 @@ def stopped_corr_analysis(pid, frame):
         return False
     key("Return")
     poll("the dialog closes", lambda: dialog not in windows(pid), 20)
-    time.sleep(8)
+    time.sleep(6)
     if idle():
-        fail("the correspondence analysis ended within 8 s: nothing to stop")
+        fail("the correspondence analysis ended within 6 s: nothing to stop")
     take_keys(frame)
     key("Escape")
     if not poll("Escape ends the correspondence analysis", idle, 60):
@@ -110,13 +118,15 @@ def check_kept_game():
     game = games[-1]
     moves, _ = jobs.main_line(game)
     note(f"the kept game's main line: {' '.join(moves)}")
-    if moves != SAN:
+    if moves[:-1] != SAN[:-1] or len(moves) != len(SAN):
         fail(f"the main line is not the game as played: {' '.join(moves)}")
     flat = " ".join(game.split())
     marked = [san for san in ("Nc3", "Nd5", "Rxe7+") if re.search(r"\d+\. " + re.escape(san) + r"( \$\d+)* \(", flat)]
     note(f"white's moves with a line of the check: {marked}")
     if len(marked) < 2:
         fail(f"the check by time marked {marked} of 4.Nc3, 6.Nd5 and 9.Rxe7+")
+    # (How many lines the stopped analysis entered depends on the engine's speed.)
+    note(f"the kept game holds {flat.count('(')} lines, the check's and the stopped analysis's")
     black = [san for san in ("dxc4", "exd5", "Bxe7") if re.search(r"\d+\.\.\. " + re.escape(san) + r"( \$\d+)* \(", flat)]
     if black:
         fail(f"black's moves carry lines of a check of white's moves: {black}")
