@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/services.h"
+#include "shell/message_ids.h"
 #include "database/game/game_cursor.h"
 
 namespace zh {
@@ -189,6 +190,14 @@ void ZbkBook::Open() {
       break;
     }
     const uint8_t b0 = data_[i], b1 = data_[i + 1];
+    if ((b0 & kZbkSquareBits) == (b1 & kZbkSquareBits)) {
+      // No move goes from a square to itself: what follows is damage, not moves.
+      listingEnd_ = i;
+      cut_ = damaged_ = true;
+      LogLine(GetMessageText(msg::M_BOOK_FILE_DAMAGED) + ": " + (path_.empty() ? std::string("in memory") : path_) +
+              "\n" + GetMessageText(msg::M_BOOK_READ_UP_TO) + " " + std::to_string(i));
+      break;
+    }
     records[static_cast<size_t>(lineLength_)] = static_cast<uint32_t>(i / 2);
     LineMove& m = line_[lineLength_++];
     m = {static_cast<uint8_t>(ZbkToBoardSquare(b0 & kZbkSquareBits)),

@@ -57,10 +57,13 @@ class ZbkBook : public OpeningBook {
 
   // Bytes held (even; 0 for an unreadable file).
   size_t Length() const { return data_.size(); }
-  // Bytes the listing covers: up to its end, or to a record that would make a line
-  // too long.
+  // Bytes the listing covers: up to its end, to a record that would make a line
+  // too long, or to a damaged record.
   size_t ListingLength() const { return listingEnd_; }
   bool WasCut() const { return cut_; }
+  // A record that no book writes (a move from a square to itself, as in a run of
+  // zeros) ended the listing: the file is damaged from there on.
+  bool IsDamaged() const { return damaged_; }
   // The smallest men and pawn counts found at a line end: white men, white pawns,
   // black men, black pawns.
   const std::array<int16_t, 4>& Minima() const { return minima_; }
@@ -112,6 +115,7 @@ class ZbkBook : public OpeningBook {
   std::vector<uint32_t> closes_;
   size_t listingEnd_ = 0;
   bool cut_ = false;
+  bool damaged_ = false;
   bool hasLineEnd_ = false;
   int64_t probes_ = 0;
 

@@ -1,8 +1,12 @@
 // The database manager's operations that talk to the user about database files:
 // opening and creating by extension, copying between databases, the openings key,
 // reorganisation and archives.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -20,12 +24,12 @@
 #include "database/database.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
-#include "database/file_fault_text.h"
 #include "database/game/game_item.h"
 #include "database/headerset/archive.h"
 #include "database/headerset/tqg_database.h"
 #include "database/keys/key_file.h"
 #include "database/pgn/pgn_database.h"
+#include "database/storage/file_fault_text.h"
 
 namespace zh {
 namespace {
@@ -180,10 +184,51 @@ KeyPair FindStandardKey(int which) {
   return pair;
 }
 
-bool CopyFileTo(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+// Copies `from` to `to`; a failure is noted as one of `named` (the file that `to`
+// stands in for until it is whole).
+bool CopyFileTo(const std::string& from, const std::string& to, const std::string& named) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    NoteFileFault(errno, from);
+    return false;
+  }
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) {
+    NoteFileFault(errno, named);
+    ::close(in);
+    return false;
+  }
+  std::vector<char> buffer(1 << 16);
+  bool ok = true;
+  while (ok) {
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) NoteFileFault(errno, from);
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < got;) {
+      const ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      // A write that stores nothing without an error has no room left.
+      if (put <= 0) {
+        NoteFileFault(put < 0 ? errno : ENOSPC, named);
+        ok = false;
+      }
+      done += std::max<ssize_t>(put, 0);
+    }
+  }
+  if (::close(out) != 0 && ok) {
+    NoteFileFault(errno, named);
+    ok = false;
+  }
+  ::close(in);
+  return ok;
 }
+
+// A box's first line: the heading of a text whose further lines guess at a cause.
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 }  // namespace
 
@@ -436,24 +481,29 @@ bool DatabaseManager::CreateOpeningsKey(TQFileDatabase& database, int which) {
   const std::string positionsTemp = positions + ".new";
   {
     WaitCursor wait;
-    if (!CopyFileTo(source.key, keyTemp)) {
+    // A full disk or a folder that takes no file: the heading with the cause and the
+    // file; the old words only where the cause is not known.
+    const std::string heading = Text(msg::M_CANNOT_CREATE_OPENINGS_KEY);
+    TakeFileFault();
+    if (!CopyFileTo(source.key, keyTemp, key)) {
       fs::remove(keyTemp, ec);
-      ErrorBox(Text(msg::M_CANNOT_CREATE_OPENINGS_KEY));
+      ErrorBox(WithWriteFault(FirstLine(heading), key, heading));
       return false;
     }
-    if (!CopyFileTo(source.positions, positionsTemp)) {
+    if (!CopyFileTo(source.positions, positionsTemp, positions)) {
       fs::remove(keyTemp, ec);
       fs::remove(positionsTemp, ec);
-      ErrorBox(Text(msg::M_FILE_ERROR) + "\n" + positions);
+      ErrorBox(WithWriteFault(FirstLine(heading), positions, Text(msg::M_FILE_ERROR) + "\n" + positions));
       return false;
     }
     database.CloseKey(4);
     fs::rename(keyTemp, key, ec);
     if (!ec) fs::rename(positionsTemp, positions, ec);
     if (ec) {
+      NoteFileFault(ec.value(), positions);
       fs::remove(keyTemp, ec);
       fs::remove(positionsTemp, ec);
-      ErrorBox(Text(msg::M_FILE_ERROR) + "\n" + positions);
+      ErrorBox(WithWriteFault(FirstLine(heading), positions, Text(msg::M_FILE_ERROR) + "\n" + positions));
       return false;
     }
   }
@@ -577,8 +627,9 @@ bool DatabaseManager::CreateArchive(const std::string& databasePath) {
   WaitCursor wait;
   Archive archive(answer.path);
   int16_t ratio = 0;
+  TakeFileFault();
   if (archive.Store(files, fs::path(base).parent_path(), ratio) != 0) {
-    ErrorBox(Text(msg::M_ARCHIVE_FAILED));
+    ErrorBox(WithWriteFault(Text(msg::M_ARCHIVE_FAILED), answer.path));
     return false;
   }
   WarningBox(Text(msg::M_ARCHIVE_WRITTEN) + " = " + std::to_string(ratio) + "%");

@@ -9,12 +9,14 @@
 #include "shell/message_ids.h"
 #include "core/services.h"
 #include "database/pgn/pgn_database.h"
+#include "core/toolbox/file_fault.h"
 #include "core/toolbox/system_helpers.h"
 #include "database/game/game_item.h"
 #include "database/keys/key_file.h"
 #include "database/keys/position_tree.h"
 #include "database/keys/search_booster.h"
 #include "database/keys/theme_masks.h"
+#include "database/storage/file_fault_text.h"
 
 namespace zh {
 
@@ -208,6 +210,7 @@ int TQFileDatabase::CopyGeneric(Database& source, int first, int& last, CopyOpti
 
   SetDeferredWrite(true);
   refusal_ = kDbDone;
+  TakeFileFault();
   int failedAt = 0, skipped = 0, copied = 0, result = kDbDone;
   UnreadableRun unreadable(source);
   for (int n = first; n <= last && failedAt == 0; ++n) {
@@ -235,9 +238,10 @@ int TQFileDatabase::CopyGeneric(Database& source, int first, int& last, CopyOpti
   if (failedAt) {
     // A file that another program holds or changed, or one that takes no game after
     // its last, says so with its name.
+    // A full disk, a folder gone: the cause with the file that did not take the game.
     const std::string why = DatabaseResultText(refusal_);
-    ErrorBox("Save game error\ngame no " + std::to_string(failedAt) +
-             (why.empty() ? std::string() : "\n" + why + "\n" + GetFullFilePath()));
+    const std::string cause = why.empty() ? FileFaultText(GetFullFilePath()) : why + "\n" + GetFullFilePath();
+    ErrorBox("Save game error\ngame no " + std::to_string(failedAt) + (cause.empty() ? std::string() : "\n" + cause));
     result = kDbWriteError;
   }
   if (skipped) WarningBox(SkippedText(skipped));

@@ -65,6 +65,8 @@
 #include "board/ui/piece_sets.h"
 #include "database/masks/search_mask.h"
 #include "database/shown_database.h"
+#include "database/storage/file_fault_text.h"
+#include "core/toolbox/file_fault.h"
 #include "analysis/testsets/test_set_runner.h"
 #include "analysis/testsets/test_set_view.h"
 #include "app/protocol_file.h"
@@ -497,10 +499,11 @@ void ZelkoApp::LoadRecord(T& record) {
   loaded_.push_back(&record);
 }
 
-void ZelkoApp::WarnOfUnkeptSettings(int message) {
+void ZelkoApp::WarnOfUnkeptSettings(int message, const std::string& cause) {
   if (settingsWarned_) return;
   settingsWarned_ = true;
-  WarningBox(GetMessageText(message) + " " + (UserConfigFolder() / "Z5.ini").string());
+  WarningBox(GetMessageText(message) + " " + (UserConfigFolder() / "Z5.ini").string() +
+             (cause.empty() ? std::string() : "\n" + cause));
 }
 
 void ZelkoApp::LoadSettings() {
@@ -995,13 +998,16 @@ void ZelkoApp::SaveSettings(bool tellUser) {
   // is held unwritten (LoadRecord).
   if (!loaded_.empty()) {
     ProfileFile file;
+    TakeFileFault();
     bool written = file.OpenDefault();
     if (written) {
       for (const Params* record : order)
         if (loaded(record)) const_cast<Params*>(record)->SaveTo(file);
       written = file.Flush();
     }
-    if (!written && tellUser) WarnOfUnkeptSettings(msg::M_SETTINGS_NOT_WRITTEN);
+    // A full disk: the cause with the file after the heading.
+    if (!written && tellUser)
+      WarnOfUnkeptSettings(msg::M_SETTINGS_NOT_WRITTEN, WriteFaultText((UserConfigFolder() / "Z5.ini").string()));
   }
   if (frame_ && loaded(appParams_.get())) SaveFrameGeometry(*frame_);
 }

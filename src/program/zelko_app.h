@@ -303,7 +303,7 @@ class ZelkoApp final : public FrameOwner, public StatusService, public AppShell 
   void LoadRecord(T& record);
   // One box, once in a run: the settings cannot be kept in Z5.ini (the path follows
   // the message's text).
-  void WarnOfUnkeptSettings(int message);
+  void WarnOfUnkeptSettings(int message, const std::string& cause = {});
 
   AppStartOptions options_;
   std::vector<std::string> trace_;

@@ -8,6 +8,10 @@
 
 namespace zh::help {
 
+inline constexpr int kDiagramSize = 1;
+inline constexpr int kDeleteVariationError = 976;
+inline constexpr int kPromoteVariationError = 978;
+inline constexpr int kFriendLevel = 2000;
 inline constexpr int kDatabaseWindow = 2005;
 inline constexpr int kLanguage = 2010;
 inline constexpr int k3DSettings = 2015;
@@ -39,8 +43,13 @@ struct Topic {
   std::string_view title;  // the page's heading in English
 };
 
-// Every help id with a page, in id order.
+// Every help id with a page, in id order. A dialog without an id of its own (0) shows
+// the page of the window that opened it, which says what the dialog does.
 inline constexpr std::array kTopics = {
+    Topic{kDiagramSize, "Diagram size"},
+    Topic{kDeleteVariationError, "Deleting a variation"},
+    Topic{kPromoteVariationError, "Promoting a variation"},
+    Topic{kFriendLevel, "Friend level"},
     Topic{kDatabaseWindow, "The database window"},
     Topic{kLanguage, "Language"},
     Topic{k3DSettings, "3D board settings"},
@@ -58,7 +67,7 @@ inline constexpr std::array kTopics = {
     Topic{kOptions, "Options"},
     Topic{kTestSet, "Engine test sets"},
     Topic{kTacticsQuiz, "Tactics quiz"},
-    Topic{kBlunderCheck, "Blunder check"},
+    Topic{kBlunderCheck, "Blunder check and comparative analysis"},
     Topic{kCorrespondenceAnalysis, "Correspondence analysis"},
     Topic{kTalkFile, "Talk file"},
     Topic{kTreeImport, "Importing games into a tree"},

@@ -11,8 +11,10 @@
 #include "core/rules/rating_performance.h"
 #include "core/services.h"
 #include "core/toolbox/code_pages.h"
+#include "core/toolbox/file_fault.h"
 #include "core/toolbox/replacing_file.h"
 #include "core/toolbox/user_folder.h"
+#include "database/storage/file_fault_text.h"
 
 namespace zh {
 namespace {
@@ -142,6 +144,7 @@ bool RatingFile::Save() {
   // A file that could not be read is never written over.
   if (unreadable_ && !SetAside()) return false;
   ReplacingFile file;
+  TakeFileFault();
   bool ok = file.Create(path_);
   const unsigned char version[2] = {static_cast<unsigned char>(kVersion >> 8), static_cast<unsigned char>(kVersion)};
   ok = ok && WriteBytes(file, version, sizeof version);
@@ -151,7 +154,8 @@ bool RatingFile::Save() {
     ok = WriteBytes(file, raw.get(), sizeof(FileRecord));
   }
   ok = ok && file.Commit(0644);
-  if (!ok) LogLine(GetMessageText(msg::M_RATING_FILE_NOT_SAVED) + path_.string());
+  // A full disk or a folder that takes no file: the cause after the heading.
+  if (!ok) LogLine(WithWriteFault(GetMessageText(msg::M_RATING_FILE_NOT_SAVED) + path_.string(), path_.string()));
   if (ok) unsaved_ = false;
   return ok;
 }

@@ -155,7 +155,17 @@ bool ShowHelpFile(const std::string& path) {
   return true;
 }
 
-bool ShowHelpPage(int helpId) { return ShowHelpFile(PageOf(helpId)); }
+bool ShowHelpPage(int helpId) {
+  const std::string page = PageOf(helpId);
+  if (helpId != kHelpContents && !page.empty() && !IsFile(page)) {
+    // Every id the program passes has its page (a test holds them to it); should one
+    // be missing all the same, the contents stand in and the log names the id.
+    LogLine(GetMessageText(msg::M_HELP_PAGE_MISSING) + " " + std::to_string(helpId) + ".html");
+    const std::string contents = PageOf(kHelpContents);
+    if (IsFile(contents)) return ShowHelpFile(contents);
+  }
+  return ShowHelpFile(page);
+}
 
 HelpWindow* CurrentHelpWindow() { return OpenWindow().data(); }
 

@@ -13,11 +13,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "analysis/testsets/test_set_models.h"
 #include "analysis/ui/blunder_dialog.h"
@@ -36,6 +40,8 @@
 #include "core/services.h"
 #include "analysis_ui/analysis_ui_support.h"
 #include "support/recording_services.h"
+#include "support/test_paths.h"
+#include "widgets/help_viewer.h"
 
 namespace zh::test {
 namespace {
@@ -448,6 +454,35 @@ TEST_F(JobDialogs, GrabsShowEveryTextAndNoneBorrowed) {
       d.hide();
     }
   }
+}
+
+// The blunder check and the comparative analysis share their help id: F1 in either
+// shows one page that names the two and the controls of each.
+TEST_F(JobDialogs, F1InTheBlunderCheckAndTheComparativeAnalysisShowsAPageForBoth) {
+  const std::filesystem::path folder =
+      std::filesystem::path(test_paths::Get(test_paths::kSourceDir)) / "data" / "help" / "ZK_E";
+  SetHelpPagesFolder(folder.string());
+  InstallHelpKey();
+  BlunderCheckParams blunder;
+  BlunderDialogModel blunderModel(blunder, false);
+  ModalBLUNDER check(nullptr, blunderModel);
+  ModalCOMPARATIVE comparative(nullptr, blunder, false, nullptr);
+  const std::vector<std::pair<ResourceDialog*, QStringList>> cases = {
+      {&check, {"Blunder threshold", "Check the main line", "Check the variations", "Training questions"}},
+      {&comparative, {"Comparative analysis", "Engines", "Add...", "Change...", "Remove", "Write the node counts"}}};
+  for (const auto& [dialog, controls] : cases) {
+    dialog->show();
+    QTest::keyClick(dialog, Qt::Key_F1);
+    HelpWindow* help = CurrentHelpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->Browser().documentTitle(), "Blunder check and comparative analysis");
+    const QString page = help->Browser().toPlainText();
+    for (const QString& control : controls) EXPECT_TRUE(page.contains(control)) << control.toStdString();
+    delete help;
+    dialog->hide();
+  }
+  SetHelpPagesFolder({});
+  EXPECT_TRUE(services_.CallsStartingWith("ErrorBox").empty());
 }
 
 }  // namespace

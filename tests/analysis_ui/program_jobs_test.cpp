@@ -667,6 +667,9 @@ TEST_F(ProgramJobsOverrun, EscapeStopsTheJob) {
     EXPECT_FALSE(play.app->Jobs().IsProcessRunning());
     EXPECT_FALSE(play.engine->Searching);
     EXPECT_TRUE(play.window->DisplayUpdates());
+    // The word stays under the board once the job has ended.
+    for (int i = 0; i < 50; ++i) play.Step();
+    EXPECT_EQ(play.window->MessageLine(), GetMessageText(msg::M_ANALYSIS_STOPPED));
   });
 }
 

@@ -9,10 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "shell/app_params.h"
 #include "shell/help_ids.h"
+#include "shell/languages.h"
 #include "shell/message_ids.h"
 #include "shell/playing_params.h"
 #include "widgets/help_viewer.h"
@@ -45,6 +49,73 @@ TEST(HelpPages, EveryHelpIdHasItsEnglishPageWithItsTitle) {
     EXPECT_NE(text.find("<title>" + std::string(topic.title) + "</title>"), std::string::npos) << page;
     EXPECT_NE(text.find("<h1>" + std::string(topic.title) + "</h1>"), std::string::npos) << page;
   }
+}
+
+// The help ids that the Parts give their dialogs and boxes.
+constexpr int kSpecifiedIds[] = {1,    976,  978,  2000, 2005, 2010, 2015, 2025, 2035, 2040,
+                                 2045, 2050, 2055, 2065, 2070, 2105, 2120, 2127, 2130, 2150,
+                                 2155, 2160, 2165, 2170, 2175, 2180, 2185, 2190, 2195};
+
+// Every help id that the program's sources pass, with the file that passes it: by name
+// (help::kX), as a help id constant of a dialog (kHelpId = 2160, kGotoPlyHelp = 0) and
+// as the help id argument of the number dialogs.
+std::map<int, std::string> HelpIdsInTheSources() {
+  const fs::path src = fs::path(test_paths::Get(test_paths::kSourceDir)) / "src";
+  std::map<std::string, int> named;
+  const std::regex constant(R"(inline constexpr int (k\w+) = (\d+);)");
+  const std::string table = ReadAll(src / "shell" / "help_ids.h");
+  for (std::sregex_iterator it(table.begin(), table.end(), constant), end; it != end; ++it)
+    named[(*it)[1]] = std::stoi((*it)[2]);
+  const std::regex byName(R"(help::(k\w+))");
+  const std::regex byConstant(R"(\bk(?:HelpId|\w+Help)\s*=\s*(\d+))");
+  const std::regex byArgument(R"(AskNumber(?:Short)?\([^;]*?,\s*(\d+)\s*\))");
+  std::map<int, std::string> ids;
+  for (const auto& entry : fs::recursive_directory_iterator(src)) {
+    const std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+    const std::string text = ReadAll(entry.path());
+    const std::string file = fs::relative(entry.path(), src).string();
+    if (text.find("help::") != std::string::npos)
+      for (std::sregex_iterator it(text.begin(), text.end(), byName), end; it != end; ++it)
+        if (const auto found = named.find((*it)[1]); found != named.end())  // not kTopics
+          ids.emplace(found->second, file);
+    if (text.find("Help") != std::string::npos)
+      for (std::sregex_iterator it(text.begin(), text.end(), byConstant), end; it != end; ++it)
+        ids.emplace(std::stoi((*it)[1]), file);
+    if (text.find("AskNumber") != std::string::npos)
+      for (std::sregex_iterator it(text.begin(), text.end(), byArgument), end; it != end; ++it)
+        ids.emplace(std::stoi((*it)[1]), file);
+  }
+  return ids;
+}
+
+// Every id the sources pass and every id the Parts give opens a page in every language
+// folder that ships: its own page, or the English one where it has none (0 is the
+// contents). None falls through to the box that names a missing page.
+TEST(HelpPages, EveryHelpIdTheProgramPassesHasItsPageInEveryLanguage) {
+  const std::map<int, std::string> passed = HelpIdsInTheSources();
+  // The scan finds the ids of the number dialogs and of the dialog classes.
+  for (int id : {help::kDiagramSize, help::kFriendLevel, help::kBlunderCheck, help::kOptions, 2165})
+    EXPECT_TRUE(passed.count(id)) << id;
+  std::map<int, std::string> all = passed;
+  for (int id : kSpecifiedIds) all.emplace(id, "the Parts");
+  for (const help::Topic& topic : help::kTopics) EXPECT_TRUE(all.count(topic.id)) << topic.id << " is passed by nothing";
+  std::set<int> topics;
+  for (const help::Topic& topic : help::kTopics) topics.insert(topic.id);
+  const fs::path english = HelpRoot() / "ZK_E";
+  int folders = 0;
+  for (const auto& folder : fs::directory_iterator(HelpRoot())) {
+    ++folders;
+    EXPECT_TRUE(fs::is_regular_file(folder.path() / "index.html") || fs::is_regular_file(english / "index.html"));
+    for (const auto& [id, where] : all) {
+      if (id == kHelpContents) continue;
+      EXPECT_TRUE(topics.count(id)) << id << " (" << where << ") is not in the table of topics";
+      const std::string page = HelpPage(folder.path().string(), id, english.string());
+      EXPECT_TRUE(fs::is_regular_file(page)) << "help id " << id << " passed in " << where << " has no page in "
+                                             << folder.path().filename();
+    }
+  }
+  EXPECT_GE(folders, 2);
 }
 
 // The page that the program's help window shows after `open`, the window closed again.

@@ -23,6 +23,7 @@
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -40,6 +41,7 @@
 #include "board/ui/piece_sets.h"
 #include "core/services.h"
 #include "core/toolbox/profile_file.h"
+#include "support/file_size_limit.h"
 #include "database/file_database.h"
 #include "database/database_manager.h"
 #include "database/eco_table.h"
@@ -380,7 +382,9 @@ TEST_F(ZelkoAppTest, SettingsThatCannotBeKeptAreSaidOnceWithTheirPath) {
       {"unreadable", folder / "Z5.ini" / "kept.txt", true,
        "Warning: The settings file cannot be read. The program starts with its default settings and cannot keep "
        "any settings: " + Ini()},
-      {"unwritable", folder, false, "Warning: The settings cannot be kept: they could not be written to " + Ini()},
+      {"unwritable", folder, false,
+       "Warning: The settings cannot be kept: they could not be written to " + Ini() + "\nThe folder does not exist: " +
+           folder.string()},
   };
   for (const auto& c : cases) {
     std::filesystem::remove_all(folder);
@@ -392,6 +396,27 @@ TEST_F(ZelkoAppTest, SettingsThatCannotBeKeptAreSaidOnceWithTheirPath) {
     EXPECT_EQ(ReadFile(c.stands), kept) << c.what;
     EXPECT_EQ(std::filesystem::is_directory(Ini()), c.isFolder) << c.what;
   }
+}
+
+// The settings at exit on a full disk: the warning names the cause and the file after
+// its heading, and the file stays as it was.
+TEST_F(ZelkoAppTest, SettingsOnAFullDiskAtExitSayNoSpaceIsLeft) {
+  EXPECT_EQ(Run(), 0);
+  const std::string before = ReadFile(Ini());
+  ASSERT_FALSE(before.empty());
+  std::unique_ptr<test::ScopedFileSizeLimit> full;
+  options.runEventLoop = [&] {
+    full = std::make_unique<test::ScopedFileSizeLimit>(16);
+    return app->Frame()->close() ? 0 : 1;
+  };
+  boxes.shown.clear();
+  EXPECT_EQ(Run(), 0);
+  ASSERT_TRUE(full && full->Active());
+  full.reset();
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_EQ(boxes.shown.back(), "Warning: The settings cannot be kept: they could not be written to " + Ini() +
+                                    "\nNo space left on the disk: " + Ini());
+  EXPECT_EQ(ReadFile(Ini()), before);
 }
 
 // A settings file that could not be read at the start and can be read by the exit (the

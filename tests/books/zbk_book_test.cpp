@@ -4,14 +4,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "books/book_fixtures.h"
 #include "books/book_styles.h"
 #include "books/zbk_writer.h"
 #include "core/rules/movelist.h"
+#include "shell/message_ids.h"
 #include "support/file_bytes.h"
 #include "support/recording_services.h"
 #include "support/test_fen.h"
@@ -313,6 +317,33 @@ TEST_F(ZbkFiles, UnreadableFileGivesAnEmptyBookSilently) {
   bytes.push_back(0xFF);
   test::WriteFileBytes(Path("odd.zbk"), bytes);
   EXPECT_EQ(GeneralBook(Path("odd.zbk")).Length(), 4u);
+}
+
+// A run of zeros in the middle of a book, as a damaged disk leaves it: the book is
+// read up to the damage, and the log says that the book file is damaged, naming it and
+// the byte, where it spoke of a line of more than 129 moves.
+TEST_F(ZbkFiles, ARunOfZerosSaysTheBookFileIsDamagedAndNamesIt) {
+  ASSERT_TRUE(test::WriteEcoRangeBook(Path("lines.zbk"), "A00", "E99"));
+  std::vector<uint8_t> bytes = test::FileBytes(Path("lines.zbk"));
+  ASSERT_GT(bytes.size(), 4000u);
+  const size_t at = bytes.size() / 4 & ~size_t{1};
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.begin() + static_cast<std::ptrdiff_t>(at + 1000), 0);
+  test::WriteFileBytes(Path("lines.zbk"), bytes);
+  services_.calls.clear();
+  GeneralBook book(Path("lines.zbk"));
+  EXPECT_TRUE(book.IsDamaged());
+  EXPECT_EQ(book.ListingLength(), at);
+  EXPECT_EQ(services_.calls, std::vector<std::string>{"Log: " + GetMessageText(msg::M_BOOK_FILE_DAMAGED) + ": " +
+                                                      Path("lines.zbk") + "\n" +
+                                                      GetMessageText(msg::M_BOOK_READ_UP_TO) + " " + std::to_string(at)});
+  // The lines before the damage are still there.
+  MoveList list;
+  EXPECT_GT(book.FindMoves(0, Position(), list), 0);
+  // A whole book of zeros finds nothing.
+  test::WriteFileBytes(Path("zeros.zbk"), std::vector<uint8_t>(4096, 0));
+  GeneralBook zeros(Path("zeros.zbk"));
+  EXPECT_TRUE(zeros.IsDamaged());
+  EXPECT_EQ(zeros.FindMoves(0, Position(), list), 0);
 }
 
 TEST(ZbkDamage, BrokenListingsFindNothingAndStayInBounds) {

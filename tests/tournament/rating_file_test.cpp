@@ -13,6 +13,7 @@
 #include "core/services.h"
 #include "core/temp_dir.h"
 #include "shell/message_ids.h"
+#include "support/file_size_limit.h"
 #include "support/recording_services.h"
 #include "tournament/rating_file.h"
 #include "tournament/rating_texts.h"
@@ -240,6 +241,28 @@ TEST(RatingFile, FailedSaveKeepsTheOldFileAndLogsIt) {
   const auto logged = services.CallsStartingWith("Log: ");
   ASSERT_EQ(logged.size(), 1u);
   EXPECT_NE(logged[0].find((dir / "rating32.dat").string()), std::string::npos);
+}
+
+// A save on a full disk: the log says after its heading that no space is left, with
+// the file, and the old file stays.
+TEST(RatingFile, ASaveOnAFullDiskNamesTheCauseAfterTheHeading) {
+  test::RecordingServices services;
+  test::TempDir dir;
+  PythonWrites(dir, 11, ThreeRecords());
+  const std::string before = ReadBytes(dir / "rating32.dat");
+  RatingFile file(dir.Path());
+  file.Load();
+  file.RecordGame("Novak,A", 0, 2000, 2, false, 1);
+  {
+    test::ScopedFileSizeLimit full(8);
+    ASSERT_TRUE(full.Active());
+    EXPECT_FALSE(file.Save());
+  }
+  EXPECT_EQ(ReadBytes(dir / "rating32.dat"), before);
+  const std::string path = (dir / "rating32.dat").string();
+  EXPECT_EQ(services.CallsStartingWith("Log: "),
+            std::vector<std::string>{"Log: " + GetMessageText(msg::M_RATING_FILE_NOT_SAVED) + path + "\n" +
+                                     GetMessageText(msg::M_FILE_NO_SPACE) + ": " + path});
 }
 
 TEST(RatingFile, RecordsGamesFromTheUsersSide) {

@@ -9,6 +9,7 @@
 #include "shell/shell_hooks.h"
 #include "core/services.h"
 #include "database/database.h"
+#include "database/database_manager.h"
 #include "database/file_database.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
@@ -32,6 +33,8 @@ void DrainEvents(int passes) {
 
 // The engine is given this long to settle after its last search.
 constexpr uint32_t kSettleMs = 500;
+// The openings key's kind.
+constexpr int kOpeningsKeyKind = 4;
 
 // "<engine> (<seconds>s)": the annotator of an analysed game.
 std::string AnnotatorText(const ChessEngine& engine, int seconds) {
@@ -57,7 +60,26 @@ bool StoreSeriesGame(TQFileDatabase* file, int32_t number, bool replace, GameMan
 
 }  // namespace
 
-bool StartGameAnalysis(const AnalysisContext& context, const AnalysisParams& params, const std::string& text) {
+bool PrepareReferenceDatabase(const AnalysisContext& context, const AnalysisParams& params) {
+  if (!params.reference || params.referencePath.empty() || context.databases == nullptr) return true;
+  TQFileDatabase* database = context.databases->Open(params.referencePath, DatabaseManager::kUnknown);
+  // A file that does not open as a database has been reported by the opening.
+  if (database == nullptr) return false;
+  // Without its openings key the database cannot be searched by position.
+  bool usable = DatabaseManager::HasOpeningsKeyFiles(*database, kOpeningsKeyKind);
+  if (!usable && database->SupportsKeys()) usable = context.databases->CreateOpeningsKey(*database, context.openingsKeyKind);
+  if (usable) usable = DatabaseManager::EnsureKeyOpen(*database, kOpeningsKeyKind);
+  if (usable) database->FlushAll();
+  context.databases->Release(database);
+  if (!usable) WarningBox(GetMessageText(msg::M_REFERENCE_NEEDS_KEY));
+  return usable;
+}
+
+bool StartGameAnalysis(const AnalysisContext& context, const AnalysisParams& asked, const std::string& text) {
+  // The reference database's key is made before the job takes the long-job slot: the
+  // filing of its games is a long job of its own.
+  AnalysisParams params = asked;
+  if (!PrepareReferenceDatabase(context, params)) params.reference = false;
   GameManager& manager = context.game;
   if (manager.settings.moveListTutor && context.window != nullptr) context.window->ToggleMoveListTutor();
   if (!BeginProcess(GetMessageTextPlain(msg::M_GAME_ANALYSIS_TITLE))) return false;
@@ -80,6 +102,7 @@ bool StartGameAnalysis(const AnalysisContext& context, const AnalysisParams& par
   const int userPly = manager.Cursor().Ply();
 
   bool finished = false;
+  bool stopped = false;
   {
     GameAnalysis job(manager, session, engine->Book, params, context.host, context.databases);
     StopTarget* previousTarget = context.host.SetStopTarget(&job);
@@ -94,6 +117,7 @@ bool StartGameAnalysis(const AnalysisContext& context, const AnalysisParams& par
     const uint8_t enginePlays = manager.settings.enginePlays;
     manager.settings.enginePlays = 0;
     finished = job.Run(startPly);
+    stopped = job.StopRequested();
     manager.settings.enginePlays = enginePlays;
     // The walk leaves the cursor where it ended (at the book, or near the start); the
     // ply the user stood at comes back, so that the next run starts where this one did.
@@ -118,6 +142,8 @@ bool StartGameAnalysis(const AnalysisContext& context, const AnalysisParams& par
   context.engines.PauseClock();
   DrainEvents(4);
   manager.trainingShown = params.training ? 1 : 0;
+  // The stop's word stays under the board after the job.
+  if (stopped) context.host.ShowStatusLine(GetMessageText(msg::M_ANALYSIS_STOPPED));
   return finished;
 }
 
@@ -130,9 +156,11 @@ int AnalyseGames(const AnalysisContext& context, Database& database, const std::
   context.game.NewGame();
   if (hooks.showGameWindow) hooks.showGameWindow();
   if (hooks.displayUpdates) hooks.displayUpdates(false);
-  // Each game is analysed from its end.
+  // Each game is analysed from its end; a reference database that cannot be used is
+  // said once, and the series runs without it.
   AnalysisParams each = params;
   each.internalShort = 999;
+  if (!PrepareReferenceDatabase(context, each)) each.reference = false;
   int analysed = 0;
   for (const int32_t number : numbers) {
     if (context.game.LoadGame(&database, number, 1, false) != 0) {

@@ -28,10 +28,20 @@ struct AnalysisContext {
   GameWindowView* window = nullptr;
   // Opens the reference database; null: none.
   DatabaseManager* databases = nullptr;
+  // The standard key a missing openings key of the reference database is made from
+  // (0 by code, 1 by name), as Key makes it.
+  int openingsKeyKind = 0;
 };
 
+// A reference database of the params without its openings key gets one made, as Key
+// makes it; false when the reference cannot be used (the user has been told). True
+// when no reference is asked for.
+bool PrepareReferenceDatabase(const AnalysisContext& context, const AnalysisParams& params);
+
 // One analysis of the game manager's game from the start move of `params` (its
-// field not stored in the settings; 999 = the end of the line). `text`, when not
+// field not stored in the settings; 999 = the end of the line); its reference
+// database prepared first (PrepareReferenceDatabase), the run without it when it
+// cannot be used. `text`, when not
 // empty, goes after the move at the start ply. False when the long-job slot is taken
 // (nothing changes then) or the analysis was stopped.
 bool StartGameAnalysis(const AnalysisContext& context, const AnalysisParams& params, const std::string& text);

@@ -69,8 +69,23 @@ void BlunderCheck::Stop() {
   host_.SetWorkAreaTitle(GetMessageText(msg::M_ANALYSIS_STOPPED));
 }
 
+// The move to a position that ends the game is judged by its value as by a searched
+// one.
+bool BlunderCheck::EndsTheGame(const GameCursor& cursor, Judgement& out) {
+  for (int ply = 0; ply < cursor.Ply(); ++ply)
+    if (const GameMove* move = cursor.GetMove(ply); move == nullptr || move->IsNull()) return false;
+  const Position& position = cursor.GetPosition();
+  if (HasLegalMove(position)) return false;
+  out.valid = true;
+  out.line.value = position.IsInCheck() ? EvalValue{kEvalMate, static_cast<int16_t>(position.IsBlackToMove() ? 1 : -1), 0}
+                                        : EvalValue{kEvalCentipawns, 0, 0};
+  out.depth = kEndedGameDepth;
+  return true;
+}
+
 bool BlunderCheck::Search(Judgement& out) {
-  out.valid = false;
+  out = Judgement{};
+  if (EndsTheGame(game_.Cursor(), out)) return !Stopped();
   if (!Searchable(game_.Cursor())) return !Stopped();
   session_->SetGame(game_.Cursor());
   const bool byDepth = params_.doPly;
@@ -134,6 +149,7 @@ bool BlunderCheck::Run(bool& found, const EngineSpec& participant) {
 
   largestDrop_ = 0;
   foundAny_ = false;
+  unjudged_ = 0;
   CheckLine(0, nullptr);
   if (largestDrop_ > kMedalFall) game.body.ChangeMedals(kMistakeMedal, true);
 
@@ -148,6 +164,12 @@ bool BlunderCheck::Run(bool& found, const EngineSpec& participant) {
   game_.analysisRunning = 0;
   game_.trainingShown = params_.training ? 1 : 0;
   host_.RefreshViews();
+  // The stop's word stays under the board after the job (the comparative analysis
+  // says its own at its end).
+  if (stopRequested_ && !comparative_)
+    host_.ShowStatusLine(GetMessageText(msg::M_ANALYSIS_STOPPED));
+  else if (unjudged_ > 0 && !comparative_)
+    host_.ShowStatusLine(std::to_string(unjudged_) + " " + GetMessageText(msg::M_BLUNDER_NOT_JUDGED));
 
   searchCount_ += session.SearchCount();
   engineTime_ += session.EngineTime();
@@ -214,6 +236,9 @@ void BlunderCheck::CheckLine(int depth, const Judgement* inherited) {
     if (Stopped()) break;
 
     if (checked && now.valid && later.valid) Judge(ply, startPly, depth, now, later);
+    // A checked move without both values, or whose search stayed too shallow to
+    // judge by, is said at the end of the check.
+    if (checked && (!now.valid || !later.valid || (now.depth <= 1 && params_.thresh != 0))) ++unjudged_;
     if (!now.valid || now.depth >= 2) later = now;
   }
 }
@@ -272,7 +297,13 @@ void BlunderCheck::WriteComment(GameMove& move, bool firstOfLine, const Judgemen
     text += MoveText(line.Moves()[0]) + " ";
   }
   text += " " + now.line.value.ToText();
-  AddComment(move, text, true, 0);
+  // A check run again after a stop passes the moves the first one wrote on: the same
+  // words are not written twice. In the comparative analysis each engine writes its
+  // own, as these words do not name the engine.
+  if (comparative_)
+    AddComment(move, text, true, 0);
+  else
+    AddCommentMark(move, text);
 }
 
 std::string BlunderCheck::VariationLabel(const Judgement& now, const Judgement& later) const {
@@ -282,8 +313,34 @@ std::string BlunderCheck::VariationLabel(const Judgement& now, const Judgement& 
   return text;
 }
 
+bool BlunderCheck::HasEngineLine(int ply, const Variation& line, int count) const {
+  const GameMove* holder = game_.Cursor().GetVariationsAt(ply);
+  if (holder == nullptr || holder->variations == nullptr) return false;
+  const std::string label = engineName_ + ":";
+  for (int v = 0; v < holder->variations->Count(); ++v) {
+    const MoveLine& written = *holder->variations->GetLine(v);
+    if (written.Count() != count || count == 0) continue;
+    const GameMove& first = *written.GetMove(0);
+    if (first.annotations == nullptr || first.annotations->GetTextBefore(kAllLanguages).find(label) == std::string::npos)
+      continue;
+    bool same = true;
+    for (int i = 0; i < count && same; ++i) {
+      const GameMove& m = *written.GetMove(i);
+      const Move& e = line.Moves()[i];
+      same = m.from == e.from && m.to == e.to && (e.promotion < 2 || m.promotion == e.promotion);
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
 void BlunderCheck::WriteVariation(int ply, const Judgement& now, const Judgement& later) {
   GameCursor& cursor = game_.Cursor();
+  const Variation& engineLine = now.line;
+  // The engine's line as this engine wrote it at the move before (a run after a stop)
+  // is not written again.
+  if (HasEngineLine(ply, engineLine, params_.writeFullVar ? engineLine.Count() : std::min(engineLine.Count(), 1)))
+    return;
   if (cursor.BeginNewLine() != 0) {
     ErrorBox(GetMessageText(msg::M_BLUNDER_BEGIN_LINE));
     return;

@@ -19,6 +19,7 @@ namespace zh {
 class BlunderCheckParams;
 class EngineManager;
 class EngineSpec;
+class GameCursor;
 class GameManager;
 struct GameMove;
 
@@ -37,6 +38,8 @@ class BlunderCheck final : public StopTarget {
   // A training question: fall above 150 from a position not decided beyond 150.
   static constexpr int kTrainingOpen = 150;
   static constexpr int kTrainingNear = 100;
+  // The depth that goes with the value of a position without a legal move.
+  static constexpr int16_t kEndedGameDepth = 99;
 
   BlunderCheck(GameManager& game, EngineManager& engines, const BlunderCheckParams& params, AnalysisHost& host);
   ~BlunderCheck() override;
@@ -51,6 +54,9 @@ class BlunderCheck final : public StopTarget {
   void Stop() override;
 
   int16_t LargestDrop() const { return largestDrop_; }
+  // The checked moves of the last run that could not be judged (no line, or a search
+  // too shallow, before or after the move).
+  int32_t Unjudged() const { return unjudged_; }
   // Searches made and the engine's time over all runs (start to search-done report).
   int32_t SearchCount() const { return searchCount_; }
   std::chrono::nanoseconds EngineTime() const { return engineTime_; }
@@ -66,6 +72,9 @@ class BlunderCheck final : public StopTarget {
   };
 
   bool Stopped() const { return stopRequested_; }
+  // A position without a legal move reached by moves alone: its value without a
+  // search (mate for the side that gave it, 0 for a stalemate).
+  static bool EndsTheGame(const GameCursor& cursor, Judgement& out);
   // The position at the cursor with one line into `out` (not valid when the engine
   // cannot search it or gives no line); false when the walk ends: stopped, or the
   // engine gone or silent.
@@ -76,6 +85,9 @@ class BlunderCheck final : public StopTarget {
   void Judge(int ply, int startPly, int depth, const Judgement& now, const Judgement& later);
   void WriteComment(GameMove& move, bool firstOfLine, const Judgement& now, const Judgement& later);
   void WriteVariation(int ply, const Judgement& now, const Judgement& later);
+  // The move at `ply` has a variation of this engine's with the first `count` moves of
+  // `line` and no others.
+  bool HasEngineLine(int ply, const Variation& line, int count) const;
   bool WriteTrainingQuestion();
   std::string VariationLabel(const Judgement& now, const Judgement& later) const;
 
@@ -90,6 +102,7 @@ class BlunderCheck final : public StopTarget {
   std::string engineName_;
   int16_t largestDrop_ = 0;
   bool foundAny_ = false;
+  int32_t unjudged_ = 0;
   PlyMask mask_{};
   int32_t searchCount_ = 0;
   std::chrono::nanoseconds engineTime_{0};

@@ -144,7 +144,10 @@ bool CorrAnalysis::Run() {
   GameCursor& cursor = game_.Cursor();
   LeaveLineAtItsStart(cursor);
   rootSide_ = cursor.GetPosition().IsBlackToMove() ? 1 : 0;
+  path_.clear();
+  expanded_.clear();
   Expand(0);
+  if (!stopRequested_) PromoteExpandedNodes();
 
   Coach().SetTimeBasedChoice(timeBased);
   EndProcess();
@@ -159,6 +162,8 @@ bool CorrAnalysis::Run() {
   game_.analysisRunning = 0;
   host_.RefreshViews();
   session_ = nullptr;
+  // The stop's word stays under the board after the job.
+  if (stopRequested_) host_.ShowStatusLine(GetMessageText(msg::M_ANALYSIS_STOPPED));
   return stopRequested_;
 }
 
@@ -245,7 +250,7 @@ void CorrAnalysis::Expand(int level) {
   }
 
   if ((level < params_.nAhead || onlyMove) && !stopRequested_) ExpandChildren(level);
-  CorrPromoteBest(cursor);
+  expanded_.push_back(path_);
   host_.RefreshViews();
 }
 
@@ -254,7 +259,9 @@ void CorrAnalysis::ExpandChildren(int level) {
   const int ply = cursor.Ply();
   if (ply < cursor.LineEnd() && !IsDubious(*cursor.GetMove(ply))) {
     cursor.Forward();
+    path_.push_back(-1);
     Expand(level + 1);
+    path_.pop_back();
     cursor.Back(false);
   }
   const int count = cursor.VariationCount(ply);
@@ -264,9 +271,36 @@ void CorrAnalysis::ExpandChildren(int level) {
     if (line.Count() == 0 || IsDubious(*line.GetMove(0))) continue;
     if (cursor.BeginLine(i) != 0) continue;
     cursor.Forward();
+    path_.push_back(i);
     Expand(level + 1);
+    path_.pop_back();
     cursor.EndLine();
   }
+}
+
+void CorrAnalysis::PromoteExpandedNodes() {
+  // A promotion changes the order of lines below its node only; every node below it
+  // was finished, and promoted, before it.
+  GameCursor& cursor = game_.Cursor();
+  for (const std::vector<int>& path : expanded_) {
+    size_t walked = 0;
+    for (; walked < path.size(); ++walked) {
+      if (path[walked] >= 0 && cursor.BeginLine(path[walked]) != 0) break;
+      if (!cursor.Advance()) {
+        if (path[walked] >= 0) cursor.EndLine();
+        break;
+      }
+    }
+    if (walked == path.size()) CorrPromoteBest(cursor);
+    while (walked > 0) {
+      --walked;
+      if (path[walked] >= 0)
+        cursor.EndLine();
+      else
+        cursor.Back(false);
+    }
+  }
+  host_.RefreshViews();
 }
 
 int CorrPromoteBest(GameCursor& cursor) {

@@ -79,6 +79,8 @@ class CorrAnalysis final : public StopTarget {
   // `marked`: with the value and symbol of the line that proposed it.
   bool Enter(const Move& move, bool marked, const EvalValue& value);
   void ExpandChildren(int level);
+  // The promotions the walk put off, made at the nodes it expanded, deepest first.
+  void PromoteExpandedNodes();
 
   GameManager& game_;
   EngineManager& engines_;
@@ -90,6 +92,12 @@ class CorrAnalysis final : public StopTarget {
   int rootSide_ = 0;
   int16_t reachedDepth_ = 0;
   int32_t searchCount_ = 0;
+  // The way from the root to the node under the cursor: -1 steps forward in the line,
+  // i >= 0 enters the node's variation i. Each expanded node's way is kept in the
+  // order the walk finished them; their promotions wait for the walk's end, so that a
+  // stopped walk leaves the game's own moves where they were.
+  std::vector<int> path_;
+  std::vector<std::vector<int>> expanded_;
 };
 
 }  // namespace zh

@@ -12,6 +12,7 @@
 #include "analysis/ui/game_analysis_dialog.h"
 #include "analysis/ui/game_window_job_host.h"
 #include "analysis/analysis_params.h"
+#include "shell/app_params.h"
 #include "shell/shell_hooks.h"
 #include "shell/ui/app_shell.h"
 #include "shell/ui/window_factories.h"
@@ -38,6 +39,10 @@ struct Program {
   bool Ready() const { return app != nullptr && window != nullptr && game != nullptr && engines != nullptr; }
 };
 
+// The standard key a missing openings key is made from, as the database window's Key
+// makes it.
+int OpeningsKeyKind(AppShell& app) { return app.App() != nullptr && app.App()->ckoType == 1 ? 1 : 0; }
+
 bool GameAnalysisDialog() {
   const Program p;
   if (!p.Ready() || p.app->Analysis() == nullptr) return false;
@@ -53,7 +58,8 @@ bool GameAnalysisDialog() {
 void GameAnalysisRun() {
   const Program p;
   if (p.Ready()) {
-    const AnalysisContext context{*p.game, *p.engines, ProgramJobHost(), &p.window->View(), CurrentDatabaseManager()};
+    AnalysisContext context{*p.game, *p.engines, ProgramJobHost(), &p.window->View(), CurrentDatabaseManager()};
+    context.openingsKeyKind = OpeningsKeyKind(*p.app);
     StartGameAnalysis(context, *p.app->Analysis(), {});
   }
   DbWindowHook().ResumeDatabase();

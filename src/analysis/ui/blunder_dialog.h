@@ -4,6 +4,7 @@
 // clicks them.
 #pragma once
 
+#include "shell/help_ids.h"
 #include "analysis/ui/job_dialog.h"
 
 class QButtonGroup;
@@ -20,7 +21,7 @@ class ModalBLUNDER final : public JobDialog {
 
  public:
   static constexpr int kResourceId = 219;
-  static constexpr int kHelpId = 2160;
+  static constexpr int kHelpId = help::kBlunderCheck;
   // Check boxes by id.
   enum Check { kWriteFullVar = 1, kEraseAnnos, kMainline, kVariations, kTraining };
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "shell/help_ids.h"
 #include "analysis/jobs/comparative_list.h"
 #include "analysis/ui/job_dialog.h"
 
@@ -23,7 +24,7 @@ class ModalCOMPARATIVE final : public JobDialog {
 
  public:
   static constexpr int kResourceId = 705;
-  static constexpr int kHelpId = 2160;
+  static constexpr int kHelpId = help::kBlunderCheck;
   enum Button { kAdd = 1, kRemove, kChange };
 
   // Edits a participant in the engine selection dialog; true on OK.

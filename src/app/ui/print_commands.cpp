@@ -12,6 +12,7 @@
 
 #include "app/print/print_layout.h"
 #include "shell/app_params.h"
+#include "shell/help_ids.h"
 #include "shell/message_ids.h"
 #include "app/ui/layout_dialog.h"
 #include "app/ui/small_dialogs.h"
@@ -139,7 +140,7 @@ int16_t PrintGameCommand(PrintService& service, const GameCursor& cursor) {
 
 bool PrintDiagramCommand(PrintService& service, const GameCursor& cursor) {
   int16_t size = 5;
-  if (!AskNumberShort(GetMessageText(msg::M_DIAGRAM_SIZE), size, 1, 10, 1)) return false;
+  if (!AskNumberShort(GetMessageText(msg::M_DIAGRAM_SIZE), size, 1, 10, help::kDiagramSize)) return false;
   if (!service.ChooseTarget("diagram")) return false;
   service.FollowSettings();
   const int jobs = service.Device().JobsPrinted();

@@ -19,10 +19,12 @@
 #include "books/tree/tree_book.h"
 #include "core/info_box.h"
 #include "core/services.h"
+#include "core/toolbox/file_fault.h"
 #include "core/toolbox/system_helpers.h"
 #include "database/database.h"
 #include "database/file_database.h"
 #include "database/database_manager.h"
+#include "database/storage/file_fault_text.h"
 #include "database/storage/file_set_journal.h"
 #include "database/storage/file_set_replacement.h"
 
@@ -129,7 +131,12 @@ void RemoveTreeBooks(LoadedBookList& books) {
     if (OpeningBookManager* m = books.Get(i); m && m->IsPositionTree()) books.RemoveAt(i);
 }
 
-void ShowImportFailure(int code, const std::string& path) {
+// The tree's write error with the cause and the file that took no more.
+std::string TreeWriteErrorText(const OpeningTree& tree) {
+  return WithWriteFault(GetMessageText(msg::M_TREE_WRITE_ERROR), tree.GetPath());
+}
+
+void ShowImportFailure(int code, const std::string& path, const OpeningTree& tree) {
   switch (code) {
     case kBookImported:
     case kBookNotABook:  // the import said so itself
@@ -138,7 +145,7 @@ void ShowImportFailure(int code, const std::string& path) {
       CannotOpen(path);
       return;
     case kBookWriteFailed:
-      ErrorBox(GetMessageText(msg::M_TREE_WRITE_ERROR));
+      ErrorBox(TreeWriteErrorText(tree));
       return;
     default:
       ErrorBox(GetMessageText(msg::M_TREE_BOOK_READ_ERROR) + path);
@@ -343,7 +350,8 @@ void ClearLearnedValues(TreeCommandHost& host) {
   if (tree == nullptr) return;
   const std::string job = GetMessageText(msg::M_GW_TREE_CLEAR_LEARNED);
   if (AskOkCancel(job) && BeginProcess(job)) {
-    if (tree->MaskZelkoFlags(kKeepMarks) != 0) ErrorBox(GetMessageText(msg::M_TREE_WRITE_ERROR));
+    TakeFileFault();
+    if (tree->MaskZelkoFlags(kKeepMarks) != 0) ErrorBox(TreeWriteErrorText(*tree));
     EndProcess();
   }
   host.RefreshTree();
@@ -357,8 +365,10 @@ void ImportBookIntoTree(TreeCommandHost& host) {
   if (!answer.ok) return;
   OpeningTree* tree = EditedTree(host);
   if (tree == nullptr) return;
-  if (Writable(*tree))
-    ShowImportFailure(ImportForeignBook(answer.path, *tree), answer.path);
+  if (Writable(*tree)) {
+    TakeFileFault();
+    ShowImportFailure(ImportForeignBook(answer.path, *tree), answer.path, *tree);
+  }
   else
     ErrorBox(GetMessageText(msg::M_TREE_WRITE_PROTECTED));
   host.RefreshTree();
@@ -380,15 +390,16 @@ void MergeTreeIntoOpenTree(TreeCommandHost& host) {
     CannotOpen(answer.path);
   } else if (!RefusedInUse(base)) {
     OpeningTree source(base);
+    TakeFileFault();
     const int code = source.Status() != 0 ? -1 : tree->MergeTree(source);
     if (code == -1)
       CannotOpen(answer.path);
     else if (code == OpeningTree::kSameTree)
       ErrorBox(GetMessageText(msg::M_TREE_MERGE_ITSELF));
     else if (code != 0)
-      ErrorBox(GetMessageText(msg::M_TREE_WRITE_ERROR));
+      ErrorBox(TreeWriteErrorText(*tree));
     else if (tree->Flush() != 0)
-      ErrorBox(GetMessageText(msg::M_TREE_WRITE_ERROR));
+      ErrorBox(TreeWriteErrorText(*tree));
   }
   host.RefreshTree();
 }
@@ -407,13 +418,14 @@ void SaveTreeAs(TreeCommandHost& host) {
     ErrorBox(GetMessageText(msg::M_TREE_NO_DISK_SPACE));
     return;
   }
+  TakeFileFault();
   const int code = tree->CopyTo(base);
   if (code == OpeningTree::kSameTree) {
     ErrorBox(GetMessageText(msg::M_TREE_COPY_ITSELF));
   } else if (code == OpeningTree::kInUse) {
     ErrorBox(TreeInUseText(base + ".ctg"));
   } else if (code != 0) {
-    ErrorBox(GetMessageText(msg::M_TREE_COPY_FAILED));
+    ErrorBox(WithWriteFault(GetMessageText(msg::M_TREE_COPY_FAILED), base + ".ctg"));
   } else if (!AttachTree(host, base + ".ctg")) {
     ErrorBox(GetMessageText(msg::M_TREE_NEW_BOOK_FAILED));
   }

@@ -8,11 +8,13 @@
 #include "shell/message_ids.h"
 #include "books/tree/opening_tree.h"
 #include "core/services.h"
+#include "core/toolbox/file_fault.h"
 #include "database/database.h"
 #include "database/eco_table.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
+#include "database/storage/file_fault_text.h"
 
 namespace zh {
 
@@ -153,6 +155,7 @@ int LearnGameInTree(const TreeLearning& context, int side, int factor) {
 int LearnTreeFromDatabase(OpeningTree& tree, TreeViews& views, Database& database, int first,
                           int last, const TreeSettings& settings) {
   if (!BeginProcess(GetMessageText(msg::M_TREE_LEARN_JOB))) return 1;
+  TakeFileFault();
   ProgressService& progress = Progress();
   progress.OpenFeedback(std::max(0, last - first + 1), progress.CentreFeedback());
   TQGame game;
@@ -182,7 +185,7 @@ int LearnTreeFromDatabase(OpeningTree& tree, TreeViews& views, Database& databas
     }
     if (done % kRefreshGames == 0) views.RefreshTree();
     if (code != 0) {
-      ErrorBox(GetMessageText(msg::M_TREE_WRITE_ERROR));
+      ErrorBox(WithWriteFault(GetMessageText(msg::M_TREE_WRITE_ERROR), tree.GetPath()));
       break;
     }
     if (stop) {
@@ -202,6 +205,7 @@ int AddDatabaseToTree(OpeningTree& tree, TreeViews& views, Database& database, i
                       int last, const TreeSettings& settings, bool* stopped) {
   if (stopped) *stopped = false;
   if (!BeginProcess(GetMessageText(msg::M_TREE_ADD_GAMES))) return 1;
+  TakeFileFault();
   ProgressService& progress = Progress();
   progress.OpenFeedback(std::max(0, last - first + 1), progress.CentreFeedback());
   tree.includeVariations = settings.inclVars;
@@ -238,7 +242,7 @@ int AddDatabaseToTree(OpeningTree& tree, TreeViews& views, Database& database, i
   // The last positions wait in the cache: a failed write of them is a write error too.
   const int cached = tree.DisableCache();
   if (code == 0) code = cached;
-  if (code != 0) ErrorBox(GetMessageText(msg::M_TREE_WRITE_ERROR));
+  if (code != 0) ErrorBox(WithWriteFault(GetMessageText(msg::M_TREE_WRITE_ERROR), tree.GetPath()));
   const int flushed = tree.Flush();
   if (code == 0) code = flushed;
   tree.plyLimit = OpeningTree::kDefaultPlyLimit;

@@ -15,6 +15,7 @@
 #include "books/tree/tree_key_hash.h"
 #include "core/services.h"
 #include "shell/message_ids.h"
+#include "core/toolbox/file_fault.h"
 #include "core/toolbox/paged_file.h"
 #include "database/game/position_stacks.h"
 #include "database/storage/file_set_journal.h"
@@ -247,6 +248,12 @@ int OpeningTree::CopyTo(const std::string& path) {
     if (error) result = kWriteFailed;
   }
   RemoveFiles(staged);
+  // A failure names the file the user chose, not its temporary name.
+  if (result != 0) {
+    FileFault fault = TakeFileFault();
+    if (fault.path.rfind(staged, 0) == 0) fault.path = path + fault.path.substr(staged.size());
+    NoteFileFault(fault.error, fault.path);
+  }
   return result;
 }
 

@@ -22,7 +22,7 @@
 #include "database/database.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
-#include "database/file_fault_text.h"
+#include "database/storage/file_fault_text.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_header.h"
 #include "database/game/game_item.h"

@@ -85,7 +85,9 @@ void ProgramDbWindowCalls::AnalyseGames(Database& database, const std::vector<in
   EngineManager* engines = EngineManager::Current();
   if (!window || !engines || !app_.Games() || !app_.Analysis()) return;
   if (!RunAnalysisDialog(window, *app_.Analysis(), true)) return;
-  const AnalysisContext context{*app_.Games(), *engines, ProgramJobHost(), &window->View(), CurrentDatabaseManager()};
+  AnalysisContext context{*app_.Games(), *engines, ProgramJobHost(), &window->View(), CurrentDatabaseManager()};
+  // A reference database without its openings key gets it made as Key makes it.
+  context.openingsKeyKind = app_.App() != nullptr && app_.App()->ckoType == 1 ? 1 : 0;
   zh::AnalyseGames(context, database, games, *app_.Analysis(), SeriesHooks());
 }
 

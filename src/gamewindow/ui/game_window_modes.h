@@ -2,6 +2,7 @@
 #pragma once
 
 #include "shell/app_params.h"
+#include "shell/help_ids.h"
 #include "shell/playing_params.h"
 #include "app/ui/small_dialogs.h"
 #include "widgets/touch_box.h"
@@ -150,7 +151,7 @@ class GameWindowModes final : public ModeHost {
   bool AskNumber(std::string_view prompt, int& value, int low, int high) override {
     int16_t v = static_cast<int16_t>(value);
     const bool ok =
-        AskNumberShort(prompt, v, static_cast<int16_t>(low), static_cast<int16_t>(high), 2000);
+        AskNumberShort(prompt, v, static_cast<int16_t>(low), static_cast<int16_t>(high), help::kFriendLevel);
     value = v;
     return ok;
   }

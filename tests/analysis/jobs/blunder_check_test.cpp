@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 
 #include "analysis/jobs/comparative_list.h"
 #include "analysis/jobs/ply_mask.h"
 #include "analysis/jobs/job_fixture.h"
 #include "engines/engine_entry.h"
+#include "shell/message_ids.h"
 #include "engines/engine_instance.h"
 #include "engines/engine_table.h"
 
@@ -239,6 +242,61 @@ TEST_F(BlunderCheckTest, CommentsAndVariationTexts) {
   EXPECT_EQ(first.annotations->GetColour(), 0);
 }
 
+// Every checked move is judged or counted: a search too shallow to judge by (ply 1 at
+// depth 1) is said at the end of the check; a move that mates is judged by the mate
+// it gives, with no search of the mated position.
+TEST_F(BlunderCheckTest, MovesThatCannotBeJudgedAreSaidAtTheEnd) {
+  params.thresh = 60;
+  const std::string notJudged = "Status: 1 " + GetMessageText(msg::M_BLUNDER_NOT_JUDGED);
+  EXPECT_EQ(RunOn(TableOf({0, 0, 0, -300}, 1)), "--+");
+  EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), notJudged), host.calls.end());
+
+  host.calls.clear();
+  EXPECT_EQ(RunOn(TableOf({0, 0, 0, -300})), "--+");
+  for (const std::string& call : host.calls) EXPECT_EQ(call.find("could not be judged"), std::string::npos) << call;
+
+  // Fool's mate: g2g4 lets black mate; d8h4 mates.
+  const char* mate = "f2f3 e7e5 g2g4 d8h4";
+  std::vector<TableRow> rows{Row("e2e4 e7e5"), Row("e7e5 e2e4"), Row("e2e4 d7d5"), Row("d8h4")};
+  rows[2].score = -50;
+  rows[3].mate = true;
+  rows[3].score = 1;
+  host.calls.clear();
+  EXPECT_EQ(RunOn(Table(mate, rows), mate), "--+-") << Dump();
+  EXPECT_EQ(SearchLog(enginePath).size(), 4u) << "the mated position is not searched";
+  for (const std::string& call : host.calls) EXPECT_EQ(call.find("could not be judged"), std::string::npos) << call;
+}
+
+// A check stopped after it wrote the last move's line, then run again to its end,
+// leaves the game as one run does: no line or comment twice.
+TEST_F(BlunderCheckTest, ARunAfterAStopWritesNothingTwice) {
+  params.thresh = 60;
+  enginePath = MakeEngine("TableA", TableOf({0, 0, 150, 20}));
+  ASSERT_NE(AttachEngine(enginePath), nullptr);
+  bool found = false;
+  for (const bool text : {false, true}) {
+    SCOPED_TRACE(text ? "as comments" : "as variations");
+    params.text = text;
+    NewGame(kGame);
+    EXPECT_FALSE(Check(found));
+    const std::string once = Dump();
+    EXPECT_NE(once.find(text ? "{" : "("), std::string::npos) << once;
+
+    NewGame(kGame);
+    std::filesystem::remove(enginePath + ".log");
+    auto pass = services.waitScript;
+    services.waitScript = [&](int32_t ms) {
+      if (SearchLog(enginePath).size() == 3 && host.CurrentStopTarget() != nullptr) host.CurrentStopTarget()->Stop();
+      pass(ms);
+    };
+    EXPECT_TRUE(Check(found));
+    services.waitScript = pass;
+    EXPECT_NE(Dump(), once) << "the stop came before the first moves were judged";
+    EXPECT_FALSE(Check(found));
+    EXPECT_EQ(Dump(), once);
+  }
+}
+
 TEST_F(BlunderCheckTest, ALineThatCannotBeBegunIsReportedAndTheCheckGoesOn) {
   params.thresh = 0;
   enginePath = MakeEngine("TableA", TableOf({0, 0, 0, 0}));
@@ -344,6 +402,7 @@ TEST_F(RestoreTest, AfterAStopDuringTheThirdSearch) {
   EXPECT_EQ(SearchLog(enginePath).size(), 3u);
   EXPECT_EQ(host.calls.front(), "StopTarget");
   EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "Title: Analysis stopped"), host.calls.end());
+  EXPECT_EQ(host.calls.back(), "Status: Analysis stopped") << "the stop's word is the job's last";
   ExpectRestored();
   EXPECT_EQ(Marks(game.Game().body.mainLine), "---");
 }
@@ -410,6 +469,29 @@ TEST_F(ComparativeTest, EachEngineWritesItsLabelledLine) {
   EXPECT_EQ(Engine().GetActiveInstance()->GetName(), "TableB") << "the last engine stays loaded";
   EXPECT_EQ(table.Count(), 1);
   EXPECT_EQ(game.engineSetupChanged, 1);
+}
+
+// The comparative analysis run twice over the game: each engine's line stands once.
+TEST_F(ComparativeTest, ASecondRunWritesNoLineTwice) {
+  params.thresh = 0;
+  params.mainline = true;
+  params.variations = false;
+  std::vector<TableRow> rows;
+  for (int i = 0; i < 4; ++i) rows.push_back(Row(kLines[i]));
+  MakeEngine("TableA", Table(kGame, rows));
+  MakeEngine("TableB", Table(kGame, rows));
+  for (size_t i = 0; i < 2; ++i) {
+    params.engines[i].path = i == 0 ? "TableA.eng" : "TableB.eng";
+    params.engines[i].name = i == 0 ? "TableA" : "TableB";
+  }
+  params.nEngines = 2;
+  NewGame(kGame);
+  ASSERT_TRUE(RunComparativeJob(game, *manager, params, host));
+  const std::string once = Dump();
+  EXPECT_EQ(std::count(once.begin(), once.end(), '('), 4) << once;
+  ASSERT_TRUE(RunComparativeJob(game, *manager, params, host));
+  const std::string twice = Dump();
+  EXPECT_EQ(std::count(twice.begin(), twice.end(), '('), 4) << twice;
 }
 
 TEST(ComparativeListTest, AddRemoveChangeAndStart) {

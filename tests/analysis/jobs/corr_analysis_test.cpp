@@ -400,10 +400,44 @@ TEST_F(CorrRestoreTest, AStopKeepsTheTreeAndRestoresTheEngine) {
   EXPECT_TRUE(RunJob());
   EXPECT_EQ(SearchLog(enginePath).size(), 3u) << "no search after the stop";
   EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "Title: Analysis stopped"), host.calls.end());
+  EXPECT_EQ(host.calls.back(), "Status: Analysis stopped") << "the stop's word is the job's last";
   ExpectRestored();
   // The root's two candidates and the first reply found before the stop stay.
   EXPECT_EQ(RootMoves(Cursor()), (std::vector<std::string>{"e2e4", "d2d4"}));
   EXPECT_EQ(game.Game().body.mainLine.Count(), 2) << Dump();
+}
+
+// The game's own moves e2e4 e7e5 g1f3 stand unsearched below the first candidate when
+// the stop comes in the second's search: a stopped walk promotes nothing, so the game
+// stays its main line and the new lines stay variations; the same walk run to its
+// end promotes the searched reply over the game's unvalued one, and then the better
+// candidate over the game's first move.
+TEST_F(CorrRestoreTest, AStopLeavesTheGamesOwnMovesItsMainLine) {
+  const Position root;
+  ASSERT_TRUE(Start(Row(root, {"cp 20 e2e4", "cp 10 d2d4"}) + Row(After(root, "e2e4"), {"cp 30 d7d5"}) +
+                    Row(After(root, "d2d4"), {"cp 0 d7d5"})));
+  corr.branch1 = 2;
+  corr.nAhead = 1;
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "stopped" : "to the end");
+    std::filesystem::remove(enginePath + ".log");
+    NewGame("e2e4 e7e5 g1f3");
+    Cursor().GoToPly(0);
+    host.SetStopTarget(&previous);
+    auto pass = services.waitScript;
+    services.waitScript = [&](int32_t ms) {
+      if (stop && SearchLog(enginePath).size() == 3 && host.CurrentStopTarget() != &previous)
+        host.CurrentStopTarget()->Stop();
+      pass(ms);
+    };
+    EXPECT_EQ(RunJob(), stop);
+    services.waitScript = pass;
+    EXPECT_EQ(SearchLog(enginePath).size(), 3u);
+    if (stop)
+      EXPECT_EQ(Dump(), "e2e4 (d2d4) e7e5 (d7d5) g1f3");
+    else
+      EXPECT_EQ(Dump(), "d2d4 (e2e4 d7d5 (e7e5 g1f3)) d7d5");
+  }
 }
 
 TEST_F(CorrRestoreTest, ASecondJobIsRefusedByTheSlot) {

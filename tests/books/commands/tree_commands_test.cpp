@@ -4,6 +4,10 @@
 // and saving under a new name, each with the failures that must change nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,6 +32,7 @@
 #include "database/file_database.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
+#include "support/file_size_limit.h"
 #include "support/recording_services.h"
 
 namespace zh {
@@ -536,6 +541,28 @@ TEST_F(TreeCommandsTest, MergeFindsBothTreesPositionsAndRefusesTheTreeItself) {
   EXPECT_TRUE(TreeBytes(Base("open")) == bytes);
 }
 
+// A merge on a full disk: the write error of the tree with its cause and the file that
+// could not grow, for every file of the tree that holds the first failure.
+TEST_F(TreeCommandsTest, AMergeOnAFullDiskSaysNoSpaceIsLeftWithTheTreeFile) {
+  OpeningTree& tree = AttachFilled();
+  MakeSplitTree("source");
+  tree.Flush();
+  services_.calls.clear();
+  {
+    // No file may grow past the largest file of the tree as it is.
+    uintmax_t largest = 0;
+    for (const char* e : {".ctg", ".ctb", ".cto"}) largest = std::max(largest, fs::file_size(Base("open") + e));
+    test::ScopedFileSizeLimit full(largest);
+    ASSERT_TRUE(full.Active());
+    services_.fileDialogAnswers.push_back(Chosen(Base("source") + ".ctg"));
+    MergeTreeIntoOpenTree(host_);
+  }
+  const std::vector<std::string> errors = Errors();
+  ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(services_.calls);
+  const std::string head = "ErrorBox: Write error in tree\n" + GetMessageText(msg::M_FILE_NO_SPACE) + ": " + Base("open") + ".ct";
+  EXPECT_EQ(errors[0].rfind(head, 0), 0u) << errors[0];
+}
+
 TEST_F(TreeCommandsTest, SaveAsCopiesAttachesAndRefusesWhatWouldLoseTheTree) {
   OpeningTree& tree = AttachFilled();
   host_.booksFolder = folder_.Path() / "Books";
@@ -564,7 +591,10 @@ TEST_F(TreeCommandsTest, SaveAsCopiesAttachesAndRefusesWhatWouldLoseTheTree) {
   fs::create_directories(Base("kept") + "~copy.ctb/in the way");
   services_.fileDialogAnswers.push_back(Chosen(Base("kept") + ".ctg"));
   SaveTreeAs(host_);
-  EXPECT_EQ(Errors(), std::vector<std::string>{"ErrorBox: The tree could not be copied"});
+  // The cause with the file the user chose.
+  EXPECT_EQ(Errors(), std::vector<std::string>{"ErrorBox: The tree could not be copied\n" +
+                                               GetMessageText(msg::M_FILE_WRITE_FAILED) + " (" + std::strerror(EISDIR) +
+                                               "): " + Base("kept") + ".ctb"});
   EXPECT_TRUE(TreeBytes(Base("kept")) == kept);
   EXPECT_EQ(host_.PaneTree(), &tree);
   // A copy: three equal files, attached.
