@@ -452,16 +452,17 @@ def sha256(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
-def set_files(stem):
-    """The files of WORK whose name is `stem` with any extension: {name: sha256}."""
-    return {name: sha256(os.path.join(WORK, name)) for name in sorted(os.listdir(WORK))
-            if os.path.splitext(name)[0] == stem}
+def set_files(stem, folder=WORK, leave=()):
+    """The files of `folder` whose name is `stem` with any extension but those of
+    `leave`: {name: sha256}."""
+    return {name: sha256(os.path.join(folder, name)) for name in sorted(os.listdir(folder))
+            if os.path.splitext(name)[0] == stem and os.path.splitext(name)[1] not in leave}
 
 
-def show_hashes(what, hashes):
-    """Notes each file of `hashes` ({name in WORK: sha256}) with its size."""
+def show_hashes(what, hashes, folder=WORK):
+    """Notes each file of `hashes` ({name in `folder`: sha256}) with its size."""
     for name, digest in hashes.items():
-        note(f"{what}: {name} {os.path.getsize(os.path.join(WORK, name))} bytes sha256 {digest}")
+        note(f"{what}: {name} {os.path.getsize(os.path.join(folder, name))} bytes sha256 {digest}")
 
 
 def extracted_games(path):
@@ -500,6 +501,34 @@ def stored_games(list_tool, base):
         fail(f"{base}: {listed.stderr.strip()}")
         return None
     return pgn_games(listed.stdout)
+
+
+def main_line(pgn):
+    """The main line's moves of a game's PGN text and, by the index of the move before
+    it, each of its comments: (moves, {index: [comment, ...]})."""
+    text = pgn[pgn.rfind("]") + 1:]
+    moves, comments, depth, i = [], {}, 0, 0
+    while i < len(text):
+        c = text[i]
+        if c == "{":
+            end = text.find("}", i)
+            if depth == 0:
+                comments.setdefault(len(moves) - 1, []).append(text[i + 1:end])
+            i = end + 1
+            continue
+        if c in "()":
+            depth += 1 if c == "(" else -1
+            i += 1
+            continue
+        token = re.match(r"[^\s(){}]+", text[i:])
+        if token:
+            word = token.group(0)
+            if depth == 0 and not re.match(r"^(\d+\.+|\$\d+|1-0|0-1|1/2-1/2|\*)$", word):
+                moves.append(re.sub(r"^\d+\.+", "", word))
+            i += len(word)
+        else:
+            i += 1
+    return moves, comments
 
 
 class Places:
@@ -592,6 +621,25 @@ def take_keys(frame):
     focused(frame, "the main window")
 
 
+def run_job(pid, frame, keys, what, timeout):
+    """The job's key, its dialog confirmed with Return, and its end within `timeout`
+    seconds; the screen then kept. True when the job ended."""
+    take_keys(frame)
+    shown = windows(pid)
+    key(keys)
+    dialog = poll(f"{what}: the dialog", lambda: new_dialog(pid, shown), 30)
+    if not dialog or not focused(dialog, f"the dialog of {what}"):
+        return False
+    began = time.monotonic()
+    key("Return")
+    poll(f"{what}: the dialog closes", lambda: dialog not in windows(pid), 20)
+    if not poll(f"{what} ends", idle, timeout):
+        return False
+    note(f"{what} took {time.monotonic() - began:.0f} s")
+    screen(what.replace(" ", "_"))
+    return True
+
+
 def answer_file_dialog(pid, path, what, before):
     """The file dialog that the command opened: the path typed, Return. The dialog."""
     dialog = poll(f"{what}: the file dialog", lambda: new_dialog(pid, before, r"^(Open|Save)"), 30)
@@ -680,6 +728,16 @@ def occupied(shot):
             if colours is None or len(colours) > 1:
                 found.add("abcdefgh"[file] + str(rank + 1))
     return found
+
+
+def new_game(pid, frame):
+    """Ctrl+N with the keys in the frame: the start position on the board and no dialog
+    up. True when it stands."""
+    take_keys(frame)
+    shown = windows(pid)
+    key("ctrl+n")
+    return bool(poll("Ctrl+N: the new game on the board",
+                     lambda: not new_dialog(pid, shown) and occupied(screen("new_game")) == START_SQUARES, 30))
 
 
 def drag_squares(frm, to):
