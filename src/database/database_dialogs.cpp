@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "shell/message_ids.h"
@@ -25,6 +26,7 @@
 #include "database/headerset/archive.h"
 #include "database/headerset/tqg_database.h"
 #include "database/keys/key_file.h"
+#include "database/oldformat/old_format_record.h"
 #include "database/pgn/pgn_database.h"
 
 namespace zh {
@@ -235,6 +237,17 @@ bool DatabaseManager::EnsureKeyOpen(TQFileDatabase& database, int kind) {
   return database.EnsureKeyOpen(kind);
 }
 
+namespace {
+// A database whose files' stored ends disagree with their sizes says so once on open.
+void SayWrongEnds(TQFileDatabase& database) {
+  const std::vector<std::string> files = database.FilesWithWrongEnd();
+  if (files.empty()) return;
+  std::string names;
+  for (const std::string& file : files) names += (names.empty() ? "" : ", ") + file;
+  WarningBox(Text(msg::M_DB_FILE_END_WRONG) + " " + names + "\n" + database.GetFullFilePath());
+}
+}  // namespace
+
 TQFileDatabase* DatabaseManager::OpenWithDialog() {
   FileDialogRequest request;
   request.filters = {{"TQH files  (*.TQH)", "*.TQH"},  {"PGN files  (*.PGN)", "*.PGN"},
@@ -262,6 +275,7 @@ TQFileDatabase* DatabaseManager::OpenWithDialog() {
       WarningBox(Text(msg::M_DB_RECORDS_NOT_READ) + " " + std::to_string(unreadable) + "\n" +
                  database->GetFullFilePath());
   }
+  if (database) SayWrongEnds(*database);
   if (!database) {
     // Files that another program holds are named as such; anything else has the
     // general text.
@@ -371,7 +385,19 @@ bool DatabaseManager::CopyGamesTo(Database& source, SortedLONGArr* list) {
 void DatabaseManager::TellCopied(Database& target, int copied, bool stopped) {
   std::string path = target.GetFilePath();
   if (path.empty()) path = target.BasePath();
-  const std::string text = std::to_string(std::max(copied, 0)) + " " + Text(msg::M_COPY_GAMES_COPIED) + " " + path;
+  std::string text = std::to_string(std::max(copied, 0)) + " " + Text(msg::M_COPY_GAMES_COPIED) + " " + path;
+  // What the target's format could not keep of the copied games, by kind.
+  const uint32_t lost = target.AsFileDatabase() ? target.AsFileDatabase()->TakeFormatLosses() : 0;
+  if (lost) {
+    static constexpr std::pair<uint32_t, int> kKinds[] = {
+        {kTqfLostSite, msg::M_LOST_SITE},       {kTqfLostMonthDay, msg::M_LOST_MONTH_DAY},
+        {kTqfLostTexts, msg::M_LOST_TEXTS},     {kTqfLostSymbols, msg::M_LOST_SYMBOLS},
+        {kTqfLostRange, msg::M_LOST_RANGE}};
+    std::string kinds;
+    for (const auto& [bit, id] : kKinds)
+      if (lost & bit) kinds += (kinds.empty() ? "" : ", ") + Text(id);
+    text += "\n" + Text(msg::M_COPY_FORMAT_LOST) + " " + kinds;
+  }
   InfoBox(stopped ? Text(msg::M_COPY_STOPPED) + " " + text : text);
 }
 

@@ -111,7 +111,10 @@ TqgDatabase::TqgDatabase(std::string base, bool create, bool temporary)
   }
   journal_ = std::make_unique<FileSetJournal>(basePath_, kScratchExtensions);
   OpenFiles(create);
-  if (!creation) return;
+  if (!creation) {
+    NoteWrongEnds();
+    return;
+  }
   // Every new set has a search booster from its first game on.
   if (errorState_ == 0 && CompleteSearchBooster(true) != 0) errorState_ = kDbWriteError;
   if (errorState_ == 0) errorState_ = FlushNewSet();
@@ -120,6 +123,25 @@ TqgDatabase::TqgDatabase(std::string base, bool create, bool temporary)
   } else {
     CloseFiles();  // the creation's end removes the files
   }
+}
+
+std::vector<std::string> TqgDatabase::FilesWithWrongEnd() {
+  std::vector<std::string> files;
+  if (!game_ || !header_ || !annotations_) return files;
+  auto note = [&](bool wrong, const char* extension) {
+    if (wrong) files.push_back(fs::path(MainFilePath(extension)).filename().string());
+  };
+  note(header_->CountDisagrees(), "tqh");
+  note(game_->EndDisagrees(), "tqg");
+  note(annotations_->EndDisagrees(), "tqa");
+  return files;
+}
+
+void TqgDatabase::NoteWrongEnds() {
+  if (errorState_ != 0) return;
+  for (const std::string& file : FilesWithWrongEnd())
+    LogLine((fs::path(basePath_).parent_path() / file).string() +
+            ": the stored end or count does not match the file's size");
 }
 
 int TqgDatabase::FlushNewSet() {
@@ -490,7 +512,12 @@ void TqgDatabase::FillBoosterRecord(int n, TQGame* game) {
   }
   SearchBooster* booster = searchBooster_.get();
   if (!booster || booster->Status() != 0 || booster->Kind() != SearchBooster::kScanKind ||
-      booster->RecordCount() != static_cast<uint32_t>(n))
+      booster->RecordCount() < static_cast<uint32_t>(n))
+    return;
+  // Records at and past the appended item belong to items that the header file lost
+  // (an append where a file cut short ends): they go, and the item gets its own.
+  if (booster->RecordCount() > static_cast<uint32_t>(n) &&
+      booster->LowerRecordCount(static_cast<uint32_t>(n)) != 0)
     return;
   uint8_t bytes[SearchBooster::kRecordSizes[SearchBooster::kScanKind]];
   booster->Pack(game ? BoosterRecordOf(*game) : OpenBoosterRecord(), bytes);
