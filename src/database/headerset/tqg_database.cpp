@@ -512,12 +512,7 @@ void TqgDatabase::FillBoosterRecord(int n, TQGame* game) {
   }
   SearchBooster* booster = searchBooster_.get();
   if (!booster || booster->Status() != 0 || booster->Kind() != SearchBooster::kScanKind ||
-      booster->RecordCount() < static_cast<uint32_t>(n))
-    return;
-  // Records at and past the appended item belong to items that the header file lost
-  // (an append where a file cut short ends): they go, and the item gets its own.
-  if (booster->RecordCount() > static_cast<uint32_t>(n) &&
-      booster->LowerRecordCount(static_cast<uint32_t>(n)) != 0)
+      booster->RecordCount() != static_cast<uint32_t>(n))
     return;
   uint8_t bytes[SearchBooster::kRecordSizes[SearchBooster::kScanKind]];
   booster->Pack(game ? BoosterRecordOf(*game) : OpenBoosterRecord(), bytes);

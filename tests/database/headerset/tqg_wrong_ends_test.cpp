@@ -228,10 +228,10 @@ SearchMask RookEnding() {
 }
 
 // The header file cut inside its sixth record of eight: a rook ending saved into the
-// set goes in as game 5, where the file ends, with a search booster record of its own
-// in place of the lost game's, so that a material search finds it. Its FEN's counters
-// come back as they were.
-TEST(TqgWrongEnds, AGameSavedWhereAHeaderFileWasCutHasItsOwnBoosterRecord) {
+// set goes in as game 5, where the file ends, and a material search finds it (the
+// search booster, whose records run past the cut, is not trusted for it). Its FEN's
+// counters come back as they were.
+TEST(TqgWrongEnds, AGameSavedWhereAHeaderFileWasCutIsFoundByAMaterialSearch) {
   test::RecordingServices services;
   test::TempDir dir;
   const fs::path folder = fs::weakly_canonical(dir.Path());
