@@ -1,6 +1,7 @@
 #include "app/ui/symbol_edit.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 
 #include "app/symbol_keys.h"
 #include "app/ui/key_map.h"
@@ -16,6 +17,7 @@ QString SymbolForKey(const QKeyEvent& event) {
 }
 
 void TQEdit::keyPressEvent(QKeyEvent* event) {
+  if (selectAllKey_ && event->matches(QKeySequence::SelectAll)) return QLineEdit::keyPressEvent(event);
   const QString symbol = SymbolForKey(*event);
   if (symbol.isEmpty()) return QLineEdit::keyPressEvent(event);
   insert(symbol);

@@ -15,9 +15,15 @@ class TQEdit final : public QLineEdit {
 
  public:
   using QLineEdit::QLineEdit;
+  // A name field: Ctrl+A selects the text, as in every edit field, instead of
+  // inserting its symbol.
+  void SetSelectAllKey(bool on) { selectAllKey_ = on; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  bool selectAllKey_ = false;
 };
 
 class TQMultiLineEdit final : public QPlainTextEdit {
