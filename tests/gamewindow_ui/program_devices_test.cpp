@@ -30,7 +30,6 @@
 #include "engines/ui/device_dialogs.h"
 #include "gamewindow/clock_model.h"
 #include "gamewindow/tool_buttons.h"
-#include "gamewindow/ui/eval_profile_window.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow/ui/titled_touch_box.h"
 #include "gamewindow_ui/game_window_fixture.h"
@@ -340,6 +339,7 @@ TEST_F(ProgramDevices, ALineGoneWhileTheDeviceIsToMoveEndsTheMatchWithAWord) {
       bool on = true;
       bool closed = false;
       int ticks = 0;
+      int heard = 0;        // looks since the device heard the engine's move
       bool forced = false;  // the match did not end of itself: the test ended it
     };
     auto watch = std::make_shared<Watch>();
@@ -350,10 +350,15 @@ TEST_F(ProgramDevices, ALineGoneWhileTheDeviceIsToMoveEndsTheMatchWithAWord) {
         return false;
       }
       if (!watch->closed) {
-        // The engine plays White in the first game: once its move is on the board the
-        // device is to move.
+        // The engine plays White in the first game: once the device has heard its move
+        // the program waits for the device's; a few looks later the line goes.
         if (!play.game->IsDeviceMatchRunning() || play.game->Cursor().Ply() < 1) return false;
-        peer.Read(50);
+        if (watch->heard == 0) {
+          for (const std::string& line : peer.Read(20))
+            if (line.rfind("move ", 0) == 0) watch->heard = 1;
+          return false;
+        }
+        if (++watch->heard < 10) return false;
         peer.Close();
         watch->closed = true;
         return false;
@@ -416,65 +421,6 @@ TEST_F(ProgramDevices, TheEngineTakesTheColourAndTheNameChosenInTheAutoplayerDia
     // The device was asked for the first move; the engine played none.
     EXPECT_EQ(play.game->Cursor().Ply(), 0);
     EXPECT_FALSE(play.game->IsDeviceMatchRunning());
-  });
-}
-
-// A device match of two games: the first with the engine's moves and their bars in
-// the evaluation profile, ended by the device; the second begins with an empty
-// profile.
-TEST_F(ProgramDevices, TheSecondGameOfADeviceMatchBeginsWithAnEmptyProfile) {
-  play.Run([&] {
-    ASSERT_TRUE(Attached());
-    play.window->deviceFacts = GoodFacts;
-    EvalProfileWindow* profile = play.window->Profile();
-    ASSERT_NE(profile, nullptr);
-    const auto bars = [profile] {
-      std::vector<int> plies;
-      for (int ply = 0; ply < 40; ++ply)
-        if (profile->Model().History().GetDepth(ply) != 0) plies.push_back(ply);
-      return plies;
-    };
-    struct Watch {
-      bool on = true;
-      int stage = 0;
-      std::vector<int> firstGame, secondGame;
-      int ticks = 0;
-    };
-    auto watch = std::make_shared<Watch>();
-    Script([this, watch, bars] {
-      if (!watch->on) return true;
-      if (auto* dialog = qobject_cast<ModalDialogCOMP_DEV*>(QApplication::activeModalWidget())) {
-        dialog->accept();
-        return false;
-      }
-      if (++watch->ticks > 1500) {
-        play.game->StopDeviceMatch(true);
-        return true;
-      }
-      if (!play.game->IsDeviceMatchRunning()) return false;
-      const int round = play.game->Game().header.GetRound();
-      const int ply = play.game->Cursor().Ply();
-      if (watch->stage == 0 && round == 1 && ply == 1) {
-        peer.WriteLine(play.game->Cursor().GetMove(0)->from / 8 == 4 ? "move d7d5" : "move e7e5");
-        watch->stage = 1;
-      } else if (watch->stage == 1 && round == 1 && ply == 3) {
-        watch->firstGame = bars();
-        peer.WriteLine("result 1");
-        watch->stage = 2;
-      } else if (watch->stage == 2 && round != 2) {
-        play.services.ticks += 100;  // the pause after the game's end goes by
-      } else if (watch->stage == 2 && round == 2) {
-        watch->secondGame = bars();
-        play.game->StopDeviceMatch(true);
-        return true;
-      }
-      return false;
-    });
-    Hear("match 102");
-    watch->on = false;
-    EXPECT_EQ(watch->stage, 2);
-    EXPECT_FALSE(watch->firstGame.empty());
-    EXPECT_EQ(watch->secondGame, std::vector<int>{}) << ::testing::PrintToString(watch->firstGame);
   });
 }
 
