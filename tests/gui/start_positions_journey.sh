@@ -13,9 +13,7 @@
 # with the FEN tag of its position and the result of its mate; the tournament database
 # holds its one scheduled game once, with a result.
 # Every wait polls the screen, the layout file or the stored files up to a deadline.
-# The journey takes about a minute and a half (two program phases, engines on the real
-# clock), longer than a journey among ctest's entries may take, and is not registered;
-# run it by hand:
+# The journey takes about 20 s and is registered as xvfb_start_positions_journey; by hand:
 #   tests/gui/start_positions_journey.sh [program] [games tool] [seed tool] [artifact folder]
 #   program         the program to start; default: the release build's
 #   games tool      zh_list_games of a build; default: the release build's
@@ -31,15 +29,31 @@ if [[ "${1:-}" == --inside ]]; then
   journey=start_positions_journey
   source "$here/engine_steps.sh"
 
-  # wait_window WHAT SECONDS: the next box or dialog, in $window.
+  # The program's windows beside the frame and the technical log that are not named
+  # in the arguments: the dialog or box that came last. Answers its id, or nothing.
+  new_window() {
+    local window name
+    for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+      [[ "$window" == "$frame" || " $* " == *" $window "* ]] && continue
+      name=$(xdotool getwindowname "$window" 2>/dev/null) || continue
+      [[ "$name" == *Technical* ]] && continue
+      eval "$(xdotool getwindowgeometry --shell "$window")"
+      ((WIDTH > 40 && WIDTH < 1200)) && { echo "$window"; return 0; }
+    done
+    return 1
+  }
+  has_new_window() { new_window "$@" >/dev/null; }
+  # wait_window WHAT SECONDS KNOWN...: the next window beside the known ones, in $window.
   wait_window() {
+    local what=$1 seconds=$2
+    shift 2
     window=
-    if ! wait_until "$2" has_other_window; then
-      shot "no_$1"
-      fail "no $1 came"
+    if ! wait_until "$seconds" has_new_window "$@"; then
+      shot "no_$what"
+      fail "no $what came"
       return 1
     fi
-    window=$(other_window)
+    window=$(new_window "$@")
     xdotool windowfocus --sync "$window"
   }
   gone() { ! xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$1"; }
@@ -53,15 +67,11 @@ if [[ "${1:-}" == --inside ]]; then
     if wait_window match_dialog 30; then
       match=$window
       xdotool key --clearmodifiers alt+p
-      sleep 1
-      files=$(other_window)
-      if [[ -n "$files" && "$files" != "$match" ]]; then
-        xdotool windowfocus --sync "$files"
+      if wait_window file_dialog 20 "$match"; then
+        files=$window
         xdotool type --delay 20 "$WORK/positions.tqh"
         xdotool key Return
         wait_until 20 gone "$files" || fail "the file dialog stays after Return"
-      else
-        fail "Alt+P shows no file dialog"
       fi
       xdotool windowfocus --sync "$match"
       four_games() { games_line=$(read_window "$match") && [[ "$games_line" == *"4 games"* ]]; }
@@ -71,8 +81,8 @@ if [[ "${1:-}" == --inside ]]; then
       began=$SECONDS
       wait_until 20 gone "$match" || fail "the match dialog stays after Return"
       wait_until 20 busy && bar_shot match_bar
-      if wait_until 180 has_other_window; then
-        box=$(other_window)
+      if wait_until 180 has_new_window "$match"; then
+        box=$(new_window "$match")
         note "the match ended after $((SECONDS - began)) s; the box reads: $(read_window "$box")"
         xdotool windowfocus --sync "$box" key Return
         wait_until 10 gone "$box" || fail "the box stays after Return"
