@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/board_marks.h"
@@ -151,11 +152,18 @@ class GameManager {
   bool MayAbandonGame();
   void StopTournamentGame(bool flag);
   void StopDeviceMatch(bool flag);
-  // Tool button 34 of both match loops: the runner stops the match after this game.
+  // Tool button 34 of both match loops: the runner stops the match after this game;
+  // it acts only while one of the two loops plays (never on a tournament's games).
   int32_t OnMatchStopButton(std::intptr_t = 0);
   // The search display's stop in a device match.
   int32_t OnDeviceMatchStop(std::intptr_t = 0);
   bool IsDeviceMatchRunning() const { return deviceMatchRunning_ != 0; }
+  // The next device match's engine: its colour when no start positions are used (0
+  // White, 1 Black, 2 both in turn) and its name in the games (empty: its own).
+  void SetDeviceMatchPlayer(int engineColour, std::string engineName) {
+    deviceEngineColour_ = engineColour;
+    deviceEngineName_ = std::move(engineName);
+  }
   void SetDeviceMatchRunning(bool on) { deviceMatchRunning_ = on; }
   // A device reported a position (cleared by NewGame).
   void OnDevicePosition() { devicePosition_ = 1; }
@@ -439,6 +447,10 @@ class GameManager {
   uint8_t tournamentStopped_ = 0;
   uint8_t deviceMatchStopped_ = 0;
   uint8_t deviceMatchRunning_ = 0;
+  // An engine match of RunCompCompGame plays: its tool button stops it.
+  uint8_t compCompRunning_ = 0;
+  int deviceEngineColour_ = 2;
+  std::string deviceEngineName_;
   uint8_t recordEvalsHeld_ = 0;
   uint8_t deviceMatchStop_ = 0;
   uint8_t devicePosition_ = 0;
