@@ -358,6 +358,12 @@ bool GameWindow::KeyInput(int code, char ch) {
     return true;
   }
   if (keyBusy_) return false;
+  // F2 while the hint is being found, with the screen's updates off until it comes: the
+  // game says why no second hint starts.
+  if (code == key::Function(2) && !displayUpdates_ && links_.game && links_.game->IsHintRunning()) {
+    links_.game->ShowHint();
+    return true;
+  }
   GameKeyState state;
   if (const PlayingParams* p = links_.playing) {
     state.analysing = p->analysis != 0;
