@@ -28,15 +28,20 @@ def board_moved(before, shot):
 
 def play(pid, moves):
     """The user's moves, each answered by the engine: the board changes beyond the
-    move's own squares. The screen after the last answer."""
+    move's own squares and then stands still. The screen after the last answer."""
     shot = th.screen("start")
     for n, (frm, to) in enumerate(moves):
         before = th.screen(f"before_{n}")
         th.drag(frm, to)
-        answered = th.poll(f"{frm}-{to}: the engine answers",
-                           lambda: [s for s in board_moved(before, th.screen(f"after_{n}")) if s not in (frm, to)],
-                           60)
-        if not answered:
+
+        def answered():
+            first = th.screen(f"after_{n}")
+            if not [s for s in board_moved(before, first) if s not in (frm, to)]:
+                return False
+            th.time.sleep(1.5)
+            return th.same_part("board", first, th.screen(f"after_{n}"))
+
+        if not th.poll(f"{frm}-{to}: the engine answers", answered, 90):
             return None
         shot = th.screen(f"after_{n}")
     return shot
@@ -93,7 +98,9 @@ def journey(pid):
     th.note("kept: " + " ".join(game.split()))
     if "[Annotator " not in game:
         th.fail("the kept game has no annotator: it is not the analysed one")
-    errors = subprocess.run([os.environ["PGN_EXTRACT"], "-r", path], capture_output=True, text=True).stderr
+    log = os.path.join(th.WORK, "kept.log")
+    subprocess.run([os.environ["PGN_EXTRACT"], "-s", "-l", log, path], capture_output=True, check=False)
+    errors = open(log, encoding="latin-1").read() if os.path.exists(log) else ""
     if errors.strip():
         th.fail(f"pgn-extract does not read the kept game: {errors.strip()}")
     if re.search(r"(?<![-\w])--(?![-\w])", re.sub(r"\{[^}]*\}", " ", game)):

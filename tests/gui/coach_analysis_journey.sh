@@ -12,6 +12,12 @@
 # coach_analysis_journey.py drives the steps with the helpers of
 # tree_hint_analysis_journey.py.
 #
+# Run by hand on 2026-12-17: the analysis step passed (the game kept with its annotator
+# and "If White passes: 3... c5" as a comment, read by pgn-extract without a word); the
+# coach step did not: 3.Qa6 was not played on the board (2.Qd3 and the engine's answer
+# were), so no swing came to be remarked on. That step needs a look before the journey
+# is registered.
+#
 # Not registered with ctest: run it by hand,
 #   tests/gui/coach_analysis_journey.sh build/release/bin/ZelkoHome build/release/bin/zh_list_games
 #
