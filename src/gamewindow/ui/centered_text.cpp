@@ -180,7 +180,8 @@ void Panel::keyPressEvent(QKeyEvent* event) {
 // panel for good: it runs once the key's event is over.
 void Panel::reject() {
   QDialog::reject();
-  QMetaObject::invokeMethod(this, [this] { End(); }, Qt::QueuedConnection);
+  // A close has called the link already (its close event rejects as well).
+  if (closeLink_.IsSet()) QMetaObject::invokeMethod(this, [this] { End(); }, Qt::QueuedConnection);
 }
 
 }  // namespace zh
