@@ -195,6 +195,9 @@ class GameManager {
   int AdjudicateIfDue();
   int RunAdjudicationDialog(int outlook, int32_t& code);
   bool IsGameWorthSaving(bool savedOnExit) const;
+  // An analysis job wrote into the game: it counts as changed, and the autosave keeps
+  // it before another game replaces it, as a game played against the engine.
+  void MarkChangedByJob() { gameModified = 1, changedByJob_ = 1; }
 
   // Replay, take-back, variations and annotations.
   void ReplayForward();
@@ -257,6 +260,9 @@ class GameManager {
   Move GetMoveBeforeLast() const;
   void OpenTrainingDialog();
   void CloseMoveInputDialog();
+  // The open question's box goes with the game it belongs to, before another game
+  // replaces it; a wait for its answer ends without reading that game again.
+  void LeaveTrainingQuestion();
   void CheckTrainingMove(int from, int to);
   void SetKeysEnabled(bool on) { keysEnabled_ = on; }
   // Ends the wait for a training move without advancing the game.
@@ -277,6 +283,8 @@ class GameManager {
   void StartThreatSearch();
   void ShowThreatMark(const BackgroundSearchJob& job);
   bool IsQueryRunning() const { return queryRunning_ != 0; }
+  // A hint is being found (the screen's updates are off until it comes).
+  bool IsHintRunning();
   // The queries answered so far.
   int32_t QueryAnswers() const { return queryAnswers_; }
 
@@ -493,6 +501,8 @@ class GameManager {
   uint8_t clickSquares_[2] = {255, 255};
   int16_t clickCount_ = 0;
   uint8_t trainingStop_ = 0;
+  // The game holds what a job wrote and was not stored since.
+  uint8_t changedByJob_ = 0;
   uint8_t inBoardMove_ = 0;
   uint8_t queryKind_ = 0;
   int32_t queryAnswers_ = 0;

@@ -179,7 +179,7 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
       game_->header.tournament = TQTournament(tournamentName, static_cast<int>(Today() >> 9), round, subRound);
     }
     UpdateViews(true);
-    gameModified = 0;
+    gameModified = 0, changedByJob_ = 0;
     engineSideAssigned_ = 0;
     resultCode_ = kNoResult;
     game_->header.SetResult(kNoResult);
@@ -244,7 +244,7 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
   Window().SetTutorSwitch(settings.tutor);
   Window().SetDisplayUpdates(true);
   settings.recordEvals = savedRecordEvals;
-  gameModified = 0;
+  gameModified = 0, changedByJob_ = 0;
   // The match's bar goes with the match: its final score stays in sight in a box
   // (not while the program closes: nothing may hold its end up).
   if (!score.empty() && !settings.demo && !ApplicationFlags().quitRequested) InfoBox(score);
