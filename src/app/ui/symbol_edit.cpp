@@ -48,7 +48,8 @@ void NameEditMenuKeys(QMenu& menu, bool selectAllKey) {
                       (!keys.isEmpty() && QKeySequence::keyBindings(QKeySequence::Undo).contains(keys));
     if (tab < 0 && !undo) continue;
     // A name field selects its text with the usual key, so the entry keeps it.
-    if (selectAllKey && !keys.isEmpty() && QKeySequence::keyBindings(QKeySequence::SelectAll).contains(keys)) continue;
+    if (selectAllKey && !keys.isEmpty() && QKeySequence::keyBindings(QKeySequence::SelectAll).contains(keys))
+      continue;
     bool symbol = false;
     if (!keys.isEmpty()) {
       const QKeyEvent press(QEvent::KeyPress, keys[0].key(), keys[0].keyboardModifiers());
