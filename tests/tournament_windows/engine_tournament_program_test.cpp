@@ -921,10 +921,7 @@ TEST_F(TournamentProgram, AMatchFromSetUpPositionsThenATournamentEachJobWithItsO
       p.game->OnMatchStopButton();
     });
     OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
-      for (const char* title : {"ZelkoA", "ZelkoB"}) {
-        AnswerParticipant(std::string(title) + ".eng", title);
-        d.ButtonAt(ModalENGTOURN::kAddEngine)->click();
-      }
+      AddParticipants(d, {{"ZelkoA.eng", "ZelkoA"}, {"ZelkoB.eng", "ZelkoB"}});
       d.Cycles()->setValue(1);
       d.Working().blitz[0] = TimePeriod{200, 2, 1000, 3};
       d.Working().timeControlType = 0;
