@@ -20,6 +20,7 @@
 #include "database/game/move_tree.h"
 #include "database/headerset/tqg_database.h"
 #include "database/masks/search_mask.h"
+#include "database/material_masks.h"
 #include "database/oldformat/tqf_database.h"
 #include "database/pgn/pgn_reader.h"
 #include "database/random_trees.h"
@@ -210,23 +211,6 @@ TQGame RookEndingGame() {
   return game;
 }
 
-// Queens and minor pieces off, one rook each, for three plies; either colour.
-SearchMask RookEnding() {
-  SearchMask m;
-  m.materialOn = 1;
-  MaterialMask& mm = m.material;
-  mm.eitherColour = 1;
-  mm.requiredPlies = 3;
-  mm.ranges[MaterialMask::kQueens] = {0, 0, 0, 0};
-  mm.ranges[MaterialMask::kRooks] = {1, 1, 1, 1};
-  mm.ranges[MaterialMask::kBishops] = {0, 0, 0, 0};
-  mm.ranges[MaterialMask::kKnights] = {0, 0, 0, 0};
-  mm.ranges[MaterialMask::kPawns] = {0, 0, 8, 8};
-  mm.ranges[MaterialMask::kMinors] = {0, 0, 16, 16};
-  mm.ranges[MaterialMask::kPieces] = {0, 0, 16, 16};
-  return m;
-}
-
 // The header file cut inside its sixth record of eight: a rook ending saved into the
 // set goes in as game 5, where the file ends, and a material search finds it (the
 // search booster, whose records run past the cut, is not trusted for it). Its FEN's
@@ -250,7 +234,7 @@ TEST(TqgWrongEnds, AGameSavedWhereAHeaderFileWasCutIsFoundByAMaterialSearch) {
   TQGame ending = RookEndingGame();
   ASSERT_EQ(set.AppendGame(ending), kDbDone);
   ASSERT_EQ(ending.number, 5);
-  SearchMask mask = RookEnding();
+  SearchMask mask = test::RookEndingMask();
   const auto hits = set.Search(mask, nullptr);
   ASSERT_NE(hits, nullptr);
   EXPECT_EQ(std::vector<int32_t>(hits->Data(), hits->Data() + hits->Count()), std::vector<int32_t>{5});
