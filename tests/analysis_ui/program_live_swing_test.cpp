@@ -33,7 +33,7 @@ std::vector<std::string> Lines(MessageWindow& messages) {
 
 // A row of the table engine for the position after the coordinate moves from the start:
 // any depth, the line for the side to move.
-std::string Row(const std::string& moves, const std::string& line) {
+std::string SwingRow(const std::string& moves, const std::string& line) {
   Position position;
   std::istringstream in(moves);
   for (std::string m; in >> m;)
@@ -62,7 +62,7 @@ TEST(ProgramLiveSwing, TheEnginesAnswerToABlunderDrawsTheSwingRemark) {
   std::string played;
   for (const auto& [user, answer] : plies) {
     played += (played.empty() ? "" : " ") + user;
-    lines << Row(played, answer);
+    lines << SwingRow(played, answer);
     played += " " + answer.substr(answer.rfind(' ') + 1);
   }
   lines.close();
