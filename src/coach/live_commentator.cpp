@@ -112,7 +112,7 @@ EngineEvaluation LiveEvaluation(const EvalWatch* watch) {
   EngineEvaluation evaluation;
   if (!watch) return evaluation;
   evaluation.score = watch->GetLastScore();
-  evaluation.swing = watch->LastDifference();
+  evaluation.swing = watch->LastSwing();
   return evaluation;
 }
 

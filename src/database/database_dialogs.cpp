@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "shell/message_ids.h"
@@ -28,6 +29,7 @@
 #include "database/headerset/archive.h"
 #include "database/headerset/tqg_database.h"
 #include "database/keys/key_file.h"
+#include "database/oldformat/old_format_record.h"
 #include "database/pgn/pgn_database.h"
 #include "database/storage/file_fault_text.h"
 
@@ -280,6 +282,17 @@ bool DatabaseManager::EnsureKeyOpen(TQFileDatabase& database, int kind) {
   return database.EnsureKeyOpen(kind);
 }
 
+namespace {
+// A database whose files' stored ends disagree with their sizes says so once on open.
+void SayWrongEnds(TQFileDatabase& database) {
+  const std::vector<std::string> files = database.FilesWithWrongEnd();
+  if (files.empty()) return;
+  std::string names;
+  for (const std::string& file : files) names += (names.empty() ? "" : ", ") + file;
+  WarningBox(Text(msg::M_DB_FILE_END_WRONG) + " " + names + "\n" + database.GetFullFilePath());
+}
+}  // namespace
+
 TQFileDatabase* DatabaseManager::OpenWithDialog(const std::string& title) {
   FileDialogRequest request;
   request.title = title;
@@ -308,6 +321,7 @@ TQFileDatabase* DatabaseManager::OpenWithDialog(const std::string& title) {
       WarningBox(Text(msg::M_DB_RECORDS_NOT_READ) + " " + std::to_string(unreadable) + "\n" +
                  database->GetFullFilePath());
   }
+  if (database) SayWrongEnds(*database);
   if (!database) {
     // Files that another program holds are named as such; anything else has the
     // general text.
@@ -437,9 +451,21 @@ void DatabaseManager::TellCopied(Database& target, int copied, bool stopped, con
     return path.empty() ? database.BasePath() : path;
   };
   const std::string count = std::to_string(std::max(copied, 0)) + " ";
-  const std::string text = source ? count + Text(msg::M_COPY_GAMES_COPIED_FROM) + " " + pathOf(*source) + " " +
-                                        Text(msg::M_COPY_GAMES_INTO) + " " + pathOf(target)
-                                  : count + Text(msg::M_COPY_GAMES_COPIED) + " " + pathOf(target);
+  std::string text = source ? count + Text(msg::M_COPY_GAMES_COPIED_FROM) + " " + pathOf(*source) + " " +
+                                  Text(msg::M_COPY_GAMES_INTO) + " " + pathOf(target)
+                            : count + Text(msg::M_COPY_GAMES_COPIED) + " " + pathOf(target);
+  // What the target's format could not keep of the copied games, by kind.
+  const uint32_t lost = target.AsFileDatabase() ? target.AsFileDatabase()->TakeFormatLosses() : 0;
+  if (lost) {
+    static constexpr std::pair<uint32_t, int> kKinds[] = {
+        {kTqfLostSite, msg::M_LOST_SITE},       {kTqfLostMonthDay, msg::M_LOST_MONTH_DAY},
+        {kTqfLostTexts, msg::M_LOST_TEXTS},     {kTqfLostSymbols, msg::M_LOST_SYMBOLS},
+        {kTqfLostRange, msg::M_LOST_RANGE}};
+    std::string kinds;
+    for (const auto& [bit, id] : kKinds)
+      if (lost & bit) kinds += (kinds.empty() ? "" : ", ") + Text(id);
+    text += "\n" + Text(msg::M_COPY_FORMAT_LOST) + " " + kinds;
+  }
   InfoBox(stopped ? Text(msg::M_COPY_STOPPED) + " " + text : text);
 }
 

@@ -198,6 +198,7 @@ TQFileDatabase::ItemCopy TQFileDatabase::CopyItem(Database& source, int n, TQGam
   if (!game.header.IsGame() && !game.header.IsText()) return ItemCopy::kUnreadable;
   if (game.header.record.Kind() == kTextRecord) MakeGameHeaderOfText(game.header);
   refusal_ = AppendGame(game);
+  if (refusal_ == kDbDone) formatLosses_ |= FormatLosses(game);
   return refusal_ == kDbDone ? ItemCopy::kCopied : ItemCopy::kNotStored;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/rules/board.h"
@@ -84,6 +85,13 @@ class TQFileDatabase : public Database {
   }
   virtual int64_t TotalFileSize() = 0;
   virtual std::string GetFullFilePath() const = 0;
+  // The names of the database's files whose stored end or count disagreed with the
+  // file's size when they were opened (damage: nothing is written below such a file's
+  // real end); empty when all agree.
+  virtual std::vector<std::string> FilesWithWrongEnd() { return {}; }
+  // Kinds of data (a format's own bits) that the games appended by copies since the
+  // last call could not keep in this format; cleared by the call.
+  uint32_t TakeFormatLosses() { return std::exchange(formatLosses_, 0u); }
   virtual int CopyFromTqg(Database& source, int first, int& last, CopyOptions& options);
   virtual int CopyFromTqf(Database& source, int first, int& last, CopyOptions& options);
   virtual int CopyFromPgn(Database& source, int first, int& last, CopyOptions& options);
@@ -228,6 +236,9 @@ class TQFileDatabase : public Database {
   int firstUnfiledGame_ = 0;
   int firstUnfiledCode_ = 0;
   int refusal_ = kDbDone;   // why the last append of a copy failed
+  uint32_t formatLosses_ = 0;  // see TakeFormatLosses
+  // What the format would lose of a game; 0 where it keeps everything.
+  virtual uint32_t FormatLosses(const TQGame&) { return 0; }
 };
 
 }  // namespace zh

@@ -24,6 +24,11 @@ int DeviceManagerRoster::Port(int position) const {
   return device == nullptr ? 0 : device->Port();
 }
 
+std::string DeviceManagerRoster::DriverName(int position) const {
+  Device* device = manager_.GetDevice(position);
+  return device == nullptr ? std::string() : device->BaseName();
+}
+
 int DeviceManagerRoster::Add(const std::string& baseName, int port) {
   return manager_.AddDevice(baseName, port);
 }
@@ -57,6 +62,8 @@ void DeviceChoice::AddLoadedDevices(DeviceRoster& roster) {
     DeviceChoiceEntry entry;
     entry.position = position;
     entry.port = std::clamp(roster.Port(position), 0, kLastComPort);
+    entry.loadedPort = entry.port;
+    entry.driver = roster.DriverName(position);
     entry.name = roster.FirstName(position);
     loaded_.push_back(entry.name);
     entries_.push_back(std::move(entry));
@@ -66,6 +73,11 @@ void DeviceChoice::AddLoadedDevices(DeviceRoster& roster) {
 void DeviceChoice::AddDrivers(const std::vector<DeviceDriver>& drivers) {
   for (const auto& driver : drivers) {
     if (!driver.usable) continue;
+    // The loaded device of that name stands for its driver: one line, one entry.
+    if (std::any_of(entries_.begin(), entries_.end(), [&](const DeviceChoiceEntry& entry) {
+          return entry.position >= 0 && entry.name == driver.name;
+        }))
+      continue;
     if (Full()) {
       ErrorBox(GetMessageText(msg::M_TOO_MANY_DEVICES));
       continue;
@@ -138,23 +150,34 @@ int DeviceChoice::MoveToAvailable(int loadedLine) {
 }
 
 void DeviceChoice::Apply(DeviceRoster& roster) {
+  // A loaded device that stays but was given another port goes and comes back on it.
+  const auto moved = [](const DeviceChoiceEntry& entry) {
+    return entry.position >= 0 && !entry.unload && !entry.driver.empty() && entry.loadedPort >= 0 &&
+           entry.port != entry.loadedPort;
+  };
   // Highest position first, so that the positions still to go stay valid.
   std::vector<const DeviceChoiceEntry*> unloads;
   for (const auto& entry : entries_)
-    if (entry.unload && entry.position >= 0) unloads.push_back(&entry);
+    if ((entry.unload && entry.position >= 0) || moved(entry)) unloads.push_back(&entry);
   std::sort(unloads.begin(), unloads.end(),
             [](const DeviceChoiceEntry* a, const DeviceChoiceEntry* b) {
               return a->position > b->position;
             });
+  std::vector<const DeviceChoiceEntry*> reloads;
   for (const DeviceChoiceEntry* entry : unloads) {
-    if (!roster.Remove(entry->position))
+    if (!roster.Remove(entry->position)) {
       ErrorBox(GetMessageTextPlain(msg::M_COULD_NOT_UNLOAD) + entry->name);
+    } else if (moved(*entry)) {
+      reloads.push_back(entry);
+    }
     Reschedule();
   }
 
   for (const auto& entry : entries_) {
-    if (!entry.load || entry.position >= 0) continue;
-    if (roster.Add(DriverBaseName(entry.path), entry.port) < 0) {
+    const bool reload = std::find(reloads.begin(), reloads.end(), &entry) != reloads.end();
+    if (!reload && (!entry.load || entry.position >= 0)) continue;
+    const std::string driver = reload ? entry.driver : DriverBaseName(entry.path);
+    if (driver.empty() || roster.Add(driver, entry.port) < 0) {
       ErrorBox(GetMessageTextPlain(msg::M_COULD_NOT_LOAD_ENGINE) + entry.name);
       continue;
     }

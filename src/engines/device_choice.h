@@ -23,6 +23,11 @@ class DeviceRoster {
   // The device's first name, asked from the device while it is still unknown.
   virtual std::string FirstName(int position) = 0;
   virtual int Port(int position) const = 0;
+  // The base name of the device's driver (empty when it is not known).
+  virtual std::string DriverName(int position) const {
+    (void)position;
+    return {};
+  }
   // The position of the new device, or a negative value.
   virtual int Add(const std::string& baseName, int port) = 0;
   virtual bool Remove(int position) = 0;
@@ -37,6 +42,7 @@ class DeviceManagerRoster final : public DeviceRoster {
   int Count() const override;
   std::string FirstName(int position) override;
   int Port(int position) const override;
+  std::string DriverName(int position) const override;
   int Add(const std::string& baseName, int port) override;
   bool Remove(int position) override;
   void WaitForNames() override;
@@ -48,6 +54,8 @@ class DeviceManagerRoster final : public DeviceRoster {
 struct DeviceChoiceEntry {
   int position = -1;  // in the device list; -1 while not loaded
   int port = 0;       // 0-9
+  int loadedPort = -1;  // a loaded device's port when the dialog opened
+  std::string driver;   // a loaded device's driver (base name)
   bool load = false;
   bool unload = false;
   std::string path;  // driver file; empty for a loaded device
@@ -59,7 +67,8 @@ class DeviceChoice {
   static constexpr int kMaxEntries = 20;
 
   // Probes the ports, lists the devices of the roster and the usable drivers of the
-  // folder. A driver beyond the table's room is told ("To many devices!") and left
+  // folder; a driver listed as a loaded device by the same name is not listed again
+  // among the drivers (it would be the same device twice). A driver beyond the table's room is told ("To many devices!") and left
   // out of both the table and the list.
   void Fill(DeviceRoster& roster, const std::string& driverFolder);
   // The parts of Fill, for tests.
@@ -90,8 +99,9 @@ class DeviceChoice {
 
   // Called after each device loaded (the windows update).
   std::function<void()> afterLoad;
-  // Unloads what is marked (highest position first), then loads what is marked.
-  // Failures are told one by one; the others go on.
+  // Unloads what is marked (highest position first), then loads what is marked; a
+  // loaded device whose port was changed is unloaded and loaded again on its new
+  // port. Failures are told one by one; the others go on.
   void Apply(DeviceRoster& roster);
 
  private:

@@ -145,6 +145,7 @@ class GameWindowView {
   // Long loops: a tool button of the titled touch box with the link it calls, and the
   // link of the search display's stop button (an empty link: none).
   virtual void AddToolButton(int bitmap, CallbackLink link) { (void)bitmap, (void)link; }
+  virtual void RemoveToolButton(int bitmap, CallbackLink link) { (void)bitmap, (void)link; }
   virtual CallbackLink SearchStopLink() const { return {}; }
   virtual void SetSearchStopLink(CallbackLink link) { (void)link; }
   // The link the running job's stop calls once (the job's end clears it).

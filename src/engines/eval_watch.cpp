@@ -1,6 +1,7 @@
 #include "engines/eval_watch.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "core/rules/variation.h"
@@ -88,7 +89,7 @@ void EvalWatch::Reset() {
   current_ = EvalValue{kEvalCentipawns, 0, 0};
   ply_ = -1;
   nextPly_ = queryRunning_ = false;
-  lastDifference_ = 0;
+  lastDifference_ = lastSwing_ = 0;
   if (EvalProfileView* profile = EvalProfile()) profile->Clear();
   last_ = EvalValue{kEvalNone, 0, 0};
   checkedInPly_ = false;
@@ -104,9 +105,9 @@ void EvalWatch::OnNewPly(int ply) {
   // saw no score drops the jump.
   if (!nextPly_) {
     last_ = EvalValue{kEvalNone, 0, 0};
-    lastDifference_ = 0;
+    lastDifference_ = lastSwing_ = 0;
   } else if (!checkedInPly_) {
-    lastDifference_ = 0;
+    lastDifference_ = lastSwing_ = 0;
   }
   checkedInPly_ = false;
   queryRunning_ = false;
@@ -117,7 +118,7 @@ bool EvalWatch::Check(const EvalValue& s, bool notify, int16_t depth) {
   if (EvalProfileView* profile = EvalProfile()) {
     if (profile->StoreScore(ply_, s, depth) && depth > kRedrawDepth && profile->AutoRedraw()) profile->Redraw();
   }
-  lastDifference_ = 0;
+  lastDifference_ = lastSwing_ = 0;
   bool blunder = false;
   if (!nextPly_ || !HasScore(s) || queryRunning_ || !HasScore(before_)) {
     SearchDisplay().SetLamp(SearchView::kLampOff);
@@ -127,7 +128,9 @@ bool EvalWatch::Check(const EvalValue& s, bool notify, int16_t depth) {
     const int32_t t = PlayingSettings().blunderThresh;
     const bool even = (ply_ & 1) == 0;
     const bool suspect = even ? d > 0 && d > t : d < 0 && d < -t;
-    if (suspect && std::abs(d) * 10 > 4 * std::abs(after)) {
+    const bool jumped = std::abs(d) > t && std::abs(d) * 10 > 4 * std::abs(after);
+    if (jumped) lastSwing_ = static_cast<int16_t>(std::clamp<int32_t>(d, INT16_MIN, INT16_MAX));
+    if (suspect && jumped) {
       SearchDisplay().SetLamp(SearchView::kLampBlunder);
       lastDifference_ = static_cast<int16_t>(d);
       blunder = true;

@@ -69,6 +69,11 @@ class EvalWatch {
   bool IsDisabled() const { return disabled_; }
   // The latest score jump of a blunder (white's view); 0 once a ply passed unchecked.
   int16_t LastDifference() const { return lastDifference_; }
+  // The engine's latest score swing over the move before its search (white's view),
+  // in either direction: non-zero only when the score moved by more than the blunder
+  // threshold and by more than 0.4 of the new score. It outlasts the ply change as the
+  // blunder's jump does; the live commentator reads it.
+  int16_t LastSwing() const { return lastSwing_; }
   int CurrentPly() const { return ply_; }
 
   // Called with the watch on a blunder.
@@ -82,6 +87,7 @@ class EvalWatch {
   bool disabled_ = false;
   int16_t ply_ = -1;
   int16_t lastDifference_ = 0;
+  int16_t lastSwing_ = 0;
   EvalValue before_{kEvalNone, 0, 0};
   EvalValue current_{};
   EvalValue last_{kEvalNone, 0, 0};

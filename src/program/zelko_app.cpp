@@ -803,17 +803,9 @@ std::unique_ptr<LiveCommentator> ZelkoApp::MakeLiveCommentator() {
     switches.noEvaluation = !playing_->recordEvals;
     return switches;
   };
-  links.evaluation = [this] {
-    EngineEvaluation evaluation;
-    const EvalWatch* watch = EvalWatch::Current();
-    if (!watch) return evaluation;
-    // The watch holds the engine's view; the commentator reads white's.
-    const bool engineBlack = gameManager_ && gameManager_->EngineSide() == 1;
-    evaluation.score = watch->GetLastScore();
-    evaluation.score.Negate(engineBlack);
-    evaluation.swing = engineBlack ? -watch->LastDifference() : watch->LastDifference();
-    return evaluation;
-  };
+  // The watch keeps the engine's scores as the engine object keeps them, from white's
+  // view, which is the view the commentator reads.
+  links.evaluation = [] { return LiveEvaluation(EvalWatch::Current()); };
   links.engineRemarks = [this] {
     const ChessEngine* engine = engines_ ? engines_->Engine() : nullptr;
     return engine && engine->RemarkArmed;

@@ -66,6 +66,8 @@ class WorkWindow {
   // The titled touch box: a tool button with its bitmap and handler (called with the
   // window), and the box shown in place of the window's own touch box.
   virtual void AddToolButton(int bitmapId, CallbackLink link) { (void)bitmapId, (void)link; }
+  // The job that added a tool button takes it away when it ends.
+  virtual void RemoveToolButton(int bitmapId, CallbackLink link) { (void)bitmapId, (void)link; }
   virtual void ShowTitledToolbar() {}
   // The game manager is about to go: the window lets go of it.
   virtual void DetachGame() {}

@@ -66,12 +66,13 @@ class Builder {
   void AddRow(int64_t top, int64_t height) { layout_.rows.push_back({top, top + height}); }
   void AddColumn(int64_t left, int64_t width) { layout_.columns.push_back({left, left + width}); }
 
-  // The title, three blanks and the year in the title font, then the game count.
+  // The title, three blanks and the year in the title font, then the count of the
+  // games played (a tournament's scheduled games without a result do not count).
   void DrawTitle() {
     const std::string title = m_.GetTitle() + "   " + std::to_string(m_.GetYear());
     const int width = Add(fh_, fh_, title, TableFont::kTitle);
     Add(fh_ + width, fh_ + TitleHeight() - fh_,
-        " (" + std::to_string(m_.GameCount()) + " " + GetMessageTextPlain(msg::M_GAMES_COUNTED) +
+        " (" + std::to_string(m_.PlayedGameCount()) + " " + GetMessageTextPlain(msg::M_GAMES_COUNTED) +
             ")");
     layout_.titleBottom = fh_ + TitleHeight();
   }

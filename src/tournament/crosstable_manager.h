@@ -99,6 +99,12 @@ class CTourManager {
   int32_t RowOfPlayer(int32_t slot) const;
 
   int32_t GameCount() const { return static_cast<int32_t>(games_.size()); }
+  // The games with a result (a scheduled game not yet played has none).
+  int32_t PlayedGameCount() const {
+    int32_t played = 0;
+    for (const GameEntry& game : games_) played += HasResult(game.result) ? 1 : 0;
+    return played;
+  }
   int32_t RowCount() const { return static_cast<int32_t>(rows_.size()); }
   int32_t PlayerCapacity() const { return static_cast<int32_t>(players_.size()); }
   const std::vector<GameEntry>& Games() const { return games_; }

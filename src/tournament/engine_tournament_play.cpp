@@ -488,6 +488,8 @@ void EngineTournament::Play() {
         if (stopRequested) break;
         display.SetTitle(white.title + " - " + black.title);
         game.NewGame();
+        // An engine game is seen from White's side, whatever the user's last game was.
+        display.TurnBoard(false);
         GameHeader scheduled;
         database_->ReadHeader(i, scheduled);
         GameHeader& header = game.Game().header;

@@ -115,6 +115,17 @@ void TouchBox::SetEnds(const QImage& left, const QImage& right) {
   Layout();
 }
 
+bool TouchBox::RemoveCell(int id) {
+  const auto it = std::find_if(cells_.begin(), cells_.end(), [id](const auto& cell) { return cell->Id() == id; });
+  if (it == cells_.end()) return false;
+  cells_.erase(it);
+  highlighted_ = pressed_ = -1;
+  pressing_ = false;
+  Layout();
+  update();
+  return true;
+}
+
 void TouchBox::AddCell(int cell, const QImage& normal, const QImage& highlighted, const QImage& pressed) {
   AddBitmapCell(cell, normal, highlighted, pressed);
 }

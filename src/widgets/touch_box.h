@@ -95,6 +95,8 @@ class TouchBox : public QWidget, public TouchBitmapSink, public WaitInputGate {
   // Gives the bitmap cell `id` new looks; false when there is none.
   bool ReplaceBitmaps(int id, const QImage& normal, const QImage& highlighted, const QImage& pressed);
   void AddTextCell(int id, const QString& text);
+  // Takes the cell of that id away; false when there is none.
+  bool RemoveCell(int id);
   void AddGap();
   void AddPictureCell(const QImage& picture);
   // The tool tip of the cells with `id`: what a picture alone does not say.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "shell/message_ids.h"
 #include "support/recording_services.h"
 
@@ -66,6 +69,36 @@ TEST(QuestionSession, PointsByTimeHelpsRetriesAndSolution) {
     EXPECT_EQ(session.OnUserMove(c.move), c.move.from == kBest.from);
     EXPECT_EQ(item.score, c.score);
     EXPECT_EQ(item.answered, 1);
+  }
+}
+
+// A mate question as the generator writes it: 240 points, the mate worth 4, a wrong
+// move worth nothing. A wrong move after a help is on the question's scale too: the
+// help's penalty on nothing rounds to no point, not to -1 of the answer's own scale.
+TEST(QuestionSession, AWrongMoveAfterAHelpScoresOnTheQuestionsScale) {
+  struct Case {
+    const char* name;
+    bool help1, help2;
+    MoveCode move;
+    std::string scored;
+  };
+  const std::vector<Case> cases = {
+      {"wrong, no help", false, false, kWrong, "0/240"},
+      {"wrong after a help", true, false, kWrong, "0/240"},
+      {"wrong after both helps", true, true, kWrong, "0/240"},
+      {"the mate after a help", true, false, kBest, "135/240"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::RecordingServices services;
+    MoveInputItem item = Item(100, 4, 2);
+    item.maxPoints = 240;
+    QuestionSession session(item, false, 240, 0);
+    if (c.help1) session.UseHelp1();
+    if (c.help2) session.UseHelp2();
+    services.ticks += 10000;
+    session.OnUserMove(c.move);
+    EXPECT_EQ(session.ScoreLines(true)[0].value, c.scored);
   }
 }
 

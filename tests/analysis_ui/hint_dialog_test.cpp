@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@
 #include "analysis_ui/analysis_ui_support.h"
 #include "core/rules/board.h"
 #include "gamewindow/ui/centered_text.h"
+#include "gamewindow/ui/message_window.h"
+#include "shell/message_ids.h"
+#include "shell/ui/app_shell.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow_ui/panel_sight_support.h"
 #include "gamewindow_ui/program_play_support.h"
@@ -217,6 +221,44 @@ TEST(HintDialogStartUp, TheShownLinesAreTheHintsNumberedAsInTheGame) {
     std::vector<int> shown = {shownFirst.from, shownFirst.to};
     std::ranges::sort(shown);
     EXPECT_EQ(marked, shown) << SquareName(shownFirst.from) << SquareName(shownFirst.to) << " shown";
+  });
+  ProgramTutor::SetProgramHintDialog(nullptr);
+}
+
+// A hint searched for 99 seconds: F2 again, on its grey box, while it is being found
+// says so on the message line; Escape on its grey box ends the search, and the hint comes with what
+// the engine has found so far.
+TEST(HintDialogStartUp, EscapeOnTheWaitingBoxEndsTheHintsSearch) {
+  ShellHooks hooks;
+  InstallAnalysisDialogs(hooks);
+  ScopedHooks installed(hooks);
+  ProgramPlay p;
+  p.Run([&] {
+    p.Playing().hintDepth = 99;
+    p.SyncSettings();
+    p.Drag("e2", "e4");
+    ASSERT_TRUE(p.WaitForPly(2));
+    MessageWindow* messages = MessageWindow::Current();
+    ASSERT_NE(messages, nullptr);
+
+    bool hinted = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<ModalDialogHINT*>(QApplication::activeModalWidget());
+      if (dialog == nullptr || hinted) return;
+      hinted = true;
+      dialog->ControlAs<QPushButton>(ControlKind::CancelButton, 1)->click();
+    });
+    poll.start(20);
+    p.Key(Qt::Key_F2);
+    ClockPanel* panel = p.app->CurrentClockPanel();
+    ASSERT_NE(panel, nullptr);
+    // F2 again on the box in front.
+    QTest::keyClick(panel->Widget(), Qt::Key_F2);
+    EXPECT_EQ(messages->Line().Text().toStdString(), GetMessageText(msg::M_GAME_HINT_RUNNING));
+    QTest::keyClick(panel->Widget(), Qt::Key_Escape);
+    // The query's end closes the box for good and shows the hint.
+    EXPECT_TRUE(p.Wait([&] { return hinted && p.app->CurrentClockPanel() == nullptr; }, std::chrono::seconds(30)));
   });
   ProgramTutor::SetProgramHintDialog(nullptr);
 }

@@ -33,6 +33,7 @@
 #include "gamewindow/ui/message_window.h"
 #include "gamewindow/ui/panes.h"
 #include "analysis_ui/analysis_ui_support.h"
+#include "app/ui/message_log.h"
 #include "gamewindow_ui/display_lines_support.h"
 #include "support/fake_timers.h"
 #include "support/test_fen.h"
@@ -260,11 +261,15 @@ TEST(MultipleChoiceStartUp, AfterTheEnginesMoveTheQuestionAsksForTheRefutation) 
     // The question's searches of the position after 3.Nd4 (3...exd4, 3...Qe7) leave no
     // line of theirs on the search display: it shows lines of the board's position only.
     EXPECT_EQ(otherPosition, "") << shownText;
-    // The question's working notes are on the message line, its closing note among them.
-    const std::vector<std::string> notes = QuizNotesSaid(*p.window);
-    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const std::string& line) {
-      return line.size() >= 6 && line.compare(line.size() - 6, 6, "...MCQ") == 0;
-    })) << notes.size();
+    // The question's working notes go to the dump window, its closing note among them;
+    // the message line below the board keeps the coach's words.
+    EXPECT_EQ(QuizNotesSaid(*p.window), std::vector<std::string>{});
+    std::vector<std::string> dumped = p.services.CallsStartingWith("Dump: ");
+    if (DumpWindow* dump = TheDumpWindow())
+      for (int i = 0; i < dump->Lines().rowCount(); ++i) dumped.push_back(dump->Lines().Line(i).toStdString());
+    EXPECT_TRUE(std::any_of(dumped.begin(), dumped.end(), [](const std::string& line) {
+      return line.ends_with("...MCQ");
+    })) << dumped.size();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   });
   SetTacticsQuizView(nullptr);

@@ -18,6 +18,7 @@
 #include "analysis/ui/analysis_dialogs.h"
 #include "analysis/ui/multiple_choice_dialog.h"
 #include "analysis/ui/quiz_options_dialog.h"
+#include "app/ui/message_log.h"
 #include "shell/message_ids.h"
 #include "database/game/move_tree.h"
 #include "engines/eval_watch.h"
@@ -133,11 +134,15 @@ TEST(SparringProgram, TheQuestionsSearchesLeaveNoLineOfAnotherPositionOnTheDispl
 
     p.Key(Qt::Key_Space);
     ASSERT_TRUE(engineMovesAndAsks(10));
-    // The question probed a weak move of the user's: a search of another position.
+    // The question probed a weak move of the user's: a search of another position. Its
+    // working notes are in the dump window, not on the message line.
     std::vector<std::string> notes;
     QListWidget& messages = p.window->BelowBoard().Messages().List();
     for (int i = 0; i < messages.count(); ++i)
-      if (messages.item(i)->text().contains("Is it weak")) notes.push_back(messages.item(i)->text().toStdString());
+      EXPECT_FALSE(messages.item(i)->text().contains("Is it weak")) << messages.item(i)->text().toStdString();
+    if (DumpWindow* dump = TheDumpWindow())
+      for (int i = 0; i < dump->Lines().rowCount(); ++i)
+        if (dump->Lines().Line(i).contains("Is it weak")) notes.push_back(dump->Lines().Line(i).toStdString());
     ASSERT_FALSE(notes.empty());
     EXPECT_EQ(ShownOfAnotherPosition(display, p.game->Cursor()), "");
     // While the user thinks the display stays so.

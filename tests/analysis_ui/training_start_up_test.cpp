@@ -128,6 +128,56 @@ TEST(TrainingStartUp, AGameWithQuestionsRunsAsAScoredTest) {
   dialogs->SetWavePlayer(nullptr);
 }
 
+// F10 (the database window's next game) while the answered question's box is open:
+// the box goes before the next game comes, and the wait for its answer ends.
+TEST(TrainingStartUp, TheNextGameClosesTheAnsweredQuestionsBoxFirst) {
+  ShellHooks hooks;
+  InstallAnalysisDialogs(hooks);
+  ScopedHooks installed(hooks);
+  auto* dialogs = dynamic_cast<ProgramTrainingDialogs*>(InstalledTrainingDialogSlot());
+  ASSERT_NE(dialogs, nullptr);
+  ProgramPlay p;
+  p.Run([&] {
+    TqgDatabase database(p.config.folder / "Training", true);
+    WriteTrainingGame(database);
+    TQGame plain;
+    GameCursor cursor(&plain);
+    for (const char* m : {"d2d4", "d7d5"})
+      ASSERT_EQ(cursor.AddMove(StartUpSquare(m), StartUpSquare(m + 2), 0, 0), 0) << m;
+    ASSERT_EQ(database.AppendGame(plain), 0);
+    QTimer::singleShot(0, [&] {
+      auto* query = qobject_cast<ResourceDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(query, nullptr);
+      query->ControlAs<QRadioButton>(ControlKind::RadioButton, 1)->setChecked(true);
+      query->accept();
+    });
+    ASSERT_EQ(p.game->LoadGame(&database, 1, 0, true), 0);
+    ModelessDialogTRAIN_MI* d = dialogs->Dialog();
+    ASSERT_NE(d, nullptr);
+
+    // Answered: the box shows the comment; the next game is loaded as F10 loads it.
+    bool loaded = false, stillOpen = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (loaded || dialogs->Dialog() != d || !d->Session().Moved()) return;
+      loaded = true;
+      EXPECT_EQ(p.game->LoadGame(&database, 2, 0, false), 0);
+      stillOpen = dialogs->Dialog() != nullptr;
+      // An old box left open would hold the move's wait: it is closed as the user would.
+      if (stillOpen) dialogs->Dialog()->ControlAs<QPushButton>(ControlKind::PushButton, 1)->click();
+    });
+    poll.start(20);
+    p.Drag("e2", "e4");
+    ASSERT_TRUE(p.Wait([&] { return loaded; }));
+    poll.stop();
+    EXPECT_FALSE(stillOpen);
+    EXPECT_EQ(dialogs->Dialog(), nullptr);
+    EXPECT_EQ(p.game->trainingInput, 0);
+    ASSERT_EQ(p.game->Game().body.mainLine.Count(), 2);
+    EXPECT_EQ(p.game->Cursor().Ply(), 0) << "the next game stands at its start";
+  });
+}
+
 // A mate puzzle as the mate-training generator stores it: the rook mates in one at
 // once and without help, and wins the question's full points.
 TEST(TrainingStartUp, AMateInOneSolvedAtOnceScoresItsFullPoints) {

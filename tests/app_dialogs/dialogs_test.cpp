@@ -8,6 +8,10 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QContextMenuEvent>
+#include <QKeySequence>
+#include <QAction>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,6 +22,7 @@
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <memory>
 
 #include "../app/recording_hooks.h"
 #include "shell/app_params.h"
@@ -374,6 +379,37 @@ TEST_F(DialogTest, EverySymbolKeyInsertsItsCharacterAndTheEditKeysStillWork) {
   QTest::keyClick(&lines, Qt::Key_Z, Qt::ControlModifier);
   const char32_t z = kDisplayToUnicode[147];
   EXPECT_EQ(lines.toPlainText(), QString::fromUcs4(&z, 1));
+}
+
+// Ctrl+Z types a symbol in the program's fields: their edit menu names the key that
+// undoes there (and that key undoes), and no entry names a key that types a symbol.
+TEST_F(DialogTest, TheFieldsEditMenuNamesTheKeysThatWorkThere) {
+  TQEdit edit;
+  TQMultiLineEdit lines;
+  for (QWidget* field : std::initializer_list<QWidget*>{&edit, &lines}) {
+    field->show();
+    QTest::keyClick(field, Qt::Key_A);
+    // The menu that a right click on the field shows.
+    std::unique_ptr<QMenu> menu(field == &edit ? edit.createStandardContextMenu() : lines.createStandardContextMenu());
+    ASSERT_NE(menu, nullptr);
+    NameEditMenuKeys(*menu);
+    QString undoKeys;
+    for (QAction* action : menu->actions()) {
+      const QString text = action->text();
+      const qsizetype tab = text.indexOf('\t');
+      if (tab < 0) continue;
+      const QKeySequence keys = QKeySequence::fromString(text.mid(tab + 1), QKeySequence::NativeText);
+      ASSERT_FALSE(keys.isEmpty()) << text.toStdString();
+      const QKeyEvent press(QEvent::KeyPress, keys[0].key(), keys[0].keyboardModifiers());
+      EXPECT_TRUE(SymbolForKey(press).isEmpty()) << text.toStdString();
+      if (text.left(tab).remove('&') == "Undo") undoKeys = text.mid(tab + 1);
+    }
+    ASSERT_FALSE(undoKeys.isEmpty());
+    const QKeySequence undo = QKeySequence::fromString(undoKeys, QKeySequence::NativeText);
+    QTest::keyClick(field, undo[0].key(), undo[0].keyboardModifiers());
+    const QString left = field == &edit ? edit.text() : lines.toPlainText();
+    EXPECT_TRUE(left.isEmpty()) << left.toStdString() << " after " << undoKeys.toStdString();
+  }
 }
 
 // Every sign of the display set is drawn with a real glyph in the three faces the

@@ -117,6 +117,52 @@ TEST(DatabaseDialogs, EcoFileOpensCopiesIntoANewHeaderSetAndIsShared) {
   EXPECT_TRUE(f.Errors().empty());
 }
 
+// A copy into an old-format database: its last word names the kinds of data that the
+// format could not hold (a site, month and day, names over its 63 characters; the
+// zugzwang symbol travels in the record's text form); a copy that loses nothing says only how many games went.
+TEST(DatabaseDialogs, ACopyIntoTheOldFormatSaysWhatItCouldNotHold) {
+  Fixture f;
+  f.services.texts[msg::M_COPY_GAMES_COPIED] = "games copied to";
+  f.services.texts[msg::M_COPY_FORMAT_LOST] = "Not held:";
+  f.services.texts[msg::M_LOST_SITE] = "site";
+  f.services.texts[msg::M_LOST_MONTH_DAY] = "month and day";
+  f.services.texts[msg::M_LOST_TEXTS] = "texts";
+  f.services.texts[msg::M_LOST_SYMBOLS] = "symbols";
+  f.services.texts[msg::M_LOST_RANGE] = "range";
+  {
+    std::ofstream out(f.folder / "rich.pgn", std::ios::binary);
+    // The players' text of a record holds 63 characters: these two names need more.
+    out << "[Event \"club\"]\n[Site \"Bled\"]\n[Date \"1961.09.05\"]\n"
+        << "[White \"Tallinnovsky-Petrosianovich, Mikhail\"]\n"
+        << "[Black \"Fischerbergstrom-Wallenius, Robert\"]\n[Result \"1-0\"]\n\n"
+        << "1. e4 $22 e5 2. Nf3 1-0\n\n";
+    std::ofstream plain(f.folder / "plain.pgn", std::ios::binary);
+    plain << "[Event \"club\"]\n[Date \"1961.??.??\"]\n[White \"Tal, Mikhail\"]\n"
+          << "[Black \"Fischer, Robert\"]\n[Result \"1-0\"]\n\n1. e4 $1 e5 2. Nf3 1-0\n\n";
+  }
+  f.services.fileDialogAnswers = {Chose(f.folder / "old", 3, "*.TQF")};
+  TQFileDatabase* old = f.manager.NewDatabaseDialog();
+  ASSERT_NE(old, nullptr);
+  ASSERT_EQ(old->GetKind(), TQFileDatabase::kOldFormat);
+  for (const char* name : {"rich.pgn", "plain.pgn"}) {
+    SCOPED_TRACE(name);
+    f.services.fileDialogAnswers = {Chose(f.folder / name, 2, "*.PGN")};
+    TQFileDatabase* source = f.manager.OpenWithDialog();
+    ASSERT_NE(source, nullptr);
+    f.services.calls.clear();
+    f.services.fileDialogAnswers = {Chose(f.folder / "old.tqf", 4, "*.TQF")};
+    f.manager.CopyGamesTo(*source, nullptr);
+    const std::vector<std::string> told = f.services.CallsStartingWith("InfoBox: ");
+    ASSERT_EQ(told.size(), 1u);
+    const std::string copied = "InfoBox: 1 games copied to " + old->GetFilePath();
+    EXPECT_EQ(told[0], std::string(name) == "rich.pgn" ? copied + "\nNot held: site, month and day, texts"
+                                                       : copied);
+    f.manager.Release(source);
+  }
+  EXPECT_EQ(old->GetCount(), 2);
+  EXPECT_TRUE(f.Errors().empty());
+}
+
 TEST(DatabaseDialogs, NewDatabaseNamesAndRefusals) {
   struct Case {
     const char* typed;

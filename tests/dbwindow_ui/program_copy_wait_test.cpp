@@ -224,14 +224,20 @@ TEST(ProgramCopyWait, TheBoxOfGamesThatCouldNotBeReadTakesTheClick) {
   const fs::path games = damaged.string() + ".tqg";
   fs::resize_file(games, fs::file_size(games) / 2);
   BoxClicker clicker;
+  std::string endWord;
   RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
     ScopedServices boxes(QtBoxes());
+    endWord = GetMessageText(msg::M_DB_FILE_END_WRONG);
     f.NewSet(window, copy);
     f.Open(window, damaged.string() + ".tqh");
     f.CopyAllShownTo(window, copy.string() + ".tqh");
   });
-  // The box of the games left out, then the copy's last word with the games copied.
-  ASSERT_EQ(clicker.seen.size(), 2u) << ::testing::PrintToString(Answered(clicker));
+  // The open's word on the game file cut short (its stored end lies past its size),
+  // then the box of the games left out, then the copy's last word with the games copied.
+  ASSERT_EQ(clicker.seen.size(), 3u) << ::testing::PrintToString(Answered(clicker));
+  EXPECT_EQ(clicker.seen[0].text, endWord + " damaged.tqg\n" + damaged.string() + ".tqh");
+  EXPECT_TRUE(clicker.seen[0].tookClick);
+  clicker.seen.erase(clicker.seen.begin());
   EXPECT_EQ(clicker.seen[1].text, std::to_string(ReadableGames(copy.string() + ".tqh")) + " games copied to " +
                                       copy.string() + ".tqh");
   const std::string prefix = "Games that could not be read and were not copied: ";

@@ -700,10 +700,10 @@ TEST(ProgramDbWindowUser, RowKeysShowTheOverviewAndEditHeaderAndMedals) {
   });
 }
 
-// Ctrl+A selects the whole text of a plain field: the game data's ECO code and the
-// print title. The symbol keys belong to the fields that take annotations: there
-// Ctrl+A puts its sign in place of the selection, as in a player's name.
-TEST(ProgramDbWindowUser, CtrlASelectsInPlainFieldsAndTypesItsSignInNames) {
+// Ctrl+A selects the whole text of a plain field: the game data's ECO code, a player's
+// name and the print title; a name never takes the arrow that the symbol key of
+// Ctrl+A would insert. The other symbol keys still type their signs into a name.
+TEST(ProgramDbWindowUser, CtrlASelectsInPlainFieldsAndNames) {
   UserFixture f;
   CopyIntoHeaderSet(f.services, f.pgn, f.base);
   const QString sign = QString::fromUcs4(&kDisplayToUnicode[SymbolOfKey(key::kCtrl + key::Letter('A'))], 1);
@@ -713,7 +713,7 @@ TEST(ProgramDbWindowUser, CtrlASelectsInPlainFieldsAndTypesItsSignInNames) {
     auto* list = dynamic_cast<GamesListWindow*>(window.List());
     ASSERT_NE(list, nullptr);
     list->GoToRow(1);
-    QString eco, ecoSelected, name;
+    QString eco, ecoSelected, name, nameSelected, tournament, tournamentSelected, signed_;
     DriveNext<SaveDialog>([&](SaveDialog& d) {
       auto* field = d.ControlAs<QLineEdit>(ControlKind::Edit, SaveDialog::kEco);
       QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
@@ -721,13 +721,27 @@ TEST(ProgramDbWindowUser, CtrlASelectsInPlainFieldsAndTypesItsSignInNames) {
       auto* last = d.ControlAs<QLineEdit>(ControlKind::Edit, SaveDialog::kWhiteLast);
       last->setCursorPosition(0);
       QTest::keyClick(last, Qt::Key_A, Qt::ControlModifier);
-      name = last->text();
+      name = last->text(), nameSelected = last->selectedText();
+      auto* event = d.ControlAs<QLineEdit>(ControlKind::Edit, SaveDialog::kTournament);
+      QTest::keyClick(event, Qt::Key_A, Qt::ControlModifier);
+      tournament = event->text(), tournamentSelected = event->selectedText();
+      // Another symbol key types its sign at the cursor.
+      last->setCursorPosition(0);
+      QTest::keyClick(last, Qt::Key_B, Qt::ControlModifier);
+      signed_ = last->text();
       d.reject();
     });
     QTest::keyClick(list->Rows(), Qt::Key_W);
     EXPECT_EQ(eco, "D37");
     EXPECT_EQ(ecoSelected, "D37");
-    EXPECT_EQ(name, sign + "Clark");
+    EXPECT_EQ(name, "Clark");
+    EXPECT_EQ(nameSelected, "Clark");
+    EXPECT_EQ(tournamentSelected, tournament);
+    const QString other = QString::fromUcs4(&kDisplayToUnicode[SymbolOfKey(key::kCtrl + key::Letter('B'))], 1);
+    if (SymbolOfKey(key::kCtrl + key::Letter('B'))) {
+      EXPECT_EQ(signed_, other + "Clark");
+    }
+    EXPECT_NE(name, sign + "Clark");
 
     auto* game = dynamic_cast<GameWindow*>(app.GameWindow());
     ASSERT_NE(game, nullptr);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "shell/message_ids.h"
 #include "shell/shell_hooks.h"
@@ -30,6 +32,7 @@
 #include "gamewindow/tool_buttons.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow/ui/titled_touch_box.h"
+#include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "support/pty_peer.h"
 
@@ -325,6 +328,102 @@ TEST_F(ProgramDevices, AFinishedGameIsSavedOnTheDeviceWhenAskedAndTheDeviceIsRes
   });
 }
 
+// The device's line goes while the device is to move (its far end closed, as when it
+// is unplugged): the match ends at once as without a line, with the word, neither
+// clock running and the engine's move still on the board.
+TEST_F(ProgramDevices, ALineGoneWhileTheDeviceIsToMoveEndsTheMatchWithAWord) {
+  play.Run([&] {
+    ASSERT_TRUE(Attached());
+    play.window->deviceFacts = GoodFacts;
+    struct Watch {
+      bool on = true;
+      bool closed = false;
+      int ticks = 0;
+      int heard = 0;        // looks since the device heard the engine's move
+      bool forced = false;  // the match did not end of itself: the test ended it
+    };
+    auto watch = std::make_shared<Watch>();
+    Script([this, watch] {
+      if (!watch->on) return true;
+      if (auto* dialog = qobject_cast<ModalDialogCOMP_DEV*>(QApplication::activeModalWidget())) {
+        dialog->accept();
+        return false;
+      }
+      if (!watch->closed) {
+        // The engine plays White in the first game: once the device has heard its move
+        // the program waits for the device's; a few looks later the line goes.
+        if (!play.game->IsDeviceMatchRunning() || play.game->Cursor().Ply() < 1) return false;
+        if (watch->heard == 0) {
+          for (const std::string& line : peer.Read(20))
+            if (line.rfind("move ", 0) == 0) watch->heard = 1;
+          return false;
+        }
+        if (++watch->heard < 10) return false;
+        peer.Close();
+        watch->closed = true;
+        return false;
+      }
+      if (++watch->ticks < 400) return !play.game->IsDeviceMatchRunning();
+      watch->forced = true;
+      play.game->StopDeviceMatch(true);
+      return true;
+    });
+    play.services.calls.clear();
+    Hear("match 102");
+    watch->on = false;
+    EXPECT_TRUE(watch->closed);
+    EXPECT_FALSE(watch->forced);
+    EXPECT_FALSE(play.game->IsDeviceMatchRunning());
+    EXPECT_FALSE(play.app->Jobs().IsProcessRunning());
+    EXPECT_EQ(play.game->Cursor().Ply(), 1);
+    EXPECT_EQ(play.services.CallsStartingWith("ErrorBox: " + GetMessageText(msg::M_DEVICE_NO_LINE)).size(), 1u)
+        << ::testing::PrintToString(play.services.calls);
+    ASSERT_NE(EngineManager::Current(), nullptr);
+    EXPECT_TRUE(EngineManager::Current()->IsPaused());
+  });
+}
+
+// The Autoplayer dialog's "The engine plays" set to Black and its engine name field:
+// the engine plays Black in every game under that name, the device moving first.
+TEST_F(ProgramDevices, TheEngineTakesTheColourAndTheNameChosenInTheAutoplayerDialog) {
+  play.Run([&] {
+    ASSERT_TRUE(Attached());
+    play.window->deviceFacts = GoodFacts;
+    struct Watch {
+      bool on = true;
+      int engineSide = -1;
+      std::string white, black;
+      int ticks = 0;
+    };
+    auto watch = std::make_shared<Watch>();
+    Script([this, watch] {
+      if (!watch->on) return true;
+      if (auto* dialog = qobject_cast<ModalDialogCOMP_DEV*>(QApplication::activeModalWidget())) {
+        dialog->List()->setCurrentRow(2);  // Black
+        dialog->FirstNameField()->setText("Engine A");
+        dialog->SecondNameField()->setText("Board B");
+        dialog->accept();
+        return false;
+      }
+      if (!play.game->IsDeviceMatchRunning()) return false;
+      if (play.game->Game().header.white.LastName().empty() && ++watch->ticks < 500) return false;
+      watch->engineSide = play.game->EngineSide();
+      watch->white = play.game->Game().header.white.LastName();
+      watch->black = play.game->Game().header.black.LastName();
+      play.game->StopDeviceMatch(true);
+      return true;
+    });
+    Hear("match 102");
+    watch->on = false;
+    EXPECT_EQ(watch->engineSide, 1);
+    EXPECT_EQ(watch->white, "Board B");
+    EXPECT_EQ(watch->black, "Engine A");
+    // The device was asked for the first move; the engine played none.
+    EXPECT_EQ(play.game->Cursor().Ply(), 0);
+    EXPECT_FALSE(play.game->IsDeviceMatchRunning());
+  });
+}
+
 // A device on "No port" has no line and never answers: when the match comes to its
 // move, the user is told, no clock runs for it and the match ends.
 TEST(ProgramDeviceWithoutPort, TheMatchSaysTheDeviceCannotAnswerAndNoClockRuns) {
@@ -425,6 +524,64 @@ TEST(ProgramDeviceWithoutPort, CtrlAltJRightAfterTheDevicesCloseOpensTheMatch) {
     EXPECT_TRUE(seen->keysToGameWindow);
     EXPECT_FALSE(play.game->IsDeviceMatchRunning());
   });
+}
+
+// Shift+Alt+J with the Simulator loaded on "No port": it is listed once, among the
+// loaded devices; COM1 chosen for it and OK loads it again on COM1, where its line
+// answers. Removed in the next dialog it is listed once among the drivers.
+TEST(ProgramDeviceWithoutPort, AnotherPortForALoadedDeviceLoadsItThere) {
+  PtyPeer peer;
+  ComPortTable ports = DefaultComPortTable();
+  ports[1] = peer.SlavePath();
+  SetComPortTable(ports);
+  ProgramPlay play;
+  play.Run([&] {
+    DeviceManager& devices = *play.app->Devices();
+    ASSERT_EQ(devices.AddDevice("Simulator", 0), 0);
+    const auto lines = [](const QListWidget& list) {
+      std::vector<std::string> texts;
+      for (int i = 0; i < list.count(); ++i) texts.push_back(list.item(i)->text().toStdString());
+      return texts;
+    };
+    const auto count = [](const std::vector<std::string>& texts, const std::string& text) {
+      return std::count(texts.begin(), texts.end(), text);
+    };
+    std::vector<std::string> loaded, available;
+    // The waits for the devices' names go by.
+    QTimer names;
+    QObject::connect(&names, &QTimer::timeout, [&] { play.services.ticks += 100; });
+    names.start(20);
+    OnNextModal([&](QWidget& modal) {
+      auto& d = dynamic_cast<ModalDialogDEV_LOAD&>(modal);
+      loaded = lines(*d.LoadedList());
+      available = lines(*d.AvailableList());
+      d.LoadedList()->setCurrentRow(0);
+      d.PortList()->setCurrentRow(1);
+      d.accept();
+    });
+    play.Key(Qt::Key_J, Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(count(loaded, "Simulator") + count(available, "Simulator"), 1)
+        << ::testing::PrintToString(loaded) << ::testing::PrintToString(available);
+    ASSERT_EQ(devices.Count(), 1);
+    EXPECT_EQ(devices.GetDevice(0)->Port(), 1);
+    EXPECT_TRUE(play.Wait([&] { return devices.Count() == 1 && devices.GetDevice(0)->HostThread() != 0; }));
+    EXPECT_TRUE(devices.HasLine());
+
+    OnNextModal([&](QWidget& modal) {
+      auto& d = dynamic_cast<ModalDialogDEV_LOAD&>(modal);
+      d.LoadedList()->setCurrentRow(0);
+      QTest::mouseClick(d.RemoveButton(), Qt::LeftButton);
+      loaded = lines(*d.LoadedList());
+      available = lines(*d.AvailableList());
+      d.reject();
+    });
+    play.Key(Qt::Key_J, Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(count(loaded, "Simulator"), 0);
+    EXPECT_EQ(count(available, "Simulator"), 1) << ::testing::PrintToString(available);
+    names.stop();
+    devices.UnloadAll();
+  });
+  ResetComPortTable();
 }
 
 }  // namespace

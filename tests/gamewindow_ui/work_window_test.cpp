@@ -93,6 +93,33 @@ TEST_F(WorkWindowTest, TheSameToolButtonAddedAgainIsTheOneThere) {
   EXPECT_EQ(stops, 0);
 }
 
+// A job's button goes when the job ends: the buttons after it move up a place and
+// keep their own links; a button that is not there takes nothing away.
+TEST_F(WorkWindowTest, ARemovedToolButtonGoesAndTheLaterOnesMoveUp) {
+  GameWindow& w = Make(QSize(1280, 1024));
+  int match = 0, adjudicate = 0, table = 0;
+  w.AddToolButton(34, CallbackLink(&match, CountCall));
+  w.AddToolButton(34, CallbackLink(&adjudicate, CountCall));
+  w.AddToolButton(35, CallbackLink(&table, CountCall));
+  w.RemoveToolButton(34, CallbackLink(&table, CountCall));
+  EXPECT_EQ(w.ToolCount(), 3);
+  w.RemoveToolButton(34, CallbackLink(&match, CountCall));
+  EXPECT_EQ(w.ToolCount(), 2);
+  w.ShowTitledToolbar();
+  TitledTouchBox& box = w.Titled();
+  EXPECT_EQ(CellsWithId(box, kFirstToolButton + 2), 0);
+  EXPECT_EQ(box.Count(), 2 + 2);
+  QTest::mouseClick(&box, Qt::LeftButton, {}, CellCentre(box, kFirstToolButton));
+  QTest::mouseClick(&box, Qt::LeftButton, {}, CellCentre(box, kFirstToolButton + 1));
+  EXPECT_EQ(match, 0);
+  EXPECT_EQ(adjudicate, 1);
+  EXPECT_EQ(table, 1);
+  w.RemoveToolButton(34, CallbackLink(&adjudicate, CountCall));
+  w.RemoveToolButton(35, CallbackLink(&table, CountCall));
+  EXPECT_EQ(w.ToolCount(), 0);
+  EXPECT_EQ(box.Count(), 2);
+}
+
 TEST_F(WorkWindowTest, TheStopButtonStopsTheJobAndTheEngine) {
   GameWindow& w = Make(QSize(1280, 1024));
   w.ShowTitledToolbar();

@@ -28,6 +28,11 @@ class PtyPeer {
   PtyPeer& operator=(const PtyPeer&) = delete;
 
   const std::string& SlavePath() const { return slave_; }
+  // The line is gone: the far end is closed (unplugged).
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
 
   // The complete lines that came within `ms` of real time (without a trailing '\r').
   std::vector<std::string> Read(int ms) {

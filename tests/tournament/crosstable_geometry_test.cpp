@@ -76,6 +76,26 @@ TEST(CrosstableGeometry, RoundRobinRowsColumnsAndHitsAgree) {
   EXPECT_EQ(l.ColumnAt(firstColumn - 1), -1);
 }
 
+// A tournament whose last scheduled game is not played yet: the title counts the two
+// games played, not the three scheduled.
+TEST(CrosstableGeometry, TheTitleCountsThePlayedGames) {
+  test::RecordingServices services;
+  test::LoadEnglishMessages(services);
+  EventDatabase e("Trio Cup", 2026);
+  e.Add({"Ann, A", "Bob, B", 2, 1, 0, 0});
+  e.Add({"Cid, C", "Ann, A", 1, 2, 0, 0});
+  e.Add({"Bob, B", "Cid, C", 3, 3, 0, 0});
+  Built t(e);
+  ASSERT_NE(t.builder.Kind(), nullptr);
+  int counts = 0;
+  for (const TableText& text : t.layout.texts)
+    if (text.text.find("games)") != std::string::npos) {
+      ++counts;
+      EXPECT_EQ(text.text, " (2 games)");
+    }
+  EXPECT_EQ(counts, 1);
+}
+
 TEST(CrosstableGeometry, KnockOutBracketFitsTheLargestScrollArea) {
   test::RecordingServices services;
   test::LoadEnglishMessages(services);

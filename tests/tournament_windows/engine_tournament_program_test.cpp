@@ -29,6 +29,8 @@
 #include "database/file_database.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
+#include "database/headerset/tqg_database.h"
+#include "board/board_window.h"
 #include "books/ui/book_commands.h"
 #include "database/pgn/pgn_writer.h"
 #include "engines/tournament/tournament_controller.h"
@@ -37,6 +39,8 @@
 #include "engines/engine_manager.h"
 #include "engines/engine_table.h"
 #include "engines/ui/engine_params_dialog.h"
+#include "engines/ui/match_dialog.h"
+#include "engines/game/game_manager.h"
 #include "engines/ui/participant_dialog.h"
 #include "gamewindow/command_registry.h"
 #include "gamewindow/tool_buttons.h"
@@ -48,6 +52,8 @@
 #include "tournament/ui/tournament_commands.h"
 #include "tournament/ui/tournament_table.h"
 #include "tournament_windows/window_support.h"
+#include "support/test_fen.h"
+#include "widgets/resource_dialog.h"
 
 namespace zh::test {
 namespace {
@@ -87,13 +93,6 @@ void AnswerParticipant(const std::string& file, const std::string& title) {
     d.ControlAs<QLineEdit>(ControlKind::Edit, 1)->setText(QString::fromStdString(title));
     d.ControlAs<QPushButton>(ControlKind::OkButton, 1)->click();
   });
-}
-
-QPoint CellCentre(const TouchBox& box, int id) {
-  for (int i = 0; i < box.Count(); ++i)
-    if (box.Cell(i).Id() == id) return QPoint(box.Cell(i).x, box.Cell(i).y) + QPoint(8, 8);
-  ADD_FAILURE() << "no cell " << id;
-  return {};
 }
 
 // Name -> "points/games" of every row of a tab-filled round-robin table.
@@ -155,6 +154,31 @@ class TournamentProgram : public ::testing::Test {
     }
     CurrentDatabaseManager()->Release(database);
     return games;
+  }
+
+  // Ctrl+Shift+O on the tournament's file, the dialog's crosstable button, Cancel.
+  void ShowCrosstableFromTheDialog(const fs::path& file) {
+    Services dialogs;
+    dialogs.fileDialogs = &p.services;
+    ScopedServices scripted(dialogs);
+    p.services.fileDialogAnswers.push_back(Chosen(file));
+    bool shown = false;
+    OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
+      d.ButtonAt(ModalENGTOURN::kCrosstable)->click();
+      shown = true;
+      d.reject();
+    });
+    QTest::keyClick(p.window, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(shown);
+  }
+
+  // The tool buttons that the titled box holds.
+  std::vector<int> ToolCells() const {
+    std::vector<int> ids;
+    const TouchBox& box = p.window->Titled();
+    for (int i = 0; i < box.Count(); ++i)
+      if (ToolPlaceOfButton(box.Cell(i).Id()) >= 0) ids.push_back(box.Cell(i).Id());
+    return ids;
   }
 
   ProgramPlay p;
@@ -247,10 +271,9 @@ TEST_F(TournamentProgram, ANewRoundRobinIsPlayedStoredAndCrossTabledThenContinue
       roundRobin = d.Table() && d.Table()->Kind() && dynamic_cast<const RibbenTournament*>(d.Table()->Kind());
       d.CloseButton().click();
     });
-    p.window->ShowTitledToolbar();
-    TitledTouchBox& box = p.window->Titled();
-    QTest::mouseClick(&box, Qt::LeftButton, {}, CellCentre(box, kFirstToolButton + p.window->ToolCount() - 1));
-    p.window->ShowMainToolbar();
+    // The tournament's buttons went with it: its dialog shows the crosstable.
+    EXPECT_EQ(p.window->ToolCount(), 0);
+    ShowCrosstableFromTheDialog(folder / "club.trn");
     EXPECT_TRUE(roundRobin);
     const std::string script =
         "import re,sys,collections\n"
@@ -810,10 +833,7 @@ TEST_F(TournamentProgram, AGauntletStoppedInItsSecondGameEndsAfterARestartWithEv
       table = d.Table() ? d.Table()->WriteText(true) : std::string();
       d.CloseButton().click();
     });
-    p.window->ShowTitledToolbar();
-    TitledTouchBox& box = p.window->Titled();
-    QTest::mouseClick(&box, Qt::LeftButton, {}, CellCentre(box, kFirstToolButton + p.window->ToolCount() - 1));
-    p.window->ShowMainToolbar();
+    ShowCrosstableFromTheDialog(folder / "gauntlet.trn");
     std::map<std::string, double> stored;
     for (const auto& game : games) {
       const double white = game->header.GetResult() == kWhiteWon ? 1 : game->header.GetResult() == kDraw ? 0.5 : 0;
@@ -832,6 +852,96 @@ TEST_F(TournamentProgram, AGauntletStoppedInItsSecondGameEndsAfterARestartWithEv
       }
     }
     EXPECT_EQ(shown, stored) << table;
+  });
+}
+
+// A positions database of set-up positions (a mate for White, a mate for Black to
+// move); Alt+C, "Positions from database...", OK: each match game starts from its
+// position and is stored with it, and the match's stop button goes with the match.
+// Then a round robin of two engines in the same run: while its game is played the bar
+// holds the tournament's two buttons only, the board turned for the user's last game
+// with Black shows the engines' game from White's side, the match's stop reaches no
+// tournament game, and the game is stored; its buttons go when it ends.
+TEST_F(TournamentProgram, AMatchFromSetUpPositionsThenATournamentEachJobWithItsOwnButtons) {
+  const fs::path folder = p.config.folder.path();
+  const std::vector<std::string> fens = {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
+                                         "3r2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1"};
+  {
+    TqgDatabase positions((folder / "positions").string(), true);
+    for (const std::string& fen : fens) {
+      TQGame game;
+      game.body.SetSetUpStart(ParseFenForTest(fen), 1);
+      ASSERT_EQ(positions.AppendGame(game), 0);
+    }
+    positions.FlushAll();
+  }
+  p.Run([&] {
+    Services dialogs;
+    dialogs.fileDialogs = &p.services;
+    ScopedServices scripted(dialogs);
+    p.services.fileDialogAnswers.push_back(Chosen(folder / "positions.tqh"));
+    OnNextModal<ModalDialogCOMP_COMP>([&](ModalDialogCOMP_COMP& dialog) {
+      dialog.ControlAs<QPushButton>(ControlKind::PushButton, 1)->click();
+      dialog.accept();
+    });
+    p.Key(Qt::Key_C, Qt::AltModifier);
+    EXPECT_EQ(ToolCells(), std::vector<int>{});
+    TQFileDatabase* matches = CurrentDatabaseManager()->OpenConfiguredDatabase(1);
+    ASSERT_NE(matches, nullptr);
+    ASSERT_EQ(matches->GetCount(), 4);
+    for (int n = 1; n <= matches->GetCount(); ++n) {
+      SCOPED_TRACE(n);
+      TQGame stored;
+      ASSERT_EQ(matches->ReadGame(n, stored, true), 0);
+      const int from = (stored.header.GetRound() - 1) / 2;
+      ASSERT_TRUE(stored.body.IsSetUp());
+      EXPECT_TRUE(stored.body.start.start.position == ParseFenForTest(fens[static_cast<size_t>(from)]));
+      // Each a mate in one for the side to move.
+      EXPECT_EQ(GameCursor(&stored).LineEnd(), 1);
+      EXPECT_EQ(stored.header.GetResult(), from == 0 ? kWhiteWon : kBlackWon);
+    }
+    CurrentDatabaseManager()->Release(matches);
+
+    RealTimeTicks clock(p.services.ticks);
+    p.services.fileDialogAnswers.push_back(Chosen(folder / "pair"));
+    std::vector<int> duringGame;
+    bool seen = false;
+    // The board turned as the user's last game with Black left it.
+    ASSERT_NE(p.window->Board(), nullptr);
+    p.window->Board()->SetFlipped(1);
+    int flippedDuringGame = -1;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (seen || !p.app->Tournament()->IsRunning() || p.game->Cursor().Ply() < 4) return;
+      seen = true;
+      duringGame = ToolCells();
+      flippedDuringGame = p.window->Board()->IsFlipped();
+      // What a button of the match calls, pressed while the tournament plays.
+      p.game->OnMatchStopButton();
+    });
+    OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
+      AddParticipants(d, {{"ZelkoA.eng", "ZelkoA"}, {"ZelkoB.eng", "ZelkoB"}});
+      d.Cycles()->setValue(1);
+      d.Working().blitz[0] = TimePeriod{200, 2, 1000, 3};
+      d.Working().timeControlType = 0;
+      watch.start();
+      d.ButtonAt(ModalENGTOURN::kPlay)->click();
+    });
+    p.window->OnMenuCommand(9);
+    watch.stop();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(duringGame, (std::vector<int>{kFirstToolButton, kFirstToolButton + 1}));
+    EXPECT_EQ(flippedDuringGame, 0);
+    EngineTournament* t = Held();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->complete, 1);
+    ASSERT_EQ(t->played.size(), 1u);
+    const auto games = TournamentGames(*t);
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_GE(GameCursor(games[0].get()).LineEnd(), 4);
+    EXPECT_NE(games[0]->header.GetResult(), kNoResult);
+    EXPECT_EQ(ToolCells(), std::vector<int>{});
   });
 }
 

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "analysis/analysis_params.h"
 #include "shell/message_ids.h"
 #include "core/rules/board.h"
 #include "core/rules/movelist.h"
+#include "core/rules/notation.h"
 #include "core/services.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
@@ -269,9 +272,46 @@ void GameAnalysis::ExamineFinalPosition() {
   if (loserToMove && !finalPosition.IsInCheck()) ShowFinalContinuation(finalPosition);
 }
 
+namespace {
+
+// A pass is no move of the game's notation: readers of the stored game would stop at
+// it. The line built with the pass (the last move, the pass, the continuation) keeps
+// the last move; the pass and what follows become its comment, "If Black passes: 38.
+// d8=Q+ Kg7 ...". The cursor stands at the line's end and ends after the last move.
+void WritePassAsComment(GameCursor& cursor, int passPly) {
+  std::vector<GameMove> continuation;
+  while (cursor.Ply() > passPly + 1 && cursor.LastMove() != nullptr) {
+    continuation.insert(continuation.begin(), *cursor.LastMove());
+    cursor.Back(false);
+  }
+  if (cursor.Ply() != passPly + 1) return;
+  Position position = cursor.GetPosition();
+  const bool blackPasses = !position.IsBlackToMove();
+  cursor.Back(false);
+  cursor.DeleteRemainder();
+  GameMove* last = const_cast<GameMove*>(cursor.LastMove());
+  if (last == nullptr || continuation.empty()) return;
+  // The moves as the game's PGN writes them.
+  NotationFormatter formatter(&cursor.GetStartRecord());
+  formatter.promotionSeparator = '=';
+  formatter.longCastling = {'O', '-', 'O', '-', 'O'};
+  formatter.shortCastling = {'O', '-', 'O'};
+  std::string text = GetMessageText(blackPasses ? msg::M_ANALYSIS_BLACK_PASSES : msg::M_ANALYSIS_WHITE_PASSES);
+  int ply = passPly + 1;
+  for (const GameMove& move : continuation) {
+    if (!position.IsBlackToMove() || ply == passPly + 1) text += " " + formatter.FormatMovePrefix(ply).ToUtf8();
+    position.DoGameMove(move);
+    text += (text.empty() || text.back() == ' ' ? "" : " ") + formatter.FormatMove(position, move).ToUtf8();
+    ++ply;
+  }
+  AddComment(*last, text, true, 0);
+}
+
+}  // namespace
+
 // The winner's continuation from the final position, as the query finds it with the
-// loser passing, goes after the last move as a line of its own: the last move, the
-// pass, then the continuation.
+// loser passing, goes after the last move as a line of its own: the last move, then the
+// continuation after the pass in a comment.
 void GameAnalysis::ShowFinalContinuation(const Position& finalPosition) {
   GameCursor& cursor = Cursor();
   EngineQuery query;
@@ -288,6 +328,7 @@ void GameAnalysis::ShowFinalContinuation(const Position& finalPosition) {
     if (cursor.AddMove(last.from, last.to, last.promotion, 2) == 0 && cursor.AddMove(pass, pass, 0, 2) == 0 &&
         cursor.AddMove(first.from, first.to, first.promotion, 2) == 0)
       ExtendLine(answer.value, ownerSide, params_.plyDepth, 0);
+    WritePassAsComment(cursor, end);
     cursor.EndLine();
   }
   cursor.GoToPly(end);

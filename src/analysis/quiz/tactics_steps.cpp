@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/training/training_walks.h"
+#include "core/services.h"
 #include "shell/message_ids.h"
 #include "shell/playing_params.h"
 #include "core/rules/scored_movelist.h"
@@ -108,6 +109,8 @@ TacticsSteps::TacticsSteps(GameManager* game, PlayingParams* params, MultipleCho
 void TacticsSteps::Say(const std::string& line) {
   if (game_ != nullptr) game_->ShowMessageLine(line);
 }
+
+void TacticsSteps::Note(const std::string& line) { DumpText(line); }
 
 // ---- the decision
 
@@ -335,14 +338,14 @@ void TacticsSteps::StopMultipleChoice(TacticsQuiz& quiz) {
 
 void TacticsSteps::AskMultipleChoice() {
   if (game_ == nullptr || game_->IsEngineToMove()) return;
-  Say("MCQ...");
+  Note("MCQ...");
   ChessEngine* engine = CurrentEngine();
   if (engine != nullptr && engine->Params.SearchType == kLevelQuiz) {
     Move weak, answer, other1, other2;
     if (BuildMultipleChoice(engine->Quiz, weak, answer, other1, other2))
       view_->ShowQuestion(weak, answer, other1, other2);
   }
-  Say("...MCQ");
+  Note("...MCQ");
 }
 
 bool TacticsSteps::BuildMultipleChoice(TacticsQuiz& quiz, Move& weak, Move& answer, Move& other1, Move& other2) {
@@ -352,7 +355,7 @@ bool TacticsSteps::BuildMultipleChoice(TacticsQuiz& quiz, Move& weak, Move& answ
   // of the evaluation watch and its profile.
   FrozenSearchDisplay frozen;
   DeafWatch deaf(quiz);
-  Say("Start multiple choice");
+  Note("Start multiple choice");
   quiz.choiceRunning = 1;
   quiz.stopRequested = 0;
   bool result = false;
@@ -367,21 +370,21 @@ bool TacticsSteps::BuildMultipleChoice(TacticsQuiz& quiz, Move& weak, Move& answ
     ScoreMoves(d, scored);
     scored.Sort();
     const EvalValue shallow = lines.LineAt(0).value;
-    Say("1PlyEval= " + Num(shallow.GetComparable()));
+    Note("1PlyEval= " + Num(shallow.GetComparable()));
     const bool black = d.IsBlackToMove();
     if (quiz.stopRequested == 0 && SelectWeakMoves(lines, scored, chosen, black) > 0) {
       for (int i = 0; i < chosen.Count() && quiz.stopRequested == 0; ++i) {
         const Move& x = chosen.MoveAt(i);
-        Say("Is it weak: " + x.ToLongText() + " ?");
+        Note("Is it weak: " + x.ToLongText() + " ?");
         Position w = d;
         w.MakeMove(x);
         probe->ProbePosition(w, 5, 1, lines, number(w));
         const EvalValue deep = lines.LineCount() > 0 ? lines.LineAt(0).value : EvalValue{kEvalNone, 0, 0};
-        Say("Deeper eval= " + Num(deep.GetComparable()));
+        Note("Deeper eval= " + Num(deep.GetComparable()));
         const Move r = lines.LineCount() > 0 ? FirstMove(lines.LineAt(0).line) : Move{};
         if (quiz.stopRequested != 0) break;
         const int trap = deep.GetComparableFor(!black) - shallow.GetComparableFor(!black);
-        Say("TrapDiff=" + Num(trap));
+        Note("TrapDiff=" + Num(trap));
         if (trap <= kTacticDiff) continue;
         if (!probe->ProbePosition(w, 1, 2, lines, number(w)) || lines.LineCount() < 2) continue;
         weak = x;
@@ -395,7 +398,7 @@ bool TacticsSteps::BuildMultipleChoice(TacticsQuiz& quiz, Move& weak, Move& answ
       }
     }
   }
-  Say("End multiple choice: " + Num(lines.LineCount()));
+  Note("End multiple choice: " + Num(lines.LineCount()));
   quiz.choiceRunning = 0;
   return result;
 }

@@ -73,6 +73,10 @@ class TacticsSteps final : public QuizSteps {
   void EndWithOwnMove(TacticsQuiz& quiz);
   // A working note of the steps, on the message line below the board.
   void Say(const std::string& line);
+  // A working note of the multiple-choice question, for the dump window: the question
+  // comes while the user is to move, when the line below the board holds the coach's
+  // words about the engine's move.
+  void Note(const std::string& line);
 
   GameManager* game_;
   PlayingParams* params_;

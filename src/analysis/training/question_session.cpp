@@ -58,13 +58,16 @@ int ToQuestionPoints(int steps) {
 QuestionPoints QuestionSession::ScorePoints(int value) const {
   const int most = item_.maxPoints;
   const int best = item_.BestValue();
-  // A question without points, without a positive answer, or an answer that is worth
-  // nothing or less: the value counts as it stands.
-  if (most < 1 || best < 1 || value <= 0) return ComputePoints(value);
+  // A question without points or without a positive answer: the value counts as it
+  // stands.
+  if (most < 1 || best < 1) return ComputePoints(value);
   // The answer's share of the best answer, in the question's points, on a finer scale
   // so that the bonus and the penalties keep their proportions; the best answer at once
-  // and without help comes to exactly the question's points.
-  const int64_t fine = std::min<int64_t>(value, best) * most * kFineSteps / best;
+  // and without help comes to exactly the question's points. A wrong answer is on the
+  // same scale: worth nothing, less a help's penalty that rounds to no point; one worth
+  // less than nothing loses at most what the best answer wins.
+  const int64_t fine = std::max<int64_t>(std::min<int64_t>(value, best) * most * kFineSteps / best,
+                                         -int64_t{most} * kFineSteps);
   const QuestionPoints p = ComputePoints(static_cast<int>(fine));
   const int total = ToQuestionPoints(p.points + p.bonus);
   const int points = ToQuestionPoints(p.points);

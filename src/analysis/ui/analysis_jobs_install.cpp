@@ -1,6 +1,7 @@
 #include "analysis/ui/analysis_jobs_install.h"
 
 #include <memory>
+#include <string>
 
 #include "analysis/jobs/analysis_start.h"
 #include "analysis/jobs/blunder_check.h"
@@ -18,6 +19,7 @@
 #include "shell/ui/window_factories.h"
 #include "database/database_manager.h"
 #include "database/game/game_cursor.h"
+#include "database/pgn/pgn_writer.h"
 #include "database/shown_database.h"
 #include "engines/engine_entry.h"
 #include "engines/engine_manager.h"
@@ -43,6 +45,22 @@ struct Program {
 // makes it.
 int OpeningsKeyKind(AppShell& app) { return app.App() != nullptr && app.App()->ckoType == 1 ? 1 : 0; }
 
+// Notes what the game looks like before a job and, afterwards, marks it changed when
+// the job wrote into it, so that it is kept before another game replaces it.
+class JobChanges {
+ public:
+  explicit JobChanges(GameManager& game) : game_(game), before_(RenderPgnGame(game.Game())) {}
+  ~JobChanges() {
+    if (RenderPgnGame(game_.Game()) != before_) game_.MarkChangedByJob();
+  }
+  JobChanges(const JobChanges&) = delete;
+  JobChanges& operator=(const JobChanges&) = delete;
+
+ private:
+  GameManager& game_;
+  const std::string before_;
+};
+
 bool GameAnalysisDialog() {
   const Program p;
   if (!p.Ready() || p.app->Analysis() == nullptr) return false;
@@ -60,6 +78,7 @@ void GameAnalysisRun() {
   if (p.Ready()) {
     AnalysisContext context{*p.game, *p.engines, ProgramJobHost(), &p.window->View(), CurrentDatabaseManager()};
     context.openingsKeyKind = OpeningsKeyKind(*p.app);
+    const JobChanges changes(*p.game);
     StartGameAnalysis(context, *p.app->Analysis(), {});
   }
   DbWindowHook().ResumeDatabase();
@@ -81,6 +100,7 @@ bool ComparativeDialog() {
 void CheckRun(bool comparative) {
   const Program p;
   if (!p.Ready()) return;
+  const JobChanges changes(*p.game);
   BlunderCheck check(*p.game, *p.engines, *p.app->BlunderParams(), ProgramJobHost());
   bool found = false;
   if (comparative)
@@ -97,6 +117,7 @@ bool CorrAnalysisDialog() {
 void CorrAnalysisRun() {
   const Program p;
   if (!p.Ready()) return;
+  const JobChanges changes(*p.game);
   CorrAnalysis job(*p.game, *p.engines, *p.app->CorrParams(), ProgramJobHost());
   job.Run();
 }

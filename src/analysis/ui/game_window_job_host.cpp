@@ -122,6 +122,10 @@ void ProgramTestSetView::AddToolButton(int id) {
     window->AddToolButton(id, CallbackLink());  // the job stops through the search display
 }
 
+void ProgramTestSetView::RemoveToolButton(int id) {
+  if (GameWindow* window = GameWindow::Current()) window->RemoveToolButton(id, CallbackLink());
+}
+
 void ProgramTestSetView::SwitchAnalysisOn() {
   if (GameWindow* window = GameWindow::Current()) window->Modes().ToggleAnalysis();
 }

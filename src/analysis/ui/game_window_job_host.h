@@ -47,6 +47,7 @@ class ProgramTestSetView final : public TestSetView {
   bool IsLogCancelled() override;
   void SetLogOwner(LogOwner owner) override;
   void AddToolButton(int id) override;
+  void RemoveToolButton(int id) override;
   void SwitchAnalysisOn() override;
   void SwitchAnalysisOff() override;
   void SetSearchDisplay(bool on) override;

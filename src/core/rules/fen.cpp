@@ -131,7 +131,7 @@ std::string FormatFen(const StartRecord& record, PieceLetterTable letters) {
   } else {
     fen += "- ";
   }
-  return fen + "0 " + std::to_string(record.FirstMoveNumber());
+  return fen + std::to_string(record.halfmoveClock) + " " + std::to_string(record.FirstMoveNumber());
 }
 
 void ParseFen(StartRecord& record, std::string_view text, PieceLetterTable letters) {
@@ -141,9 +141,13 @@ void ParseFen(StartRecord& record, std::string_view text, PieceLetterTable lette
   const bool black = fields.size() > 1 && fields[1][0] == 'b';
   const uint8_t rights = fields.size() > 2 ? ReadRights(board, fields[2]) : 0;
   const uint8_t ep = fields.size() > 3 ? ReadEpFile(board, fields[3], black) : 0;
-  int number = 0;
-  if (fields.size() > 5 && IsNumber(fields[4]) && IsNumber(fields[5])) number = ReadNumber(fields[5]);
+  int number = 0, clock = 0;
+  if (fields.size() > 5 && IsNumber(fields[4]) && IsNumber(fields[5])) {
+    number = ReadNumber(fields[5]);
+    clock = ReadNumber(fields[4]);
+  }
   record.firstMove = static_cast<int16_t>(number == 0 ? 1 : number);
+  record.halfmoveClock = static_cast<uint16_t>(clock);
   record.start.position.Set(board, black ? 1 : 0, ep, rights);
   record.start.ply = 0;
 }

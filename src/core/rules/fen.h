@@ -17,7 +17,8 @@ inline constexpr PieceLetterTable kFenLetters = " KQNBRP  kqnbrp ";
 std::string FormatFen(const StartRecord& record, PieceLetterTable letters = kFenLetters);
 // Fills the record from any text: unknown characters are skipped, castling rights
 // need their king and rook, an en-passant file needs the pawn that made it. The
-// record's ply word becomes 0 (a set-up position).
+// record's ply word becomes 0 (a set-up position). The half-move clock is kept in the
+// record and written back by FormatFen.
 void ParseFen(StartRecord& record, std::string_view text, PieceLetterTable letters = kFenLetters);
 
 std::string FormatPieceList(const Board& board);

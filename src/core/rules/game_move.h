@@ -83,6 +83,9 @@ struct StartRecord {
   uint16_t kind = 1;
   int16_t firstMove = 0;
   GamePosition start{Position(), 1};
+  // The half-move clock of a set-up start (plies since the last capture or pawn move),
+  // as its FEN gave it.
+  uint16_t halfmoveClock = 0;
 
   bool IsStandardStart() const { return start.ply == 1; }
   int FirstMoveNumber() const { return firstMove ? firstMove : 1; }
@@ -92,6 +95,7 @@ struct StartRecord {
   void SetStandardStart() {
     start = {Position(), 1};
     firstMove = 0;
+    halfmoveClock = 0;
   }
 };
 

@@ -78,8 +78,11 @@ class GameBody {
   bool readAnnotations = true;
   bool keepCoderBuffers = false;
   bool coderBusy = false;
-  // Set by a read that had to drop moves, variations or annotations.
+  // Set by a read that had to drop moves or variations.
   bool damaged = false;
+  // Set by a read whose annotations could not be read: the moves are there without
+  // them (or without those past the damage).
+  bool annotationsLost = false;
   // The one marked move: value (0 none) and the move counter where it stands.
   uint8_t markerValue = 0;
   int32_t markerIndex = std::numeric_limits<int32_t>::max();

@@ -58,7 +58,14 @@ bool Exists(const std::string& path) {
 // The new files of the set while they are written.
 struct NewSet {
   explicit NewSet(const std::string& tmpBase)
-      : header(tmpBase, "cxh", true), games(tmpBase, "cxg", true), annotations(tmpBase, "cxa", true) {}
+      : header(Cleared(tmpBase), "cxh", true), games(tmpBase, "cxg", true), annotations(tmpBase, "cxa", true) {}
+  // The files start empty: a second copy (after a counting pass) does not take up what
+  // the first one left, whose ends the files would keep.
+  static const std::string& Cleared(const std::string& tmpBase) {
+    std::error_code ec;
+    for (const char* extension : {"cxh", "cxg", "cxa"}) fs::remove(PathWithExtension(tmpBase, extension), ec);
+    return tmpBase;
+  }
   FileTqh header;
   FileTqg games;
   FileTqa annotations;

@@ -111,7 +111,10 @@ TqgDatabase::TqgDatabase(std::string base, bool create, bool temporary)
   }
   journal_ = std::make_unique<FileSetJournal>(basePath_, kScratchExtensions);
   OpenFiles(create);
-  if (!creation) return;
+  if (!creation) {
+    NoteWrongEnds();
+    return;
+  }
   // Every new set has a search booster from its first game on.
   if (errorState_ == 0 && CompleteSearchBooster(true) != 0) errorState_ = kDbWriteError;
   if (errorState_ == 0) errorState_ = FlushNewSet();
@@ -120,6 +123,25 @@ TqgDatabase::TqgDatabase(std::string base, bool create, bool temporary)
   } else {
     CloseFiles();  // the creation's end removes the files
   }
+}
+
+std::vector<std::string> TqgDatabase::FilesWithWrongEnd() {
+  std::vector<std::string> files;
+  if (!game_ || !header_ || !annotations_) return files;
+  auto note = [&](bool wrong, const char* extension) {
+    if (wrong) files.push_back(fs::path(MainFilePath(extension)).filename().string());
+  };
+  note(header_->CountDisagrees(), "tqh");
+  note(game_->EndDisagrees(), "tqg");
+  note(annotations_->EndDisagrees(), "tqa");
+  return files;
+}
+
+void TqgDatabase::NoteWrongEnds() {
+  if (errorState_ != 0) return;
+  for (const std::string& file : FilesWithWrongEnd())
+    LogLine((fs::path(basePath_).parent_path() / file).string() +
+            ": the stored end or count does not match the file's size");
 }
 
 int TqgDatabase::FlushNewSet() {

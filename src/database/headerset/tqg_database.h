@@ -108,6 +108,7 @@ class TqgDatabase : public TQFileDatabase {
   int SyncToDisk() override;
   int64_t TotalFileSize() override;
   std::string GetFullFilePath() const override;
+  std::vector<std::string> FilesWithWrongEnd() override;
   void SetDeferredWrite(bool on) override;
   // From another header set: bodies and annotation blocks copied as byte blocks, only
   // library numbers translated; media references as options.mediaMode says (0 drop,
@@ -196,6 +197,8 @@ class TqgDatabase : public TQFileDatabase {
   void OpenFiles(bool create);
   // Writes everything a new set holds, so that it is complete before its marker goes.
   int FlushNewSet();
+  // Logs, once the files are open, which of them disagree with their stored end.
+  void NoteWrongEnds();
   void CloseFiles();
   // After a rollback: the objects' buffers are stale. They are dropped inside a
   // transaction that is rolled back at once, then everything is opened again.

@@ -60,6 +60,24 @@ FileTqf::FileTqf(const std::string& base, bool create, bool workingCopy)
   }
 }
 
+bool FileTqf::EndDisagrees() {
+  // The index's end of the last game is where the data file ends, unless one of them
+  // is damaged.
+  if (!index_) return false;
+  const int64_t end = GetGameOffset(GetGameOffset(0));
+  return end < 0 || static_cast<uint64_t>(end) != data_.GetSize();
+}
+
+int64_t FileTqf::AppendStart(int64_t n) {
+  const int64_t start = GetGameOffset(n);
+  if (n < 1 || start < 0) return -1;
+  // Bytes past the indexed end are kept: the next game goes after the file's last byte.
+  const uint64_t size = data_.GetSize();
+  if (static_cast<uint64_t>(start) >= size) return start;
+  if (SetGameOffset(n, static_cast<int64_t>(size)) != 0) return -1;
+  return static_cast<int64_t>(size);
+}
+
 int FileTqf::GetError() const {
   if (data_.State() != PagedFile::kOpened && data_.State() != PagedFile::kCreated) return data_.State();
   if (!index_) return 5;
@@ -131,7 +149,7 @@ int FileTqf::StoreGame(int64_t k, const TQGame& game) {
 
 int FileTqf::AppendGame(const TQGame& game) {
   const int64_t n = GetGameOffset(0);
-  const int64_t start = GetGameOffset(n);
+  const int64_t start = AppendStart(n);
   if (n < 1 || start < 0) return 1;
   std::vector<uint8_t> probe;
   if (EncodeTqfGame(game, probe) == 0 && start + int64_t(probe.size()) + 1 + n + 1 > kEntryLimit) {
@@ -231,7 +249,7 @@ int FileTqf::ReadSpan(int64_t k, std::vector<uint8_t>& bytes) {
 
 int FileTqf::AppendRecord(const std::vector<uint8_t>& bytes) {
   const int64_t n = GetGameOffset(0);
-  const int64_t start = GetGameOffset(n);
+  const int64_t start = AppendStart(n);
   if (n < 1 || start < 0) return 1;
   const int64_t end = start + static_cast<int64_t>(bytes.size());
   if (end + n + 1 > kEntryLimit) return 1;
@@ -245,7 +263,7 @@ int FileTqf::AppendRecord(const std::vector<uint8_t>& bytes) {
 int FileTqf::AppendRange(FileTqf& source, int64_t first, int64_t last) {
   if (first < 1 || last < first || last > source.GameCount()) return 1;
   const int64_t from = source.GetGameOffset(first), to = source.GetGameOffset(last + 1);
-  const int64_t n = GetGameOffset(0), at = GetGameOffset(n);
+  const int64_t n = GetGameOffset(0), at = AppendStart(n);
   if (from < 0 || to < from || n < 1 || at < 0) return 1;
   const int64_t games = last - first + 1;
   if (at + (to - from) + n + games > kEntryLimit) return 1;

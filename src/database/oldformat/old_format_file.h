@@ -91,8 +91,14 @@ class FileTqf {
   // The raw bytes of record k; 1 or 12 as ReadGame.
   int ReadRecord(int64_t k, std::vector<uint8_t>& bytes, TqfRecord* record = nullptr);
   int Flush();
+  // The index's end of the last game is not where the data file ends.
+  bool EndDisagrees();
 
  private:
+  // Where game n (the next one) goes: its index entry, moved to the data file's end
+  // when bytes lie past it; -1 when the index cannot be read or written.
+  int64_t AppendStart(int64_t n);
+
   PagedFile data_;
   std::unique_ptr<GameOffsetIndex> index_;
   int lastRecordSize_ = 0;

@@ -619,4 +619,44 @@ int DecodeTqfGame(const uint8_t* bytes, size_t size, TQGame& game, bool mainLine
   return rc;
 }
 
+namespace {
+
+// Whether the symbols of two trees of the same moves differ anywhere.
+bool SymbolsDiffer(const MoveLine& a, const MoveLine& b) {
+  if (a.Count() != b.Count()) return false;  // moves lost: not a symbol's doing
+  for (int i = 0; i < a.Count(); ++i) {
+    const GameMove& m = *a.GetMove(i);
+    const GameMove& n = *b.GetMove(i);
+    const MoveSymbols s = GetSymbols(m), t = GetSymbols(n);
+    if (s.move != t.move || s.position != t.position || s.prefix != t.prefix) return true;
+    const int lines = m.variations ? m.variations->Count() : 0;
+    if (lines != (n.variations ? n.variations->Count() : 0)) continue;
+    for (int v = 0; v < lines; ++v)
+      if (SymbolsDiffer(*m.variations->GetLine(v), *n.variations->GetLine(v))) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+uint32_t TqfLosses(const TQGame& game) {
+  std::vector<uint8_t> bytes;
+  if (EncodeTqfGame(game, bytes) != 0) return 0;
+  TQGame back;
+  if (DecodeTqfGame(bytes.data(), bytes.size(), back) != 0) return 0;
+  const GameHeader& a = game.header;
+  const GameHeader& b = back.header;
+  uint32_t lost = 0;
+  if (!a.tournament.Place().empty() && a.tournament.Place() != b.tournament.Place()) lost |= kTqfLostSite;
+  if ((a.GetDate() & 0x1FF) != 0 && (a.GetDate() & 0x1FF) != (b.GetDate() & 0x1FF)) lost |= kTqfLostMonthDay;
+  if (a.tournament.Title() != b.tournament.Title() || a.white.FullName() != b.white.FullName() ||
+      a.black.FullName() != b.black.FullName() || a.annotator.Name() != b.annotator.Name())
+    lost |= kTqfLostTexts;
+  if ((a.GetDate() >> 9) != (b.GetDate() >> 9) || a.GetWhiteElo() != b.GetWhiteElo() ||
+      a.GetBlackElo() != b.GetBlackElo())
+    lost |= kTqfLostRange;
+  if (SymbolsDiffer(game.body.mainLine, back.body.mainLine)) lost |= kTqfLostSymbols;
+  return lost;
+}
+
 }  // namespace zh

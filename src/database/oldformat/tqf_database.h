@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,11 @@ class TqfDatabase : public GameFileDatabase<FileTqf> {
     return basePath_ + (workingCopy_ ? ".cxf" : ".tqf");
   }
   void SetDeferredWrite(bool on) override;
+  uint32_t FormatLosses(const TQGame& game) override { return TqfLosses(game); }
+  std::vector<std::string> FilesWithWrongEnd() override {
+    if (!file_ || !file_->EndDisagrees()) return {};
+    return {std::filesystem::path(basePath_ + (workingCopy_ ? ".cxi" : ".tqi")).filename().string()};
+  }
   // One byte copy of the records and their index entries from a database of this kind.
   int CopyFromTqf(Database& source, int first, int& last, CopyOptions& options) override;
 

@@ -43,18 +43,27 @@ int64_t ChangeTime(const struct stat& st) {
 // Bytes read at a time while the file is indexed.
 constexpr size_t kIndexChunk = size_t{1} << 20;
 
-// A UTF-16 text: its byte-order mark, or, without one, a start whose bytes alternate
-// NUL with text ("[\0E\0" little-endian, "\0[\0E" big-endian), which no 8-bit text has.
+// Bytes at the file's start that tell a UTF-16 text from an 8-bit one.
+constexpr size_t kJudgedStart = 1024;
+
+// A UTF-16 text: its byte-order mark, or, without one, a start whose NULs stand nearly
+// all on odd places (little-endian) or on even places (big-endian). A letter of the
+// 8-bit range pairs with a NUL, a letter beyond it mostly does not (Cyrillic "Ж" is
+// 16 04 little-endian), so a text that opens with such letters still shows its NULs
+// within the first kilobyte on one side; no 8-bit text holds NULs.
 bool IsUtf16Text(std::string_view head) {
   if (head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF") return true;
-  const size_t n = std::min<size_t>(head.size(), 16) & ~size_t{1};
-  if (n < 2) return false;
-  bool little = true, big = true;
-  for (size_t i = 0; i < n; i += 2) {
-    little = little && head[i] != '\0' && head[i + 1] == '\0';
-    big = big && head[i] == '\0' && head[i + 1] != '\0';
-  }
-  return little || big;
+  const size_t n = std::min(head.size(), kJudgedStart) & ~size_t{1};
+  size_t even = 0, odd = 0;
+  for (size_t i = 0; i < n; ++i)
+    if (head[i] == '\0') ++(i % 2 ? odd : even);
+  const size_t nuls = even + odd;
+  return nuls > 0 && (even * 10 >= nuls * 9 || odd * 10 >= nuls * 9);
+}
+
+// NULs in the start: no 8-bit text holds them, so nothing is written into such a file.
+bool HasNulStart(std::string_view head) {
+  return head.substr(0, kJudgedStart).find('\0') != std::string_view::npos;
 }
 
 uint64_t TextHash(std::string_view bytes) {
@@ -117,6 +126,7 @@ void FilePgn::Index() {
   endsWithLineEnd_ = true;
   tail_.clear();
   bom_ = false;
+  nulStart_ = false;
   ending_ = PgnGameFinder::Ending::kClosed;
   CloseReader();
   reader_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -158,6 +168,7 @@ bool FilePgn::IndexText(uint64_t size, PgnGameFinder& finder) {
     const std::string_view piece(chunk.data(), static_cast<size_t>(n));
     if (size_ == 0) {
       if (IsUtf16Text(piece)) return false;
+      nulStart_ = HasNulStart(piece);
       bom_ = piece.substr(0, 3) == "\xEF\xBB\xBF";
     }
     if (!lineEndFound && piece.find_first_of("\r\n") != std::string_view::npos) {
@@ -296,6 +307,8 @@ void FilePgn::Restamp() {
 }
 
 int FilePgn::OpenToWrite(bool appending) {
+  // A file that opens with NULs is no 8-bit text: 8-bit games would mix encodings in it.
+  if (nulStart_) return kDbUtf16Text;
   // A run of appends holds the lock from its first check on: no writer of this program
   // comes between its games.
   if (heldChecked_ && file_->IsOpen()) return 0;

@@ -126,6 +126,8 @@ class FilePgn {
   bool writable_;
   int state_ = 0;
   bool bom_ = false;
+  // The first bytes hold NULs: the file is read, never written.
+  bool nulStart_ = false;
   int reader_ = -1;  // the file as indexed, open for reading
   // How the file's text ends: a game appended after an open comment, variation or tag
   // section would not be read back.

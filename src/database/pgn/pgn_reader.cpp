@@ -993,6 +993,7 @@ int ReadPgnGame(std::string_view text, TQGame& game, const PgnSource& source, bo
       return 0;
     }
     game.body.SetSetUpStart(p, record.FirstMoveNumber());
+    game.body.start.halfmoveClock = record.halfmoveClock;
   }
   MovetextReader reader(game, source, state.letters, mainLineOnly);
   if (!mainLineOnly) reader.AddPendingText(CollapseBlanks(comments));

@@ -54,6 +54,13 @@ int FileTqa::ReadHeader() {
   if (file_.Read(bytes, 0, kHeaderSize) != 0) return kReadError;
   UnpackBigEndian10(bytes, headerWord_, end_, wasted_);
   end_ = std::max(end_, kHeaderSize);
+  // A stored end that is not where the file ends is damage. Blocks are appended after
+  // the file's last byte, never over the blocks of other games.
+  const uint64_t size = file_.GetSize();
+  if (size != end_) {
+    endDisagrees_ = true;
+    if (size > end_) end_ = static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
+  }
   return 0;
 }
 
@@ -65,7 +72,10 @@ uint8_t* FileTqa::Buffer() {
 int FileTqa::SetEnd(uint32_t offset) {
   const uint32_t old = end_;
   end_ = std::max(offset, kHeaderSize);
-  if (WriteHeader() == 0) return 0;
+  if (WriteHeader() == 0) {
+    endDisagrees_ = false;  // the header holds the real end again
+    return 0;
+  }
   end_ = old;
   return kWriteError;
 }

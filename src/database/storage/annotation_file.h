@@ -43,6 +43,10 @@ class FileTqa {
   FileTqa& operator=(const FileTqa&) = delete;
 
   bool HasDefect() const { return defect_; }
+  // The end stored in the header disagreed with the file's size when it was opened,
+  // and has not been written since: the end is taken as the larger of the two, so
+  // that no block is written below the file's real end.
+  bool EndDisagrees() const { return endDisagrees_; }
   uint16_t HeaderWord() const { return headerWord_; }
   uint32_t End() const { return end_; }
   uint32_t Wasted() const { return wasted_; }
@@ -112,6 +116,7 @@ class FileTqa {
 
   PagedFile file_;
   bool defect_ = false;
+  bool endDisagrees_ = false;
   uint16_t headerWord_ = kHeaderWord;
   uint32_t end_ = kHeaderSize;
   uint32_t wasted_ = 0;

@@ -265,7 +265,8 @@ class Decoder {
   std::unique_ptr<VariationList> pending_;
   // Alternatives to moves that were dropped: decoded to keep the stream in step, then freed.
   std::vector<std::unique_ptr<VariationList>> orphans_;
-  bool lost_ = false;  // moves, variations or annotations were dropped
+  bool lost_ = false;       // moves or variations were dropped
+  bool notesLost_ = false;  // annotations could not be read (the moves stand)
   int32_t nextKey_ = 0;
   bool readAnnotations_ = false;
   int kept_ = 0;  // main-line moves of the main-line and trace modes
@@ -370,7 +371,7 @@ void Decoder::ReadMoveAnnotations(GameMove& m) {
   std::unique_ptr<AnnotationSet> set;
   if (ReadAnnotationSet(annotations_, set, nextKey_)) {
     readAnnotations_ = false;
-    lost_ = true;
+    notesLost_ = true;
   }
   if (set && !set->IsEmpty()) m.annotations = set.release();
 }
@@ -436,6 +437,7 @@ int Decoder::Run() {
   body_.markerValue = 0;
   body_.markerIndex = std::numeric_limits<int32_t>::max();
   body_.damaged = false;
+  body_.annotationsLost = false;
   position_ = {StartOf(body_), 0};
   board_.SetFromPosition(position_.position, info_.scanOrder);
   if (trace_) {
@@ -449,7 +451,7 @@ int Decoder::Run() {
   if (readAnnotations_) {
     nextKey_ = kGameAnnotationKey;
     std::unique_ptr<AnnotationSet> game;
-    if (ReadAnnotationSet(annotations_, game, nextKey_)) readAnnotations_ = false, lost_ = true;
+    if (ReadAnnotationSet(annotations_, game, nextKey_)) readAnnotations_ = false, notesLost_ = true;
     if (game && !game->IsEmpty()) *body_.GetGameAnnotations() = *game;
   }
 
@@ -477,7 +479,13 @@ int Decoder::Run() {
   if (mode_ == DecodeMode::kTree) NormaliseVariations(body_.mainLine);
   if (rc == 0 && mode_ == DecodeMode::kTree && body_.readVariations && readAnnotations_ &&
       AnnotationsLeft(annotations_))
-    lost_ = true;
+    notesLost_ = true;
+  // Annotations that cannot be read leave the moves readable: the game is read
+  // without them.
+  if (notesLost_ && mode_ == DecodeMode::kTree) {
+    body_.annotationsLost = true;
+    LogLine("Load game error: annotations not read");
+  }
   if (rc == 0 && lost_) rc = kDamaged;
   if (rc == kDamaged) {
     body_.damaged = true;

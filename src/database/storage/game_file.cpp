@@ -136,13 +136,23 @@ int FileTqg::ReadHeader() {
   if (file_.Read(bytes, 0, kHeaderSize) != 0) return PagedFile::kReadError;
   UnpackBigEndian10(bytes, format_, end_, waste_);
   end_ = std::max(end_, kHeaderSize);
+  // A stored end that is not where the file ends is damage. Records are appended after
+  // the file's last byte, never over the records of other items.
+  const uint64_t size = file_.GetSize();
+  if (size != end_) {
+    endDisagrees_ = true;
+    if (size > end_) end_ = static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
+  }
   return 0;
 }
 
 int FileTqg::SetEnd(uint32_t offset) {
   const uint32_t old = end_;
   end_ = std::max(offset, kHeaderSize);
-  if (WriteHeader() == 0) return 0;
+  if (WriteHeader() == 0) {
+    endDisagrees_ = false;  // the header holds the real end again
+    return 0;
+  }
   end_ = old;
   return PagedFile::kWriteError;
 }
@@ -259,11 +269,11 @@ int FileTqg::ReadGame(TQGame& game, FileTqa* annotations, bool computeMoveTexts)
     annotationsLost = true;
   }
   if (game.header.GetTqaOffset() == 0) annotations = nullptr;
-  int rc = body.Decode(buffer_.get(), bufferSize_, *this, annotations);
-  if (rc == 0 && annotationsLost) {
-    body.damaged = true;
-    LogLine("Load game error");
-    rc = 12;
+  const int rc = body.Decode(buffer_.get(), bufferSize_, *this, annotations);
+  // A block that cannot be begun loses the annotations, not the moves.
+  if (annotationsLost && !body.annotationsLost) {
+    body.annotationsLost = true;
+    LogLine("Load game error: annotations not read");
   }
   return rc;
 }

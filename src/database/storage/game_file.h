@@ -39,6 +39,10 @@ class FileTqg final : public BodyStream {
   FileTqg& operator=(const FileTqg&) = delete;
 
   bool HasError() const { return error_; }
+  // The end stored in the header disagreed with the file's size when it was opened,
+  // and has not been written since: the end is taken as the larger of the two, so
+  // that no record is written below the file's real end.
+  bool EndDisagrees() const { return endDisagrees_; }
 
   // Results: 0; 1 busy, an implausible length, or a set-up start that is not a valid
   // position (the game is then left at the standard start without moves); 5 out of
@@ -89,6 +93,7 @@ class FileTqg final : public BodyStream {
 
   PagedFile file_;
   bool error_ = false;
+  bool endDisagrees_ = false;
   bool busy_ = false;
   uint16_t format_ = kFormatWord;
   uint32_t end_ = kHeaderSize;

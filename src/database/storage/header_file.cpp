@@ -93,11 +93,18 @@ uint32_t FileTqh::AppendNumber() {
   const uint32_t n = NextRecord();
   if (n == 0 || n == checkedNext_ || error_) return n;
   const uint64_t whole = file_.GetSize() / recordSize_;
-  if (whole >= n) {
+  if (whole == n) {
     checkedNext_ = n;
     return n;
   }
+  // Whole records past the count are kept: the append goes after the last of them.
+  if (whole > n) return static_cast<uint32_t>(std::min<uint64_t>(whole, kMaxNextRecord - 1));
   return static_cast<uint32_t>(std::max<uint64_t>(whole, 1));
+}
+
+bool FileTqh::CountDisagrees() {
+  if (error_) return false;
+  return file_.GetSize() != uint64_t{NextRecord()} * recordSize_;
 }
 
 int FileTqh::AppendRecord(const HeaderRecord& header) {

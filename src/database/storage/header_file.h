@@ -63,8 +63,12 @@ class FileTqh {
   // The record number that the next append writes: the next record number, or, when
   // the file ends before it (records lost at its end), the number of the file's
   // first missing or cut record, so that an append goes where the file really ends
-  // and leaves no gap.
+  // and leaves no gap; when whole records lie past it, the number after the last of
+  // them, so that no record is written over.
   uint32_t AppendNumber();
+  // The stored next record number does not match the file's size: records are
+  // missing, cut, or lie past the count.
+  bool CountDisagrees();
   void SetNextRecord(uint32_t n) { fileHeader_.header32[0] = n; }
   uint32_t ItemCount() const { return NextRecord() ? NextRecord() - 1 : 0; }
   // Media counters: audio, picture and video objects.

@@ -1,5 +1,6 @@
 #include "database/storage/start_position_record.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zh {
@@ -7,6 +8,7 @@ namespace zh {
 namespace {
 
 constexpr int kMaxBitCodedMen = (kBitBoardSize * 8 - 64) / 4;
+constexpr unsigned kMaxStoredClock = 127;
 
 int CountMen(const Board& board) {
   int n = 0;
@@ -56,8 +58,11 @@ int StartPositionRecord::Write(const StartRecord& record, uint8_t* bytes) {
   const Position& p = record.start.position;
   const bool nibbles = record.kind == 2 || CountMen(p.board) > kMaxBitCodedMen;
   bytes[0] = nibbles ? 2 : 1;
-  bytes[1] = static_cast<uint8_t>((p.side == 1 ? 0x10 : 0) | (p.epFile & 0x0F));
-  bytes[2] = p.castling & 0x0F;
+  // The half-move clock (up to 127) takes the bits that side, en-passant file and
+  // castling rights leave free: its low 3 bits in byte 1, its high 4 bits in byte 2.
+  const unsigned clock = std::min<unsigned>(record.halfmoveClock, kMaxStoredClock);
+  bytes[1] = static_cast<uint8_t>((clock & 7) << 5 | (p.side == 1 ? 0x10 : 0) | (p.epFile & 0x0F));
+  bytes[2] = static_cast<uint8_t>((clock >> 3) << 4 | (p.castling & 0x0F));
   bytes[3] = static_cast<uint8_t>(record.firstMove);
   if (nibbles) {
     PackPosition(p.board, bytes + 4);
@@ -82,6 +87,7 @@ int StartPositionRecord::Read(const uint8_t* bytes, int available, StartRecord& 
   p.side = bytes[1] & 0x10 ? 1 : 0;
   p.epFile = CheckedEpFile(p.board, bytes[1] & 0x0F, p.side);
   p.castling = bytes[2] & 0x0F;
+  record.halfmoveClock = static_cast<uint16_t>((bytes[2] >> 4) << 3 | bytes[1] >> 5);
   record.firstMove = bytes[3];
   record.start.ply = 0;
   p.FindKings();

@@ -1,6 +1,6 @@
 // The packed start position of a game that does not start from the standard
 // position: 4 bytes of kind, side and en-passant file, castling rights and first move
-// number, then the board as a bit-coded board (kind 1, 24 bytes, 28 in all) or as a
+// number (the free high bits of bytes 1 and 2 hold the half-move clock, up to 127), then the board as a bit-coded board (kind 1, 24 bytes, 28 in all) or as a
 // nibble board (kind 2, 32 bytes, 36 in all). The 32-byte nibble board also serves
 // as a position key.
 #pragma once

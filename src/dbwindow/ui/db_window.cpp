@@ -447,6 +447,9 @@ int DBWindow::LoadGame(Database& database, int32_t number, int32_t ply, bool ref
   const int result = links_.game->LoadGame(&database, number, ply, refresh);
   // The game in the game window stays; the user learns why nothing changed.
   if (result == GameManager::kGameNotRead) GameNotRead(database, number);
+  // A game whose annotations are damaged comes with its moves, and the user is told.
+  else if (result == 0 && links_.game->Game().body.annotationsLost)
+    WarningBox(GetMessageText(msg::M_DB_GAME_NOTES_NOT_READ) + " " + std::to_string(number) + "\n" + PathOf(&database));
   return result;
 }
 

@@ -77,6 +77,7 @@ GameManager::~GameManager() {
 }
 
 void GameManager::NewGame(const Position* start) {
+  LeaveTrainingQuestion();
   PrepareNewGame();
   cursor_->ClearGame();
   // Nothing of the game left behind stays: players, event, opening code, annotator.
@@ -102,7 +103,7 @@ void GameManager::NewGame(const Position* start) {
   noEngineTold_ = clockInVariation_ = 0;
   devicePosition_ = 0;
   engineMoves_ = 0;
-  gameModified = 0;
+  gameModified = 0, changedByJob_ = 0;
   forcedOverwrite = 0;
   clickCount_ = 0;
   Engine().ResetClocks(IsBlackToMove() ? 1 : 0);
@@ -115,7 +116,7 @@ void GameManager::NewGame(const Position* start) {
   // The notation is laid out again: the old layout's entries and paths belong to the
   // game that was left.
   UpdateViews(true);
-  gameModified = 0;
+  gameModified = 0, changedByJob_ = 0;
   FinishNewGame();
   if (settings.music && settings.cantus) Coach().PollMusic();
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/board_marks.h"
@@ -151,11 +152,18 @@ class GameManager {
   bool MayAbandonGame();
   void StopTournamentGame(bool flag);
   void StopDeviceMatch(bool flag);
-  // Tool button 34 of both match loops: the runner stops the match after this game.
+  // Tool button 34 of both match loops: the runner stops the match after this game;
+  // it acts only while one of the two loops plays (never on a tournament's games).
   int32_t OnMatchStopButton(std::intptr_t = 0);
   // The search display's stop in a device match.
   int32_t OnDeviceMatchStop(std::intptr_t = 0);
   bool IsDeviceMatchRunning() const { return deviceMatchRunning_ != 0; }
+  // The next device match's engine: its colour when no start positions are used (0
+  // White, 1 Black, 2 both in turn) and its name in the games (empty: its own).
+  void SetDeviceMatchPlayer(int engineColour, std::string engineName) {
+    deviceEngineColour_ = engineColour;
+    deviceEngineName_ = std::move(engineName);
+  }
   void SetDeviceMatchRunning(bool on) { deviceMatchRunning_ = on; }
   // A device reported a position (cleared by NewGame).
   void OnDevicePosition() { devicePosition_ = 1; }
@@ -187,6 +195,9 @@ class GameManager {
   int AdjudicateIfDue();
   int RunAdjudicationDialog(int outlook, int32_t& code);
   bool IsGameWorthSaving(bool savedOnExit) const;
+  // An analysis job wrote into the game: it counts as changed, and the autosave keeps
+  // it before another game replaces it, as a game played against the engine.
+  void MarkChangedByJob() { gameModified = 1, changedByJob_ = 1; }
 
   // Replay, take-back, variations and annotations.
   void ReplayForward();
@@ -249,6 +260,9 @@ class GameManager {
   Move GetMoveBeforeLast() const;
   void OpenTrainingDialog();
   void CloseMoveInputDialog();
+  // The open question's box goes with the game it belongs to, before another game
+  // replaces it; a wait for its answer ends without reading that game again.
+  void LeaveTrainingQuestion();
   void CheckTrainingMove(int from, int to);
   void SetKeysEnabled(bool on) { keysEnabled_ = on; }
   // Ends the wait for a training move without advancing the game.
@@ -269,6 +283,8 @@ class GameManager {
   void StartThreatSearch();
   void ShowThreatMark(const BackgroundSearchJob& job);
   bool IsQueryRunning() const { return queryRunning_ != 0; }
+  // A hint is being found (the screen's updates are off until it comes).
+  bool IsHintRunning();
   // The queries answered so far.
   int32_t QueryAnswers() const { return queryAnswers_; }
 
@@ -439,6 +455,10 @@ class GameManager {
   uint8_t tournamentStopped_ = 0;
   uint8_t deviceMatchStopped_ = 0;
   uint8_t deviceMatchRunning_ = 0;
+  // An engine match of RunCompCompGame plays: its tool button stops it.
+  uint8_t compCompRunning_ = 0;
+  int deviceEngineColour_ = 2;
+  std::string deviceEngineName_;
   uint8_t recordEvalsHeld_ = 0;
   uint8_t deviceMatchStop_ = 0;
   uint8_t devicePosition_ = 0;
@@ -481,6 +501,8 @@ class GameManager {
   uint8_t clickSquares_[2] = {255, 255};
   int16_t clickCount_ = 0;
   uint8_t trainingStop_ = 0;
+  // The game holds what a job wrote and was not stored since.
+  uint8_t changedByJob_ = 0;
   uint8_t inBoardMove_ = 0;
   uint8_t queryKind_ = 0;
   int32_t queryAnswers_ = 0;

@@ -77,6 +77,7 @@ void GameManager::FinishNewGame() {
 }
 
 void GameManager::NewPosition(const Position& position, int firstMove) {
+  LeaveTrainingQuestion();
   if (moveTutor_ && settings.moveListTutor) {
     moveTutor_->StopAnalysis();
     Engine().RestoreGameParams();
@@ -95,7 +96,7 @@ void GameManager::NewPosition(const Position& position, int firstMove) {
   cursor_->ToStartPosition();
   game_->header.SetResult(kNoResult);
   UpdateViews(true);
-  gameModified = 1;
+  gameModified = 1, changedByJob_ = 0;
   clickCount_ = 0;
   engineSideAssigned_ = 0;
   enginePlaysSide_ = 0;
@@ -111,6 +112,7 @@ void GameManager::NewPosition(const Position& position, int firstMove) {
 int GameManager::LoadGame(Database* database, int number, int ply, bool showTraining) {
   if (loading_ || !database) return kRefused;
   ByteGuard guard(loading_);
+  LeaveTrainingQuestion();
   AutosaveGame(false, false);
   if (FinishWithResult() == 0) return kRefused;
   Window().FreezeSearchDisplay(false);
@@ -127,6 +129,7 @@ int GameManager::LoadGame(Database* database, int number, int ply, bool showTrai
 void GameManager::RestoreGame(const TQGame& game, int ply) {
   if (loading_) return;
   ByteGuard guard(loading_);
+  LeaveTrainingQuestion();
   Window().FreezeSearchDisplay(false);
   EnableBoardInput();
   TakeGame(std::make_unique<TQGame>(game), nullptr, ply, false);
@@ -169,7 +172,7 @@ void GameManager::TakeGame(std::unique_ptr<TQGame> scratch, Database* database, 
   engineMoves_ = 0;
   engineSideAssigned_ = 0;
   enginePlaysSide_ = 0;
-  gameModified = 0;
+  gameModified = 0, changedByJob_ = 0;
   Window().ShowMessageLine({});
   questionsDeclined_ = 0;
   if (questions) {
@@ -235,7 +238,7 @@ int GameManager::StoreGame(Database* database, int number, bool replace) {
     // A save that reports success survives a power loss; one that cannot be made
     // durable is reported as failed.
     if (const int synced = file->SyncToDisk()) return synced;
-    gameModified = 0;
+    gameModified = 0, changedByJob_ = 0;
   }
   return answer;
 }
@@ -258,6 +261,9 @@ int GameManager::AutosaveGame(bool force, bool noAdjudication) {
     return 0;
   }
   const bool decided = resultCode_ != kNoResult;
+  // A game kept only for what a job wrote into it was not played here: the engine's
+  // tree learns nothing from it.
+  const bool played = !changedByJob_ || engineMoves_ > 0;
   bool resultSet = false;
   if (!decided && !adjudicationAnswered_ && !noAdjudication) resultSet = AdjudicateForAutosave();
   if (!resultSet) game_->header.SetResult(resultCode_);
@@ -275,9 +281,9 @@ int GameManager::AutosaveGame(bool force, bool noAdjudication) {
     stored = 0;
   }
   manager->Release(database);
-  gameModified = 0;
+  gameModified = 0, changedByJob_ = 0;
   const int level = Engine().LevelType();
-  if ((engineMoves_ > 20 || decided) && (level == 1 || level == 4)) LearnFromGame(0, 0);
+  if (played && (engineMoves_ > 20 || decided) && (level == 1 || level == 4)) LearnFromGame(0, 0);
   return stored;
 }
 

@@ -48,7 +48,9 @@ void GameManager::SetTournamentRunner(TournamentRunner* runner) {
 }
 
 int32_t GameManager::OnMatchStopButton(std::intptr_t) {
-  // A button left from an earlier loop stops nothing.
+  // The button belongs to the match loops: another job of the runner (a tournament)
+  // is not theirs to stop.
+  if (!compCompRunning_ && !deviceMatchRunning_) return 0;
   if (runner_ && runner_->IsRunning()) runner_->PressStop();
   return 0;
 }
@@ -106,7 +108,9 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
   }
   // Announced only once the match really starts (no second process, a database to keep it).
   Coach().AnnounceEngineGame();
-  Window().AddToolButton(kMatchStopBitmap, CallbackLink::Bind<GameManager, &GameManager::OnMatchStopButton>(this));
+  const CallbackLink stopButton = CallbackLink::Bind<GameManager, &GameManager::OnMatchStopButton>(this);
+  Window().AddToolButton(kMatchStopBitmap, stopButton);
+  ByteGuard matchRunning(compCompRunning_);
   Window().SetDisplayUpdates(false);
   const int level = runner.LevelType(engineA);
   if (level > 6 && level != 8) {
@@ -175,7 +179,7 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
       game_->header.tournament = TQTournament(tournamentName, static_cast<int>(Today() >> 9), round, subRound);
     }
     UpdateViews(true);
-    gameModified = 0;
+    gameModified = 0, changedByJob_ = 0;
     engineSideAssigned_ = 0;
     resultCode_ = kNoResult;
     game_->header.SetResult(kNoResult);
@@ -231,6 +235,8 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
     if (alternate && !sameEngine) std::swap(engineA, engineB);
   }
   runner.End();
+  // The match's button goes with the match.
+  Window().RemoveToolButton(kMatchStopBitmap, stopButton);
   EndProcess();
   Window().SetMatchMode(false);
   if (database) databases->Release(database);
@@ -238,7 +244,7 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
   Window().SetTutorSwitch(settings.tutor);
   Window().SetDisplayUpdates(true);
   settings.recordEvals = savedRecordEvals;
-  gameModified = 0;
+  gameModified = 0, changedByJob_ = 0;
   // The match's bar goes with the match: its final score stays in sight in a box
   // (not while the program closes: nothing may hold its end up).
   if (!score.empty() && !settings.demo && !ApplicationFlags().quitRequested) InfoBox(score);
@@ -281,7 +287,8 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
   const CallbackLink searchStop = Window().SearchStopLink();
   Window().SetSearchStopLink(CallbackLink::Bind<GameManager, &GameManager::OnDeviceMatchStop>(this));
   Window().SetJobStopLink(CallbackLink::Bind<GameManager, &GameManager::OnDeviceMatchStop>(this));
-  Window().AddToolButton(kMatchStopBitmap, CallbackLink::Bind<GameManager, &GameManager::OnMatchStopButton>(this));
+  const CallbackLink stopButton = CallbackLink::Bind<GameManager, &GameManager::OnMatchStopButton>(this);
+  Window().AddToolButton(kMatchStopBitmap, stopButton);
   // The runner alone starts the engine: a device move must not start it again.
   const uint8_t savedEnginePlays = settings.enginePlays;
   settings.enginePlays = 0;
@@ -299,7 +306,11 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
   // A freshly loaded engine may not have told its name yet: one wait of at most 1 s.
   if (Engine().EngineName().empty())
     WaitUntil([&] { return !Engine().EngineName().empty(); }, DeadlineIn(kNameWaitMs));
-  const std::string engineName = Engine().EngineName();
+  const std::string engineName = !deviceEngineName_.empty() ? deviceEngineName_ : Engine().EngineName();
+  const int engineColour = deviceEngineColour_;
+  // The choice holds for this match only.
+  deviceEngineColour_ = 2;
+  deviceEngineName_.clear();
   const std::string opponentName = opponent.empty() ? settings.userFullName : opponent;
   const bool rebel = IsRebelName(opponentName);
   LogLine(GetMessageText(msg::M_DEVMATCH_VS) + " " + opponentName);
@@ -335,7 +346,7 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
       setup.SetUpOnDevice(*this);
     } else {
       if (!(continuing && k == 1)) NewGame();
-      engineSide_ = (k - 1) & 1;
+      engineSide_ = engineColour == 2 ? (k - 1) & 1 : engineColour;
     }
     engineSideAssigned_ = 1;
     enginePlaysSide_ = 1;
@@ -381,6 +392,7 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
   deviceMatchStop_ = 0;
   settings.enginePlays = savedEnginePlays;
   Window().SetSearchStopLink(searchStop);
+  Window().RemoveToolButton(kMatchStopBitmap, stopButton);
   EndProcess();
   Window().SetMatchMode(false);
   EnableBoardInput();

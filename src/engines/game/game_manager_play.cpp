@@ -434,7 +434,8 @@ void GameManager::SetGameResult(int32_t code) {
 }
 
 bool GameManager::IsGameWorthSaving(bool savedOnExit) const {
-  return gameModified && (engineMoves_ > 4 || (engineMoves_ >= 1 && cursor_->LineEnd() > 10 && savedOnExit));
+  return gameModified &&
+         (changedByJob_ || engineMoves_ > 4 || (engineMoves_ >= 1 && cursor_->LineEnd() > 10 && savedOnExit));
 }
 
 int GameManager::AdjudicateIfDue() {

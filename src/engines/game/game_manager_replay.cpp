@@ -504,6 +504,14 @@ void GameManager::CloseMoveInputDialog() {
   UpdateViews(true);
 }
 
+void GameManager::LeaveTrainingQuestion() {
+  if (!trainingInput && !Window().IsTrainingDialogOpen()) return;
+  trainingStop_ = 1;
+  Window().CloseTrainingDialog();
+  trainingInput = 0;
+  keysEnabled_ = 1;
+}
+
 void GameManager::CheckTrainingMove(int from, int to) {
   if (from == to || cursor_->Ply() < 0) return;
   const GameMove* next = cursor_->GetMove(cursor_->Ply());

@@ -135,7 +135,12 @@ void GameManager::RunQuery(int kind) {
   }
   // A second query while the first one runs would keep the first one's level as the
   // engine's own.
-  if (queryRunning_ || Engine().IsQueryRunning()) return;
+  if (queryRunning_ || Engine().IsQueryRunning()) {
+    // A second hint while the first is being found: the user hears why nothing comes.
+    if (kind == kQueryHint && queryKind_ == kQueryHint)
+      Window().ShowMessageLine(GetMessageText(msg::M_GAME_HINT_RUNNING));
+    return;
+  }
   queryRunning_ = 1;
   queryKind_ = static_cast<uint8_t>(kind);
   Window().SetTutorSwitch(false);
@@ -151,6 +156,8 @@ void GameManager::RunQuery(int kind) {
   if (!Engine().StartQuery(*cursor_, kind, settings.hintDepth)) EndQueryViews(0);
   queryRunning_ = 0;
 }
+
+bool GameManager::IsHintRunning() { return queryKind_ == kQueryHint && Engine().IsQueryRunning(); }
 
 void GameManager::EndQueryViews(int32_t code) {
   Window().CloseQueryPanel(code);

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "shell/message_ids.h"
+#include "core/rules/game_move.h"
+#include "core/rules/position.h"
+#include "core/services.h"
 #include "database/database.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_header.h"
@@ -43,12 +47,36 @@ int TournamentController::LoadStartPositions(Database& database) {
 }
 
 bool TournamentController::SetUpNextStart(GameCursor& cursor) {
-  if (starts_.empty()) return false;
-  TQGame& start = *starts_[nextStart_++ % starts_.size()];
-  GameCursor line(&start);
-  for (int ply = 0; ply < line.LineEnd(); ++ply) {
-    const GameMove* move = line.GetMove(ply);
-    if (!move || cursor.AddMove(move->from, move->to, move->promotion, 2) != 0) break;
+  if (starts_.empty() || !cursor.Game()) return false;
+  const size_t index = nextStart_++ % starts_.size();
+  TQGame& start = *starts_[index];
+  TQGame& target = *cursor.Game();
+  // The game starts where the stored one starts, its set-up position included, and
+  // its moves are played from there.
+  const auto setUp = [&] {
+    cursor.ClearGame();
+    if (start.body.IsSetUp()) {
+      const StartRecord& from = start.body.start;
+      if (!from.start.position.IsValid()) return false;
+      target.body.SetSetUpStart(from.start.position, from.FirstMoveNumber());
+    } else {
+      target.SetStandardStart();
+    }
+    cursor.ToStartPosition();
+    GameCursor line(&start);
+    for (int ply = 0; ply < line.LineEnd(); ++ply) {
+      const GameMove* move = line.GetMove(ply);
+      if (!move || cursor.AddMove(move->from, move->to, move->promotion, 2) != 0) return false;
+    }
+    return true;
+  };
+  if (!setUp()) {
+    // Said, and played from the initial position rather than from half a line.
+    const int number = start.number > 0 ? start.number : static_cast<int>(index) + 1;
+    LogLine(GetMessageText(msg::M_MATCH_START_NOT_SET_UP) + " " + std::to_string(number));
+    cursor.ClearGame();
+    target.SetStandardStart();
+    cursor.ToStartPosition();
   }
   return true;
 }
@@ -198,22 +226,30 @@ int TournamentController::PlayDeviceGame(GameManager& game, int number, bool con
   while (runningGame_ && game.ResultCode() == kNoResult && !game.DeviceGameStopped()) {
     const int ply = cursor.Ply();
     if ((game.IsBlackToMove() ? 1 : 0) != engineSide) {
-      // A device without a line (no port, or a port that could not be opened) can
-      // never answer: the user is told, no clock runs for it, and the match ends.
-      if (!devices_->HasLine()) {
+      // A device without a line (no port, a port that could not be opened, or a line
+      // gone while the device is to move) can never answer: the user is told, no
+      // clock runs for it, and the match ends with the game as it stands.
+      const auto lineGone = [&] {
         if (manager_) manager_->StopClockAtGameEnd();
         LogLine(GetMessageText(msg::M_DEVICE_NO_LINE));
         ErrorBox(GetMessageText(msg::M_DEVICE_NO_LINE));
         Stop();
+      };
+      if (!devices_->HasLine()) {
+        lineGone();
         break;
       }
       // The device's move comes through the device manager onto the game; a device
       // that stays silent beyond the time-out ends the game.
-      const WaitEnd end = WaitUntil(
-          [&] {
-            return cursor.Ply() != ply || game.ResultCode() != kNoResult || !runningGame_ || game.DeviceGameStopped();
-          },
-          DeadlineIn(static_cast<uint32_t>(std::clamp<int64_t>(timeoutMs, 1, moveDeadlineMs))));
+      const auto waiting = [&] {
+        return cursor.Ply() == ply && game.ResultCode() == kNoResult && runningGame_ && !game.DeviceGameStopped();
+      };
+      const WaitEnd end = WaitUntil([&] { return !waiting() || !devices_->HasLine(); },
+                                    DeadlineIn(static_cast<uint32_t>(std::clamp<int64_t>(timeoutMs, 1, moveDeadlineMs))));
+      if (waiting() && !devices_->HasLine()) {
+        lineGone();
+        break;
+      }
       if (end == WaitEnd::kMet) continue;
       if (end == WaitEnd::kDeadline) DeviceTimeout(game, number, *engine);
       Stop();

@@ -55,8 +55,9 @@ class TournamentRunner : public TournamentState {
   virtual void CopySettings(int from, int to) = 0;
   virtual bool SameBooks(int a, int b) const = 0;
   virtual void ResetTimeTables() = 0;
-  // A tournament's next start position played onto the cursor's empty game; false
-  // when the tournament has none.
+  // A tournament's next start position onto the cursor's game: the stored game's own
+  // start (a set-up position too) and its moves; a game that cannot be set up is
+  // said and the initial position taken. False when the tournament has none.
   virtual bool SetUpNextStart(GameCursor& cursor) {
     (void)cursor;
     return false;

@@ -213,11 +213,17 @@ ModalDialogCOMP_DEV::ModalDialogCOMP_DEV(QWidget* parent, const std::string& fir
   auto* group = new QGroupBox(Text(msg::M_AUTOPLAYER_ENGINE_COLOUR), this);
   auto* groupLayout = new QVBoxLayout(group);
   list_ = new QListWidget(group);
-  for (int id : {msg::M_WHITE, msg::M_BLACK, msg::M_AUTOPLAYER_BOTH_COLOURS})
+  // The line preselected is the colours in turn: a match plays both sides unless the
+  // user picks one.
+  for (int id : {msg::M_WHITE, msg::M_AUTOPLAYER_BOTH_COLOURS, msg::M_BLACK})
     list_->addItem(Plain(id));
-  list_->setCurrentRow(1);
+  list_->setCurrentRow(kBothColoursLine);
   list_->setMaximumHeight(list_->sizeHintForRow(0) * 3 + 8);
   groupLayout->addWidget(list_);
+  colourNote_ = new QLabel(Plain(msg::M_AUTOPLAYER_COLOURS_BY_OPENING), group);
+  colourNote_->setWordWrap(true);
+  colourNote_->hide();
+  groupLayout->addWidget(colourNote_);
   right->addWidget(group);
 
   auto* players = new QGridLayout;
@@ -272,6 +278,9 @@ void ModalDialogCOMP_DEV::ChooseDatabase() {
   if (database_ != nullptr) manager->Release(database_);
   database_ = chosen;
   databaseOption_->setEnabled(true);
+  // Each opening is played twice with the colours exchanged: no colour to choose.
+  list_->setEnabled(false);
+  colourNote_->show();
   number_->setValue(std::max(0, database_->GetCount()));
 }
 

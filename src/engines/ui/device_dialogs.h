@@ -67,6 +67,10 @@ class ModalDialogCOMP_DEV final : public ModalWithPalette {
   static constexpr int kResourceId = 585;
   static constexpr int kPictureIndex = 3;
   static constexpr int kDefaultGames = 10;
+  // The lines of "The engine plays": White, both colours in turn, Black.
+  static constexpr int kBothColoursLine = 1;
+  // The engine's colour of a line: 0 White, 1 Black, 2 both in turn.
+  static constexpr int EngineColourOfLine(int line) { return line == 0 ? 0 : line == 2 ? 1 : 2; }
 
   ModalDialogCOMP_DEV(QWidget* parent, const std::string& firstName, const std::string& secondName);
   // Releases a chosen database that was not taken.
@@ -87,6 +91,8 @@ class ModalDialogCOMP_DEV final : public ModalWithPalette {
   QCheckBox* DatabaseOption() const { return databaseOption_; }
   QPushButton* DatabaseButton() const { return databaseButton_; }
   QListWidget* List() const { return list_; }
+  // Why the list is off: the openings of a database are each played with both colours.
+  QLabel* ColourNote() const { return colourNote_; }
   QSpinBox* NumberField() const { return number_; }
   QLabel* EngineName() const { return engineName_; }
   QLineEdit* FirstNameField() const { return names_[0]; }
@@ -99,6 +105,7 @@ class ModalDialogCOMP_DEV final : public ModalWithPalette {
   QCheckBox* databaseOption_;
   QPushButton* databaseButton_;
   QListWidget* list_;
+  QLabel* colourNote_;
   QSpinBox* number_;
   QLabel* engineName_;
   QLineEdit* names_[2];

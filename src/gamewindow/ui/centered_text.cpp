@@ -1,7 +1,10 @@
 #include "gamewindow/ui/centered_text.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QMetaObject>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -164,6 +167,21 @@ int32_t Panel::End() {
 void Panel::closeEvent(QCloseEvent* event) {
   End();
   QDialog::closeEvent(event);
+}
+
+void Panel::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape || parentWidget() == nullptr) return QDialog::keyPressEvent(event);
+  QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                 static_cast<ushort>(event->count()));
+  QCoreApplication::sendEvent(parentWidget(), &copy);
+}
+
+// The close link ends what the box stands for (a query's search), which may close the
+// panel for good: it runs once the key's event is over.
+void Panel::reject() {
+  QDialog::reject();
+  // A close has called the link already (its close event rejects as well).
+  if (closeLink_.IsSet()) QMetaObject::invokeMethod(this, [this] { End(); }, Qt::QueuedConnection);
 }
 
 }  // namespace zh

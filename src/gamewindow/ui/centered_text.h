@@ -111,6 +111,11 @@ class Panel : public QDialog, public ClockPanel {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  // Esc: the box closes as by its close button.
+  void reject() override;
+  // Other keys go to the window the box stands over (F2 there says that the hint is
+  // still being found).
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   CenteredText* text_;

@@ -357,6 +357,12 @@ bool GameWindow::KeyInput(int code, char ch) {
     if (code != 0) heldKeys_.emplace_back(code, ch);
     return true;
   }
+  // F2 while the hint is being found, with the screen's updates off until it comes: the
+  // game says why no second hint starts.
+  if (code == key::Function(2) && !displayUpdates_ && links_.game && links_.game->IsHintRunning()) {
+    links_.game->ShowHint();
+    return true;
+  }
   GameKeyState state;
   if (const PlayingParams* p = links_.playing) {
     state.analysing = p->analysis != 0;

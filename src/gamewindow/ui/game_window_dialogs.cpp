@@ -290,8 +290,11 @@ void GameWindow::RunDeviceMatch() {
     return;
   }
   if (mainTouchBox_) mainTouchBox_->ClearHighlight();
-  const int firstGame = openings ? listPosition + 1 : std::max(1, static_cast<int>(number));
+  // With openings the match starts from the database's first one, each played with both
+  // colours; without, the engine plays the colour chosen. Its name is the one given.
+  const int firstGame = openings ? 1 : std::max(1, static_cast<int>(number));
   SyncGameSettings();
+  links_.game->SetDeviceMatchPlayer(openings ? 2 : ModalDialogCOMP_DEV::EngineColourOfLine(listPosition), engineName);
   links_.game->RunDeviceMatch(openings != nullptr, openings, firstGame, false, saveGames, opponent, {});
   if (openings)
     if (DatabaseManager* databases = CurrentDatabaseManager()) databases->Release(openings);

@@ -180,6 +180,7 @@ class GameWindowEngineView final : public GameWindowView {
   }
   // The match loops' stop button and the search display's stop.
   void AddToolButton(int bitmap, CallbackLink link) override { w_.AddToolButton(bitmap, link); }
+  void RemoveToolButton(int bitmap, CallbackLink link) override { w_.RemoveToolButton(bitmap, link); }
   CallbackLink SearchStopLink() const override { return w_.SearchStopLink(); }
   void SetSearchStopLink(CallbackLink link) override { w_.SetSearchStopLink(link); }
   void SetJobStopLink(CallbackLink link) override {

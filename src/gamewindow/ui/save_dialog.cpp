@@ -86,9 +86,17 @@ void SaveDialog::BuildControls() {
   auto* layout = new QVBoxLayout(this);
   auto* names = new QGridLayout;
   // The names, the tournament and the annotator take chess symbols from the symbol
-  // keys; the ECO code is a plain field, where Ctrl+A selects.
+  // keys, but Ctrl+A selects in them as in the ECO code's plain field: a name has no
+  // use for the arrow that the key would insert.
   auto addEdit = [&](int id, QGridLayout* grid, int row, int column, int columns = 1) {
-    QLineEdit* edit = id == kEco ? new QLineEdit(this) : new TQEdit(this);
+    QLineEdit* edit = nullptr;
+    if (id == kEco) {
+      edit = new QLineEdit(this);
+    } else {
+      auto* symbols = new TQEdit(this);
+      symbols->SetSelectAllKey(true);
+      edit = symbols;
+    }
     edit->setMaxLength(kEditLengths[static_cast<size_t>(id - 1)]);
     edit->setTextMargins(1, 0, 0, 0);
     edits_[static_cast<size_t>(id - 1)] = edit;

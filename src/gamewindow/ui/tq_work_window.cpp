@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QPainter>
+#include <utility>
+#include <vector>
 
 #include "shell/message_ids.h"
 #include "widgets/bitmap_manager.h"
@@ -98,6 +100,26 @@ void TQWorkWindow::AddToolButton(int bitmapId, CallbackLink link) {
   toolBitmaps_[slot] = bitmapId;
   toolLinks_[slot] = link;
   toolCount_ = NextToolCount(toolCount_);
+}
+
+void TQWorkWindow::RemoveToolButton(int bitmapId, CallbackLink link) {
+  std::vector<std::pair<int, CallbackLink>> kept;
+  bool found = false;
+  for (size_t at = 0; at < toolLinks_.size(); ++at) {
+    if (!toolInstalled_[at]) continue;
+    if (!found && toolBitmaps_[at] == bitmapId && toolLinks_[at] == link)
+      found = true;
+    else
+      kept.emplace_back(toolBitmaps_[at], toolLinks_[at]);
+  }
+  if (!found) return;
+  // The buttons left are added again from the first place on, in their order.
+  for (int place = 0; place < kToolPlaces; ++place) titledTouchBox_->RemoveCell(kFirstToolButton + place);
+  toolInstalled_.fill(false);
+  toolLinks_.fill(CallbackLink());
+  toolBitmaps_.fill(0);
+  toolCount_ = 0;
+  for (const auto& [bitmap, kept_link] : kept) AddToolButton(bitmap, kept_link);
 }
 
 void TQWorkWindow::SetTitle(std::string_view title) {

@@ -57,6 +57,8 @@ class TQWorkWindow : public WorkWindowFrame {
   // The titled touch box.
   void CreateTitledTouchBox();
   void AddToolButton(int bitmapId, CallbackLink link) override;
+  // Takes the button of that bitmap and link away; the later ones move up a place.
+  void RemoveToolButton(int bitmapId, CallbackLink link) override;
   void SetTitle(std::string_view title) override;
   TitledTouchBox& Titled() { return *titledTouchBox_; }
   int ToolCount() const { return toolCount_; }

@@ -92,13 +92,22 @@ void GameWindowTournamentDisplay::ShowStatusLine(std::string_view text) {
 }
 
 void GameWindowTournamentDisplay::SetToolButtons(bool on) {
-  // The buttons live on the titled box, which the end of the long job takes away.
+  // The buttons come with the tournament's run and go with it: a later job's bar
+  // holds no button of this one.
+  buttonsShown_ = on;
   GameWindow* window = Window();
-  if (!window || !on) return;
-  window->AddToolButton(kAdjudicateButton,
-                        CallbackLink::Bind<GameWindowTournamentDisplay, &GameWindowTournamentDisplay::OnAdjudicate>(this));
-  window->AddToolButton(kCrosstableButton,
-                        CallbackLink::Bind<GameWindowTournamentDisplay, &GameWindowTournamentDisplay::OnCrosstable>(this));
+  if (!window) return;
+  const CallbackLink adjudicate =
+      CallbackLink::Bind<GameWindowTournamentDisplay, &GameWindowTournamentDisplay::OnAdjudicate>(this);
+  const CallbackLink crosstable =
+      CallbackLink::Bind<GameWindowTournamentDisplay, &GameWindowTournamentDisplay::OnCrosstable>(this);
+  if (on) {
+    window->AddToolButton(kAdjudicateButton, adjudicate);
+    window->AddToolButton(kCrosstableButton, crosstable);
+  } else {
+    window->RemoveToolButton(kAdjudicateButton, adjudicate);
+    window->RemoveToolButton(kCrosstableButton, crosstable);
+  }
 }
 
 void GameWindowTournamentDisplay::SetDisplayUpdates(bool on) {
@@ -119,11 +128,13 @@ void GameWindowTournamentDisplay::ShowCrosstable(Database& database, std::unique
 }
 
 int32_t GameWindowTournamentDisplay::OnAdjudicate(std::intptr_t) {
+  if (!buttonsShown_) return 0;
   TournamentController* controller = Controller();
   return controller ? controller->Adjudicate() : 0;
 }
 
 int32_t GameWindowTournamentDisplay::OnCrosstable(std::intptr_t) {
+  if (!buttonsShown_) return 0;
   if (EngineTournament* tournament = HeldEngineTournament()) tournament->ShowCrosstable();
   return 0;
 }

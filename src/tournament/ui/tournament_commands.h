@@ -30,6 +30,8 @@ class GameWindowTournamentDisplay final : public TournamentDisplay {
  private:
   int32_t OnAdjudicate(std::intptr_t);
   int32_t OnCrosstable(std::intptr_t);
+  // The buttons are up: the tournament plays.
+  bool buttonsShown_ = false;
 };
 
 // Commands 9 (new tournament), 10 (open), 11 (next game against the human

@@ -13,9 +13,12 @@
 #include "analysis/jobs/game_analysis.h"
 #include "analysis/jobs/job_fixture.h"
 #include "core/rules/movelist.h"
+#include "core/services.h"
+#include "shell/message_ids.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
 #include "database/headerset/tqg_database.h"
+#include "database/game/move_tree.h"
 #include "database/pgn/pgn_writer.h"
 #include "engines/book_manager.h"
 #include "support/eco_lines.h"
@@ -90,10 +93,13 @@ TEST_F(GameAnalysisReferenceTest, AResignedGameShowsTheWinnersMateCheckedByStock
   const GameMove& last = *main.GetMove(11);
   ASSERT_NE(last.variations, nullptr) << Dump();
   const MoveLine& line = *last.variations->GetLine(0);
-  ASSERT_GE(line.Count(), 3) << Dump();
-  // The line repeats the last move, lets white pass and goes on with black's moves.
+  // The line repeats the last move and says the rest in its comment: readers of the
+  // game know no pass, so the pass and the moves after it are words.
+  ASSERT_EQ(line.Count(), 1) << Dump();
   EXPECT_EQ(UciOf(*line.GetMove(0)), played[11]);
-  EXPECT_TRUE(line.GetMove(1)->IsNull());
+  const std::string comment = CommentAfter(*line.GetMove(0));
+  const std::string said = GetMessageText(msg::M_ANALYSIS_WHITE_PASSES);
+  ASSERT_EQ(comment.rfind(said, 0), 0u) << comment;
 
   // The final position as the loser's pass leaves it: black to move.
   referee.SetPosition(kReferenceStartFen, played);
@@ -103,23 +109,31 @@ TEST_F(GameAnalysisReferenceTest, AResignedGameShowsTheWinnersMateCheckedByStock
   std::string board, side, castling, ep, half, full;
   fields >> board >> side >> castling >> ep >> half >> full;
   ASSERT_EQ(side, "w");
-  const std::string passed = board + " b " + castling + " - 0 1";
+  const std::string passed = board + " b " + castling + " - 0 " + full;
+
+  // pgn-extract reads the comment's moves from that position.
+  const std::string moves = (folder / "continuation.pgn").string();
+  std::ofstream(moves, std::ios::binary) << "[Event \"?\"]\n[Result \"0-1\"]\n[SetUp \"1\"]\n[FEN \"" << passed
+                                         << "\"]\n\n" << PgnAsciiText(comment.substr(said.size())) << " 0-1\n";
+  EXPECT_EQ(test::PgnExtractErrors(ZH_PGN_EXTRACT, moves), "") << comment;
+  const std::vector<std::vector<std::string>> read = test::PgnExtractMovetexts(ZH_PGN_EXTRACT, "-Wuci", moves);
+  ASSERT_EQ(read.size(), 1u) << comment;
+  std::vector<std::string> continuation;
+  for (const std::string& token : read[0])
+    if (token != "(" && token != ")") continuation.push_back(token);
 
   // Every move after the pass is legal where it stands.
-  std::vector<std::string> continuation;
-  for (int i = 2; i < line.Count(); ++i) {
-    const std::string move = UciOf(*line.GetMove(i));
-    referee.SetPosition(passed, continuation);
+  for (size_t i = 0; i < continuation.size(); ++i) {
+    referee.SetPosition(passed, std::vector<std::string>(continuation.begin(), continuation.begin() + i));
     const auto perft = referee.Perft(1);
     ASSERT_TRUE(perft.has_value());
-    EXPECT_TRUE(perft->perMove.count(move)) << move << " after " << continuation.size() << " moves";
-    continuation.push_back(move);
+    EXPECT_TRUE(perft->perMove.count(continuation[i])) << continuation[i] << " after " << i << " moves";
   }
   // It ends in mate: no legal move, the side to move in check.
   referee.SetPosition(passed, continuation);
   const auto end = referee.Perft(1);
   ASSERT_TRUE(end.has_value());
-  EXPECT_EQ(end->nodes, 0u) << Dump();
+  EXPECT_EQ(end->nodes, 0u) << comment;
   const auto checkers = referee.Checkers();
   ASSERT_TRUE(checkers.has_value());
   EXPECT_FALSE(checkers->empty());
@@ -134,9 +148,11 @@ TEST_F(GameAnalysisReferenceTest, AResignedGameShowsTheWinnersMateCheckedByStock
       score = text.substr(at + 7, text.find(' ', text.find(' ', at + 7) + 1) - at - 7);
   EXPECT_EQ(score, "mate 2");
   EXPECT_EQ(continuation.size(), 3u) << "the mate in two, move for move";
-  // The pass is written as a null move that pgn-extract reads.
+  // The stored game has no null move, and pgn-extract reads it as it is.
   const std::string file = (folder / "resigned.pgn").string();
-  std::ofstream(file, std::ios::binary) << RenderPgnGame(game.Game());
+  const std::string pgn = RenderPgnGame(game.Game());
+  EXPECT_EQ(pgn.find("--"), std::string::npos) << pgn;
+  std::ofstream(file, std::ios::binary) << pgn;
   EXPECT_EQ(test::PgnExtractErrors(ZH_PGN_EXTRACT, file), "");
 }
 

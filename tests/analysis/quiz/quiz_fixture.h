@@ -82,7 +82,19 @@ class QuizTest : public JobTest {
 
   // The steps' working notes on the message line since the last ClearNotes, in order.
   std::vector<std::string> Notes() const { return window.lines; }
-  void ClearNotes() { window.lines.clear(); }
+  // The multiple-choice question's notes since the last ClearNotes: they go to the dump
+  // window, since the question comes while the message line holds the coach's words.
+  std::vector<std::string> QuestionNotes() const {
+    std::vector<std::string> notes;
+    for (size_t i = dumpFrom_; i < services.calls.size(); ++i)
+      if (services.calls[i].rfind("Dump: ", 0) == 0) notes.push_back(services.calls[i].substr(6));
+    return notes;
+  }
+  void ClearNotes() {
+    window.lines.clear();
+    dumpFrom_ = services.calls.size();
+  }
+  size_t dumpFrom_ = 0;
 
   MessageLineWindow window;
   std::unique_ptr<GameManager> quizGame;

@@ -196,7 +196,8 @@ TEST_F(MultipleChoiceTest, ATrapAbove150MakesTheQuestion) {
     ClearNotes();
     steps->AskMultipleChoice();
     EXPECT_EQ(view.shown, c.shown) << c.deep << c.first;
-    const std::vector<std::string> notes = Notes();
+    EXPECT_TRUE(Notes().empty()) << "the message line keeps the coach's words";
+    const std::vector<std::string> notes = QuestionNotes();
     ASSERT_FALSE(notes.empty());
     EXPECT_EQ(notes.front(), "MCQ...");
     EXPECT_EQ(notes.back(), "...MCQ");
@@ -280,7 +281,7 @@ TEST_F(MultipleChoiceTest, AUserMoveStopsTheBuilder) {
     size_t linesAtMove = 0;
     const auto pump = services.waitScript;
     services.waitScript = [&](int32_t ms) {
-      const std::vector<std::string> sofar = Notes();
+      const std::vector<std::string> sofar = QuestionNotes();
       const bool weakMoveTried = std::any_of(sofar.begin(), sofar.end(), [](const std::string& line) {
         return line.rfind("Is it weak", 0) == 0;
       });
@@ -298,7 +299,7 @@ TEST_F(MultipleChoiceTest, AUserMoveStopsTheBuilder) {
     EXPECT_EQ(Engine().Quiz.choiceRunning, 0);
     EXPECT_EQ(Engine().Quiz.stopRequested, 1);
     // After the move no weak move is tried or judged.
-    const std::vector<std::string> notes = Notes();
+    const std::vector<std::string> notes = QuestionNotes();
     for (size_t i = linesAtMove; i < notes.size(); ++i) {
       EXPECT_NE(notes[i].rfind("Is it weak", 0), 0u) << notes[i];
       EXPECT_NE(notes[i].rfind("TrapDiff", 0), 0u) << notes[i];

@@ -22,8 +22,8 @@ StartRecord Parse(std::string_view fen) {
 
 TEST(Fen, PerftPositionsRoundTrip) {
   for (const test::PerftCase& c : test::PerftCases()) {
+    // Both counters come back as they were read.
     const std::string fen = c.fen;
-    if (fen.find(" 0 ") == std::string::npos) continue;  // we always write 0 half-moves
     EXPECT_EQ(FormatFen(Parse(fen)), fen) << c.name;
   }
   EXPECT_EQ(FormatFen(StartRecord()), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
@@ -45,7 +45,10 @@ TEST(Fen, ReadingCases) {
       {"empty ranks as //", "4k3//8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
       {"move number needs both counters", "4k3/8/8/8/8/8/8/4K3 w - - x 40",
        "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
-      {"move number", "4k3/8/8/8/8/8/8/4K3 b - - 12 40", "4k3/8/8/8/8/8/8/4K3 b - - 0 40"},
+      {"move number and half-move clock", "4k3/8/8/8/8/8/8/4K3 b - - 12 40",
+       "4k3/8/8/8/8/8/8/4K3 b - - 12 40"},
+      {"half-move clock 1", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 1 3",
+       "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 1 3"},
       {"unknown letters skipped", "4kz3/8/8/8/8/8/8/4K3 w - - 0 0", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
       {"long ranks wrap", "ppppppppppp/8/8/8/8/8/8/8 w - - 0 1", "pppppppp/ppp5/8/8/8/8/8/8 w - - 0 1"},
       {"empty text", "", "8/8/8/8/8/8/8/8 w - - 0 1"},

@@ -31,6 +31,7 @@
 #include "database/game_test_util.h"
 #include "database/corpus_game.h"
 #include "database/position_mask.h"
+#include "database/material_masks.h"
 #include "support/eco_lines.h"
 #include "support/file_bytes.h"
 #include "support/recording_services.h"
@@ -301,23 +302,6 @@ TQGame PgnGame(const char* text) {
   return game;
 }
 
-// Queens and minor pieces off, one rook each, any pawns, for three plies; either colour.
-SearchMask RookEnding() {
-  SearchMask m;
-  m.materialOn = 1;
-  MaterialMask& mm = m.material;
-  mm.eitherColour = 1;
-  mm.requiredPlies = 3;
-  mm.ranges[MaterialMask::kQueens] = {0, 0, 0, 0};
-  mm.ranges[MaterialMask::kRooks] = {1, 1, 1, 1};
-  mm.ranges[MaterialMask::kBishops] = {0, 0, 0, 0};
-  mm.ranges[MaterialMask::kKnights] = {0, 0, 0, 0};
-  mm.ranges[MaterialMask::kPawns] = {0, 0, 8, 8};
-  mm.ranges[MaterialMask::kMinors] = {0, 0, 16, 16};
-  mm.ranges[MaterialMask::kPieces] = {0, 0, 16, 16};
-  return m;
-}
-
 // White holds two queens and two rooks.
 SearchMask QueensAndRooks() {
   SearchMask m;
@@ -380,7 +364,7 @@ TEST_F(TqgSearch, ATextAfterAMatchingGameIsNoHit) {
       {"no booster", [&] { std::filesystem::remove(Base() + ".tqb"); }}};
   for (const auto& [label, change] : boosters) {
     change();
-    for (SearchMask mask : {RookEnding(), KingOnD3()}) {
+    for (SearchMask mask : {test::RookEndingMask(), KingOnD3()}) {
       TqgDatabase db(Base(), false);
       ASSERT_EQ(db.GetCount(), 3);
       EXPECT_EQ(Numbers(*db.Search(mask, nullptr)), (std::vector<int32_t>{1})) << label << mask.materialOn;
@@ -408,7 +392,7 @@ TEST_F(TqgSearch, OnlyAMarkedBoosterIsTestedForMaterialClasses) {
   const std::string tqb = Base() + ".tqb", aside = Base() + ".aside";
   const std::vector<uint8_t> own = test::FileBytes(tqb);
   ASSERT_EQ(own.size(), (kCount + 1u) * 52);
-  const SearchMask masks[] = {RookEnding(), QueensAndRooks(), NoPawns()};
+  const SearchMask masks[] = {test::RookEndingMask(), QueensAndRooks(), NoPawns()};
   const auto all = ItemList(kCount);
   std::vector<std::vector<int32_t>> plain;
   std::filesystem::rename(tqb, aside);

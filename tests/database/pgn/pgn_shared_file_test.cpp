@@ -336,6 +336,42 @@ TEST_F(PgnSharedFileTest, AUtf16FileIsNeitherReadAsGamesNorWritten) {
   }
 }
 
+// A UTF-16 file without a mark whose text opens with letters outside the 8-bit range
+// (a Cyrillic comment, whose letters hold no NUL byte) is told by the NULs of the longer
+// start, in either byte order; a start with NULs that is no UTF-16 text is read, but
+// no game is written into it.
+TEST_F(PgnSharedFileTest, AFileWhoseStartHoldsNulsIsNeverWritten) {
+  std::u16string text = u"{\u0416\u0443\u043a \u043f\u0430\u0440\u0442\u0438\u0438}\n";
+  for (const char c : std::string(kThreeGames)) text += static_cast<char16_t>(c);
+  for (const bool little : {true, false}) {
+    SCOPED_TRACE(little ? "little-endian" : "big-endian");
+    std::string bytes;
+    for (const char16_t unit : text) {
+      const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+      bytes += little ? std::string{low, high} : std::string{high, low};
+    }
+    Write(pgn_, bytes);
+    PgnDatabase db(base_, false);
+    EXPECT_EQ(db.ErrorState(), kDbUtf16Text);
+    EXPECT_EQ(db.GetCount(), 0);
+    TQGame game = Game("[Event \"saved\"]\n1. Nc3 Nc6 *");
+    EXPECT_NE(db.AppendGame(game), kDbDone);
+    EXPECT_EQ(Text(pgn_), bytes);
+  }
+  // NULs on both sides: no UTF-16 text, but no 8-bit text either.
+  std::string bytes = kThreeGames;
+  bytes[3] = '\0';
+  bytes[8] = '\0';
+  bytes[15] = '\0';
+  Write(pgn_, bytes);
+  PgnDatabase db(base_, false);
+  EXPECT_EQ(db.ErrorState(), kDbDone);
+  TQGame game = Game("[Event \"saved\"]\n1. Nc3 Nc6 *");
+  EXPECT_NE(db.AppendGame(game), kDbDone);
+  EXPECT_NE(db.ReplaceGame(1, game), kDbDone);
+  EXPECT_EQ(Text(pgn_), bytes);
+}
+
 // The file as the list shows it is read again when another program changed it:
 // appended games come in, and an unchanged file keeps its index.
 TEST_F(PgnSharedFileTest, ARefreshReadsAFileThatAnotherProgramChanged) {

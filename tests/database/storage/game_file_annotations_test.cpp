@@ -193,7 +193,10 @@ TEST(GameFileAnnotations, UnknownAndMalformedRecordsSurviveASave) {
   EXPECT_EQ(again.body.mainLine.GetMove(1)->annotations->EntryAt(1).Text(), time);
 }
 
-TEST(GameFileAnnotations, UnreadRecordsAndForeignBlocksMarkTheGameDamaged) {
+// Annotations that cannot be read cost the game its annotations, never its moves: the
+// read answers 0 with every move, the game is marked as having lost its annotations
+// (not as damaged), and each such read leaves one log line.
+TEST(GameFileAnnotations, UnreadRecordsAndForeignBlocksLeaveTheMovesWithoutAnnotations) {
   test::RecordingServices services;
   test::TempDir dir;
   AnnotatedGameFiles files(dir);
@@ -206,17 +209,26 @@ TEST(GameFileAnnotations, UnreadRecordsAndForeignBlocksMarkTheGameDamaged) {
   // The short game pointed at the long game's block: its record under key 3 is never met.
   TQGame read = test::HeaderOf(shorter);
   read.header.SetTqaOffset(static_cast<uint32_t>(longer.header.GetTqaOffset()));
-  EXPECT_EQ(files.games.ReadGame(read, &files.annotations, false), 12);
+  EXPECT_EQ(files.games.ReadGame(read, &files.annotations, false), 0);
   EXPECT_EQ(read.body.mainLine.Count(), 1);
-  EXPECT_TRUE(read.body.damaged);
+  EXPECT_FALSE(read.body.damaged);
+  EXPECT_TRUE(read.body.annotationsLost);
 
   // A block of another game: the moves are read without annotations.
   TQGame other = test::HeaderOf(longer);
   other.number = 8;
-  EXPECT_EQ(files.games.ReadGame(other, &files.annotations, false), 12);
+  EXPECT_EQ(files.games.ReadGame(other, &files.annotations, false), 0);
   EXPECT_EQ(other.body.mainLine.Count(), 4);
-  EXPECT_TRUE(other.body.damaged);
-  EXPECT_EQ(services.CallsStartingWith("Log: Load game error").size(), 2u);
+  EXPECT_EQ(other.body.mainLine.GetMove(3)->annotations, nullptr);
+  EXPECT_FALSE(other.body.damaged);
+  EXPECT_TRUE(other.body.annotationsLost);
+  EXPECT_EQ(services.CallsStartingWith("Log: Load game error: annotations not read").size(), 2u);
+
+  // The game's own block reads whole.
+  TQGame own = test::HeaderOf(longer);
+  EXPECT_EQ(files.games.ReadGame(own, &files.annotations, false), 0);
+  EXPECT_FALSE(own.body.annotationsLost);
+  EXPECT_NE(own.body.mainLine.GetMove(3)->annotations, nullptr);
 }
 
 }  // namespace

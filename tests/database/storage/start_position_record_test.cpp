@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "support/test_fen.h"
@@ -61,6 +62,23 @@ TEST(StartPositionRecord, HeaderBytesAndBoardSizes) {
   EXPECT_EQ(back.start.position, crowded.start.position);
   uint8_t bits[kBitBoardSize];
   EXPECT_FALSE(EncodeBoardBits(crowded.start.position.board, bits));
+}
+
+// The half-move clock rides in the free high bits of bytes 1 and 2, beside side,
+// en-passant file and rights, which read as before; a clock above 127 is kept as 127.
+TEST(StartPositionRecord, TheHalfMoveClockIsKept) {
+  for (const int clock : {0, 1, 7, 8, 99, 127, 300}) {
+    StartRecord in = SetUpRecord("r3k3/8/8/8/4P3/8/8/4K2R b Kq e3 0 1", 1, 40);
+    in.halfmoveClock = static_cast<uint16_t>(clock);
+    uint8_t bytes[40] = {};
+    const int length = StartPositionRecord::Write(in, bytes);
+    EXPECT_EQ(bytes[1] & 0x1F, 0x15) << clock;
+    EXPECT_EQ(bytes[2] & 0x0F, kWhiteShort | kBlackLong) << clock;
+    StartRecord out;
+    ASSERT_EQ(StartPositionRecord::Read(bytes, length, out), length);
+    EXPECT_EQ(out.halfmoveClock, std::min(clock, 127)) << clock;
+    EXPECT_EQ(out.start.position, in.start.position) << clock;
+  }
 }
 
 TEST(StartPositionRecord, EnPassantFileNeedsItsPawn) {

@@ -16,6 +16,7 @@
 #include "engines/game/game_manager_fixture.h"
 #include "engines/tournament/tournament_controller.h"
 #include "core/temp_dir.h"
+#include "support/test_fen.h"
 
 namespace zh::test {
 namespace {
@@ -318,6 +319,45 @@ TEST_F(ControllerRules, OpeningsComeInTurnAndAnEmptyDatabaseKeepsTheStartPositio
     EXPECT_EQ(black, plies);
   }
   databases.Release(openings);
+}
+
+// A match's start positions: a game from a set-up position starts there with its
+// moves and its first move number; the next, from the initial position, starts there.
+TEST_F(ControllerRules, StartPositionsKeepTheirSetUpStart) {
+  TempDir dir;
+  DatabaseManager databases;
+  services.settings.engineTournamentDatabase = (dir / "starts.tqh").string();
+  TQFileDatabase* starts = databases.OpenConfiguredDatabase(2);
+  ASSERT_NE(starts, nullptr);
+  const Position kept = ParseFenForTest("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1");
+  {
+    TQGame g;
+    g.body.SetSetUpStart(kept, 40);
+    GameCursor cursor(&g);
+    cursor.ToStartPosition();
+    ASSERT_TRUE(PlayMoves(cursor, "e8d7"));
+    ASSERT_EQ(starts->AppendGame(g), 0);
+    TQGame standard;
+    GameCursor line(&standard);
+    ASSERT_TRUE(PlayMoves(line, "d2d4"));
+    ASSERT_EQ(starts->AppendGame(standard), 0);
+  }
+  ASSERT_EQ(controller.LoadStartPositions(*starts), 2);
+  Start("");
+  ASSERT_TRUE(controller.SetUpNextStart(game->Cursor()));
+  const GameBody& body = game->Game().body;
+  ASSERT_TRUE(body.IsSetUp());
+  EXPECT_TRUE(body.start.start.position == kept);
+  EXPECT_EQ(body.start.FirstMoveNumber(), 40);
+  EXPECT_EQ(game->Cursor().LineEnd(), 1);
+  EXPECT_TRUE(services.CallsStartingWith("Log: ").empty());
+
+  // The next one starts from the initial position again.
+  ASSERT_TRUE(controller.SetUpNextStart(game->Cursor()));
+  EXPECT_FALSE(game->Game().body.IsSetUp());
+  EXPECT_EQ(game->Cursor().LineEnd(), 1);
+  EXPECT_TRUE(services.CallsStartingWith("Log: ").empty());
+  databases.Release(starts);
 }
 
 }  // namespace
