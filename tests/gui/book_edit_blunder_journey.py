@@ -14,12 +14,11 @@ import os
 import re
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive_program import (ARTIFACTS, JOURNEY, START_SQUARES, WORK, changed_squares, close_message_log,  # noqa: E402
-                           drag_squares, editing, end_program, fail, focused, idle, key, layout, main, main_window,
-                           new_dialog, not_editing, note, occupied, poll, run, screen, take_keys, windows)
+from drive_program import (ARTIFACTS, JOURNEY, WORK, changed_squares, close_message_log,  # noqa: E402
+                           drag_squares, editing, end_program, fail, idle, key, layout, main, main_line, main_window,
+                           new_game, not_editing, note, poll, run, run_job, screen, take_keys, windows)
 
 GAMES = os.environ["GAMES"]
 AUTOSAVE = os.environ["AUTOSAVE"]
@@ -51,11 +50,7 @@ def editing_with_green_move(pid, frame):
     """Ctrl+N, F11, e2-e4, 1...c5 marked green in the tree, F11: the engine plays c5 and
     nothing more; the user's 2.h4, 3.a4, 4.Rh3 and 5.Ra3 are answered (five moves of the
     engine's: the game is kept at exit). True when the game stands."""
-    take_keys(frame)
-    shown = windows(pid)
-    key("ctrl+n")
-    if not poll("Ctrl+N: the new game on the board",
-                lambda: not new_dialog(pid, shown) and occupied(screen("new_game")) == START_SQUARES, 30):
+    if not new_game(pid, frame):
         return False
     key("F11")
     if not poll("F11: book editing on", editing, 30):
@@ -100,52 +95,6 @@ def editing_with_green_move(pid, frame):
                     lambda: len(set(changed_squares(before_move, screen("reply"))) - {frm, to}) >= 2, 180):
             return False
     return True
-
-
-def run_job(pid, frame, keys, what, timeout):
-    """The job's key, its dialog confirmed with Return, and its end."""
-    take_keys(frame)
-    shown = windows(pid)
-    key(keys)
-    dialog = poll(f"{what}: the dialog", lambda: new_dialog(pid, shown), 30)
-    if not dialog or not focused(dialog, f"the dialog of {what}"):
-        return False
-    began = time.monotonic()
-    key("Return")
-    poll(f"{what}: the dialog closes", lambda: dialog not in windows(pid), 20)
-    if not poll(f"{what} ends", idle, timeout):
-        return False
-    note(f"{what} took {time.monotonic() - began:.0f} s")
-    screen(what.replace(" ", "_"))
-    return True
-
-
-def main_line(pgn):
-    """The main line's moves and, by the index of the move before it, each of its
-    comments."""
-    text = pgn[pgn.rfind("]") + 1:]
-    moves, comments, depth, i = [], {}, 0, 0
-    while i < len(text):
-        c = text[i]
-        if c == "{":
-            end = text.find("}", i)
-            if depth == 0:
-                comments.setdefault(len(moves) - 1, []).append(text[i + 1:end])
-            i = end + 1
-            continue
-        if c in "()":
-            depth += 1 if c == "(" else -1
-            i += 1
-            continue
-        token = re.match(r"[^\s(){}]+", text[i:])
-        if token:
-            word = token.group(0)
-            if depth == 0 and not re.match(r"^(\d+\.+|\$\d+|1-0|0-1|1/2-1/2|\*)$", word):
-                moves.append(re.sub(r"^\d+\.+", "", word))
-            i += len(word)
-        else:
-            i += 1
-    return moves, comments
 
 
 def check_kept_game():

@@ -13,90 +13,18 @@ stay in the artifact folder.
 
 Environment: that of drive_program.py, and PGN_EXTRACT (pgn-extract).
 """
-import hashlib
 import os
 import re
 import subprocess
 import sys
 
-from PIL import Image, ImageChops
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive_program import (FOLDER, WORK, Places, close_message_log, drag, fail, focus, geometry, key,  # noqa: E402
-                           main, main_window, note, ocr_line, poll, rest, screen, type_text, window_named, windows)
+from drive_program import (FOLDER, REST, WORK, Places, answer_box, boxes, changed_squares, click,  # noqa: E402
+                           click_row, close_message_log, drag, extracted_games, fail, file_dialog, focus, geometry,
+                           key, main, main_window, note, ocr_line, poll, rest, screen, set_files, sha256,
+                           show_hashes, type_text, window_named, windows)
 
 PGN_EXTRACT = os.environ["PGN_EXTRACT"]
-
-
-def sha256(path):
-    with open(path, "rb") as f:
-        return hashlib.sha256(f.read()).hexdigest()
-
-
-def set_files(stem):
-    """The files of WORK whose name is `stem` with any extension: {name: sha256}."""
-    return {name: sha256(os.path.join(WORK, name)) for name in sorted(os.listdir(WORK))
-            if os.path.splitext(name)[0] == stem}
-
-
-def show_hashes(what, hashes):
-    for name, digest in hashes.items():
-        note(f"{what}: {name} {os.path.getsize(os.path.join(WORK, name))} bytes sha256 {digest}")
-
-
-def pgn_games(path):
-    """The games of a PGN file as pgn-extract reads them: their count, and (White, Black)
-    of each in the file's order."""
-    text = subprocess.run([PGN_EXTRACT, "-s", "-7", "--nomovenumbers", "--nocomments", path],
-                          capture_output=True).stdout.decode("utf-8", "replace")
-    pairs = re.findall(r'\[White "([^"]*)"\]\n\[Black "([^"]*)"\]', text)
-    return len(re.findall(r"^\[Event ", text, re.M)), pairs
-
-
-def boxes(pid, known):
-    """The program's named windows that were not up before (`known`), the message log's
-    window apart."""
-    return [w for w in windows(pid, named=True, log=False) if w not in known]
-
-
-def answer_box(pid, known, frame, pattern, step, keys=("Return",), timeout=60, close_log=True):
-    """A new box of the program whose text matches `pattern`, read, answered with `keys`
-    and awaited until it closes: its text, or None. The message log's window, when it
-    comes up meanwhile, is closed where `close_log` says so (not while a job may still
-    bring up a box over it)."""
-    def shown():
-        if close_log:
-            close_message_log(pid, frame)
-        for wid in boxes(pid, known):
-            text = ocr_line(step, geometry(wid))
-            if re.search(pattern, text):
-                return wid, text
-        return None
-
-    found = poll(f"{step}: a box that reads {pattern}", shown, timeout)
-    if not found:
-        return None
-    wid, text = found
-    note(f"{step}: the box reads: {text}")
-    focus(wid)
-    key(*keys)
-    poll(f"{step}: the box closes", lambda: wid not in windows(pid), 20)
-    return text
-
-
-def file_dialog(pid, title, path, step, known=None):
-    """The file dialog titled `title` (a pattern), or else the first window that was not
-    up before (`known`): `path` typed and taken with Return."""
-    dialog = poll(f"{step}: the file dialog",
-                  lambda: window_named(pid, title) if known is None else next(iter(boxes(pid, known)), None), 30)
-    if not dialog:
-        return False
-    focus(dialog)
-    key("ctrl+a")
-    type_text(path)
-    key("Return")
-    poll(f"{step}: the file dialog closes", lambda: dialog not in windows(pid), 20)
-    return True
 
 
 def new_over_set_without_header(pid, frame):
@@ -169,8 +97,8 @@ def copy_from_damaged_set(pid, frame, place):
     show_hashes("copy: after", after)
     if after != before:
         fail("the copy changed the set's files")
-    count, pairs = pgn_games(out)
-    _, whole = pgn_games(os.path.join(WORK, "damaged_whole.pgn"))
+    count, pairs = extracted_games(out)
+    _, whole = extracted_games(os.path.join(WORK, "damaged_whole.pgn"))
     expected = [pair for n, pair in enumerate(whole, 1) if not 5 <= n <= 9]
     note(f"copy: pgn-extract counts {count} games in out.pgn ({os.path.getsize(out)} bytes, sha256 {sha256(out)})")
     note(f"copy: their players: {pairs}")
@@ -184,13 +112,6 @@ def whole_list(place):
     return place.fx + 20, place.fy + 76, place.fw - 60, place.fh - 210
 
 
-def click_row(place, row):
-    """Row `row` (1 = the first) of the database window's list."""
-    x, y = place.at(700, 87 + 19 * row)
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], check=False)
-    rest()
-
-
 def write_back(pid, frame, place):
     """The PGN file's game 343 loaded and replaced with Ctrl+R, White renamed in the
     header the replace offers: the game is written as the file held it but for that name
@@ -198,7 +119,7 @@ def write_back(pid, frame, place):
     byte."""
     pgn = os.path.join(WORK, "pychess.pgn")
     original = open(pgn, "rb").read()
-    count, _ = pgn_games(pgn)
+    count, _ = extracted_games(pgn)
     note(f"write back: before: pychess.pgn {len(original)} bytes sha256 {sha256(pgn)}, pgn-extract counts {count}")
     known = set(windows(pid))
     key("ctrl+o")
@@ -218,8 +139,7 @@ def write_back(pid, frame, place):
     focus(frame)
     if not poll("game 343 in the list", lambda: "Carlsen" in ocr_line("write_back_343", whole_list(place)), 30):
         return
-    subprocess.run(["xdotool", "mousemove", *map(str, place.at(517, 976)), "click", "1"], check=False)  # Load
-    rest()
+    click(*place.at(517, 976), then=REST)  # Load
     poll("game 343 loaded: the game window shows Carlsen", lambda: "Carlsen" in ocr_line("write_back_loaded"), 30)
     focus(frame)
     key("ctrl+r")
@@ -239,7 +159,7 @@ def write_back(pid, frame, place):
     if not poll("the file written", lambda: open(pgn, "rb").read() != original, 30):
         return
     after = open(pgn, "rb").read()
-    count_after, _ = pgn_games(pgn)
+    count_after, _ = extracted_games(pgn)
     note(f"write back: after: pychess.pgn {len(after)} bytes sha256 {sha256(pgn)}, pgn-extract counts {count_after}")
     if count_after != count:
         fail(f"pgn-extract counts {count_after} games after the write-back, {count} before")
@@ -267,19 +187,6 @@ def write_back(pid, frame, place):
                 '[Opening "Sicilian Defense: Scheveningen Variation, Classical Variation"]'):
         if tag not in written:
             fail(f"the written game lost {tag}")
-
-
-def changed_squares(place, before, after):
-    """The squares whose pixels differ between two screenshots."""
-    a, b = Image.open(before).convert("RGB"), Image.open(after).convert("RGB")
-    found = []
-    for name in (f + r for f in "abcdefgh" for r in "12345678"):
-        x, y = place.square(name)
-        half = (place.fw * 28) // 1600
-        box = (x - half, y - half, x + half, y + half)
-        if ImageChops.difference(a.crop(box), b.crop(box)).getbbox():
-            found.append(name)
-    return found
 
 
 def rated_game(pid, frame, place):
@@ -325,12 +232,11 @@ def rated_game(pid, frame, place):
     drag(place.square("e2"), place.square("e4"))
     # The engine's answer: squares other than e2 and e4 change on the board.
     moved = poll("the engine's answer on the board",
-                 lambda: [s for s in changed_squares(place, start, screen("rated_answer")) if s not in ("e2", "e4")],
+                 lambda: [s for s in changed_squares(start, screen("rated_answer")) if s not in ("e2", "e4")],
                  60)
     note(f"rated: after 1.e4 the board changed on e2, e4 and {moved}")
     # The Resign button of the rated game's bar.
-    subprocess.run(["xdotool", "mousemove", *map(str, place.at(805, 971)), "click", "1"], check=False)
-    rest()
+    click(*place.at(805, 971), then=REST)
     poll("the game ends: the rated game's buttons go", lambda: (answered(), "Resign" not in ocr_line("rated_end", place.bar()))[1],
          30)
     if not os.path.exists(aside):

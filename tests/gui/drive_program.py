@@ -9,6 +9,7 @@ file), XDG_CONFIG_HOME and JOURNEY (the name of its lines and screens; by defaul
 name of the script that runs). A failed step is noted in `failures`; the journey goes on
 with the next step where it can, and `summary` gives its exit status.
 """
+import hashlib
 import json
 import os
 import re
@@ -323,11 +324,12 @@ def box_text(wid, what):
 OK_WORD = r"[O0]K$"  # tesseract reads "OK" after the button's picture: "@OK", "OOK", "0K"
 
 
-def click_word(wid, pattern, what):
-    """Clicks the first word that matches `pattern` as tesseract reads the window `wid`
-    (a button's picture may stand before its word); False when there is none."""
+def click_word(where, pattern, what):
+    """Clicks the first word that matches `pattern` as tesseract reads the window `where`,
+    or the screen's region `where` = (x, y, w, h) (a button's picture may stand before its
+    word); False when there is none."""
     from PIL import Image
-    x, y, w, h = geometry(wid)
+    x, y, w, h = geometry(where) if isinstance(where, str) else where
     shot = Image.open(screen(what)).convert("L").crop((x, y, x + w, y + h))
     shot = shot.resize((w * 2, h * 2)).point(lambda v: 255 if v > 150 else 0)
     part = os.path.join(WORK, "box.png")
@@ -341,7 +343,61 @@ def click_word(wid, pattern, what):
     return False
 
 
+# ---- boxes and file dialogs ----
+
+def boxes(pid, known):
+    """The program's named windows that were not up before (`known`), the message log's
+    window apart."""
+    return [w for w in windows(pid, named=True, log=False) if w not in known]
+
+
+def answer_box(pid, known, frame, pattern, step, keys=("Return",), timeout=60, close_log=True):
+    """A new box of the program whose text matches `pattern`, read, answered with `keys`
+    and awaited until it closes: its text, or None. The message log's window, when it
+    comes up meanwhile, is closed where `close_log` says so (not while a job may still
+    bring up a box over it)."""
+    def shown():
+        if close_log:
+            close_message_log(pid, frame)
+        for wid in boxes(pid, known):
+            text = ocr_line(step, geometry(wid))
+            if re.search(pattern, text):
+                return wid, text
+        return None
+
+    found = poll(f"{step}: a box that reads {pattern}", shown, timeout)
+    if not found:
+        return None
+    wid, text = found
+    note(f"{step}: the box reads: {text}")
+    focus(wid)
+    key(*keys)
+    poll(f"{step}: the box closes", lambda: wid not in windows(pid), 20)
+    return text
+
+
+def file_dialog(pid, title, path, step, known=None):
+    """The file dialog titled `title` (a pattern), or else the first window that was not
+    up before (`known`): `path` typed and taken with Return."""
+    dialog = poll(f"{step}: the file dialog",
+                  lambda: window_named(pid, title) if known is None else next(iter(boxes(pid, known)), None), 30)
+    if not dialog:
+        return False
+    focus(dialog)
+    key("ctrl+a")
+    type_text(path)
+    key("Return")
+    poll(f"{step}: the file dialog closes", lambda: dialog not in windows(pid), 20)
+    return True
+
+
 # ---- the database window's steps ----
+
+def click_row(place, row):
+    """Row `row` (1 = the first) of the database window's list, its main window's
+    Places `place`; the pointer then rests."""
+    click(*place.at(700, 87 + 19 * row), then=REST)
+
 
 def new_database(pid, path):
     """Ctrl+X: a new database under `path`, typed into the file dialog."""
@@ -391,6 +447,33 @@ def close_last_word(pid, frame):
 
 # ---- what the program stored ----
 
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+def set_files(stem, folder=WORK, leave=()):
+    """The files of `folder` whose name is `stem` with any extension but those of
+    `leave`: {name: sha256}."""
+    return {name: sha256(os.path.join(folder, name)) for name in sorted(os.listdir(folder))
+            if os.path.splitext(name)[0] == stem and os.path.splitext(name)[1] not in leave}
+
+
+def show_hashes(what, hashes, folder=WORK):
+    """Notes each file of `hashes` ({name in `folder`: sha256}) with its size."""
+    for name, digest in hashes.items():
+        note(f"{what}: {name} {os.path.getsize(os.path.join(folder, name))} bytes sha256 {digest}")
+
+
+def extracted_games(path):
+    """The games of a PGN file as pgn-extract (PGN_EXTRACT) reads them: their count, and
+    (White, Black) of each in the file's order."""
+    text = subprocess.run([os.environ.get("PGN_EXTRACT", "pgn-extract"), "-s", "-7", "--nomovenumbers",
+                           "--nocomments", path], capture_output=True).stdout.decode("utf-8", "replace")
+    pairs = re.findall(r'\[White "([^"]*)"\]\n\[Black "([^"]*)"\]', text)
+    return len(re.findall(r"^\[Event ", text, re.M)), pairs
+
+
 def pgn_games(text):
     """The games of a PGN text: a list of (tags, moves), the tags a {name: value} and the
     moves a list of the main line's moves, without numbers, comments, variations, NAGs,
@@ -418,6 +501,34 @@ def stored_games(list_tool, base):
         fail(f"{base}: {listed.stderr.strip()}")
         return None
     return pgn_games(listed.stdout)
+
+
+def main_line(pgn):
+    """The main line's moves of a game's PGN text and, by the index of the move before
+    it, each of its comments: (moves, {index: [comment, ...]})."""
+    text = pgn[pgn.rfind("]") + 1:]
+    moves, comments, depth, i = [], {}, 0, 0
+    while i < len(text):
+        c = text[i]
+        if c == "{":
+            end = text.find("}", i)
+            if depth == 0:
+                comments.setdefault(len(moves) - 1, []).append(text[i + 1:end])
+            i = end + 1
+            continue
+        if c in "()":
+            depth += 1 if c == "(" else -1
+            i += 1
+            continue
+        token = re.match(r"[^\s(){}]+", text[i:])
+        if token:
+            word = token.group(0)
+            if depth == 0 and not re.match(r"^(\d+\.+|\$\d+|1-0|0-1|1/2-1/2|\*)$", word):
+                moves.append(re.sub(r"^\d+\.+", "", word))
+            i += len(word)
+        else:
+            i += 1
+    return moves, comments
 
 
 class Places:
@@ -510,6 +621,25 @@ def take_keys(frame):
     focused(frame, "the main window")
 
 
+def run_job(pid, frame, keys, what, timeout):
+    """The job's key, its dialog confirmed with Return, and its end within `timeout`
+    seconds; the screen then kept. True when the job ended."""
+    take_keys(frame)
+    shown = windows(pid)
+    key(keys)
+    dialog = poll(f"{what}: the dialog", lambda: new_dialog(pid, shown), 30)
+    if not dialog or not focused(dialog, f"the dialog of {what}"):
+        return False
+    began = time.monotonic()
+    key("Return")
+    poll(f"{what}: the dialog closes", lambda: dialog not in windows(pid), 20)
+    if not poll(f"{what} ends", idle, timeout):
+        return False
+    note(f"{what} took {time.monotonic() - began:.0f} s")
+    screen(what.replace(" ", "_"))
+    return True
+
+
 def answer_file_dialog(pid, path, what, before):
     """The file dialog that the command opened: the path typed, Return. The dialog."""
     dialog = poll(f"{what}: the file dialog", lambda: new_dialog(pid, before, r"^(Open|Save)"), 30)
@@ -598,6 +728,16 @@ def occupied(shot):
             if colours is None or len(colours) > 1:
                 found.add("abcdefgh"[file] + str(rank + 1))
     return found
+
+
+def new_game(pid, frame):
+    """Ctrl+N with the keys in the frame: the start position on the board and no dialog
+    up. True when it stands."""
+    take_keys(frame)
+    shown = windows(pid)
+    key("ctrl+n")
+    return bool(poll("Ctrl+N: the new game on the board",
+                     lambda: not new_dialog(pid, shown) and occupied(screen("new_game")) == START_SQUARES, 30))
 
 
 def drag_squares(frm, to):

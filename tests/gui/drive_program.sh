@@ -182,3 +182,189 @@ read_window() {
   tesseract "$WORK/window_big.png" "$WORK/window" >/dev/null 2>&1
   tr "\n" " " <"$WORK/window.txt"
 }
+
+# ---- a game against the engine on the clock ----
+# These steps report through the sourcing journey's fail and note, name their screens
+# after $journey, and read PYTHON, STOCKFISH, WORK, ARTIFACTS, $layout, $pid and $frame.
+# The game's moves so far (UCI) stand in the array moves.
+drive_folder=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+game_clocks() { "$PYTHON" "$drive_folder/game_clocks.py" "$@"; }
+# changed_squares BEFORE AFTER: the board's squares whose pixels differ, on one line.
+changed_squares() { "$PYTHON" "$drive_folder/changed_squares.py" "$layout" "$1" "$2"; }
+# take_screen NAME: the whole screen as $WORK/NAME.png.
+take_screen() { import -window root "$WORK/$1.png"; }
+no_other_window() { ! other_window >/dev/null; }
+
+# show_game_window LOG: the program started on $CONFIG with its output in LOG, its
+# game window laid out and shown under its name, with the keys; sets pid and frame.
+# Answers 1, a failure, when it is not.
+show_game_window() {
+  XDG_CONFIG_HOME="$CONFIG" ZH_LAYOUT_JSON="$layout" start_program "$1"
+  if ! wait_until 120 test -s "$layout"; then
+    fail "the game window wrote no layout"
+    return 1
+  fi
+  if ! frame=$(wait_for_window 20 '^Zelko Home 2$'); then
+    fail "no window named \"Zelko Home 2\" is shown"
+    kill -9 "$pid" 2>/dev/null
+    return 1
+  fi
+  xdotool windowfocus --sync "$frame"
+}
+
+# answer_dialog KEY LABEL WHAT [KEYS...]: KEY (named LABEL in the lines) brings up a
+# dialog (WHAT), which takes KEYS, if any, then Return and closes; the keys then go back
+# to the frame. A dialog that does not come or stays open is a failure.
+answer_dialog() {
+  local hotkey=$1 label=$2 what=$3 dialog
+  shift 3
+  press "$hotkey"
+  if wait_until 20 has_other_window; then
+    dialog=$(other_window)
+    note "$label shows \"$(xdotool getwindowname "$dialog")\""
+    xdotool windowfocus --sync "$dialog"
+    if (($#)); then
+      press "$@"
+      sleep 0.3
+    fi
+    xdotool key Return
+    wait_until 10 no_other_window || fail "Return leaves the $what open"
+  else
+    fail "$label shows no $what"
+  fi
+  xdotool windowfocus --sync "$frame"
+}
+
+# clocks: the clocks as the screen shows them now: "white black", each "h:mm:ss".
+clocks() { take_screen clocks && game_clocks clocks "$layout" "$WORK/clocks.png"; }
+# clock_seconds H:MM:SS: the time in seconds; -1 for what is no time.
+clock_seconds() {
+  [[ "$1" =~ ^([0-9]+):([0-9][0-9]):([0-9][0-9])$ ]] || { echo -1; return; }
+  echo $((10#${BASH_REMATCH[1]} * 3600 + 10#${BASH_REMATCH[2]} * 60 + 10#${BASH_REMATCH[3]}))
+}
+# read_twice STEP: the clocks read, and again 3 s later; sets w1 b1 w2 b2 in seconds
+# (-1 where tesseract read no time) and notes both readings.
+read_twice() {
+  local first second
+  first=$(clocks)
+  sleep 3
+  second=$(clocks)
+  read -r w1 b1 <<<"$first"
+  read -r w2 b2 <<<"$second"
+  note "$1: clocks $first, 3 s later $second"
+  w1=$(clock_seconds "$w1") b1=$(clock_seconds "$b1") w2=$(clock_seconds "$w2") b2=$(clock_seconds "$b2")
+}
+# expect_running STEP SIDE: between the readings of read_twice, with SIDE "white" white's
+# clock counts down and black's stands; "white-up", white's counts up and black's
+# stands; "none", neither runs.
+expect_running() {
+  local step=$1 side=$2
+  if ((w1 < 0 || b1 < 0 || w2 < 0 || b2 < 0)); then
+    fail "$step: the clocks cannot be read"
+    return
+  fi
+  case $side in
+    white) ((w2 < w1 && b2 == b1)) || fail "$step: white's clock should run alone ($w1 $b1 -> $w2 $b2)" ;;
+    white-up) ((w2 > w1 && b2 == b1)) || fail "$step: white's clock should count up alone ($w1 $b1 -> $w2 $b2)" ;;
+    none) ((w2 == w1 && b2 == b1)) || fail "$step: no clock should run ($w1 $b1 -> $w2 $b2)" ;;
+  esac
+}
+# drag_squares FROM TO: the user's move with the mouse, square to square.
+drag_squares() {
+  local fx fy tx ty
+  read -r fx fy < <(game_clocks square "$layout" "$1")
+  read -r tx ty < <(game_clocks square "$layout" "$2")
+  drag "$fx" "$fy" "$tx" "$ty"
+}
+# engine_answered: the engine's answer to the moves so far, found on the board against
+# the screen $WORK/before.png taken before the user's last move, set in answer. The
+# board must stand still between two looks: a piece that slides is no answer yet.
+engine_answered() {
+  [[ -f "$WORK/after.png" ]] && mv "$WORK/after.png" "$WORK/earlier.png"
+  take_screen after
+  [[ -f "$WORK/earlier.png" ]] || return 1
+  [[ -z $(changed_squares "$WORK/earlier.png" "$WORK/after.png") ]] || return 1
+  # A program that a busy machine holds up may leave a sliding piece where it was for
+  # two looks: the board is taken as standing when it is the same a second later too.
+  sleep 1
+  take_screen still
+  [[ -z $(changed_squares "$WORK/after.png" "$WORK/still.png") ]] || return 1
+  answer=$(game_clocks reply "$layout" "$WORK/before.png" "$WORK/after.png" "$STOCKFISH" "${moves[@]}" 2>/dev/null)
+  [[ -n "$answer" ]]
+}
+# user_move_stands MOVE: the user's move stands on the board: its squares changed since
+# $WORK/before.png.
+user_move_stands() {
+  take_screen moved
+  local squares
+  squares=$(changed_squares "$WORK/before.png" "$WORK/moved.png")
+  [[ " $squares " == *" ${1:0:2} "* && " $squares " == *" ${1:2:2} "* ]]
+}
+# play_pair: one move of the user's (stockfish's choice) and the engine's answer, both
+# added to moves. A drag that comes while the board still takes no input is tried
+# again, as a user would. Answers 1, a failure, when there is no answer.
+play_pair() {
+  local move try
+  move=$(game_clocks user "$STOCKFISH" "${moves[@]}")
+  [[ -n "$move" ]] || { fail "stockfish gives no move after ${moves[*]}"; return 1; }
+  take_screen before
+  rm -f "$WORK/after.png" "$WORK/earlier.png"
+  for try in 1 2 3; do
+    drag_squares "${move:0:2}" "${move:2:2}"
+    wait_until 5 user_move_stands "$move" && break
+    note "${move} does not stand after try $try"
+  done
+  moves+=("$move")
+  if ! wait_until 60 engine_answered; then
+    cp "$WORK/before.png" "$ARTIFACTS/${journey}_unanswered_${#moves[@]}_before.png"
+    cp "$WORK/after.png" "$ARTIFACTS/${journey}_unanswered_${#moves[@]}.png"
+    fail "no answer of the engine to ${moves[*]} (changed: $(changed_squares "$WORK/before.png" "$WORK/after.png"))"
+    return 1
+  fi
+  moves+=("$answer")
+}
+
+# ---- a blitz journey's virtual screen ----
+
+# blitz_journey NAME SCRIPT [PROGRAM] [ARTIFACTS]: SCRIPT run with --inside on a virtual
+# screen of 1600x1000 with the environment of the game steps above, PROGRAM (default: the
+# release build's) on a fresh settings folder of a user who has started the program
+# before, asked for no logon, and whose blitz level gives two minutes a side for the
+# whole game. The screens stay in ARTIFACTS (default: build/artifacts), named after
+# NAME, with the program's log when the journey fails; answers 1 then.
+blitz_journey() {
+  local name=$1 script=$2 root
+  root=$(cd "$drive_folder/../.." && pwd)
+  local program=${3:-$root/build/release/bin/ZelkoHome} artifacts=${4:-$root/build/artifacts}
+  local stockfish=${ZH_STOCKFISH:-/usr/games/stockfish} python=/usr/bin/python3 tool work config
+  [[ -x "$python" ]] || python=python3
+  for tool in xvfb-run xdotool import convert tesseract "$python" "$stockfish"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "$name: $tool is missing (scripts/setup installs it)" >&2
+      return 1
+    fi
+  done
+  mkdir -p "$artifacts"
+  rm -f "$artifacts/$name"_*
+  work=$(mktemp -d)
+  # shellcheck disable=SC2064 # the folder is known now
+  trap "rm -rf '$work'" EXIT
+  config="$work/home"
+  mkdir -p "$config/zelkohome"
+  printf '[General]\nLife=5\nDoLogon=1\n[Time]\nBlitzTime=12000\nBlitzTimePerMove=0\nBlitzControlType=3\nTC0Time=12000\nTC0TimePerMove=0\nTC0Moves=1000\nTC0ControlType=3\n[Search]\nSearchType=1\n' \
+    >"$config/zelkohome/Z5.ini"
+  if ! (
+    export PROGRAM="$program" WORK="$work" CONFIG="$config" ARTIFACTS="$artifacts" PYTHON="$python" \
+      STOCKFISH="$stockfish" layout="$work/layout.json"
+    export OMP_THREAD_LIMIT=1
+    export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa.conf"
+    unset QT_QPA_PLATFORM
+    # See xvfb_game.sh: the X keyboard library trips the strict string checks.
+    if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
+    xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash "$script" --inside
+  ); then
+    cp "$work/program.log" "$artifacts/${name}_program.log" 2>/dev/null
+    echo "$name: failed; the screens and the log are in $artifacts" >&2
+    return 1
+  fi
+}

@@ -13,28 +13,19 @@ is left on the disk and names the file, read by tesseract. The set's files stay 
 were. Each step waits for what it expects within a deadline; the screens stay in the
 artifact folder.
 
-Environment: PROGRAM, XDG_CONFIG_HOME, ZH_LAYOUT_JSON, WORK, ARTIFACTS, JOURNEY, FULL, PGN.
+Environment: that of drive_program.py, and FULL (the small file system's folder) and PGN.
 """
-import hashlib
 import os
 import re
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from database_journey import (LOG_TITLE, close_message_log, end, fail, failures, focused, geometry, key,  # noqa: E402
-                              note, ocr, poll, type_text, window_named, windows)
+from drive_program import (answer_box, fail, file_dialog, focus, focused, geometry, key, main,  # noqa: E402
+                           main_window, note, ocr_line, poll, set_files, window_named, windows)
 
-PROGRAM = os.environ["PROGRAM"]
-WORK = os.environ["WORK"]
-ARTIFACTS = os.environ["ARTIFACTS"]
-LAYOUT = os.environ["ZH_LAYOUT_JSON"]
 FULL = os.environ["FULL"]
 PGN = os.environ["PGN"]
-
-
-def words(text):
-    return " ".join(text.split())
 
 
 def help_page(pid, frame, open_keys, dialog_name, title, step):
@@ -42,7 +33,7 @@ def help_page(pid, frame, open_keys, dialog_name, title, step):
     whose title and heading must read `title`. Escape closes both."""
     key(*open_keys)
     dialog = poll(f"{step}: the dialog {dialog_name}", lambda: window_named(pid, dialog_name), 60)
-    if not dialog or not focused(pid, dialog, dialog_name):
+    if not dialog or not focused(dialog, dialog_name):
         return
     key("F1")
     helper = poll(f"{step}: F1 brings the help window", lambda: window_named(pid, r"^Zelko Home Help - "), 30)
@@ -52,41 +43,15 @@ def help_page(pid, frame, open_keys, dialog_name, title, step):
             fail(f"{step}: the help window is named {name!r}, not after {title!r}")
         x, y, w, h = geometry(helper)
         heading = poll(f"{step}: the heading {title!r} on the screen",
-                       lambda: (lambda t: title in words(t) and t)(ocr(step, (x, y + 40, w, 120))), 30)
-        note(f"{step}: help window {name!r}, heading read: {words(heading or '')!r}")
-        subprocess.run(["xdotool", "windowfocus", "--sync", helper], check=False)
+                       lambda: (lambda t: title in t and t)(ocr_line(step, (x, y + 40, w, 120))), 30)
+        note(f"{step}: help window {name!r}, heading read: {heading or ''!r}")
+        focus(helper)
         key("Escape")
         poll(f"{step}: Escape closes the help window", lambda: not window_named(pid, r"^Zelko Home Help - "), 20)
-    subprocess.run(["xdotool", "windowfocus", "--sync", dialog], check=False)
+    focus(dialog)
     key("Escape")
     poll(f"{step}: Escape closes the dialog", lambda: not window_named(pid, dialog_name), 20)
-    subprocess.run(["xdotool", "windowfocus", "--sync", frame], check=False)
-
-
-def box_saying(pid, known, frame, pattern, step, timeout=60):
-    """A new box whose text matches `pattern`: its words, after Return closed it."""
-    def shown():
-        close_message_log(pid, frame)
-        for wid, name in windows(pid).items():
-            if wid in known or not name or name.startswith(LOG_TITLE):
-                continue
-            text = words(ocr(step, geometry(wid)))
-            if re.search(pattern, text):
-                subprocess.run(["xdotool", "windowfocus", "--sync", wid], check=False)
-                key("Return")
-                poll(f"{step}: the box closes", lambda: wid not in windows(pid), 20)
-                return text
-        return None
-    return poll(f"{step}: a box matching {pattern!r}", shown, timeout)
-
-
-def answer_file_dialog(pid, name, path, step):
-    dialog = poll(f"{step}: the file dialog {name}", lambda: window_named(pid, name), 30)
-    if dialog and focused(pid, dialog, f"{step}: the file dialog"):
-        key("ctrl+a")
-        type_text(path)
-        key("Return")
-        poll(f"{step}: the file dialog closes", lambda: not window_named(pid, name), 30)
+    focus(frame)
 
 
 def fill_up(folder):
@@ -101,20 +66,11 @@ def fill_up(folder):
     note(f"{folder} filled: {os.statvfs(folder).f_bavail} blocks left")
 
 
-def set_files(base):
-    """The set's files with their sha256; its journal lives only while the set is open."""
-    folder, stem = os.path.split(base)
-    return {n: hashlib.sha256(open(os.path.join(folder, n), "rb").read()).hexdigest()
-            for n in sorted(os.listdir(folder)) if os.path.splitext(n)[0] == stem and not n.endswith(".tqj")}
-
-
-def journey(pid):
-    if not poll("the game window's layout", lambda: os.path.exists(LAYOUT) and os.path.getsize(LAYOUT) > 0, 180):
-        return
-    frame = poll("the main window", lambda: window_named(pid, r"^Zelko Home 2$"), 30)
+def journey(program):
+    pid = program.pid
+    frame = main_window(pid)
     if not frame:
         return
-    subprocess.run(["xdotool", "windowfocus", "--sync", frame], check=False)
     fx, fy, fw, fh = geometry(frame)
     subprocess.run(["xdotool", "mousemove", str(fx + fw // 4), str(fy + fh // 3)], check=False)
 
@@ -126,61 +82,47 @@ def journey(pid):
     key("F12")
     target = os.path.join(FULL, "target.tqh")
     key("ctrl+x")
-    answer_file_dialog(pid, r"^New database", target, "new_set")
+    file_dialog(pid, r"^New database", target, "new_set")
     if not poll("the new set's files", lambda: os.path.isfile(target), 30):
         return
-    subprocess.run(["xdotool", "windowfocus", "--sync", frame], check=False)
+    focus(frame)
     fill_up(FULL)
-    base = os.path.splitext(target)[0]
-    before = set_files(base)
+    # The set's journal lives only while the set is open.
+    before = set_files("target", FULL, leave=(".tqj",))
 
     # The PGN file opened, its first game copied with F5 into the set.
     key("ctrl+o")
-    answer_file_dialog(pid, r"^Open", PGN, "open_pgn")
-    subprocess.run(["xdotool", "windowfocus", "--sync", frame], check=False)
+    file_dialog(pid, r"^Open", PGN, "open_pgn")
+    focus(frame)
     known = set(windows(pid))
     key("F5")
-    answer_file_dialog(pid, r"^Open", target, "f5_target")
-    text = box_saying(pid, known, frame, r"No space left on the disk", "f5_box")
+    file_dialog(pid, r"^Open", target, "f5_target")
+    text = answer_box(pid, known, frame, r"No space left on the disk", "f5_box")
     note(f"F5 on a full disk: {text!r}")
     if text and not ("Save game error" in text and "target.tq" in text):
         fail(f"F5: the box does not keep its heading or name the file: {text!r}")
     # The count of the copy comes after the box.
-    box_saying(pid, known, frame, r"copied", "f5_count", timeout=20)
+    answer_box(pid, known, frame, r"copied", "f5_count", timeout=20)
 
     # The set opened, Ctrl+K for its openings key.
-    subprocess.run(["xdotool", "windowfocus", "--sync", frame], check=False)
+    focus(frame)
     key("ctrl+o")
-    answer_file_dialog(pid, r"^Open", target, "open_set")
-    subprocess.run(["xdotool", "windowfocus", "--sync", frame], check=False)
+    file_dialog(pid, r"^Open", target, "open_set")
+    focus(frame)
     known = set(windows(pid))
     key("ctrl+k")
-    text = box_saying(pid, known, frame, r"No space left on the disk", "key_box")
+    text = answer_box(pid, known, frame, r"No space left on the disk", "key_box")
     note(f"Ctrl+K on a full disk: {text!r}")
     if text and not ("Cannot create openings key" in text and re.search(r"target\.cko\b(?!\.)", text)):
         fail(f"Ctrl+K: the box does not keep its heading or name the key file: {text!r}")
     # The key that could not be made is named once more as not loaded.
-    box_saying(pid, known, frame, r"key", "key_not_loaded", timeout=20)
-    after = set_files(base)
+    answer_box(pid, known, frame, r"key", "key_not_loaded", timeout=20)
+    after = set_files("target", FULL, leave=(".tqj",))
     if after != before:
         fail(f"the set's files changed: {sorted(before)} -> {sorted(after)}")
     else:
         note(f"the set's files stayed as they were: {', '.join(sorted(after))}")
 
 
-def main():
-    log = open(os.path.join(WORK, "program.log"), "w")
-    program = subprocess.Popen([PROGRAM], stdout=log, stderr=subprocess.STDOUT)
-    try:
-        journey(program.pid)
-    finally:
-        end(program)
-    if failures:
-        note(f"{len(failures)} step(s) failed; the screens are in {ARTIFACTS}")
-        return 1
-    note(f"every step passed; the screens are in {ARTIFACTS}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(journey))

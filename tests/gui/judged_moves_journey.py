@@ -4,14 +4,13 @@ then given a correspondence analysis that the user stops, driven with xdotool on
 virtual X screen.
 
 Run by judged_moves_journey.sh inside xvfb-run, with the program's environment set. The
-helpers (the program's windows and dialogs, the keys, the layout file, the screenshots)
-are those of tree_hint_analysis_journey.py; the job's run and the PGN's main line those
-of book_edit_blunder_journey.py. Each step waits for what it expects with a deadline; a
-step that does not come fails the journey. The screens and the game kept at the end
-stay in the artifact folder.
+steps (the program's windows and dialogs, the keys, the layout file, the screenshots,
+a job's run and the PGN's main line) are those of drive_program.py. Each step waits
+for what it expects with a deadline; a step that does not come fails the journey. The
+screens and the game kept at the end stay in the artifact folder.
 
-Environment: PROGRAM, XDG_CONFIG_HOME, ZH_LAYOUT_JSON, WORK, ARTIFACTS, PGN, HERE,
-GAMES, AUTOSAVE, PGN_EXTRACT.
+Environment: that of drive_program.py, and GAMES (zh_list_games), AUTOSAVE and
+PGN_EXTRACT.
 """
 import os
 import re
@@ -19,13 +18,11 @@ import subprocess
 import sys
 import time
 
-import tree_hint_analysis_journey as steps
-from tree_hint_analysis_journey import (START_SQUARES, drag, fail, idle, key, new_dialog, note, occupied, poll, run,
-                                        screen, take_keys, window_named, windows)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from drive_program import (ARTIFACTS, JOURNEY, WORK, changed_squares, close_message_log,  # noqa: E402
+                           drag_squares, end_program, fail, focused, idle, key, layout, main, main_line, main_window,
+                           new_dialog, new_game, note, poll, run, run_job, screen, take_keys, windows)
 
-import book_edit_blunder_journey as jobs  # noqa: E402
-
-NAME = steps.NAME = jobs.NAME = "judged_moves_journey"
 GAMES = os.environ["GAMES"]
 AUTOSAVE = os.environ["AUTOSAVE"]
 PGN_EXTRACT = os.environ["PGN_EXTRACT"]
@@ -38,16 +35,12 @@ def enter_game(pid, frame):
     """Ctrl+N, Alt+F2 (the engine analyses and plays no side), the game's moves dragged up
     to 9.Rxe7+; Alt+F2 again and Space: the engine plays black's last move (a game with a
     move of the engine's is kept at exit)."""
-    take_keys(frame)
-    shown = windows(pid)
-    key("ctrl+n")
-    if not poll("Ctrl+N: the new game on the board",
-                lambda: not new_dialog(pid, shown) and occupied(screen("new_game")) == START_SQUARES, 30):
+    if not new_game(pid, frame):
         return False
     key("alt+F2")
     time.sleep(2)
     for frm_to in MOVES[:-1]:
-        drag(frm_to[:2], frm_to[2:])
+        drag_squares(frm_to[:2], frm_to[2:])
         time.sleep(0.7)
     entered = screen("entered")
     take_keys(frame)
@@ -55,15 +48,15 @@ def enter_game(pid, frame):
     time.sleep(1)
     key("space")
     return poll("Alt+F2: the engine plays black's ninth move",
-                lambda: len(steps.changed_squares(entered, screen("answered"))) >= 2, 120)
+                lambda: len(changed_squares(entered, screen("answered"))) >= 2, 120)
 
 
 def message_line(step):
     """The words that tesseract reads in the pane below the board (left of the panel)."""
-    parts = steps.layout()
+    parts = layout()
     x, y, w, h = parts["board"]
     shot = screen(step)
-    part = os.path.join(steps.WORK, "below.png")
+    part = os.path.join(WORK, "below.png")
     subprocess.run(["convert", shot, "-crop", f"{w + 2 * x}x{1000 - y - h}+0+{y + h}", "+repage", "-resize", "200%",
                     part], check=False)
     return " ".join(run("tesseract", part, "-", "--psm", "6").split())
@@ -80,7 +73,7 @@ def stopped_corr_analysis(pid, frame):
     shown = windows(pid)
     key("ctrl+shift+t")
     dialog = poll("the correspondence analysis: the dialog", lambda: new_dialog(pid, shown), 30)
-    if not dialog or not steps.focused(dialog, "the correspondence analysis's dialog"):
+    if not dialog or not focused(dialog, "the correspondence analysis's dialog"):
         return False
     key("Return")
     poll("the dialog closes", lambda: dialog not in windows(pid), 20)
@@ -103,10 +96,10 @@ def check_kept_game():
     """The game kept at exit, read by pgn-extract: the moves as played are its main line,
     and white's lost pieces carry the blunder check's lines."""
     pgn = run(GAMES, AUTOSAVE)
-    path = os.path.join(steps.ARTIFACTS, f"{NAME}.pgn")
+    path = os.path.join(ARTIFACTS, f"{JOURNEY}.pgn")
     with open(path, "w", encoding="utf-8") as f:
         f.write(pgn)
-    log = os.path.join(steps.WORK, "pgn-extract.log")
+    log = os.path.join(WORK, "pgn-extract.log")
     read = subprocess.run([PGN_EXTRACT, "-s", "-l", log, path], capture_output=True, text=True).stdout
     errors = open(log, encoding="utf-8", errors="replace").read() if os.path.exists(log) else ""
     if errors.strip():
@@ -116,7 +109,7 @@ def check_kept_game():
         fail("the autosave database holds no game pgn-extract reads")
         return
     game = games[-1]
-    moves, _ = jobs.main_line(game)
+    moves, _ = main_line(game)
     note(f"the kept game's main line: {' '.join(moves)}")
     if moves[:-1] != SAN[:-1] or len(moves) != len(SAN):
         fail(f"the main line is not the game as played: {' '.join(moves)}")
@@ -134,43 +127,25 @@ def check_kept_game():
 
 def journey(program):
     pid = program.pid
-    if not poll("the game window's layout",
-                lambda: os.path.exists(steps.LAYOUT) and os.path.getsize(steps.LAYOUT) > 0, 180):
-        return
-    frame = poll("the main window", lambda: window_named(pid, r"^Zelko Home 2$"), 30)
+    frame = main_window(pid)
     if not frame:
         return
     poll("the start-up's end", idle, 60)
-    steps.close_message_log(pid, frame)
+    close_message_log(pid, frame)
     note("laid out")
     if not enter_game(pid, frame):
         return
     # The settings check white's moves at a second a move.
-    if not jobs.run_job(pid, frame, "ctrl+shift+b", "the blunder check", 300):
+    if not run_job(pid, frame, "ctrl+shift+b", "the blunder check", 300):
         return
     words = message_line("checked")
     note(f"below the board after the check: {words}")
     if "could not be judged" in words:
         fail(f"the check by time left moves unjudged: {words}")
     stopped_corr_analysis(pid, frame)
-    steps.end(program)
+    end_program(program)
     check_kept_game()
 
 
-def main():
-    log = open(os.path.join(steps.WORK, "program.log"), "w")
-    program = subprocess.Popen([steps.PROGRAM], stdout=log, stderr=subprocess.STDOUT)
-    try:
-        journey(program)
-    finally:
-        if program.poll() is None:
-            steps.end(program)
-    if steps.failures:
-        note(f"{len(steps.failures)} step(s) failed; the screens are in {steps.ARTIFACTS}")
-        return 1
-    note(f"every step passed; the screens are in {steps.ARTIFACTS}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(journey, ending="running"))

@@ -18,7 +18,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive_program import (FOLDER, REST, Places, buttons_in_front, click, drag, fail, focus,  # noqa: E402
+from drive_program import (FOLDER, REST, Places, buttons_in_front, click, click_row, drag, fail, focus,  # noqa: E402
                            end_program, geometry, key, main, main_window, note, ocr_line, poll, rest, stored_games,
                            type_text, window_named, windows)
 
@@ -75,7 +75,7 @@ def open_puzzles(pid, place):
 def load_puzzle(pid, place, row, step):
     """Row `row` of the list chosen and loaded; the query read and answered with OK. The
     question's window."""
-    click(*place.at(700, 87 + 19 * row), then=REST)
+    click_row(place, row)
     click(*place.at(517, 976), then=REST)  # Load
     query = poll(f"{step}: the query", lambda: window_named(pid, r"^Training questions [^:]"), 30)
     if not query:

@@ -8,55 +8,32 @@ Run by row_words_journey.sh inside xvfb-run, with the program's environment set 
 files prepared in WORK. Each step waits for what it expects with a deadline; a step that
 does not come fails the journey, which goes on with the next step where it can.
 
-Environment: PROGRAM, XDG_CONFIG_HOME, ZH_LAYOUT_JSON, WORK, ARTIFACTS, JOURNEY,
-PGN_EXTRACT, LIST_GAMES.
+Environment: that of drive_program.py, and PGN_EXTRACT (pgn-extract) and LIST_GAMES
+(zh_list_games).
 """
 import os
 import re
 import subprocess
 import sys
 
-from PIL import Image
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from database_journey import (close_message_log, fail, failures, key, note, poll, run, screen,  # noqa: E402
-                              window_named, windows)
-from damaged_files_journey import answer_box, click_row, file_dialog, pgn_games, set_files, sha256, show_hashes  # noqa
-from mate_training_journey import Screen, end, focus, ocr, rest  # noqa: E402
+from drive_program import (REST, WORK, Places, answer_box, buttons_in_front, click, click_row,  # noqa: E402
+                           click_word, close_message_log, extracted_games, fail, file_dialog, focus, key, main,
+                           main_window, note, ocr, poll, rest, run, set_files, sha256, show_hashes, window_named,
+                           windows)
 
-PROGRAM = os.environ["PROGRAM"]
-WORK = os.environ["WORK"]
-ARTIFACTS = os.environ["ARTIFACTS"]
-LAYOUT = os.environ["ZH_LAYOUT_JSON"]
 LIST_GAMES = os.environ["LIST_GAMES"]
 PGN_EXTRACT = os.environ["PGN_EXTRACT"]
 
 
-def click_at(x, y, button=1):
-    subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", str(button)], check=False)
-    rest()
-
-
 def click_button(place, word, step):
     """Clicks the database window's button that shows `word`, as tesseract reads the bar;
-    False when there is none."""
-    x, y, w, h = place.bar()
-    shot = Image.open(screen(step)).convert("L").crop((x, y, x + w, y + h))
-    shot = shot.resize((w * 2, h * 2)).point(lambda v: 255 if v > 150 else 0)
-    part = os.path.join(WORK, "bar.png")
-    shot.save(part)
-    for line in run("tesseract", part, "-", "--psm", "11", "tsv").splitlines()[1:]:
-        cells = line.split("\t")
-        if len(cells) == 12 and cells[11].strip() == word:
-            left, top, width, height = (int(v) for v in cells[6:10])
-            click_at(x + (left + width // 2) // 2, y + (top + height // 2) // 2)
-            return True
+    the pointer then rests. False, a failure, when there is none."""
+    if click_word(place.bar(), rf"^{word}$", step):
+        rest()
+        return True
     fail(f"{step}: no button {word} in the bar")
     return False
-
-
-def db_window_in_front(place, step):
-    return re.search(r"\bBoard\b", ocr(step, place.bar())) is not None
 
 
 def set_count(stem):
@@ -64,7 +41,7 @@ def set_count(stem):
     out = os.path.join(WORK, f"{stem}_listed.pgn")
     with open(out, "w") as f:
         subprocess.run([LIST_GAMES, os.path.join(WORK, stem)], stdout=f, check=False)
-    return pgn_games(out)[0]
+    return extracted_games(out)[0]
 
 
 def load_unreadable_row(pid, frame, place):
@@ -87,7 +64,7 @@ def load_unreadable_row(pid, frame, place):
     if said and not re.search(r"read: ?5\b", said):
         fail(f"the box does not name game 5: {said}")
     focus(frame)
-    if db_window_in_front(place, "load_after"):
+    if buttons_in_front(place.bar()):
         note("load: the database window stays in front")
     else:
         fail("Load on a row that cannot be read brought the game window forward")
@@ -104,7 +81,7 @@ def copy_all_out(pid, frame, place):
     count, and the set holds 1,319 more."""
     small = os.path.join(WORK, "small.pgn")
     old = sha256(small)
-    count, _ = pgn_games(small)
+    count, _ = extracted_games(small)
     target_before = set_count("target")
     note(f"copy all: before: small.pgn {os.path.getsize(small)} bytes sha256 {old}, pgn-extract counts {count}; "
          f"target.tqh holds {target_before}")
@@ -116,11 +93,11 @@ def copy_all_out(pid, frame, place):
     if not poll("the PGN file's games in the list", lambda: "Game puzzles" in ocr("copy_list", place.rows()), 60):
         return
     x, y = place.at(700, 87 + 19)
-    click_at(x, y, 3)
+    click(x, y, 3, then=REST)
     menu = poll("the list's menu", lambda: re.search(r"Copy all games", ocr("copy_menu", (x, y, 400, 300))), 20)
     if not menu:
         return
-    click_at(x + 60, y + 12)
+    click(x + 60, y + 12, then=REST)
     if not file_dialog(pid, r"^Copy all games into", os.path.join(WORK, "target.tqh"), "copy_target"):
         return
     # The copy's remarks on odd games bring up the message log's window: it is closed once
@@ -130,7 +107,7 @@ def copy_all_out(pid, frame, place):
     if said and not ("small.pgn" in said.replace(" ", "") and "target.tqh" in said.replace(" ", "")):
         fail(f"the last word does not name both files: {said}")
     new = sha256(small)
-    count_after, _ = pgn_games(small)
+    count_after, _ = extracted_games(small)
     target_after = set_count("target")
     note(f"copy all: after: small.pgn {os.path.getsize(small)} bytes sha256 {new}, pgn-extract counts {count_after}; "
          f"target.tqh holds {target_after}")
@@ -194,36 +171,20 @@ def print_empty_key_list(pid, frame, place):
         fail(f"the PDF does not show game 1's White {white.group(1)}")
 
 
-def journey(pid):
-    if not poll("the game window's layout", lambda: os.path.exists(LAYOUT) and os.path.getsize(LAYOUT) > 0, 180):
-        return
-    frame = poll("the main window", lambda: window_named(pid, r"^Zelko Home 2$"), 30)
+def journey(program):
+    pid = program.pid
+    frame = main_window(pid)
     if not frame:
         return
-    focus(frame)
     rest()
-    place = Screen(frame)
+    place = Places(frame)
     key("F12")
-    if not poll("F12: the database window's buttons", lambda: db_window_in_front(place, "f12"), 60):
+    if not poll("F12: the database window's buttons", lambda: buttons_in_front(place.bar()), 60):
         return
     load_unreadable_row(pid, frame, place)
     copy_all_out(pid, frame, place)
     print_empty_key_list(pid, frame, place)
 
 
-def main():
-    log = open(os.path.join(WORK, "program.log"), "w")
-    program = subprocess.Popen([PROGRAM], stdout=log, stderr=subprocess.STDOUT)
-    try:
-        journey(program.pid)
-    finally:
-        end(program)
-    if failures:
-        note(f"{len(failures)} step(s) failed; the screens are in {ARTIFACTS}")
-        return 1
-    note(f"every step passed; the screens are in {ARTIFACTS}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(journey))

@@ -20,9 +20,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive_program import (START_SQUARES, WORK, answer_file_dialog, changed_squares, close_message_log,  # noqa: E402
-                           drag_squares, editing, fail, focused, idle, key, main, main_window, new_dialog,
-                           not_editing, note, occupied, poll, read_part, read_window, same_part, screen, take_keys,
+from drive_program import (WORK, answer_file_dialog, changed_squares, close_message_log,  # noqa: E402
+                           drag_squares, editing, fail, focused, idle, key, main, main_window, new_dialog, new_game,
+                           not_editing, note, poll, read_part, read_window, same_part, screen, take_keys,
                            window_named, windows)
 
 PGN = os.environ["PGN"]
@@ -141,11 +141,7 @@ def analyses(pid, frame):
 def book_editing(pid, frame):
     """Ctrl+N, F11, e2-e4 dragged, F11: no clock runs while editing, and the engine
     answers at once when editing ends. True when it answered."""
-    take_keys(frame)
-    shown = windows(pid)
-    key("ctrl+n")
-    if not poll("Ctrl+N: the new game on the board",
-                lambda: not new_dialog(pid, shown) and occupied(screen("new_game")) == START_SQUARES, 30):
+    if not new_game(pid, frame):
         return False
     key("F11")
     if not poll("F11: book editing on", editing, 30):

@@ -8,22 +8,17 @@ Run by wrong_ends_journey.sh inside xvfb-run, with the program's environment set
 files prepared in WORK. Each step waits for what it expects with a deadline; a step that
 does not come fails the journey. The screens stay in the artifact folder.
 
-Environment: PROGRAM, XDG_CONFIG_HOME, ZH_LAYOUT_JSON, WORK, ARTIFACTS, JOURNEY.
+Environment: that of drive_program.py.
 """
 import hashlib
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from damaged_files_journey import answer_box, boxes, click_row, file_dialog  # noqa: E402
-from database_journey import fail, failures, geometry, key, note, poll, window_named, windows  # noqa: E402
-from mate_training_journey import Screen, end, focus, ocr, rest  # noqa: E402
+from drive_program import (REST, WORK, Places, answer_box, boxes, buttons_in_front, click, click_row,  # noqa: E402
+                           fail, file_dialog, focus, geometry, key, main, main_window, note, ocr, ocr_line, poll, rest,
+                           windows)
 
-PROGRAM = os.environ["PROGRAM"]
-WORK = os.environ["WORK"]
-ARTIFACTS = os.environ["ARTIFACTS"]
-LAYOUT = os.environ["ZH_LAYOUT_JSON"]
 TQA = os.path.join(WORK, "notes.tqa")
 
 
@@ -33,17 +28,15 @@ def notes_behind_header(size):
         return hashlib.sha256(f.read()[10:size]).hexdigest()
 
 
-def journey(pid):
-    if not poll("the game window's layout", lambda: os.path.exists(LAYOUT) and os.path.getsize(LAYOUT) > 0, 180):
-        return
-    frame = poll("the main window", lambda: window_named(pid, r"^Zelko Home 2$"), 30)
+def journey(program):
+    pid = program.pid
+    frame = main_window(pid)
     if not frame:
         return
-    focus(frame)
     rest()
-    place = Screen(frame)
+    place = Places(frame)
     key("F12")
-    if not poll("F12: the database window's buttons", lambda: "Board" in ocr("f12", place.bar()), 60):
+    if not poll("F12: the database window's buttons", lambda: buttons_in_front(place.bar()), 60):
         return
     size = os.path.getsize(TQA)
     before = notes_behind_header(size)
@@ -61,8 +54,7 @@ def journey(pid):
     if not poll("the set's games in the list", lambda: "White2" in ocr("list", place.rows()), 30):
         return
     click_row(place, 2)
-    subprocess.run(["xdotool", "mousemove", *map(str, place.at(517, 976)), "click", "1"], check=False)  # Load
-    rest()
+    click(*place.at(517, 976), then=REST)  # Load
     poll("game 2 loaded: the notation shows its comment", lambda: "note 2" in ocr("loaded"), 30)
     focus(frame)
     known = set(windows(pid))
@@ -71,7 +63,7 @@ def journey(pid):
     def saved():
         """The save's dialogs taken with Return, until the file has grown."""
         for wid in boxes(pid, known):
-            note(f"save: a window reads: {' '.join(ocr('save_box', geometry(wid)).split())[:200]}")
+            note(f"save: a window reads: {ocr_line('save_box', geometry(wid))[:200]}")
             focus(wid)
             key("Return")
             poll("the window closes", lambda: wid not in windows(pid), 20)
@@ -90,19 +82,5 @@ def journey(pid):
     focus(frame)
 
 
-def main():
-    log = open(os.path.join(WORK, "program.log"), "w")
-    program = subprocess.Popen([PROGRAM], stdout=log, stderr=subprocess.STDOUT)
-    try:
-        journey(program.pid)
-    finally:
-        end(program)
-    if failures:
-        note(f"{len(failures)} step(s) failed; the screens are in {ARTIFACTS}")
-        return 1
-    note(f"every step passed; the screens are in {ARTIFACTS}")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(journey))

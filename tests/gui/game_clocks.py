@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
-"""Helpers of clock_journey.sh: the clocks read from a screenshot, and the moves of a
-game played on the board by mouse.
+"""The clock steps of drive_program.sh: the clocks read from a screenshot, and the moves
+of a game played on the board by mouse.
 
-  clock_journey.py clocks <layout.json> <screen.png>
+  game_clocks.py clocks <layout.json> <screen.png>
       The two clock faces as tesseract reads them: "white black" ("0:01:00 0:00:57").
-  clock_journey.py square <layout.json> <square>
+  game_clocks.py square <layout.json> <square>
       The screen point of the middle of a square ("x y").
-  clock_journey.py user <stockfish> <moves...>
+  game_clocks.py user <stockfish> <moves...>
       A legal move for the side to move after the moves from the start position,
       stockfish's choice at depth 8 (UCI, "e2e4").
-  clock_journey.py reply <layout.json> <before.png> <after.png> <stockfish> <moves...>
+  game_clocks.py reply <layout.json> <before.png> <after.png> <stockfish> <moves...>
       The move of the side to move after the moves, found among its legal moves as the
       one that with the last move explains the squares changed between the two
       screenshots; nothing while no move does (or more than one).
@@ -129,7 +129,10 @@ def main():
             if len(move) == 5 and move[4] != "q":
                 continue  # a promotion shows as a queen
             squares = touched(move)
-            if move[0:2] in mine or not squares <= changed:
+            # A recapture with a piece like the one the user took leaves its square as
+            # it was before the user's move.
+            shown = squares - {moves[-1][2:4]} if moves and move[2:4] == moves[-1][2:4] else squares
+            if move[0:2] in mine or not shown <= changed:
                 continue
             left = changed - squares - mine - earlier
             if not left:
