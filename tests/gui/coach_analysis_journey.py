@@ -3,8 +3,8 @@
 full-game analysis kept when a new game replaces it, driven with xdotool on a virtual X
 screen.
 
-Run by coach_analysis_journey.sh inside xvfb-run. The helpers are those of
-tree_hint_analysis_journey.py; each step waits for what it expects with a deadline.
+Run by coach_analysis_journey.sh inside xvfb-run, with the shared steps of
+drive_program.py; each step waits for what it expects with a deadline.
 
 Environment: PROGRAM, XDG_CONFIG_HOME, ZH_LAYOUT_JSON, WORK, ARTIFACTS, HERE, LIST_GAMES
 (zh_list_games), PGN_EXTRACT, AUTOSAVE (the autosave database's base path).
@@ -13,12 +13,11 @@ import os
 import re
 import subprocess
 import sys
+import time
 
-os.environ.setdefault("PGN", "")
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import tree_hint_analysis_journey as th  # noqa: E402
+import drive_program as th  # noqa: E402
 
-th.NAME = "coach_analysis_journey"
 SWING = ("changes a lot", "was a surprise", "opinion has changed", "position differently")
 
 
@@ -38,7 +37,7 @@ def play(pid, moves):
             first = th.screen(f"after_{n}")
             if not [s for s in board_moved(before, first) if s not in (frm, to)]:
                 return False
-            th.time.sleep(1.5)
+            time.sleep(1.5)
             return th.same_part("board", first, th.screen(f"after_{n}"))
 
         if not th.poll(f"{frm}-{to}: the engine answers", answered, 90):
@@ -56,11 +55,9 @@ def autosaved():
     return [g for g in re.split(r"(?=\[Event )", out) if g.strip()]
 
 
-def journey(pid):
-    if not th.poll("the game window's layout", lambda: os.path.exists(th.LAYOUT) and os.path.getsize(th.LAYOUT) > 0,
-                   180):
-        return
-    frame = th.poll("the main window", lambda: th.window_named(pid, r"^Zelko Home 2$"), 30)
+def journey(program):
+    pid = program.pid
+    frame = th.main_window(pid)
     if not frame:
         return
     th.poll("the start-up's end", th.idle, 60)
@@ -79,10 +76,8 @@ def journey(pid):
 
     # Ctrl+Y, OK: the full-game analysis at its settings (a second a position).
     th.close_message_log(pid, frame)
-    if not th.analyse(pid, frame, 1):
+    if not th.run_job(pid, frame, "ctrl+y", "the full analysis", 300):
         return
-    th.poll("the analysis ends", th.idle, 300)
-    th.screen("analysed")
     games_before = len(autosaved())
     # Ctrl+N: a new game replaces the analysed one, which the autosave keeps.
     th.take_keys(frame)
@@ -107,7 +102,5 @@ def journey(pid):
         th.fail("the kept game holds a null move")
 
 
-th.journey = journey
-
 if __name__ == "__main__":
-    sys.exit(th.main())
+    sys.exit(th.main(journey))

@@ -9,8 +9,7 @@
 #             longer counts as a game of a few engine moves only, is kept in the autosave
 #             database, with its annotator, no null move, and pgn-extract reads it.
 # At the end the program answers SIGTERM within 10 s with status 0.
-# coach_analysis_journey.py drives the steps with the helpers of
-# tree_hint_analysis_journey.py.
+# coach_analysis_journey.py drives the steps with the shared steps of drive_program.py.
 #
 # Run by hand on 2026-12-17: the analysis step passed (the game kept with its annotator
 # and "If White passes: 3... c5" as a comment, read by pgn-extract without a word); the
