@@ -12,10 +12,14 @@
 #include "analysis/jobs/analysis_start.h"
 #include "analysis/jobs/job_fixture.h"
 #include "core/rules/movelist.h"
+#include "core/services.h"
 #include "core/temp_dir.h"
 #include "database/game/annotation_set.h"
+#include "database/game/move_tree.h"
 #include "database/headerset/tqg_database.h"
+#include "database/pgn/pgn_writer.h"
 #include "engines/engine_views.h"
+#include "shell/message_ids.h"
 #include "support/test_fen.h"
 
 namespace zh {
@@ -433,13 +437,17 @@ TEST_F(GameAnalysisTest, ALostFinalPositionGetsTheWinnersContinuationAfterTheLas
   EXPECT_EQ(dump.substr(0, std::string("f2f3 e7e5 (e7e5 ").size()), "f2f3 e7e5 (e7e5 ") << dump;
   const GameMove* last = game.Game().body.mainLine.GetMove(1);
   ASSERT_NE(last->variations, nullptr);
+  // The line repeats the last move; white's pass and the engine's moves until the
+  // threat no longer changes the evaluation are its comment, as no reader of the game
+  // knows a pass.
   const MoveLine& continuation = *last->variations->GetLine(0);
-  ASSERT_GE(continuation.Count(), 3);
-  EXPECT_TRUE(continuation.GetMove(1)->IsNull()) << "white passes";
-  EXPECT_EQ(UciOf(*continuation.GetMove(2)), "d8h4");
+  ASSERT_EQ(continuation.Count(), 1);
+  EXPECT_EQ(UciOf(*continuation.GetMove(0)), "e7e5");
+  const std::string said = GetMessageText(msg::M_ANALYSIS_WHITE_PASSES);
+  const std::string comment = CommentAfter(*continuation.GetMove(0));
+  EXPECT_EQ(PgnAsciiText(comment), said + " 2... Qh4+ 3. g3 a5");
   EXPECT_EQ(game.Game().body.mainLine.Count(), 2) << "the main line keeps its moves";
-  EXPECT_EQ(dump, "f2f3 e7e5 (e7e5 e5e5 d8h4 g2g3 a7a5)")
-      << "the engine's moves until the threat no longer changes the evaluation";
+  EXPECT_EQ(dump, "f2f3 e7e5 (e7e5 {" + comment + "})");
 }
 
 // ---- a stop, the start and the end of a run ----
