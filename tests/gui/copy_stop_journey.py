@@ -50,7 +50,7 @@ def stop_long_copy(pid, frame, fx, fy, fw, fh, bar):
     few thousand are in; the copy ends within STOP_BOUND."""
     big = os.path.join(drive.WORK, "big.tqh")
     drive.new_database(pid, big)
-    drive.copy_from(pid, frame, fx, fy, fw, fh, BIG)
+    drive.copy_from(pid, frame, fx, fy, fw, fh, BIG, big)
     games = os.path.splitext(big)[0] + ".tqg"
     button = drive.poll("the red Stop button of the copy", lambda: red_button(bar), 240)
     if not button:
@@ -79,7 +79,7 @@ def full_disk_copy(pid, frame, fx, fy, fw, fh, bar):
     with open(os.path.join(SMALL, "filler"), "wb") as filler:
         filler.write(b"x" * max(0, free - 96 * 1024))
     known = set(drive.windows(pid))
-    known.add(drive.copy_from(pid, frame, fx, fy, fw, fh, PGN))
+    known.add(drive.copy_from(pid, frame, fx, fy, fw, fh, PGN, full))
     question = drive.poll("the question of the space", lambda: drive.new_window(pid, known), 60)
     if not question:
         return

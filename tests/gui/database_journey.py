@@ -20,7 +20,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive_program import (ARTIFACTS, FOLDER, JOURNEY, LAYOUT, LOG_TITLE, PROGRAM, WORK, click,  # noqa: E402,F401
                            close_last_word, close_message_log, fail, failures, focus, focused, geometry, key, main, main_window, note,
-                           ocr, poll, run, screen, type_text, window_named, windows)
+                           ocr, poll, run, screen, type_text, window_named, windows, copy_from, show_database)
 
 PGN = os.environ.get("PGN", "")  # the journeys that open no PGN file name none
 SCREEN_W, SCREEN_H = 1600, 1000
@@ -64,19 +64,13 @@ def journey(program):
         poll("the new database's files", lambda: os.path.isfile(made) and not window_named(pid, r"^New database"), 30)
         poll("the new database in the status line", lambda: "mybase" in ocr("new_database", status), 20)
 
-    # The games of the PGN file copied in from the list's menu (its first item). The
-    # keys wait for the menu: the screen's own window is among the program's before it.
-    before = windows(pid)
-    click(fx + fw // 2, fy + fh // 2, 3)
-    if poll("the list's menu", lambda: len(windows(pid)) > len(before), 20):
-        key("Down", "Return")
-    dialog = poll("the copy's file dialog", lambda: window_named(pid, r"^Open"), 30)
-    if dialog and focused(dialog, "the copy's file dialog"):
-        key("ctrl+a")
-        type_text(PGN)
-        key("Return")
-    # The copy's remarks on the file's odd games bring up the message log's window over
-    # the list: it is closed once the copy is done.
+    # The games of the PGN file copied into the new database with the list menu's first
+    # item, "Copy all games...", from the PGN file shown; then the new database shown
+    # again. The copy's remarks on the file's odd games bring up the message log's window
+    # over the list: it is closed once the copy is done.
+    copy_from(pid, frame, fx, fy, fw, fh, PGN, made)
+    poll("the copy's last word", lambda: (close_message_log(pid, frame), close_last_word(pid, frame))[1], 240)
+    show_database(pid, frame, made, "the new database shown")
     games = poll("the copied games in the list",
                  lambda: (close_last_word(pid, frame), close_message_log(pid, frame),
                           (lambda t: "Beautiful Checkmate" in t and t)(ocr("imported", rows)))[2], 240)

@@ -411,19 +411,31 @@ def new_database(pid, path):
              30)
 
 
-def copy_from(pid, frame, fx, fy, fw, fh, path):
-    """The list menu's first item copies games from a file into the shown database. The
-    message log's window, which the odd games of the files bring up, is closed first."""
+def show_database(pid, frame, path, step):
+    """Ctrl+O: the database `path` shown in the database window. The message log's
+    window, which odd games bring up, is closed first."""
     if close_message_log(pid, frame):
         focus(frame)
+    key("ctrl+o")
+    shown = file_dialog(pid, r"^Open", path, step)
+    focus(frame)
+    return shown
+
+
+def copy_from(pid, frame, fx, fy, fw, fh, path, target):
+    """The games of the file `path` copied into the database `target`: the file shown
+    with Ctrl+O, then the list menu's first item, "Copy all games...", whose dialog asks
+    for the target. The copy then runs; the target's dialog is returned."""
+    show_database(pid, frame, path, "the copy's source")
+    poll("the source's games in the list", idle, 120)
     before = windows(pid)
     click(fx + fw // 2, fy + fh // 2, 3)
     if poll("the list's menu", lambda: len(windows(pid)) > len(before), 20):
         key("Down", "Return")
-    dialog = poll("the copy's file dialog", lambda: window_named(pid, r"^Open"), 30)
+    dialog = poll("the copy's file dialog", lambda: window_named(pid, r"^Copy all games into"), 30)
     if dialog and focused(dialog, "the copy's file dialog"):
         key("ctrl+a")
-        type_text(path)
+        type_text(target)
         key("Return")
     return dialog
 

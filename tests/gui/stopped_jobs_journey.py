@@ -85,10 +85,9 @@ def stopped_key(pid, frame, fx, fy, fw, fh, bar, rows):
     made = os.path.join(drive.WORK, "keyed.tqh")
     drive.new_database(pid, made)
     known = set(drive.windows(pid))
-    drive.copy_from(pid, frame, fx, fy, fw, fh, BIG)
+    drive.copy_from(pid, frame, fx, fy, fw, fh, BIG, made)
     drive.poll("the copy's last word", lambda: drive.close_last_word(pid, frame), 600)
-    drive.close_message_log(pid, frame)
-    drive.focus(frame)
+    drive.show_database(pid, frame, made, "the copied set shown")
 
     known = set(drive.windows(pid))
     if not click_button(frame, "Key", "key_button", last=True):
