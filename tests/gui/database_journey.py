@@ -69,7 +69,7 @@ def journey(program):
     # again. The copy's remarks on the file's odd games bring up the message log's window
     # over the list: it is closed once the copy is done.
     copy_from(pid, frame, fx, fy, fw, fh, PGN, made)
-    poll("the copy's last word", lambda: (close_message_log(pid, frame), close_last_word(pid, frame))[1], 240)
+    poll("the copy's last word", lambda: close_last_word(pid, frame), 240)
     show_database(pid, frame, made, "the new database shown")
     games = poll("the copied games in the list",
                  lambda: (close_last_word(pid, frame), close_message_log(pid, frame),

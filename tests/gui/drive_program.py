@@ -428,6 +428,8 @@ def copy_from(pid, frame, fx, fy, fw, fh, path, target):
     for the target. The copy then runs; the target's dialog is returned."""
     show_database(pid, frame, path, "the copy's source")
     poll("the source's games in the list", idle, 120)
+    if close_message_log(pid, frame):
+        focus(frame)
     before = windows(pid)
     click(fx + fw // 2, fy + fh // 2, 3)
     if poll("the list's menu", lambda: len(windows(pid)) > len(before), 20):
