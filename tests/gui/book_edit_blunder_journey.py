@@ -99,7 +99,8 @@ def editing_with_green_move(pid, frame):
 
 def check_kept_game():
     """The game of the autosave database as PGN: the moves as played, the tree's mark,
-    the line with the null move and the check's evaluations."""
+    the final position's line (the winner's moves after the loser's pass, written as the
+    last move's comment) and the check's evaluations."""
     pgn = run(GAMES, AUTOSAVE)
     with open(os.path.join(ARTIFACTS, f"{JOURNEY}.pgn"), "w", encoding="utf-8") as f:
         f.write(pgn)
@@ -114,8 +115,10 @@ def check_kept_game():
     if len(moves) != 10 or moves[:3] != ["e4", "c5", "h4"] or moves[4:7:2] != ["a4", "Rh3"] or \
             moves[8] not in ("Ra3", "Raa3", "R1a3"):
         fail(f"the game is not 1.e4 c5 2.h4 .. 3.a4 .. 4.Rh3 .. 5.Ra3 ..: {' '.join(moves)}")
-    if " -- " not in game:
-        fail("the analysis wrote no line of the final position with a null move")
+    if not re.search(r"\{If\s+(White|Black)\s+passes:\s[^}]*\d", game):
+        fail("the analysis wrote no line of the final position with the pass in its comment")
+    if re.search(r"(?<![-\w])--(?![-\w])", re.sub(r"\{[^}]*\}", " ", game)):
+        fail("the kept game holds a null move, which other readers do not read")
     book = [ply for ply, texts in comments.items() if any(re.search(r"\bBook\b", t) for t in texts)]
     if len(book) != 1:
         fail(f"the tree's mark stands {len(book)} times in the main line")
