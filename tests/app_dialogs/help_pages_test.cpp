@@ -51,8 +51,8 @@ TEST(HelpPages, EveryHelpIdHasItsEnglishPageWithItsTitle) {
   }
 }
 
-// The help ids that the Parts give their dialogs and boxes.
-constexpr int kSpecifiedIds[] = {1,    976,  978,  2000, 2005, 2010, 2015, 2025, 2035, 2040,
+// The help ids that the program's dialogs and boxes are documented with.
+constexpr int kDocumentedIds[] = {1,    976,  978,  2000, 2005, 2010, 2015, 2025, 2035, 2040,
                                  2045, 2050, 2055, 2065, 2070, 2105, 2120, 2127, 2130, 2150,
                                  2155, 2160, 2165, 2170, 2175, 2180, 2185, 2190, 2195};
 
@@ -89,7 +89,7 @@ std::map<int, std::string> HelpIdsInTheSources() {
   return ids;
 }
 
-// Every id the sources pass and every id the Parts give opens a page in every language
+// Every id the sources pass and every documented id opens a page in every language
 // folder that ships: its own page, or the English one where it has none (0 is the
 // contents). None falls through to the box that names a missing page.
 TEST(HelpPages, EveryHelpIdTheProgramPassesHasItsPageInEveryLanguage) {
@@ -98,7 +98,7 @@ TEST(HelpPages, EveryHelpIdTheProgramPassesHasItsPageInEveryLanguage) {
   for (int id : {help::kDiagramSize, help::kFriendLevel, help::kBlunderCheck, help::kOptions, 2165})
     EXPECT_TRUE(passed.count(id)) << id;
   std::map<int, std::string> all = passed;
-  for (int id : kSpecifiedIds) all.emplace(id, "the Parts");
+  for (int id : kDocumentedIds) all.emplace(id, "the documented ids");
   for (const help::Topic& topic : help::kTopics) EXPECT_TRUE(all.count(topic.id)) << topic.id << " is passed by nothing";
   std::set<int> topics;
   for (const help::Topic& topic : help::kTopics) topics.insert(topic.id);
