@@ -13,6 +13,9 @@ inline constexpr int kDeleteVariationError = 976;
 inline constexpr int kPromoteVariationError = 978;
 inline constexpr int kFriendLevel = 2000;
 inline constexpr int kDatabaseWindow = 2005;
+// The section of the database window's page that describes the crosstable dialog (the
+// anchor in the page), which has no page of its own.
+inline constexpr std::string_view kCrosstableSection = "crosstable";
 inline constexpr int kLanguage = 2010;
 inline constexpr int k3DSettings = 2015;
 inline constexpr int kSaveGame = 2025;
@@ -43,8 +46,9 @@ struct Topic {
   std::string_view title;  // the page's heading in English
 };
 
-// Every help id with a page, in id order. A dialog without an id of its own (0) shows
-// the page of the window that opened it, which says what the dialog does.
+// Every help id with a page, in id order. A dialog without an id of its own (0) has no
+// page: its Help button and F1 in it show the contents page. The crosstable dialog,
+// which has no id either, shows the database window's page at kCrosstableSection.
 inline constexpr std::array kTopics = {
     Topic{kDiagramSize, "Diagram size"},
     Topic{kDeleteVariationError, "Deleting a variation"},

@@ -8,8 +8,11 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QVariant>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "shell/languages.h"
 #include "shell/locations.h"
@@ -51,15 +54,20 @@ std::string PageOf(int helpId) {
   return HelpPage(folder, helpId, EnglishFolder(folder));
 }
 
-// The help id for a key that went to `target`: its dialog's, else the nearest help id
-// property among its parents.
-int HelpIdFor(QObject* target) {
+struct HelpPlace {
+  int id = kHelpContents;
+  std::string section;
+};
+
+// The help page for a key that went to `target`: its dialog's, else the nearest help id
+// property among its parents, with the section named beside it.
+HelpPlace HelpPlaceFor(QObject* target) {
   for (QObject* o = target; o; o = o->parent()) {
-    if (auto* dialog = qobject_cast<ResourceDialog*>(o)) return dialog->HelpId();
+    if (auto* dialog = qobject_cast<ResourceDialog*>(o)) return {dialog->HelpId(), {}};
     const QVariant id = o->property(kHelpIdProperty);
-    if (id.isValid()) return id.toInt();
+    if (id.isValid()) return {id.toInt(), o->property(kHelpSectionProperty).toString().toStdString()};
   }
-  return kHelpContents;
+  return {};
 }
 
 class HelpKeyFilter final : public QObject {
@@ -71,7 +79,8 @@ class HelpKeyFilter final : public QObject {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier) return false;
-    ShowHelpPage(HelpIdFor(watched));
+    const HelpPlace place = HelpPlaceFor(watched);
+    ShowHelpPage(place.id, place.section);
     return true;
   }
 };
@@ -108,9 +117,11 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   resize(640, 560);
 }
 
-bool HelpWindow::ShowPage(const QString& path) {
+bool HelpWindow::ShowPage(const QString& path, const QString& section) {
   if (!QFileInfo(path).isFile()) return false;
-  browser_->setSource(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+  QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+  if (!section.isEmpty()) url.setFragment(section);
+  browser_->setSource(url);
   return true;
 }
 
@@ -124,6 +135,8 @@ void HelpWindow::keyPressEvent(QKeyEvent* event) {
 
 QString HelpWindow::CurrentPage() const { return browser_->source().toLocalFile(); }
 
+QString HelpWindow::CurrentSection() const { return browser_->source().fragment(); }
+
 void HelpWindow::ShowContents() {
   const std::string page = PageOf(kHelpContents);
   if (!page.empty()) ShowPage(Q(page));
@@ -133,7 +146,7 @@ void SetHelpPagesFolder(std::string folder) { FolderSetting() = std::move(folder
 
 const std::string& HelpPagesFolder() { return FolderSetting(); }
 
-bool ShowHelpFile(const std::string& path) {
+bool ShowHelpFile(const std::string& path, std::string_view section) {
   if (path.empty() || !IsFile(path)) {
     ErrorBox(GetMessageText(msg::M_HELP_PAGE_MISSING) + "\n" + (path.empty() ? FolderSetting() : path));
     return false;
@@ -148,14 +161,14 @@ bool ShowHelpFile(const std::string& path) {
     window = nullptr;
   }
   if (!window) window = new HelpWindow(owner);
-  window->ShowPage(Q(path));
+  window->ShowPage(Q(path), Q(std::string(section)));
   window->show();
   window->raise();
   window->activateWindow();
   return true;
 }
 
-bool ShowHelpPage(int helpId) {
+bool ShowHelpPage(int helpId, std::string_view section) {
   const std::string page = PageOf(helpId);
   if (helpId != kHelpContents && !page.empty() && !IsFile(page)) {
     // Every id the program passes has its page (a test holds them to it); should one
@@ -164,7 +177,7 @@ bool ShowHelpPage(int helpId) {
     const std::string contents = PageOf(kHelpContents);
     if (IsFile(contents)) return ShowHelpFile(contents);
   }
-  return ShowHelpFile(page);
+  return ShowHelpFile(page, section);
 }
 
 HelpWindow* CurrentHelpWindow() { return OpenWindow().data(); }

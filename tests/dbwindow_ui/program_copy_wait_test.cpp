@@ -21,12 +21,14 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "core/rules/symbols.h"
 #include "core/services.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
 #include "database/game/game_item.h"
 #include "dbwindow/ui/games_list_window.h"
 #include "dbwindow_ui/db_window_support.h"
+#include "gamewindow_ui/play_support.h"
 #include "gamewindow/tool_buttons.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/titled_touch_box.h"
@@ -308,17 +310,64 @@ TEST(ProgramCopyWait, StopEndsALongCopyAndTheTargetKeepsTheGamesCopiedSoFar) {
   }
 }
 
+// Game i (from 1) of a written PGN file: White "W<i>", Black "B<i % 7>", and a result
+// and moves that turn with i, so that a game stored in another's place, or with another
+// game's moves or result, differs from its source.
+struct WrittenGame {
+  std::string white, black;
+  int result;
+  std::vector<std::string> moves;
+};
+
+WrittenGame WrittenGameNo(int i) {
+  static const std::vector<std::string> kLines[] = {
+      {"e2e4", "e7e5"}, {"d2d4", "d7d5", "c2c4"}, {"g1f3"}, {"e2e4", "c7c5", "g1f3", "d7d6"}, {"c2c4", "e7e5", "b1c3"}};
+  static const int kResults[] = {kWhiteWon, kBlackWon, kDraw, kNoResult};
+  return {"W" + std::to_string(i), "B" + std::to_string(i % 7), kResults[i % 4], kLines[i % 5]};
+}
+
+void WritePgnGames(const fs::path& pgn, int count) {
+  static const char* const kSan[] = {"1. e4 e5", "1. d4 d5 2. c4", "1. Nf3", "1. e4 c5 2. Nf3 d6", "1. c4 e5 2. Nc3"};
+  static const char* const kResultText[] = {"0-1", "1/2-1/2", "1-0", "*"};
+  std::ofstream out(pgn);
+  for (int i = 1; i <= count; ++i) {
+    const WrittenGame game = WrittenGameNo(i);
+    const char* result = kResultText[game.result];
+    out << "[White \"" << game.white << "\"]\n[Black \"" << game.black << "\"]\n[Result \"" << result << "\"]\n\n"
+        << kSan[i % 5] << " " << result << "\n\n";
+  }
+}
+
+// Each game of the set at `tqh` against the game of the written file with its number:
+// players, result and moves.
+void ExpectTheWrittenGames(const fs::path& tqh) {
+  DatabaseManager manager;
+  TQFileDatabase* set = manager.Open(tqh.string(), DatabaseManager::kHeaderSet);
+  ASSERT_NE(set, nullptr) << tqh;
+  for (int n = 1; n <= set->GetCount(); ++n) {
+    TQGame stored;
+    if (set->ReadGame(n, stored, true) != 0) {
+      ADD_FAILURE() << tqh << ": game " << n << " does not read back";
+      break;
+    }
+    const WrittenGame source = WrittenGameNo(n);
+    EXPECT_EQ(stored.header.white.LastName(), source.white) << n;
+    EXPECT_EQ(stored.header.black.LastName(), source.black) << n;
+    EXPECT_EQ(stored.header.GetResult(), source.result) << n;
+    EXPECT_EQ(UciMoves(stored), source.moves) << n;
+  }
+  manager.Release(set);
+}
+
 // "Copy all games" of the list's menu takes the games of the shown PGN file out into a
 // set; Stop, clicked once the copy has stored games, ends it part way: the last word
-// counts the games stored, the set holds them, and the shown file's list stays whole.
+// counts the games stored, the set holds them, each as its source, and the shown
+// file's list stays whole.
 TEST(ProgramCopyWait, AStoppedCopyAllKeepsTheGamesItStoredInTheTarget) {
   CopyFixture f;
   constexpr int kGames = 500;
   const fs::path pgn = f.config.folder / "many.pgn";
-  {
-    std::ofstream out(pgn);
-    for (int i = 1; i <= kGames; ++i) out << "[White \"W" << i << "\"]\n[Black \"B\"]\n[Result \"*\"]\n\n1. e4 e5 *\n\n";
-  }
+  WritePgnGames(pgn, kGames);
   const fs::path target = f.config.folder / "shown.tqh";
   int stored = -1;
   RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
@@ -355,6 +404,7 @@ TEST(ProgramCopyWait, AStoppedCopyAllKeepsTheGamesItStoredInTheTarget) {
     EXPECT_EQ(window.StatusLine().Text().toStdString(), pgn.string());
   });
   EXPECT_EQ(ReadableGames(target), stored);
+  ExpectTheWrittenGames(target);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QString>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -49,9 +50,7 @@
 #include "app/ui/message_log.h"
 #include "app/ui/overview_dialog.h"
 #include "app/ui/print_commands.h"
-#include "app/symbol_keys.h"
 #include "shell/key_codes.h"
-#include "core/toolbox/code_pages.h"
 #include "database/game/game_header.h"
 #include "database/game/game_item.h"
 #include "database/headerset/tqg_database.h"
@@ -701,12 +700,13 @@ TEST(ProgramDbWindowUser, RowKeysShowTheOverviewAndEditHeaderAndMedals) {
 }
 
 // Ctrl+A selects the whole text of a plain field: the game data's ECO code, a player's
-// name and the print title; a name never takes the arrow that the symbol key of
-// Ctrl+A would insert. The other symbol keys still type their signs into a name.
+// name and the print title; a name never takes the attack arrow (U+2192) that Ctrl+A
+// types as a symbol key elsewhere. The other symbol keys still type their signs into a
+// name: Ctrl+B the bishop figurine (U+2657).
 TEST(ProgramDbWindowUser, CtrlASelectsInPlainFieldsAndNames) {
   UserFixture f;
   CopyIntoHeaderSet(f.services, f.pgn, f.base);
-  const QString sign = QString::fromUcs4(&kDisplayToUnicode[SymbolOfKey(key::kCtrl + key::Letter('A'))], 1);
+  const QString arrow(QChar(0x2192)), bishop(QChar(0x2657));
   RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
     f.services.fileDialogAnswers = {Chosen(f.base.string() + ".tqh", 1, "*.TQH")};
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
@@ -737,11 +737,8 @@ TEST(ProgramDbWindowUser, CtrlASelectsInPlainFieldsAndNames) {
     EXPECT_EQ(name, "Clark");
     EXPECT_EQ(nameSelected, "Clark");
     EXPECT_EQ(tournamentSelected, tournament);
-    const QString other = QString::fromUcs4(&kDisplayToUnicode[SymbolOfKey(key::kCtrl + key::Letter('B'))], 1);
-    if (SymbolOfKey(key::kCtrl + key::Letter('B'))) {
-      EXPECT_EQ(signed_, other + "Clark");
-    }
-    EXPECT_NE(name, sign + "Clark");
+    EXPECT_EQ(signed_, bishop + "Clark");
+    EXPECT_NE(name, arrow + "Clark");
 
     auto* game = dynamic_cast<GameWindow*>(app.GameWindow());
     ASSERT_NE(game, nullptr);

@@ -1,11 +1,15 @@
 // F1 in the running program opens a page that fits the dialog it is pressed in: the
 // diagram size and the friend level have pages of their own, and the crosstable, which
-// has no help id, shows the page of the database window that opened it, where its
-// controls are described.
+// has no help id, shows the database window's page scrolled to the section that
+// describes its controls.
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QRect>
+#include <QScrollBar>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -34,6 +38,9 @@ namespace fs = std::filesystem;
 
 struct ShownPage {
   std::string file, title, text;
+  std::string section;  // the anchor the page was opened at
+  int scrolled = 0;         // how far the view is scrolled down from the page's top
+  bool crosstableInView{};  // the heading "The crosstable" lies wholly in the view
 };
 
 // F1 in `dialog`: the page the help window shows, which is closed again.
@@ -41,8 +48,12 @@ ShownPage PressF1In(QWidget& dialog) {
   QTest::keyClick(&dialog, Qt::Key_F1);
   HelpWindow* help = CurrentHelpWindow();
   if (!help) return {};
-  ShownPage shown{fs::path(help->CurrentPage().toStdString()).filename().string(),
-                  help->Browser().documentTitle().toStdString(), help->Browser().toPlainText().toStdString()};
+  QTextBrowser& browser = help->Browser();
+  const ShownPage shown{fs::path(help->CurrentPage().toStdString()).filename().string(),
+                        browser.documentTitle().toStdString(), browser.toPlainText().toStdString(),
+                        help->CurrentSection().toStdString(), browser.verticalScrollBar()->value(),
+                        browser.viewport()->rect().contains(
+                            browser.cursorRect(browser.document()->find("The crosstable")))};
   delete help;
   return shown;
 }
@@ -113,6 +124,11 @@ TEST(ProgramHelpPages, F1InTheCrosstableShowsTheDatabaseWindowsPageThatDescribes
     EXPECT_EQ(shown.title, "The database window");
     for (const char* words : {"The crosstable", "RR!", "ASCII->Clip", "Print", "height of the table's letters"})
       EXPECT_NE(shown.text.find(words), std::string::npos) << words;
+    // Not the page's top, where the heading lies out of view: the view is scrolled to
+    // the section.
+    EXPECT_EQ(shown.section, "crosstable");
+    EXPECT_GT(shown.scrolled, 0);
+    EXPECT_TRUE(shown.crosstableInView);
   });
 }
 

@@ -7,12 +7,14 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QString>
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
 
 #include "shell/app_params.h"
+#include "shell/help_ids.h"
 #include "shell/message_ids.h"
 #include "app/ui/print_commands.h"
 #include "app/ui/print_device_qt.h"
@@ -20,6 +22,7 @@
 #include "shell/ui/app_shell.h"
 #include "core/services.h"
 #include "database/database.h"
+#include "widgets/help_viewer.h"
 
 namespace zh {
 
@@ -101,6 +104,10 @@ TableDialog::TableDialog(QWidget* parent, Database& database, int32_t game, bool
   connect(copy_, &QPushButton::clicked, this, [this] { CopyAsText(); });
   connect(print_, &QPushButton::clicked, this, [this] { PrintTable(); });
   connect(fontField_, &QSpinBox::editingFinished, this, [this] { ApplyFontHeight(); });
+  // F1 shows the section of the database window's page that describes this dialog.
+  setProperty(kHelpIdProperty, help::kDatabaseWindow);
+  setProperty(kHelpSectionProperty, QString::fromUtf8(help::kCrosstableSection.data(),
+                                                      static_cast<qsizetype>(help::kCrosstableSection.size())));
   if (parent) resize(std::max(parent->width() - 20, 200), std::max(parent->height() - 20, 200));
   LayOut();
 }

@@ -207,17 +207,24 @@ TEST_F(MultipleChoiceTest, ATrapAbove150MakesTheQuestion) {
   }
 }
 
+// With the engine to move the question does not even begin: no search, no question and
+// none of its notes; with the user to move it is asked and noted.
 TEST_F(MultipleChoiceTest, NothingIsAskedWhileTheEngineIsToMove) {
   const std::string path = MakeEngine("Quiz", Table(111, "e5d4", "d8e7"));
   ASSERT_NE(AttachEngine(path), nullptr);
   quizGame->AssignEngineSide(0);
+  ClearNotes();
   steps->AskMultipleChoice();
   EXPECT_TRUE(view.shown.empty());
-  EXPECT_TRUE(Notes().empty());
+  EXPECT_EQ(QuestionNotes(), std::vector<std::string>{});
+  EXPECT_EQ(Notes(), std::vector<std::string>{});
   EXPECT_TRUE(SearchLog(path).empty());
   quizGame->AssignEngineSide(1);
   steps->AskMultipleChoice();
   EXPECT_EQ(view.shown.size(), 1u);
+  const std::vector<std::string> notes = QuestionNotes();
+  ASSERT_FALSE(notes.empty());
+  EXPECT_EQ(notes.front(), "MCQ...");
 }
 
 // The builder's searches score the user's weak moves and positions after them, not the
