@@ -338,8 +338,13 @@ void WritePgnGames(const fs::path& pgn, int count) {
   }
 }
 
+std::string Described(const std::string& white, const std::string& black, int result,
+                      const std::vector<std::string>& moves) {
+  return white + "-" + black + " result " + std::to_string(result) + ": " + ::testing::PrintToString(moves);
+}
+
 // Each game of the set at `tqh` against the game of the written file with its number:
-// players, result and moves.
+// players, result and moves. The first game that differs is reported.
 void ExpectTheWrittenGames(const fs::path& tqh) {
   DatabaseManager manager;
   TQFileDatabase* set = manager.Open(tqh.string(), DatabaseManager::kHeaderSet);
@@ -351,10 +356,13 @@ void ExpectTheWrittenGames(const fs::path& tqh) {
       break;
     }
     const WrittenGame source = WrittenGameNo(n);
-    EXPECT_EQ(stored.header.white.LastName(), source.white) << n;
-    EXPECT_EQ(stored.header.black.LastName(), source.black) << n;
-    EXPECT_EQ(stored.header.GetResult(), source.result) << n;
-    EXPECT_EQ(UciMoves(stored), source.moves) << n;
+    const std::string got = Described(stored.header.white.LastName(), stored.header.black.LastName(),
+                                      stored.header.GetResult(), UciMoves(stored));
+    const std::string expected = Described(source.white, source.black, source.result, source.moves);
+    if (got != expected) {
+      ADD_FAILURE() << "stored game " << n << " is " << got << ", its source " << expected;
+      break;
+    }
   }
   manager.Release(set);
 }

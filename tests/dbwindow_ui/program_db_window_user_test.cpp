@@ -22,7 +22,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QString>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -706,7 +705,7 @@ TEST(ProgramDbWindowUser, RowKeysShowTheOverviewAndEditHeaderAndMedals) {
 TEST(ProgramDbWindowUser, CtrlASelectsInPlainFieldsAndNames) {
   UserFixture f;
   CopyIntoHeaderSet(f.services, f.pgn, f.base);
-  const QString arrow(QChar(0x2192)), bishop(QChar(0x2657));
+  const std::string arrow = "\u2192", bishop = "\u2657";
   RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
     f.services.fileDialogAnswers = {Chosen(f.base.string() + ".tqh", 1, "*.TQH")};
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
@@ -737,8 +736,8 @@ TEST(ProgramDbWindowUser, CtrlASelectsInPlainFieldsAndNames) {
     EXPECT_EQ(name, "Clark");
     EXPECT_EQ(nameSelected, "Clark");
     EXPECT_EQ(tournamentSelected, tournament);
-    EXPECT_EQ(signed_, bishop + "Clark");
-    EXPECT_NE(name, arrow + "Clark");
+    EXPECT_EQ(signed_.toStdString(), bishop + "Clark");
+    EXPECT_NE(name.toStdString(), arrow + "Clark");
 
     auto* game = dynamic_cast<GameWindow*>(app.GameWindow());
     ASSERT_NE(game, nullptr);
