@@ -14,6 +14,7 @@ std::string DatabaseResultText(int code) {
     case kDbChangedElsewhere: return GetMessageText(msg::M_DB_CHANGED_ELSEWHERE);
     case kDbInUse: return GetMessageText(msg::M_DATABASE_IN_USE);
     case kDbUtf16Text: return GetMessageText(msg::M_PGN_UTF16);
+    case kDbNulBytes: return GetMessageText(msg::M_PGN_NUL_BYTES);
     case kDbLastGameOpen: return GetMessageText(msg::M_PGN_LAST_GAME_OPEN);
     default: return std::string();
   }

@@ -40,6 +40,7 @@ enum DatabaseResult : int {
   kDbChangedElsewhere = 13,  // another program changed the file since it was read
   kDbUtf16Text = 14,     // a text file in UTF-16, which is not read as games
   kDbLastGameOpen = 15,  // the file's last game ends inside a comment, variation or tags
+  kDbNulBytes = 16,      // a text file whose start holds NUL bytes: read, never written
   kDbStopped = 21,       // copy stopped by the user
 };
 

@@ -25,6 +25,7 @@
 #include "database/database.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
+#include "database/format_loss.h"
 #include "database/game/game_item.h"
 #include "database/headerset/archive.h"
 #include "database/headerset/tqg_database.h"
@@ -458,9 +459,9 @@ void DatabaseManager::TellCopied(Database& target, int copied, bool stopped, con
   const uint32_t lost = target.AsFileDatabase() ? target.AsFileDatabase()->TakeFormatLosses() : 0;
   if (lost) {
     static constexpr std::pair<uint32_t, int> kKinds[] = {
-        {kTqfLostSite, msg::M_LOST_SITE},       {kTqfLostMonthDay, msg::M_LOST_MONTH_DAY},
-        {kTqfLostTexts, msg::M_LOST_TEXTS},     {kTqfLostSymbols, msg::M_LOST_SYMBOLS},
-        {kTqfLostRange, msg::M_LOST_RANGE}};
+        {kLostSite, msg::M_LOST_SITE},       {kLostMonthDay, msg::M_LOST_MONTH_DAY},
+        {kLostTexts, msg::M_LOST_TEXTS},     {kLostSymbols, msg::M_LOST_SYMBOLS},
+        {kLostRange, msg::M_LOST_RANGE},       {kLostClock, msg::M_LOST_CLOCK}};
     std::string kinds;
     for (const auto& [bit, id] : kKinds)
       if (lost & bit) kinds += (kinds.empty() ? "" : ", ") + Text(id);

@@ -91,7 +91,8 @@ class GameFileDatabase : public TQFileDatabase {
   // A store's failure as the file reported it, other codes as 1.
   static int Failure(int rc) {
     return rc == kDbLibraryDefect || rc == kDbWriteError || rc == kDbReadError || rc == kDbInUse ||
-                   rc == kDbChangedElsewhere || rc == kDbLastGameOpen
+                   rc == kDbChangedElsewhere || rc == kDbLastGameOpen || rc == kDbUtf16Text ||
+                   rc == kDbNulBytes
                ? rc
                : kDbNoSuchFile;
   }

@@ -163,6 +163,53 @@ TEST(DatabaseDialogs, ACopyIntoTheOldFormatSaysWhatItCouldNotHold) {
   EXPECT_TRUE(f.Errors().empty());
 }
 
+// A set-up game's half-move clock: the old format holds none and a set holds up to
+// 127; a copy whose target could not hold the clock of a game says so, and one that
+// keeps it says nothing of it.
+TEST(DatabaseDialogs, ACopyNamesTheHalfMoveClocksItsTargetCouldNotHold) {
+  Fixture f;
+  f.services.texts[msg::M_COPY_GAMES_COPIED] = "games copied to";
+  f.services.texts[msg::M_COPY_FORMAT_LOST] = "Not held:";
+  f.services.texts[msg::M_LOST_CLOCK] = "clocks";
+  struct Case {
+    int clock;
+    const char* target;
+    int filter;
+    const char* pattern;
+    bool named;
+    int stored;
+  } cases[] = {
+      {7, "old", 3, "*.TQF", true, 0},
+      {7, "set", 1, "*.TQH", false, 7},
+      {140, "set2", 1, "*.TQH", true, 127},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const fs::path pgn = f.folder / (std::string(c.target) + ".pgn");
+    std::ofstream(pgn, std::ios::binary)
+        << "[Event \"study\"]\n[Result \"*\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - "
+        << c.clock << " 60\"]\n\n60. e4 *\n\n";
+    f.services.fileDialogAnswers = {Chose(f.folder / c.target, c.filter, c.pattern)};
+    TQFileDatabase* target = f.manager.NewDatabaseDialog();
+    ASSERT_NE(target, nullptr);
+    f.services.fileDialogAnswers = {Chose(pgn, 2, "*.PGN")};
+    TQFileDatabase* source = f.manager.OpenWithDialog();
+    ASSERT_NE(source, nullptr);
+    f.services.calls.clear();
+    f.services.fileDialogAnswers = {Chose(target->GetFilePath(), c.filter, c.pattern)};
+    f.manager.CopyGamesTo(*source, nullptr);
+    const std::vector<std::string> told = f.services.CallsStartingWith("InfoBox: ");
+    ASSERT_EQ(told.size(), 1u);
+    const std::string copied = "InfoBox: 1 games copied to " + target->GetFilePath();
+    EXPECT_EQ(told[0], c.named ? copied + "\nNot held: clocks" : copied);
+    TQGame game;
+    ASSERT_EQ(target->ReadGame(1, game, false), 0);
+    EXPECT_EQ(game.body.start.halfmoveClock, c.stored);
+    f.manager.Release(source);
+  }
+  EXPECT_TRUE(f.Errors().empty());
+}
+
 TEST(DatabaseDialogs, NewDatabaseNamesAndRefusals) {
   struct Case {
     const char* typed;

@@ -1,5 +1,7 @@
 #include "database/game/game_body.h"
 
+#include <algorithm>
+
 #include "core/rules/notation.h"
 #include "core/toolbox/path_list.h"
 #include "database/game/annotation_set.h"
@@ -43,9 +45,10 @@ void GameBody::SetStandardStart() {
   flags &= ~kSetUpStart;
 }
 
-void GameBody::SetSetUpStart(const Position& position, int firstMove) {
+void GameBody::SetSetUpStart(const Position& position, int firstMove, int halfmoveClock) {
   start.start = {position, 0};
   start.firstMove = static_cast<int16_t>(firstMove);
+  start.halfmoveClock = static_cast<uint16_t>(std::max(halfmoveClock, 0));
   flags |= kSetUpStart;
 }
 

@@ -33,8 +33,9 @@ class GameBody {
   bool IsSetUp() const { return flags & kSetUpStart; }
   // The standard start when the start is not yet marked standard; clears the flag.
   void SetStandardStart();
-  // Makes `position` the set-up start with the given first move number.
-  void SetSetUpStart(const Position& position, int firstMove);
+  // Makes `position` the set-up start with the given first move number and half-move
+  // clock (plies since the last capture or pawn move; 0 where it is not known).
+  void SetSetUpStart(const Position& position, int firstMove, int halfmoveClock = 0);
 
   void ClearMoves();
   bool HasVariations() const;

@@ -401,7 +401,7 @@ int GameCursor::CopyLineFrom(const GameCursor& other) {
   if (source.IsStandardStart())
     game_->body.SetStandardStart();
   else
-    game_->body.SetSetUpStart(source.start.position, source.FirstMoveNumber());
+    game_->body.SetSetUpStart(source.start.position, source.FirstMoveNumber(), source.halfmoveClock);
   Rewind();
   int n = 0;
   for (const GameMove& m : path) {

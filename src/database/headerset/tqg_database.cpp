@@ -8,6 +8,7 @@
 
 #include "core/services.h"
 #include "shell/message_ids.h"
+#include "database/format_loss.h"
 #include "database/storage/annotation_file.h"
 #include "database/storage/file_set_journal.h"
 #include "database/storage/file_set_replacement.h"
@@ -15,6 +16,7 @@
 #include "database/game/game_item.h"
 #include "database/game/move_tree.h"
 #include "database/storage/header_file.h"
+#include "database/storage/start_position_record.h"
 #include "database/headerset/header_library.h"
 #include "database/headerset/header_set_guard.h"
 #include "database/headerset/media_copy.h"
@@ -613,6 +615,10 @@ int TqgDatabase::AppendGame(TQGame& game) {
   game.database = this;
   if (keyFilingBatches_ == 0) FileStoredGame(game, game.number, false);
   return kDbDone;
+}
+
+uint32_t TqgDatabase::FormatLosses(const TQGame& game) {
+  return game.body.IsSetUp() && game.body.start.halfmoveClock > StartPositionRecord::kMaxClock ? uint32_t{kLostClock} : 0u;
 }
 
 int TqgDatabase::AppendTextNow(TQTextItem& item) {

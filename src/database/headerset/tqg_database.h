@@ -68,6 +68,8 @@ class TqgDatabase : public TQFileDatabase {
   int ReadGameBody(int n, TQGame& game, int plyLimit, bool moveTexts) override;
   int ReadGameTrace(int n, TraceSink& trace, TQGame& game, int plyLimit) override;
   TqgDatabase* AsTqgDatabase() override { return this; }
+  // A set-up start's half-move clock beyond what the start record holds.
+  uint32_t FormatLosses(const TQGame& game) override;
   bool SupportsMedals() const override { return true; }
   bool SupportsKeys() const override { return true; }
   bool CapabilityC() const override { return true; }

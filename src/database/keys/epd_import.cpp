@@ -223,7 +223,7 @@ int ReadEpdLine(std::string_view line, TQGame& game) {
   ParseFen(record, line.substr(0, fieldsEnd));
   const Position& position = record.start.position;
   if (!position.IsValid()) return 1;
-  game.body.SetSetUpStart(position, record.FirstMoveNumber());
+  game.body.SetSetUpStart(position, record.FirstMoveNumber(), record.halfmoveClock);
 
   const std::string_view ops = line.substr(fieldsEnd);
   GameCursor cursor(&game);

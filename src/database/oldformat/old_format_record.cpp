@@ -8,6 +8,7 @@
 #include "core/rules/coding_movelist.h"
 #include "core/rules/move_coding_tables.h"
 #include "core/services.h"
+#include "database/format_loss.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_item.h"
 #include "database/game/move_tree.h"
@@ -647,15 +648,16 @@ uint32_t TqfLosses(const TQGame& game) {
   const GameHeader& a = game.header;
   const GameHeader& b = back.header;
   uint32_t lost = 0;
-  if (!a.tournament.Place().empty() && a.tournament.Place() != b.tournament.Place()) lost |= kTqfLostSite;
-  if ((a.GetDate() & 0x1FF) != 0 && (a.GetDate() & 0x1FF) != (b.GetDate() & 0x1FF)) lost |= kTqfLostMonthDay;
+  if (!a.tournament.Place().empty() && a.tournament.Place() != b.tournament.Place()) lost |= kLostSite;
+  if ((a.GetDate() & 0x1FF) != 0 && (a.GetDate() & 0x1FF) != (b.GetDate() & 0x1FF)) lost |= kLostMonthDay;
   if (a.tournament.Title() != b.tournament.Title() || a.white.FullName() != b.white.FullName() ||
       a.black.FullName() != b.black.FullName() || a.annotator.Name() != b.annotator.Name())
-    lost |= kTqfLostTexts;
+    lost |= kLostTexts;
   if ((a.GetDate() >> 9) != (b.GetDate() >> 9) || a.GetWhiteElo() != b.GetWhiteElo() ||
       a.GetBlackElo() != b.GetBlackElo())
-    lost |= kTqfLostRange;
-  if (SymbolsDiffer(game.body.mainLine, back.body.mainLine)) lost |= kTqfLostSymbols;
+    lost |= kLostRange;
+  if (SymbolsDiffer(game.body.mainLine, back.body.mainLine)) lost |= kLostSymbols;
+  if (game.body.IsSetUp() && game.body.start.halfmoveClock != back.body.start.halfmoveClock) lost |= kLostClock;
   return lost;
 }
 

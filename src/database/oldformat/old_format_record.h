@@ -98,16 +98,8 @@ int DecodeTqfHeader(const uint8_t* bytes, size_t size, GameHeader& header, TqfRe
 // and annotations.
 int DecodeTqfGame(const uint8_t* bytes, size_t size, TQGame& game, bool mainLineOnly = false);
 
-// Kinds of a game's data that its old-format record cannot hold, as bits.
-enum TqfLoss : uint32_t {
-  kTqfLostSite = 1,        // the tournament's place
-  kTqfLostMonthDay = 2,    // month and day of the date (the year stays)
-  kTqfLostTexts = 4,       // names, event or annotator texts beyond the record's texts
-  kTqfLostSymbols = 8,     // move, position or prefix symbols without an old code
-  kTqfLostRange = 16,      // a year or rating outside the record's range
-};
-// What of the game the record would lose: the game encoded, decoded and compared; 0
-// when the game cannot be stored at all.
+// What of the game the record would lose (FormatLoss bits): the game encoded, decoded
+// and compared; 0 when the game cannot be stored at all.
 uint32_t TqfLosses(const TQGame& game);
 
 }  // namespace zh

@@ -47,18 +47,21 @@ constexpr size_t kIndexChunk = size_t{1} << 20;
 constexpr size_t kJudgedStart = 1024;
 
 // A UTF-16 text: its byte-order mark, or, without one, a start whose NULs stand nearly
-// all on odd places (little-endian) or on even places (big-endian). A letter of the
-// 8-bit range pairs with a NUL, a letter beyond it mostly does not (Cyrillic "Ж" is
-// 16 04 little-endian), so a text that opens with such letters still shows its NULs
-// within the first kilobyte on one side; no 8-bit text holds NULs.
+// all on odd places (little-endian) or on even places (big-endian) and are no stray few:
+// at least one code unit in kUtf16NulShare. A letter of the 8-bit range pairs with a
+// NUL, a letter beyond it mostly does not (Cyrillic "Ж" is 16 04 little-endian), so a
+// text that opens with such letters still shows its NULs within the first kilobyte on
+// one side, where the tags' letters stand; an 8-bit text with a NUL or two in a comment
+// is none.
+constexpr size_t kUtf16NulShare = 16;
 bool IsUtf16Text(std::string_view head) {
   if (head.substr(0, 2) == "\xFF\xFE" || head.substr(0, 2) == "\xFE\xFF") return true;
   const size_t n = std::min(head.size(), kJudgedStart) & ~size_t{1};
   size_t even = 0, odd = 0;
   for (size_t i = 0; i < n; ++i)
     if (head[i] == '\0') ++(i % 2 ? odd : even);
-  const size_t nuls = even + odd;
-  return nuls > 0 && (even * 10 >= nuls * 9 || odd * 10 >= nuls * 9);
+  const size_t nuls = even + odd, side = std::max(even, odd);
+  return nuls > 0 && side * 10 >= nuls * 9 && side * kUtf16NulShare >= std::max<size_t>(n / 2, 4 * kUtf16NulShare);
 }
 
 // NULs in the start: no 8-bit text holds them, so nothing is written into such a file.
@@ -308,7 +311,7 @@ void FilePgn::Restamp() {
 
 int FilePgn::OpenToWrite(bool appending) {
   // A file that opens with NULs is no 8-bit text: 8-bit games would mix encodings in it.
-  if (nulStart_) return kDbUtf16Text;
+  if (nulStart_) return kDbNulBytes;
   // A run of appends holds the lock from its first check on: no writer of this program
   // comes between its games.
   if (heldChecked_ && file_->IsOpen()) return 0;

@@ -992,8 +992,7 @@ int ReadPgnGame(std::string_view text, TQGame& game, const PgnSource& source, bo
       if (lost) *lost = cut;
       return 0;
     }
-    game.body.SetSetUpStart(p, record.FirstMoveNumber());
-    game.body.start.halfmoveClock = record.halfmoveClock;
+    game.body.SetSetUpStart(p, record.FirstMoveNumber(), record.halfmoveClock);
   }
   MovetextReader reader(game, source, state.letters, mainLineOnly);
   if (!mainLineOnly) reader.AddPendingText(CollapseBlanks(comments));

@@ -194,7 +194,7 @@ int EmbeddedGame::Read(const uint8_t* payload, int length) {
     if (n == 0) return in.Position();
     in.Skip(n);
     if (!IsPlayable(start.start.position)) return 0;
-    game.body.SetSetUpStart(start.start.position, start.firstMove);
+    game.body.SetSetUpStart(start.start.position, start.firstMove, start.halfmoveClock);
   }
   GameHeader& h = game.header;
   std::string text;

@@ -481,8 +481,10 @@ int Decoder::Run() {
       AnnotationsLeft(annotations_))
     notesLost_ = true;
   // Annotations that cannot be read leave the moves readable: the game is read
-  // without them.
+  // without them, none of the damaged block's sets kept (what was read of it before
+  // the damage may be a half-read text).
   if (notesLost_ && mode_ == DecodeMode::kTree) {
+    body_.RemoveAnnotations(-1, false);
     body_.annotationsLost = true;
     LogLine("Load game error: annotations not read");
   }

@@ -8,7 +8,6 @@ namespace zh {
 namespace {
 
 constexpr int kMaxBitCodedMen = (kBitBoardSize * 8 - 64) / 4;
-constexpr unsigned kMaxStoredClock = 127;
 
 int CountMen(const Board& board) {
   int n = 0;
@@ -60,7 +59,7 @@ int StartPositionRecord::Write(const StartRecord& record, uint8_t* bytes) {
   bytes[0] = nibbles ? 2 : 1;
   // The half-move clock (up to 127) takes the bits that side, en-passant file and
   // castling rights leave free: its low 3 bits in byte 1, its high 4 bits in byte 2.
-  const unsigned clock = std::min<unsigned>(record.halfmoveClock, kMaxStoredClock);
+  const unsigned clock = std::min<unsigned>(record.halfmoveClock, StartPositionRecord::kMaxClock);
   bytes[1] = static_cast<uint8_t>((clock & 7) << 5 | (p.side == 1 ? 0x10 : 0) | (p.epFile & 0x0F));
   bytes[2] = static_cast<uint8_t>((clock >> 3) << 4 | (p.castling & 0x0F));
   bytes[3] = static_cast<uint8_t>(record.firstMove);

@@ -19,6 +19,8 @@ namespace StartPositionRecord {
 
 inline constexpr int kBitCodedLength = 28;
 inline constexpr int kNibbleLength = 36;
+// The largest half-move clock the record holds; a larger one is stored as this.
+inline constexpr unsigned kMaxClock = 127;
 
 // Packs the record; answers its length. A board with more than 32 men does not fit
 // the bit coding and is written as kind 2 whatever the record's kind.

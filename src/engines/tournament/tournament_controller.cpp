@@ -58,7 +58,7 @@ bool TournamentController::SetUpNextStart(GameCursor& cursor) {
     if (start.body.IsSetUp()) {
       const StartRecord& from = start.body.start;
       if (!from.start.position.IsValid()) return false;
-      target.body.SetSetUpStart(from.start.position, from.FirstMoveNumber());
+      target.body.SetSetUpStart(from.start.position, from.FirstMoveNumber(), from.halfmoveClock);
     } else {
       target.SetStandardStart();
     }

@@ -358,18 +358,33 @@ TEST_F(PgnSharedFileTest, AFileWhoseStartHoldsNulsIsNeverWritten) {
     EXPECT_NE(db.AppendGame(game), kDbDone);
     EXPECT_EQ(Text(pgn_), bytes);
   }
-  // NULs on both sides: no UTF-16 text, but no 8-bit text either.
-  std::string bytes = kThreeGames;
-  bytes[3] = '\0';
-  bytes[8] = '\0';
-  bytes[15] = '\0';
-  Write(pgn_, bytes);
-  PgnDatabase db(base_, false);
-  EXPECT_EQ(db.ErrorState(), kDbDone);
-  TQGame game = Game("[Event \"saved\"]\n1. Nc3 Nc6 *");
-  EXPECT_NE(db.AppendGame(game), kDbDone);
-  EXPECT_NE(db.ReplaceGame(1, game), kDbDone);
-  EXPECT_EQ(Text(pgn_), bytes);
+  // NULs on both sides, or a stray two on one side (in a UTF-8 comment): no UTF-16
+  // text, but no 8-bit text either. The games are listed; a save says why it is refused.
+  test::RecordingServices services;
+  services.texts[msg::M_PGN_NUL_BYTES] = "NUL bytes.";
+  const std::string source = (scratch_.Path() / "source").string();
+  Write(source + ".pgn", kThreeGames);
+  const std::string utf8 = "{Schl\xC3\xBCssel}\n" + std::string(kThreeGames);
+  for (const std::vector<size_t>& nuls : {std::vector<size_t>{3, 8, 15}, std::vector<size_t>{2, 8}}) {
+    SCOPED_TRACE(nuls.size());
+    std::string bytes = utf8;
+    for (const size_t at : nuls) bytes[at] = '\0';
+    Write(pgn_, bytes);
+    PgnDatabase db(base_, false);
+    EXPECT_EQ(db.ErrorState(), kDbDone);
+    EXPECT_EQ(db.GetCount(), 3);
+    TQGame game = Game("[Event \"saved\"]\n1. Nc3 Nc6 *");
+    EXPECT_EQ(db.AppendGame(game), kDbNulBytes);
+    EXPECT_NE(db.ReplaceGame(1, game), kDbDone);
+    PgnDatabase from(source, false);
+    int last = 3;
+    CopyOptions options;
+    services.calls.clear();
+    EXPECT_EQ(db.CopyGameRange(from, 1, last, options), kDbWriteError);
+    EXPECT_EQ(services.CallsStartingWith("ErrorBox"),
+              std::vector<std::string>{"ErrorBox: Save game error\ngame no 1\nNUL bytes.\n" + pgn_.string()});
+    EXPECT_EQ(Text(pgn_), bytes);
+  }
 }
 
 // The file as the list shows it is read again when another program changed it:

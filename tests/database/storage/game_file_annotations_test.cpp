@@ -195,22 +195,26 @@ TEST(GameFileAnnotations, UnknownAndMalformedRecordsSurviveASave) {
 
 // Annotations that cannot be read cost the game its annotations, never its moves: the
 // read answers 0 with every move, the game is marked as having lost its annotations
-// (not as damaged), and each such read leaves one log line.
+// (not as damaged), none of the block's records is kept, and each such read leaves one
+// log line.
 TEST(GameFileAnnotations, UnreadRecordsAndForeignBlocksLeaveTheMovesWithoutAnnotations) {
   test::RecordingServices services;
   test::TempDir dir;
   AnnotatedGameFiles files(dir);
   TQGame longer = test::EnteredGame("e2e4 e7e5 g1f3 b8c6", nullptr, 7);
+  GetAnnotations(*longer.body.mainLine.GetMove(0))->SetTextAfter("early", 0, 0);
   GetAnnotations(*longer.body.mainLine.GetMove(3))->SetTextAfter("late", 0, 0);
   ASSERT_EQ(files.games.AppendGame(longer, &files.annotations), 0);
   TQGame shorter = test::EnteredGame("d2d4", nullptr, 7);
   ASSERT_EQ(files.games.AppendGame(shorter, &files.annotations), 0);
 
-  // The short game pointed at the long game's block: its record under key 3 is never met.
+  // The short game pointed at the long game's block: its record under key 3 is never
+  // met, and the record its first move met is not its own.
   TQGame read = test::HeaderOf(shorter);
   read.header.SetTqaOffset(static_cast<uint32_t>(longer.header.GetTqaOffset()));
   EXPECT_EQ(files.games.ReadGame(read, &files.annotations, false), 0);
   EXPECT_EQ(read.body.mainLine.Count(), 1);
+  EXPECT_EQ(read.body.mainLine.GetMove(0)->annotations, nullptr);
   EXPECT_FALSE(read.body.damaged);
   EXPECT_TRUE(read.body.annotationsLost);
 

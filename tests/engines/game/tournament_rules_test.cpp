@@ -322,7 +322,8 @@ TEST_F(ControllerRules, OpeningsComeInTurnAndAnEmptyDatabaseKeepsTheStartPositio
 }
 
 // A match's start positions: a game from a set-up position starts there with its
-// moves and its first move number; the next, from the initial position, starts there.
+// moves, its first move number and its half-move clock; the next, from the initial
+// position, starts there.
 TEST_F(ControllerRules, StartPositionsKeepTheirSetUpStart) {
   TempDir dir;
   DatabaseManager databases;
@@ -332,7 +333,7 @@ TEST_F(ControllerRules, StartPositionsKeepTheirSetUpStart) {
   const Position kept = ParseFenForTest("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1");
   {
     TQGame g;
-    g.body.SetSetUpStart(kept, 40);
+    g.body.SetSetUpStart(kept, 40, 7);
     GameCursor cursor(&g);
     cursor.ToStartPosition();
     ASSERT_TRUE(PlayMoves(cursor, "e8d7"));
@@ -349,12 +350,14 @@ TEST_F(ControllerRules, StartPositionsKeepTheirSetUpStart) {
   ASSERT_TRUE(body.IsSetUp());
   EXPECT_TRUE(body.start.start.position == kept);
   EXPECT_EQ(body.start.FirstMoveNumber(), 40);
+  EXPECT_EQ(body.start.halfmoveClock, 7);
   EXPECT_EQ(game->Cursor().LineEnd(), 1);
   EXPECT_TRUE(services.CallsStartingWith("Log: ").empty());
 
   // The next one starts from the initial position again.
   ASSERT_TRUE(controller.SetUpNextStart(game->Cursor()));
   EXPECT_FALSE(game->Game().body.IsSetUp());
+  EXPECT_EQ(game->Game().body.start.halfmoveClock, 0);
   EXPECT_EQ(game->Cursor().LineEnd(), 1);
   EXPECT_TRUE(services.CallsStartingWith("Log: ").empty());
   databases.Release(starts);
