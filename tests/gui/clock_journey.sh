@@ -1,27 +1,32 @@
 #!/usr/bin/env bash
 # The clocks of a blitz game as a new user meets them, on a virtual screen of 1600x1000,
 # in a program started on a fresh settings folder whose blitz level gives two minutes a
-# side, chosen in the level dialog (Ctrl+V, Alt+B, Return) before the first move. The
-# clocks are read from the screen by tesseract after each step:
+# side and the user ten minutes more (the level's extra time, so that the user's flag
+# cannot fall while the journey reads the clocks, however busy the machine), chosen in
+# the level dialog (Ctrl+V, Alt+B, Return) before the first move. The clocks are read
+# from the screen by tesseract after each step; the game's moves are read from what the
+# program records in its layout file:
 #   moves       six of the user's moves dragged on the board (stockfish chooses them),
-#               each answered by the engine (found on the board): then the user's clock
-#               runs and the engine's stands at what it had left.
+#               each answered by the engine: then the user's clock runs and the
+#               engine's stands at what it had left.
 #   browse      Left twice: both clocks stand; Right twice: back at the game's end the
 #               user's clock runs on from where it stood.
 #   refuse      Left once (the engine's turn), Space, and Cancel in the box that asks
 #               where the engine's move goes: no clock runs; Right back to the end, and
 #               the user's clock runs on.
 #   take-back   the replay bar's take-back button twice: the user's move and the
-#               engine's answer are gone, the user's clock runs from his time at that
-#               ply, the engine's shows its time there.
+#               engine's answer are gone from the game, the user's clock runs from his
+#               time at that ply, the engine's shows its time there.
 #   level       Ctrl+V and OK in the level dialog: the game goes on, the engine's clock
 #               stands, the user's runs.
 # and the game goes on to 20 moves of the user's, the user's clock running at the end
 # and no box up (a flag that falls says so in one). The program then answers SIGTERM
-# within 10 s with status 0.
+# within 10 s with status 0; its autosaved game, read by pgn-extract, holds the moves
+# played.
 #
-# It takes a few minutes (the engine thinks on the real clock and every reading of
-# the clocks runs tesseract), so ctest does not run it. Run it by hand:
+# It takes four to six minutes with the sanitizer build beside eight busy loops (the
+# engine thinks on the real clock and every reading of the clocks runs tesseract), so
+# ctest does not run it. Run it by hand:
 #   tests/gui/clock_journey.sh build/test/bin/ZelkoHome
 #
 # usage: clock_journey.sh [program] [artifact folder]
@@ -98,6 +103,8 @@ if [[ "${1:-}" == --inside ]]; then
   click_replay 2
   unset 'moves[${#moves[@]}-1]' 'moves[${#moves[@]}-1]'
   moves=("${moves[@]}")
+  taken_back() { [[ "$(game_line)" == "${moves[*]}" ]]; }
+  wait_until 10 taken_back || fail "the two take-backs leave the game at $(game_line), not ${moves[*]}"
   read_twice "two take-backs"
   expect_running "two take-backs" white
 
@@ -114,10 +121,11 @@ if [[ "${1:-}" == --inside ]]; then
   cp "$WORK/end.png" "$ARTIFACTS/clock_journey_end.png"
   has_other_window && fail "a box is up at the end: $(xdotool getwindowname "$(other_window)")"
   end_program clock_journey "$pid" 10 || status=1
+  expect_autosaved
   exit $status
 fi
 
 # ---- the settings folder and the virtual screen ----
 source "$here/drive_program.sh"
-blitz_journey clock_journey "$0" "$@" || exit 1
+BLITZ_USER_EXTRA=600 blitz_journey clock_journey "$0" "$@" || exit 1
 echo "clock_journey: the clocks ran for the side to move only, through browsing, a refused move, a take-back and a level change"

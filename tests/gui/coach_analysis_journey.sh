@@ -34,7 +34,8 @@ journey=coach_analysis_journey
 python=/usr/bin/python3
 [[ -x "$python" ]] || python=python3
 pgn_extract=$(command -v pgn-extract || echo /usr/games/pgn-extract)
-for tool in xvfb-run xdotool import convert tesseract "$python" "$pgn_extract" "$list"; do
+stockfish=${ZH_STOCKFISH:-/usr/games/stockfish}
+for tool in xvfb-run xdotool import convert tesseract "$python" "$pgn_extract" "$stockfish" "$list"; do
   if ! command -v "$tool" >/dev/null; then
     echo "$journey: $tool is missing (scripts/setup installs it; zh_list_games is a target)" >&2
     exit 1
@@ -53,7 +54,7 @@ mkdir -p "$folder"
 printf '[General]\nLife=5\nDoLogon=1\n[Analysis]\nPlyDepth=1\n' >"$folder/Z5.ini"
 
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \
-  ARTIFACTS="$artifacts" HERE="$root/tests/gui" LIST_GAMES="$list" PGN_EXTRACT="$pgn_extract" \
+  ARTIFACTS="$artifacts" HERE="$root/tests/gui" LIST_GAMES="$list" PGN_EXTRACT="$pgn_extract" STOCKFISH="$stockfish" \
   AUTOSAVE="$folder/CompBase/AutoSave"
 export OMP_THREAD_LIMIT=1
 export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa.conf"

@@ -717,6 +717,35 @@ def same_part(part, before, after):
     return ImageChops.difference(a, b).getbbox() is None
 
 
+def game_line():
+    """The game's line through the shown position as the layout file records it: its
+    moves in UCI ("e2e4")."""
+    try:
+        return layout().get("moves", [])
+    except (OSError, ValueError):
+        return []
+
+
+def play_answered(line, frm, to, timeout=90):
+    """The user's move `frm`-`to` dragged on the board after the moves `line`, dragged
+    again while the program does not record it (a board that still slides the last
+    answer takes no input), then the engine's answer as the program records it. The
+    game's line with both, or None (a failure)."""
+    move = frm + to
+    for _ in range(3):
+        drag_squares(frm, to)
+        if poll(f"{move} recorded", lambda: game_line()[:len(line) + 1] == line + [move], 5, failing=False):
+            break
+    else:
+        fail(f"{move} after {' '.join(line) or 'the start'} is not recorded: {' '.join(game_line())}")
+        return None
+    def answer():
+        now = game_line()
+        return now[:len(line) + 2] if len(now) > len(line) + 1 and now[:len(line) + 1] == line + [move] else None
+
+    return poll(f"the engine's answer to {move}", answer, timeout)
+
+
 def changed_squares(before, after):
     """The board's squares whose pixels differ between two screenshots, by name."""
     return run(sys.executable, os.path.join(HERE, "changed_squares.py"), LAYOUT, before, after).split()

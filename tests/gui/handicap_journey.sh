@@ -12,7 +12,9 @@
 #               may show 0:00:00); the user's does not start again from 0:00:00.
 #   on          two more moves of the user's, each answered: the engine's clock has
 #               counted on from its time used, the user's runs.
-# The program then answers SIGTERM within 10 s with status 0.
+# The program then answers SIGTERM within 10 s with status 0, and its autosaved game,
+# read by pgn-extract, holds the moves played. The engine's answers are read from what
+# the program records in its layout file.
 #
 # It takes a minute or two (the engine thinks on the real clock and every reading of
 # the clocks runs tesseract), so ctest does not run it. Run it by hand:
@@ -73,6 +75,7 @@ if [[ "${1:-}" == --inside ]]; then
   cp "$WORK/end.png" "$ARTIFACTS/handicap_journey_end.png"
   has_other_window && fail "a box is up at the end: $(xdotool getwindowname "$(other_window)")"
   end_program handicap_journey "$pid" 10 || status=1
+  expect_autosaved
   exit $status
 fi
 
