@@ -14,8 +14,8 @@
 #   refuse      Left once (the engine's turn), Space, and Cancel in the box that asks
 #               where the engine's move goes: no clock runs; Right back to the end, and
 #               the user's clock runs on.
-#   take-back   the replay bar's take-back button twice: the user's move and the
-#               engine's answer are gone from the game, the user's clock runs from his
+#   take-back   the replay bar's take-back button twice: the game stands before the
+#               user's move and the engine's answer, the user's clock runs from his
 #               time at that ply, the engine's shows its time there.
 #   level       Ctrl+V and OK in the level dialog: the game goes on, the engine's clock
 #               stands, the user's runs.
@@ -66,10 +66,13 @@ if [[ "${1:-}" == --inside ]]; then
 
   # ---- browse ----
   xdotool key Left Left
+  shows() { [[ "$(shown_line)" == "$*" ]]; }
+  wait_until 10 shows "${moves[@]:0:${#moves[@]}-2}" || fail "Left twice shows $(shown_line)"
   sleep 1.5
   read_twice "browsed back"
   expect_running "browsed back" none
   xdotool key Right Right
+  wait_until 10 shows "${moves[@]}" || fail "Right twice shows $(shown_line)"
   sleep 1.5
   read_twice "back at the end"
   expect_running "back at the end" white
@@ -103,8 +106,7 @@ if [[ "${1:-}" == --inside ]]; then
   click_replay 2
   unset 'moves[${#moves[@]}-1]' 'moves[${#moves[@]}-1]'
   moves=("${moves[@]}")
-  taken_back() { [[ "$(game_line)" == "${moves[*]}" ]]; }
-  wait_until 10 taken_back || fail "the two take-backs leave the game at $(game_line), not ${moves[*]}"
+  wait_until 10 shows "${moves[@]}" || fail "the two take-backs show the game at $(shown_line), not ${moves[*]}"
   read_twice "two take-backs"
   expect_running "two take-backs" white
 

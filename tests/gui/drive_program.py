@@ -717,13 +717,14 @@ def same_part(part, before, after):
     return ImageChops.difference(a, b).getbbox() is None
 
 
-def game_line():
-    """The game's line through the shown position as the layout file records it: its
-    moves in UCI ("e2e4")."""
+def shown_line():
+    """The game's moves up to the shown position as the layout file records them (UCI,
+    "e2e4")."""
     try:
-        return layout().get("moves", [])
+        game = layout()
     except (OSError, ValueError):
         return []
+    return game.get("moves", [])[:game.get("ply", 0)]
 
 
 def play_answered(line, frm, to, timeout=90):
@@ -734,13 +735,13 @@ def play_answered(line, frm, to, timeout=90):
     move = frm + to
     for _ in range(3):
         drag_squares(frm, to)
-        if poll(f"{move} recorded", lambda: game_line()[:len(line) + 1] == line + [move], 5, failing=False):
+        if poll(f"{move} recorded", lambda: shown_line()[:len(line) + 1] == line + [move], 5, failing=False):
             break
     else:
-        fail(f"{move} after {' '.join(line) or 'the start'} is not recorded: {' '.join(game_line())}")
+        fail(f"{move} after {' '.join(line) or 'the start'} is not recorded: {' '.join(shown_line())}")
         return None
     def answer():
-        now = game_line()
+        now = shown_line()
         return now[:len(line) + 2] if len(now) > len(line) + 1 and now[:len(line) + 1] == line + [move] else None
 
     return poll(f"the engine's answer to {move}", answer, timeout)

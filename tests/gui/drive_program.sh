@@ -275,23 +275,24 @@ drag_squares() {
   read -r tx ty < <(game_clocks square "$layout" "$2")
   drag "$fx" "$fy" "$tx" "$ty"
 }
-# game_line: the game's line through the shown position as the layout file $layout
-# records it: its UCI moves on one line.
-game_line() {
-  "${PYTHON:-python3}" -c "import json, sys; print(*json.load(open(sys.argv[1])).get('moves', []))" "$layout" 2>/dev/null
+# shown_line: the game's moves up to the shown position as the layout file $layout
+# records them (UCI), on one line.
+shown_line() {
+  "${PYTHON:-python3}" -c "import json, sys; g = json.load(open(sys.argv[1])); print(*g.get('moves', [])[:g.get('ply', 0)])" \
+    "$layout" 2>/dev/null
 }
-# recorded_after COUNT: the move that the program records after the first COUNT moves
-# of moves, when those stand in its record as they stand in moves; set in recorded.
+# recorded_after COUNT: the move that the program shows after the first COUNT moves of
+# moves, when those stand in its record as they stand in moves; set in recorded.
 recorded_after() {
   local line
-  read -r -a line <<<"$(game_line)"
+  read -r -a line <<<"$(shown_line)"
   ((${#line[@]} > $1)) && [[ "${line[*]:0:$1}" == "${moves[*]:0:$1}" ]] || return 1
   recorded=${line[$1]}
 }
-# engine_answered: the engine's answer to the moves so far, as the program records it,
-# set in answer.
+# engine_answered: the engine's answer to the moves so far, as the program records and
+# shows it, set in answer.
 engine_answered() { recorded_after "${#moves[@]}" && answer=$recorded; }
-# user_move_stands MOVE: the program records MOVE after the moves so far.
+# user_move_stands MOVE: the program records and shows MOVE after the moves so far.
 user_move_stands() { recorded_after "${#moves[@]}" && [[ "$recorded" == "$1" ]]; }
 # play_pair: one move of the user's (stockfish's choice) and the engine's answer, both
 # added to moves; the moves are read from what the program records, not from the
@@ -310,7 +311,7 @@ play_pair() {
   if ! wait_until 60 engine_answered; then
     take_screen unanswered
     cp "$WORK/unanswered.png" "$ARTIFACTS/${journey}_unanswered_${#moves[@]}.png"
-    fail "no answer of the engine to ${moves[*]} (recorded: $(game_line))"
+    fail "no answer of the engine to ${moves[*]} (shown: $(shown_line))"
     return 1
   fi
   moves+=("$answer")
