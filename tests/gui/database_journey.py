@@ -20,7 +20,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive_program import (ARTIFACTS, FOLDER, JOURNEY, LAYOUT, LOG_TITLE, PROGRAM, WORK, click,  # noqa: E402,F401
                            close_last_word, close_message_log, fail, failures, focus, focused, geometry, key, main, main_window, note,
-                           ocr, poll, run, screen, type_text, window_named, windows, copy_from, show_database)
+                           ocr, poll, run, screen, type_text, window_named, windows, copy_from, new_database, show_database)
 
 PGN = os.environ.get("PGN", "")  # the journeys that open no PGN file name none
 SCREEN_W, SCREEN_H = 1600, 1000
@@ -55,13 +55,7 @@ def journey(program):
 
     # Ctrl+X: a new database under a new name, typed into the file dialog.
     made = os.path.join(WORK, "mybase.tqh")
-    key("ctrl+x")
-    dialog = poll("Ctrl+X: the new-database dialog", lambda: window_named(pid, r"^New database"), 30)
-    if dialog and focused(dialog, "the new-database dialog"):
-        key("ctrl+a")
-        type_text(made)
-        key("Return")
-        poll("the new database's files", lambda: os.path.isfile(made) and not window_named(pid, r"^New database"), 30)
+    if new_database(pid, made):
         poll("the new database in the status line", lambda: "mybase" in ocr("new_database", status), 20)
 
     # The games of the PGN file copied into the new database with the list menu's first

@@ -377,18 +377,28 @@ def answer_box(pid, known, frame, pattern, step, keys=("Return",), timeout=60, c
 
 
 def file_dialog(pid, title, path, step, known=None):
-    """The file dialog titled `title` (a pattern), or else the first window that was not
-    up before (`known`): `path` typed and taken with Return."""
-    dialog = poll(f"{step}: the file dialog",
-                  lambda: window_named(pid, title) if known is None else next(iter(boxes(pid, known)), None), 30)
+    """A file dialog: the first window titled `title` (a pattern), or with `known` (the
+    windows up before the command) the first modal one that was not up before, titled
+    `title` unless that is None. `path` typed and taken with Return, again while the
+    dialog stays (the first Return may only take the file name's completion, as it does
+    for a user). The dialog, or None (a failure)."""
+    def opened():
+        if known is None:
+            return window_named(pid, title)
+        return next(iter(boxes(pid, known)), None) if title is None else new_dialog(pid, known, title)
+
+    dialog = poll(f"{step}: the file dialog", opened, 30)
     if not dialog:
-        return False
+        return None
     focus(dialog)
     key("ctrl+a")
     type_text(path)
-    key("Return")
-    poll(f"{step}: the file dialog closes", lambda: dialog not in windows(pid), 20)
-    return True
+    for _ in range(3):
+        key("Return")
+        if poll(f"{step}: the file dialog closes", lambda: dialog not in windows(pid), 7, failing=False):
+            return dialog
+    fail(f"{step}: the file dialog stays open")
+    return None
 
 
 # ---- the database window's steps ----
@@ -400,15 +410,11 @@ def click_row(place, row):
 
 
 def new_database(pid, path):
-    """Ctrl+X: a new database under `path`, typed into the file dialog."""
+    """Ctrl+X: a new database under `path`, typed into the file dialog. True when its
+    files are made."""
     key("ctrl+x")
-    dialog = poll("Ctrl+X: the new-database dialog", lambda: window_named(pid, r"^New database"), 30)
-    if dialog and focused(dialog, "the new-database dialog"):
-        key("ctrl+a")
-        type_text(path)
-        key("Return")
-        poll("the new database's files", lambda: os.path.isfile(path) and not window_named(pid, r"^New database"),
-             30)
+    return bool(file_dialog(pid, r"^New database", path, "Ctrl+X: the new database") and
+                poll("the new database's files", lambda: os.path.isfile(path), 30))
 
 
 def show_database(pid, frame, path, step):
@@ -636,8 +642,8 @@ def take_keys(frame):
 
 
 def run_job(pid, frame, keys, what, timeout):
-    """The job's key, its dialog confirmed with Return, and its end within `timeout`
-    seconds; the screen then kept. True when the job ended."""
+    """The job's key, its dialog confirmed with Return, its start and its end within
+    `timeout` seconds; the screen then kept. True when the job ended."""
     take_keys(frame)
     shown = windows(pid)
     key(keys)
@@ -647,27 +653,15 @@ def run_job(pid, frame, keys, what, timeout):
     began = time.monotonic()
     key("Return")
     poll(f"{what}: the dialog closes", lambda: dialog not in windows(pid), 20)
+    # The layout file names the job's box once the window is laid out for it: on a busy
+    # machine that may come after the dialog has gone.
+    if not poll(f"{what} starts", lambda: not idle(), 30, failing=False):
+        note(f"{what}: no job's box was seen")
     if not poll(f"{what} ends", idle, timeout):
         return False
     note(f"{what} took {time.monotonic() - began:.0f} s")
     screen(what.replace(" ", "_"))
     return True
-
-
-def answer_file_dialog(pid, path, what, before):
-    """The file dialog that the command opened: the path typed, Return. The dialog."""
-    dialog = poll(f"{what}: the file dialog", lambda: new_dialog(pid, before, r"^(Open|Save)"), 30)
-    if not dialog or not focused(dialog, f"{what}: the file dialog"):
-        return None
-    key("ctrl+a")
-    type_text(path)
-    # The first Return may only take the file name's completion, as it does for a user.
-    for _ in range(3):
-        key("Return")
-        if poll(f"{what}: the file dialog closes", lambda: dialog not in windows(pid), 5, failing=False):
-            return dialog
-    fail(f"{what}: the file dialog stays open")
-    return None
 
 
 # ---- the game window's parts ----

@@ -86,12 +86,14 @@ wait_for_window() {
   done
 }
 
-# other_window: a window of the program ($pid) beside its frame ($frame) and message log,
-# 40 to 1200 pixels wide: a box or a dialog. Answers its id, or nothing and status 1.
+# other_window [KNOWN...]: a window of the program ($pid) beside its frame ($frame), its
+# message log and the KNOWN windows, 40 to 1200 pixels wide: a box or a dialog (the one
+# that came last, when KNOWN names those before it). Answers its id, or nothing and
+# status 1.
 other_window() {
   local window name X Y WIDTH HEIGHT SCREEN WINDOW
   for window in $(program_windows "$pid"); do
-    [[ "$window" == "$frame" ]] && continue
+    [[ "$window" == "$frame" || " $* " == *" $window "* ]] && continue
     name=$(xdotool getwindowname "$window" 2>/dev/null) || continue
     [[ "$name" == *Technical* ]] && continue
     eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -99,7 +101,9 @@ other_window() {
   done
   return 1
 }
-has_other_window() { other_window >/dev/null; }
+has_other_window() { other_window "$@" >/dev/null; }
+# window_gone WINDOW: the window is no longer shown.
+window_gone() { ! program_windows "$pid" | grep -qx "$1"; }
 
 # The program's message log window (titled "Technical Messages", with the program's name
 # after it): message_log_windows PID answers its visible ones.
@@ -294,16 +298,23 @@ recorded_after() {
 engine_answered() { recorded_after "${#moves[@]}" && answer=$recorded; }
 # user_move_stands MOVE: the program records and shows MOVE after the moves so far.
 user_move_stands() { recorded_after "${#moves[@]}" && [[ "$recorded" == "$1" ]]; }
-# play_pair: one move of the user's (stockfish's choice) and the engine's answer, both
-# added to moves; the moves are read from what the program records, not from the
-# screen. A drag that comes while the board still takes no input is tried again, as a
-# user would. Answers 1, a failure, when there is no answer.
+# play_pair: one move of the user's (stockfish's choice; a pawn that reaches the last
+# rank becomes a queen, taken with Return in the box that asks) and the engine's
+# answer, both added to moves; the moves are read from what the program records, not
+# from the screen. A drag that comes while the board still takes no input is tried
+# again, as a user would. Answers 1, a failure, when there is no answer.
 play_pair() {
   local move try
   move=$(game_clocks user "$STOCKFISH" "${moves[@]}")
   [[ -n "$move" ]] || { fail "stockfish gives no move after ${moves[*]}"; return 1; }
+  ((${#move} == 5)) && move=${move:0:4}q
   for try in 1 2 3; do
     drag_squares "${move:0:2}" "${move:2:2}"
+    if ((${#move} == 5)) && wait_until 10 has_other_window; then
+      # The promotion's box: its first button, the queen, has the keys.
+      xdotool windowfocus --sync "$(other_window)" key Return
+      wait_until 10 no_other_window || fail "Return leaves the promotion's box open"
+    fi
     wait_until 5 user_move_stands "$move" && break
     note "${move} does not stand after try $try"
   done
@@ -326,7 +337,8 @@ stored_line() {
   "${PGN_EXTRACT:-/usr/games/pgn-extract}" -Wuci --notags -s -l "$WORK/stored.log" "$WORK/stored.pgn" \
     >"$WORK/stored.uci" 2>/dev/null
   [[ ! -s "$WORK/stored.log" && -s "$WORK/stored.uci" ]] || return 1
-  awk -v RS= 'END { gsub(/\n/, " "); sub(/ *(\*|1-0|0-1|1\/2-1\/2) *$/, ""); print }' "$WORK/stored.uci"
+  # pgn-extract names a promotion's piece in capitals.
+  awk -v RS= 'END { gsub(/\n/, " "); sub(/ *(\*|1-0|0-1|1\/2-1\/2) *$/, ""); print tolower($0) }' "$WORK/stored.uci"
 }
 
 # expect_autosaved: after the program's end, the last game of the autosave database in

@@ -20,7 +20,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive_program import (WORK, answer_file_dialog, changed_squares, close_message_log,  # noqa: E402
+from drive_program import (WORK, file_dialog, changed_squares, close_message_log,  # noqa: E402
                            drag_squares, editing, fail, focused, idle, key, main, main_window, new_dialog, new_game,
                            not_editing, note, poll, read_part, read_window, same_part, screen, take_keys,
                            window_named, windows)
@@ -35,7 +35,7 @@ def make_tree(pid, frame):
     before = windows(pid)
     key("ctrl+alt+shift+F11")
     tree = os.path.join(WORK, "Journey.ctg")
-    if not answer_file_dialog(pid, tree, "new tree", before):
+    if not file_dialog(pid, r"^(Open|Save)", tree, "new tree", before):
         return False
     if not poll("the new tree's files", lambda: os.path.isfile(tree), 30):
         return False
@@ -46,7 +46,7 @@ def make_tree(pid, frame):
 
     before = windows(pid)
     key("ctrl+shift+F11")
-    chooser = answer_file_dialog(pid, PGN, "add games", before)
+    chooser = file_dialog(pid, r"^(Open|Save)", PGN, "add games", before)
     if not chooser:
         return False
     before[chooser] = ""
