@@ -16,6 +16,7 @@ Environment: that of drive_program.py, and PGN (the PGN file of real games).
 """
 import os
 import re
+import subprocess
 import sys
 import time
 
@@ -67,11 +68,31 @@ def make_tree(pid, frame):
     if focused(box, "the box of the new positions"):
         key("Return")
     poll("the box closes", lambda: box not in windows(pid), 20)
+    stored_counts(tree)
     # The remarks on the file's odd games brought up the message log's window.
     close_message_log(pid, frame, alone=False)
     take_keys(frame)
     screen("tree_made")
     return True
+
+
+def stored_counts(tree):
+    """The tree's files read back: its start position counts the PGN file's games that
+    are played from there (no FEN tag, a move at least), with their results, as
+    pgn-extract reads them."""
+    text = subprocess.run([os.environ["PGN_EXTRACT"], "-s", "-Wuci", PGN], capture_output=True, text=True,
+                          errors="replace").stdout
+    results = []
+    for game in re.split(r"(?m)^(?=\[Event )", text):
+        moves = re.sub(r"(?m)^\[.*\]$", " ", game).split()[:-1]
+        if game.startswith("[Event ") and "[FEN " not in game and moves:
+            found = re.search(r'^\[Result "([^"]*)"\]', game, re.M)
+            results.append(found.group(1) if found else "*")
+    wanted = f"{len(results)} {results.count('1-0')} {results.count('1/2-1/2')} {results.count('0-1')}"
+    counts = subprocess.run([os.environ["TREE_COUNTS"], tree], capture_output=True, text=True).stdout.split()
+    note(f"the tree's start position: {' '.join(counts)} (games, White's wins, draws, Black's wins, moves)")
+    if " ".join(counts[:4]) != wanted:
+        fail(f"the tree's start position counts {' '.join(counts[:4])}, not the file's {wanted}")
 
 
 def analyse(pid, frame, number):
