@@ -494,6 +494,26 @@ def extracted_games(path):
     return len(re.findall(r"^\[Event ", text, re.M)), pairs
 
 
+def uci_games(text):
+    """The games of a PGN text as pgn-extract (PGN_EXTRACT) reads them, each as (White,
+    Black, Result, moves in UCI); the players' names without letters beyond ASCII, which
+    the sets keep in their own code page."""
+    source = os.path.join(WORK, "uci_games.pgn")
+    with open(source, "w", encoding="utf-8", errors="replace") as out:
+        out.write(text)
+    read = subprocess.run([os.environ.get("PGN_EXTRACT", "pgn-extract"), "-s", "-Wuci", source],
+                          capture_output=True).stdout.decode("utf-8", "replace")
+    games = []
+    for game in re.split(r"(?m)^(?=\[Event )", read):
+        if not game.startswith("[Event "):
+            continue
+        tags = dict(re.findall(r'^\[(\w+) "([^"]*)"\]', game, re.M))
+        ascii_only = {k: re.sub(r"[^\x20-\x7e]", "", v) for k, v in tags.items()}
+        moves = re.sub(r"(?m)^\[.*\]$", " ", game).split()[:-1]
+        games.append((ascii_only.get("White", ""), ascii_only.get("Black", ""), tags.get("Result", ""), moves))
+    return games
+
+
 def pgn_games(text):
     """The games of a PGN text: a list of (tags, moves), the tags a {name: value} and the
     moves a list of the main line's moves, without numbers, comments, variations, NAGs,

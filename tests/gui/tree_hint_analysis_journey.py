@@ -22,7 +22,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive_program import (WORK, file_dialog, changed_squares, close_message_log,  # noqa: E402
-                           drag_squares, editing, fail, focused, idle, key, main, main_window, new_dialog, new_game,
+                           drag_squares, editing, end_program, fail, focused, idle, key, main, main_window, new_dialog, new_game,
                            not_editing, note, poll, read_part, read_window, same_part, screen, take_keys,
                            window_named, windows)
 
@@ -68,7 +68,6 @@ def make_tree(pid, frame):
     if focused(box, "the box of the new positions"):
         key("Return")
     poll("the box closes", lambda: box not in windows(pid), 20)
-    stored_counts(tree)
     # The remarks on the file's odd games brought up the message log's window.
     close_message_log(pid, frame, alone=False)
     take_keys(frame)
@@ -77,7 +76,7 @@ def make_tree(pid, frame):
 
 
 def stored_counts(tree):
-    """The tree's files read back: its start position counts the PGN file's games that
+    """The tree's files read back once the program has ended: its start position counts the PGN file's games that
     are played from there (no FEN tag, a move at least), with their results, as
     pgn-extract reads them."""
     text = subprocess.run([os.environ["PGN_EXTRACT"], "-s", "-Wuci", PGN], capture_output=True, text=True,
@@ -221,7 +220,8 @@ def journey(program):
     note("laid out")
 
     # ---- a tree made from the real games ----
-    if make_tree(pid, frame):
+    made = make_tree(pid, frame)
+    if made:
         # F11: book editing off again, on the game reloaded at start: no move was
         # entered, so the engine plays nothing.
         before_off = screen("before_edit_off")
@@ -245,6 +245,11 @@ def journey(program):
     if book_editing(pid, frame):
         hint(pid, frame)
 
+    # ---- the tree as its files hold it ----
+    end_program(program, 10)
+    if made:
+        stored_counts(os.path.join(WORK, "Journey.ctg"))
+
 
 if __name__ == "__main__":
-    sys.exit(main(journey, bound=10))
+    sys.exit(main(journey, ending="running", bound=10))
