@@ -22,13 +22,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive_program import (ARTIFACTS, FOLDER, JOURNEY, LAYOUT, LOG_TITLE, PROGRAM, WORK, click,  # noqa: E402,F401
                            close_last_word, close_message_log, fail, failures, focus, focused, geometry, key, main, main_window, note,
                            ocr, poll, run, screen, type_text, window_named, windows, copy_from, new_database, show_database,
-                           uci_games)
+                           uci_games, end_program)
 
 PGN = os.environ.get("PGN", "")  # the journeys that open no PGN file name none
 SCREEN_W, SCREEN_H = 1600, 1000
 
 
-def journey(program):
+def journey_steps(program):
     pid = program.pid
     frame = main_window(pid)
     if not frame:
@@ -80,18 +80,6 @@ def journey(program):
         joined = re.findall(r"\d{4}[A-E]\d\d|[A-E]\d\d(?:1-0|0-1|Line)|Line(?:Pv|PC|Pc)", games)
         if joined:
             fail(f"columns run together: {joined[:5]}")
-
-    # The set's files read back: the copy holds every game of the file, in its order, with
-    # its players, result and moves, as pgn-extract reads both.
-    listed = subprocess.run([os.environ["LIST_GAMES"], os.path.splitext(made)[0]], capture_output=True)
-    with open(PGN, encoding="utf-8", errors="replace") as source:
-        wanted = uci_games(source.read())
-    stored = uci_games(listed.stdout.decode("cp1252", "replace"))
-    note(f"stored: {len(stored)} games, the file {len(wanted)}")
-    if listed.returncode != 0 or stored != wanted:
-        differing = next((i for i, (a, b) in enumerate(zip(stored, wanted)) if a != b), min(len(stored), len(wanted)))
-        fail(f"the copied set holds {len(stored)} games, the file {len(wanted)}; game {differing + 1} differs: "
-             f"{stored[differing:differing + 1]} / {wanted[differing:differing + 1]}")
 
     # The screen has no window manager: when the copy's file dialog closed, the keys went
     # to the screen's own window, and only closing the message log's window gave them
@@ -187,5 +175,31 @@ def journey(program):
             pass
 
 
+def stored_copy(made):
+    """The set's files read back once the program has ended: the copy holds as many games
+    as the file has games, in the file's order, each with its players, result and moves,
+    as pgn-extract reads both (it reads a few games more in the file, which splits some
+    games' moves from their tags)."""
+    listed = subprocess.run([os.environ["LIST_GAMES"], os.path.splitext(made)[0]], capture_output=True)
+    with open(PGN, encoding="utf-8", errors="replace") as source:
+        text = source.read()
+    tagged = len(re.findall(r"^\[Event ", text, re.M))
+    wanted = iter(uci_games(text))
+    stored = uci_games(listed.stdout.decode("cp1252", "replace"))
+    note(f"stored: {len(stored)} games; the file has {tagged}")
+    if listed.returncode != 0 or len(stored) != tagged:
+        fail(f"the copied set holds {len(stored)} games, not the file's {tagged}: {listed.stderr[-300:]!r}")
+    # Each stored game is the file's next one that is the same (a walk through the file).
+    lost = next((game for game in stored if game not in wanted), None)
+    if lost:
+        fail(f"a stored game differs from the file's games in their order: {lost}")
+
+
+def journey(program):
+    journey_steps(program)
+    end_program(program, 60)
+    stored_copy(os.path.join(WORK, "mybase.tqh"))
+
+
 if __name__ == "__main__":
-    sys.exit(main(journey))
+    sys.exit(main(journey, ending="running"))

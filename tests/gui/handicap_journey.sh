@@ -16,9 +16,9 @@
 # read by pgn-extract, holds the moves played. The engine's answers are read from what
 # the program records in its layout file.
 #
-# It takes a minute or two (the engine thinks on the real clock and every reading of
-# the clocks runs tesseract), so ctest does not run it. Run it by hand:
-#   tests/gui/handicap_journey.sh build/release/bin/ZelkoHome
+# It takes about a minute with the sanitizer build beside a busy machine and is
+# registered as xvfb_handicap_journey (its engine thinks on the real clock); by hand:
+#   tests/gui/handicap_journey.sh build/test/bin/ZelkoHome
 #
 # usage: handicap_journey.sh [program] [artifact folder]
 #   program         the program to start; default: the release build's
