@@ -24,9 +24,10 @@
 # within 10 s with status 0; its autosaved game, read by pgn-extract, holds the moves
 # played.
 #
-# It takes four to six minutes with the sanitizer build beside eight busy loops (the
-# engine thinks on the real clock and every reading of the clocks runs tesseract), so
-# ctest does not run it. Run it by hand:
+# It takes two and a half to four minutes with the sanitizer build (190 to 243 s in
+# three runs beside eight busy loops at a load of 27; the engine thinks on the real
+# clock and every reading of the clocks runs tesseract), so ctest does not run it. Run
+# it by hand:
 #   tests/gui/clock_journey.sh build/test/bin/ZelkoHome
 #
 # usage: clock_journey.sh [program] [artifact folder]

@@ -184,15 +184,18 @@ def stored_copy(made):
     with open(PGN, encoding="utf-8", errors="replace") as source:
         text = source.read()
     tagged = len(re.findall(r"^\[Event ", text, re.M))
-    wanted = iter(uci_games(text))
+    wanted = uci_games(text)
     stored = uci_games(listed.stdout.decode("cp1252", "replace"))
     note(f"stored: {len(stored)} games; the file has {tagged}")
     if listed.returncode != 0 or len(stored) != tagged:
         fail(f"the copied set holds {len(stored)} games, not the file's {tagged}: {listed.stderr[-300:]!r}")
     # Each stored game is the file's next one that is the same (a walk through the file).
-    lost = next((game for game in stored if game not in wanted), None)
+    walk = iter(wanted)
+    lost = [i for i, game in enumerate(stored) if game not in walk]
     if lost:
-        fail(f"a stored game differs from the file's games in their order: {lost}")
+        with open(os.path.join(ARTIFACTS, f"{JOURNEY}_stored.pgn"), "wb") as kept:
+            kept.write(listed.stdout)
+        fail(f"stored game {lost[0] + 1} differs from the file's games in their order: {stored[lost[0]]}")
 
 
 def journey(program):
