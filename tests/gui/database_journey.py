@@ -177,25 +177,37 @@ def journey_steps(program):
 
 def stored_copy(made):
     """The set's files read back once the program has ended: the copy holds as many games
-    as the file has games, in the file's order, each with its players, result and moves,
-    as pgn-extract reads both (it reads a few games more in the file, which splits some
-    games' moves from their tags)."""
+    as the file, and the games that pgn-extract reads moves of, read from the copy and
+    from the file, are the same in the same order: players, result and moves. (The file
+    mixes UTF-8 and Windows-1252 lines; pgn-extract reads some of its games apart from
+    their tags, and none of the moves of a few others.)"""
     listed = subprocess.run([os.environ["LIST_GAMES"], os.path.splitext(made)[0]], capture_output=True)
-    with open(PGN, encoding="utf-8", errors="replace") as source:
-        text = source.read()
+    with open(PGN, "rb") as source:
+        lines = source.read().split(b"\n")
+    text = "\n".join(decoded(line) for line in lines)
     tagged = len(re.findall(r"^\[Event ", text, re.M))
-    wanted = uci_games(text)
-    stored = uci_games(listed.stdout.decode("cp1252", "replace"))
-    note(f"stored: {len(stored)} games; the file has {tagged}")
-    if listed.returncode != 0 or len(stored) != tagged:
-        fail(f"the copied set holds {len(stored)} games, not the file's {tagged}: {listed.stderr[-300:]!r}")
-    # Each stored game is the file's next one that is the same (a walk through the file).
-    walk = iter(wanted)
-    lost = [i for i, game in enumerate(stored) if game not in walk]
-    if lost:
+    wanted = [game for game in uci_games(text) if game[3]]
+    stored = [game for game in uci_games(listed.stdout.decode("cp1252", "replace")) if game[3]]
+    note(f"stored: {listed.stdout.count(b'[Event ')} games, {len(stored)} with moves; the file has {tagged}, "
+         f"{len(wanted)} with moves")
+    if listed.returncode != 0 or listed.stdout.count(b"[Event ") != tagged:
+        fail(f"the copied set does not hold the file's {tagged} games: {listed.stderr[-300:]!r}")
+    differing = next((i for i, (a, b) in enumerate(zip(stored, wanted)) if a != b), None)
+    if differing is None and len(stored) != len(wanted):
+        differing = min(len(stored), len(wanted))
+    if differing is not None:
         with open(os.path.join(ARTIFACTS, f"{JOURNEY}_stored.pgn"), "wb") as kept:
             kept.write(listed.stdout)
-        fail(f"stored game {lost[0] + 1} differs from the file's games in their order: {stored[lost[0]]}")
+        fail(f"game {differing + 1} with moves differs: stored {stored[differing:differing + 1]}, "
+             f"the file's {wanted[differing:differing + 1]}")
+
+
+def decoded(line):
+    """A line of the file: UTF-8, or else Windows-1252."""
+    try:
+        return line.decode("utf-8")
+    except UnicodeDecodeError:
+        return line.decode("cp1252", "replace")
 
 
 def journey(program):

@@ -17,6 +17,7 @@ import signal
 import subprocess
 import sys
 import time
+import unicodedata
 
 PROGRAM = os.environ["PROGRAM"]
 WORK = os.environ["WORK"]
@@ -179,10 +180,11 @@ def new_window(pid, known, pattern=""):
 
 
 def geometry(wid):
-    """The window's place: (x, y, width, height)."""
+    """The window's place: (x, y, width, height); all 0 for a window that has gone since
+    it was found."""
     out = run("xdotool", "getwindowgeometry", "--shell", wid)
     values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    return tuple(int(values.get(k, 0)) for k in ("X", "Y", "WIDTH", "HEIGHT"))
 
 
 def focus(wid):
@@ -452,7 +454,7 @@ def close_last_word(pid, frame):
     """The box with a copy's last word ("N games copied to ..."): a small window of the
     program's name beside the main window; Return takes its OK. True when it was closed."""
     for wid, name in windows(pid).items():
-        if wid == frame or name != "Zelko Home 2" or geometry(wid)[2] > 900:
+        if wid == frame or name != "Zelko Home 2" or not 0 < geometry(wid)[2] <= 900:
             continue
         text = ocr_line("last_word", geometry(wid))
         if "copied" not in text:
@@ -496,8 +498,8 @@ def extracted_games(path):
 
 def uci_games(text):
     """The games of a PGN text as pgn-extract (PGN_EXTRACT) reads them, each as (White,
-    Black, Result, moves in UCI); the players' names without letters beyond ASCII, which
-    the sets keep in their own code page."""
+    Black, Result, moves in UCI); the players' names with their accents folded to ASCII,
+    as the program's PGN export spells them."""
     source = os.path.join(WORK, "uci_games.pgn")
     with open(source, "w", encoding="utf-8", errors="replace") as out:
         out.write(text)
@@ -508,7 +510,7 @@ def uci_games(text):
         if not game.startswith("[Event "):
             continue
         tags = dict(re.findall(r'^\[(\w+) "([^"]*)"\]', game, re.M))
-        ascii_only = {k: re.sub(r"[^\x20-\x7e]", "", v) for k, v in tags.items()}
+        ascii_only = {k: re.sub(r"[^\x20-\x7e]", "", unicodedata.normalize("NFKD", v)) for k, v in tags.items()}
         moves = re.sub(r"(?m)^\[.*\]$", " ", game).split()[:-1]
         games.append((ascii_only.get("White", ""), ascii_only.get("Black", ""), tags.get("Result", ""), moves))
     return games
