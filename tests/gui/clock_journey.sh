@@ -38,14 +38,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 if [[ "${1:-}" == --inside ]]; then
   # ---- inside the virtual screen ----
-  set +e
-  status=0
-  begun=$SECONDS
-  fail() { echo "clock_journey: $*" >&2; status=1; }
-  note() { echo "clock_journey: $((SECONDS - begun)) s: $*"; }
-  journey=clock_journey
   source "$here/drive_program.sh"
-  moves=()
+  blitz_inside clock_journey
   click_replay() {
     local x y w h
     read -r x y w h < <("$PYTHON" -c "import json, sys; print(*json.load(open(sys.argv[1]))['replayButtons'][int(sys.argv[2])])" "$layout" "$1")

@@ -354,6 +354,19 @@ expect_autosaved() {
   fi
 }
 
+# blitz_inside NAME: the start of a blitz journey's steps inside the virtual screen:
+# its lines named NAME (note counts the seconds since this start, fail sets status to
+# 1), no game moves yet, and a step that fails does not end the script.
+blitz_inside() {
+  set +e
+  status=0
+  begun=$SECONDS
+  journey=$1
+  fail() { echo "$journey: $*" >&2; status=1; }
+  note() { echo "$journey: $((SECONDS - begun)) s: $*"; }
+  moves=()
+}
+
 # ---- a blitz journey's virtual screen ----
 
 # blitz_journey NAME SCRIPT [PROGRAM] [ARTIFACTS]: SCRIPT run with --inside on a virtual

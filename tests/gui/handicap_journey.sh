@@ -28,14 +28,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 if [[ "${1:-}" == --inside ]]; then
   # ---- inside the virtual screen ----
-  set +e
-  status=0
-  begun=$SECONDS
-  fail() { echo "handicap_journey: $*" >&2; status=1; }
-  note() { echo "handicap_journey: $((SECONDS - begun)) s: $*"; }
-  journey=handicap_journey
   source "$here/drive_program.sh"
-  moves=()
+  blitz_inside handicap_journey
 
   show_game_window "$WORK/program.log" || exit 1
   # Blitz in the level dialog (its time, two minutes a side, comes from the settings).
