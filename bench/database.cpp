@@ -31,12 +31,12 @@
 #include "dbwindow/trace_games.h"
 #include "support/eco_lines.h"
 #include "support/search_corpus.h"
-#include "search_masks.h"
+#include "support/search_masks.h"
 
 namespace zh {
 namespace {
 
-using bench::RookEndingMask;
+using test::RookEndingMask;
 
 constexpr int kGames = 100000;
 constexpr char kWhiteLast[] = "Mzyk";

@@ -23,12 +23,12 @@
 #include "database/keys/search_booster.h"
 #include "database/masks/search_mask.h"
 #include "database/pgn/pgn_database.h"
-#include "search_masks.h"
+#include "support/search_masks.h"
 
 namespace zh {
 namespace {
 
-using bench::RookEndingMask;
+using test::RookEndingMask;
 
 namespace fs = std::filesystem;
 

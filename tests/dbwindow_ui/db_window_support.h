@@ -3,7 +3,13 @@
 // by Round tags, as a PGN file and copied into a header set.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +22,7 @@
 #include "database/database_manager.h"
 #include "database/file_database.h"
 #include "dbwindow/ui/db_window_startup.h"
+#include "dbwindow/ui/games_list_window.h"
 #include "gamewindow_ui/start_up_support.h"
 
 namespace zh::test {
@@ -104,6 +111,32 @@ inline void RunWithDatabaseWindow(AppStartOptions options, RecordingServices& se
   });
   SetDBWindowFactory(nullptr);
   SetTestSetFactories(nullptr, nullptr);
+}
+
+// Chooses the item `id` of the next popup menu once it shows: looked for at each of the
+// next `tries` turns of the event loop.
+inline void ChooseNextMenuItem(int id, int tries = 2000) {
+  QTimer::singleShot(0, [id, tries] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) {
+      if (tries > 0) ChooseNextMenuItem(id, tries - 1);
+      return;
+    }
+    for (QAction* action : menu->actions())
+      if (!action->isSeparator() && action->data().toInt() == id) {
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+        return;
+      }
+    ADD_FAILURE() << "no menu item " << id;
+    menu->close();
+  });
+}
+
+// A right click on the list's first row opens its menu, where the item `id` is chosen.
+inline void ChooseInListMenu(GamesListWindow& list, int id) {
+  ChooseNextMenuItem(id);
+  QTest::mouseClick(list.Rows(), Qt::RightButton, {}, list.RowRect(0).center());
 }
 
 }  // namespace zh::test

@@ -22,6 +22,7 @@
 #include "dbwindow_ui/db_window_support.h"
 #include "engines/game/game_manager.h"
 #include "shell/app_params.h"
+#include "support/search_masks.h"
 
 namespace zh::test {
 namespace {
@@ -144,16 +145,7 @@ TEST(ProgramSearch, ATextAfterAMatchingGameIsNotListed) {
     // Queens and minor pieces off, one rook each, for three plies; either colour.
     mask->Reset();
     mask->materialOn = 1;
-    MaterialMask& mm = mask->material;
-    mm.eitherColour = 1;
-    mm.requiredPlies = 3;
-    mm.ranges[MaterialMask::kQueens] = {0, 0, 0, 0};
-    mm.ranges[MaterialMask::kRooks] = {1, 1, 1, 1};
-    mm.ranges[MaterialMask::kBishops] = {0, 0, 0, 0};
-    mm.ranges[MaterialMask::kKnights] = {0, 0, 0, 0};
-    mm.ranges[MaterialMask::kPawns] = {0, 0, 8, 8};
-    mm.ranges[MaterialMask::kMinors] = {0, 0, 16, 16};
-    mm.ranges[MaterialMask::kPieces] = {0, 0, 16, 16};
+    mask->material = RookEndingMask().material;
     manager->SetMaskDialogRunner([](SearchCriteria&, bool) { return 1; });
     ASSERT_TRUE(ClickButton(window.ButtonBar(), 22));
     auto* list = dynamic_cast<GamesListWindow*>(window.List());

@@ -98,31 +98,6 @@ GamesListWindow* OpenInWindow(ProgramPlay& p, DBWindow& window, const std::strin
   return dynamic_cast<GamesListWindow*>(window.List());
 }
 
-// Chooses the item `id` of the next popup menu once it shows.
-void ChooseMenuItem(int id, int tries = 2000) {
-  QTimer::singleShot(0, [id, tries] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) {
-      if (tries > 0) ChooseMenuItem(id, tries - 1);
-      return;
-    }
-    for (QAction* action : menu->actions())
-      if (!action->isSeparator() && action->data().toInt() == id) {
-        menu->setActiveAction(action);
-        QTest::keyClick(menu, Qt::Key_Return);
-        return;
-      }
-    ADD_FAILURE() << "no menu item " << id;
-    menu->close();
-  });
-}
-
-// A right click on the list's first visible row opens the context menu; `id` is chosen.
-void RunListMenu(GamesListWindow& list, int id) {
-  ChooseMenuItem(id);
-  QTest::mouseClick(list.Rows(), Qt::RightButton, {}, list.RowRect(0).center());
-}
-
 // Seeded random legal moves dragged on the board, promotions answered in the dialog.
 std::vector<std::string> PlayRandomMoves(ProgramPlay& p, int plies, uint32_t seed) {
   std::mt19937 random(seed);
@@ -502,7 +477,7 @@ TEST(ProgramDbWindowMore, TheListMenuReachesItsEffects) {
         }
       dialog->reject();
     });
-    RunListMenu(*list, MenuGAMELIST::kCrosstable);
+    ChooseInListMenu(*list, MenuGAMELIST::kCrosstable);
     ASSERT_GT(expected, 1);
     EXPECT_EQ(p.game->Game().number, expected);
     EXPECT_EQ(p.app->CurrentWorkWindow(), p.app->GameWindow());
@@ -511,7 +486,7 @@ TEST(ProgramDbWindowMore, TheListMenuReachesItsEffects) {
     list->GoToRow(0);
     list->Rules().Selection().AddRange(0, 1);
     p.services.answers = {true};
-    RunListMenu(*list, MenuGAMELIST::kClearElos);
+    ChooseInListMenu(*list, MenuGAMELIST::kClearElos);
     for (int n = 1; n <= 3; ++n) {
       GameHeader h;
       ASSERT_EQ(window.GetDatabase()->ReadHeader(n, h), 0);
@@ -521,7 +496,7 @@ TEST(ProgramDbWindowMore, TheListMenuReachesItsEffects) {
 
     // Copy all: the shown games go out into the chosen database; the shown one stays.
     p.services.fileDialogAnswers = {Chosen(p.config.folder / "Other.tqh", 1, "*.TQH")};
-    RunListMenu(*list, MenuGAMELIST::kCopyAll);
+    ChooseInListMenu(*list, MenuGAMELIST::kCopyAll);
     EXPECT_EQ(window.GetDatabase()->GetCount(), 3);
     EXPECT_EQ(list->FoundCount(), 3);
     {
@@ -535,14 +510,14 @@ TEST(ProgramDbWindowMore, TheListMenuReachesItsEffects) {
                        << "8/8/8/4k3/8/8/4P3/4K3 w - - id \"two\";\n";
     p.services.fileDialogRequests.clear();
     p.services.fileDialogAnswers = {Chosen(epd, 0, "*.EPD")};
-    RunListMenu(*list, MenuGAMELIST::kImportEpd);
+    ChooseInListMenu(*list, MenuGAMELIST::kImportEpd);
     ASSERT_EQ(p.services.fileDialogRequests.size(), 1u);
     EXPECT_EQ(window.GetDatabase()->GetCount(), 5);
     EXPECT_EQ(list->FoundCount(), 5);
 
     // The rating list without a list file asks for one first.
     p.services.fileDialogRequests.clear();
-    RunListMenu(*list, MenuGAMELIST::kRatingList);
+    ChooseInListMenu(*list, MenuGAMELIST::kRatingList);
     EXPECT_EQ(p.services.fileDialogRequests.size(), 1u);
 
     // The font dialog: the list takes the chosen size and keeps it in the settings.
@@ -554,7 +529,7 @@ TEST(ProgramDbWindowMore, TheListMenuReachesItsEffects) {
       dialog->setCurrentFont(font);
       dialog->accept();
     });
-    RunListMenu(*list, MenuGAMELIST::kFont);
+    ChooseInListMenu(*list, MenuGAMELIST::kFont);
     EXPECT_EQ(list->ListFont().pointSize(), 21);
   });
 }

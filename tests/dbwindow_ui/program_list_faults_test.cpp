@@ -39,25 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Chooses the item `id` of the next popup menu once it shows.
-void ChooseListMenuItem(int id, int tries = 2000) {
-  QTimer::singleShot(0, [id, tries] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) {
-      if (tries > 0) ChooseListMenuItem(id, tries - 1);
-      return;
-    }
-    for (QAction* action : menu->actions())
-      if (!action->isSeparator() && action->data().toInt() == id) {
-        menu->setActiveAction(action);
-        QTest::keyClick(menu, Qt::Key_Return);
-        return;
-      }
-    ADD_FAILURE() << "no menu item " << id;
-    menu->close();
-  });
-}
-
 // The Moves column of every row as the list draws it.
 std::vector<int> ListMovesColumn(GamesListWindow& list) {
   std::vector<int> moves;
@@ -143,8 +124,7 @@ TEST(ProgramListFaults, TheCrosstableOfAMatchHeadsItsColumnsWithThePlayersNumber
       for (const TableText* t : over) head.push_back(t->text);
       dialog.reject();
     });
-    ChooseListMenuItem(MenuGAMELIST::kCrosstable);
-    QTest::mouseClick(list->Rows(), Qt::RightButton, {}, list->RowRect(0).center());
+    ChooseInListMenu(*list, MenuGAMELIST::kCrosstable);
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(head, (std::vector<std::string>{"1", "2"}));
   });
@@ -241,8 +221,7 @@ TEST(ProgramListFaults, TheCrosstablesPrintWithoutAPrinterAsksForItsFile) {
       printed = fs::exists(pdf) && fs::file_size(pdf) > 0;
       dialog.reject();
     });
-    ChooseListMenuItem(MenuGAMELIST::kCrosstable);
-    QTest::mouseClick(list->Rows(), Qt::RightButton, {}, list->RowRect(0).center());
+    ChooseInListMenu(*list, MenuGAMELIST::kCrosstable);
     EXPECT_FALSE(cancelled);
     EXPECT_TRUE(printed);
     const std::string title = "FileDialog: " + GetMessageTextPlain(msg::M_PRINT_PDF_TITLE);

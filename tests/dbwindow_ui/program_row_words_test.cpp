@@ -60,31 +60,6 @@ void WriteClubGames(const fs::path& path, int count, int first = 1, const std::v
   }
 }
 
-// Chooses the item `id` of the next popup menu once it shows.
-void ChooseNextMenuItem(int id, int tries) {
-  QTimer::singleShot(0, [id, tries] {
-    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (!menu) {
-      if (tries > 0) ChooseNextMenuItem(id, tries - 1);
-      return;
-    }
-    for (QAction* action : menu->actions())
-      if (!action->isSeparator() && action->data().toInt() == id) {
-        menu->setActiveAction(action);
-        QTest::keyClick(menu, Qt::Key_Return);
-        return;
-      }
-    ADD_FAILURE() << "no menu item " << id;
-    menu->close();
-  });
-}
-
-// A right click on the list's first row and the menu item `id` chosen in the menu.
-void ChooseInListMenu(GamesListWindow& list, int id) {
-  ChooseNextMenuItem(id, 2000);
-  QTest::mouseClick(list.Rows(), Qt::RightButton, {}, list.RowRect(0).center());
-}
-
 // The text of a PDF file as pdftotext reads it.
 std::string PdfText(const fs::path& pdf) {
   const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));

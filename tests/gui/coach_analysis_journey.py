@@ -13,37 +13,39 @@ import os
 import re
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import drive_program as th  # noqa: E402
+from game_clocks import legal_moves, stockfish  # noqa: E402
+
+STOCKFISH = os.environ.get("STOCKFISH", "/usr/games/stockfish")
 
 SWING = ("changes a lot", "was a surprise", "opinion has changed", "position differently")
 
 
-def board_moved(before, shot):
-    return th.changed_squares(before, shot)
+def queen_blunder(line):
+    """The queen's move from d3 after the moves `line` that loses most, as stockfish
+    judges the answer (its score for Black at depth 8): the queen left where a cheaper
+    piece takes it."""
+    worst, lost = None, None
+    for move in legal_moves(STOCKFISH, line):
+        if not move.startswith("d3"):
+            continue
+        scores = [int(m.group(1)) for m in (re.search(r" score cp (-?\d+)", text)
+                                            for text in stockfish(STOCKFISH, line + [move], "go depth 8")) if m]
+        if scores and (lost is None or scores[-1] > lost):
+            worst, lost = move, scores[-1]
+    return worst, lost
 
 
-def play(pid, moves):
-    """The user's moves, each answered by the engine: the board changes beyond the
-    move's own squares and then stands still. The screen after the last answer."""
-    shot = th.screen("start")
-    for n, (frm, to) in enumerate(moves):
-        before = th.screen(f"before_{n}")
-        th.drag(frm, to)
-
-        def answered():
-            first = th.screen(f"after_{n}")
-            if not [s for s in board_moved(before, first) if s not in (frm, to)]:
-                return False
-            time.sleep(1.5)
-            return th.same_part("board", first, th.screen(f"after_{n}"))
-
-        if not th.poll(f"{frm}-{to}: the engine answers", answered, 90):
-            return None
-        shot = th.screen(f"after_{n}")
-    return shot
+def play(line, move):
+    """The user's move after `line`, answered by the engine, as the program records
+    them; the screen after the answer and the line, or (None, None)."""
+    played = th.play_answered(line, move[:2], move[2:])
+    if not played:
+        return None, None
+    th.note(f"the game: {' '.join(played)}")
+    return th.screen(f"after_{len(played)}"), played
 
 
 def coach_line(shot):
@@ -63,14 +65,25 @@ def journey(program):
     th.poll("the start-up's end", th.idle, 60)
     th.close_message_log(pid, frame)
     th.take_keys(frame)
-    # 1.d4, 2.Qd3, 3.Qa6: the queen stands where the b-pawn, the knight or the bishop
-    # takes it, and the engine's score swings by the queen.
-    last = play(pid, [("d2", "d4"), ("d1", "d3"), ("d3", "a6")])
-    if not last:
-        th.fail("the game against the engine did not get to the queen's loss")
-        return
-    said = coach_line(last)
-    th.note(f"the coach after the engine's answer to 3.Qa6: {said!r}")
+    # 1.d4 and 2.Qd3, then the queen's move to where the engine takes it (3.Qa6 when
+    # the engine's answers leave it): the engine's score swings by the queen.
+    line, shot = [], None
+    for move in ("d2d4", "d1d3", None):
+        if move is None:
+            move, lost = queen_blunder(line)
+            if not move or lost < 500:
+                th.fail(f"after {' '.join(line)} no queen's move loses the queen ({move}: {lost})")
+                return
+        shot, line = play(line, move)
+        if not line:
+            th.fail("the game against the engine did not get to the queen's loss")
+            return
+    # The remark comes with the engine's answer, or just after it.
+    said = th.poll("the coach's swing remark",
+                   lambda: (lambda text: text if any(words in text for words in SWING) else None)(
+                       coach_line(th.screen("coach"))), 20, failing=False)
+    said = said or coach_line(shot)
+    th.note(f"the coach after the engine's answer to {move}: {said!r}")
     if not any(words in said for words in SWING):
         th.fail(f"the coach made no swing remark on the engine's answer: {said!r}")
 

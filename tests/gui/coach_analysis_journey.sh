@@ -1,24 +1,22 @@
 #!/usr/bin/env bash
 # A user's journey on a virtual screen of 1600x1000 from a fresh settings folder, the
 # talking coach on (as it starts):
-#   coach     the game the program starts with, against the engine: 1.d4, 2.Qd3 and
-#             3.Qa6, each answered by the engine; the queen is lost, and the coach's
-#             line under the board shows its remark on the engine's swing after the
-#             engine's answer.
+#   coach     the game the program starts with, against the engine: 1.d4 and 2.Qd3,
+#             then the queen's move from d3 that stockfish finds loses most (the queen
+#             left where a cheaper piece takes it), each answered by the engine, the
+#             moves read from what the program records in its layout file; the
+#             coach's line under the board shows its remark on the engine's swing after
+#             the engine's answer.
 #   analysis  Ctrl+Y, OK (a second a position); then Ctrl+N: the analysed game, which no
 #             longer counts as a game of a few engine moves only, is kept in the autosave
 #             database, with its annotator, no null move, and pgn-extract reads it.
 # At the end the program answers SIGTERM within 10 s with status 0.
 # coach_analysis_journey.py drives the steps with the shared steps of drive_program.py.
 #
-# Run by hand on 2026-12-17: the analysis step passed (the game kept with its annotator
-# and "If White passes: 3... c5" as a comment, read by pgn-extract without a word); the
-# coach step did not: 3.Qa6 was not played on the board (2.Qd3 and the engine's answer
-# were), so no swing came to be remarked on. That step needs a look before the journey
-# is registered.
-#
-# Not registered with ctest: run it by hand,
-#   tests/gui/coach_analysis_journey.sh build/release/bin/ZelkoHome build/release/bin/zh_list_games
+# It takes about a minute with the sanitizer build, also beside eight busy loops, and is
+# registered as xvfb_coach_analysis_journey (its engine and analysis run on the real
+# clock); by hand:
+#   tests/gui/coach_analysis_journey.sh build/test/bin/ZelkoHome build/test/bin/zh_list_games
 #
 # usage: coach_analysis_journey.sh [program] [list tool] [artifact folder]
 #   program         the program to start; default: the release build's
@@ -34,7 +32,8 @@ journey=coach_analysis_journey
 python=/usr/bin/python3
 [[ -x "$python" ]] || python=python3
 pgn_extract=$(command -v pgn-extract || echo /usr/games/pgn-extract)
-for tool in xvfb-run xdotool import convert tesseract "$python" "$pgn_extract" "$list"; do
+stockfish=${ZH_STOCKFISH:-/usr/games/stockfish}
+for tool in xvfb-run xdotool import convert tesseract "$python" "$pgn_extract" "$stockfish" "$list"; do
   if ! command -v "$tool" >/dev/null; then
     echo "$journey: $tool is missing (scripts/setup installs it; zh_list_games is a target)" >&2
     exit 1
@@ -53,7 +52,7 @@ mkdir -p "$folder"
 printf '[General]\nLife=5\nDoLogon=1\n[Analysis]\nPlyDepth=1\n' >"$folder/Z5.ini"
 
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \
-  ARTIFACTS="$artifacts" HERE="$root/tests/gui" LIST_GAMES="$list" PGN_EXTRACT="$pgn_extract" \
+  ARTIFACTS="$artifacts" HERE="$root/tests/gui" LIST_GAMES="$list" PGN_EXTRACT="$pgn_extract" STOCKFISH="$stockfish" \
   AUTOSAVE="$folder/CompBase/AutoSave"
 export OMP_THREAD_LIMIT=1
 export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa.conf"

@@ -12,7 +12,6 @@ empty folder on a filesystem of 2 MB; empty when none could be mounted), LIST_GA
 """
 import os
 import re
-import subprocess
 import sys
 import time
 
@@ -104,14 +103,10 @@ def full_disk_copy(pid, frame, fx, fy, fw, fh, bar):
 
 
 def stored_games(path):
-    """The games of the set as zh_list_games reads them (every one must read); -1 when it
-    cannot read them all."""
-    listed = subprocess.run([LIST_GAMES, os.path.splitext(path)[0]], capture_output=True, text=True,
-                            errors="replace")
-    if listed.returncode != 0:
-        drive.fail(f"{path}: {listed.stderr.strip()}")
-        return -1
-    return listed.stdout.count("[Event ")
+    """The number of games of the set as zh_list_games reads them (every one must read);
+    -1 when it cannot read them all."""
+    games = drive.stored_games(LIST_GAMES, os.path.splitext(path)[0])
+    return -1 if games is None else len(games)
 
 
 def journey(program):

@@ -15,18 +15,20 @@ name of the screens and lines; default database_journey).
 """
 import os
 import re
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive_program import (ARTIFACTS, FOLDER, JOURNEY, LAYOUT, LOG_TITLE, PROGRAM, WORK, click,  # noqa: E402,F401
                            close_last_word, close_message_log, fail, failures, focus, focused, geometry, key, main, main_window, note,
-                           ocr, poll, run, screen, type_text, window_named, windows, copy_from, show_database)
+                           ocr, poll, run, screen, type_text, window_named, windows, copy_from, new_database, show_database,
+                           uci_games, end_program)
 
 PGN = os.environ.get("PGN", "")  # the journeys that open no PGN file name none
 SCREEN_W, SCREEN_H = 1600, 1000
 
 
-def journey(program):
+def journey_steps(program):
     pid = program.pid
     frame = main_window(pid)
     if not frame:
@@ -55,13 +57,7 @@ def journey(program):
 
     # Ctrl+X: a new database under a new name, typed into the file dialog.
     made = os.path.join(WORK, "mybase.tqh")
-    key("ctrl+x")
-    dialog = poll("Ctrl+X: the new-database dialog", lambda: window_named(pid, r"^New database"), 30)
-    if dialog and focused(dialog, "the new-database dialog"):
-        key("ctrl+a")
-        type_text(made)
-        key("Return")
-        poll("the new database's files", lambda: os.path.isfile(made) and not window_named(pid, r"^New database"), 30)
+    if new_database(pid, made):
         poll("the new database in the status line", lambda: "mybase" in ocr("new_database", status), 20)
 
     # The games of the PGN file copied into the new database with the list menu's first
@@ -179,5 +175,46 @@ def journey(program):
             pass
 
 
+def stored_copy(made):
+    """The set's files read back once the program has ended: the copy holds as many games
+    as the file, and the games that pgn-extract reads moves of, read from the copy and
+    from the file, are the same in the same order: players, result and moves. (The file
+    mixes UTF-8 and Windows-1252 lines; pgn-extract reads some of its games apart from
+    their tags, and none of the moves of a few others.)"""
+    listed = subprocess.run([os.environ["LIST_GAMES"], os.path.splitext(made)[0]], capture_output=True)
+    with open(PGN, "rb") as source:
+        lines = source.read().split(b"\n")
+    text = "\n".join(decoded(line) for line in lines)
+    tagged = len(re.findall(r"^\[Event ", text, re.M))
+    wanted = [game for game in uci_games(text) if game[3]]
+    stored = [game for game in uci_games(listed.stdout.decode("cp1252", "replace")) if game[3]]
+    note(f"stored: {listed.stdout.count(b'[Event ')} games, {len(stored)} with moves; the file has {tagged}, "
+         f"{len(wanted)} with moves")
+    if listed.returncode != 0 or listed.stdout.count(b"[Event ") != tagged:
+        fail(f"the copied set does not hold the file's {tagged} games: {listed.stderr[-300:]!r}")
+    differing = next((i for i, (a, b) in enumerate(zip(stored, wanted)) if a != b), None)
+    if differing is None and len(stored) != len(wanted):
+        differing = min(len(stored), len(wanted))
+    if differing is not None:
+        with open(os.path.join(ARTIFACTS, f"{JOURNEY}_stored.pgn"), "wb") as kept:
+            kept.write(listed.stdout)
+        fail(f"game {differing + 1} with moves differs: stored {stored[differing:differing + 1]}, "
+             f"the file's {wanted[differing:differing + 1]}")
+
+
+def decoded(line):
+    """A line of the file: UTF-8, or else Windows-1252."""
+    try:
+        return line.decode("utf-8")
+    except UnicodeDecodeError:
+        return line.decode("cp1252", "replace")
+
+
+def journey(program):
+    journey_steps(program)
+    end_program(program, 60)
+    stored_copy(os.path.join(WORK, "mybase.tqh"))
+
+
 if __name__ == "__main__":
-    sys.exit(main(journey))
+    sys.exit(main(journey, ending="running"))

@@ -3,7 +3,9 @@
 # fresh settings folder (a user who asked for no logon): F12 shows the default database
 # made at this first start with every button whole; Ctrl+X makes a new database under a
 # new name; the list's menu copies the real games of tests/data/pychess_games.pgn into
-# it, shown in columns that tesseract reads apart; a search from the mask runs and
+# it, shown in columns that tesseract reads apart and stored as the file holds them
+# (the set read back by zh_list_games, beside the program, and both read by
+# pgn-extract: players, results and moves of every game in order); a search from the mask runs and
 # reports; Ctrl+K shows the openings key with names and counts; O shows a game's
 # overview; the Elo calculation asks before it writes; F1 opens the help page. The
 # message log's window, when the copy's remarks bring it up, leaves the keys with the
@@ -26,9 +28,11 @@ journey=database_journey
 
 python=/usr/bin/python3
 [[ -x "$python" ]] || python=python3
-for tool in xvfb-run xdotool import convert tesseract "$python"; do
+pgn_extract=$(command -v pgn-extract || echo /usr/games/pgn-extract)
+list=$(dirname "$program")/zh_list_games
+for tool in xvfb-run xdotool import convert tesseract "$python" "$pgn_extract" "$list"; do
   if ! command -v "$tool" >/dev/null; then
-    echo "$journey: $tool is missing (scripts/setup installs it)" >&2
+    echo "$journey: $tool is missing (scripts/setup installs it; zh_list_games is a target)" >&2
     exit 1
   fi
 done
@@ -43,7 +47,8 @@ printf '[General]\nLife=5\nDoLogon=1\n' >"$config/zelkohome/Z5.ini"
 
 rm -f "$artifacts/$journey"_*.png
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \
-  ARTIFACTS="$artifacts" PGN="$root/tests/data/pychess_games.pgn" JOURNEY="$journey"
+  ARTIFACTS="$artifacts" PGN="$root/tests/data/pychess_games.pgn" JOURNEY="$journey" \
+  PGN_EXTRACT="$pgn_extract" LIST_GAMES="$list"
 # One thread for tesseract: its thread pool spins for minutes on a busy machine.
 export OMP_THREAD_LIMIT=1
 audio_device "$journey" "$work" "$audio"

@@ -17,6 +17,7 @@ import signal
 import subprocess
 import sys
 import time
+import unicodedata
 
 PROGRAM = os.environ["PROGRAM"]
 WORK = os.environ["WORK"]
@@ -179,10 +180,11 @@ def new_window(pid, known, pattern=""):
 
 
 def geometry(wid):
-    """The window's place: (x, y, width, height)."""
+    """The window's place: (x, y, width, height); all 0 for a window that has gone since
+    it was found."""
     out = run("xdotool", "getwindowgeometry", "--shell", wid)
     values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-    return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    return tuple(int(values.get(k, 0)) for k in ("X", "Y", "WIDTH", "HEIGHT"))
 
 
 def focus(wid):
@@ -377,18 +379,28 @@ def answer_box(pid, known, frame, pattern, step, keys=("Return",), timeout=60, c
 
 
 def file_dialog(pid, title, path, step, known=None):
-    """The file dialog titled `title` (a pattern), or else the first window that was not
-    up before (`known`): `path` typed and taken with Return."""
-    dialog = poll(f"{step}: the file dialog",
-                  lambda: window_named(pid, title) if known is None else next(iter(boxes(pid, known)), None), 30)
+    """A file dialog: the first window titled `title` (a pattern), or with `known` (the
+    windows up before the command) the first modal one that was not up before, titled
+    `title` unless that is None. `path` typed and taken with Return, again while the
+    dialog stays (the first Return may only take the file name's completion, as it does
+    for a user). The dialog, or None (a failure)."""
+    def opened():
+        if known is None:
+            return window_named(pid, title)
+        return next(iter(boxes(pid, known)), None) if title is None else new_dialog(pid, known, title)
+
+    dialog = poll(f"{step}: the file dialog", opened, 30)
     if not dialog:
-        return False
+        return None
     focus(dialog)
     key("ctrl+a")
     type_text(path)
-    key("Return")
-    poll(f"{step}: the file dialog closes", lambda: dialog not in windows(pid), 20)
-    return True
+    for _ in range(3):
+        key("Return")
+        if poll(f"{step}: the file dialog closes", lambda: dialog not in windows(pid), 7, failing=False):
+            return dialog
+    fail(f"{step}: the file dialog stays open")
+    return None
 
 
 # ---- the database window's steps ----
@@ -400,15 +412,11 @@ def click_row(place, row):
 
 
 def new_database(pid, path):
-    """Ctrl+X: a new database under `path`, typed into the file dialog."""
+    """Ctrl+X: a new database under `path`, typed into the file dialog. True when its
+    files are made."""
     key("ctrl+x")
-    dialog = poll("Ctrl+X: the new-database dialog", lambda: window_named(pid, r"^New database"), 30)
-    if dialog and focused(dialog, "the new-database dialog"):
-        key("ctrl+a")
-        type_text(path)
-        key("Return")
-        poll("the new database's files", lambda: os.path.isfile(path) and not window_named(pid, r"^New database"),
-             30)
+    return bool(file_dialog(pid, r"^New database", path, "Ctrl+X: the new database") and
+                poll("the new database's files", lambda: os.path.isfile(path), 30))
 
 
 def show_database(pid, frame, path, step):
@@ -446,7 +454,7 @@ def close_last_word(pid, frame):
     """The box with a copy's last word ("N games copied to ..."): a small window of the
     program's name beside the main window; Return takes its OK. True when it was closed."""
     for wid, name in windows(pid).items():
-        if wid == frame or name != "Zelko Home 2" or geometry(wid)[2] > 900:
+        if wid == frame or name != "Zelko Home 2" or not 0 < geometry(wid)[2] <= 900:
             continue
         text = ocr_line("last_word", geometry(wid))
         if "copied" not in text:
@@ -486,6 +494,26 @@ def extracted_games(path):
                            "--nocomments", path], capture_output=True).stdout.decode("utf-8", "replace")
     pairs = re.findall(r'\[White "([^"]*)"\]\n\[Black "([^"]*)"\]', text)
     return len(re.findall(r"^\[Event ", text, re.M)), pairs
+
+
+def uci_games(text):
+    """The games of a PGN text as pgn-extract (PGN_EXTRACT) reads them, each as (White,
+    Black, Result, moves in UCI); the players' names with their accents folded to ASCII,
+    as the program's PGN export spells them."""
+    source = os.path.join(WORK, "uci_games.pgn")
+    with open(source, "w", encoding="utf-8", errors="replace") as out:
+        out.write(text)
+    read = subprocess.run([os.environ.get("PGN_EXTRACT", "pgn-extract"), "-s", "-Wuci", source],
+                          capture_output=True).stdout.decode("utf-8", "replace")
+    games = []
+    for game in re.split(r"(?m)^(?=\[Event )", read):
+        if not game.startswith("[Event "):
+            continue
+        tags = dict(re.findall(r'^\[(\w+) "([^"]*)"\]', game, re.M))
+        ascii_only = {k: re.sub(r"[^\x20-\x7e]", "", unicodedata.normalize("NFKD", v)) for k, v in tags.items()}
+        moves = re.sub(r"(?m)^\[.*\]$", " ", game).split()[:-1]
+        games.append((ascii_only.get("White", ""), ascii_only.get("Black", ""), tags.get("Result", ""), moves))
+    return games
 
 
 def pgn_games(text):
@@ -636,8 +664,8 @@ def take_keys(frame):
 
 
 def run_job(pid, frame, keys, what, timeout):
-    """The job's key, its dialog confirmed with Return, and its end within `timeout`
-    seconds; the screen then kept. True when the job ended."""
+    """The job's key, its dialog confirmed with Return, its start and its end within
+    `timeout` seconds; the screen then kept. True when the job ended."""
     take_keys(frame)
     shown = windows(pid)
     key(keys)
@@ -647,27 +675,15 @@ def run_job(pid, frame, keys, what, timeout):
     began = time.monotonic()
     key("Return")
     poll(f"{what}: the dialog closes", lambda: dialog not in windows(pid), 20)
+    # The layout file names the job's box once the window is laid out for it: on a busy
+    # machine that may come after the dialog has gone.
+    if not poll(f"{what} starts", lambda: not idle(), 30, failing=False):
+        note(f"{what}: no job's box was seen")
     if not poll(f"{what} ends", idle, timeout):
         return False
     note(f"{what} took {time.monotonic() - began:.0f} s")
     screen(what.replace(" ", "_"))
     return True
-
-
-def answer_file_dialog(pid, path, what, before):
-    """The file dialog that the command opened: the path typed, Return. The dialog."""
-    dialog = poll(f"{what}: the file dialog", lambda: new_dialog(pid, before, r"^(Open|Save)"), 30)
-    if not dialog or not focused(dialog, f"{what}: the file dialog"):
-        return None
-    key("ctrl+a")
-    type_text(path)
-    # The first Return may only take the file name's completion, as it does for a user.
-    for _ in range(3):
-        key("Return")
-        if poll(f"{what}: the file dialog closes", lambda: dialog not in windows(pid), 5, failing=False):
-            return dialog
-    fail(f"{what}: the file dialog stays open")
-    return None
 
 
 # ---- the game window's parts ----
@@ -715,6 +731,36 @@ def same_part(part, before, after):
     x, y, w, h = layout()[part][:4]
     a, b = (Image.open(p).convert("RGB").crop((x, y, x + w, y + h)) for p in (before, after))
     return ImageChops.difference(a, b).getbbox() is None
+
+
+def shown_line():
+    """The game's moves up to the shown position as the layout file records them (UCI,
+    "e2e4")."""
+    try:
+        game = layout()
+    except (OSError, ValueError):
+        return []
+    return game.get("moves", [])[:game.get("ply", 0)]
+
+
+def play_answered(line, frm, to, timeout=90):
+    """The user's move `frm`-`to` dragged on the board after the moves `line`, dragged
+    again while the program does not record it (a board that still slides the last
+    answer takes no input), then the engine's answer as the program records it. The
+    game's line with both, or None (a failure)."""
+    move = frm + to
+    for _ in range(3):
+        drag_squares(frm, to)
+        if poll(f"{move} recorded", lambda: shown_line()[:len(line) + 1] == line + [move], 5, failing=False):
+            break
+    else:
+        fail(f"{move} after {' '.join(line) or 'the start'} is not recorded: {' '.join(shown_line())}")
+        return None
+    def answer():
+        now = shown_line()
+        return now[:len(line) + 2] if len(now) > len(line) + 1 and now[:len(line) + 1] == line + [move] else None
+
+    return poll(f"the engine's answer to {move}", answer, timeout)
 
 
 def changed_squares(before, after):

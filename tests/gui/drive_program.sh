@@ -86,12 +86,14 @@ wait_for_window() {
   done
 }
 
-# other_window: a window of the program ($pid) beside its frame ($frame) and message log,
-# 40 to 1200 pixels wide: a box or a dialog. Answers its id, or nothing and status 1.
+# other_window [KNOWN...]: a window of the program ($pid) beside its frame ($frame), its
+# message log and the KNOWN windows, 40 to 1200 pixels wide: a box or a dialog (the one
+# that came last, when KNOWN names those before it). Answers its id, or nothing and
+# status 1.
 other_window() {
   local window name X Y WIDTH HEIGHT SCREEN WINDOW
   for window in $(program_windows "$pid"); do
-    [[ "$window" == "$frame" ]] && continue
+    [[ "$window" == "$frame" || " $* " == *" $window "* ]] && continue
     name=$(xdotool getwindowname "$window" 2>/dev/null) || continue
     [[ "$name" == *Technical* ]] && continue
     eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -99,7 +101,9 @@ other_window() {
   done
   return 1
 }
-has_other_window() { other_window >/dev/null; }
+has_other_window() { other_window "$@" >/dev/null; }
+# window_gone WINDOW: the window is no longer shown.
+window_gone() { ! program_windows "$pid" | grep -qx "$1"; }
 
 # The program's message log window (titled "Technical Messages", with the program's name
 # after it): message_log_windows PID answers its visible ones.
@@ -185,12 +189,11 @@ read_window() {
 
 # ---- a game against the engine on the clock ----
 # These steps report through the sourcing journey's fail and note, name their screens
-# after $journey, and read PYTHON, STOCKFISH, WORK, ARTIFACTS, $layout, $pid and $frame.
+# after $journey, and read PYTHON, STOCKFISH, PGN_EXTRACT, PROGRAM, CONFIG, WORK,
+# ARTIFACTS, $layout, $pid and $frame.
 # The game's moves so far (UCI) stand in the array moves.
 drive_folder=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 game_clocks() { "$PYTHON" "$drive_folder/game_clocks.py" "$@"; }
-# changed_squares BEFORE AFTER: the board's squares whose pixels differ, on one line.
-changed_squares() { "$PYTHON" "$drive_folder/changed_squares.py" "$layout" "$1" "$2"; }
 # take_screen NAME: the whole screen as $WORK/NAME.png.
 take_screen() { import -window root "$WORK/$1.png"; }
 no_other_window() { ! other_window >/dev/null; }
@@ -276,52 +279,92 @@ drag_squares() {
   read -r tx ty < <(game_clocks square "$layout" "$2")
   drag "$fx" "$fy" "$tx" "$ty"
 }
-# engine_answered: the engine's answer to the moves so far, found on the board against
-# the screen $WORK/before.png taken before the user's last move, set in answer. The
-# board must stand still between two looks: a piece that slides is no answer yet.
-engine_answered() {
-  [[ -f "$WORK/after.png" ]] && mv "$WORK/after.png" "$WORK/earlier.png"
-  take_screen after
-  [[ -f "$WORK/earlier.png" ]] || return 1
-  [[ -z $(changed_squares "$WORK/earlier.png" "$WORK/after.png") ]] || return 1
-  # A program that a busy machine holds up may leave a sliding piece where it was for
-  # two looks: the board is taken as standing when it is the same a second later too.
-  sleep 1
-  take_screen still
-  [[ -z $(changed_squares "$WORK/after.png" "$WORK/still.png") ]] || return 1
-  answer=$(game_clocks reply "$layout" "$WORK/before.png" "$WORK/after.png" "$STOCKFISH" "${moves[@]}" 2>/dev/null)
-  [[ -n "$answer" ]]
+# shown_line: the game's moves up to the shown position as the layout file $layout
+# records them (UCI), on one line.
+shown_line() {
+  "${PYTHON:-python3}" -c "import json, sys; g = json.load(open(sys.argv[1])); print(*g.get('moves', [])[:g.get('ply', 0)])" \
+    "$layout" 2>/dev/null
 }
-# user_move_stands MOVE: the user's move stands on the board: its squares changed since
-# $WORK/before.png.
-user_move_stands() {
-  take_screen moved
-  local squares
-  squares=$(changed_squares "$WORK/before.png" "$WORK/moved.png")
-  [[ " $squares " == *" ${1:0:2} "* && " $squares " == *" ${1:2:2} "* ]]
+# recorded_after COUNT: the move that the program shows after the first COUNT moves of
+# moves, when those stand in its record as they stand in moves; set in recorded.
+recorded_after() {
+  local line
+  read -r -a line <<<"$(shown_line)"
+  ((${#line[@]} > $1)) && [[ "${line[*]:0:$1}" == "${moves[*]:0:$1}" ]] || return 1
+  recorded=${line[$1]}
 }
-# play_pair: one move of the user's (stockfish's choice) and the engine's answer, both
-# added to moves. A drag that comes while the board still takes no input is tried
+# engine_answered: the engine's answer to the moves so far, as the program records and
+# shows it, set in answer.
+engine_answered() { recorded_after "${#moves[@]}" && answer=$recorded; }
+# user_move_stands MOVE: the program records and shows MOVE after the moves so far.
+user_move_stands() { recorded_after "${#moves[@]}" && [[ "$recorded" == "$1" ]]; }
+# play_pair: one move of the user's (stockfish's choice; a pawn that reaches the last
+# rank becomes a queen, taken with Return in the box that asks) and the engine's
+# answer, both added to moves; the moves are read from what the program records, not
+# from the screen. A drag that comes while the board still takes no input is tried
 # again, as a user would. Answers 1, a failure, when there is no answer.
 play_pair() {
   local move try
   move=$(game_clocks user "$STOCKFISH" "${moves[@]}")
   [[ -n "$move" ]] || { fail "stockfish gives no move after ${moves[*]}"; return 1; }
-  take_screen before
-  rm -f "$WORK/after.png" "$WORK/earlier.png"
+  ((${#move} == 5)) && move=${move:0:4}q
   for try in 1 2 3; do
     drag_squares "${move:0:2}" "${move:2:2}"
+    if ((${#move} == 5)) && wait_until 10 has_other_window; then
+      # The promotion's box: its first button, the queen, has the keys.
+      xdotool windowfocus --sync "$(other_window)" key Return
+      wait_until 10 no_other_window || fail "Return leaves the promotion's box open"
+    fi
     wait_until 5 user_move_stands "$move" && break
     note "${move} does not stand after try $try"
   done
   moves+=("$move")
   if ! wait_until 60 engine_answered; then
-    cp "$WORK/before.png" "$ARTIFACTS/${journey}_unanswered_${#moves[@]}_before.png"
-    cp "$WORK/after.png" "$ARTIFACTS/${journey}_unanswered_${#moves[@]}.png"
-    fail "no answer of the engine to ${moves[*]} (changed: $(changed_squares "$WORK/before.png" "$WORK/after.png"))"
+    take_screen unanswered
+    cp "$WORK/unanswered.png" "$ARTIFACTS/${journey}_unanswered_${#moves[@]}.png"
+    fail "no answer of the engine to ${moves[*]} (shown: $(shown_line))"
     return 1
   fi
   moves+=("$answer")
+}
+
+# stored_line LIST BASE: the moves (UCI, on one line) of the last game in the database
+# BASE as pgn-extract reads the PGN that LIST (zh_list_games) prints of it. Answers 1,
+# with pgn-extract's words in $WORK/stored.log, when pgn-extract finds a fault in the
+# games or there is none.
+stored_line() {
+  "$1" "$2" >"$WORK/stored.pgn" 2>/dev/null || return 1
+  "${PGN_EXTRACT:-/usr/games/pgn-extract}" -Wuci --notags -s -l "$WORK/stored.log" "$WORK/stored.pgn" \
+    >"$WORK/stored.uci" 2>/dev/null
+  [[ ! -s "$WORK/stored.log" && -s "$WORK/stored.uci" ]] || return 1
+  # pgn-extract names a promotion's piece in capitals.
+  awk -v RS= 'END { gsub(/\n/, " "); sub(/ *(\*|1-0|0-1|1\/2-1\/2) *$/, ""); print tolower($0) }' "$WORK/stored.uci"
+}
+
+# expect_autosaved: after the program's end, the last game of the autosave database in
+# $CONFIG holds the moves played, as pgn-extract reads what zh_list_games (beside
+# $PROGRAM) prints of it.
+expect_autosaved() {
+  local stored
+  if stored=$(stored_line "$(dirname "$PROGRAM")/zh_list_games" "$CONFIG/zelkohome/CompBase/AutoSave"); then
+    [[ "$stored" == "${moves[*]}" ]] || fail "the autosaved game is \"$stored\", not \"${moves[*]}\""
+    note "the autosaved game: $stored"
+  else
+    fail "pgn-extract reads no autosaved game: $(cat "$WORK/stored.log" 2>/dev/null)"
+  fi
+}
+
+# blitz_inside NAME: the start of a blitz journey's steps inside the virtual screen:
+# its lines named NAME (note counts the seconds since this start, fail sets status to
+# 1), no game moves yet, and a step that fails does not end the script.
+blitz_inside() {
+  set +e
+  status=0
+  begun=$SECONDS
+  journey=$1
+  fail() { echo "$journey: $*" >&2; status=1; }
+  note() { echo "$journey: $((SECONDS - begun)) s: $*"; }
+  moves=()
 }
 
 # ---- a blitz journey's virtual screen ----
@@ -330,17 +373,21 @@ play_pair() {
 # screen of 1600x1000 with the environment of the game steps above, PROGRAM (default: the
 # release build's) on a fresh settings folder of a user who has started the program
 # before, asked for no logon, and whose blitz level gives two minutes a side for the
-# whole game. The screens stay in ARTIFACTS (default: build/artifacts), named after
-# NAME, with the program's log when the journey fails; answers 1 then.
+# whole game, and to the user BLITZ_USER_EXTRA seconds more (the level's extra time,
+# given at the user's first move; default none). The screens stay in ARTIFACTS
+# (default: build/artifacts), named after NAME, with the program's log when the
+# journey fails; answers 1 then.
 blitz_journey() {
   local name=$1 script=$2 root
   root=$(cd "$drive_folder/../.." && pwd)
   local program=${3:-$root/build/release/bin/ZelkoHome} artifacts=${4:-$root/build/artifacts}
-  local stockfish=${ZH_STOCKFISH:-/usr/games/stockfish} python=/usr/bin/python3 tool work config
+  local stockfish=${ZH_STOCKFISH:-/usr/games/stockfish} python=/usr/bin/python3 tool work config pgn_extract
   [[ -x "$python" ]] || python=python3
-  for tool in xvfb-run xdotool import convert tesseract "$python" "$stockfish"; do
+  pgn_extract=$(command -v pgn-extract || echo /usr/games/pgn-extract)
+  for tool in xvfb-run xdotool import convert tesseract "$python" "$stockfish" "$pgn_extract" \
+    "$(dirname "$program")/zh_list_games"; do
     if ! command -v "$tool" >/dev/null; then
-      echo "$name: $tool is missing (scripts/setup installs it)" >&2
+      echo "$name: $tool is missing (scripts/setup installs it; zh_list_games is a target)" >&2
       return 1
     fi
   done
@@ -351,11 +398,11 @@ blitz_journey() {
   trap "rm -rf '$work'" EXIT
   config="$work/home"
   mkdir -p "$config/zelkohome"
-  printf '[General]\nLife=5\nDoLogon=1\n[Time]\nBlitzTime=12000\nBlitzTimePerMove=0\nBlitzControlType=3\nTC0Time=12000\nTC0TimePerMove=0\nTC0Moves=1000\nTC0ControlType=3\n[Search]\nSearchType=1\n' \
-    >"$config/zelkohome/Z5.ini"
+  printf '[General]\nLife=5\nDoLogon=1\n[Time]\nBlitzTime=12000\nBlitzTimePerMove=0\nBlitzControlType=3\nAdditionalBlitzTime=%d\nTC0Time=12000\nTC0TimePerMove=0\nTC0Moves=1000\nTC0ControlType=3\n[Search]\nSearchType=1\n' \
+    $((${BLITZ_USER_EXTRA:-0} * 100)) >"$config/zelkohome/Z5.ini"
   if ! (
     export PROGRAM="$program" WORK="$work" CONFIG="$config" ARTIFACTS="$artifacts" PYTHON="$python" \
-      STOCKFISH="$stockfish" layout="$work/layout.json"
+      STOCKFISH="$stockfish" PGN_EXTRACT="$pgn_extract" layout="$work/layout.json"
     export OMP_THREAD_LIMIT=1
     export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa.conf"
     unset QT_QPA_PLATFORM

@@ -1,5 +1,6 @@
 # The steps that the engine journeys share, sourced inside the virtual screen by
-# engine_journey.sh, tournament_walk_journey.sh and match_journey.sh, beside those of
+# engine_journey.sh, tournament_walk_journey.sh, tournament_signal_journey.sh,
+# match_journey.sh and start_positions_journey.sh, beside those of
 # drive_program.sh. The sourcing script sets journey (the name of its lines and
 # screens), here, PROGRAM, PYTHON, WORK and ARTIFACTS; the steps keep the session's
 # settings folder, layout file, process and frame in config, layout, pid and frame, and a
@@ -20,14 +21,31 @@ a, b = (Image.open(p).convert("RGB").crop((x, y, x + w, y + h)) for p in sys.arg
 sys.exit(ImageChops.difference(a, b).getbbox() is None)
 PY
 }
-# start NAME: a fresh settings folder ($folder) that the caller filled, the program
-# started in it, its game window laid out and shown under its name.
+# wait_window WHAT SECONDS KNOWN...: the next window of the program beside the known
+# ones (other_window), within SECONDS, in $window and with the keys; a failure named
+# after WHAT, with a screenshot, when none comes.
+wait_window() {
+  local what=$1 seconds=$2
+  shift 2
+  window=
+  if ! wait_until "$seconds" has_other_window "$@"; then
+    shot "no_$what"
+    fail "no $what came"
+    return 1
+  fi
+  window=$(other_window "$@")
+  xdotool windowfocus --sync "$window"
+}
+# start NAME [SETTINGS]: the program started in the settings folder SETTINGS (by
+# default a fresh one that the caller filled, $WORK/NAME), its output and layout file
+# in $WORK/NAME, its game window laid out and shown under its name.
 start() {
   session=$1
   config="$WORK/$session"
   layout="$config/layout.json"
+  mkdir -p "$config"
   started=$SECONDS
-  XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$layout" "$PROGRAM" >"$config/program.log" 2>&1 &
+  XDG_CONFIG_HOME="${2:-$config}" ZH_LAYOUT_JSON="$layout" "$PROGRAM" >"$config/program.log" 2>&1 &
   pid=$!
   frame=
   if ! wait_until 120 test -s "$layout"; then

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The clock steps of drive_program.sh: the clocks read from a screenshot, and the moves
-of a game played on the board by mouse.
+"""The clock steps of drive_program.sh: the clocks read from a screenshot, and the user's
+moves of a game played on the board by mouse.
 
   game_clocks.py clocks <layout.json> <screen.png>
       The two clock faces as tesseract reads them: "white black" ("0:01:00 0:00:57").
@@ -9,10 +9,6 @@ of a game played on the board by mouse.
   game_clocks.py user <stockfish> <moves...>
       A legal move for the side to move after the moves from the start position,
       stockfish's choice at depth 8 (UCI, "e2e4").
-  game_clocks.py reply <layout.json> <before.png> <after.png> <stockfish> <moves...>
-      The move of the side to move after the moves, found among its legal moves as the
-      one that with the last move explains the squares changed between the two
-      screenshots; nothing while no move does (or more than one).
 """
 import json
 import os
@@ -22,8 +18,6 @@ import tempfile
 
 from PIL import Image
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from changed_squares import changed_squares  # noqa: E402
 
 
 def faces(screen, rect):
@@ -85,17 +79,9 @@ def stockfish(path, moves, command):
 
 
 def legal_moves(path, moves):
+    """The legal moves (UCI) of the side to move after `moves`."""
     return [line.split(":")[0] for line in stockfish(path, moves, "go perft 1")
             if ":" in line and len(line.split(":")[0]) in (4, 5) and not line.startswith("Nodes")]
-
-
-def touched(move):
-    """The squares a move changes on the board: a castling moves its rook too."""
-    squares = {move[0:2], move[2:4]}
-    rooks = {"e1g1": ("h1", "f1"), "e1c1": ("a1", "d1"), "e8g8": ("h8", "f8"), "e8c8": ("a8", "d8")}
-    if move[0:4] in rooks:
-        squares |= set(rooks[move[0:4]])
-    return squares
 
 
 def main():
@@ -115,33 +101,6 @@ def main():
         for line in stockfish(sys.argv[2], sys.argv[3:], "go depth 8"):
             if line.startswith("bestmove"):
                 print(line.split()[1])
-    elif what == "reply":
-        layout = json.load(open(sys.argv[2], encoding="utf-8"))
-        changed = set(changed_squares(layout, Image.open(sys.argv[3]), Image.open(sys.argv[4])))
-        moves = sys.argv[6:]
-        mine = touched(moves[-1]) if moves else set()
-        # The mark of the answer before, which the user's move clears.
-        earlier = touched(moves[-2]) if len(moves) >= 2 else set()
-        # The answer explains every changed square with the user's move (an en passant
-        # capture leaves one more); a screen taken while a piece slides explains none.
-        exact, en_passant = [], []
-        for move in legal_moves(sys.argv[5], moves):
-            if len(move) == 5 and move[4] != "q":
-                continue  # a promotion shows as a queen
-            squares = touched(move)
-            # A recapture with a piece like the one the user took leaves its square as
-            # it was before the user's move.
-            shown = squares - {moves[-1][2:4]} if moves and move[2:4] == moves[-1][2:4] else squares
-            if move[0:2] in mine or not shown <= changed:
-                continue
-            left = changed - squares - mine - earlier
-            if not left:
-                exact.append(move)
-            elif len(left) == 1 and move[0] != move[2] and move[1] in "45" and move[3] in "36":
-                en_passant.append(move)
-        found = exact or en_passant
-        if len(found) == 1:
-            print(found[0])
     else:
         print(__doc__, file=sys.stderr)
         return 2

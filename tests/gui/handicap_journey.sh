@@ -12,11 +12,13 @@
 #               may show 0:00:00); the user's does not start again from 0:00:00.
 #   on          two more moves of the user's, each answered: the engine's clock has
 #               counted on from its time used, the user's runs.
-# The program then answers SIGTERM within 10 s with status 0.
+# The program then answers SIGTERM within 10 s with status 0, and its autosaved game,
+# read by pgn-extract, holds the moves played. The engine's answers are read from what
+# the program records in its layout file.
 #
-# It takes a minute or two (the engine thinks on the real clock and every reading of
-# the clocks runs tesseract), so ctest does not run it. Run it by hand:
-#   tests/gui/handicap_journey.sh build/release/bin/ZelkoHome
+# It takes about a minute with the sanitizer build beside a busy machine and is
+# registered as xvfb_handicap_journey (its engine thinks on the real clock); by hand:
+#   tests/gui/handicap_journey.sh build/test/bin/ZelkoHome
 #
 # usage: handicap_journey.sh [program] [artifact folder]
 #   program         the program to start; default: the release build's
@@ -26,14 +28,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 if [[ "${1:-}" == --inside ]]; then
   # ---- inside the virtual screen ----
-  set +e
-  status=0
-  begun=$SECONDS
-  fail() { echo "handicap_journey: $*" >&2; status=1; }
-  note() { echo "handicap_journey: $((SECONDS - begun)) s: $*"; }
-  journey=handicap_journey
   source "$here/drive_program.sh"
-  moves=()
+  blitz_inside handicap_journey
 
   show_game_window "$WORK/program.log" || exit 1
   # Blitz in the level dialog (its time, two minutes a side, comes from the settings).
@@ -73,6 +69,7 @@ if [[ "${1:-}" == --inside ]]; then
   cp "$WORK/end.png" "$ARTIFACTS/handicap_journey_end.png"
   has_other_window && fail "a box is up at the end: $(xdotool getwindowname "$(other_window)")"
   end_program handicap_journey "$pid" 10 || status=1
+  expect_autosaved
   exit $status
 fi
 

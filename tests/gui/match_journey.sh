@@ -28,40 +28,12 @@ if [[ "${1:-}" == --inside ]]; then
   journey=match_journey
   source "$here/engine_steps.sh"
 
-  # The program's windows beside the frame and the technical log that are not named
-  # in the arguments: the dialog or box that came last. Answers its id, or nothing.
-  new_window() {
-    local window name
-    for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-      [[ "$window" == "$frame" || " $* " == *" $window "* ]] && continue
-      name=$(xdotool getwindowname "$window" 2>/dev/null) || continue
-      [[ "$name" == *Technical* ]] && continue
-      eval "$(xdotool getwindowgeometry --shell "$window")"
-      ((WIDTH > 40 && WIDTH < 1200)) && { echo "$window"; return 0; }
-    done
-    return 1
-  }
-  has_new_window() { new_window "$@" >/dev/null; }
-  gone() { ! xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$1"; }
   # The score line: the bar along the frame's foot, read as tesseract does.
   score_line() {
     import -window root -crop 1600x60+0+940 +repage "$WORK/score.png"
     convert "$WORK/score.png" -resize 300% "$WORK/score_big.png"
     tesseract "$WORK/score_big.png" "$WORK/score" >/dev/null 2>&1
     tr "\n" " " <"$WORK/score.txt"
-  }
-  # wait_window WHAT SECONDS KNOWN...: the next window beside the known ones, in $window.
-  wait_window() {
-    local what=$1 seconds=$2
-    shift 2
-    window=
-    if ! wait_until "$seconds" has_new_window "$@"; then
-      shot "no_$what"
-      fail "no $what came"
-      return 1
-    fi
-    window=$(new_window "$@")
-    xdotool windowfocus --sync "$window"
   }
 
   folder="$WORK/match/zelkohome"
@@ -91,18 +63,18 @@ if [[ "${1:-}" == --inside ]]; then
           wait_until 10 moved_over || fail "the double click changed nothing in the load dialog"
           note "after the double click: $(read_window "$load")"
           xdotool windowfocus --sync "$load" key Return
-          wait_until 60 gone "$load" || fail "the load dialog stays after Return"
+          wait_until 60 window_gone "$load" || fail "the load dialog stays after Return"
           # A box may tell about the load; the user reads and takes it.
-          if wait_until 3 has_new_window "$match" "$options"; then
-            box=$(new_window "$match" "$options")
+          if wait_until 3 has_other_window "$match" "$options"; then
+            box=$(other_window "$match" "$options")
             note "the load shows a box: $(read_window "$box")"
             xdotool windowfocus --sync "$box" key Return
-            wait_until 10 gone "$box"
+            wait_until 10 window_gone "$box"
           fi
           note "the computer options read: $(read_window "$options")"
         fi
         xdotool windowfocus --sync "$options" key Return
-        wait_until 20 gone "$options" || fail "the computer options stay after Return"
+        wait_until 20 window_gone "$options" || fail "the computer options stay after Return"
       fi
       xdotool windowfocus --sync "$match"
       # Black's group, in the dialog's top right corner, read on its own: the long
@@ -123,7 +95,7 @@ if [[ "${1:-}" == --inside ]]; then
         note "the file dialog reads: $(read_window "$files")"
         xdotool type --delay 20 "$WORK/openings.tqh"
         xdotool key Return
-        wait_until 20 gone "$files" || fail "the file dialog stays after Return"
+        wait_until 20 window_gone "$files" || fail "the file dialog stays after Return"
       fi
       xdotool windowfocus --sync "$match"
       # (the screen may still show the file dialog's pixels for a moment)
@@ -133,7 +105,7 @@ if [[ "${1:-}" == --inside ]]; then
       shot dialog
       xdotool windowfocus --sync "$match" key Return
       began=$SECONDS
-      wait_until 20 gone "$match" || fail "the match dialog stays after Return"
+      wait_until 20 window_gone "$match" || fail "the match dialog stays after Return"
       # While the match runs: the score line once the first game is decided.
       scored() { [[ "$(score_line)" == *draws* ]]; }
       if wait_until 90 scored; then
@@ -143,8 +115,8 @@ if [[ "${1:-}" == --inside ]]; then
         shot no_score
         fail "no score with \"draws\" in the score line within 90 s: $(score_line)"
       fi
-      if wait_until 300 has_new_window; then
-        box=$(new_window)
+      if wait_until 300 has_other_window; then
+        box=$(other_window)
         final=$(read_window "$box")
         note "played in $((SECONDS - began)) s; the box reads: $final"
         shot end
@@ -152,7 +124,7 @@ if [[ "${1:-}" == --inside ]]; then
         [[ "$final" == *" games"* ]] && fail "the box at the end still counts draws as games: $final"
         note "beside the box the score line reads: $(score_line)"
         xdotool windowfocus --sync "$box" key Return
-        wait_until 10 gone "$box" || fail "the box stays after Return"
+        wait_until 10 window_gone "$box" || fail "the box stays after Return"
       else
         shot stalled
         fail "the match did not end within 300 s"

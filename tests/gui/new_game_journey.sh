@@ -132,7 +132,6 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     return 1
   }
   has_dialog() { dialog >/dev/null; }
-  gone() { ! xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$1"; }
   # The notation pane'"'"'s pixels differ from those of $WORK/pane_before.rgb: another
   # window took the frame'"'"'s place, or the game window came back.
   pane() { read -r nx ny nw nh < <(layout_part notation); import -window root -crop "${nw}x${nh}+${nx}+${ny}" "$WORK/$1.rgb"; }
@@ -180,7 +179,7 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
       box=$(dialog)
       note "set-up dialog: $(xdotool getwindowname "$box")"
       xdotool key --clearmodifiers Return
-      wait_until 30 gone "$box" || fail "the set-up dialog does not close on Return"
+      wait_until 30 window_gone "$box" || fail "the set-up dialog does not close on Return"
     else
       fail "\"s\" shows no set-up dialog"
     fi
@@ -202,7 +201,7 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
         xdotool key --clearmodifiers ctrl+a
         xdotool type 157
         xdotool key --clearmodifiers Return
-        wait_until 30 gone "$box" || fail "the go-to dialog does not close"
+        wait_until 30 window_gone "$box" || fail "the go-to dialog does not close"
         xdotool key --clearmodifiers Return
         # Loading brings the game window to the front; where the database window
         # stays, F12 brings it.

@@ -29,34 +29,6 @@ if [[ "${1:-}" == --inside ]]; then
   journey=start_positions_journey
   source "$here/engine_steps.sh"
 
-  # The program's windows beside the frame and the technical log that are not named
-  # in the arguments: the dialog or box that came last. Answers its id, or nothing.
-  new_window() {
-    local window name
-    for window in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
-      [[ "$window" == "$frame" || " $* " == *" $window "* ]] && continue
-      name=$(xdotool getwindowname "$window" 2>/dev/null) || continue
-      [[ "$name" == *Technical* ]] && continue
-      eval "$(xdotool getwindowgeometry --shell "$window")"
-      ((WIDTH > 40 && WIDTH < 1200)) && { echo "$window"; return 0; }
-    done
-    return 1
-  }
-  has_new_window() { new_window "$@" >/dev/null; }
-  # wait_window WHAT SECONDS KNOWN...: the next window beside the known ones, in $window.
-  wait_window() {
-    local what=$1 seconds=$2
-    shift 2
-    window=
-    if ! wait_until "$seconds" has_new_window "$@"; then
-      shot "no_$what"
-      fail "no $what came"
-      return 1
-    fi
-    window=$(new_window "$@")
-    xdotool windowfocus --sync "$window"
-  }
-  gone() { ! xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$1"; }
   # The bar along the frame's foot.
   bar_shot() { import -window root -crop 1600x60+0+940 +repage "$ARTIFACTS/${journey}_$1.png"; }
 
@@ -71,7 +43,7 @@ if [[ "${1:-}" == --inside ]]; then
         files=$window
         xdotool type --delay 20 "$WORK/positions.tqh"
         xdotool key Return
-        wait_until 20 gone "$files" || fail "the file dialog stays after Return"
+        wait_until 20 window_gone "$files" || fail "the file dialog stays after Return"
       fi
       xdotool windowfocus --sync "$match"
       four_games() { games_line=$(read_window "$match") && [[ "$games_line" == *"4 games"* ]]; }
@@ -79,13 +51,13 @@ if [[ "${1:-}" == --inside ]]; then
       note "with the positions the dialog reads: $games_line"
       xdotool windowfocus --sync "$match" key Return
       began=$SECONDS
-      wait_until 20 gone "$match" || fail "the match dialog stays after Return"
+      wait_until 20 window_gone "$match" || fail "the match dialog stays after Return"
       wait_until 20 busy && bar_shot match_bar
-      if wait_until 180 has_new_window "$match"; then
-        box=$(new_window "$match")
+      if wait_until 180 has_other_window "$match"; then
+        box=$(other_window "$match")
         note "the match ended after $((SECONDS - began)) s; the box reads: $(read_window "$box")"
         xdotool windowfocus --sync "$box" key Return
-        wait_until 10 gone "$box" || fail "the box stays after Return"
+        wait_until 10 window_gone "$box" || fail "the box stays after Return"
       else
         shot match_stalled
         fail "the match did not end within 180 s"
@@ -107,7 +79,7 @@ if [[ "${1:-}" == --inside ]]; then
           box=$(other_window)
           note "the tournament ended after $((SECONDS - began)) s; the box reads: $(read_window "$box")"
           xdotool windowfocus --sync "$box" key Return
-          wait_until 10 gone "$box" || fail "the box stays after Return"
+          wait_until 10 window_gone "$box" || fail "the box stays after Return"
         else
           shot tournament_stalled
           fail "the tournament did not end within 150 s"

@@ -33,11 +33,9 @@ if [[ "${1:-}" == --inside ]]; then
   # ---- inside the virtual screen ----
   set +e
   status=0
-  fail() { echo "tournament_signal_journey: $session: $*" >&2; status=1; }
-  note() { echo "tournament_signal_journey: ${SECONDS} s: $session: $*"; }
-  source "$here/drive_program.sh"
+  journey=tournament_signal_journey
+  source "$here/engine_steps.sh"
 
-  shot() { import -window root "$ARTIFACTS/tournament_signal_journey_${session}_$1.png"; }
   # No fault report of the sanitizers or the C library in the program's output.
   no_fault() {
     if grep -E -q "AddressSanitizer|LeakSanitizer|runtime error|double free|corrupted|Segmentation|Aborted" \
@@ -57,30 +55,6 @@ print(os.path.basename(get("EngineSetup", "TacticalEngine")), get("Search", "Eng
       get("Search", "SearchType"), get("Search", "SearchDepth"), get("Time", "BlitzTime"),
       get("Time", "BlitzTimePerMove"), get("Time", "TC0Time"), get("Time", "TC0ControlType"))
 PY
-  }
-  start() {
-    session=$1
-    layout="$WORK/$session.layout.json"
-    config="$WORK/$session"
-    mkdir -p "$config"
-    started=$SECONDS
-    XDG_CONFIG_HOME="$CONFIG" ZH_LAYOUT_JSON="$layout" "$PROGRAM" >"$config/program.log" 2>&1 &
-    pid=$!
-    frame=
-    if ! wait_until 120 test -s "$layout"; then
-      fail "the game window wrote no layout"
-      return 1
-    fi
-    wait_until 20 idle || true
-    if ! frame=$(wait_for_window 20 '^Zelko Home 2$'); then
-      shot no_frame
-      fail "no window named \"Zelko Home 2\" is shown"
-      kill -9 "$pid" 2>/dev/null
-      wait "$pid" 2>/dev/null
-      return 1
-    fi
-    xdotool windowfocus --sync "$frame"
-    note "laid out after $((SECONDS - started)) s"
   }
   # The user's close of the frame; the program ends with status 0.
   close_program() {
@@ -141,14 +115,14 @@ PY
   }
 
   # ---- before ----
-  start before && close_program
+  start before "$CONFIG" && close_program
   no_fault
   before=$(setup)
   note "the user's setup: $before"
   [[ "$before" == "ZelkoHome2.eng 0 8 4 30000 "* ]] || fail "the settings do not keep the user's setup: $before"
 
   # ---- tournament ----
-  if start tournament; then
+  if start tournament "$CONFIG"; then
     xdotool key --clearmodifiers ctrl+shift+h
     if ! wait_until 30 has_other_window; then
       fail "Ctrl+Shift+H shows no tournament dialog"
@@ -191,7 +165,7 @@ PY
   else
     sed -i "s|^\[General\]|[General]\nEngTourn=$CONFIG/zelkohome/CompBase/mytourn.trn|" "$ini"
   fi
-  if start close; then
+  if start close "$CONFIG"; then
     xdotool key --clearmodifiers ctrl+shift+h
     if ! wait_until 30 has_other_window; then
       fail "Ctrl+Shift+H shows no tournament dialog"
@@ -261,7 +235,7 @@ PY
   fi
 
   # ---- after ----
-  if start after; then
+  if start after "$CONFIG"; then
     import -window root "$WORK/after.png"
     cp "$WORK/after.png" "$ARTIFACTS/tournament_signal_journey_after.png"
     convert "$WORK/after.png" -resize 200% "$WORK/after_big.png"

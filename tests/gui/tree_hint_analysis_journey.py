@@ -16,12 +16,13 @@ Environment: that of drive_program.py, and PGN (the PGN file of real games).
 """
 import os
 import re
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive_program import (WORK, answer_file_dialog, changed_squares, close_message_log,  # noqa: E402
-                           drag_squares, editing, fail, focused, idle, key, main, main_window, new_dialog, new_game,
+from drive_program import (WORK, file_dialog, changed_squares, close_message_log,  # noqa: E402
+                           drag_squares, editing, end_program, fail, focused, idle, key, main, main_window, new_dialog, new_game,
                            not_editing, note, poll, read_part, read_window, same_part, screen, take_keys,
                            window_named, windows)
 
@@ -35,7 +36,7 @@ def make_tree(pid, frame):
     before = windows(pid)
     key("ctrl+alt+shift+F11")
     tree = os.path.join(WORK, "Journey.ctg")
-    if not answer_file_dialog(pid, tree, "new tree", before):
+    if not file_dialog(pid, r"^(Open|Save)", tree, "new tree", before):
         return False
     if not poll("the new tree's files", lambda: os.path.isfile(tree), 30):
         return False
@@ -46,7 +47,7 @@ def make_tree(pid, frame):
 
     before = windows(pid)
     key("ctrl+shift+F11")
-    chooser = answer_file_dialog(pid, PGN, "add games", before)
+    chooser = file_dialog(pid, r"^(Open|Save)", PGN, "add games", before)
     if not chooser:
         return False
     before[chooser] = ""
@@ -72,6 +73,25 @@ def make_tree(pid, frame):
     take_keys(frame)
     screen("tree_made")
     return True
+
+
+def stored_counts(tree):
+    """The tree's files read back once the program has ended: its start position counts the PGN file's games that
+    are played from there (no FEN tag, a move at least), with their results, as
+    pgn-extract reads them."""
+    text = subprocess.run([os.environ["PGN_EXTRACT"], "-s", "-Wuci", PGN], capture_output=True, text=True,
+                          errors="replace").stdout
+    results = []
+    for game in re.split(r"(?m)^(?=\[Event )", text):
+        moves = re.sub(r"(?m)^\[.*\]$", " ", game).split()[:-1]
+        if game.startswith("[Event ") and "[FEN " not in game and moves:
+            found = re.search(r'^\[Result "([^"]*)"\]', game, re.M)
+            results.append(found.group(1) if found else "*")
+    wanted = f"{len(results)} {results.count('1-0')} {results.count('1/2-1/2')} {results.count('0-1')}"
+    counts = subprocess.run([os.environ["TREE_COUNTS"], tree], capture_output=True, text=True).stdout.split()
+    note(f"the tree's start position: {' '.join(counts)} (games, White's wins, draws, Black's wins, moves)")
+    if " ".join(counts[:4]) != wanted:
+        fail(f"the tree's start position counts {' '.join(counts[:4])}, not the file's {wanted}")
 
 
 def analyse(pid, frame, number):
@@ -200,7 +220,8 @@ def journey(program):
     note("laid out")
 
     # ---- a tree made from the real games ----
-    if make_tree(pid, frame):
+    made = make_tree(pid, frame)
+    if made:
         # F11: book editing off again, on the game reloaded at start: no move was
         # entered, so the engine plays nothing.
         before_off = screen("before_edit_off")
@@ -224,6 +245,11 @@ def journey(program):
     if book_editing(pid, frame):
         hint(pid, frame)
 
+    # ---- the tree as its files hold it ----
+    end_program(program, 10)
+    if made:
+        stored_counts(os.path.join(WORK, "Journey.ctg"))
+
 
 if __name__ == "__main__":
-    sys.exit(main(journey, bound=10))
+    sys.exit(main(journey, ending="running", bound=10))

@@ -6,7 +6,10 @@
 #   tree       Ctrl+Alt+Shift+F11 makes a new tree, Ctrl+Shift+F11 adds the games of
 #              the PGN file to it (10 plies each), and the message log's window, which
 #              the file's odd games bring up, is closed with its Close button. F11
-#              ends book editing: no move was entered, and the engine plays none.
+#              ends book editing: no move was entered, and the engine plays none. The
+#              tree's files read back (zh_tree_counts, beside the seed tool): its start
+#              position counts the file's games that begin there, with their results, as
+#              pgn-extract reads them.
 #   analysis   Ctrl+Y twice at a second a position: the first run walks back from the
 #              game's end to the tree and leaves the board where it was; the second
 #              walks the same way and is stopped with Ctrl+Alt+H (answered Yes).
@@ -27,10 +30,12 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 program=${1:-$root/build/release/bin/ZelkoHome}
 seed=${2:-$root/build/test/bin/zh_seed_autosave}
 artifacts=${3:-$root/build/artifacts}
+counts=$(dirname "$seed")/zh_tree_counts
 
 python=/usr/bin/python3
 [[ -x "$python" ]] || python=python3
-for tool in xvfb-run xdotool import convert tesseract "$python"; do
+pgn_extract=$(command -v pgn-extract || echo /usr/games/pgn-extract)
+for tool in xvfb-run xdotool import convert tesseract "$python" "$pgn_extract" "$counts"; do
   if ! command -v "$tool" >/dev/null; then
     echo "tree_hint_analysis_journey: $tool is missing (scripts/setup installs it)" >&2
     exit 1
@@ -60,7 +65,8 @@ printf '[General]\nLife=5\nDoLogon=1\n[Playing]\nSavedOnExit=2\nHintDepth=3\n[An
   >"$folder/Z5.ini"
 
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \
-  ARTIFACTS="$artifacts" PGN="$root/tests/data/pychess_games.pgn" HERE="$root/tests/gui"
+  ARTIFACTS="$artifacts" PGN="$root/tests/data/pychess_games.pgn" HERE="$root/tests/gui" \
+  PGN_EXTRACT="$pgn_extract" TREE_COUNTS="$counts"
 # One thread for tesseract: its thread pool spins for minutes on a busy machine.
 export OMP_THREAD_LIMIT=1
 export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa.conf"

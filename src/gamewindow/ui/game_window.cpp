@@ -26,6 +26,8 @@
 #include "board/ui/d3/d3_board_win.h"
 #include "board/ui/piece_sets.h"
 #include "core/rules/notation.h"
+#include "core/rules/board.h"
+#include "core/rules/game_move.h"
 #include "database/game/game_cursor.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
@@ -92,6 +94,11 @@ GameWindow::GameWindow(QWidget* parent, const WorkWindowSetup& setup, const Game
   belowBoard_->SetOptionsRequest([this] { OnMenuCommand(71); });
   rightArea_->SetPanelMode(panelMode_);
   belowBoard_->SetReplayBarWanted(replayBarWanted_ != 0);
+  if (qEnvironmentVariableIsSet("ZH_LAYOUT_JSON")) {
+    auto* look = new QTimer(this);
+    connect(look, &QTimer::timeout, this, [this] { WriteIfGameChanged(); });
+    look->start(250);
+  }
   rightArea_->show();
   belowBoard_->show();
   if (links_.app && links_.game) {
@@ -452,10 +459,31 @@ QJsonArray GameWindow::TouchCellRectangles() const {
   return cells;
 }
 
+QJsonObject GameWindow::GameRecord() const {
+  // The line that the board shows, from the start to the end of the line the cursor is
+  // in (a variation's moves after the main line's ones before it).
+  QJsonArray moves;
+  const GameCursor* cursor = Cursor();
+  const int end = cursor && cursor->Game() ? cursor->LineEnd() : 0;
+  for (int ply = 0; ply < end; ++ply) {
+    const GameMove& move = *cursor->GetMove(ply);
+    if (move.IsEmpty()) break;
+    std::string uci = SquareName(move.from & 63) + SquareName(move.to & 63);
+    if (move.promotion) uci += " kqnbrp"[move.promotion & 7];
+    moves.append(QString::fromStdString(uci));
+  }
+  return QJsonObject{{"moves", moves}, {"ply", cursor ? cursor->Ply() : 0}};
+}
+
+void GameWindow::WriteIfGameChanged() {
+  if (GameRecord() != writtenGame_) WritePartRectangles();
+}
+
 void GameWindow::WritePartRectangles() const {
   const QString path = qEnvironmentVariable("ZH_LAYOUT_JSON");
   if (path.isEmpty() || !isVisible()) return;
-  QJsonObject parts;
+  writtenGame_ = GameRecord();
+  QJsonObject parts = writtenGame_;
   auto add = [&parts](const char* name, const QWidget* w) {
     if (!w || !w->isVisible()) return;
     const QPoint at = w->mapToGlobal(QPoint(0, 0));

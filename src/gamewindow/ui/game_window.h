@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QSize>
 #include <functional>
 #include <map>
@@ -348,8 +349,12 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void SyncMenuStates();
   void PrepareEngineMenu();
   // With ZH_LAYOUT_JSON naming a file, the screen rectangles of the window's parts
-  // go there after every layout, for checks of screenshots.
+  // go there after every layout, for checks of screenshots, with the game's line
+  // through the shown position ("moves", UCI) and that position's ply ("ply"); a look
+  // every quarter second writes them again when either has changed.
   void WritePartRectangles() const;
+  QJsonObject GameRecord() const;
+  void WriteIfGameChanged();
   QJsonArray TouchCellRectangles() const;
   void RunKeyAction(int keyCode, char ch);
   void TakeHeldKeys();
@@ -431,6 +436,7 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   // The position the diagram below the board belongs to.
   std::unique_ptr<zh::Board> diagramPosition_;
   int diagramPly_ = -1;
+  mutable QJsonObject writtenGame_;  // the game as the layout file last gave it
 };
 
 }  // namespace zh

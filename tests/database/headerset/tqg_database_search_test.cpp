@@ -31,7 +31,7 @@
 #include "database/game_test_util.h"
 #include "database/corpus_game.h"
 #include "database/position_mask.h"
-#include "database/material_masks.h"
+#include "support/search_masks.h"
 #include "support/eco_lines.h"
 #include "support/file_bytes.h"
 #include "support/recording_services.h"

@@ -20,7 +20,7 @@
 #include "database/game/move_tree.h"
 #include "database/headerset/tqg_database.h"
 #include "database/masks/search_mask.h"
-#include "database/material_masks.h"
+#include "support/search_masks.h"
 #include "database/oldformat/tqf_database.h"
 #include "database/pgn/pgn_reader.h"
 #include "database/random_trees.h"

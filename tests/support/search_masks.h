@@ -1,4 +1,4 @@
-// Material search masks that more than one test runs.
+// Search masks that more than one test and benchmark run.
 #pragma once
 
 #include "database/masks/search_mask.h"
