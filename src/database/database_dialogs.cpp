@@ -19,6 +19,7 @@
 #include "core/services.h"
 #include "core/toolbox/file_fault.h"
 #include "core/toolbox/int_array.h"
+#include "core/toolbox/paged_file.h"
 #include "core/toolbox/path_list.h"
 #include "core/toolbox/profile_file.h"
 #include "core/toolbox/system_helpers.h"
@@ -58,6 +59,12 @@ std::string ExtensionOf(const std::string& path) {
 std::string WithoutExtension(const std::string& path) {
   return fs::path(path).replace_extension().string();
 }
+
+// Every file that a database of the program's own kinds or of the old format may
+// have beside its main file.
+constexpr const char* kDatabaseFileExtensions[] = {
+    "tqh", "tqg", "tqa", "tqp", "tqt", "tqs", "tqc", "tqb", "tqo", "cko", "cpo", "ckn", "cpn",
+    "ck1", "cp1", "ck2", "cp2", "ck3", "cp3", "tqf", "tqi", "cgi"};
 
 // The file as written, or with the extension in lower or upper case.
 std::string ExistingAnyCase(const std::string& base, const std::string& ext) {
@@ -601,13 +608,27 @@ int DatabaseManager::ClassifyAllGames(TQFileDatabase& database) {
 
 void DatabaseManager::ReorganiseDatabase(TQFileDatabase& database) {
   WaitCursor wait;
+  const std::string& base = database.BasePath();
+  // The new files take the place of every file of the database: one that may not be
+  // written stops the reorganisation before anything is made, as its save would.
+  TakeFileFault();
+  for (const char* ext : kDatabaseFileExtensions) {
+    const std::string file = ExistingAnyCase(base, std::string(".") + ext);
+    if (const int refusal = file.empty() ? 0 : WriteRefusal(file)) {
+      NoteFileFault(refusal, file);
+      ErrorBox(WithWriteFault(Text(msg::M_REORG_ERROR), file));
+      return;
+    }
+  }
   std::vector<int32_t> kept;
   PathList media(2000);
   if (database.CollectDeleted(kept, media) != 0) return;
-  const std::string& base = database.BasePath();
+  TakeFileFault();
   int result = database.Reorganise(kept, true, true);
   if (result != 0) {
-    ErrorBox(Text(msg::M_REORG_ERROR));
+    // The cause with the file that could not be written; without one the set's path.
+    const std::string path = database.GetFullFilePath();
+    ErrorBox(WithWriteFault(Text(msg::M_REORG_ERROR), path, Text(msg::M_REORG_ERROR) + "\n" + path));
     return;
   }
   // Only a finished reorganisation frees the deleted games' media.

@@ -10,6 +10,7 @@
 #include "core/services.h"
 #include "database/pgn/pgn_database.h"
 #include "core/toolbox/file_fault.h"
+#include "core/toolbox/paged_file.h"
 #include "core/toolbox/system_helpers.h"
 #include "database/game/game_item.h"
 #include "database/keys/key_file.h"
@@ -213,6 +214,11 @@ int TQFileDatabase::CopyGeneric(Database& source, int first, int& last, CopyOpti
   refusal_ = kDbDone;
   TakeFileFault();
   int failedAt = 0, skipped = 0, copied = 0, result = kDbDone;
+  // A database that may not be written takes none of the games: the first one says so.
+  if (const int refusal = WriteRefusal(GetFullFilePath())) {
+    NoteFileFault(refusal, GetFullFilePath());
+    failedAt = first;
+  }
   UnreadableRun unreadable(source);
   for (int n = first; n <= last && failedAt == 0; ++n) {
     const ItemCopy done = CopyItem(source, n, *game);

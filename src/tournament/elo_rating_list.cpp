@@ -8,10 +8,12 @@
 #include "shell/message_ids.h"
 #include "core/rules/rating_performance.h"
 #include "core/services.h"
+#include "core/toolbox/file_fault.h"
 #include "core/toolbox/code_pages.h"
 #include "core/toolbox/file_stream.h"
 #include "core/toolbox/replacing_file.h"
 #include "core/toolbox/stream.h"
+#include "database/storage/file_fault_text.h"
 
 namespace zh {
 
@@ -275,12 +277,15 @@ int EloRatingList::Load(const std::filesystem::path& file) {
 int EloRatingList::Save() {
   if (readOnly) return kDone;
   const std::string bytes = Serialise();
+  TakeFileFault();
   const bool written = writeFile ? writeFile(path, bytes) : [&] {
     ReplacingFile file;
     return file.Create(path) && file.Write(bytes.data(), bytes.size()) && file.Commit(0644);
   }();
   if (!written) {
-    const std::string text = GetMessageText(msg::M_ELO_LIST_NOT_SAVED) + " " + path.string();
+    // The heading with the file, then the cause and the file it concerns.
+    const std::string text =
+        WithWriteFault(GetMessageText(msg::M_ELO_LIST_NOT_SAVED) + " " + path.string(), path.string());
     LogLine(text);
     ErrorBox(text);
     return kFileError;

@@ -91,6 +91,36 @@ TEST(ProgramWriteWords, F5IntoAHeaderSetOnAFullDiskSaysNoSpaceAfterItsHeading) {
   });
 }
 
+// From one header set into another the games go over in blocks: on a full disk the
+// copy's heading is followed by the cause with the file that could not grow, and the
+// set keeps its own three games.
+TEST(ProgramWriteWords, F5FromOneHeaderSetIntoAnotherOnAFullDiskSaysNoSpaceAfterItsHeading) {
+  FullDiskFixture f;
+  const fs::path source = f.config.folder.path() / fs::path("six");
+  CopyIntoHeaderSet(f.services, f.pgn, source);
+  const auto before = FolderFiles(f.folder);
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    f.Open(window, source.string() + ".tqh", false);
+    window.List()->SelectAll();
+    f.services.calls.clear();
+    f.services.fileDialogAnswers = {Chosen(f.base.string() + ".tqh", 1, "*.TQH")};
+    {
+      uintmax_t smallest = UINTMAX_MAX;
+      for (const auto& [name, bytes] : before)
+        if (name.rfind("club.", 0) == 0) smallest = std::min<uintmax_t>(smallest, bytes.size());
+      ScopedFileSizeLimit full(smallest);
+      ASSERT_TRUE(full.Active());
+      QTest::keyClick(&window, Qt::Key_F5);
+    }
+    const std::vector<std::string> errors = f.services.CallsStartingWith("ErrorBox");
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(f.services.calls);
+    const std::string start = "ErrorBox: Library error during import\n" + f.NoSpace(f.base.string() + ".tq");
+    EXPECT_EQ(errors[0].rfind(start, 0), 0u) << errors[0];
+    f.Open(window, f.base.string() + ".tqh", false);
+    EXPECT_EQ(window.GetDatabase()->GetCount(), 3);
+  });
+}
+
 TEST(ProgramWriteWords, TheOpeningsKeyAndAnArchiveOnAFullDiskSayNoSpaceAfterTheirHeadings) {
   FullDiskFixture f;
   const auto before = FolderFiles(f.folder);

@@ -317,7 +317,11 @@ void ImportGamesIntoTree(TreeCommandHost& host) {
   model.ClampRange();
   model.StoreInto(host.Settings());
   const uint32_t before = PositionCount(*tree);
+  // The tree measures the room left on its drive as the host does.
+  const auto ownFreeSpace = tree->freeDiskSpaceKB;
+  if (host.freeDiskSpaceKB) tree->freeDiskSpaceKB = host.freeDiskSpaceKB;
   AddDatabaseToTree(*tree, InstalledTreeViews(), *database.get(), model.first, model.last, host.Settings());
+  tree->freeDiskSpaceKB = ownFreeSpace;
   host.RefreshTree();
   const int64_t added = static_cast<int64_t>(PositionCount(*tree)) - before;
   const std::string outcome = std::to_string(added) + " " + GetMessageText(msg::M_TREE_NEW_POSITIONS);

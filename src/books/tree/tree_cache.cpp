@@ -1,6 +1,7 @@
 #include "books/tree/tree_cache.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <numeric>
@@ -10,6 +11,7 @@
 #include "books/tree/opening_tree.h"
 #include "books/tree/tree_key_hash.h"
 #include "core/services.h"
+#include "core/toolbox/file_fault.h"
 #include "core/toolbox/system_helpers.h"
 
 namespace zh {
@@ -139,8 +141,12 @@ int OpeningTree::WriteCacheEntries() {
   const std::string path = GetPath();
   const uint64_t freeKB = freeDiskSpaceKB ? freeDiskSpaceKB(path) : GetFreeDiskSpaceKB(path);
   ShowStatusMessage(GetMessageText(msg::M_TREE_WRITING_FREE) + " " + std::to_string(freeKB) + "kB");
-  // Too little room to write: the entries wait for a later flush.
-  if (freeKB < kMinFreeKB) return failed();
+  // Too little room to write: the entries wait for a later flush, and the full disk is
+  // the cause that the write error names.
+  if (freeKB < kMinFreeKB) {
+    NoteFileFault(ENOSPC, path);
+    return failed();
+  }
   if (!cache.Dirty() || cache.Count() == 0) {
     cache.Clear();
     ShowStatusMessage(GetMessageText(msg::M_TREE_WRITE_CACHE_DONE));

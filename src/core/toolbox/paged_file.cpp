@@ -37,6 +37,14 @@ bool IsReadOnly(const struct stat& st, const std::string& path) {
   return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
 }
 
+// Why the file cannot be written: the system's answer for a write (no permission, a
+// read-only disk, an unchangeable file), EACCES for a file without write bits that the
+// system would let root write anyway.
+int ReadOnlyCause(const std::string& path) {
+  if (access(path.c_str(), W_OK) != 0 && errno != 0) return errno;
+  return EACCES;
+}
+
 }  // namespace
 
 PagedFile::PagedFile(std::string path, bool create, uint32_t bufferSize, uint32_t lookBack,
@@ -80,9 +88,16 @@ bool FileHeldElsewhere(const std::string& path) {
   return held;
 }
 
+int WriteRefusal(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !IsReadOnly(st, path)) return 0;
+  return ReadOnlyCause(path);
+}
+
 int PagedFile::OpenLocked(bool create) {
   int flags = O_RDWR | O_CLOEXEC;
   int lock = LOCK_EX;
+  readOnlyCause_ = 0;
   if (create) {
     flags |= O_CREAT;
   } else {
@@ -91,6 +106,7 @@ int PagedFile::OpenLocked(bool create) {
     if (IsReadOnly(st, path_)) {
       flags = O_RDONLY | O_CLOEXEC;
       lock = LOCK_SH;
+      readOnlyCause_ = ReadOnlyCause(path_);
     }
   }
   const int fd = open(path_.c_str(), flags, 0644);
@@ -166,6 +182,11 @@ int64_t PagedFile::ReadAt(void* buffer, uint64_t offset, uint64_t length) {
 }
 
 bool PagedFile::WriteAt(const void* buffer, uint64_t offset, uint64_t length) {
+  // A file opened for reading only takes no write; the cause is the system's.
+  if (readOnlyCause_ != 0) {
+    NoteFileFault(readOnlyCause_, path_);
+    return false;
+  }
   if (watcher_ && !watcher_->BeforeWrite(path_, fd_, offset, length)) return false;
   const auto* p = static_cast<const uint8_t*>(buffer);
   uint64_t done = 0;
@@ -302,6 +323,10 @@ uint64_t PagedFile::GetSize() {
 int PagedFile::SetSize(uint64_t size) {
   if (WriteBack() != 0 || EnsureOpen() != 0) return kWriteError;
   EmptyWindow();
+  if (readOnlyCause_ != 0) {
+    NoteFileFault(readOnlyCause_, path_);
+    return kWriteError;
+  }
   if (watcher_ && !watcher_->BeforeResize(path_, fd_, size)) return kWriteError;
   if (ftruncate(fd_, static_cast<off_t>(size)) == 0) return 0;
   NoteFileFault(errno, path_);

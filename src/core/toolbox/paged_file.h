@@ -151,6 +151,8 @@ class PagedFile {
   uint32_t lookBack_ = 0;
   uint8_t flags_ = 0;
   int state_ = kOpened;
+  // The system's error for a write when the file opened for reading only, else 0.
+  int readOnlyCause_ = 0;
 };
 
 // Reads up to `length` bytes at `offset` of the open file `fd`: the count read, short
@@ -161,6 +163,11 @@ int64_t ReadFileAt(int fd, void* buffer, uint64_t offset, uint64_t length);
 // holds the file's lock: it is in use, and nothing may be written over it or renamed
 // over it. False for a file that is not there or cannot be opened for reading.
 bool FileHeldElsewhere(const std::string& path);
+
+// The system's error for a write into the file at `path` when the program treats it as
+// read-only (no write permission, a read-only disk, an unchangeable file, or no write
+// bits at all, which stop root here too); 0 for a writable file or none.
+int WriteRefusal(const std::string& path);
 
 // The base path with its extension replaced (only in the last path component) or
 // added.

@@ -106,8 +106,9 @@ TqgDatabase::TqgDatabase(std::string base, bool create, bool temporary)
     }
   }
   // A committed replacement of the set is finished first, then a left journal.
+  bool undone = false;
   if (FileSetReplacement::CompletePending(basePath_) != 0 ||
-      FileSetJournal::Recover(basePath_, kScratchExtensions) != 0) {
+      FileSetJournal::Recover(basePath_, kScratchExtensions, &undone) != 0) {
     errorState_ = kDbLibraryDefect;
     return;
   }
@@ -115,6 +116,11 @@ TqgDatabase::TqgDatabase(std::string base, bool create, bool temporary)
   OpenFiles(create);
   if (!creation) {
     NoteWrongEnds();
+    // A copy or save cut short by a kill left its journal: its unfinished batch is gone,
+    // and the user, who saw a higher count last, learns what the set holds now.
+    if (undone && errorState_ == 0)
+      WarningBox(GetMessageText(msg::M_DB_COPY_CUT_SHORT) + " " + std::to_string(GetCount()) + " " +
+                 GetMessageText(msg::M_DB_COPY_CUT_SHORT_GAMES) + "\n" + GetFullFilePath());
     return;
   }
   // Every new set has a search booster from its first game on.

@@ -9,15 +9,18 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "shell/message_ids.h"
 #include "core/services.h"
+#include "core/toolbox/file_fault.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_item.h"
 #include "database/headerset/media_copy.h"
 #include "database/keys/search_booster.h"
 #include "database/storage/annotation_file.h"
+#include "database/storage/file_fault_text.h"
 #include "database/storage/game_file.h"
 #include "database/storage/header_file.h"
 #include "database/headerset/header_library.h"
@@ -313,6 +316,7 @@ int TqgDatabase::CopyFromTqg(Database& source, int first, int& last, CopyOptions
   bool stopped = false;
   // The whole copy is one change: a copy cut short leaves no record without its
   // annotations.
+  TakeFileFault();
   int rc = RunChange([&] {
     for (size_t a = 0; a < total && !stopped; a += kRunLength) {
       const size_t b = std::min(total, a + kRunLength);
@@ -336,7 +340,9 @@ int TqgDatabase::CopyFromTqg(Database& source, int first, int& last, CopyOptions
   if (rc == 0) rc = CommitBatch();
   if (feedback) CloseFeedbackIfEnabled();
   if (rc != 0) {
-    ErrorBox("Library error during import");
+    // The cause and the file that took no more; without a known cause the set's path.
+    const std::string heading = "Library error during import";
+    ErrorBox(WithWriteFault(heading, GetFullFilePath(), heading + "\n" + GetFullFilePath()));
     return kDbWriteError;
   }
   if (stopped) {

@@ -175,8 +175,9 @@ int ApplyRecords(const std::string& base, const std::vector<uint8_t>& j,
   return FileSetJournal::kDone;
 }
 
-// Rolls the set back by the journal file at `journal`, which stays.
-int ApplyJournal(const std::string& base, const std::string& journal) {
+// Rolls the set back by the journal file at `journal`, which stays; `applied` is set
+// when a file was restored.
+int ApplyJournal(const std::string& base, const std::string& journal, bool* applied = nullptr) {
   const int fd = open(journal.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? FileSetJournal::kDone : FileSetJournal::kReadError;
   struct stat st;
@@ -194,12 +195,14 @@ int ApplyJournal(const std::string& base, const std::string& journal) {
   std::vector<JournaledFile> files;
   if (j.size() < sizeof kMagic) return FileSetJournal::kDone;
   if (const int code = ParseRecords(j, files)) return code;
-  return ApplyRecords(base, j, files);
+  const int code = ApplyRecords(base, j, files);
+  if (code == FileSetJournal::kDone && applied && !files.empty()) *applied = true;
+  return code;
 }
 
 // Rolls the set back by the journal file at `journal` and removes it.
-int RestoreFrom(const std::string& base, const std::string& journal) {
-  if (const int code = ApplyJournal(base, journal)) return code;
+int RestoreFrom(const std::string& base, const std::string& journal, bool* applied) {
+  if (const int code = ApplyJournal(base, journal, applied)) return code;
   return unlink(journal.c_str()) == 0 || errno == ENOENT ? FileSetJournal::kDone
                                                          : FileSetJournal::kWriteError;
 }
@@ -274,11 +277,12 @@ FileSetJournal::~FileSetJournal() {
 }
 
 int FileSetJournal::Recover(const std::string& base,
-                            const std::vector<std::string>& scratchExtensions) {
+                            const std::vector<std::string>& scratchExtensions, bool* undone) {
+  if (undone) *undone = false;
   for (const std::string& ext : scratchExtensions)
     for (const std::string& path : FindCaseBlind(base, ext)) unlink(path.c_str());
   for (const std::string& journal : FindCaseBlind(base, kExtension))
-    if (const int code = RestoreFrom(base, journal)) return code;
+    if (const int code = RestoreFrom(base, journal, undone)) return code;
   return kDone;
 }
 

@@ -46,8 +46,10 @@ class FileSetJournal {
   // At the opening of a set: removes leftover scratch files and rolls back what a
   // journal left by a dead process records, then removes the journal. 0; 6 for a
   // journal that cannot be trusted and 11 when a file cannot be restored (the set is
-  // then not to be opened; the journal stays).
-  static int Recover(const std::string& base, const std::vector<std::string>& scratchExtensions);
+  // then not to be opened; the journal stays). `undone` tells whether a change that
+  // had not been committed was rolled back.
+  static int Recover(const std::string& base, const std::vector<std::string>& scratchExtensions,
+                     bool* undone = nullptr);
 
   int Begin();
   // Calls the write-backs in the given order (their changes are still journaled), then

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <bit>
 #include <optional>
+#include <string>
 
 #include "shell/app_params.h"
 #include "shell/gui_tables.h"
@@ -21,10 +22,13 @@
 #include "app/ui/key_map.h"
 #include "app/ui/title_bars.h"
 #include "core/services.h"
+#include "core/toolbox/file_fault.h"
 #include "core/toolbox/int_array.h"
 #include "database/database.h"
+#include "database/file_database.h"
 #include "database/game/game_header.h"
 #include "database/game/game_item.h"
+#include "database/storage/file_fault_text.h"
 #include "database/storage/header_record.h"
 #include "dbwindow/db_commands.h"
 
@@ -267,7 +271,18 @@ void DatabaseListWindow::ToggleDeleted() {
     if (game <= 0) continue;
     // A record that cannot be read keeps what it holds; one row alone says so.
     if (list.size() == 1 ? SaidUnreadable(game) : ItemOf(game) == RowItem::kUnreadable) continue;
-    database_->ToggleDeleted(game);
+    TakeFileFault();
+    if (database_->ToggleDeleted(game) != 0) {
+      // The mark stays as it was, and the games after it are left alone: the box names
+      // the file that took no write and why.
+      const TQFileDatabase* file = database_->AsFileDatabase();
+      const std::string path = file ? file->GetFullFilePath() : std::string();
+      const std::string cause = FileFaultText(path);
+      ErrorBox(GetMessageText(msg::M_DB_DELETE_ERROR) + " " + std::to_string(game) + "\n" +
+               (cause.empty() ? path : cause));
+      RedrawRow(row);
+      break;
+    }
     RedrawRow(row);
   }
   update();

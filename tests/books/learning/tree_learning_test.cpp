@@ -11,6 +11,8 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "shell/message_ids.h"
 #include "books/tree/opening_tree.h"
@@ -18,6 +20,7 @@
 #include "books/tree/tree_games_util.h"
 #include "books/tree/tree_test_util.h"
 #include "core/rules/movelist.h"
+#include "core/services.h"
 #include "database/game/annotation_set.h"
 #include "database/game/move_tree.h"
 #include "database/memory_database.h"
@@ -432,7 +435,10 @@ TEST_F(TreeLearningTest, AFailedLastCacheWriteIsAWriteError) {
   settings.ecoLength = false;
   NullTreeViews views;
   EXPECT_EQ(AddDatabaseToTree(tree, views, db, 1, 4, settings), OpeningTree::kWriteFailed);
-  EXPECT_EQ(services_.CallsStartingWith("ErrorBox: Write error in tree").size(), 1u);
+  // The refusal for want of room names the full disk and the tree's file.
+  EXPECT_EQ(services_.CallsStartingWith("ErrorBox"),
+            std::vector<std::string>{"ErrorBox: Write error in tree\n" + GetMessageText(msg::M_FILE_NO_SPACE) +
+                                     ": " + tree.GetPath()});
   EXPECT_GT(tree.CachedCount(), 0u);  // kept for a later attempt
   tree.freeDiskSpaceKB = nullptr;
   EXPECT_EQ(tree.DisableCache(), 0);
