@@ -199,33 +199,36 @@ class FixedWords final : public AnalysisRemarks {
   int said_ = 0;
 };
 
-// The box as the program sizes it: each of the coach's wordings is drawn whole inside
-// its words' window, no line wider than the window and no ink in its outer columns.
-TEST_F(TutorDialog, TheWordsAreNotClippedAtEitherSide) {
+// The box as the program shows it (beside the coach's picture, over the game window):
+// each of the coach's wordings is drawn whole inside its words' window, no line wider
+// than the window and no ink in its outer columns.
+TEST(TutorDialogStartUp, TheWordsAreNotClippedAtEitherSide) {
   const std::vector<std::string> texts = TutorWordings();
   ASSERT_GT(texts.size(), 20u);
-  for (const std::string& text : texts) {
-    TutorLog host;
-    FixedWords coach(text);
-    TutorSession session(host, coach);
-    ASSERT_EQ(session.Text(), "\"" + text + "\"");
-    ModalDialogTUTOR1 dialog(nullptr, session);
-    dialog.adjustSize();
-    const CenteredText& words = dialog.Words();
-    QWidget* window = nullptr;
-    for (QWidget* child : dialog.findChildren<QWidget*>())
-      if (child == &words) window = child;
-    ASSERT_NE(window, nullptr);
-    const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(words.DrawnLines().empty()) << text;
-    const QFontMetrics metrics(words.DrawnFont());
-    for (const QString& line : words.DrawnLines())
-      EXPECT_LE(metrics.horizontalAdvance(line), words.width()) << text << " | " << line.toStdString();
-    const QRgb paper = image.pixel(image.width() / 2, 0);
-    for (int x : {0, image.width() - 1})
-      for (int y = 0; y < image.height(); ++y)
-        EXPECT_EQ(image.pixel(x, y), paper) << text << " at " << x << "," << y;
-  }
+  RunProgramWithAnalysisDialogs([&](ZelkoApp&) {
+    for (const std::string& text : texts) {
+      TutorLog host;
+      FixedWords coach(text);
+      TutorSession session(host, coach);
+      ASSERT_EQ(session.Text(), "\"" + text + "\"");
+      ModalDialogTUTOR1 dialog(GameWindow::Current(), session);
+      dialog.adjustSize();
+      const CenteredText& words = dialog.Words();
+      QWidget* window = nullptr;
+      for (QWidget* child : dialog.findChildren<QWidget*>())
+        if (child == &words) window = child;
+      ASSERT_NE(window, nullptr);
+      const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      ASSERT_FALSE(words.DrawnLines().empty()) << text;
+      const QFontMetrics metrics(words.DrawnFont());
+      for (const QString& line : words.DrawnLines())
+        EXPECT_LE(metrics.horizontalAdvance(line), words.width()) << text << " | " << line.toStdString();
+      const QRgb paper = image.pixel(image.width() / 2, 0);
+      for (int x : {0, image.width() - 1})
+        for (int y = 0; y < image.height(); ++y)
+          EXPECT_EQ(image.pixel(x, y), paper) << text << " at " << x << "," << y;
+    }
+  });
 }
 
 // The user (white) to move a rook up, his king with an escape square: Re8+ leaves

@@ -63,9 +63,9 @@ std::vector<QString> CenteredText::Wrap(const QFont& font) const {
   wrap();
   // The characters per line are an average: a line of wide letters can still be wider
   // than the window, and centred it would lose both its ends. Shorter lines until each
-  // fits (a single word wider than the window stays as it is; a window that elides
-  // keeps its lines).
-  const int room = width() - 2 * margin_;
+  // fits with a pixel to spare at either side (a single word wider than the window
+  // stays as it is; a window that elides keeps its lines).
+  const int room = width() - 2 * margin_ - 2;
   auto overflows = [&] {
     return std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
       return line.contains(' ') && metrics.horizontalAdvance(line) > room;
