@@ -105,18 +105,17 @@ void EvalWatch::Reset() {
   if (EvalProfileView* profile = EvalProfile()) profile->Clear();
   last_ = EvalValue{kEvalNone, 0, 0};
   checkedInPly_ = false;
-  scoredAt_ = -1;
+  fromHistory_ = false;
 }
 
 void EvalWatch::OnNewPly(int ply) {
   nextPly_ = ply == ply_ + 1;
-  // A score given on another line (before a step back) or for a position further back
-  // is no measure of the next move: the history's score of the position before it
+  // A score given on another line (before a step back) or for a position further on or
+  // back is no measure of the next move: the history's score of the position before it
   // stands in.
-  const bool fresh = nextPly_ && scoredAt_ >= ply - 2 && scoredAt_ <= ply - 1;
-  if (!fresh) {
+  if (!nextPly_ || fromHistory_) {
     current_ = KeptScore(ply - 1);
-    scoredAt_ = kNoPly;
+    fromHistory_ = true;
   }
   ply_ = static_cast<int16_t>(ply);
   before_ = current_;
@@ -162,7 +161,7 @@ bool EvalWatch::Check(const EvalValue& s, bool notify, int16_t depth) {
     }
   }
   last_ = current_ = s;
-  scoredAt_ = ply_;
+  fromHistory_ = false;
   checkedInPly_ = true;
   return blunder;
 }

@@ -54,12 +54,11 @@ class EvalWatch {
   static EvalWatch* Current();
 
   void Reset();
-  // The game's ply is the cursor's. The score before the move into the new ply is the
-  // engine's latest one when it was given at one of the two plies before (its search,
-  // then its move); otherwise, after a step back, a jump or a ply that no score
-  // reached, it is the evaluation history's score of the position before the move
-  // (its own entry, else the entry of the ply before it), and without one nothing is
-  // judged until the engine scores again.
+  // The game's ply is the cursor's. Along the game the score before the move into the
+  // new ply is the engine's latest one; after a step back or a jump, and on each ply
+  // after it until the engine scores again, it is the evaluation history's score of the
+  // position before the move (its own entry, else the entry of the ply before it, the
+  // search whose move led there), and without one nothing is judged.
   void OnNewPly(int ply);
   const EvalValue& GetScoreBefore() const { return before_; }
   // The latest score checked (white's view): it stays when the game goes on by a ply,
@@ -97,10 +96,9 @@ class EvalWatch {
   EvalValue current_{};
   EvalValue last_{kEvalNone, 0, 0};
   bool checkedInPly_ = false;
-  // The ply whose check gave the current score; kNoPly when it came otherwise (the
-  // history, or none). A reset counts as a score before ply 0.
-  static constexpr int16_t kNoPly = INT16_MIN;
-  int16_t scoredAt_ = -1;
+  // The current score was read from the history (after a step back or a jump) and no
+  // check has given one since.
+  bool fromHistory_ = false;
   EvalWatch* previous_ = nullptr;
 };
 

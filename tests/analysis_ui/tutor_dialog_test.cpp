@@ -251,17 +251,32 @@ void OnTutorDialog(ProgramPlay& p, std::function<void(ModalDialogTUTOR1&)> act) 
   });
 }
 
+// The program from its start-up with stockfish through the bridge as its engine (each
+// search from a new game) and the tutor on; `play` runs in its event loop. The hooks
+// that the analysis dialogs installed go with it.
+void PlayAgainstStockfishWithTheTutor(const std::function<void(ProgramPlay&)>& play) {
+  setenv("ZH_BRIDGE_NEW_GAME", "1", 1);
+  {
+    ProgramWithCoach program(std::string(ZH_BRIDGE_FOLDER) + "/Stockfish Bridge.eng");
+    ProgramPlay& p = *program.play;
+    p.Run([&] {
+      p.Playing().tutor = true;
+      play(p);
+    });
+  }
+  unsetenv("ZH_BRIDGE_NEW_GAME");
+  SetTacticsQuizView(nullptr);
+  ProgramTutor::SetProgramDialog(nullptr);
+  ProgramTutor::SetProgramHintDialog(nullptr);
+}
+
 // From the program's start-up with stockfish through the bridge as its engine: the
 // user leaves the queen en prise, the engine thinks past 7 seconds on the program's
 // clock, and the tutor's dialog shows with the coach's words below the clocks and the
 // notation's title, which stay in sight.
 TEST(TutorDialogStartUp, ALostQueenBringsTheTutorWhoseButtonsPlayOnOrTakeBack) {
   if (!std::filesystem::exists(ZH_STOCKFISH)) GTEST_SKIP() << "no stockfish";
-  setenv("ZH_BRIDGE_NEW_GAME", "1", 1);
-  ProgramWithCoach program(std::string(ZH_BRIDGE_FOLDER) + "/Stockfish Bridge.eng");
-  ProgramPlay& p = *program.play;
-  p.Run([&] {
-    p.Playing().tutor = true;
+  PlayAgainstStockfishWithTheTutor([](ProgramPlay& p) {
     const Position start = ParseFenForTest(kTutorStart);
     const std::string beforeQd6 = FenPosition(StockfishFen(kTutorStart, "e1e8 h8h7"));
     ASSERT_EQ(beforeQd6.size() > 10, true) << beforeQd6;
@@ -353,10 +368,6 @@ TEST(TutorDialogStartUp, ALostQueenBringsTheTutorWhoseButtonsPlayOnOrTakeBack) {
     EXPECT_EQ(lastMove(), "b6d6");
     EXPECT_FALSE(p.Playing().tutor);
   });
-  unsetenv("ZH_BRIDGE_NEW_GAME");
-  SetTacticsQuizView(nullptr);
-  ProgramTutor::SetProgramDialog(nullptr);
-  ProgramTutor::SetProgramHintDialog(nullptr);
 }
 
 // Stockfish's first choice in the position after the coordinate moves `moves`.
@@ -367,20 +378,16 @@ std::string StockfishFirstChoice(const std::string& fen, const std::string& move
   return {};
 }
 
-// White, the user, is a rook down in a quiet ending: the engine's score stays near -5
-// for him. He plays stockfish's first choice each move; the third he takes back with
+// White, the user, is a rook down in a quiet ending: the engine's score stays some 5
+// pawns against him. He plays stockfish's first choice each move; the third he takes back with
 // Ctrl+Left while the engine thinks, and plays it again. After his second move and
 // after the third played again the engine thinks past 7 seconds on the program's
 // clock: the tutor warns of neither, the lamp shows no blunder, and the coach finds no
 // big swing in the engine's answer.
 TEST(TutorDialogStartUp, AfterATakeBackTheBestMoveDrawsNoWarning) {
   if (!std::filesystem::exists(ZH_STOCKFISH)) GTEST_SKIP() << "no stockfish";
-  setenv("ZH_BRIDGE_NEW_GAME", "1", 1);
-  ProgramWithCoach program(std::string(ZH_BRIDGE_FOLDER) + "/Stockfish Bridge.eng");
-  ProgramPlay& p = *program.play;
-  p.Run([&] {
+  PlayAgainstStockfishWithTheTutor([](ProgramPlay& p) {
     constexpr char kRookDown[] = "r3k3/ppp2ppp/8/8/8/8/PPP2PPP/4K3 w - - 0 1";
-    p.Playing().tutor = true;
     MessageWindow* messages = MessageWindow::Current();
     ASSERT_NE(messages, nullptr);
     messages->SetListMode(true);
@@ -430,10 +437,6 @@ TEST(TutorDialogStartUp, AfterATakeBackTheBestMoveDrawsNoWarning) {
     EXPECT_NE(p.window->SearchDisplay()->Model().Texts().lamp, blunderLamp);
     EXPECT_FALSE(SaysBigSwing(MessageLines(*messages), said)) << ::testing::PrintToString(MessageLines(*messages));
   });
-  unsetenv("ZH_BRIDGE_NEW_GAME");
-  SetTacticsQuizView(nullptr);
-  ProgramTutor::SetProgramDialog(nullptr);
-  ProgramTutor::SetProgramHintDialog(nullptr);
 }
 
 }  // namespace
