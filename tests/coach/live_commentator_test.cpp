@@ -21,6 +21,7 @@
 #include "coach/recording_audio_sink.h"
 #include "coach/sound_effects.h"
 #include "coach/sound_manager.h"
+#include "core/rules/symbols.h"
 #include "core/services.h"
 #include "engines/eval_watch.h"
 #include "engines/game/game_doubles.h"
