@@ -10,6 +10,7 @@
 #include "coach/sound_effects.h"
 #include "coach/talk_item.h"
 #include "core/rules/square_list.h"
+#include "core/rules/symbols.h"
 #include "core/services.h"
 #include "database/eco_table.h"
 #include "database/game/game_cursor.h"
@@ -507,6 +508,9 @@ void LiveCommentator::RemarkOnClock(int32_t elapsed) {
   const LiveSwitches switches = links_.switches ? links_.switches() : LiveSwitches{};
   if (!CoachOn() || !switches.gameRunning || !game_) return;
   if (links_.ratedGame && links_.ratedGame()) return;
+  // A game that has ended (lost on time among others) has no clock to speak of: the
+  // tick that ends it says nothing, nor does a clock still counting after it.
+  if (game_->ResultCode() != kNoResult) return;
   const bool engineToMove = EngineToMove();
   if (chatter && greetingMade && clockRemarkAllowed && Plies() > 8) {
     if (!clockRemarkMade) {

@@ -17,6 +17,7 @@
 namespace zh {
 
 class ChessEngine;
+class EvalHistory;
 class TQGame;
 class TrainingPayload;
 class MoveLine;
@@ -66,6 +67,8 @@ class EvalProfileView {
   virtual void TruncateFrom(int ply) { (void)ply; }
   // The auto-redraw byte.
   virtual bool AutoRedraw() const { return false; }
+  // The scores it keeps per ply; null when it keeps none.
+  virtual const EvalHistory* History() const { return nullptr; }
 };
 
 // The game window around the board and its status window, its search display and

@@ -22,6 +22,18 @@ EvalWatch*& CurrentWatch() {
 
 bool HasScore(const EvalValue& v) { return v.kind != kEvalNone; }
 
+// The score of the position at `ply` as the profile's history keeps it: the entry of the
+// ply, else that of the ply before (the engine's search whose move led to it); none
+// without either.
+EvalValue KeptScore(int ply) {
+  const EvalProfileView* profile = EvalProfile();
+  const EvalHistory* history = profile != nullptr ? profile->History() : nullptr;
+  if (history != nullptr)
+    for (const int p : {ply, ply - 1})
+      if (p >= 0 && p < EvalHistory::kPlies && history->GetItem(p).kind != kEvalNone) return history->GetItem(p).Score();
+  return EvalValue{kEvalNone, 0, 0};
+}
+
 }  // namespace
 
 // ---- history ----
@@ -93,11 +105,18 @@ void EvalWatch::Reset() {
   if (EvalProfileView* profile = EvalProfile()) profile->Clear();
   last_ = EvalValue{kEvalNone, 0, 0};
   checkedInPly_ = false;
+  fromHistory_ = false;
 }
 
 void EvalWatch::OnNewPly(int ply) {
   nextPly_ = ply == ply_ + 1;
-  if (ply < ply_) current_ = EvalValue{kEvalCentipawns, 0, 0};
+  // A score given on another line (before a step back) or for a position further on or
+  // back is no measure of the next move: the history's score of the position before it
+  // stands in.
+  if (!nextPly_ || fromHistory_) {
+    current_ = KeptScore(ply - 1);
+    fromHistory_ = true;
+  }
   ply_ = static_cast<int16_t>(ply);
   before_ = current_;
   // The latest score and its jump stay for the move that ends the ply (the live
@@ -142,6 +161,7 @@ bool EvalWatch::Check(const EvalValue& s, bool notify, int16_t depth) {
     }
   }
   last_ = current_ = s;
+  fromHistory_ = false;
   checkedInPly_ = true;
   return blunder;
 }

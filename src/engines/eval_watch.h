@@ -54,7 +54,11 @@ class EvalWatch {
   static EvalWatch* Current();
 
   void Reset();
-  // The game's ply is the cursor's.
+  // The game's ply is the cursor's. Along the game the score before the move into the
+  // new ply is the engine's latest one; after a step back or a jump, and on each ply
+  // after it until the engine scores again, it is the evaluation history's score of the
+  // position before the move (its own entry, else the entry of the ply before it, the
+  // search whose move led there), and without one nothing is judged.
   void OnNewPly(int ply);
   const EvalValue& GetScoreBefore() const { return before_; }
   // The latest score checked (white's view): it stays when the game goes on by a ply,
@@ -92,6 +96,9 @@ class EvalWatch {
   EvalValue current_{};
   EvalValue last_{kEvalNone, 0, 0};
   bool checkedInPly_ = false;
+  // The current score was read from the history (after a step back or a jump) and no
+  // check has given one since.
+  bool fromHistory_ = false;
   EvalWatch* previous_ = nullptr;
 };
 

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListWidget>
 #include <QSize>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -27,6 +29,7 @@
 #include "coach/ui/sound_hooks.h"
 #include "core/rules/fen.h"
 #include "core/services.h"
+#include "gamewindow/ui/message_window.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "gamewindow_ui/start_up_support.h"
@@ -106,6 +109,26 @@ class ProgramWithCoach {
   ShellHooks hooks_;
   std::unique_ptr<ScopedHooks> installed_;
 };
+
+// The lines of the message window (in its list mode).
+inline std::vector<std::string> MessageLines(MessageWindow& messages) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < messages.List().count(); ++i) lines.push_back(messages.List().item(i)->text().toStdString());
+  return lines;
+}
+
+// Whether a line from `from` on is the coach's big-swing remark: its English scripts'
+// wordings, as the message line shows a remark.
+inline bool SaysBigSwing(const std::vector<std::string>& lines, size_t from) {
+  static const std::vector<std::string> kBigSwing = {"\"Oh, that changes a lot!\"", "\"That was a surprise.\""};
+  return std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())), lines.end(),
+                     [](const std::string& line) {
+                       // A listed line is numbered: "8=" and the remark.
+                       const size_t number = line.find('=');
+                       const std::string said = number == std::string::npos ? line : line.substr(number + 1);
+                       return std::find(kBigSwing.begin(), kBigSwing.end(), said) != kBigSwing.end();
+                     });
+}
 
 // The position's FEN as the program writes it.
 inline std::string ProgramFen(const Position& position) {

@@ -4,8 +4,6 @@
 // "big swing" wordings beyond 250), whichever side the engine plays.
 #include <gtest/gtest.h>
 
-#include <QListWidget>
-#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,16 +19,6 @@
 namespace zh::test {
 namespace {
 
-// The wordings of the coach's big-swing remark in the English scripts, as the message
-// line shows a remark.
-const std::vector<std::string> kBigSwing = {"\"Oh, that changes a lot!\"", "\"That was a surprise.\""};
-
-std::vector<std::string> Lines(MessageWindow& messages) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < messages.List().count(); ++i) lines.push_back(messages.List().item(i)->text().toStdString());
-  return lines;
-}
-
 // A row of the table engine for the position after the coordinate moves from the start:
 // any depth, the line for the side to move.
 std::string SwingRow(const std::string& moves, const std::string& line) {
@@ -39,16 +27,6 @@ std::string SwingRow(const std::string& moves, const std::string& line) {
   for (std::string m; in >> m;)
     position.MakeMoveSquares(ProgramPlay::Sq(m.substr(0, 2).c_str()), ProgramPlay::Sq(m.substr(2, 2).c_str()), 0);
   return FenPosition(ProgramFen(position)) + " | * | 10 1000 | " + line + "\n";
-}
-
-bool SaysBigSwing(const std::vector<std::string>& lines, size_t from) {
-  return std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())), lines.end(),
-                     [](const std::string& line) {
-                       // A listed line is numbered: "8=" and the remark.
-                       const size_t number = line.find('=');
-                       const std::string said = number == std::string::npos ? line : line.substr(number + 1);
-                       return std::find(kBigSwing.begin(), kBigSwing.end(), said) != kBigSwing.end();
-                     });
 }
 
 // 1.e4 c5 2.Nf3 e6 3.Bc4 d5 4.Nc3?: the engine's score (black's view, as the table
@@ -75,15 +53,15 @@ TEST(ProgramLiveSwing, TheEnginesAnswerToABlunderDrawsTheSwingRemark) {
     int ply = 0;
     size_t before = 0;
     for (const auto& [user, answer] : plies) {
-      before = Lines(*messages).size();
+      before = MessageLines(*messages).size();
       p.Drag(user.substr(0, 2).c_str(), user.substr(2, 2).c_str());
       ply += 2;
       ASSERT_TRUE(p.WaitForPly(ply)) << user;
       if (user != "b1c3") {
-        EXPECT_FALSE(SaysBigSwing(Lines(*messages), before)) << user;
+        EXPECT_FALSE(SaysBigSwing(MessageLines(*messages), before)) << user;
       }
     }
-    EXPECT_TRUE(SaysBigSwing(Lines(*messages), before)) << ::testing::PrintToString(Lines(*messages));
+    EXPECT_TRUE(SaysBigSwing(MessageLines(*messages), before)) << ::testing::PrintToString(MessageLines(*messages));
   });
 }
 

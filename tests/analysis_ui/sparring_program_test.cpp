@@ -144,6 +144,8 @@ TEST(SparringProgram, TheQuestionsSearchesLeaveNoLineOfAnotherPositionOnTheDispl
       for (int i = 0; i < dump->Lines().rowCount(); ++i)
         if (dump->Lines().Line(i).contains("Is it weak")) notes.push_back(dump->Lines().Line(i).toStdString());
     ASSERT_FALSE(notes.empty());
+    // They wait there without bringing the window up over the game.
+    EXPECT_TRUE(TheDumpWindow()->isHidden());
     EXPECT_EQ(ShownOfAnotherPosition(display, p.game->Cursor()), "");
     // While the user thinks the display stays so.
     for (int i = 0; i < 20; ++i) p.Step();

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -13,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/quiz/tactics_steps.h"
@@ -30,7 +34,9 @@
 #include "analysis_ui/analysis_ui_support.h"
 #include "database/game/game_cursor.h"
 #include "engines/engine_manager.h"
+#include "gamewindow/search_display_model.h"
 #include "gamewindow/ui/eval_profile_window.h"
+#include "gamewindow/ui/message_window.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow_ui/display_lines_support.h"
 #include "gamewindow_ui/panel_sight_support.h"
@@ -155,6 +161,76 @@ std::vector<std::string> CoachSayings(const std::string& event, const std::strin
   return sayings;
 }
 
+// The tutor sayings of the English coach script with each macro given its longest
+// kind of word, and the opening words as the dialog joins them.
+std::vector<std::string> TutorWordings() {
+  const std::string kThreat = "Nf6xe4+";
+  auto fill = [](std::string saying) {
+    const std::vector<std::pair<std::string, std::string>> words = {
+        {"_ThePiece", "the knight"}, {"_Piece", "knight"}, {"_Side", "black"}, {"_Sq", "e4"}};
+    for (const auto& [macro, word] : words)
+      for (size_t at; (at = saying.find(macro)) != std::string::npos;) saying.replace(at, macro.size(), word);
+    return saying;
+  };
+  std::vector<std::string> texts;
+  for (const char* opening : {"EV_TUTOR_BIG_THREAT", "EV_TUTOR_SMALL_THREAT"})
+    for (const std::string& threat : CoachSayings(opening, kThreat))
+      for (const std::string& again : CoachSayings("EV_TUTOR_RECONSIDER", kThreat))
+        texts.push_back(fill(threat + " " + again));
+  std::ifstream in(std::string(ZH_SOURCE_DIR) + "/data/src/chat/English/coach.cht.txt");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("EV_TUTOR_", 0) == 0)
+      for (const std::string& saying : CoachSayings(line.substr(0, line.find(' ')), kThreat))
+        texts.push_back(fill(saying));
+  return texts;
+}
+
+// The coach with one text: the dialog's opening words are that text.
+class FixedWords final : public AnalysisRemarks {
+ public:
+  explicit FixedWords(std::string words) : words_(std::move(words)) {}
+  void ClearText() override {}
+  void Say(RemarkScript, int, const RemarkContext&) override { ++said_; }
+  std::string GetText() const override { return said_ == 1 ? words_ : std::string(); }
+  void SayMateIn(int) override {}
+
+ private:
+  std::string words_;
+  int said_ = 0;
+};
+
+// The box as the program shows it (beside the coach's picture, over the game window):
+// each of the coach's wordings is drawn whole inside its words' window, no line wider
+// than the window and no ink in its outer columns.
+TEST(TutorDialogStartUp, TheWordsAreNotClippedAtEitherSide) {
+  const std::vector<std::string> texts = TutorWordings();
+  ASSERT_GT(texts.size(), 20u);
+  RunProgramWithAnalysisDialogs([&](ZelkoApp&) {
+    for (const std::string& text : texts) {
+      TutorLog host;
+      FixedWords coach(text);
+      TutorSession session(host, coach);
+      ASSERT_EQ(session.Text(), "\"" + text + "\"");
+      ModalDialogTUTOR1 dialog(GameWindow::Current(), session);
+      dialog.adjustSize();
+      const CenteredText& words = dialog.Words();
+      QWidget* window = nullptr;
+      for (QWidget* child : dialog.findChildren<QWidget*>())
+        if (child == &words) window = child;
+      ASSERT_NE(window, nullptr);
+      const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      ASSERT_FALSE(words.DrawnLines().empty()) << text;
+      const QFontMetrics metrics(words.DrawnFont());
+      for (const QString& line : words.DrawnLines())
+        EXPECT_LE(metrics.horizontalAdvance(line), words.width()) << text << " | " << line.toStdString();
+      const QRgb paper = image.pixel(image.width() / 2, 0);
+      for (int x : {0, image.width() - 1})
+        for (int y = 0; y < image.height(); ++y)
+          EXPECT_EQ(image.pixel(x, y), paper) << text << " at " << x << "," << y;
+    }
+  });
+}
+
 // The user (white) to move a rook up, his king with an escape square: Re8+ leaves
 // black the one answer Kh7, then Qd6 puts the queen where black's queen takes it.
 constexpr char kTutorStart[] = "7k/p5p1/1q6/8/8/7P/5PP1/3QR1K1 w - - 0 1";
@@ -175,17 +251,32 @@ void OnTutorDialog(ProgramPlay& p, std::function<void(ModalDialogTUTOR1&)> act) 
   });
 }
 
+// The program from its start-up with stockfish through the bridge as its engine (each
+// search from a new game) and the tutor on; `play` runs in its event loop. The hooks
+// that the analysis dialogs installed go with it.
+void PlayAgainstStockfishWithTheTutor(const std::function<void(ProgramPlay&)>& play) {
+  setenv("ZH_BRIDGE_NEW_GAME", "1", 1);
+  {
+    ProgramWithCoach program(std::string(ZH_BRIDGE_FOLDER) + "/Stockfish Bridge.eng");
+    ProgramPlay& p = *program.play;
+    p.Run([&] {
+      p.Playing().tutor = true;
+      play(p);
+    });
+  }
+  unsetenv("ZH_BRIDGE_NEW_GAME");
+  SetTacticsQuizView(nullptr);
+  ProgramTutor::SetProgramDialog(nullptr);
+  ProgramTutor::SetProgramHintDialog(nullptr);
+}
+
 // From the program's start-up with stockfish through the bridge as its engine: the
 // user leaves the queen en prise, the engine thinks past 7 seconds on the program's
 // clock, and the tutor's dialog shows with the coach's words below the clocks and the
 // notation's title, which stay in sight.
 TEST(TutorDialogStartUp, ALostQueenBringsTheTutorWhoseButtonsPlayOnOrTakeBack) {
   if (!std::filesystem::exists(ZH_STOCKFISH)) GTEST_SKIP() << "no stockfish";
-  setenv("ZH_BRIDGE_NEW_GAME", "1", 1);
-  ProgramWithCoach program(std::string(ZH_BRIDGE_FOLDER) + "/Stockfish Bridge.eng");
-  ProgramPlay& p = *program.play;
-  p.Run([&] {
-    p.Playing().tutor = true;
+  PlayAgainstStockfishWithTheTutor([](ProgramPlay& p) {
     const Position start = ParseFenForTest(kTutorStart);
     const std::string beforeQd6 = FenPosition(StockfishFen(kTutorStart, "e1e8 h8h7"));
     ASSERT_EQ(beforeQd6.size() > 10, true) << beforeQd6;
@@ -277,10 +368,75 @@ TEST(TutorDialogStartUp, ALostQueenBringsTheTutorWhoseButtonsPlayOnOrTakeBack) {
     EXPECT_EQ(lastMove(), "b6d6");
     EXPECT_FALSE(p.Playing().tutor);
   });
-  unsetenv("ZH_BRIDGE_NEW_GAME");
-  SetTacticsQuizView(nullptr);
-  ProgramTutor::SetProgramDialog(nullptr);
-  ProgramTutor::SetProgramHintDialog(nullptr);
+}
+
+// Stockfish's first choice in the position after the coordinate moves `moves`.
+std::string StockfishFirstChoice(const std::string& fen, const std::string& moves) {
+  std::istringstream lines(AskStockfish(fen, moves, "go depth 12"));
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("bestmove ", 0) == 0) return line.substr(9, 4);
+  return {};
+}
+
+// White, the user, is a rook down in a quiet ending: the engine's score stays some 5
+// pawns against him. He plays stockfish's first choice each move; the third he takes back with
+// Ctrl+Left while the engine thinks, and plays it again. After his second move and
+// after the third played again the engine thinks past 7 seconds on the program's
+// clock: the tutor warns of neither, the lamp shows no blunder, and the coach finds no
+// big swing in the engine's answer.
+TEST(TutorDialogStartUp, AfterATakeBackTheBestMoveDrawsNoWarning) {
+  if (!std::filesystem::exists(ZH_STOCKFISH)) GTEST_SKIP() << "no stockfish";
+  PlayAgainstStockfishWithTheTutor([](ProgramPlay& p) {
+    constexpr char kRookDown[] = "r3k3/ppp2ppp/8/8/8/8/PPP2PPP/4K3 w - - 0 1";
+    MessageWindow* messages = MessageWindow::Current();
+    ASSERT_NE(messages, nullptr);
+    messages->SetListMode(true);
+    std::vector<std::string> warnings;
+    QTimer dialogs;
+    QObject::connect(&dialogs, &QTimer::timeout, [&] {
+      if (auto* dialog = qobject_cast<ModalDialogTUTOR1*>(QApplication::activeModalWidget())) {
+        warnings.push_back(dialog->Words().Text().toStdString());
+        dialog->ControlAs<QPushButton>(ControlKind::PushButton, 3)->click();
+      }
+    });
+    dialogs.start(5);
+    const Position start = ParseFenForTest(kRookDown);
+    p.game->NewGame(&start);
+    std::string played;
+    auto play = [&](const std::string& move) { p.Drag(move.substr(0, 2).c_str(), move.substr(2, 2).c_str()); };
+    auto answered = [&](const std::string& move) {
+      const GameMove* last = p.game->Cursor().LastMove();
+      ASSERT_NE(last, nullptr);
+      played += (played.empty() ? "" : " ") + move + " " + SquareName(last->from) + SquareName(last->to);
+    };
+    const int blunderLamp = SearchDisplayModel::LampState(SearchView::kLampBlunder);
+
+    std::string move = StockfishFirstChoice(kRookDown, played);
+    ASSERT_EQ(move.size(), 4u);
+    play(move);
+    ASSERT_TRUE(p.WaitForPly(2));
+    answered(move);
+
+    move = StockfishFirstChoice(kRookDown, played);
+    play(move);
+    p.services.ticks += 8000;
+    ASSERT_TRUE(p.WaitForPly(4));
+    EXPECT_EQ(warnings, std::vector<std::string>{}) << "without a take-back";
+    answered(move);
+
+    move = StockfishFirstChoice(kRookDown, played);
+    play(move);
+    ASSERT_TRUE(p.game->IsEngineToMove());
+    p.Key(Qt::Key_Left, Qt::ControlModifier);
+    ASSERT_EQ(p.game->Cursor().Ply(), 4);
+    const size_t said = MessageLines(*messages).size();
+    play(move);
+    p.services.ticks += 8000;
+    ASSERT_TRUE(p.WaitForPly(6));
+    EXPECT_EQ(warnings, std::vector<std::string>{}) << "after the take-back, " << move;
+    EXPECT_NE(p.window->SearchDisplay()->Model().Texts().lamp, blunderLamp);
+    EXPECT_FALSE(SaysBigSwing(MessageLines(*messages), said)) << ::testing::PrintToString(MessageLines(*messages));
+  });
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "coach/recording_audio_sink.h"
 #include "coach/sound_effects.h"
 #include "coach/sound_manager.h"
+#include "core/rules/symbols.h"
 #include "core/services.h"
 #include "engines/eval_watch.h"
 #include "engines/game/game_doubles.h"
@@ -666,6 +667,24 @@ TEST_F(LiveCommentatorTest, ClockRemarksAndTheTick) {
   live->RemarkOnClock(42);
   EXPECT_EQ(Ticks(), 3);
   EXPECT_EQ(Events(), (std::vector<int>{60}));
+}
+
+// The user's flag falls on the 9th ply's move: the tick that ends the game, and every
+// tick after it, says nothing of the clock and plays no tick.
+TEST_F(LiveCommentatorTest, NoClockRemarkOnceTheGameHasEnded) {
+  Start();
+  live->GreetByStartCount(5);
+  Play("e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7");  // the user to move
+  ASSERT_FALSE(game->IsEngineToMove());
+  game->OnTimeOver();
+  ASSERT_EQ(game->ResultCode(), kBlackWon);
+  window.shown.clear();
+  random.draws = {0, 0};
+  live->RemarkOnClock(13);
+  live->RemarkOnClock(30);
+  EXPECT_EQ(Events(), std::vector<int>{});
+  EXPECT_EQ(Ticks(), 0);
+  EXPECT_EQ(live->clockRemarkMade, 0);
 }
 
 // ---- speaking and showing

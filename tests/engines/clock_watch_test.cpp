@@ -336,6 +336,74 @@ TEST_F(ClockTest, EvaluationWatchLamps) {
   EXPECT_EQ(views.stored.back(), 2 * 100000 + 200 * 10 + 5);
 }
 
+// The game window's profile as the watch reads it: the history it keeps, cut back as a
+// take-back by the user cuts it.
+class KeptHistory final : public SearchView, public EvalProfileView {
+ public:
+  void SetLamp(int value) override { lamp = value; }
+  bool StoreScore(int ply, const EvalValue& score, int16_t depth) override { return history.SetItem(ply, score, depth); }
+  void TruncateFrom(int ply) override {
+    for (int p = ply; p < EvalHistory::kPlies; ++p) history.ClearDepth(p), history.SetItem(p, EvalValue{kEvalNone, 0, 0}, 0);
+    history.ClearDepth(ply - 1);
+  }
+  const EvalHistory* History() const override { return keeps ? &history : nullptr; }
+
+  EvalHistory history;
+  bool keeps = true;
+  int lamp = -2;
+};
+
+// The user (white) is lost since his blunder at ply 2 (-50 to -350); his next move is
+// the best (-360), and while the engine thinks on it he takes it back and plays it
+// again. The move is judged against the score of the position before it, which the
+// history keeps, not against 0: no blunder, no swing for the coach. A worse move is
+// still caught; without a history nothing is judged.
+TEST(EvalWatchTest, AfterAStepBackTheMoveIsJudgedOnTheScoreBeforeIt) {
+  struct Case {
+    const char* name;
+    bool byUser;       // Ctrl+Left cuts the history back, Left only browses
+    bool keeps;        // the profile keeps a history
+    bool afterAnswer;  // taken back after the engine's answer: two plies
+    int16_t again;     // the engine's score after the move played again
+    bool blunder;
+    int lamp;
+  };
+  const std::vector<Case> cases = {
+      {"take-back, best move again", true, true, false, -360, false, SearchView::kLampQuiet},
+      {"browsed back, best move again", false, true, false, -360, false, SearchView::kLampQuiet},
+      {"two plies back, best move again", true, true, true, -360, false, SearchView::kLampQuiet},
+      {"take-back, a worse move", true, true, false, -800, true, SearchView::kLampBlunder},
+      {"no history", true, false, false, -360, false, SearchView::kLampOff},
+  };
+  for (const Case& c : cases) {
+    RecordingServices services;
+    KeptHistory views;
+    views.keeps = c.keeps;
+    ScopedEngineViews installed{EngineViews{.search = &views, .profile = &views}};
+    EvalWatch watch;
+    auto engineThinks = [&](int ply, int16_t score) {
+      watch.OnNewPly(ply);
+      return watch.Check(EvalValue{kEvalCentipawns, score, 0}, true, 8);
+    };
+    auto back = [&](int ply) {
+      watch.OnNewPly(ply);
+      if (c.byUser) views.TruncateFrom(ply + 1);
+    };
+    watch.Reset();
+    watch.OnNewPly(0);
+    engineThinks(1, -50);
+    watch.OnNewPly(2);
+    ASSERT_TRUE(engineThinks(3, -350)) << c.name;
+    watch.OnNewPly(4);
+    ASSERT_FALSE(engineThinks(5, -360)) << c.name;
+    if (c.afterAnswer) watch.OnNewPly(6), back(5);
+    back(4);
+    EXPECT_EQ(engineThinks(5, c.again), c.blunder) << c.name;
+    EXPECT_EQ(views.lamp, c.lamp) << c.name;
+    EXPECT_EQ(watch.LastSwing() != 0, c.blunder) << c.name;
+  }
+}
+
 TEST(EvalHistoryTest, EntriesRangeAndAverage) {
   RecordingServices services;
   EvalHistory history;

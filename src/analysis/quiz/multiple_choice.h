@@ -5,8 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "core/rules/move.h"
+#include "core/services.h"
 
 namespace zh {
 
@@ -20,6 +22,8 @@ class MultipleChoiceView {
   virtual void ShowQuestion(const Move& weak, const Move& answer, const Move& other1, const Move& other2) {
     (void)weak, (void)answer, (void)other1, (void)other2;
   }
+  // A working note of the question's builder: a line of the dump window.
+  virtual void Note(const std::string& line) { DumpText(line); }
 };
 
 // Lines of the shallow search that count as near-best here.

@@ -110,7 +110,7 @@ void TacticsSteps::Say(const std::string& line) {
   if (game_ != nullptr) game_->ShowMessageLine(line);
 }
 
-void TacticsSteps::Note(const std::string& line) { DumpText(line); }
+void TacticsSteps::Note(const std::string& line) { view_->Note(line); }
 
 // ---- the decision
 

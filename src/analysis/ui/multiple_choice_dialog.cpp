@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/ui/message_log.h"
 #include "core/services.h"
 #include "gamewindow/ui/game_window.h"
 
@@ -54,6 +55,10 @@ void MultipleChoiceDialogView::ShowQuestion(const Move& weak, const Move& answer
   ModalTFChoice dialog(GameWindow::Current());
   dialog.SetQuestion(Random().Next(), weak, answer, other1, other2);
   dialog.exec();
+}
+
+void MultipleChoiceDialogView::Note(const std::string& line) {
+  if (AddDumpTextQuietly(line) == nullptr) DumpText(line);
 }
 
 }  // namespace zh

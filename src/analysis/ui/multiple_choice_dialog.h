@@ -41,6 +41,9 @@ class ModalTFChoice final : public ResourceDialog {
 class MultipleChoiceDialogView final : public MultipleChoiceView {
  public:
   void ShowQuestion(const Move& weak, const Move& answer, const Move& other1, const Move& other2) override;
+  // The notes come at every engine move: the dump window takes them without coming up
+  // over the game (it shows them when it is up for other lines).
+  void Note(const std::string& line) override;
 };
 
 }  // namespace zh

@@ -244,8 +244,12 @@ void DeleteDumpWindow() {
 DumpWindow* TheDumpWindow() { return gDumpWindow.data(); }
 
 DumpWindow* AddDumpText(const std::string& text) {
+  if (gDumpWindow && gDumpWindow->isHidden()) gDumpWindow->show();
+  return AddDumpTextQuietly(text);
+}
+
+DumpWindow* AddDumpTextQuietly(const std::string& text) {
   if (!gDumpWindow) return nullptr;
-  if (gDumpWindow->isHidden()) gDumpWindow->show();
   gDumpWindow->AddText(ToQt(text));
   return gDumpWindow.data();
 }

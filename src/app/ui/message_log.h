@@ -133,6 +133,8 @@ void DeleteDumpWindow();
 // Appends "<n>:<text>" when the window exists; the window or null. (The status
 // service's DumpText comes here.)
 DumpWindow* AddDumpText(const std::string& text);
+// The same line without showing a hidden window.
+DumpWindow* AddDumpTextQuietly(const std::string& text);
 DumpWindow* TheDumpWindow();
 
 }  // namespace zh

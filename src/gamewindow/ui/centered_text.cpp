@@ -7,6 +7,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "shell/gui_tables.h"
 #include "widgets/frames.h"
@@ -50,10 +53,28 @@ void CenteredText::SetTextColor(const QColor& colour) {
 
 std::vector<QString> CenteredText::Wrap(const QFont& font) const {
   const QFontMetrics metrics(font);
-  const int perLine = CharsPerLine(static_cast<int>(text_.size()), metrics.horizontalAdvance(text_), width(), margin_);
+  const std::string text = text_.toStdString();
+  int perLine = CharsPerLine(static_cast<int>(text_.size()), metrics.horizontalAdvance(text_), width(), margin_);
   std::vector<QString> lines;
-  for (const std::string& line : WrapWords(text_.toStdString(), perLine))
-    lines.push_back(QString::fromStdString(line));
+  auto wrap = [&] {
+    lines.clear();
+    for (const std::string& line : WrapWords(text, perLine)) lines.push_back(QString::fromStdString(line));
+  };
+  wrap();
+  // The characters per line are an average: a line of wide letters can still be wider
+  // than the window, and centred it would lose both its ends. Shorter lines until each
+  // fits with a pixel to spare at either side (a single word wider than the window
+  // stays as it is; a window that elides keeps its lines).
+  const int room = width() - 2 * margin_ - 2;
+  auto overflows = [&] {
+    return std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+      return line.contains(' ') && metrics.horizontalAdvance(line) > room;
+    });
+  };
+  while (!elideStart_ && perLine > 1 && overflows()) {
+    --perLine;
+    wrap();
+  }
   return lines;
 }
 

@@ -72,6 +72,7 @@ class EvalProfileWindow : public QWidget, public EvalProfileView {
   void ShowPly(int ply, bool emphasised) override { SelectPly(ply, emphasised); }
   void Redraw() override { Refresh(); }
   bool AutoRedraw() const override { return autoRedraw; }
+  const EvalHistory* History() const override { return &model_.History(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
