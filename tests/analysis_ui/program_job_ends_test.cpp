@@ -285,9 +285,9 @@ TEST_F(ProgramJobEnds, CtrlShiftBsQuestionGivesFiveMinutesAndScoresTheRightAnswe
 // Escape stops a blunder check; the check run again to its end clears "Analysis
 // stopped" when it starts and leaves it neither during nor after the run.
 TEST_F(ProgramJobEnds, ACheckRunAgainAfterAStopSaysNoStopWord) {
-  const std::string stopped = GetMessageText(msg::M_ANALYSIS_STOPPED);
   Table(Key(PositionsOf(kGame).back()) + " | hold! | 12 1000 | cp 0\n");
   play.Run([&] {
+    const std::string stopped = GetMessageText(msg::M_ANALYSIS_STOPPED);
     PlayMoves(kGame);
     const auto check = [&] {
       OnNextDialog<ModalBLUNDER>([](ModalBLUNDER& d) {
