@@ -78,6 +78,14 @@ std::vector<Position> PositionsOf(const std::string& moves) {
 
 std::string MoveText(const GameMove& m) { return SquareName(m.from) + SquareName(m.to); }
 
+// The blunder check's dialog: White's moves, 10 s a move, threshold 60.
+void WhiteByTime(ModalBLUNDER& d) {
+  Control<QRadioButton>(d, ControlKind::RadioButton, 1)->click();  // white
+  Control<QRadioButton>(d, ControlKind::RadioButton, 5)->click();  // by time
+  Control<QSpinBox>(d, ControlKind::NumberField, 1)->setValue(10);
+  Control<QSpinBox>(d, ControlKind::NumberField, 3)->setValue(60);
+}
+
 class ProgramJobEnds : public ::testing::Test {
  protected:
   ProgramJobEnds() {
@@ -131,10 +139,7 @@ TEST_F(ProgramJobEnds, CtrlShiftBByTimeJudgesTheMovesOfTheChosenSide) {
   play.Run([&] {
     PlayMoves(kGame);
     OnNextDialog<ModalBLUNDER>([](ModalBLUNDER& d) {
-      Control<QRadioButton>(d, ControlKind::RadioButton, 1)->click();  // white
-      Control<QRadioButton>(d, ControlKind::RadioButton, 5)->click();  // by time
-      Control<QSpinBox>(d, ControlKind::NumberField, 1)->setValue(10);
-      Control<QSpinBox>(d, ControlKind::NumberField, 3)->setValue(60);
+      WhiteByTime(d);
       Control<QCheckBox>(d, ControlKind::CheckBox, ModalBLUNDER::kEraseAnnos)->click();
       d.accept();
     });
@@ -247,10 +252,7 @@ TEST_F(ProgramJobEnds, CtrlShiftBsQuestionGivesFiveMinutesAndScoresTheRightAnswe
   play.Run([&] {
     PlayMoves(kGame);
     OnNextDialog<ModalBLUNDER>([](ModalBLUNDER& d) {
-      Control<QRadioButton>(d, ControlKind::RadioButton, 1)->click();  // white
-      Control<QRadioButton>(d, ControlKind::RadioButton, 5)->click();  // by time
-      Control<QSpinBox>(d, ControlKind::NumberField, 1)->setValue(10);
-      Control<QSpinBox>(d, ControlKind::NumberField, 3)->setValue(60);
+      WhiteByTime(d);
       Control<QCheckBox>(d, ControlKind::CheckBox, ModalBLUNDER::kTraining)->setChecked(true);
       d.accept();
     });

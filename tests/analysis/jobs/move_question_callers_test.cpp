@@ -18,12 +18,6 @@
 namespace zh::test {
 namespace {
 
-Move QuestionMove(const std::string& uci) {
-  int from = 0, to = 0, promotion = 0;
-  ParseCoordinates(uci, from, to, promotion);
-  return Move::FromSquares(from, to, promotion);
-}
-
 const MoveInputItem* QuestionAt(GameManager& game, int ply) {
   const GameMove* move = game.Game().body.mainLine.GetMove(ply);
   if (move == nullptr || move->annotations == nullptr) return nullptr;
@@ -93,9 +87,9 @@ class MoveQuestionCallers : public QuizTest {
     quizGame->settings.enginePlays = 1;
     quizGame->settings.quizMode = 1;
     Engine().Quiz.tactic = 1;
-    Engine().Quiz.refutation = QuestionMove("d7d5");
+    Engine().Quiz.refutation = CoordinateMove("d7d5");
     quizGame->NewGame(&afterD4);
-    quizGame->PlayMove(QuestionMove("e7e5"));
+    quizGame->PlayMove(CoordinateMove("e7e5"));
     answer = "d7d5";
     return Copy(QuestionAt(*quizGame, 0));
   }
@@ -104,7 +98,7 @@ class MoveQuestionCallers : public QuizTest {
   std::unique_ptr<MoveInputItem> FromMateTraining() {
     EvaluatedVariation lines;
     EvaluatedLine mate;
-    mate.line.Append(QuestionMove("a1a7"));
+    mate.line.Append(CoordinateMove("a1a7"));
     mate.value = EvalValue{kEvalMate, 2, 0};
     lines.AddLine(mate);
     answer = "a1a7";
@@ -139,7 +133,7 @@ TEST_F(MoveQuestionCallers, EachJobsQuestionHasItsTimeTriesAndScale) {
     SCOPED_TRACE(c.job);
     const std::unique_ptr<MoveInputItem> item = c.make(*this);
     ASSERT_NE(item, nullptr) << "no question";
-    const MoveCode right(QuestionMove(answer));
+    const MoveCode right(CoordinateMove(answer));
     EXPECT_EQ(item->time, c.time);
     EXPECT_EQ(item->GetAnswerValue(right), c.tries);
     EXPECT_EQ(item->maxPoints, c.maxPoints);
