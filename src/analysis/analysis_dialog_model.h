@@ -14,9 +14,9 @@ class AnalysisParams;
 class AnalysisDialogModel {
  public:
   // The "Sides" values of the five radio buttons ("white", "black", "both", "the
-  // loser's", "the winner's"), in their order: the white button analyses white's moves
-  // (ply mask mode 1), the black button black's (mode 0).
-  static constexpr std::array<int16_t, 5> kSidesValues = {1, 0, 2, 16, 32};
+  // loser's", "the winner's"), in their order; the ply mask reads each as its own
+  // side's moves.
+  static constexpr std::array<int16_t, 5> kSidesValues = {0, 1, 2, 16, 32};
   static constexpr int16_t kMinThreshold = 3;
 
   // Fill: from the database window (the start move hidden, "Replace" editable) or

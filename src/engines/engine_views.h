@@ -19,7 +19,6 @@ namespace zh {
 class ChessEngine;
 class EvalHistory;
 class TQGame;
-class TrainingPayload;
 class MoveLine;
 
 // The chess clock window: four displays, each given a time in hundredths.
@@ -122,8 +121,6 @@ class GameWindowView {
     (void)move;
     return false;
   }
-  // A training question: a new holder with the expected move, points and tries.
-  virtual std::unique_ptr<TrainingPayload> MakeMoveQuestion(const Move& move, int points, int tries);
   // Queries: the clock panel's stop button (bound to StopQuery) while one runs, the
   // frozen search display of a hint, the tutor switch.
   virtual void OpenQueryPanel() {}

@@ -41,9 +41,9 @@ TEST_F(AnalysisDialogModelTest, WrittenBackAsTheDialogLeavesThem) {
       {"ThresholdTwoIsStoredAsThree", false, 2, 2, -1, 2, 2, 3, false},
       {"ThresholdThreeStays", false, 2, 2, -1, 2, 3, 3, false},
       {"SidesOutsideTheFiveChecksNoneAndOkKeepsIt", false, 7, -1, -1, 7, 30, 30, false},
-      {"TheWhiteButtonAnalysesWhitesMoves", false, 16, 3, 0, 1, 30, 30, false},
-      {"TheBlackButtonAnalysesBlacksMoves", true, 32, 4, 1, 0, 30, 30, true},
-      {"WhitesMovesCheckTheWhiteButton", false, 1, 0, -1, 1, 30, 30, false},
+      {"TheWhiteButtonStoresZero", false, 16, 3, 0, 0, 30, 30, false},
+      {"TheBlackButtonStoresOne", true, 32, 4, 1, 1, 30, 30, true},
+      {"ZeroChecksTheWhiteButton", false, 0, 0, -1, 0, 30, 30, false},
       {"ReplaceOnlyFromTheDatabase", true, 2, 2, -1, 2, 30, 30, true},
   };
   for (const Case& c : cases) {

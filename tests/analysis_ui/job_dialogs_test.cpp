@@ -130,12 +130,12 @@ TEST_F(JobDialogs, AnalysisReferenceFollowsThePathAndTheBrowseButton) {
 TEST_F(JobDialogs, AnalysisStoresTheLeastThresholdAndKeepsAnUnknownSides) {
   struct Case {
     int16_t sides;
-    int click;  // radio id, 0 for none: 4 "white" (white's moves, 1), 5 "black" (0)
+    int click;  // radio id, 0 for none: 4 "white" (0), 5 "black" (1)
     int threshold;
     int16_t endSides;
     int16_t endThreshold;
   };
-  for (const Case c : {Case{7, 0, 2, 7, 3}, Case{7, 8, 40, 32, 40}, Case{2, 4, 3, 1, 3}, Case{2, 5, 3, 0, 3},
+  for (const Case c : {Case{7, 0, 2, 7, 3}, Case{7, 8, 40, 32, 40}, Case{2, 4, 3, 0, 3}, Case{2, 5, 3, 1, 3},
                        Case{16, 0, 0, 16, 3}}) {
     AnalysisParams params;
     params.sides = c.sides;

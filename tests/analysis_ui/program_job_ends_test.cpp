@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,6 +25,8 @@
 #include "analysis/ui/blunder_dialog.h"
 #include "analysis/ui/corr_analysis_dialog.h"
 #include "analysis/ui/game_analysis_dialog.h"
+#include "analysis/ui/move_input_dialog.h"
+#include "analysis/ui/training_dialogs.h"
 #include "analysis_ui/analysis_ui_support.h"
 #include "core/rules/fen.h"
 #include "core/rules/position.h"
@@ -31,6 +35,7 @@
 #include "database/game/move_tree.h"
 #include "database/game_test_util.h"
 #include "database/headerset/tqg_database.h"
+#include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "shell/message_ids.h"
@@ -72,6 +77,14 @@ std::vector<Position> PositionsOf(const std::string& moves) {
 }
 
 std::string MoveText(const GameMove& m) { return SquareName(m.from) + SquareName(m.to); }
+
+// The blunder check's dialog: White's moves, 10 s a move, threshold 60.
+void WhiteByTime(ModalBLUNDER& d) {
+  Control<QRadioButton>(d, ControlKind::RadioButton, 1)->click();  // white
+  Control<QRadioButton>(d, ControlKind::RadioButton, 5)->click();  // by time
+  Control<QSpinBox>(d, ControlKind::NumberField, 1)->setValue(10);
+  Control<QSpinBox>(d, ControlKind::NumberField, 3)->setValue(60);
+}
 
 class ProgramJobEnds : public ::testing::Test {
  protected:
@@ -126,15 +139,12 @@ TEST_F(ProgramJobEnds, CtrlShiftBByTimeJudgesTheMovesOfTheChosenSide) {
   play.Run([&] {
     PlayMoves(kGame);
     OnNextDialog<ModalBLUNDER>([](ModalBLUNDER& d) {
-      Control<QRadioButton>(d, ControlKind::RadioButton, 1)->click();  // white
-      Control<QRadioButton>(d, ControlKind::RadioButton, 5)->click();  // by time
-      Control<QSpinBox>(d, ControlKind::NumberField, 1)->setValue(10);
-      Control<QSpinBox>(d, ControlKind::NumberField, 3)->setValue(60);
+      WhiteByTime(d);
       Control<QCheckBox>(d, ControlKind::CheckBox, ModalBLUNDER::kEraseAnnos)->click();
       d.accept();
     });
     play.Key(Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(play.app->BlunderParams()->side, 1) << "white's moves";
+    EXPECT_EQ(play.app->BlunderParams()->side, 0) << "white's moves";
     EXPECT_FALSE(play.app->BlunderParams()->doPly);
     EXPECT_EQ(Describe(FoundMarks(play.game->Game().body.mainLine)), Describe(white));
     EXPECT_EQ(play.window->MessageLine().find("could not be judged"), std::string::npos) << play.window->MessageLine();
@@ -226,6 +236,96 @@ TEST_F(ProgramJobEnds, CtrlYMakesTheReferenceDatabasesKeyAndMarksTheNovelty) {
     const MoveLine& main = play.game->Game().body.mainLine;
     ASSERT_EQ(main.Count(), 18);
     EXPECT_EQ(GetSymbols(*main.GetMove(8)).position, GameAnalysis::kNoveltySymbol) << "5.O-O leaves the reference";
+  });
+}
+
+// Ctrl+Shift+B with White's moves, 10 s a move, threshold 60 and training questions:
+// 4.Nc3 gives a pawn, and 4...dxc4 is Black's one good answer. Stepped to 4.Nc3, Right
+// opens the question with its countdown at 5 minutes, and the right answer after 15 s
+// wins the question's points.
+TEST_F(ProgramJobEnds, CtrlShiftBsQuestionGivesFiveMinutesAndScoresTheRightAnswer) {
+  auto* dialogs = dynamic_cast<ProgramTrainingDialogs*>(InstalledTrainingDialogSlot());
+  ASSERT_NE(dialogs, nullptr);
+  const std::vector<Position> positions = PositionsOf(kGame);
+  Table(Key(positions[6]) + " | * | 12 1000 | cp 20 c4b5\n" + Key(positions[7]) +
+        " | * | 12 1000 | cp 200 d5c4 | cp 0 g8f6\n");
+  play.Run([&] {
+    PlayMoves(kGame);
+    OnNextDialog<ModalBLUNDER>([](ModalBLUNDER& d) {
+      WhiteByTime(d);
+      Control<QCheckBox>(d, ControlKind::CheckBox, ModalBLUNDER::kTraining)->setChecked(true);
+      d.accept();
+    });
+    play.Key(Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(play.app->BlunderParams()->training);
+
+    play.Key(Qt::Key_Home);
+    for (int i = 0; i < 7; ++i) play.Key(Qt::Key_Right);
+    ASSERT_EQ(play.game->Cursor().Ply(), 7) << "at 4.Nc3";
+    play.Key(Qt::Key_Right);
+    ModelessDialogTRAIN_MI* d = dialogs->Dialog();
+    ASSERT_NE(d, nullptr) << "4...dxc4 asks its question";
+    EXPECT_EQ(d->Countdown().TextWindow().Text(), QString("0:05:00"));
+    EXPECT_EQ(d->Session().Allowance(), 300);
+
+    play.services.ticks += 15000;
+    QString score;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (dialogs->Dialog() != d || !d->Session().Moved() || !score.isEmpty()) return;
+      score = d->ScoreValue(0);
+      d->ControlAs<QPushButton>(ControlKind::PushButton, 1)->click();
+    });
+    poll.start(20);
+    play.Drag("d5", "c4");
+    ASSERT_TRUE(play.Wait([&] { return !score.isEmpty(); }));
+    poll.stop();
+    EXPECT_EQ(score, QString("10/10")) << "the right answer within the first quarter of the time";
+  });
+}
+
+// Escape stops a blunder check; the check run again to its end clears "Analysis
+// stopped" when it starts and leaves it neither during nor after the run.
+TEST_F(ProgramJobEnds, ACheckRunAgainAfterAStopSaysNoStopWord) {
+  Table(Key(PositionsOf(kGame).back()) + " | hold! | 12 1000 | cp 0\n");
+  play.Run([&] {
+    const std::string stopped = GetMessageText(msg::M_ANALYSIS_STOPPED);
+    PlayMoves(kGame);
+    const auto check = [&] {
+      OnNextDialog<ModalBLUNDER>([](ModalBLUNDER& d) {
+        Control<QRadioButton>(d, ControlKind::RadioButton, 6)->click();  // by depth
+        Control<QSpinBox>(d, ControlKind::NumberField, 3)->setValue(0);  // every move
+        d.accept();
+      });
+      play.Key(Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+    };
+    bool escaped = false;
+    std::vector<std::string> seen;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (Searches() == 0) return;
+      if (!escaped) {
+        escaped = true;
+        play.Key(Qt::Key_Escape);
+        return;
+      }
+      seen.push_back(play.window->MessageLine());
+    });
+    poll.start(20);
+    check();
+    ASSERT_TRUE(escaped);
+    EXPECT_EQ(play.window->MessageLine(), stopped);
+
+    seen.clear();
+    std::filesystem::remove(Engines() / "ZelkoHome9.eng.log");
+    Table("");  // each position answered at once
+    check();
+    poll.stop();
+    EXPECT_GE(Searches(), 2u);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), stopped), 0) << "while the check runs";
+    for (int i = 0; i < 20; ++i) play.Step();
+    EXPECT_EQ(play.window->MessageLine(), "") << "the finished check's own word: none";
   });
 }
 

@@ -133,6 +133,9 @@ bool BlunderCheck::Run(bool& found, const EngineSpec& participant) {
   // names it.
   if (engineName_.empty()) engineName_ = participant.name;
 
+  // A word that an earlier job left under the board is not this run's (the
+  // comparative analysis's loading word is its own and stays).
+  if (!comparative_) host_.ClearMessageLine();
   StopTarget* previousTarget = host_.SetStopTarget(this);
   engines_.PauseByUser();
   const bool timeBased = Coach().SetTimeBasedChoice(false);
@@ -285,12 +288,17 @@ bool BlunderCheck::WriteTrainingQuestion() {
   if (!answered || lines.CountNearBest(kTrainingNear, kTrainingNear) != 1) return false;
   const Variation& best = lines.LineAt(0).line;
   if (best.Count() == 0) return false;
-  return AttachMoveQuestion(cursor, MoveCode(best.Moves()[0]), 1, 10, 300);
+  return AttachMoveQuestion(cursor, MoveCode(best.Moves()[0]), 1, kMoveQuestionTime, kMoveQuestionTries);
 }
 
 void BlunderCheck::WriteComment(GameMove& move, bool firstOfLine, const Judgement& now, const Judgement& later) {
   std::string text = later.line.value.ToText() + "  ";
   const Variation& line = now.line;
+  // The check's words on the engine's line that begins with the same move stand after
+  // this move already (a run after a stop): they are not written a second time.
+  if (!comparative_ && line.Count() > 0 &&
+      CommentAfter(move).find("  " + MoveText(line.Moves()[0]) + " ") != std::string::npos)
+    return;
   if (params_.writeFullVar && (!firstOfLine || params_.text)) {
     for (int i = 0; i < line.Count(); ++i) text += MoveText(line.Moves()[i]) + " ";
   } else if (line.Count() > 0) {
@@ -313,23 +321,18 @@ std::string BlunderCheck::VariationLabel(const Judgement& now, const Judgement& 
   return text;
 }
 
-bool BlunderCheck::HasEngineLine(int ply, const Variation& line, int count) const {
+bool BlunderCheck::HasEngineLine(int ply, const Move& first) const {
   const GameMove* holder = game_.Cursor().GetVariationsAt(ply);
   if (holder == nullptr || holder->variations == nullptr) return false;
   const std::string label = engineName_ + ":";
   for (int v = 0; v < holder->variations->Count(); ++v) {
     const MoveLine& written = *holder->variations->GetLine(v);
-    if (written.Count() != count || count == 0) continue;
-    const GameMove& first = *written.GetMove(0);
-    if (first.annotations == nullptr || first.annotations->GetTextBefore(kAllLanguages).find(label) == std::string::npos)
+    if (written.Count() == 0) continue;
+    const GameMove& m = *written.GetMove(0);
+    if (m.annotations == nullptr || m.annotations->GetTextBefore(kAllLanguages).find(label) == std::string::npos)
       continue;
-    bool same = true;
-    for (int i = 0; i < count && same; ++i) {
-      const GameMove& m = *written.GetMove(i);
-      const Move& e = line.Moves()[i];
-      same = m.from == e.from && m.to == e.to && (e.promotion < 2 || m.promotion == e.promotion);
-    }
-    if (same) return true;
+    if (m.from == first.from && m.to == first.to && (first.promotion < 2 || m.promotion == first.promotion))
+      return true;
   }
   return false;
 }
@@ -337,10 +340,10 @@ bool BlunderCheck::HasEngineLine(int ply, const Variation& line, int count) cons
 void BlunderCheck::WriteVariation(int ply, const Judgement& now, const Judgement& later) {
   GameCursor& cursor = game_.Cursor();
   const Variation& engineLine = now.line;
-  // The engine's line as this engine wrote it at the move before (a run after a stop)
-  // is not written again.
-  if (HasEngineLine(ply, engineLine, params_.writeFullVar ? engineLine.Count() : std::min(engineLine.Count(), 1)))
-    return;
+  // A line that this engine began with the same move at this move before (a run after
+  // a stop, or the same games again) is not written a second time, whatever its tail:
+  // a search by time seldom ends the same way twice.
+  if (engineLine.Count() > 0 && HasEngineLine(ply, engineLine.Moves()[0])) return;
   if (cursor.BeginNewLine() != 0) {
     ErrorBox(GetMessageText(msg::M_BLUNDER_BEGIN_LINE));
     return;
@@ -368,6 +371,7 @@ bool BlunderCheck::RunComparative(bool& found) {
   found = false;
   comparative_ = true;
   stopRequested_ = false;
+  host_.ClearMessageLine();
   TQGame& game = game_.Game();
   if (params_.eraseAnnos) {
     game_.Cursor().Rewind();

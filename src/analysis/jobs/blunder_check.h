@@ -85,9 +85,8 @@ class BlunderCheck final : public StopTarget {
   void Judge(int ply, int startPly, int depth, const Judgement& now, const Judgement& later);
   void WriteComment(GameMove& move, bool firstOfLine, const Judgement& now, const Judgement& later);
   void WriteVariation(int ply, const Judgement& now, const Judgement& later);
-  // The move at `ply` has a variation of this engine's with the first `count` moves of
-  // `line` and no others.
-  bool HasEngineLine(int ply, const Variation& line, int count) const;
+  // The move at `ply` has a variation of this engine's that begins with `first`.
+  bool HasEngineLine(int ply, const Move& first) const;
   bool WriteTrainingQuestion();
   std::string VariationLabel(const Judgement& now, const Judgement& later) const;
 

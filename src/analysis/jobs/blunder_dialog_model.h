@@ -14,9 +14,9 @@ class BlunderCheckParams;
 class BlunderDialogModel {
  public:
   // The "Side" values of the four radio buttons ("white", "black", "the winner's
-  // moves", "both sides"), in their order: the white button checks white's moves
-  // (ply mask mode 1), the black button black's (mode 0).
-  static constexpr std::array<int16_t, 4> kSideValues = {1, 0, 32, 2};
+  // moves", "both sides"), in their order; the ply mask reads each as its own side's
+  // moves.
+  static constexpr std::array<int16_t, 4> kSideValues = {0, 1, 32, 2};
 
   // "Replace" can be edited only for a selection of the database window.
   BlunderDialogModel(const BlunderCheckParams& params, bool fromDatabase);

@@ -131,6 +131,8 @@ bool CorrAnalysis::Run() {
     return false;
   }
   stopRequested_ = false;
+  // A word that an earlier job left under the board is not this run's.
+  host_.ClearMessageLine();
   EngineSession session(*engine);
   session_ = &session;
   session.Save();  // cancels the search; keeps links, level and line count

@@ -191,7 +191,7 @@ uint8_t GameAnalysis::TestOnlyMove(bool& firstFlag, int depth) {
                                                    MaterialBalance(Mover() == 1), EvalGain(best));
   SetSymbolsFromText(choice.first ? "8" : choice.symbol, 0);
   if (params_.verbose) AddText(RemarkText(choice, ContextOf(played)), 0, true);
-  if (params_.training) AttachMoveQuestion(cursor, MoveCode(played), 0, 300, 10);
+  if (params_.training) AttachMoveQuestion(cursor, MoveCode(played), 0, kMoveQuestionTime, kMoveQuestionTries);
   firstFlag = choice.first;
   return choice.first ? 0 : 1;
 }

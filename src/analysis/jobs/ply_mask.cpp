@@ -12,10 +12,10 @@ constexpr int kWhiteWon = 2;
 // The side whose moves are analysed: 0 white, 1 black, -1 both.
 int ChosenSide(int sides, int result) {
   switch (sides) {
-    case kMaskBlack:
-      return 1;
     case kMaskWhite:
       return 0;
+    case kMaskBlack:
+      return 1;
     case kMaskLoser:
       return result == kWhiteWon ? 1 : result == kBlackWon ? 0 : -1;
     case kMaskWinner:

@@ -325,7 +325,7 @@ bool TacticsSteps::AfterUserMove(GameCursor& cursor, int from, int to) {
     game_->AttachToMove(cursor, GetMessageText(msg::M_GAME_QUIZ_MISSED), -1, false);
     game_->SetMoveSymbol(cursor, kMistakeSymbol, -1);
   }
-  return AttachMoveQuestion(cursor, MoveCode(refutation), -1, kQuestionTime, kQuestionPoints);
+  return AttachMoveQuestion(cursor, MoveCode(refutation), -1, kMoveQuestionTime, kMoveQuestionTries);
 }
 
 // ---- the multiple-choice question

@@ -37,8 +37,6 @@ class TacticsSteps final : public QuizSteps {
   // The refutation's two best replies must lie further apart than this.
   static constexpr int kForcedGap = 100;
   static constexpr int kMaxRefutationDepth = 8;
-  // The question attached to a missed refutation.
-  static constexpr int kQuestionTime = 300, kQuestionPoints = 10;
   static constexpr int kGoodSymbol = 1, kMistakeSymbol = 2;
 
   // `game` gives the position, the message line and the user's turn; `params` (when

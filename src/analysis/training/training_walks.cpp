@@ -63,7 +63,7 @@ int TotalTrainingScore(const GameBody& game) {
   return sum;
 }
 
-bool AttachMoveQuestion(GameCursor& cursor, const MoveCode& move, int plyOffset, int time, int points) {
+bool AttachMoveQuestion(GameCursor& cursor, const MoveCode& move, int plyOffset, int time, int tries) {
   const int end = cursor.LineEnd();
   if (end <= 0) return false;
   const int ply = std::clamp(cursor.Ply() + plyOffset, 0, end - 1);
@@ -72,9 +72,9 @@ bool AttachMoveQuestion(GameCursor& cursor, const MoveCode& move, int plyOffset,
   if (!target || target->IsEmpty()) return false;
   auto item = std::make_unique<MoveInputItem>();
   item->time = time;
-  item->maxPoints = static_cast<int16_t>(points);
+  item->maxPoints = static_cast<int16_t>(tries);
   item->AddAnswer(move);
-  item->SetAnswerValue(move, points);
+  item->SetAnswerValue(move, tries);
   auto holder = std::make_unique<TrainingHolder>();
   holder->SetItem(std::move(item));
   GetAnnotations(*target)->SetTraining(std::move(holder));

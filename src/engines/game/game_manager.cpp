@@ -13,7 +13,6 @@
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "engines/engine_lending.h"
-#include "database/game/training_payload.h"
 #include "engines/eval_watch.h"
 #include "engines/tactics_quiz.h"
 
@@ -29,11 +28,6 @@ constexpr int kPieceSetStyle = 1;
 constexpr int kEcoDisplayPly = 4;
 
 }  // namespace
-
-std::unique_ptr<TrainingPayload> GameWindowView::MakeMoveQuestion(const Move& move, int points, int tries) {
-  (void)move, (void)points, (void)tries;
-  return CreateTrainingPayload();
-}
 
 GameManager::GameManager() : GameManager(Links{}) {}
 

@@ -229,7 +229,6 @@ class GameManager {
   void AttachToLastMove(const std::string& text);
   void AttachToMove(GameCursor& cursor, const std::string& text, int offset, bool flag);
   void SetMoveSymbol(GameCursor& cursor, int symbol, int offset);
-  void AttachMoveQuestion(GameCursor& cursor, const Move& move, int offset, int points, int tries);
   void RecordMoveTime();
   void RecordEngineEval();
   void UpdateAll() { UpdateViews(true); }

@@ -279,16 +279,6 @@ void GameManager::SetMoveSymbol(GameCursor& cursor, int symbol, int offset) {
   cursor.SetMoveSymbol(ClampedPly(cursor, offset), symbol);
 }
 
-void GameManager::AttachMoveQuestion(GameCursor& cursor, const Move& move, int offset, int points, int tries) {
-  // Any move of the line, the first one included.
-  const int ply = cursor.Ply() + offset;
-  if (ply < 0 || ply >= cursor.LineEnd()) return;
-  GameMove* target = const_cast<GameMove*>(cursor.GetMove(ply));
-  if (!target || target->IsEmpty()) return;
-  if (auto question = Window().MakeMoveQuestion(move, points, tries))
-    GetAnnotations(*target)->SetTraining(std::move(question));
-}
-
 void GameManager::RecordMoveTime() {
   GameMove* last = MoveBeforeCurrent();
   if (!last) return;

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "analysis/jobs/analysis_start.h"
 #include "analysis/jobs/comparative_list.h"
 #include "analysis/jobs/ply_mask.h"
 #include "analysis/jobs/job_fixture.h"
@@ -15,6 +17,8 @@
 #include "shell/message_ids.h"
 #include "engines/engine_instance.h"
 #include "engines/engine_table.h"
+#include "core/temp_dir.h"
+#include "database/headerset/tqg_database.h"
 
 namespace zh {
 namespace {
@@ -128,7 +132,7 @@ TEST_F(BlunderCheckTest, SidesSelectTheCheckedMoves) {
     int result;
     const char* marks;
   };
-  for (const Case& c : {Case{0, 3, "-+-"}, Case{1, 3, "+-+"}, Case{32, 2, "+-+"}, Case{32, 0, "-+-"},
+  for (const Case& c : {Case{0, 3, "+-+"}, Case{1, 3, "-+-"}, Case{32, 2, "+-+"}, Case{32, 0, "-+-"},
                         Case{32, 1, "+++"}, Case{2, 3, "+++"}}) {
     SCOPED_TRACE(c.side);
     params.thresh = 0;
@@ -150,7 +154,7 @@ TEST(PlyMaskTest, SidesAndResults) {
     int sides, first, result;
     const char* start;  // the first four entries
   };
-  for (const Case& c : {Case{0, 0, 3, "0101"}, Case{1, 0, 3, "1010"}, Case{0, 1, 3, "1010"}, Case{2, 0, 2, "1111"},
+  for (const Case& c : {Case{0, 0, 3, "1010"}, Case{1, 0, 3, "0101"}, Case{0, 1, 3, "0101"}, Case{2, 0, 2, "1111"},
                         Case{16, 0, 2, "0101"}, Case{16, 0, 0, "1010"}, Case{16, 0, 1, "1111"},
                         Case{32, 0, 2, "1010"}, Case{32, 1, 0, "1010"}, Case{32, 0, 3, "1111"},
                         Case{7, 0, 2, "1111"}}) {
@@ -400,7 +404,9 @@ TEST_F(RestoreTest, AfterAStopDuringTheThirdSearch) {
   bool found = false;
   EXPECT_TRUE(check.Run(found, EngineSpec()));
   EXPECT_EQ(SearchLog(enginePath).size(), 3u);
-  EXPECT_EQ(host.calls.front(), "StopTarget");
+  ASSERT_GE(host.calls.size(), 2u);
+  EXPECT_EQ(host.calls[0], "StopTarget");
+  EXPECT_EQ(host.calls[1], "ClearMessage") << "an earlier job's word goes first";
   EXPECT_NE(std::find(host.calls.begin(), host.calls.end(), "Title: Analysis stopped"), host.calls.end());
   EXPECT_EQ(host.calls.back(), "Status: Analysis stopped") << "the stop's word is the job's last";
   ExpectRestored();
@@ -492,6 +498,78 @@ TEST_F(ComparativeTest, ASecondRunWritesNoLineTwice) {
   ASSERT_TRUE(RunComparativeJob(game, *manager, params, host));
   const std::string twice = Dump();
   EXPECT_EQ(std::count(twice.begin(), twice.end(), '('), 4) << twice;
+}
+
+// A run again over the same game, whose searches end with other tails (as searches by
+// time do): the line that the same engine began with the same move stands once, in
+// the check, in the comparative analysis and in the database window's series.
+TEST_F(ComparativeTest, ARerunWithOtherTailsWritesNoSecondLineOfTheSameMove) {
+  params.thresh = 0;
+  params.mainline = true;
+  params.variations = false;
+  params.replace = true;
+  params.engines[0].path = "TableA.eng";
+  params.engines[0].name = "TableA";
+  params.nEngines = 1;
+  const auto table = [&](const char* tail1, const char* tail2) {
+    std::vector<TableRow> rows;
+    for (int i = 0; i < 4; ++i) rows.push_back(Row(kLines[i]));
+    rows[1].line = std::string("d7d5 ") + tail1;
+    rows[2].line = std::string("d2d4 ") + tail2;
+    return Table(kGame, rows);
+  };
+  // The lines at 1...e5 and 2.Nf3.
+  const auto linesAt = [](const MoveLine& line) {
+    std::string counts;
+    for (int ply = 1; ply <= 2; ++ply) {
+      const GameMove* move = line.GetMove(ply);
+      counts += std::to_string(move->variations != nullptr ? move->variations->Count() : 0);
+    }
+    return counts;
+  };
+  test::TempDir dir;
+  const std::string base = (dir / "series").string();
+  TqgDatabase database(base, true);
+  {
+    TQGame stored;
+    GameCursor cursor(&stored);
+    test::Enter(cursor, kGame);
+    ASSERT_EQ(database.AppendGame(stored), 0);
+    database.EndUpdate();
+  }
+  const std::function<void()> runs[] = {
+      [&] {
+        bool found = false;
+        EXPECT_FALSE(Check(found));
+      },
+      [&] { ASSERT_TRUE(RunComparativeJob(game, *manager, params, host)); },
+      [&] {
+        EXPECT_EQ(BlunderCheckGames(AnalysisContext{game, *manager, host}, database, {1}, params), 1);
+      },
+  };
+  const char* const names[] = {"check", "comparative", "series"};
+  for (int job = 0; job < 3; ++job) {
+    SCOPED_TRACE(names[job]);
+    enginePath = MakeEngine("TableA", table("e4d5", "e5d4"));
+    if (Engine().GetActiveInstance() == nullptr) {
+      ASSERT_NE(AttachEngine(enginePath), nullptr);
+    }
+    NewGame(kGame);
+    runs[job]();
+    const std::string first = job == 2 ? "" : Dump();
+    if (job < 2) {
+      EXPECT_EQ(linesAt(game.Game().body.mainLine), "11") << first;
+    }
+    MakeEngine("TableA", table("c2c4", "d8f6"));
+    runs[job]();
+    if (job == 2) {
+      TQGame read;
+      ASSERT_EQ(database.ReadGame(1, read, false), 0);
+      EXPECT_EQ(linesAt(read.body.mainLine), "11") << Dump(read.body.mainLine);
+    } else {
+      EXPECT_EQ(linesAt(game.Game().body.mainLine), "11") << Dump();
+    }
+  }
 }
 
 TEST(ComparativeListTest, AddRemoveChangeAndStart) {

@@ -47,9 +47,8 @@ TEST(BlunderDialogModel, FillShowsOneFieldAndTheSideButtonOfItsValue) {
     int16_t side;
     int checked;
   };
-  // The buttons read "white", "black", "the winner's moves", "both sides": white's
-  // moves are mask mode 1, black's 0.
-  for (const Case c : {Case{1, 0}, Case{0, 1}, Case{32, 2}, Case{2, 3}, Case{16, -1}, Case{7, -1}}) {
+  // The buttons read "white", "black", "the winner's moves", "both sides".
+  for (const Case c : {Case{0, 0}, Case{1, 1}, Case{32, 2}, Case{2, 3}, Case{16, -1}, Case{7, -1}}) {
     BlunderCheckParams params;
     params.side = c.side;
     EXPECT_EQ(BlunderDialogModel(params, false).sideChecked, c.checked) << c.side;

@@ -181,22 +181,22 @@ TEST_F(JudgementTest, TheMaterialFlagFollowsTheRecaptureRule) {
   }
 }
 
-TEST_F(JudgementTest, WithSides1TheOnlyMoveTestComparesWithTheNextPlysOwnEvaluation) {
+TEST_F(JudgementTest, WithWhitesMovesTheOnlyMoveTestComparesWithTheNextPlysOwnEvaluation) {
   // White's moves only: ply 3 is never searched before ply 2 is examined. The query
   // after g1f3 equals the final position's evaluation (ply 4), which belongs to another
   // position: with nothing stored for ply 3 the test goes on and finds the only move.
   Game("e2e4 e7e5 g1f3 b8c6");
   Attach(Row(positions[4], "*", {"cp 0 d2d4"}) + Row(positions[2], "1", {"cp 30 d2d4", "cp 25 c2c4"}) +
          Row(positions[3], "*", {"cp 0 a7a6"}) + Row(positions[2], "*", {"cp 100 g1f3", "cp 40 d2d4"}));
-  for (const int sides : {1, 2}) {
+  for (const int sides : {0, 2}) {
     SCOPED_TRACE(sides);
     analysis.sides = static_cast<int16_t>(sides);
     GameAnalysis& analysisJob = Job(4);
     EXPECT_TRUE(analysisJob.Run(999));
     // With both sides ply 3 was examined first and stored 0: the query agrees with it
     // and the test ends without a verdict.
-    EXPECT_EQ(GetSymbols(MainMove(2)).move, sides == 1 ? 1 : 0);
-    EXPECT_EQ(analysisJob.Medals() & GameAnalysis::kOnlyMoveMedal, sides == 1 ? GameAnalysis::kOnlyMoveMedal : 0);
+    EXPECT_EQ(GetSymbols(MainMove(2)).move, sides == 0 ? 1 : 0);
+    EXPECT_EQ(analysisJob.Medals() & GameAnalysis::kOnlyMoveMedal, sides == 0 ? GameAnalysis::kOnlyMoveMedal : 0);
   }
 }
 

@@ -334,8 +334,8 @@ TEST_F(GameAnalysisTest, SidesSelectTheExaminedMoves) {
       {16, kDraw, Descending(11, 1)},
       {32, kDraw, Descending(11, 1)},
       {2, kDraw, Descending(11, 1)},
-      {0, kDraw, {11, 9, 7, 5, 3, 1}},
-      {1, kDraw, {10, 8, 6, 4, 2}},
+      {0, kDraw, {10, 8, 6, 4, 2}},
+      {1, kDraw, {11, 9, 7, 5, 3, 1}},
       {16, kWhiteWon, {11, 9, 7, 5, 3, 1}},
       {32, kWhiteWon, {10, 8, 6, 4, 2}},
   };
@@ -407,7 +407,7 @@ TEST_F(GameAnalysisTest, AMatedEndIsSearchedOnePlyEarlier) {
   ASSERT_TRUE(Attach());
   const std::string moves = "f2f3 e7e5 g2g4 d8h4";
   Game(moves, kBlackWon);
-  analysis.sides = 1;  // white's moves: plies 2 and 0; only ply 2 is examined
+  analysis.sides = 0;  // white's moves: plies 2 and 0; only ply 2 is examined
   EngineSession session(Engine());
   GameAnalysis job(game, session, nullptr, analysis, host);
   EXPECT_TRUE(job.Run(999));

@@ -30,6 +30,13 @@ inline std::string Uci(const Move& move) {
   return s;
 }
 
+// The move of coordinates such as "d7d5".
+inline Move CoordinateMove(const std::string& uci) {
+  int from = 0, to = 0, promotion = 0;
+  ParseCoordinates(uci, from, to, promotion);
+  return Move::FromSquares(from, to, promotion);
+}
+
 inline Position PositionAfter(Position position, const std::string& moves) {
   std::istringstream in(moves);
   for (std::string token; in >> token;) {

@@ -21,11 +21,7 @@
 namespace zh::test {
 namespace {
 
-Move Coordinates(const std::string& uci) {
-  int from = 0, to = 0, promotion = 0;
-  ParseCoordinates(uci, from, to, promotion);
-  return Move::FromSquares(from, to, promotion);
-}
+Move Coordinates(const std::string& uci) { return CoordinateMove(uci); }
 
 TEST_F(QuizTest, TheUsersReplyIsJudgedAgainstTheRefutation) {
   // The engine (white) played 1.d4 allowing the tactic 1...d5 (as the table pretends).

@@ -9,6 +9,7 @@
 #include "database/game/annotation_set.h"
 #include "database/game/game_item.h"
 #include "database/game/move_tree.h"
+#include "database/game/training_payload.h"
 #include "engines/game/game_manager_fixture.h"
 #include "engines/game/piece_path.h"
 #include "engines/tactics_quiz.h"
@@ -436,8 +437,8 @@ TEST_F(GamePlayTest, ATrainingMoveWithoutAQuestionReportsAnInconsistency) {
 TEST_F(GamePlayTest, ATrainingQuestionWaitsForItsDialogThenTheGameMoves) {
   Start("", "e2e4 e7e5 g1f3");
   game->GotoPly(1);
-  game->AttachMoveQuestion(game->Cursor(), MoveOf("e7e5"), 0, 300, 10);
   GameMove* move = const_cast<GameMove*>(game->Cursor().GetMove(1));
+  GetAnnotations(*move)->SetTraining(CreateTrainingPayload());
   ASSERT_NE(move->annotations, nullptr);
   ASSERT_TRUE(move->annotations->HasTraining());
   game->trainingInput = 1;
