@@ -254,6 +254,11 @@ void EngineManager::StandClock() {
 void EngineManager::DrawBoth() {
   if (engine_ == nullptr) return;
   // The other side's clock as its last move left it, then the running side's.
+  DrawOther();
+  Tick();
+}
+
+void EngineManager::DrawOther() {
   const int other = ply_ + 1;
   if (countUp_) {
     ClockDisplay().ShowCountUp(ClockOf(other), (other & 1) != 0 ? totalA_ : totalB_);
@@ -261,7 +266,6 @@ void EngineManager::DrawBoth() {
     const int32_t v = TimeLeftAtPly(engine_->Clock, ply_).other;
     ClockDisplay().ShowCountdown(ClockOf(other), v < 0 ? ClockView::kTimeOver : v);
   }
-  Tick();
 }
 
 void EngineManager::WatchPlayingHost() {
@@ -395,9 +399,10 @@ void EngineManager::TakeBackClock(int ply) {
   pauseTick_ = Now();
   startTick_ = pauseTick_ - static_cast<uint32_t>(c) * 10u;  // ticks wrap; the product must too
   standing_ = ended_ = false;
-  // Both faces: the other side's shows its time at that ply, not the thinking that
-  // the take-back undid.
-  DrawBoth();
+  Tick();
+  // The other side's face shows its time at that ply, not the thinking that the
+  // take-back undid.
+  DrawOther();
   MarkSide();
 }
 

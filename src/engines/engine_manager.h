@@ -202,6 +202,8 @@ class EngineManager final : public EngineManagerNotice {
   void ApplyClockKind(bool wasCountUp, bool levelChange);
   // Both clocks as they stand: the other side's after its last move, the running one's.
   void DrawBoth();
+  // The clock of the side not to move, as its last move left it.
+  void DrawOther();
   // Both clocks as they stand at `ply`: the other side's first, then the side to move.
   void DrawClocksAt(int ply);
   void Tick();
