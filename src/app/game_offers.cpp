@@ -41,8 +41,12 @@ void GameOffers::PauseClock() {
   if (engines_ != nullptr) engines_->PauseClock();
 }
 
-void GameOffers::ResumeClock() {
-  if (engines_ != nullptr) engines_->ResumeClock();
+void GameOffers::HoldClock() {
+  if (engines_ != nullptr) engines_->HoldClock();
+}
+
+void GameOffers::ReleaseClock() {
+  if (engines_ != nullptr) engines_->ReleaseClock();
 }
 
 void GameOffers::CancelSearch() {
@@ -86,7 +90,7 @@ void GameOffers::OfferDoubling() {
   if (!EngineTakesPart()) return;
   playing_.doubling = true;
   if (engine_ == nullptr || game_.CheckGameEnd(false, false) != 0) return;
-  PauseClock();
+  HoldClock();
   if (!RatedGame().MayUserDouble()) {
     ErrorBox(EngineName() + " " + GetMessageText(msg::M_DOUBLING_NOT_NOW));
   } else if (engine_->AcceptsDoubling()) {
@@ -97,20 +101,23 @@ void GameOffers::OfferDoubling() {
     CancelSearch();
     EngineResigns();
   }
-  ResumeClock();
+  ReleaseClock();
 }
 
 void GameOffers::OnEngineOffersDoubling() {
   if (!EngineTakesPart()) return;
   if (!RatedGame().IsRunning() || !playing_.doubling) return;
-  PauseClock();
+  // One box at a time: an offer that comes while the user reads another box of the
+  // game's is not made.
+  if (engines_ != nullptr && engines_->IsClockHeld()) return;
+  HoldClock();
   if (AskYesNo(EngineName() + " " + GetMessageText(msg::M_DOUBLING_OFFERED))) {
     RatedGame().DoubleStake(RatedGameHooks::kEngineDoubled);
     game_.AttachToLastMove(EngineName() + " " + GetMessageText(msg::M_DOUBLED));
   } else {
     Resign();
   }
-  ResumeClock();
+  ReleaseClock();
 }
 
 void GameOffers::OnEngineOffersDraw() {
@@ -148,11 +155,20 @@ bool GameOffers::EngineResigns() {
 
 void GameOffers::StartRatedGame() {
   if (!EngineTakesPart()) return;
-  if (game_.Cursor().LineEnd() > 1 || game_.Cursor().Lines().Count() > 0) {
+  if (RatedGame().IsRunning() || game_.Cursor().LineEnd() > 1 || game_.Cursor().Lines().Count() > 0) {
     ErrorBox(GetMessageText(msg::M_GAME_ALREADY_STARTED));
     return;
   }
   RatedGame().StartGame();
+}
+
+void GameOffers::CancelRatedGame() {
+  if (!RatedGame().IsRunning()) return;
+  // Leaving the rated mode cancels the engine's search: a move it owes is asked again
+  // at the level it played before.
+  const bool engineToMove = game_.IsEngineToMove();
+  RatedGame().CancelGame();
+  if (engineToMove) game_.MoveNow();
 }
 
 void GameOffers::SetMatchMode(bool on) {

@@ -37,6 +37,9 @@ class GameOffers {
   // True when the game ended with the engine's resignation: the engine takes part.
   bool EngineResigns();
   void StartRatedGame();
+  // The serious mode's Cancel: the running rated game leaves the rating, before its
+  // first move as after it, and goes on unrated.
+  void CancelRatedGame();
   // The window's mode while engine matches and tournaments run.
   void SetMatchMode(bool on);
 
@@ -44,7 +47,9 @@ class GameOffers {
   bool EngineTakesPart();
   void SetResult(int32_t code);
   void PauseClock();
-  void ResumeClock();
+  // Around a box: see EngineManager::HoldClock.
+  void HoldClock();
+  void ReleaseClock();
   void CancelSearch();
   std::string EngineName() const;
 

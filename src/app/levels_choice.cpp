@@ -149,8 +149,7 @@ bool RunLevelsCommand(ChessEngine& engine, PlayingParams& playing, EngineManager
                       const std::function<bool(LevelsCopy&, LevelsAnswer&)>& dialog) {
   GameWindowHost& host = GameHost();
   if (playing.conference) host.ResumeEngineOpponent();
-  const bool userPaused = manager != nullptr && manager->IsPausedByUser();
-  if (manager != nullptr) manager->PauseClock();
+  if (manager != nullptr) manager->HoldClock();
   LevelsCopy copy = LevelsCopy::From(engine);
   LevelsAnswer answer;
   answer.radio = RadioForLevel(engine);
@@ -169,14 +168,17 @@ bool RunLevelsCommand(ChessEngine& engine, PlayingParams& playing, EngineManager
     if (manager != nullptr) manager->BeginLevelChange();
     LevelsApply(engine, playing, manager).Apply(answer.radio, answer.switches, copy);
     // Whatever the level was, the clocks count as the new one says from that ply: a
-    // clock level down from its own time, any other up from each side's time used, and
-    // none runs out by the change.
+    // clock level down from its own time less each side's time used, any other up from
+    // that time used. A side whose time is used up by the new level's count loses on
+    // time at once.
     if (manager != nullptr) manager->LevelChanged(clockPly);
     Coach().SetBlitzSounds(play.blitz);
     engine.SaveGameParams(true);
     if (game != nullptr && game->IsEngineToMove()) game->MoveNow();
   }
-  if (manager != nullptr && !userPaused) manager->ResumeClock();
+  // The clock runs on only when it ran before the dialog (or the engine was asked to
+  // move meanwhile).
+  if (manager != nullptr) manager->ReleaseClock();
   playing.RestoreModeFlags();
   return ok;
 }

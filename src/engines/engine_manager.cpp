@@ -254,6 +254,11 @@ void EngineManager::StandClock() {
 void EngineManager::DrawBoth() {
   if (engine_ == nullptr) return;
   // The other side's clock as its last move left it, then the running side's.
+  DrawOther();
+  Tick();
+}
+
+void EngineManager::DrawOther() {
   const int other = ply_ + 1;
   if (countUp_) {
     ClockDisplay().ShowCountUp(ClockOf(other), (other & 1) != 0 ? totalA_ : totalB_);
@@ -261,7 +266,6 @@ void EngineManager::DrawBoth() {
     const int32_t v = TimeLeftAtPly(engine_->Clock, ply_).other;
     ClockDisplay().ShowCountdown(ClockOf(other), v < 0 ? ClockView::kTimeOver : v);
   }
-  Tick();
 }
 
 void EngineManager::WatchPlayingHost() {
@@ -396,6 +400,9 @@ void EngineManager::TakeBackClock(int ply) {
   startTick_ = pauseTick_ - static_cast<uint32_t>(c) * 10u;  // ticks wrap; the product must too
   standing_ = ended_ = false;
   Tick();
+  // The other side's face shows its time at that ply, not the thinking that the
+  // take-back undid.
+  DrawOther();
   MarkSide();
 }
 
@@ -426,9 +433,9 @@ void EngineManager::ApplyClockKind(bool wasCountUp, bool levelChange) {
   // end changes neither).
   if (ended_) return;
   countUp_ = LevelCountsUp();
-  // A clock level gives its own time from now; a level that counts up keeps the time
-  // the side to move has thought on this move when the level dialog changed it.
-  if (!(levelChange && countUp_)) startTick_ = pauseTick_ = Now();
+  // A new level keeps the time the side to move has thought on this move: it is
+  // charged against the new level's time as the moves before it are.
+  if (!levelChange) startTick_ = pauseTick_ = Now();
   if (countUp_) {
     budget_ = kCountUpBudget;
     // From a countdown each side counts up from the time it has used.
@@ -442,7 +449,8 @@ void EngineManager::ApplyClockKind(bool wasCountUp, bool levelChange) {
     budget_ = BudgetFor(ply_);
   }
   if (!standing_) MarkSide();
-  ResumeClock();
+  // A clock that stood (a game not begun, a box up) stands on.
+  if (!paused_) ResumeClock();
   // The other side's clock first, then the current one: each with its time left after
   // its last move, or the time it has used, the running side's with its move's time.
   DrawClocksAt(ply_);
@@ -456,12 +464,22 @@ void EngineManager::BeginLevelChange() {
   if (!countUp_ && engine_ != nullptr) TotalsFromRecord(ply_);
   levelChangeA_ = totalA_;
   levelChangeB_ = totalB_;
+  if (engine_ == nullptr)
+    recordBeforeLevelChange_.reset();
+  else if (recordBeforeLevelChange_)
+    *recordBeforeLevelChange_ = engine_->Clock;
+  else
+    recordBeforeLevelChange_ = std::make_unique<TimeControl>(engine_->Clock);
 }
 
 void EngineManager::LevelChanged(int ply) {
   levelChanging_ = false;
   if (engine_ == nullptr) return;
   ply_ = std::max(ply, 0);
+  // The new level's tables came without the times each side has used: they are the
+  // game's, and the new allowance is charged against them.
+  if (recordBeforeLevelChange_) engine_->Clock.KeepUsedOf(*recordBeforeLevelChange_);
+  recordBeforeLevelChange_.reset();
   ApplyClockKind(levelChangeWasCountUp_, true);
   levelChangeWasCountUp_ = countUp_;
 }
@@ -475,6 +493,7 @@ bool EngineManager::TimeControlChanged(ChessEngine& engine) {
 void EngineManager::ReleaseInstance(EngineInstance* instance) { pool_->ReleaseInstance(instance); }
 
 void EngineManager::PauseClock() {
+  if (holds_ > 0) runAfterHold_ = false;
   if (paused_) return;
   paused_ = true;
   if (timer_) timer_->Stop();
@@ -486,9 +505,25 @@ void EngineManager::StopClockAtGameEnd() {
   ended_ = true;
 }
 
+void EngineManager::HoldClock() {
+  if (holds_++ == 0) runAfterHold_ = !paused_;
+  const bool run = runAfterHold_;
+  PauseClock();
+  runAfterHold_ = run;
+}
+
+void EngineManager::ReleaseClock() {
+  if (holds_ == 0 || --holds_ > 0) return;
+  if (runAfterHold_) ResumeClock();
+}
+
 void EngineManager::ResumeClock() {
   // No clock runs for a side that will not move.
   if (userPause_ || standing_) return;
+  if (holds_ > 0) {
+    runAfterHold_ = true;
+    return;
+  }
   if (paused_) {
     // The paused span does not count.
     const uint32_t now = Now();

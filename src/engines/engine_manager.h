@@ -109,6 +109,13 @@ class EngineManager final : public EngineManagerNotice {
   // running side marked; the clock neither resumes nor pauses.
   void ShowClocks();
   void PauseClock();
+  // A box or dialog that the program raises holds the clock while it is up: no clock
+  // runs under it, whatever asks to resume one meanwhile (a box raised over it, an
+  // engine's move), and the last release resumes the clock only when it ran at the
+  // first hold or was asked to resume since. Holds nest.
+  void HoldClock();
+  void ReleaseClock();
+  bool IsClockHeld() const { return holds_ > 0; }
   // A decided game: the clock stops and no side's clock shows as running any more.
   void StopClockAtGameEnd();
   void ResumeClock();
@@ -195,6 +202,8 @@ class EngineManager final : public EngineManagerNotice {
   void ApplyClockKind(bool wasCountUp, bool levelChange);
   // Both clocks as they stand: the other side's after its last move, the running one's.
   void DrawBoth();
+  // The clock of the side not to move, as its last move left it.
+  void DrawOther();
   // Both clocks as they stand at `ply`: the other side's first, then the side to move.
   void DrawClocksAt(int ply);
   void Tick();
@@ -222,6 +231,9 @@ class EngineManager final : public EngineManagerNotice {
   bool tickBusy_ = false;
   bool paused_ = false;
   bool userPause_ = false;
+  int holds_ = 0;
+  // Whether the clock is to run when the last hold ends.
+  bool runAfterHold_ = false;
   bool queryClient_ = false;
   bool countUp_ = true;
   bool standing_ = false;
@@ -229,6 +241,8 @@ class EngineManager final : public EngineManagerNotice {
   bool levelChangeWasCountUp_ = true;
   bool levelChanging_ = false;
   int32_t levelChangeA_ = 0, levelChangeB_ = 0;
+  // The time record before a level change, whose used times the new level keeps.
+  std::unique_ptr<TimeControl> recordBeforeLevelChange_;
   // The clock as the engine's move found it, given back when the move is refused.
   struct ClockState {
     int32_t totalA = 0, totalB = 0, budget = 0;

@@ -78,6 +78,12 @@ int32_t TimeControl::Rebuild() {
   return Saturate(allowance);
 }
 
+void TimeControl::KeepUsedOf(const TimeControl& before) {
+  const auto n = static_cast<size_t>(std::clamp<int>(before.recorded_, 0, kPlies));
+  std::copy_n(before.used_.begin(), n, used_.begin());
+  recorded_ = static_cast<int16_t>(n);
+}
+
 void TimeControl::Reset() {
   if (extraSide_ != -1) Rebuild();
   ClearUsed();

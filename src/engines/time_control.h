@@ -41,6 +41,9 @@ class TimeControl {
   // used table was cleared (a control of more than one move in its first period).
   int32_t Rebuild();
   void ClearUsed() { used_.fill(0); }
+  // A new level in the middle of a game: the used times that `before` recorded (and
+  // its count) replace those of the rebuilt tables.
+  void KeepUsedOf(const TimeControl& before);
   // A new game: takes back extra time, clears the used times (not the count).
   void Reset();
 

@@ -219,10 +219,10 @@ bool GameModes::AskFriendLevel(std::string_view message, int& level) {
 }
 
 void GameModes::SetFriendLevel(std::string_view message) {
-  host_.PauseClock();
+  host_.HoldClock();
   int level = 0;
   if (!AskFriendLevel(message, level)) {
-    host_.ResumeClock();
+    host_.ReleaseClock();
     return;
   }
   host_.ReapplyPalette();
@@ -231,7 +231,7 @@ void GameModes::SetFriendLevel(std::string_view message) {
   playing_.ClearLevelModes();
   playing_.Play().friendMode = true;
   playing_.RestoreModeFlags();
-  host_.ResumeClock();
+  host_.ReleaseClock();
   host_.NewGame();
 }
 

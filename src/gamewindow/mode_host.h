@@ -32,6 +32,10 @@ class ModeHost {
   // The engine manager.
   virtual void PauseClock() = 0;
   virtual void ResumeClock() = 0;
+  // Around a box: the clock stands while it is up and runs on after it only when it
+  // ran before it.
+  virtual void HoldClock() { PauseClock(); }
+  virtual void ReleaseClock() { ResumeClock(); }
   virtual void SelectEngine(int index) = 0;
   virtual void StartAnalysis() = 0;
 

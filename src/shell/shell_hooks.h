@@ -220,6 +220,9 @@ class RatedGameHooks {
   virtual ~RatedGameHooks() = default;
   virtual bool IsRunning() const { return false; }
   virtual void StartGame() {}
+  // The running game leaves the rating: its provisional entry goes and serious mode
+  // ends; the game stays on the board.
+  virtual void CancelGame() {}
   // The stake doubled by `side`; the display shows it.
   virtual void DoubleStake(int side) { (void)side; }
   // False while the last doubling was the user's.

@@ -20,6 +20,8 @@ RatedGameManager::~RatedGameManager() {
 }
 
 void RatedGameManager::StartGame() {
+  // A second start would record a second provisional loss for one game.
+  if (running_) return;
   StartRatedGame();
   GameStarted();
 }
@@ -81,9 +83,15 @@ void RatedGameManager::GameFinished(int32_t result) {
 }
 
 void RatedGameManager::CancelGame() {
-  file_.DropLastGame(play_.UserName());
-  file_.Save();
+  if (!running_) return;
+  if (!tournamentGame_) {
+    // The account goes back to what it was before the provisional loss.
+    file_.DropLastGame(play_.UserName());
+    if (RatingRecord* r = file_.Find(play_.UserName())) r->balance = balance_;
+    file_.Save();
+  }
   EndRatedMode();
+  display_->SetEngineCallback(false);
 }
 
 void RatedGameManager::Double(int32_t side) {

@@ -66,9 +66,13 @@ class RatedGameManager final : public RatedGameHooks, public TournamentRatedGame
 
   void SetDisplay(RatedGameDisplay* display) { display_ = display ? display : &nullDisplay_; }
 
-  // The game window's rated-game calls. Starting a game starts it at once.
+  // The game window's rated-game calls. Starting a game starts it at once; while one
+  // runs, no other starts.
   bool IsRunning() const override { return running_; }
   void StartGame() override;
+  // The running game's provisional entry goes (a tournament game has none) and the
+  // rated mode ends.
+  void CancelGame() override;
   void DoubleStake(int side) override { Double(side); }
   bool MayUserDouble() const override { return CanDouble(); }
   void GameFinished() override { GameFinished(play_.GameResult()); }
@@ -85,8 +89,6 @@ class RatedGameManager final : public RatedGameHooks, public TournamentRatedGame
   void GameStarted();
   // `result` is the game manager's code; 3 leaves the provisional entry as it is.
   void GameFinished(int32_t result);
-  // The provisional entry goes.
-  void CancelGame();
   // `side`: the side that doubled (kEngineDoubled or kUserDoubled).
   void Double(int32_t side);
   bool CanDouble() const { return doubleSide_ != kEngineDoubled; }

@@ -113,6 +113,7 @@ class RecordingRatedGame final : public RatedGameHooks {
   bool running = false, mayDouble = true;
   bool IsRunning() const override { return running; }
   void StartGame() override { log_.Add("Rated StartGame"); }
+  void CancelGame() override { log_.Add("Rated CancelGame"); }
   void DoubleStake(int side) override { log_.Add("Rated DoubleStake " + std::to_string(side)); }
   bool MayUserDouble() const override { return mayDouble; }
   void GameFinished() override { log_.Add("Rated GameFinished"); }

@@ -178,8 +178,9 @@ TEST_F(ClockTest, BackAtAPlyTheClocksShowEachSidesTimeThere) {
 }
 
 // A change of level while a side is to move: a clock level counts down from its own
-// time, any other level counts up from the time each side has used, the running move's
-// time included; no change of level runs a clock out.
+// time less what each side has used, any other level counts up from the time each side
+// has used, the running move's time included in both; a side whose time is used up by
+// the new level's count loses on time at once.
 TEST_F(ClockTest, AChangeOfLevelCountsTheWayTheNewLevelSays) {
   BlitzOfFiveSeconds();
   manager.ResetClocks(0);
@@ -194,14 +195,18 @@ TEST_F(ClockTest, AChangeOfLevelCountsTheWayTheNewLevelSays) {
   timers.Advance(20000);
   EXPECT_EQ(timeOvers, 0);
   EXPECT_EQ(views.calls.back(), "up 0 2300");
-  // Back to five seconds a move: counting down from them.
+  // Back to five seconds for the game: the 23 s of the running move are charged
+  // against them, and the side to move is out of time at once.
   manager.BeginLevelChange();
   BlitzOfFiveSeconds();
   manager.LevelChanged(2);
   EXPECT_FALSE(manager.IsCountUp());
+  EXPECT_EQ(timeOvers, 1);
+  EXPECT_EQ(views.calls.back(), "down 0 -1");
   timers.Advance(2000);
-  EXPECT_EQ(views.calls.back(), "down 0 330");
-  // The handicap level sets no clock: it counts up from what each side has used.
+  const int overs = timeOvers;
+  // The handicap level sets no clock: it counts up from what each side has used, the
+  // 25 s of the running move included.
   engine->Clock.RecordMoveTime(200, 0);
   engine->Clock.RecordMoveTime(100, 1);
   manager.BeginLevelChange();
@@ -209,8 +214,8 @@ TEST_F(ClockTest, AChangeOfLevelCountsTheWayTheNewLevelSays) {
   manager.LevelChanged(2);
   EXPECT_TRUE(manager.IsCountUp());
   timers.Advance(20000);
-  EXPECT_EQ(timeOvers, 0);
-  EXPECT_EQ(views.calls.back(), "up 0 2400");
+  EXPECT_EQ(timeOvers, overs);
+  EXPECT_EQ(views.calls.back(), "up 0 4700");
 }
 
 // Past 12 s on a move the coach hears, every tick, how long the move has run: on a

@@ -258,7 +258,8 @@ TEST(ProgramClocks, BrowsingGivesNoTimeBackAndATakeBackChargesTheNextMove) {
 // move and a fixed depth to each other, in a game white began and in one black began
 // (the user has the first move): the game keeps its moves, each side keeps its own
 // clock, a level that counts up starts each side from the time it has used, a clock
-// level gives its own time, and the user's clock runs on after the change.
+// level charges that time against its own, and the user's clock runs on after the
+// change.
 TEST(ProgramClocks, AChangeOfLevelInTheMiddleOfAGameKeepsTheGameAndItsSides) {
   struct Level {
     const char* name;
@@ -312,7 +313,8 @@ TEST(ProgramClocks, AChangeOfLevelInTheMiddleOfAGameKeepsTheGameAndItsSides) {
           EXPECT_EQ(p.game->IsBlackToMove(), blackFirst);
           const Clocks changed = Shown();
           if (to.clock) {
-            EXPECT_NEAR(user(changed), kMinute, 60);
+            // The first move of the game took no time: the clock starts with it.
+            EXPECT_NEAR(user(changed), kMinute - 400 - 200, 60);
           } else if (!from.clock) {
             // Count-up to count-up: the clocks go on as they were.
             EXPECT_NEAR(user(changed), user(before), 60);
@@ -460,6 +462,110 @@ TEST(ProgramClocks, BrowsingBackAtACountUpLevelShowsEachSidesTotal) {
         // A side that has not moved yet shows 0 as 1 hundredth.
         ExpectClocks(Shown(), {std::max(used.white, 1), std::max(used.black, 1)}, 0, "browsed back " + std::to_string(back));
       }
+    }
+  });
+}
+
+// A change of level with Ctrl+V after white has thought 0, 3 and 2 s on his moves and
+// 1.5 s on the running one: each side keeps the time it has really used at every ply,
+// and the new level's time is charged against it. From 1' blitz to 2'+3 (white's face
+// 2'+3×3 less his 6.5 s), to 30 s (white's time is up: his flag falls at once), to a
+// fixed depth, and from 1 s a move to 2 s a move (the faces count up from each side's
+// total). At the levels that count up, browsing back shows each ply's totals, and a
+// take-back while the engine thinks leaves white's face where it was.
+TEST(ProgramClocks, ALevelChangeKeepsEachSidesTimeUsedAtEveryPly) {
+  auto blitzOf = [](int32_t time, int32_t increment) {
+    return [time, increment](ProgramPlay& p) {
+      p.engine->BlitzControl = {TimePeriod{time, increment, 1000, 3}, TimePeriod{0, 0, 1000, 5}};
+      RunLevels(p, [](ModalLEVELS& l) { l.Radio(kRadioBlitz)->click(); });
+    };
+  };
+  auto secondsAMove = [](int seconds) {
+    return [seconds](ProgramPlay& p) {
+      RunLevels(p, [seconds](ModalLEVELS& l) {
+        l.ControlAs<QSpinBox>(ControlKind::NumberField, 2)->setValue(seconds);
+        l.Radio(kRadioTimePerMove)->click();
+      });
+    };
+  };
+  struct Change {
+    const char* name;
+    std::function<void(ProgramPlay&)> from, to;
+    // The faces right after the change from each side's time used; none: white's time
+    // (40 s on his second move) is up.
+    std::function<Clocks(int32_t white, int32_t black)> faces;
+  };
+  const std::vector<Change> changes = {
+      {"blitz 1' to 2'+3", blitzOf(6000, 0), blitzOf(12000, 300),
+       [](int32_t white, int32_t black) { return Clocks{12930 - white, 12630 - black}; }},
+      {"blitz 1' to 30''", blitzOf(6000, 0), blitzOf(3000, 0), nullptr},
+      {"blitz 1' to depth", blitzOf(6000, 0),
+       [](ProgramPlay& p) { RunLevels(p, [](ModalLEVELS& l) { l.Radio(kRadioDepth)->click(); }); },
+       [](int32_t white, int32_t black) { return Clocks{white, black}; }},
+      {"1 s a move to 2 s", secondsAMove(1), secondsAMove(2),
+       [](int32_t white, int32_t black) { return Clocks{white, black}; }},
+  };
+  ProgramPlay p;
+  p.Run([&] {
+    EngineManager& engines = *EngineManager::Current();
+    const TimeControl& times = p.engine->Clock;
+    for (const Change& change : changes) {
+      SCOPED_TRACE(change.name);
+      change.from(p);
+      p.engine->Params.BookOn = 0;
+      p.engine->Params.PermBrain = 0;
+      p.engine->GameParams = p.engine->Params;
+      p.Key(Qt::Key_N, Qt::ControlModifier);
+      Play(p, "e2", "e4", 0);
+      Play(p, "g1", "f3", change.faces ? 3000 : 40000);
+      Play(p, "b1", "c3", change.faces ? 2000 : 0);
+      Wait(p, 1500);
+      ASSERT_EQ(p.game->Cursor().Ply(), 6);
+      // The record holds the user's own thinking.
+      ASSERT_NEAR(times.GetMoveTime(2), change.faces ? 300 : 4000, 30);
+      std::vector<Clocks> usedAt;
+      for (int ply = 0; ply <= 6; ++ply) usedAt.push_back(UsedBefore(times, ply, false));
+      const size_t overs = Boxes(p, msg::M_GAME_TIME_OVER);
+
+      change.to(p);
+      for (int ply = 0; ply <= 6; ++ply) {
+        const Clocks used = UsedBefore(times, ply, false);
+        EXPECT_EQ(used.white, usedAt[static_cast<size_t>(ply)].white) << "ply " << ply;
+        EXPECT_EQ(used.black, usedAt[static_cast<size_t>(ply)].black) << "ply " << ply;
+      }
+      if (!change.faces) {
+        EXPECT_EQ(p.game->ResultCode(), kBlackWon);
+        EXPECT_EQ(Boxes(p, msg::M_GAME_TIME_OVER), overs + 1);
+        continue;
+      }
+      EXPECT_EQ(p.game->ResultCode(), kNoResult);
+      const bool countUp = engines.IsCountUp();
+      const Clocks used = usedAt[6];
+      Clocks expected = change.faces(used.white, used.black);
+      expected.white += countUp ? 150 : -150;
+      ExpectClocks(Shown(), expected, 20, "after the change");
+      if (!countUp) continue;
+
+      // Back and forth with the replay bar: each ply's totals.
+      for (const ReplayButton button : {kReplayBack, kReplayBack, kReplayBack, kReplayForward, kReplayForward}) {
+        Press(p, button);
+        const int ply = p.game->Cursor().Ply();
+        RedrawProfile(p);
+        const Clocks at = usedAt[static_cast<size_t>(ply)];
+        ExpectClocks(Shown(), {std::max(at.white, 1), std::max(at.black, 1)}, 0, "browsed to " + std::to_string(ply));
+      }
+      Press(p, kReplayForward);
+      ASSERT_EQ(p.game->Cursor().Ply(), 6);
+      // The user thinks on, moves, and takes the move back while the engine thinks.
+      Wait(p, 1000);
+      const int32_t white = Shown().white;
+      p.Drag("d2", "d4");
+      ASSERT_TRUE(p.game->IsEngineToMove());
+      QTest::mouseClick(&p.window->BelowBoard().ReplayBar().Button(kReplayTakeBack), Qt::LeftButton);
+      ASSERT_EQ(p.game->Cursor().Ply(), 6);
+      Wait(p, 0);
+      EXPECT_NEAR(Shown().white, white, 10) << "after the take-back";
+      EXPECT_EQ(Shown().black, std::max(used.black, 1));
     }
   });
 }

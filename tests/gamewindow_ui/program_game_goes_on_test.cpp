@@ -102,7 +102,7 @@ std::vector<LevelKind> LevelKinds() {
 // From every level kind to every other, before the first move and in the middle of a
 // game, with no move for longer than the new level's time (or the minute of the old
 // one): no game ends on time, a clock level counts down from its own time and the
-// others count up.
+// others count up; before the first move the clocks stand.
 TEST(ProgramGameGoesOn, AChangeOfLevelNeverEndsTheGameOnTime) {
   ProgramPlay p;
   p.Run([&] {
@@ -137,12 +137,12 @@ TEST(ProgramGameGoesOn, AChangeOfLevelNeverEndsTheGameOnTime) {
           if (to.clock) {
             Wait(p, 20000);
             EXPECT_TRUE(clock->IsRemainingMode());
-            EXPECT_NEAR(clock->WhiteTime(), 6030 - 2000, 100);
+            EXPECT_NEAR(clock->WhiteTime(), 6030 - (midGame ? 2000 : 0), 100);
           } else {
             Wait(p, 65000);
             EXPECT_FALSE(clock->IsRemainingMode());
-            EXPECT_GE(clock->WhiteTime(), 6500);
-            EXPECT_LT(clock->WhiteTime(), 6500 + 100);
+            EXPECT_GE(clock->WhiteTime(), midGame ? 6500 : 0);
+            EXPECT_LT(clock->WhiteTime(), (midGame ? 6500 : 0) + 100);
           }
           EXPECT_EQ(Boxes(p, msg::M_GAME_TIME_OVER), boxes);
           EXPECT_EQ(p.game->ResultCode(), kNoResult);

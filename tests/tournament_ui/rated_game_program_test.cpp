@@ -473,6 +473,63 @@ TEST_F(RatedGameProgramTest, BothClocksRunDownAndKeepTheirOwnTimesAfterResigning
   });
 }
 
+// The serious mode's Cancel (cell 38) takes the running game out of the rating, before
+// the first move and after it: the provisional loss leaves the file (Python's struct
+// reads it back), serious mode ends and the game goes on unrated, so that its flag
+// records nothing.
+TEST_F(RatedGameProgramTest, CancelTakesTheGameOutOfTheRatingBeforeAndAfterItsFirstMoves) {
+  Run([&] {
+    const TimePeriod blitz[2] = {{6000, 0, 1000, 3}, {}};
+    ASSERT_TRUE(engine->SetTimeControl(blitz, kBlitzControl));
+    engine->GameParams = engine->Params;
+    const std::string user = rated->UserName();
+    const fs::path file = rated->File().Path();
+    // The last rated game had black and left the user 3 dollars in debt.
+    rated->File().RecordGame(user, 1, 1900, 1, false, -3);
+    ASSERT_TRUE(rated->File().Save());
+    const std::string before = user + "|1|-3|1900|1|1\n";
+    ASSERT_EQ(LastGameByPython(file), before);
+
+    // Before the first move, the user with white.
+    StartRatedGame(kOpponent, false);
+    ASSERT_TRUE(rated->IsRunning());
+    ASSERT_EQ(rated->UserColour(), 0);
+    EXPECT_EQ(LastGameByPython(file), user + "|2|-4|1800|0|0\n");
+    ClickCell(window->SeriousTouchBox(), 38);
+    EXPECT_FALSE(rated->IsRunning());
+    EXPECT_FALSE(window->SeriousMode());
+    EXPECT_TRUE(window->MainTouchBox().isVisible());
+    EXPECT_EQ(LastGameByPython(file), before);
+    EXPECT_EQ(game->Cursor().LineEnd(), 0);
+
+    // After the first moves, the user with black (his last game had white).
+    rated->File().RecordGame(user, 0, 1900, 2, false, -2);
+    ASSERT_TRUE(rated->File().Save());
+    StartRatedGame(kOpponent, false);
+    ASSERT_TRUE(rated->IsRunning());
+    ASSERT_EQ(rated->UserColour(), 1);
+    ASSERT_TRUE(WaitFor([&] { return game->Cursor().LineEnd() == 1; }));
+    UserMoveAndAnswer();
+    EXPECT_EQ(LastGameByPython(file), user + "|3|-3|1800|1|0\n");
+    const int moves = game->Cursor().LineEnd();
+    ClickCell(window->SeriousTouchBox(), 38);
+    EXPECT_FALSE(rated->IsRunning());
+    EXPECT_FALSE(window->SeriousMode());
+    EXPECT_EQ(game->Cursor().LineEnd(), moves);
+    EXPECT_EQ(game->ResultCode(), kNoResult);
+    const std::string kept = user + "|2|-2|1900|0|2\n";
+    EXPECT_EQ(LastGameByPython(file), kept);
+    EXPECT_TRUE(services.CallsStartingWith("ErrorBox: " + GetMessageText(msg::M_GAME_ALREADY_STARTED)).empty());
+
+    // The user's flag falls in the unrated game: the file stays as it is.
+    services.ticks += 120000;
+    EngineManager::Current()->OnClockTick();
+    Idle(100ms);
+    EXPECT_EQ(game->ResultCode(), kWhiteWon);
+    EXPECT_EQ(LastGameByPython(file), kept);
+  });
+}
+
 // While a rated game runs the general options are refused, the layout dialog offers no
 // analogue clock, closing asks first, and a board made anew shows the user's side.
 TEST_F(RatedGameProgramTest, ARatedGameGuardsTheDialogsTheCloseAndTheBoard) {

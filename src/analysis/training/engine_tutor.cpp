@@ -80,6 +80,7 @@ void TutorSession::TakeBack() {
 void EngineTutor::OnEvaluation() {
   const TutorGate gate{enabled, checkRequested, host_.TutorSetting(), host_.EngineToMove()};
   if (!gate.enabled || !gate.requested || !gate.tutorSet || !gate.engineToMove) return;
+  if (host_.BoxUp()) return;
   switch (ChooseTutorStep(gate, host_.ThinkingHundredths(), host_.FriendSetting())) {
     case TutorStep::kCheck:
       host_.SetTutorMark(0);

@@ -26,6 +26,8 @@ class TutorHost {
   virtual void PauseClock() = 0;
   virtual void ResumeClock() = 0;
   virtual void TakeBackClock() = 0;
+  // Another box of the program's is up: the tutor's waits for a later evaluation.
+  virtual bool BoxUp() { return false; }
   // The engine's main line and value (white's view); false without an engine.
   virtual bool MainLine(Variation& line, EvalValue& value) = 0;
   // The 2-line search of depth 5 from `position`; false when it found nothing.

@@ -42,8 +42,16 @@ int32_t ProgramTutor::OnBlunder(void* self, std::intptr_t) {
 
 int ProgramTutor::ThinkingHundredths() { return engines_.Elapsed(); }
 bool ProgramTutor::EngineToMove() { return game_ != nullptr && game_->IsEngineToMove(); }
-void ProgramTutor::PauseClock() { engines_.PauseByUser(); }
-void ProgramTutor::ResumeClock() { engines_.ResumeByUser(); }
+void ProgramTutor::PauseClock() {
+  ranBeforeBox_ = !engines_.IsPaused();
+  engines_.PauseByUser();
+}
+// A clock that stood before the box (a game not begun) stands on after it.
+void ProgramTutor::ResumeClock() {
+  engines_.ResumeByUser();
+  if (!ranBeforeBox_) engines_.PauseClock();
+}
+bool ProgramTutor::BoxUp() { return engines_.IsClockHeld(); }
 void ProgramTutor::TakeBackClock() {
   if (game_ != nullptr) engines_.TakeBackClock(game_->Cursor().Ply());
 }

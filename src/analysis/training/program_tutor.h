@@ -34,6 +34,7 @@ class ProgramTutor final : public TutorHost, public HintHost {
   bool EngineToMove() override;
   void PauseClock() override;
   void ResumeClock() override;
+  bool BoxUp() override;
   void TakeBackClock() override;
   bool MainLine(Variation& line, EvalValue& value) override;
   bool ReplyQuery(const Position& position, EvaluatedVariation& lines) override;
@@ -96,6 +97,8 @@ class ProgramTutor final : public TutorHost, public HintHost {
   BoardMarks marks_;
   int tutorMark_ = 0;
   bool showing_ = false;
+  // Whether the clock ran when the tutor's or the hint's box came up.
+  bool ranBeforeBox_ = false;
 };
 
 }  // namespace zh

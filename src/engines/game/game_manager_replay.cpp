@@ -134,6 +134,9 @@ void GameManager::TakeBackStep(bool byUser) {
     const bool atEnd = cursor_->Lines().Count() == 0 && plyBefore == cursor_->LineEnd();
     // The user's own clock runs (the engine's would not run on: browsing ends its search).
     const bool userClock = Engine().IsClockRunning() && !IsEngineToMove();
+    // The user takes back his own move while the engine thinks on it.
+    const bool answerRunning = byUser && atEnd && IsEngineToMove() && Engine().IsClockRunning() &&
+                               Engine().IsAskedToMoveAt(plyBefore);
     const GameMove& last = *cursor_->GetMove(cursor_->Ply() - 1);
     if (board_) board_->AnimateMove(last.to, last.from);
     cursor_->Back(false);
@@ -157,7 +160,12 @@ void GameManager::TakeBackStep(bool byUser) {
         browseHeldPly_ = -1;
         const bool run = settings.enginePlays && engineSideAssigned_ && !IsEngineToMove() && !TournamentRunning() &&
                          !deviceMatchRunning_;
-        Engine().ClockBackToPly(cursor_->Ply(), run);
+        // A move taken back while the engine thinks on it gives its time back to no one:
+        // the user's clock runs on from what that move had used.
+        if (answerRunning && run)
+          Engine().TakeBackClock(cursor_->Ply());
+        else
+          Engine().ClockBackToPly(cursor_->Ply(), run);
         clockSetAtPly_ = cursor_->Ply();
       } else {
         // Browsing gives no time back: the clock stands while the game is browsed and

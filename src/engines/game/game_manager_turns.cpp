@@ -130,7 +130,11 @@ void GameManager::RunQuery(int kind) {
     return;
   }
   if (kind == kQueryHint && engineSideAssigned_ && (IsBlackToMove() ? 1 : 0) == engineSide_) {
+    // No clock runs while the user reads the box; the engine's move that comes
+    // meanwhile starts his clock when it closes.
+    Engine().HoldClock();
     ErrorBox(GetMessageText(msg::M_GAME_NOT_YOUR_MOVE) + settings.userFirstName);
+    Engine().ReleaseClock();
     return;
   }
   // A second query while the first one runs would keep the first one's level as the

@@ -243,6 +243,10 @@ class GameEngineControl {
     return false;
   }
   virtual void ResumeClock() {}
+  // Around a box the program raises: no clock runs while it is up, and the clock runs
+  // on after it only when it ran before it or was asked to meanwhile.
+  virtual void HoldClock() { PauseClock(); }
+  virtual void ReleaseClock() {}
   // The clock runs (for either side).
   virtual bool IsClockRunning() const { return false; }
   virtual void AddExtraTime(int side) { (void)side; }

@@ -93,6 +93,10 @@ bool ManagerEngineControl::EngineMoveRefused() { return manager_.EngineMoveRefus
 
 void ManagerEngineControl::ResumeClock() { manager_.ResumeClock(); }
 
+void ManagerEngineControl::HoldClock() { manager_.HoldClock(); }
+
+void ManagerEngineControl::ReleaseClock() { manager_.ReleaseClock(); }
+
 bool ManagerEngineControl::IsClockRunning() const { return !manager_.IsPaused(); }
 
 bool ManagerEngineControl::IsAskedToMoveAt(int ply) const { return manager_.IsEngineThinkingAt(ply); }

@@ -41,6 +41,8 @@ class ManagerEngineControl final : public GameEngineControl {
   void ClockBackToPly(int ply, bool run = false) override;
   bool EngineMoveRefused() override;
   void ResumeClock() override;
+  void HoldClock() override;
+  void ReleaseClock() override;
   bool IsClockRunning() const override;
   bool IsAskedToMoveAt(int ply) const override;
   void AddExtraTime(int side) override;

@@ -291,7 +291,7 @@ void GameWindow::OnTouch(int cell, QPoint buttonPos) {
       if (links_.showDatabase) links_.showDatabase();
       return;
     case 38:
-      if (offers_) offers_->StartRatedGame();
+      if (offers_) offers_->CancelRatedGame();
       return;
     case 39:
       return OnMenuCommand(20);

@@ -155,10 +155,15 @@ bool GameWindow::RunClockDialog(bool tournament) {
   GameModes& modes = Modes();
   modeHost_->StopTutor();
   modes.EndAnalysisAndBookEdit();
+  EngineManager& engines = *links_.engines;
+  // A clock chosen in the middle of a game is a change of level: each side keeps the
+  // time it has used.
+  const int clockPly = engines.Ply();
+  engines.BeginLevelChange();
   engine->SetTimeControl(periods.data(), kind);
+  engines.LevelChanged(clockPly);
   engine->SaveGameParams(false);
   modeHost_->ShowLevelDescription();
-  EngineManager& engines = *links_.engines;
   engines.ResumeByUser();
   if (!tournament) {
     if (!GameHasMoves()) engines.PauseClock();

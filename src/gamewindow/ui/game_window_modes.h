@@ -64,6 +64,12 @@ class GameWindowModes final : public ModeHost {
   void ResumeClock() override {
     if (links_.engines) links_.engines->ResumeClock();
   }
+  void HoldClock() override {
+    if (links_.engines) links_.engines->HoldClock();
+  }
+  void ReleaseClock() override {
+    if (links_.engines) links_.engines->ReleaseClock();
+  }
   void SelectEngine(int index) override {
     if (links_.engines) links_.engines->SelectEngine(index);
   }
