@@ -31,6 +31,9 @@ namespace zh {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The names of this file's helpers meet those of its neighbours in a unity batch.
+namespace stored_counts {
 using Files = std::map<std::string, std::vector<uint8_t>>;
 
 // Game i with its own names in each of the four libraries and a comment.
@@ -125,7 +128,10 @@ uint32_t ThreeMore(uint32_t stored, uint64_t) { return stored + 3; }
 uint32_t EndInside(uint32_t, uint64_t size) { return static_cast<uint32_t>(size - 6); }
 uint32_t EndPast(uint32_t, uint64_t size) { return static_cast<uint32_t>(size + 500); }
 
+}  // namespace stored_counts
+
 TEST(StoredCounts, ASaveIntoADamagedSetWritesWhatItWritesIntoASoundOne) {
+  using namespace stored_counts;
   const Field fields[] = {
       {"tqh", 7, 3, false, OneLess, ThreeMore},
       {"tqg", 2, 4, false, EndInside, EndPast},

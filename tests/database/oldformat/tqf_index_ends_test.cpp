@@ -23,6 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The names of this file's helpers meet those of its neighbours in a unity batch.
+namespace index_ends {
+
 constexpr int kGames = 6;
 
 TQGame NamedGame(int i) {
@@ -67,10 +70,13 @@ std::vector<std::string> Whites(TqfDatabase& db) {
   return names;
 }
 
+}  // namespace index_ends
+
 // The index cut or lowered, its count raised past its entries, the data file cut: the
 // open names the index and lists every game or part of one that the data file holds;
 // a save and a reorganisation keeping every game drop none of the data file's bytes.
 TEST(TqfIndexEnds, EveryRecordOfTheDataFileIsListedAndKept) {
+  using namespace index_ends;
   const std::vector<std::string> all = {"White1", "White2", "White3", "White4", "White5", "White6"};
   const Damage cases[] = {
       {"count lowered, entries kept",
