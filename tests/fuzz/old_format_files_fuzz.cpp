@@ -2,8 +2,6 @@
 // game reads or fails with a code, and a saved game goes after the data file's last
 // byte, never over it. Input: one byte giving the index's length in entries, the index,
 // then the data file.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -20,14 +18,6 @@
 
 namespace {
 
-const std::string& Base() {
-  static const std::string base = zh::fuzz::ScratchBase("fuzz");
-  return base;
-}
-
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  zh::fuzz::WriteScratchFile(path, data, size);
-}
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::vector<uint8_t> bytes;
@@ -49,12 +39,13 @@ void ReadAll(zh::TqfDatabase& db) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 8192) return 0;
+  static const std::string base = zh::fuzz::ScratchBase("fuzz");
   const size_t indexBytes = std::min<size_t>(size - 1, size_t{data[0]} * 4);
-  WriteFile(Base() + ".tqi", data + 1, indexBytes);
-  WriteFile(Base() + ".tqf", data + 1 + indexBytes, size - 1 - indexBytes);
-  const std::vector<uint8_t> before = ReadFile(Base() + ".tqf");
+  zh::fuzz::WriteScratchFile(base + ".tqi", data + 1, indexBytes);
+  zh::fuzz::WriteScratchFile(base + ".tqf", data + 1 + indexBytes, size - 1 - indexBytes);
+  const std::vector<uint8_t> before = ReadFile(base + ".tqf");
   {
-    zh::TqfDatabase db(Base(), false);
+    zh::TqfDatabase db(base, false);
     if (db.ErrorState() != 0) return 0;
     const int count = db.GetCount();
     if (count < 0 || static_cast<size_t>(count) > size) std::abort();
@@ -67,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadAll(db);
     db.FlushAll();
   }
-  const std::vector<uint8_t> after = ReadFile(Base() + ".tqf");
+  const std::vector<uint8_t> after = ReadFile(base + ".tqf");
   if (after.size() < before.size() || !std::equal(before.begin(), before.end(), after.begin())) std::abort();
   return 0;
 }
