@@ -297,7 +297,9 @@ void SayWrongEnds(TQFileDatabase& database) {
   if (files.empty()) return;
   std::string names;
   for (const std::string& file : files) names += (names.empty() ? "" : ", ") + file;
-  WarningBox(Text(msg::M_DB_FILE_END_WRONG) + " " + names + "\n" + database.GetFullFilePath());
+  std::string details;
+  for (const std::string& line : database.WrongEndDetails()) details += "\n" + line;
+  WarningBox(Text(msg::M_DB_FILE_END_WRONG) + " " + names + details + "\n" + database.GetFullFilePath());
 }
 }  // namespace
 

@@ -89,6 +89,12 @@ class TQFileDatabase : public Database {
   // file's size when they were opened (damage: nothing is written below such a file's
   // real end); empty when all agree.
   virtual std::vector<std::string> FilesWithWrongEnd() { return {}; }
+  // The keys, position trees and boosters beside the database whose stored count
+  // disagrees with their file (a booster: only a count past the file).
+  std::vector<std::string> SideFilesWithWrongCount();
+  // Lines that say what the open made of such damage (the games it listed again);
+  // empty when there is nothing to say.
+  virtual std::vector<std::string> WrongEndDetails() { return {}; }
   // Kinds of data (a format's own bits) that the games appended by copies since the
   // last call could not keep in this format; cleared by the call.
   uint32_t TakeFormatLosses() { return std::exchange(formatLosses_, 0u); }

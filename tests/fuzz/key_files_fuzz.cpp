@@ -14,23 +14,17 @@
 #include "database/keys/key_file.h"
 #include "database/keys/position_tree.h"
 #include "database/keys/search_booster.h"
+#include "scratch_files.h"
 
 namespace {
 
 const std::string& Base() {
-  static const std::string base = [] {
-    std::string dir = (std::filesystem::temp_directory_path() / "zh-fuzz-XXXXXX").string();
-    if (!mkdtemp(dir.data())) std::abort();
-    return dir + "/fuzz";
-  }();
+  static const std::string base = zh::fuzz::ScratchBase("fuzz");
   return base;
 }
 
 void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) std::abort();
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  zh::fuzz::WriteScratchFile(path, data, size);
 }
 
 void RunKey(const uint8_t* script, const uint8_t* data, size_t size) {

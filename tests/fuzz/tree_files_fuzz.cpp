@@ -16,23 +16,17 @@
 #include "books/tree/opening_tree.h"
 #include "books/tree/tree_files.h"
 #include "core/rules/movelist.h"
+#include "scratch_files.h"
 
 namespace {
 
 const std::string& Base() {
-  static const std::string base = [] {
-    std::string dir = (std::filesystem::temp_directory_path() / "zh-fuzz-XXXXXX").string();
-    if (!mkdtemp(dir.data())) std::abort();
-    return dir + "/tree";
-  }();
+  static const std::string base = zh::fuzz::ScratchBase("tree");
   return base;
 }
 
 void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) std::abort();
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  zh::fuzz::WriteScratchFile(path, data, size);
 }
 
 // Keys of 9 to 20 bytes, as the seeds were written with.

@@ -44,6 +44,18 @@ DiskTree::DiskTree(const std::string& path, uint16_t keyLength, AVLCompare compa
   if (!Open(mode)) return;
   nodeSize_ = static_cast<uint32_t>(AVLNode::LinkSize(compact_)) + keyLength_;
   image_.assign(nodeSize_, 0);
+  if (!created_) {
+    // The file's nodes are the tree: a stored count that differs from them is damage.
+    // Nodes behind a lowered count stay readable, and new nodes go after the file's
+    // last byte, never over a live node or leaving a gap.
+    const uint64_t size = file_->GetSize();
+    const uint64_t body = size > headerSize_ ? size - headerSize_ : 0;
+    const uint64_t fileNodes = (body + nodeSize_ - 1) / nodeSize_;
+    if (count_ < 0 || static_cast<uint64_t>(count_) != fileNodes || body % nodeSize_ != 0) {
+      countDisagrees_ = true;
+      count_ = static_cast<int32_t>(std::min<uint64_t>(fileNodes, std::numeric_limits<int32_t>::max()));
+    }
+  }
   // The cache covers the nodes the file holds, whatever the header claims.
   const uint64_t held = std::min<uint64_t>(static_cast<uint64_t>(std::max(count_, 0)), WholeNodes());
   cache_ = std::make_unique<TreeNodeCache>(static_cast<uint16_t>(nodeSize_),
@@ -144,6 +156,7 @@ int32_t DiskTree::FlushHeader() {
   const std::vector<uint8_t> h = HeaderImage();
   if (file_->Write(h.data(), 0, static_cast<int32_t>(h.size())) != 0) return kFileError;
   headerPending_ = false;
+  if (countDisagrees_ && count_ >= 0 && file_->GetSize() == Offset(count_)) countDisagrees_ = false;
   return kOk;
 }
 
@@ -323,7 +336,8 @@ int32_t DiskTree::CheckLength(CheckRecord& check) {
   if (status_ != kOk) return status_;
   if (const int32_t rc = FlushNodes()) return rc;
   const uint64_t size = file_->GetSize();
-  if (count_ >= 0 && size == Offset(count_)) return kOk;
+  if (!countDisagrees_ && count_ >= 0 && size == Offset(count_)) return kOk;
+  countDisagrees_ = false;
   Report(check, false, "file length error");
   ++check.defects;
   const uint64_t whole = size < headerSize_ ? 0 : (size - headerSize_) / nodeSize_;
@@ -547,7 +561,7 @@ int32_t DiskTree::RepairFreeList(Links& links, CheckRecord& check, std::vector<i
 int32_t DiskTree::CheckAndRepair(CheckRecord& check, std::vector<int32_t>& usage) {
   if (status_ != kOk) return status_;
   if (const int32_t rc = FlushNodes()) return rc;
-  if (count_ < 0 || static_cast<uint64_t>(count_) > WholeNodes()) {
+  if (countDisagrees_ || count_ < 0 || static_cast<uint64_t>(count_) > WholeNodes()) {
     Report(check, false, "file length error");
     return kFileError;
   }

@@ -99,6 +99,9 @@ class DiskTree final : public AVLTree {
 
   void Reset() override;
   int32_t GetEntryCount() const override { return count_; }
+  // The stored count did not match the file's nodes when it was opened (the count taken
+  // is the file's); cleared by the length check.
+  bool CountDisagrees() const { return countDisagrees_; }
   int32_t ReadNode(AVLNode& node, int32_t i) override;
   int32_t WriteNode(const AVLNode& node, int32_t i) override;
   int32_t AppendNode(const AVLKey& key, int32_t& i) override;
@@ -177,6 +180,7 @@ class DiskTree final : public AVLTree {
   std::vector<uint8_t> extra_;
   std::vector<uint8_t> image_;  // node scratch
   int32_t count_ = 0;
+  bool countDisagrees_ = false;
   int32_t format_ = kExtendedFormat;
   int32_t freeHead_ = AVLNode::kNone;
   int32_t userValue_ = kNewUserValue;

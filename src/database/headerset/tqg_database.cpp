@@ -142,6 +142,10 @@ std::vector<std::string> TqgDatabase::FilesWithWrongEnd() {
   note(header_->CountDisagrees(), "tqh");
   note(game_->EndDisagrees(), "tqg");
   note(annotations_->EndDisagrees(), "tqa");
+  const char* libraries[4] = {"tqp", "tqt", "tqc", "tqs"};
+  for (int i = 0; i < 4; ++i)
+    if (Library(i) && Library(i)->Tree()) note(Library(i)->Tree()->CountDisagrees(), libraries[i]);
+  for (std::string& name : SideFilesWithWrongCount()) files.push_back(std::move(name));
   return files;
 }
 

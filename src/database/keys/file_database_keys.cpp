@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "core/toolbox/big_endian.h"
 #include "core/toolbox/paged_file.h"
 #include "core/services.h"
 #include "shell/message_ids.h"
@@ -45,12 +47,13 @@ constexpr RenumberedKey kRenumberedKeys[] = {
     {0x1000000, "Rebuild endgame key"},
 };
 
-// True when base.ext exists, with the extension in any case.
-bool SetFileExists(const std::string& base, const std::string& extension) {
+// The path of base.ext on disk, with the extension in any case; empty when there is
+// none.
+std::string FoundSetFile(const std::string& base, const std::string& extension) {
   namespace fs = std::filesystem;
   const fs::path path = PathWithExtension(base, extension);
   std::error_code ec;
-  if (fs::exists(path, ec)) return true;
+  if (fs::exists(path, ec)) return path.string();
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   const std::string wanted = path.filename().string();
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -60,10 +63,25 @@ bool SetFileExists(const std::string& base, const std::string& extension) {
     for (size_t i = 0; i < name.size() && same; ++i)
       same = std::tolower(static_cast<unsigned char>(name[i])) ==
              std::tolower(static_cast<unsigned char>(wanted[i]));
-    if (same) return true;
+    if (same) return it->path().string();
   }
-  return false;
+  return {};
 }
+
+bool SetFileExists(const std::string& base, const std::string& extension) {
+  return !FoundSetFile(base, extension).empty();
+}
+
+// The first bytes of a file and its size; false when they cannot be read.
+bool ReadHead(const std::string& path, uint8_t* bytes, size_t length, uint64_t& size) {
+  std::error_code ec;
+  size = std::filesystem::file_size(path, ec);
+  if (ec || size < length) return false;
+  std::ifstream file(path, std::ios::binary);
+  return file.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(length)).good();
+}
+
+constexpr int32_t kAllKeyKinds[] = {kOpeningsKind, 16, 32, 64, 128, 256, 0x200000, 0x400000, 0x800000, 0x1000000};
 
 template <class T, class... Args>
 std::unique_ptr<T> MakeNoThrow(Args&&... args) {
@@ -184,6 +202,41 @@ int TQFileDatabase::FlushKeys() {
   if (searchBooster_) note(searchBooster_->File().WriteBack());
   if (openingsBooster_) note(openingsBooster_->File().WriteBack());
   return result;
+}
+
+std::vector<std::string> TQFileDatabase::SideFilesWithWrongCount() {
+  std::vector<std::string> names;
+  auto note = [&](const std::string& path, bool wrong) {
+    if (wrong) names.push_back(std::filesystem::path(path).filename().string());
+  };
+  uint8_t head[kKeyNodeSize];
+  uint64_t size = 0;
+  // Keys: 80-byte nodes, the count in bytes 11-13 of node 0. An open key says what it
+  // found on its own open (and agrees again once it wrote its header).
+  for (const int32_t kind : kAllKeyKinds) {
+    const std::string path = FoundSetFile(basePath_, KeyFileExtension(kind));
+    if (path.empty()) continue;
+    if (KeyFile* key = Key(kind)) note(path, key->CountDisagrees());
+    else if (ReadHead(path, head, kKeyNodeSize, size) && head[0] == kKeyHeaderNode)
+      note(path, uint64_t{GetBigEndian(head + 11, 3)} * kKeyNodeSize != size);
+  }
+  // Position trees: 34-byte nodes, the count in bytes 7-9 of node 0.
+  for (const int32_t kind : {kOpeningsKind, 256}) {
+    const std::string path = FoundSetFile(basePath_, PositionTreeExtension(kind));
+    if (path.empty()) continue;
+    if (kind == kOpeningsKind && openingsIndex_) note(path, openingsIndex_->CountDisagrees());
+    else if (ReadHead(path, head, kTreeFileNodeSize, size))
+      note(path, uint64_t{GetBigEndian(head + 7, 3)} * kTreeFileNodeSize != size);
+  }
+  // Boosters: a count below the file's records is what replacing a game leaves (the
+  // records from there on no longer count); only a count past the file is damage.
+  const std::string booster = FoundSetFile(basePath_, kind_ == kOldFormat ? "cgi" : "tqb");
+  if (!booster.empty() && ReadHead(booster, head, 8, size))
+    note(booster, uint64_t{GetBigEndian(head, 4)} * GetBigEndian(head + 6, 2) > size);
+  const std::string openings = kind_ == kHeaderSet ? FoundSetFile(basePath_, "tqo") : std::string();
+  if (!openings.empty() && ReadHead(openings, head, 16, size))
+    note(openings, uint64_t{GetBigEndian(head + 2, 4)} * GetBigEndian(head + 10, 2) > size);
+  return names;
 }
 
 int TQFileDatabase::OpenSearchBooster(bool create) { return OpenSearchBoosterFile(create, true); }

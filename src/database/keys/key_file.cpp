@@ -69,12 +69,18 @@ void KeyFile::Open(bool create) {
     status_ = kUnreadable;
     return;
   }
-  const uint32_t count = head.Field(11);
-  if (count < 2 || count > size / kKeyNodeSize || count > kMaxKeyNumber + 1) {
+  // The file's nodes are the key: a stored count that differs from them is damage.
+  // Nodes behind a lowered count stay readable, and new nodes go after the file's
+  // last byte, never over a live node or leaving a gap.
+  const uint64_t fileNodes = (size + kKeyNodeSize - 1) / kKeyNodeSize;
+  if (fileNodes < 2 || fileNodes > uint64_t{kMaxKeyNumber} + 1) {
     status_ = kUnreadable;
     return;
   }
+  const auto count = static_cast<uint32_t>(fileNodes);
+  countDisagrees_ = head.Field(11) != count || size % kKeyNodeSize != 0;
   header_ = head;
+  header_.SetField(11, count);
   nodeCount_ = count;
   if (cacheMode_ != kNoCache) cache_.Resize(NodeCacheSize(count));
 }
@@ -133,6 +139,7 @@ int KeyFile::WriteNode(uint32_t n, const KeyNode& node) {
     if (int rc = WriteHeader()) return rc;
   }
   const KeyNode& stored = n == 0 ? header_ : node;
+  if (n == 0) countDisagrees_ = false;  // the header takes the count from the file
   if (cacheMode_ == kWriteBack && n < cache_.Size()) {
     cache_.Put(n, stored, true);
     return 0;

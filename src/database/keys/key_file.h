@@ -123,6 +123,9 @@ class KeyFile : public NodeFileError {
   uint32_t GetGameBound() const { return header_.Field(14); }
   int SetGameBound(uint32_t n);
   uint32_t NodeCount() const { return nodeCount_; }
+  // The stored node count did not match the file's size when it was opened (the count
+  // taken is the file's).
+  bool CountDisagrees() const { return countDisagrees_; }
   // The nodes the cache can hold (0 without a cache).
   uint32_t CacheCapacity() const { return cache_.Size(); }
   // map[old] is the new number of game `old`, -1 for a deleted game. Every entry's
@@ -164,6 +167,7 @@ class KeyFile : public NodeFileError {
   int cacheMode_ = kNoCache;
   KeyNode header_;
   uint32_t nodeCount_ = 0;
+  bool countDisagrees_ = false;
   NodeCache<KeyNode> cache_;
 };
 

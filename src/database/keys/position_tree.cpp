@@ -73,12 +73,15 @@ void PositionTree::Open(bool create, int cacheMode) {
       return;
     }
     UnpackTreeNode(bytes, header_);
-    const uint32_t count = static_cast<uint32_t>(header_.entry);
-    if (header_.type != 0 || count < 2 || count > size / kTreeFileNodeSize) {
+    // As in the key file, the file's nodes count: new nodes go after its last byte.
+    const uint64_t fileNodes = (size + kTreeFileNodeSize - 1) / kTreeFileNodeSize;
+    if (header_.type != 0 || fileNodes < 2 || fileNodes > 0xFFFFFF) {
       status_ = kUnreadable;
       return;
     }
-    nodeCount_ = count;
+    nodeCount_ = static_cast<uint32_t>(fileNodes);
+    countDisagrees_ = static_cast<uint32_t>(header_.entry) != nodeCount_ || size % kTreeFileNodeSize != 0;
+    header_.entry = static_cast<int32_t>(nodeCount_);
   }
   writeBack_ = cacheMode == 2;
   if (cacheMode != 0) cache_.Resize(NodeCacheSize(nodeCount_));
@@ -137,6 +140,7 @@ int PositionTree::WriteNode(uint32_t n, const TreeNode& node) {
 
 int PositionTree::WriteHeader() {
   header_.entry = static_cast<int32_t>(nodeCount_);
+  countDisagrees_ = false;  // the header takes the count from the file
   return WriteNode(0, header_);
 }
 

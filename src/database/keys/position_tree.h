@@ -47,6 +47,8 @@ class PositionTree : public NodeFileError {
   // 0 usable; 9 missing, 10 cannot be opened, 12 a damaged header.
   int Status() const { return status_; }
   uint32_t NodeCount() const { return nodeCount_; }
+  // The stored node count did not match the file's size when it was opened.
+  bool CountDisagrees() const { return countDisagrees_; }
 
   int ReadNode(uint32_t n, TreeNode& node);
   // A board that cannot be bit-coded (more than 32 men) fails.
@@ -74,6 +76,7 @@ class PositionTree : public NodeFileError {
   bool writeBack_ = false;
   TreeNode header_;
   uint32_t nodeCount_ = 0;
+  bool countDisagrees_ = false;
   NodeCache<TreeNode> cache_;
 };
 

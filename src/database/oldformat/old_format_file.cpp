@@ -1,5 +1,6 @@
 #include "database/oldformat/old_format_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/rules/byte_key.h"
@@ -57,13 +58,73 @@ FileTqf::FileTqf(const std::string& base, bool create, bool workingCopy)
     index_ = std::make_unique<GameOffsetIndex>(PathWithExtension(base, workingCopy ? "cxi" : "tqi"),
                                                create || data_.State() == PagedFile::kCreated);
     if (index_->State() != PagedFile::kOpened && index_->State() != PagedFile::kCreated) index_.reset();
+    else if (index_->State() == PagedFile::kOpened) CheckEnds();
   }
+}
+
+void FileTqf::CheckEnds() {
+  const int64_t stored = index_->Get(0);
+  if (stored < 1) return;
+  const uint64_t size = data_.GetSize();
+  const uint64_t entries = index_->Entries();
+  // The games whose entries the index holds.
+  int64_t count = stored - 1;
+  if (entries < 2) count = 0;
+  else if (static_cast<uint64_t>(count) + 2 > entries) count = static_cast<int64_t>(entries - 2);
+  const int64_t end = entries >= 2 ? index_->Get(static_cast<uint32_t>(count + 1)) - 1 : -1;
+  if (count == stored - 1 && end >= 0 && static_cast<uint64_t>(end) == size) return;
+  // Listed from the index: the games whose spans run in order inside the data file.
+  int64_t listed = 0;
+  int64_t base = entries >= 2 ? index_->Get(1) - 1 : -1;
+  if (base < 0 || static_cast<uint64_t>(base) > size) {
+    base = 0;
+  } else {
+    for (int64_t k = 1; k <= count; ++k) {
+      const int64_t next = index_->Get(static_cast<uint32_t>(k + 1)) - 1;
+      if (next < base || static_cast<uint64_t>(next) > size) break;
+      base = next;
+      listed = k;
+    }
+  }
+  // Whole records behind it (each header gives its length) are games again; the bytes
+  // behind the last of them are one more game, which cannot be read but keeps them.
+  std::vector<int64_t> ends{base};
+  uint64_t at = static_cast<uint64_t>(base);
+  while (at + kTqfHeaderSize <= size) {
+    uint8_t header[kTqfHeaderSize];
+    TqfRecord record;
+    if (data_.Read(header, at, kTqfHeaderSize) != 0 || UnpackTqfHeader(header, record) != 0) break;
+    const int length = record.RecordSize();
+    if (length < kTqfHeaderSize || at + static_cast<uint64_t>(length) > size) break;
+    at += static_cast<uint64_t>(length);
+    ends.push_back(static_cast<int64_t>(at));
+  }
+  repair_.foundGames = static_cast<int64_t>(ends.size()) - 1;
+  if (at < size) {
+    repair_.keptBytes = static_cast<int64_t>(size - at);
+    ends.push_back(static_cast<int64_t>(size));
+  }
+  repair_.gamesPastEnd = std::max<int64_t>(0, stored - 1 - listed - repair_.foundGames);
+  listed_ = listed;
+  pending_ = std::move(ends);
+  unsettled_ = true;
+}
+
+int FileTqf::Settle() {
+  if (!unsettled_) return 0;
+  for (size_t i = 0; i < pending_.size(); ++i)
+    if (index_->Set(static_cast<uint32_t>(listed_ + 1 + static_cast<int64_t>(i)), pending_[i] + 1) != 0) return -1;
+  if (index_->Set(0, listed_ + static_cast<int64_t>(pending_.size())) != 0) return -1;
+  unsettled_ = false;
+  pending_.clear();
+  return 0;
 }
 
 bool FileTqf::EndDisagrees() {
   // The index's end of the last game is where the data file ends, unless one of them
   // is damaged.
   if (!index_) return false;
+  if (unsettled_) return true;
   const int64_t end = GetGameOffset(GetGameOffset(0));
   return end < 0 || static_cast<uint64_t>(end) != data_.GetSize();
 }
@@ -86,13 +147,19 @@ int FileTqf::GetError() const {
 
 int64_t FileTqf::GetGameOffset(int64_t k) {
   if (!index_ || k < 0 || k > kEntryLimit) return -1;
+  if (unsettled_) {
+    const int64_t last = listed_ + static_cast<int64_t>(pending_.size());
+    if (k == 0) return last;
+    if (k > last) return -1;
+    if (k > listed_) return pending_[static_cast<size_t>(k - listed_ - 1)];
+  }
   const int64_t v = index_->Get(static_cast<uint32_t>(k));
   if (v < 0) return -1;
   return k == 0 ? v : v - 1;
 }
 
 int FileTqf::SetGameOffset(int64_t k, int64_t offset) {
-  if (!index_ || k < 0 || k > kEntryLimit || offset < 0) return -1;
+  if (!index_ || k < 0 || k > kEntryLimit || offset < 0 || Settle() != 0) return -1;
   return index_->Set(static_cast<uint32_t>(k), k == 0 ? offset : offset + 1);
 }
 
@@ -104,6 +171,9 @@ int FileTqf::ReadRecord(int64_t k, std::vector<uint8_t>& bytes, TqfRecord* out) 
   if (data_.Read(header, static_cast<uint64_t>(at), kTqfHeaderSize) != 0) return 12;
   TqfRecord r;
   if (UnpackTqfHeader(header, r)) return 1;
+  // A record longer than its span runs into the next game's bytes: it is damaged.
+  const int64_t end = GetGameOffset(k + 1);
+  if (end >= 0 && at + r.RecordSize() > end) return 1;
   bytes.resize(static_cast<size_t>(r.RecordSize()));
   if (data_.Read(bytes.data(), static_cast<uint64_t>(at), r.RecordSize()) != 0) return 12;
   if (out) *out = r;
@@ -216,6 +286,7 @@ int FileTqf::ReplaceRecord(int64_t k, const std::vector<uint8_t>& bytes) {
   if (growth > 0) {
     const int64_t dataEnd = GetGameOffset(count + 1);
     if (dataEnd < 0 || dataEnd + growth + count + 1 > kEntryLimit) return 1;
+    if (Settle() != 0) return 6;
     if (data_.MoveTail(static_cast<uint64_t>(end), growth) != 0) return 1;
     // Stored entries are the offset + 1; the range addition works on the stored values.
     if (const int rc = index_->AddToRange(static_cast<uint32_t>(k + 1), static_cast<uint32_t>(count + 1), growth))

@@ -23,6 +23,8 @@ class GameOffsetIndex {
   GameOffsetIndex(const std::string& path, bool create);
 
   int State() const { return file_.State(); }
+  // The whole entries the file holds.
+  uint64_t Entries() { return file_.GetSize() / 4; }
   // -1 when the entry cannot be read.
   int64_t Get(uint32_t i);
   // 0; -1 when the write fails or the stored value would not fit 32 bits.
@@ -91,10 +93,27 @@ class FileTqf {
   // The raw bytes of record k; 1 or 12 as ReadGame.
   int ReadRecord(int64_t k, std::vector<uint8_t>& bytes, TqfRecord* record = nullptr);
   int Flush();
-  // The index's end of the last game is not where the data file ends.
+  // The index's end of the last game is not where the data file ends (or the index
+  // on disk still lacks the games found behind its end).
   bool EndDisagrees();
+  // What the open found where the index and the data file disagree: whole records
+  // behind the index's end, now listed after its games; bytes behind the last whole
+  // record, listed as one more game (which cannot be read); games of the index that lie
+  // past the data file's end, no longer listed.
+  struct EndRepair {
+    int64_t foundGames = 0;
+    int64_t keptBytes = 0;
+    int64_t gamesPastEnd = 0;
+  };
+  const EndRepair& Repair() const { return repair_; }
 
  private:
+  // Lists the games as the data file holds them when the index's end disagrees with
+  // its size. The index on disk changes only with the next write (Settle).
+  void CheckEnds();
+  // Writes the entries that CheckEnds found into the index; 0, or -1 on a write error.
+  int Settle();
+
   // Where game n (the next one) goes: its index entry, moved to the data file's end
   // when bytes lie past it; -1 when the index cannot be read or written.
   int64_t AppendStart(int64_t n);
@@ -102,6 +121,12 @@ class FileTqf {
   PagedFile data_;
   std::unique_ptr<GameOffsetIndex> index_;
   int lastRecordSize_ = 0;
+  EndRepair repair_;
+  // Until the first write after CheckEnds: the games listed from the index (the rest of
+  // its entries are not used) and the entries from listed_ + 1 on, held in memory.
+  bool unsettled_ = false;
+  int64_t listed_ = 0;
+  std::vector<int64_t> pending_;
 };
 
 }  // namespace zh

@@ -1,8 +1,13 @@
 #include "database/oldformat/tqf_database.h"
 
+#include <filesystem>
 #include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/services.h"
+#include "shell/message_ids.h"
 #include "database/storage/file_set_replacement.h"
 #include "database/keys/search_booster.h"
 #include "database/storage/paged_file.h"
@@ -83,6 +88,28 @@ int TqfDatabase::ReplaceGame(int n, TQGame& game) {
     searchBooster_.reset();
   }
   return rc;
+}
+
+std::vector<std::string> TqfDatabase::FilesWithWrongEnd() {
+  std::vector<std::string> files;
+  if (!file_) return files;
+  if (file_->EndDisagrees())
+    files.push_back(std::filesystem::path(basePath_ + (workingCopy_ ? ".cxi" : ".tqi")).filename().string());
+  for (std::string& name : SideFilesWithWrongCount()) files.push_back(std::move(name));
+  return files;
+}
+
+std::vector<std::string> TqfDatabase::WrongEndDetails() {
+  std::vector<std::string> lines;
+  if (!file_) return lines;
+  const FileTqf::EndRepair& repair = file_->Repair();
+  auto line = [&](int64_t n, int id) {
+    if (n > 0) lines.push_back(GetMessageText(id) + " " + std::to_string(n));
+  };
+  line(repair.foundGames, msg::M_DB_INDEX_GAMES_FOUND);
+  line(repair.keptBytes, msg::M_DB_INDEX_BYTES_KEPT);
+  line(repair.gamesPastEnd, msg::M_DB_INDEX_PAST_END);
+  return lines;
 }
 
 void TqfDatabase::FlushAll() {

@@ -64,10 +64,8 @@ class TqfDatabase : public GameFileDatabase<FileTqf> {
   }
   void SetDeferredWrite(bool on) override;
   uint32_t FormatLosses(const TQGame& game) override { return TqfLosses(game); }
-  std::vector<std::string> FilesWithWrongEnd() override {
-    if (!file_ || !file_->EndDisagrees()) return {};
-    return {std::filesystem::path(basePath_ + (workingCopy_ ? ".cxi" : ".tqi")).filename().string()};
-  }
+  std::vector<std::string> FilesWithWrongEnd() override;
+  std::vector<std::string> WrongEndDetails() override;
   // One byte copy of the records and their index entries from a database of this kind.
   int CopyFromTqf(Database& source, int first, int& last, CopyOptions& options) override;
 

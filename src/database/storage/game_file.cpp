@@ -141,7 +141,9 @@ int FileTqg::ReadHeader() {
   const uint64_t size = file_.GetSize();
   if (size != end_) {
     endDisagrees_ = true;
-    if (size > end_) end_ = static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
+    // An end past the file's size would leave a gap of zeros: the next one goes
+    // where the file ends.
+    end_ = static_cast<uint32_t>(std::clamp<uint64_t>(size, kHeaderSize, UINT32_MAX));
   }
   return 0;
 }

@@ -152,7 +152,8 @@ TEST(DiskTreeFile, DamagedHeadersAreRefused) {
   EXPECT_EQ(missing.GetStatus(), 9);
 }
 
-// A count far beyond the file neither sizes the cache nor survives the length check.
+// A count far beyond the file neither sizes the cache nor survives the length check:
+// the open takes the file's nodes and says the count disagrees.
 TEST(DiskTreeFile, HugeCountIsCutToTheFile) {
   test::TempDir dir;
   const auto path = dir / "t.tqt";
@@ -166,12 +167,15 @@ TEST(DiskTreeFile, HugeCountIsCutToTheFile) {
   test::RecordingServices services;
   DiskTree tree(path.string(), kKeyLength, CompareKeyBytes, DiskTree::kOpenExisting);
   ASSERT_EQ(tree.GetStatus(), 0);
+  EXPECT_TRUE(tree.CountDisagrees());
+  EXPECT_EQ(tree.GetEntryCount(), 10);
   EXPECT_LE(tree.Cache()->TableSize(), 10u + 256u);
   std::vector<int32_t> usage;
   CheckRecord check{.repair = true, .report = true};
   EXPECT_EQ(tree.CheckAndRepair(check, usage), 6);  // the length check comes first
-  EXPECT_EQ(tree.BuildOrderTable(), 6);
+  EXPECT_EQ(tree.BuildOrderTable(), 0);
   EXPECT_EQ(tree.CheckLength(check), 23);
+  EXPECT_FALSE(tree.CountDisagrees());
   EXPECT_EQ(tree.GetEntryCount(), 10);
   EXPECT_EQ(ReadTree(path), "ok");
 }

@@ -169,8 +169,8 @@ TEST(TqgWrongEnds, AHeaderFileCountBelowItsRecordsKeepsThem) {
 }
 
 // The old format's index lost its last game (count lowered by one): its end of the
-// games lies before the data file's end. The open names the index, and a save goes
-// after the data file's last byte: the bytes of the hidden game stay.
+// games lies before the data file's end. The open names the index and lists the
+// hidden game again, and a save goes after the data file's last byte.
 TEST(TqgWrongEnds, AnOldFormatIndexShortOfItsDataKeepsTheData) {
   test::RecordingServices services;
   test::TempDir dir;
@@ -187,7 +187,7 @@ TEST(TqgWrongEnds, AnOldFormatIndexShortOfItsDataKeepsTheData) {
   const std::vector<uint8_t> data = test::FileBytes(tqf);
   Patch(base + ".tqi", 0, BigEndian32(kGames));  // entry 0: games + 1
   TqfDatabase old(base, false);
-  ASSERT_EQ(old.GetCount(), kGames - 1);
+  ASSERT_EQ(old.GetCount(), kGames);
   EXPECT_EQ(old.FilesWithWrongEnd(), std::vector<std::string>{"old.tqi"});
   TQGame game = CommentedGame(kGames + 1);
   ASSERT_EQ(old.AppendGame(game), kDbDone);
@@ -196,10 +196,12 @@ TEST(TqgWrongEnds, AnOldFormatIndexShortOfItsDataKeepsTheData) {
   const std::vector<uint8_t> after = test::FileBytes(tqf);
   ASSERT_GT(after.size(), data.size());
   EXPECT_TRUE(std::equal(data.begin(), data.end(), after.begin()));
-  TQGame back;
-  ASSERT_EQ(old.ReadGame(kGames, back, false), kDbDone);
-  EXPECT_EQ(back.header.white.FullName(), "White5");
-  EXPECT_EQ(back.body.mainLine.Count(), 3);
+  for (const int n : {kGames, kGames + 1}) {
+    TQGame back;
+    ASSERT_EQ(old.ReadGame(n, back, false), kDbDone);
+    EXPECT_EQ(back.header.white.FullName(), "White" + std::to_string(n));
+    EXPECT_EQ(back.body.mainLine.Count(), 3);
+  }
 }
 
 // A rook ending from a set-up start whose FEN gives the half-move clock 7 at move 30.

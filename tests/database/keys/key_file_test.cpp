@@ -342,12 +342,15 @@ TEST_F(DamagedKeyTest, DamagedHeadersAndLinksAreErrors) {
     int offset;
     uint32_t value;
   } headers[] = {{0, 11, 99}, {0, 11, 1}};  // node counts beyond the file, below 2
+  // A count that is not the file's is damage: it is said, and the file's nodes count.
   for (const auto& h : headers) {
     Bytes damaged = healthy;
     Put(damaged, h.node, h.offset, h.value);
     WriteFileBytes(KeyPath(), damaged);
     KeyFile key(Base(), false, KeyFile::kNoCache, 4);
-    EXPECT_EQ(key.Status(), KeyFile::kUnreadable);
+    EXPECT_EQ(key.Status(), 0);
+    EXPECT_TRUE(key.CountDisagrees());
+    EXPECT_EQ(key.NodeCount(), healthy.size() / kKeyNodeSize);
   }
   Bytes wrongType = healthy;
   wrongType[3 * kKeyNodeSize] = 7;

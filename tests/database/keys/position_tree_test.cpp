@@ -129,11 +129,14 @@ TEST_F(PositionTreeTest, CyclicAndDamagedTreesFail) {
     int comparison;
     EXPECT_NE(tree.FindPosition(BoardOf("8/8/8/8/8/8/8/K6k w - - 0 1"), node, comparison), 0);
   }
+  // A count that is not the file's is damage: it is said, and the file's nodes count.
   Bytes counted = healthy;
   PutBigEndian(counted.data() + 7, 3, 4);
   write(counted);
   PositionTree tree(Base(), false, 0, 4);
-  EXPECT_EQ(tree.Status(), PositionTree::kUnreadable);
+  EXPECT_EQ(tree.Status(), 0);
+  EXPECT_TRUE(tree.CountDisagrees());
+  EXPECT_EQ(tree.NodeCount(), healthy.size() / kTreeFileNodeSize);
 }
 
 // Games are filed under the entry of the deepest position of their line that the
