@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,11 @@
 #include "engines/time_control.h"
 #include "engines/ui/clock_dialogs.h"
 #include "engines/ui/match_dialog.h"
+#include "gamewindow/clock_model.h"
+#include "gamewindow/tool_buttons.h"
+#include "gamewindow/ui/titled_touch_box.h"
+#include "gamewindow_ui/play_support.h"
+#include "shell/long_jobs.h"
 #include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/program_level_support.h"
 #include "gamewindow_ui/program_play_support.h"
@@ -120,6 +126,58 @@ TEST(ProgramMatchDialog, TheClockSetForAMatchStaysTheLevel) {
     EXPECT_EQ(p.engine->BlitzControl[0].Time, 6000);
     EXPECT_EQ(p.engine->BlitzControl[0].TimePerMove, 100);
     EXPECT_TRUE(p.Playing().Play().blitz);
+  });
+}
+
+// Alt+C, the blitz clock button sets 1 min, one game, OK; the match's tool button is
+// clicked once two plies (the books' moves) are on the board. The game ends where the
+// stop found it: no clock runs for either side, and when minutes have passed no flag
+// has fallen and no result is written.
+TEST(ProgramMatchDialog, AMatchStoppedByItsButtonLeavesNoClockRunning) {
+  ProgramPlay p;
+  p.Run([&] {
+    int stoppedAt = -1;
+    std::function<void()> watch = [&] {
+      if (stoppedAt >= 0) return;
+      if (p.app->Jobs().IsProcessRunning() && p.game->Cursor().Ply() >= 2) {
+        stoppedAt = p.game->Cursor().Ply();
+        ClickCell(p.window->Titled(), kFirstToolButton + ToolPlace(p.window->ToolCount() - 1));
+        return;
+      }
+      QTimer::singleShot(5, watch);
+    };
+    OnNextModal([&](QWidget& modal) {
+      auto* dialog = dynamic_cast<ModalDialogCOMP_COMP*>(&modal);
+      ASSERT_NE(dialog, nullptr);
+      OnNextModal([](QWidget& shown) {
+        auto* clock = dynamic_cast<ModalDialogBLITZ_CLOCK*>(&shown);
+        ASSERT_NE(clock, nullptr);
+        clock->Field(0)->setValue(1);
+        clock->Field(1)->setValue(0);
+        clock->accept();
+      });
+      dialog->ControlAs<QPushButton>(ControlKind::PushButton, 3)->click();
+      dialog->SingleGameBox()->setChecked(true);
+      QTimer::singleShot(5, watch);
+      dialog->accept();
+    });
+    p.Key(Qt::Key_C, Qt::AltModifier);
+    ASSERT_GE(stoppedAt, 2);
+    EXPECT_FALSE(p.app->Jobs().IsProcessRunning());
+    EXPECT_EQ(p.game->Cursor().Ply(), stoppedAt);
+    EngineManager& engines = *EngineManager::Current();
+    EXPECT_TRUE(engines.IsPaused());
+    ChessClock* clock = CurrentChessClock();
+    ASSERT_NE(clock, nullptr);
+    const int32_t white = clock->WhiteTime(), black = clock->BlackTime();
+    p.services.ticks += 120000;
+    // The clock's next tick, as its timer gives it.
+    EngineManager::Current()->OnClockTick();
+    for (int i = 0; i < 20; ++i) p.Step();
+    EXPECT_EQ(clock->WhiteTime(), white);
+    EXPECT_EQ(clock->BlackTime(), black);
+    EXPECT_EQ(p.game->ResultCode(), kNoResult);
+    EXPECT_EQ(p.game->Cursor().Ply(), stoppedAt);
   });
 }
 
