@@ -3,6 +3,7 @@
 // clocks running; OK on a match at a clock of its own leaves that clock as the level.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -33,6 +34,7 @@
 #include "gamewindow/ui/titled_touch_box.h"
 #include "gamewindow_ui/play_support.h"
 #include "shell/long_jobs.h"
+#include "shell/message_ids.h"
 #include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/program_level_support.h"
 #include "gamewindow_ui/program_play_support.h"
@@ -132,14 +134,19 @@ TEST(ProgramMatchDialog, TheClockSetForAMatchStaysTheLevel) {
 // Alt+C, the blitz clock button sets 1 min, one game, OK; the match's tool button is
 // clicked once two plies (the books' moves) are on the board. The game ends where the
 // stop found it: no clock runs for either side, and when minutes have passed no flag
-// has fallen and no result is written.
+// has fallen and no result is written. F12 before the stop said how the match is
+// stopped; that hint is gone with the match.
 TEST(ProgramMatchDialog, AMatchStoppedByItsButtonLeavesNoClockRunning) {
   ProgramPlay p;
   p.Run([&] {
     int stoppedAt = -1;
+    std::string hinted;
     std::function<void()> watch = [&] {
       if (stoppedAt >= 0) return;
       if (p.app->Jobs().IsProcessRunning() && p.game->Cursor().Ply() >= 2) {
+        // A key that the match does not take says how it is stopped.
+        QTest::keyClick(p.window, Qt::Key_F12);
+        hinted = p.window->MessageLine();
         stoppedAt = p.game->Cursor().Ply();
         ClickCell(p.window->Titled(), kFirstToolButton + ToolPlace(p.window->ToolCount() - 1));
         return;
@@ -164,6 +171,10 @@ TEST(ProgramMatchDialog, AMatchStoppedByItsButtonLeavesNoClockRunning) {
     p.Key(Qt::Key_C, Qt::AltModifier);
     ASSERT_GE(stoppedAt, 2);
     EXPECT_FALSE(p.app->Jobs().IsProcessRunning());
+    // The hint goes with the match.
+    const std::string hint = GetMessageText(msg::M_JOB_KEYS_HINT);
+    EXPECT_EQ(hinted, hint);
+    EXPECT_NE(p.window->MessageLine(), hint);
     EXPECT_EQ(p.game->Cursor().Ply(), stoppedAt);
     EngineManager& engines = *EngineManager::Current();
     EXPECT_TRUE(engines.IsPaused());
@@ -178,6 +189,47 @@ TEST(ProgramMatchDialog, AMatchStoppedByItsButtonLeavesNoClockRunning) {
     EXPECT_EQ(clock->BlackTime(), black);
     EXPECT_EQ(p.game->ResultCode(), kNoResult);
     EXPECT_EQ(p.game->Cursor().Ply(), stoppedAt);
+  });
+}
+
+// 1.e4 and the engine's answer, Left twice back to the start: Alt+C, one game, OK. The
+// match plays the game on from there and nothing asks where its moves go: no box comes
+// before the match's button stops it two plies on.
+TEST(ProgramMatchDialog, AMatchOverAGameWithMovesAsksNothing) {
+  ProgramPlay p;
+  p.Run([&] {
+    p.Drag("e2", "e4");
+    ASSERT_TRUE(p.WaitForPly(2));
+    p.Key(Qt::Key_Left);
+    p.Key(Qt::Key_Left);
+    ASSERT_EQ(p.game->Cursor().Ply(), 0);
+    std::vector<std::string> asked;
+    bool stopped = false;
+    std::function<void()> watch = [&] {
+      if (stopped) return;
+      const bool running = p.app->Jobs().IsProcessRunning();
+      if (QWidget* box = QApplication::activeModalWidget(); box && running) {
+        asked.push_back(box->metaObject()->className());
+        QTest::keyClick(box, Qt::Key_Escape);
+      }
+      if (running && (p.game->Cursor().Ply() >= 2 || !asked.empty())) {
+        stopped = true;
+        ClickCell(p.window->Titled(), kFirstToolButton + ToolPlace(p.window->ToolCount() - 1));
+        return;
+      }
+      QTimer::singleShot(5, watch);
+    };
+    OnNextModal([&](QWidget& modal) {
+      auto* dialog = dynamic_cast<ModalDialogCOMP_COMP*>(&modal);
+      ASSERT_NE(dialog, nullptr);
+      dialog->SingleGameBox()->setChecked(true);
+      QTimer::singleShot(5, watch);
+      dialog->accept();
+    });
+    p.Key(Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(asked, std::vector<std::string>{});
+    EXPECT_GE(p.game->Cursor().Ply(), 2);
   });
 }
 
