@@ -57,6 +57,20 @@ void CancelMatchDialog(ProgramPlay& p) {
   EXPECT_TRUE(shown);
 }
 
+// The match dialog's blitz clock button, the clock set to `minutes` + `increment` s,
+// and one game.
+void SetOneGameAtClock(ModalDialogCOMP_COMP& dialog, int minutes, int increment) {
+  OnNextModal([minutes, increment](QWidget& shown) {
+    auto* clock = dynamic_cast<ModalDialogBLITZ_CLOCK*>(&shown);
+    ASSERT_NE(clock, nullptr);
+    clock->Field(0)->setValue(minutes);
+    clock->Field(1)->setValue(increment);
+    clock->accept();
+  });
+  dialog.ControlAs<QPushButton>(ControlKind::PushButton, 3)->click();
+  dialog.SingleGameBox()->setChecked(true);
+}
+
 // Two seconds a move, without the book and without thinking on the user's time.
 // 1.h4 lets the engine think on its answer; Alt+C, Escape: the engine's clock runs on
 // and the engine answers within its level's time.
@@ -106,15 +120,7 @@ TEST(ProgramMatchDialog, TheClockSetForAMatchStaysTheLevel) {
     OnNextModal([&](QWidget& modal) {
       auto* dialog = dynamic_cast<ModalDialogCOMP_COMP*>(&modal);
       ASSERT_NE(dialog, nullptr);
-      OnNextModal([](QWidget& shown) {
-        auto* clock = dynamic_cast<ModalDialogBLITZ_CLOCK*>(&shown);
-        ASSERT_NE(clock, nullptr);
-        clock->Field(0)->setValue(1);
-        clock->Field(1)->setValue(1);
-        clock->accept();
-      });
-      dialog->ControlAs<QPushButton>(ControlKind::PushButton, 3)->click();
-      dialog->SingleGameBox()->setChecked(true);
+      SetOneGameAtClock(*dialog, 1, 1);
       dialog->accept();
       accepted = true;
     });
@@ -156,15 +162,7 @@ TEST(ProgramMatchDialog, AMatchStoppedByItsButtonLeavesNoClockRunning) {
     OnNextModal([&](QWidget& modal) {
       auto* dialog = dynamic_cast<ModalDialogCOMP_COMP*>(&modal);
       ASSERT_NE(dialog, nullptr);
-      OnNextModal([](QWidget& shown) {
-        auto* clock = dynamic_cast<ModalDialogBLITZ_CLOCK*>(&shown);
-        ASSERT_NE(clock, nullptr);
-        clock->Field(0)->setValue(1);
-        clock->Field(1)->setValue(0);
-        clock->accept();
-      });
-      dialog->ControlAs<QPushButton>(ControlKind::PushButton, 3)->click();
-      dialog->SingleGameBox()->setChecked(true);
+      SetOneGameAtClock(*dialog, 1, 0);
       QTimer::singleShot(5, watch);
       dialog->accept();
     });
