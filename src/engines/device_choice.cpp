@@ -73,11 +73,16 @@ void DeviceChoice::AddLoadedDevices(DeviceRoster& roster) {
 void DeviceChoice::AddDrivers(const std::vector<DeviceDriver>& drivers) {
   for (const auto& driver : drivers) {
     if (!driver.usable) continue;
-    // The loaded device of that name stands for its driver: one line, one entry.
-    if (std::any_of(entries_.begin(), entries_.end(), [&](const DeviceChoiceEntry& entry) {
-          return entry.position >= 0 && entry.name == driver.name;
-        }))
+    // The loaded device of that driver stands for it: one line, one entry. A device
+    // that has answered with its own name is known by its driver's base name.
+    const std::string baseName = DriverBaseName(driver.path);
+    const auto own = std::find_if(entries_.begin(), entries_.end(), [&](const DeviceChoiceEntry& entry) {
+      return entry.position >= 0 && (entry.name == driver.name || (!entry.driver.empty() && entry.driver == baseName));
+    });
+    if (own != entries_.end()) {
+      own->driverName = driver.name;
       continue;
+    }
     if (Full()) {
       ErrorBox(GetMessageText(msg::M_TOO_MANY_DEVICES));
       continue;
@@ -91,9 +96,19 @@ void DeviceChoice::AddDrivers(const std::vector<DeviceDriver>& drivers) {
   }
 }
 
+namespace {
+
+// Whether a list's line names the entry: a removed loaded device is listed among the
+// drivers by its driver's name.
+bool Names(const DeviceChoiceEntry& entry, const std::string& line) {
+  return entry.name == line || (!entry.driverName.empty() && entry.driverName == line);
+}
+
+}  // namespace
+
 int DeviceChoice::EntryOf(const std::string& name) const {
   for (size_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].name == name) return static_cast<int>(i);
+    if (Names(entries_[i], name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -112,7 +127,11 @@ int DeviceChoice::SelectAvailable(int line) {
 
 int DeviceChoice::SelectPort(int port) {
   port = std::clamp(port, 0, kLastComPort);
-  if (current_ >= 0) entries_[static_cast<size_t>(current_)].port = port;
+  if (current_ < 0) return StatusMessage(port);
+  DeviceChoiceEntry& entry = entries_[static_cast<size_t>(current_)];
+  entry.port = port;
+  // A loaded device holds its own port open: there the port is its, not in use.
+  if (entry.position >= 0 && port != 0 && port == entry.loadedPort) return PortStatusMessage(kPortFree);
   return StatusMessage(port);
 }
 
@@ -125,7 +144,7 @@ int DeviceChoice::StatusMessage(int port) const {
 
 void DeviceChoice::Mark(const std::string& name, bool load) {
   for (auto& entry : entries_) {
-    if (entry.name != name) continue;
+    if (!Names(entry, name)) continue;
     entry.load = load;
     entry.unload = !load;
   }
@@ -135,8 +154,11 @@ int DeviceChoice::MoveToLoaded(int availableLine) {
   if (availableLine < 0 || availableLine >= static_cast<int>(available_.size())) return -1;
   std::string name = available_[static_cast<size_t>(availableLine)];
   available_.erase(available_.begin() + availableLine);
-  loaded_.push_back(name);
   Mark(name, true);
+  // A loaded device taken back is listed by its own name again.
+  if (const int entry = EntryOf(name); entry >= 0 && entries_[static_cast<size_t>(entry)].position >= 0)
+    name = entries_[static_cast<size_t>(entry)].name;
+  loaded_.push_back(name);
   return static_cast<int>(loaded_.size()) - 1;
 }
 
@@ -144,8 +166,11 @@ int DeviceChoice::MoveToAvailable(int loadedLine) {
   if (loadedLine < 0 || loadedLine >= static_cast<int>(loaded_.size())) return -1;
   std::string name = loaded_[static_cast<size_t>(loadedLine)];
   loaded_.erase(loaded_.begin() + loadedLine);
-  available_.push_back(name);
   Mark(name, false);
+  // A removed device is listed among the drivers as its driver.
+  if (const int entry = EntryOf(name); entry >= 0 && !entries_[static_cast<size_t>(entry)].driverName.empty())
+    name = entries_[static_cast<size_t>(entry)].driverName;
+  available_.push_back(name);
   return static_cast<int>(available_.size()) - 1;
 }
 

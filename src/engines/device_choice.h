@@ -60,6 +60,9 @@ struct DeviceChoiceEntry {
   bool unload = false;
   std::string path;  // driver file; empty for a loaded device
   std::string name;
+  // A loaded device's driver as the drivers' list names it (empty when no usable driver
+  // of the folder is its own): the line it gets there when it is removed.
+  std::string driverName;
 };
 
 class DeviceChoice {

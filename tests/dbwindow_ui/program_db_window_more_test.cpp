@@ -17,10 +17,13 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "analysis/ui/analysis_dialogs.h"
 #include "analysis/ui/game_analysis_dialog.h"
+#include "books/ui/tree_commands_install.h"
+#include "books/ui/tree_pane_install.h"
 #include "shell/message_ids.h"
 #include "widgets/resource_dialog.h"
 #include "core/rules/movelist.h"
@@ -33,6 +36,7 @@
 #include "database/headerset/tqg_database.h"
 #include "database/pgn/pgn_writer.h"
 #include "dbwindow/ui/db_window_startup.h"
+#include "dbwindow/ui/database_list_window.h"
 #include "dbwindow/ui/games_list_window.h"
 #include "dbwindow_ui/db_window_support.h"
 #include "engines/game/game_views.h"
@@ -374,6 +378,91 @@ TEST(ProgramDbWindowMore, AnEngineMatchClosesTheShownDatabaseAndListsItsFirstNew
     EXPECT_EQ(list->CursorRow(), 1);
     EXPECT_EQ(list->CurrentGameNumber(), 2);
   });
+}
+
+// Game 5 of eight loaded with Load; then a job that lets the database go and takes
+// it back: Ctrl+Y cancelled, a one-game engine match from the game's end (stepped to
+// with Right: the mate in one that every game leads to) and a tree import cancelled at its database. After
+// each, F10 loads game 6 and Ctrl+F10 game 5 again, as without the job.
+TEST(ProgramDbWindowMore, AfterAJobTheStepKeysGoOnFromTheLoadedGame) {
+  ProgramPlay p;
+  const fs::path folder = p.config.folder.path();
+  const fs::path pgn = folder / "club.pgn";
+  {
+    std::ofstream out(pgn);
+    for (int i = 1; i <= 8; ++i)
+      out << "[White \"White" << i << "\"]\n[Black \"Black" << i
+          << "\"]\n[Result \"*\"]\n\n1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 *\n\n";
+  }
+  InstallTreePane();
+  ShellHooks treeHooks;
+  InstallTreeCommands(treeHooks);
+  RunWithBothWindows(p, [&](DBWindow& window) {
+    p.services.fileDialogAnswers = {Chosen(pgn, 2, "*.PGN")};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->FoundCount(), 8);
+    const auto white = [&] { return p.game->Game().header.white.FullName(); };
+    const auto loadFifth = [&] {
+      dynamic_cast<DatabaseListWindow&>(*window.List()).GoToRow(4);
+      ASSERT_TRUE(ClickButton(window.ButtonBar(), 23));
+      ASSERT_EQ(white(), "White5");
+    };
+    const std::string treePath = (folder / "Lines.ctg").string();
+    struct Job {
+      const char* name;
+      std::function<void()> run;
+    } jobs[] = {
+        {"Ctrl+Y cancelled",
+         [&] {
+           bool asked = false;
+           OnNextModal([&asked](QWidget& modal) {
+             asked = true;
+             QTest::keyClick(&modal, Qt::Key_Escape);
+           });
+           p.Key(Qt::Key_Y, Qt::ControlModifier);
+           EXPECT_TRUE(asked);
+         }},
+        {"an engine match",
+         [&] {
+           for (int ply = 0; ply < 6; ++ply) p.Key(Qt::Key_Right);
+           ASSERT_EQ(p.game->Cursor().Ply(), 6);
+           bool accepted = false;
+           OnNextModal([&accepted](QWidget& modal) {
+             auto& dialog = dynamic_cast<ModalDialogCOMP_COMP&>(modal);
+             dialog.SingleGameBox()->setChecked(true);
+             dialog.accept();
+             accepted = true;
+           });
+           p.Key(Qt::Key_C, Qt::AltModifier);
+           EXPECT_TRUE(accepted);
+           EXPECT_EQ(p.game->ResultCode(), kWhiteWon);
+         }},
+        {"a tree import",
+         [&] {
+           // A new tree to import into, then the import's database dialog cancelled.
+           p.services.fileDialogAnswers = {Chosen(treePath)};
+           p.Key(Qt::Key_F11, Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
+           ASSERT_TRUE(p.Playing().bookEdit);
+           p.services.fileDialogRequests.clear();
+           p.Key(Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
+           EXPECT_EQ(p.services.fileDialogRequests.size(), 1u);
+         }},
+    };
+    for (const Job& job : jobs) {
+      SCOPED_TRACE(job.name);
+      loadFifth();
+      job.run();
+      ASSERT_NE(window.GetDatabase(), nullptr);
+      p.Key(Qt::Key_F10);
+      EXPECT_EQ(white(), "White6");
+      p.Key(Qt::Key_F10, Qt::ControlModifier);
+      EXPECT_EQ(white(), "White5");
+    }
+    EXPECT_EQ(Errors(p), std::vector<std::string>{});
+  });
+  UninstallTreeCommands();
 }
 
 // A game played against the engine and left for a new one goes into the autosave

@@ -97,6 +97,54 @@ TEST(DeviceChoice, FillsBothListsWithTheDefaultPortAndShowsPortStatus) {
   EXPECT_TRUE(services.CallsStartingWith("ErrorBox").empty());
 }
 
+// One device of the driver "Usable" on port 3, which it holds open (the probe finds
+// the port busy), known by the name it answered with.
+class AnsweredRoster final : public DeviceRoster {
+ public:
+  std::vector<std::string> log;
+  int Count() const override { return removed ? 0 : 1; }
+  std::string FirstName(int) override { return "Sim 2000"; }
+  int Port(int) const override { return 3; }
+  std::string DriverName(int) const override { return "Usable"; }
+  int Add(const std::string& baseName, int port) override {
+    log.push_back("Add " + baseName + " " + std::to_string(port));
+    return 0;
+  }
+  bool Remove(int position) override {
+    log.push_back("Remove " + std::to_string(position));
+    removed = true;
+    return true;
+  }
+  void WaitForNames() override {}
+  bool removed = false;
+};
+
+// A loaded device that answered with its own name stands for its driver: the driver is
+// not listed again; its own port is not in use to it; removed, it is listed by its
+// driver's name, and taken back by its own; Remove unloads it.
+TEST(DeviceChoice, ALoadedDeviceKnownByItsOwnNameStandsForItsDriver) {
+  RecordingServices services;
+  LoadEnglishTexts(services);
+  FakePorts fake;
+  AnsweredRoster roster;
+  DeviceChoice choice;
+  choice.Fill(roster, DriverFolder());
+  EXPECT_EQ(choice.LoadedList(), std::vector<std::string>{"Sim 2000"});
+  EXPECT_EQ(choice.AvailableList(), std::vector<std::string>{});
+  EXPECT_EQ(choice.SelectLoaded(0), 3);
+  EXPECT_EQ(choice.SelectPort(3), msg::M_PORT_FREE);
+  EXPECT_EQ(choice.SelectPort(1), msg::M_PORT_MISSING);
+  EXPECT_EQ(choice.SelectPort(3), msg::M_PORT_FREE);
+  EXPECT_EQ(choice.MoveToAvailable(0), 0);
+  EXPECT_EQ(choice.AvailableList(), std::vector<std::string>{"Board Usable"});
+  EXPECT_EQ(choice.MoveToLoaded(0), 0);
+  EXPECT_EQ(choice.LoadedList(), std::vector<std::string>{"Sim 2000"});
+  EXPECT_EQ(choice.MoveToAvailable(0), 0);
+  choice.Apply(roster);
+  EXPECT_EQ(roster.log, std::vector<std::string>{"Remove 0"});
+  EXPECT_TRUE(services.CallsStartingWith("ErrorBox").empty());
+}
+
 TEST(DeviceChoice, WithoutAFreePortNewDriversGetPortZeroAndItsStatus) {
   RecordingServices services;
   LoadEnglishTexts(services);
@@ -225,11 +273,12 @@ TEST(DeviceChoiceOverManager, MovedAndBackKeepsTheListUnloadingTwoRemovesExactly
   back.Fill(roster, manager.GetDevicesDirectory().string());
   EXPECT_EQ(back.LoadedList(), (std::vector<std::string>{"Drv01", "Drv02", "Drv03"}));
   EXPECT_EQ(back.Entries()[2].port, 3);
-  EXPECT_EQ(back.AvailableList().size(), 3u);
-  back.MoveToLoaded(0);
-  back.MoveToAvailable(3);
+  // Each driver is a loaded device's: none is listed again; one removed is listed by
+  // its driver's name.
+  EXPECT_EQ(back.AvailableList(), std::vector<std::string>{});
   back.MoveToAvailable(1);
-  back.MoveToLoaded(3);
+  EXPECT_EQ(back.AvailableList(), std::vector<std::string>{"Board Drv02"});
+  back.MoveToLoaded(0);
   back.Apply(roster);
   ASSERT_EQ(manager.Count(), 3);
   EXPECT_EQ(manager.GetDevice(1)->BaseName(), "Drv02");

@@ -383,6 +383,80 @@ TEST_F(ProgramDevices, ALineGoneWhileTheDeviceIsToMoveEndsTheMatchWithAWord) {
   });
 }
 
+// The engine plays Black, the default tree its book; the device plays 1.e4 and the
+// match's tool button is clicked at the engine's turn: once with the book off while
+// the engine thinks, once with the book on at once after the device's move, before
+// the engine has answered. The match ends with the device's move the last on the
+// board: no engine move is entered after the stop, no clock runs for either side, and
+// a minute later neither face has moved and no result is written.
+TEST_F(ProgramDevices, AStopAtTheEnginesTurnEntersNoMoveAndRunsNoClock) {
+  // The default tree as the engine's book, copied: a book may learn.
+  const fs::path folder = play.config.folder.path();
+  for (const char* ext : {".ctg", ".ctb", ".cto"})
+    fs::copy_file(std::string(ZH_DATA_DIR) + "/General" + ext, folder / (std::string("General") + ext));
+  play.options.defaultBook = (folder / "General.ctg").string();
+  play.Run([&] {
+    ASSERT_TRUE(Attached());
+    play.window->deviceFacts = GoodFacts;
+    ASSERT_NE(play.engine->Book, nullptr);
+    for (const bool book : {false, true}) {
+      SCOPED_TRACE(book ? "a book move to come" : "the engine thinking");
+      play.engine->Params.BookOn = play.engine->GameParams.BookOn = book ? 1 : 0;
+      struct Watch {
+        bool on = true, sent = false, stopped = false;
+        int ticks = 0;
+        bool forced = false;
+      };
+      auto watch = std::make_shared<Watch>();
+      Script([this, watch, book] {
+        if (!watch->on) return true;
+        if (auto* dialog = qobject_cast<ModalDialogCOMP_DEV*>(QApplication::activeModalWidget())) {
+          dialog->List()->setCurrentRow(2);  // the engine plays Black
+          dialog->accept();
+          return false;
+        }
+        if (++watch->ticks > 1500) {
+          watch->forced = true;
+          play.game->StopDeviceMatch(true);
+          return true;
+        }
+        if (!play.game->IsDeviceMatchRunning() || play.game->EngineSide() != 1) return false;
+        if (!watch->sent) {
+          watch->sent = peer.WriteLine("move e2e4");
+          if (!book) return false;
+        } else if (play.game->Cursor().Ply() != 1 || !play.engine->Searching) {
+          return false;
+        }
+        ClickCell(play.window->Titled(), kFirstToolButton + ToolPlace(play.window->ToolCount() - 1));
+        watch->stopped = true;
+        return true;
+      });
+      Hear("match 102");
+      watch->on = false;
+      ASSERT_TRUE(watch->stopped);
+      EXPECT_FALSE(watch->forced);
+      EXPECT_FALSE(play.game->IsDeviceMatchRunning());
+      // Whatever the device and the engine still send has come in.
+      Hear("name2 after");
+      for (int i = 0; i < 100; ++i) play.Step();
+      EXPECT_LE(play.game->Cursor().Ply(), 1);
+      ASSERT_NE(EngineManager::Current(), nullptr);
+      EXPECT_TRUE(EngineManager::Current()->IsPaused());
+      ChessClock* clock = CurrentChessClock();
+      ASSERT_NE(clock, nullptr);
+      const int32_t white = clock->WhiteTime(), black = clock->BlackTime();
+      play.services.ticks += 60000;
+      // The clock's next tick, as its timer gives it.
+      EngineManager::Current()->OnClockTick();
+      for (int i = 0; i < 20; ++i) play.Step();
+      EXPECT_EQ(clock->WhiteTime(), white);
+      EXPECT_EQ(clock->BlackTime(), black);
+      EXPECT_LE(play.game->Cursor().Ply(), 1);
+      EXPECT_EQ(play.game->ResultCode(), kNoResult);
+    }
+  });
+}
+
 // The Autoplayer dialog's "The engine plays" set to Black and its engine name field:
 // the engine plays Black in every game under that name, the device moving first.
 TEST_F(ProgramDevices, TheEngineTakesTheColourAndTheNameChosenInTheAutoplayerDialog) {

@@ -3,6 +3,7 @@
 // clocks running; OK on a match at a clock of its own leaves that clock as the level.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +29,12 @@
 #include "engines/time_control.h"
 #include "engines/ui/clock_dialogs.h"
 #include "engines/ui/match_dialog.h"
+#include "gamewindow/clock_model.h"
+#include "gamewindow/tool_buttons.h"
+#include "gamewindow/ui/titled_touch_box.h"
+#include "gamewindow_ui/play_support.h"
+#include "shell/long_jobs.h"
+#include "shell/message_ids.h"
 #include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/program_level_support.h"
 #include "gamewindow_ui/program_play_support.h"
@@ -47,6 +55,20 @@ void CancelMatchDialog(ProgramPlay& p) {
   });
   p.Key(Qt::Key_C, Qt::AltModifier);
   EXPECT_TRUE(shown);
+}
+
+// The match dialog's blitz clock button, the clock set to `minutes` + `increment` s,
+// and one game.
+void SetOneGameAtClock(ModalDialogCOMP_COMP& dialog, int minutes, int increment) {
+  OnNextModal([minutes, increment](QWidget& shown) {
+    auto* clock = dynamic_cast<ModalDialogBLITZ_CLOCK*>(&shown);
+    ASSERT_NE(clock, nullptr);
+    clock->Field(0)->setValue(minutes);
+    clock->Field(1)->setValue(increment);
+    clock->accept();
+  });
+  dialog.ControlAs<QPushButton>(ControlKind::PushButton, 3)->click();
+  dialog.SingleGameBox()->setChecked(true);
 }
 
 // Two seconds a move, without the book and without thinking on the user's time.
@@ -98,15 +120,7 @@ TEST(ProgramMatchDialog, TheClockSetForAMatchStaysTheLevel) {
     OnNextModal([&](QWidget& modal) {
       auto* dialog = dynamic_cast<ModalDialogCOMP_COMP*>(&modal);
       ASSERT_NE(dialog, nullptr);
-      OnNextModal([](QWidget& shown) {
-        auto* clock = dynamic_cast<ModalDialogBLITZ_CLOCK*>(&shown);
-        ASSERT_NE(clock, nullptr);
-        clock->Field(0)->setValue(1);
-        clock->Field(1)->setValue(1);
-        clock->accept();
-      });
-      dialog->ControlAs<QPushButton>(ControlKind::PushButton, 3)->click();
-      dialog->SingleGameBox()->setChecked(true);
+      SetOneGameAtClock(*dialog, 1, 1);
       dialog->accept();
       accepted = true;
     });
@@ -120,6 +134,100 @@ TEST(ProgramMatchDialog, TheClockSetForAMatchStaysTheLevel) {
     EXPECT_EQ(p.engine->BlitzControl[0].Time, 6000);
     EXPECT_EQ(p.engine->BlitzControl[0].TimePerMove, 100);
     EXPECT_TRUE(p.Playing().Play().blitz);
+  });
+}
+
+// Alt+C, the blitz clock button sets 1 min, one game, OK; the match's tool button is
+// clicked once two plies (the books' moves) are on the board. The game ends where the
+// stop found it: no clock runs for either side, and when minutes have passed no flag
+// has fallen and no result is written. F12 before the stop said how the match is
+// stopped; that hint is gone with the match.
+TEST(ProgramMatchDialog, AMatchStoppedByItsButtonLeavesNoClockRunning) {
+  ProgramPlay p;
+  p.Run([&] {
+    int stoppedAt = -1;
+    std::string hinted;
+    std::function<void()> watch = [&] {
+      if (stoppedAt >= 0) return;
+      if (p.app->Jobs().IsProcessRunning() && p.game->Cursor().Ply() >= 2) {
+        // A key that the match does not take says how it is stopped.
+        QTest::keyClick(p.window, Qt::Key_F12);
+        hinted = p.window->MessageLine();
+        stoppedAt = p.game->Cursor().Ply();
+        ClickCell(p.window->Titled(), kFirstToolButton + ToolPlace(p.window->ToolCount() - 1));
+        return;
+      }
+      QTimer::singleShot(5, watch);
+    };
+    OnNextModal([&](QWidget& modal) {
+      auto* dialog = dynamic_cast<ModalDialogCOMP_COMP*>(&modal);
+      ASSERT_NE(dialog, nullptr);
+      SetOneGameAtClock(*dialog, 1, 0);
+      QTimer::singleShot(5, watch);
+      dialog->accept();
+    });
+    p.Key(Qt::Key_C, Qt::AltModifier);
+    ASSERT_GE(stoppedAt, 2);
+    EXPECT_FALSE(p.app->Jobs().IsProcessRunning());
+    // The hint goes with the match.
+    const std::string hint = GetMessageText(msg::M_JOB_KEYS_HINT);
+    EXPECT_EQ(hinted, hint);
+    EXPECT_NE(p.window->MessageLine(), hint);
+    EXPECT_EQ(p.game->Cursor().Ply(), stoppedAt);
+    EngineManager& engines = *EngineManager::Current();
+    EXPECT_TRUE(engines.IsPaused());
+    ChessClock* clock = CurrentChessClock();
+    ASSERT_NE(clock, nullptr);
+    const int32_t white = clock->WhiteTime(), black = clock->BlackTime();
+    p.services.ticks += 120000;
+    // The clock's next tick, as its timer gives it.
+    EngineManager::Current()->OnClockTick();
+    for (int i = 0; i < 20; ++i) p.Step();
+    EXPECT_EQ(clock->WhiteTime(), white);
+    EXPECT_EQ(clock->BlackTime(), black);
+    EXPECT_EQ(p.game->ResultCode(), kNoResult);
+    EXPECT_EQ(p.game->Cursor().Ply(), stoppedAt);
+  });
+}
+
+// 1.e4 and the engine's answer, Left twice back to the start: Alt+C, one game, OK. The
+// match plays the game on from there and nothing asks where its moves go: no box comes
+// before the match's button stops it two plies on.
+TEST(ProgramMatchDialog, AMatchOverAGameWithMovesAsksNothing) {
+  ProgramPlay p;
+  p.Run([&] {
+    p.Drag("e2", "e4");
+    ASSERT_TRUE(p.WaitForPly(2));
+    p.Key(Qt::Key_Left);
+    p.Key(Qt::Key_Left);
+    ASSERT_EQ(p.game->Cursor().Ply(), 0);
+    std::vector<std::string> asked;
+    bool stopped = false;
+    std::function<void()> watch = [&] {
+      if (stopped) return;
+      const bool running = p.app->Jobs().IsProcessRunning();
+      if (QWidget* box = QApplication::activeModalWidget(); box && running) {
+        asked.push_back(box->metaObject()->className());
+        QTest::keyClick(box, Qt::Key_Escape);
+      }
+      if (running && (p.game->Cursor().Ply() >= 2 || !asked.empty())) {
+        stopped = true;
+        ClickCell(p.window->Titled(), kFirstToolButton + ToolPlace(p.window->ToolCount() - 1));
+        return;
+      }
+      QTimer::singleShot(5, watch);
+    };
+    OnNextModal([&](QWidget& modal) {
+      auto* dialog = dynamic_cast<ModalDialogCOMP_COMP*>(&modal);
+      ASSERT_NE(dialog, nullptr);
+      dialog->SingleGameBox()->setChecked(true);
+      QTimer::singleShot(5, watch);
+      dialog->accept();
+    });
+    p.Key(Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(asked, std::vector<std::string>{});
+    EXPECT_GE(p.game->Cursor().Ply(), 2);
   });
 }
 

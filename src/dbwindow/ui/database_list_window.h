@@ -113,6 +113,11 @@ class DatabaseListWindow : public ListWindow {
   virtual void Update(int32_t count, bool keepResults);
   virtual void Open() { LoadSelected(); }
   virtual int StepGame(bool next) { return (void)next, 0; }
+  // The game that the list loaded last (the one the step keys go on from); 0: none.
+  int32_t LoadedGame() { return loadedRow_ >= 0 ? RowToGame(loadedRow_) : 0; }
+  // Makes game n the one loaded last, where the list shows it; the step keys go on
+  // from it.
+  virtual void MarkLoadedGame(int32_t game) { (void)game; }
   virtual void LoadSelected() {}
   virtual void ToggleDeleted();
   virtual void SetGameAttributes() {}

@@ -357,6 +357,8 @@ void DBWindow::ShowListFrom(int32_t game) {
   suspendedKind_ = 0;
   ShowOpened(matches);
   SelectRow(std::max(game - 1, 0));
+  // The step keys go on from the shown game, not from the list's first.
+  if (list_) list_->MarkLoadedGame(game);
 }
 
 // ---- games ----
@@ -779,6 +781,7 @@ void DBWindow::SuspendDatabase() {
   suspendedKind_ = DatabaseManager::KindOfDatabase(database);
   if (suspendedKind_ == 0) suspendedKind_ = DatabaseManager::kHeaderSet;
   suspendedRow_ = list_->CursorRow();
+  suspendedGame_ = list_->LoadedGame();
   ReleaseList();
 }
 
@@ -792,7 +795,11 @@ void DBWindow::ResumeDatabase() {
     return;
   }
   ShowOpened(database);
-  if (list_) list_->GoToRow(suspendedRow_);
+  if (!list_) return;
+  list_->GoToRow(suspendedRow_);
+  // The reopened list goes on from the game loaded before the job: F10 loads the game
+  // after it, Ctrl+F10 the one before.
+  list_->MarkLoadedGame(suspendedGame_);
 }
 
 // ---- pick list and import ----

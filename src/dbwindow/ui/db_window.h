@@ -232,6 +232,7 @@ class DBWindow : public TQWorkWindow, public DbListHost, public TextWindowHost {
   std::string suspendedPath_;
   int32_t suspendedKind_ = 0;
   int64_t suspendedRow_ = 0;
+  int32_t suspendedGame_ = 0;  // the game the list had loaded last
   std::vector<ModelessTextWindow*> textWindows_;
   PickList pickList_;
 };

@@ -130,6 +130,13 @@ int GamesListWindow::StepGame(bool next) {
   return host_->LoadGame(*database_, step->game, step->ply, true) == 0 ? 1 : 0;
 }
 
+void GamesListWindow::MarkLoadedGame(int32_t game) {
+  const int64_t row = game > 0 ? RowOfGame(game) : -1;
+  if (row < 0) return;
+  model_.SetLoadedRow(row);
+  loadedRow_ = row;
+}
+
 void GamesListWindow::LoadSelected() {
   if (!database_) return;
   SortedLONGArr rows;

@@ -38,6 +38,7 @@ class GamesListWindow : public DatabaseListWindow {
   int32_t MatchPlyOfRow(int64_t row) override { return model_.MatchPlyOfRow(row); }
   void Update(int32_t count, bool keepResults) override;
   int StepGame(bool next) override;
+  void MarkLoadedGame(int32_t game) override;
   void LoadSelected() override;
   void SetGameAttributes() override;
   bool SearchFromHere(bool showDialog) override;

@@ -329,6 +329,8 @@ class GameManager {
   // The current device game is to end (its end or a stop of the match).
   bool DeviceGameStopped() const { return deviceMatchStop_ != 0; }
   bool DeviceMatchStopped() const { return deviceMatchStopped_ != 0; }
+  // An engine or device match runs and has been told to stop.
+  bool MatchStopped() const;
   // The openings and the set-up on the device of a device match (null: the null form).
   void SetDeviceMatchSetup(DeviceMatchSetup* setup) { deviceSetup_ = setup ? setup : &nullDeviceSetup_; }
   DeviceMatchSetup& DeviceSetup() { return *deviceSetup_; }

@@ -55,6 +55,12 @@ int32_t GameManager::OnMatchStopButton(std::intptr_t) {
   return 0;
 }
 
+bool GameManager::MatchStopped() const {
+  const bool runnerStopped = runner_ && runner_->StopRequested();
+  if (deviceMatchRunning_) return deviceMatchStopped_ || runnerStopped;
+  return compCompRunning_ && (tournamentStopped_ || runnerStopped);
+}
+
 int32_t GameManager::OnDeviceMatchStop(std::intptr_t) {
   if (deviceMatchRunning_) StopDeviceMatch(true);
   return 0;
@@ -139,7 +145,9 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
   int wins[2] = {0, 0}, draws = 0, decided = 0;
   int bookExit[2] = {-1, -1};
   std::string score;  // the score line, once a game has counted
+  int started = 0;
   for (int i = 0; i < games && !tournamentStopped_ && !runner.StopRequested(); ++i) {
+    ++started;
     // With alternating colours the engines change places after each game, so the
     // white engine is always engineA here; `whiteIsFirst` names it.
     const bool whiteIsFirst = (i % 2 == 0) || !alternate || sameEngine;
@@ -235,6 +243,9 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
     if (alternate && !sameEngine) std::swap(engineA, engineB);
   }
   runner.End();
+  // A game stopped in the middle has no side to move: no clock runs on for either side
+  // (a running one would flag the ended game).
+  if (started > 0) Engine().StopClockAtGameEnd();
   // The match's button goes with the match.
   Window().RemoveToolButton(kMatchStopBitmap, stopButton);
   EndProcess();

@@ -70,6 +70,9 @@ int32_t GameManager::OnEngineMove(std::intptr_t) {
   // search of a game that is over. Analysis goes on past the end: there the engine's
   // move comes only when the user asks for it (move now).
   if (IsGameOver() && !settings.analysisMode) return 0;
+  // A stopped match ends its game where the stop found it: a move that comes after the
+  // stop (a search that ended meanwhile) is not entered.
+  if (MatchStopped()) return 0;
   // The engine moves in its own turn only: a report that comes while its side is known
   // and the user is to move ends a search it was no longer asked for.
   if (settings.enginePlays && !settings.analysisMode && engineSideAssigned_ && !TournamentRunning() &&
@@ -160,7 +163,15 @@ int GameManager::PlayEngineMove(const Move& move, uint8_t& played) {
   playingEngineMove_ = 1;
   const int promotion = (move.kind & kPromotion) ? move.promotion : 0;
   const int plyBefore = cursor_->Ply();
-  if (cursor_->AddMove(move.from, move.to, promotion, forcedOverwrite ? 2 : 0) != 0) {
+  int mode = forcedOverwrite ? 2 : 0;
+  // A match goes on with its game where nobody is asked where a move goes: the game's
+  // own next move is followed, another one takes the place of the rest of the line.
+  if (mode == 0 && (compCompRunning_ || deviceMatchRunning_) && plyBefore < cursor_->LineEnd()) {
+    const GameMove* next = cursor_->GetMove(plyBefore);
+    const bool own = next && next->from == move.from && next->to == move.to && next->promotion == promotion;
+    mode = own ? 1 : 2;
+  }
+  if (mode == 1 ? cursor_->Forward() != 0 : cursor_->AddMove(move.from, move.to, promotion, mode) != 0) {
     played = 0;
     playingEngineMove_ = 0;
     return 0;

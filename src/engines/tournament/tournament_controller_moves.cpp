@@ -127,6 +127,9 @@ void TournamentController::StopEngines() {
   ChessEngine* black = EngineAt(manager_, engines_[1]);
   if (white) white->CancelSearch();
   if (black && black != white) black->CancelSearch();
+  // A device game has no pair of engines: the engine that plays it is the current one.
+  if (ChessEngine* current = manager_ ? manager_->Engine() : nullptr; current && current != white && current != black)
+    current->CancelSearch();
   PauseWithEvents(kStopPauseMs);
 }
 

@@ -244,6 +244,8 @@ void GameWindow::OnProcessStart() {
 
 void GameWindow::OnProcessEnd() {
   TQWorkWindow::OnProcessEnd();
+  // How to stop the job is no news once it has ended.
+  if (MessageLine() == GetMessageText(msg::M_JOB_KEYS_HINT)) ShowStatusText({});
   TouchBox* back = boxBeforeJob_ ? boxBeforeJob_ : mainTouchBox_;
   boxBeforeJob_ = nullptr;
   if (touchBox_ == back) return;

@@ -122,6 +122,9 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   void CreateBoard(int style);
   void ChangeBoardStyle(int style) override;
   void SetDisplayUpdates(bool on) override;
+  // A new game under way (also a later game of a running job): a key that the job does
+  // not take says again how the job is stopped.
+  void ArmJobKeyHint() { jobKeyHintShown_ = 0; }
   // The three questions of the game manager.
   int AskPromotionPiece();
   int AskMoveChoice();

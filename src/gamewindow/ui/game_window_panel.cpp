@@ -171,6 +171,7 @@ class GameWindowEngineView final : public GameWindowView {
   }
   void ResetEvalWatch() override {
     if (EvalProfileWindow* profile = w_.Profile()) profile->Clear();
+    w_.ArmJobKeyHint();
   }
   void RefreshAfterClockResume() override {
     if (ChessClockWindow* clock = w_.ClockWindow()) clock->update();
