@@ -459,7 +459,8 @@ void DatabaseManager::TellCopied(Database& target, int copied, bool stopped, con
   TQFileDatabase* file = target.AsFileDatabase();
   const uint32_t lost = file ? file->TakeFormatLosses() : 0;
   const std::vector<std::string> tags = file ? file->TakeLostTagNames() : std::vector<std::string>();
-  if (lost) {
+  // Games that a failed copy took back lost nothing in the target.
+  if (lost && copied > 0) {
     static constexpr std::pair<uint32_t, int> kKinds[] = {
         {kLostSite, msg::M_LOST_SITE},       {kLostMonthDay, msg::M_LOST_MONTH_DAY},
         {kLostTexts, msg::M_LOST_TEXTS},     {kLostSymbols, msg::M_LOST_SYMBOLS},

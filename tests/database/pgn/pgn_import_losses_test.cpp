@@ -84,7 +84,7 @@ TEST(PgnImportLosses, APgnTargetHoldsTheLongCommentAndSaysNoCut) {
   test::RecordingServices services;
   services.texts[903] = "cut:";
   PgnDatabase pgn((dir / "in").string(), false, false);
-  PgnDatabase out((dir / "out").string(), false, false);
+  PgnDatabase out((dir / "out").string(), false);
   ASSERT_EQ(pgn.GetCount(), 3);
   int last = 3;
   CopyOptions options;
