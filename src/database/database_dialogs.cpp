@@ -465,8 +465,11 @@ void DatabaseManager::TellCopied(Database& target, int copied, bool stopped, con
                                   Text(msg::M_COPY_GAMES_INTO) + " " + pathOf(target)
                             : count + Text(msg::M_COPY_GAMES_COPIED) + " " + pathOf(target);
   // What the target's format could not keep of the copied games, by kind.
-  const uint32_t lost = target.AsFileDatabase() ? target.AsFileDatabase()->TakeFormatLosses() : 0;
-  if (lost) {
+  TQFileDatabase* file = target.AsFileDatabase();
+  const uint32_t lost = file ? file->TakeFormatLosses() : 0;
+  const std::vector<std::string> tags = file ? file->TakeLostTagNames() : std::vector<std::string>();
+  // Games that a failed copy took back lost nothing in the target.
+  if (lost && copied > 0) {
     static constexpr std::pair<uint32_t, int> kKinds[] = {
         {kLostSite, msg::M_LOST_SITE},       {kLostMonthDay, msg::M_LOST_MONTH_DAY},
         {kLostTexts, msg::M_LOST_TEXTS},     {kLostSymbols, msg::M_LOST_SYMBOLS},
@@ -474,6 +477,14 @@ void DatabaseManager::TellCopied(Database& target, int copied, bool stopped, con
     std::string kinds;
     for (const auto& [bit, id] : kKinds)
       if (lost & bit) kinds += (kinds.empty() ? "" : ", ") + Text(id);
+    if (lost & kLostTags) {
+      // By name; a file of many kinds names the first ones.
+      constexpr size_t kNamed = 12;
+      std::string names;
+      for (size_t i = 0; i < tags.size() && i < kNamed; ++i) names += (i ? ", " : "") + tags[i];
+      if (tags.size() > kNamed) names += ", ... (" + std::to_string(tags.size()) + ")";
+      kinds += (kinds.empty() ? "" : ", ") + Text(msg::M_LOST_TAGS) + " " + names;
+    }
     text += "\n" + Text(msg::M_COPY_FORMAT_LOST) + " " + kinds;
   }
   InfoBox(stopped ? Text(msg::M_COPY_STOPPED) + " " + text : text);

@@ -12,6 +12,7 @@
 #include "core/toolbox/file_fault.h"
 #include "core/toolbox/paged_file.h"
 #include "core/toolbox/system_helpers.h"
+#include "database/format_loss.h"
 #include "database/game/game_item.h"
 #include "database/keys/key_file.h"
 #include "database/keys/position_tree.h"
@@ -152,6 +153,7 @@ int TQFileDatabase::CopyGameRange(Database& source, int first, int& last, CopyOp
   int result;
   FilePgn* pgn = source.AsPgnDatabase() ? source.AsPgnDatabase()->GetFile() : nullptr;
   const int64_t lossyBefore = pgn ? pgn->LossyGameCount() : 0;
+  cutCopies_ = 0;
   {
     // The copied games go into the set's keys after the copy, which may store them
     // in blocks; a game that cannot be filed is told once for the whole copy.
@@ -166,7 +168,7 @@ int TQFileDatabase::CopyGameRange(Database& source, int first, int& last, CopyOp
   }
   if (began && !inListCopy_) EndUpdate();
   // Games stored with something cut: each has its log line, the summary counts them.
-  if (const int64_t lossy = pgn ? pgn->LossyGameCount() - lossyBefore : 0; lossy > 0) {
+  if (const int64_t lossy = (pgn ? pgn->LossyGameCount() - lossyBefore : 0) + cutCopies_; lossy > 0) {
     LogLine("Import of " + source.GetFilePath() + ": " + std::to_string(lossy) +
             " games not stored whole");
     WarningBox(GetMessageText(msg::M_GAMES_NOT_STORED_WHOLE) + " " + std::to_string(lossy));
@@ -192,6 +194,25 @@ void TQFileDatabase::ForgetPreviousItem(TQGame& game) {
   game.body.SetStandardStart();
 }
 
+void TQFileDatabase::NoteCutTexts(int cut, int n) {
+  lastCutTexts_ = cut;
+  if (cut > 0)
+    LogLine(GetFullFilePath() + ": game " + std::to_string(n) + " not stored whole: " +
+            (cut == 1 ? std::string("a comment") : std::to_string(cut) + " comments") + " cut to the stored length");
+}
+
+void TQFileDatabase::NoteFormatLosses(const TQGame& game, Database& source, int n) {
+  // A game that its reading already counted as cut is counted once.
+  const FilePgn* pgn = source.AsPgnDatabase() ? source.AsPgnDatabase()->GetFile() : nullptr;
+  if (lastCutTexts_ > 0 && !(pgn && pgn->IsLossy(n))) ++cutCopies_;
+  const uint32_t lost = FormatLosses(game);
+  formatLosses_ |= lost;
+  if (!(lost & kLostTags)) return;
+  for (const auto& tag : game.header.extraTags)
+    if (std::find(lostTagNames_.begin(), lostTagNames_.end(), tag.first) == lostTagNames_.end())
+      lostTagNames_.push_back(tag.first);
+}
+
 TQFileDatabase::ItemCopy TQFileDatabase::CopyItem(Database& source, int n, TQGame& game) {
   ForgetPreviousItem(game);
   if (source.ReadGame(n, game, false) != kDbDone) return ItemCopy::kUnreadable;
@@ -199,7 +220,7 @@ TQFileDatabase::ItemCopy TQFileDatabase::CopyItem(Database& source, int n, TQGam
   if (!game.header.IsGame() && !game.header.IsText()) return ItemCopy::kUnreadable;
   if (game.header.record.Kind() == kTextRecord) MakeGameHeaderOfText(game.header);
   refusal_ = AppendGame(game);
-  if (refusal_ == kDbDone) formatLosses_ |= FormatLosses(game);
+  if (refusal_ == kDbDone) NoteFormatLosses(game, source, n);
   return refusal_ == kDbDone ? ItemCopy::kCopied : ItemCopy::kNotStored;
 }
 

@@ -98,6 +98,12 @@ class TQFileDatabase : public Database {
   // Kinds of data (a format's own bits) that the games appended by copies since the
   // last call could not keep in this format; cleared by the call.
   uint32_t TakeFormatLosses() { return std::exchange(formatLosses_, 0u); }
+  // The names of the tags (kLostTags) that those games held, each once, in the order
+  // met; cleared by the call.
+  std::vector<std::string> TakeLostTagNames() { return std::exchange(lostTagNames_, {}); }
+  // The comments of the game stored last (appended or replaced) that the format held
+  // only in part; each such game has its line in the technical log.
+  int CutTextsOfLastStored() const { return lastCutTexts_; }
   virtual int CopyFromTqg(Database& source, int first, int& last, CopyOptions& options);
   virtual int CopyFromTqf(Database& source, int first, int& last, CopyOptions& options);
   virtual int CopyFromPgn(Database& source, int first, int& last, CopyOptions& options);
@@ -243,6 +249,13 @@ class TQFileDatabase : public Database {
   int firstUnfiledCode_ = 0;
   int refusal_ = kDbDone;   // why the last append of a copy failed
   uint32_t formatLosses_ = 0;  // see TakeFormatLosses
+  std::vector<std::string> lostTagNames_;  // see TakeLostTagNames
+  int lastCutTexts_ = 0;                  // see CutTextsOfLastStored
+  int64_t cutCopies_ = 0;                 // copied games stored with a comment cut
+  // Adds what the format could not keep of game n of `source`, just stored.
+  void NoteFormatLosses(const TQGame& game, Database& source, int n);
+  // Sets CutTextsOfLastStored for game n and logs a cut.
+  void NoteCutTexts(int cut, int n);
   // What the format would lose of a game; 0 where it keeps everything.
   virtual uint32_t FormatLosses(const TQGame&) { return 0; }
 };

@@ -14,6 +14,7 @@ enum FormatLoss : uint32_t {
   kLostSymbols = 8,     // move, position or prefix symbols without an old code
   kLostRange = 16,      // a year or rating outside the record's range
   kLostClock = 32,      // a set-up start's half-move clock (a set keeps up to 127)
+  kLostTags = 64,       // PGN tags outside the header's fields (named by the copy)
 };
 
 }  // namespace zh

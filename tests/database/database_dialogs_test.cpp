@@ -210,6 +210,67 @@ TEST(DatabaseDialogs, ACopyNamesTheHalfMoveClocksItsTargetCouldNotHold) {
   EXPECT_TRUE(f.Errors().empty());
 }
 
+// Tags outside the header's fields: a PGN target writes them as read (pgn-extract reads
+// them back), a set and the old format name them in the copy's last word; a game read
+// from those afterwards carries none of them.
+TEST(DatabaseDialogs, ACopyKeepsOrNamesTheTagsOutsideTheHeader) {
+  Fixture f;
+  f.services.texts[msg::M_COPY_GAMES_COPIED] = "games copied to";
+  f.services.texts[msg::M_COPY_FORMAT_LOST] = "Not held:";
+  f.services.texts[msg::M_LOST_TAGS] = "tags:";
+  std::ofstream(f.folder / "eco.pgn", std::ios::binary)
+      << "[ECO \"E60\"]\n[Opening \"King's \\\"Indian\\\"\"]\n[Variation \"3.Nf3\"]\n"
+      << "[TimeControl \"40/7200\"]\n[Opening \"second\"]\n\n1. d4 Nf6 2. c4 g6 3. Nf3 *\n\n"
+      << "[ECO \"A00\"]\n[Result \"*\"]\n\n1. g4 *\n\n";
+  std::ofstream(f.folder / "out.pgn", std::ios::binary);
+  f.services.fileDialogAnswers = {Chose(f.folder / "eco.pgn", 2, "*.PGN")};
+  TQFileDatabase* source = f.manager.OpenWithDialog();
+  ASSERT_NE(source, nullptr);
+  struct Case {
+    const char* target;
+    int filter;
+    const char* pattern;
+    bool create;
+  } cases[] = {{"set", 1, "*.TQH", true}, {"old", 3, "*.TQF", true}, {"out.pgn", 2, "*.PGN", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    TQFileDatabase* target = nullptr;
+    f.services.fileDialogAnswers = {Chose(f.folder / c.target, c.filter, c.pattern)};
+    target = c.create ? f.manager.NewDatabaseDialog() : f.manager.OpenWithDialog();
+    ASSERT_NE(target, nullptr);
+    f.services.calls.clear();
+    f.services.fileDialogAnswers = {Chose(target->GetFilePath(), c.filter, c.pattern)};
+    f.manager.CopyGamesTo(*source, nullptr);
+    const std::vector<std::string> told = f.services.CallsStartingWith("InfoBox: ");
+    ASSERT_EQ(told.size(), 1u);
+    const std::string copied = "InfoBox: 2 games copied to " + target->GetFilePath();
+    EXPECT_EQ(told[0], c.create ? copied + "\nNot held: tags: Opening, Variation, TimeControl" : copied);
+    TQGame game;
+    ASSERT_EQ(source->ReadGame(1, game, false), 0);
+    ASSERT_EQ(game.header.extraTags.size(), 3u);
+    ASSERT_EQ(target->ReadGame(1, game, false), 0);
+    EXPECT_EQ(game.header.extraTags.size(), c.create ? 0u : 3u);
+    if (!c.create) {
+      // The target as pgn-extract reads it: the first game with its tags, the second
+      // without any of them.
+      f.manager.Release(target);
+      EXPECT_EQ(test::PgnExtractErrors(ZH_PGN_EXTRACT, (f.folder / "out.pgn").string()), "");
+      const std::string read =
+          test::RunCommand(std::string(ZH_PGN_EXTRACT) + " -s " + (f.folder / "out.pgn").string() + " 2>&1");
+      const size_t second = read.find("[ECO \"A00\"]");
+      ASSERT_NE(second, std::string::npos) << read;
+      for (const char* tag : {"[Opening \"King's \\\"Indian\\\"\"]", "[Variation \"3.Nf3\"]",
+                              "[TimeControl \"40/7200\"]"}) {
+        EXPECT_LT(read.find(tag), second) << tag << "\n" << read;
+        EXPECT_EQ(read.find(tag, second), std::string::npos) << tag;
+      }
+      EXPECT_EQ(read.find("second"), std::string::npos);
+    }
+  }
+  f.manager.Release(source);
+  EXPECT_TRUE(f.Errors().empty());
+}
+
 TEST(DatabaseDialogs, NewDatabaseNamesAndRefusals) {
   struct Case {
     const char* typed;

@@ -304,7 +304,16 @@ TEST(ProgramCopyWait, StopEndsALongCopyAndTheTargetKeepsTheGamesCopiedSoFar) {
     const int kept = ReadableGames(target);
     std::vector<std::string> boxes = c.boxes;
     boxes.push_back("Copy stopped: " + std::to_string(kept) + " games copied to " + target.string());
-    EXPECT_EQ(Answered(clicker), boxes);
+    // Then the tags of the games copied that a set cannot hold, first those of game 1.
+    std::vector<std::string> answered = Answered(clicker);
+    ASSERT_FALSE(answered.empty());
+    const size_t lost = answered.back().find('\n');
+    EXPECT_EQ(answered.back().substr(lost == std::string::npos ? answered.back().size() : lost).rfind(
+                  "\nThe format of the target could not hold: tags: UTCDate, UTCTime, Variant, Opening", 0),
+              0u)
+        << answered.back();
+    answered.back() = answered.back().substr(0, lost);
+    EXPECT_EQ(answered, boxes);
     EXPECT_GT(kept, 0);
     EXPECT_LE(kept, 300);
   }

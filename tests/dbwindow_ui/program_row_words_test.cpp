@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,10 @@
 #include "database/database.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
+#include "database/game/annotation_set.h"
 #include "database/game/game_header.h"
 #include "database/game/game_item.h"
+#include "database/game/move_tree.h"
 #include "database/masks/search_mask.h"
 #include "dbwindow/ui/games_list_window.h"
 #include "dbwindow/ui/key_list_window.h"
@@ -195,6 +198,89 @@ TEST(ProgramRowWords, CopyAllGamesCopiesTheShownDatabaseOut) {
     }
   });
   EXPECT_EQ(FileBytes(pgn), before);
+}
+
+// Tags outside the header (a table of openings): "Copy all games..." into the set names
+// them in its box, F5 of every game into a PGN file keeps each game's own.
+TEST(ProgramRowWords, CopiesKeepOrNameTheTagsOutsideTheHeader) {
+  RowWordsFixture f;
+  const fs::path pgn = f.folder / "openings.pgn", out = f.folder / "out.pgn";
+  std::ofstream(pgn, std::ios::binary) << "[ECO \"B20\"]\n[Opening \"Sicilian\"]\n[Variation \"wing gambit\"]\n\n"
+                                       << "1. e4 c5 2. b4 *\n\n[ECO \"C20\"]\n[Opening \"King's pawn\"]\n\n1. e4 e5 *\n\n";
+  std::ofstream(out, std::ios::binary).flush();
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    f.Open(window, pgn, true);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->FoundCount(), 2);
+    const std::string shown = window.GetDatabase()->AsFileDatabase()->GetFullFilePath();
+    f.services.calls.clear();
+    f.services.fileDialogAnswers = {Chosen(f.tqh, 1, "*.TQH")};
+    ChooseInListMenu(*list, MenuGAMELIST::kCopyAll);
+    EXPECT_EQ(f.services.CallsStartingWith("InfoBox"),
+              std::vector<std::string>{"InfoBox: 2 " + GetMessageText(msg::M_COPY_GAMES_COPIED_FROM) + " " + shown +
+                                       " " + GetMessageText(msg::M_COPY_GAMES_INTO) + " " + f.tqh.string() + "\n" +
+                                       GetMessageText(msg::M_COPY_FORMAT_LOST) + " " +
+                                       GetMessageText(msg::M_LOST_TAGS) + " Opening, Variation"});
+
+    f.services.calls.clear();
+    window.List()->SelectAll();
+    f.services.fileDialogAnswers = {Chosen(out, 2, "*.PGN")};
+    QTest::keyClick(&window, Qt::Key_F5);
+    EXPECT_EQ(f.services.CallsStartingWith("InfoBox"),
+              std::vector<std::string>{"InfoBox: 2 " + GetMessageText(msg::M_COPY_GAMES_COPIED) + " " + out.string()});
+  });
+  std::ifstream in(out, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), {});
+  const size_t second = written.find("[ECO \"C20\"]");
+  ASSERT_NE(second, std::string::npos) << written;
+  EXPECT_LT(written.find("[Opening \"Sicilian\"]"), second) << written;
+  EXPECT_LT(written.find("[Variation \"wing gambit\"]"), second) << written;
+  EXPECT_NE(written.find("[Opening \"King's pawn\"]", second), std::string::npos) << written;
+  EXPECT_EQ(written.find("[Variation", second), std::string::npos) << written;
+  std::vector<std::string> errors = f.services.CallsStartingWith("ErrorBox");
+  std::erase(errors, "ErrorBox: No engine found");
+  EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
+// A comment of 79,889 characters: Ctrl+S of the game into the set stores 65,520 of them
+// and the box names the game, the cut and the set; F5 of the same game into a PGN file
+// keeps the whole comment and says nothing of a cut.
+TEST(ProgramRowWords, ACutCommentIsSaidWhereItIsCutAndNowhereElse) {
+  RowWordsFixture f;
+  const fs::path pgn = f.folder / "long.pgn", out = f.folder / "out.pgn";
+  const std::string comment(79889, 'x');
+  std::ofstream(pgn, std::ios::binary) << "[Event \"long\"]\n\n1. e4 {" << comment << "} e5 *\n\n";
+  std::ofstream(out, std::ios::binary).flush();
+  const auto firstComment = [](Database& database, int n) {
+    TQGame game;
+    EXPECT_EQ(database.ReadGame(n, game, false), 0);
+    GameMove* first = game.body.mainLine.GetMove(0);
+    return first ? GetAnnotations(*first)->GetTextAfter(kAllLanguages) : std::string();
+  };
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    f.Open(window, pgn, true);
+    ASSERT_EQ(app.Games()->LoadGame(window.GetDatabase(), 1, 0, false), 0);
+    f.Open(window, f.tqh, false);
+    f.services.calls.clear();
+    QTest::keyClick(app.GameWindow(), Qt::Key_S, Qt::ControlModifier);
+    Database& set = *window.GetDatabase();
+    ASSERT_EQ(set.GetCount(), 9);
+    EXPECT_EQ(firstComment(set, 9).size(), 65520u);
+    EXPECT_EQ(f.services.CallsStartingWith("WarningBox"),
+              std::vector<std::string>{"WarningBox: " + GetMessageText(msg::M_GAME_STORED_CUT) + " 9 (1)\n" +
+                                       set.AsFileDatabase()->GetFullFilePath()});
+
+    f.Open(window, pgn, true);
+    f.services.calls.clear();
+    window.List()->SelectAll();
+    f.services.fileDialogAnswers = {Chosen(out, 2, "*.PGN")};
+    QTest::keyClick(&window, Qt::Key_F5);
+    EXPECT_EQ(f.services.CallsStartingWith("WarningBox"), std::vector<std::string>{});
+    f.Open(window, out, true);
+    ASSERT_EQ(window.GetDatabase()->GetCount(), 1);
+    EXPECT_EQ(firstComment(*window.GetDatabase(), 1), comment);
+  });
 }
 
 // Ctrl+K, the key list standing on an entry row: Print says that no game is selected,

@@ -50,6 +50,7 @@ void GameHeader::Clear() {
   source = TQSource();
   annotator = TQAnnotator();
   text.clear();
+  extraTags.clear();
   extra = 0;
   if (IsGame()) record.resultByte = kNoResult;
 }

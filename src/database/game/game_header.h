@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/rules/symbols.h"
 #include "database/game/header_items.h"
@@ -22,6 +24,9 @@ class GameHeader {
   TQAnnotator annotator;
   std::string text;  // title line of a text item
   uint32_t extra = 0;
+  // Tag pairs of a PGN game that no field above holds, in the order read (name, value in
+  // UTF-8); a PGN target writes them back, other formats have no place for them.
+  std::vector<std::pair<std::string, std::string>> extraTags;
 
   bool IsGame() const { return record.IsGame(); }
   bool IsText() const { return record.IsText(); }
@@ -74,8 +79,8 @@ class GameHeader {
   std::string GetEcoText() const;
   // "white - black" for a game (the dash only when both exist), else the text.
   std::string Title() const;
-  // Zeroes the record (type kept), empties the library records and the text; a game's
-  // result becomes 3.
+  // Zeroes the record (type kept), empties the library records, the text and the extra
+  // tags; a game's result becomes 3.
   void Clear();
   void Assign(const GameHeader& other) { *this = other; }
 };

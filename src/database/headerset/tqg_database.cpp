@@ -351,6 +351,8 @@ int TqgDatabase::GetCount() {
 int TqgDatabase::ReadHeaderRecord(int n, GameHeader& header) {
   if (!header_) return kDbNoSuchFile;
   if (n < 1 || n > GetCount()) return kDbReadError;
+  // A set has no place for other tags: none of an item read before stays.
+  header.extraTags.clear();
   return header_->ReadRecord(static_cast<uint32_t>(n), header.record);
 }
 
@@ -421,6 +423,7 @@ int TqgDatabase::ReadGameTrace(int n, TraceSink& trace, TQGame& game, int plyLim
 int TqgDatabase::ReadGameTraceAt(uint32_t offset, TraceSink& trace, TQGame& game, int plyLimit) {
   if (!game_) return kDbNoSuchFile;
   game.header.record = HeaderRecord::Game();
+  game.header.extraTags.clear();
   game.header.SetTqgOffset(offset);
   return game_->ReadTrace(game, trace, plyLimit);
 }
@@ -595,12 +598,14 @@ int TqgDatabase::AppendHeaderRecord(int& n, GameHeader& header) {
 
 // The body and annotations go first, then the names, then the record: a change cut
 // short leaves no record pointing at missing data (and the journal undoes it anyway).
-int TqgDatabase::AppendGameNow(TQGame& game) {
+int TqgDatabase::AppendGameNow(TQGame& game, int& cutTexts) {
   if (!game_ || !header_ || !annotations_) return kDbNoSuchFile;
   if (game.header.record.Kind() != kGameRecord || game.header.record.type == kEmptyRecord)
     game.header.record.type = kGameRecord;
   game.number = static_cast<int32_t>(std::max<uint32_t>(header_->AppendNumber(), 1));
+  annotations_->TakeCutTexts();
   if (const int rc = game_->AppendGame(game, annotations_.get())) return rc;
+  cutTexts = annotations_->TakeCutTexts();
   if (annotations_->HasDefect()) {
     DumpText("Annotations file (TQA) defect");
     return kDbLibraryDefect;
@@ -616,7 +621,9 @@ int TqgDatabase::AppendGame(TQGame& game) {
   if (!game_) return kDbNoSuchFile;
   Database* const database = game.database;
   const int32_t number = game.number;
-  const int rc = RunChange([&] { return AppendGameNow(game); });
+  int cutTexts = 0;
+  const int rc = RunChange([&] { return AppendGameNow(game, cutTexts); });
+  NoteCutTexts(rc == 0 ? cutTexts : 0, game.number);
   if (rc != 0) {
     game.database = database;
     game.number = number;
@@ -628,7 +635,9 @@ int TqgDatabase::AppendGame(TQGame& game) {
 }
 
 uint32_t TqgDatabase::FormatLosses(const TQGame& game) {
-  return game.body.IsSetUp() && game.body.start.halfmoveClock > StartPositionRecord::kMaxClock ? uint32_t{kLostClock} : 0u;
+  uint32_t lost = game.header.extraTags.empty() ? 0u : uint32_t{kLostTags};
+  if (game.body.IsSetUp() && game.body.start.halfmoveClock > StartPositionRecord::kMaxClock) lost |= kLostClock;
+  return lost;
 }
 
 int TqgDatabase::AppendTextNow(TQTextItem& item) {

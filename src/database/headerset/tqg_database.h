@@ -68,7 +68,8 @@ class TqgDatabase : public TQFileDatabase {
   int ReadGameBody(int n, TQGame& game, int plyLimit, bool moveTexts) override;
   int ReadGameTrace(int n, TraceSink& trace, TQGame& game, int plyLimit) override;
   TqgDatabase* AsTqgDatabase() override { return this; }
-  // A set-up start's half-move clock beyond what the start record holds.
+  // A set-up start's half-move clock beyond what the start record holds; tags outside
+  // the header's fields.
   uint32_t FormatLosses(const TQGame& game) override;
   bool SupportsMedals() const override { return true; }
   bool SupportsKeys() const override { return true; }
@@ -213,7 +214,8 @@ class TqgDatabase : public TQFileDatabase {
   int RegisterNames(int n, GameHeader& header);
   int Fault(std::string_view step) const { return faultHook ? faultHook(step) : 0; }
   int AppendHeaderNow(int& n, GameHeader& header);
-  int AppendGameNow(TQGame& game);
+  // `cutTexts`: the comments that the annotation records held only in part.
+  int AppendGameNow(TQGame& game, int& cutTexts);
   int AppendTextNow(TQTextItem& item);
   // Flips, sets or clears bits of record n's type or medal word.
   int ChangeRecord(int n, const std::function<void(HeaderRecord&)>& change);

@@ -271,6 +271,7 @@ TQFileDatabase::ItemCopy TqgDatabase::CopyItem(Database& source, int n, TQGame& 
     if (source.ReadGame(n, game, false) != kDbDone || !game.header.IsGame()) return ItemCopy::kUnreadable;
     itemMedia_->TreatGame(game);
     rc = AppendGame(game);
+    if (rc == kDbDone) NoteFormatLosses(game, source, n);
   }
   return rc == kDbDone ? ItemCopy::kCopied : ItemCopy::kNotStored;
 }

@@ -205,16 +205,19 @@ int TqgDatabase::ReplaceGame(int n, TQGame& game) {
   game.number = n;  // the annotation block carries the item's number
   RemoveScratchFiles();
   int rc;
+  int cutTexts = 0;
   {
     FileTqg scratchGame(basePath_, "cyg", true);
     FileTqa scratchAnnotations(basePath_, "cya", true);
     scratchGame.endLimit = scratchEndLimit;
     rc = scratchGame.HasError() || scratchAnnotations.HasDefect() ? kDbWriteError : kDbDone;
     if (rc == 0) rc = scratchGame.AppendGame(game, &scratchAnnotations);
+    cutTexts = scratchAnnotations.TakeCutTexts();
     if (rc == 0)
       rc = RunChange([&] { return ReplaceNow(n, game, scratchGame, scratchAnnotations, old); });
   }
   RemoveScratchFiles();
+  NoteCutTexts(rc == 0 ? cutTexts : 0, n);
   game.database = rc == 0 ? this : database;
   if (rc != 0) game.number = number;
   if (rc == 0) {

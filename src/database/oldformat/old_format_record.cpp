@@ -658,6 +658,7 @@ uint32_t TqfLosses(const TQGame& game) {
     lost |= kLostRange;
   if (SymbolsDiffer(game.body.mainLine, back.body.mainLine)) lost |= kLostSymbols;
   if (game.body.IsSetUp() && game.body.start.halfmoveClock != back.body.start.halfmoveClock) lost |= kLostClock;
+  if (!a.extraTags.empty()) lost |= kLostTags;
   return lost;
 }
 

@@ -49,6 +49,7 @@ class FilePgn {
   int64_t GameCount() const { return static_cast<int64_t>(offsets_.size()) - 2; }
   // Games read whole that lost something on the way (each also has a log line).
   int64_t LossyGameCount() const { return static_cast<int64_t>(lossyGames_.size()); }
+  bool IsLossy(int64_t k) const { return lossyGames_.count(k) != 0; }
   // Entry 0 is the number of games + 1, entry k the start of game k, the entry after
   // the last game the file size; -1 outside.
   int64_t GetGameOffset(int64_t k) const;

@@ -1,6 +1,7 @@
 #include "database/pgn/pgn_reader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <memory>
 
@@ -391,6 +392,14 @@ int ResultOf(std::string_view v) {
   return kNoResult;
 }
 
+// A tag name as PGN spells it: a letter or digit, then letters, digits and _+#=:-.
+bool IsTagName(std::string_view n) {
+  if (n.empty() || !std::isalnum(static_cast<unsigned char>(n[0]))) return false;
+  return std::all_of(n.begin(), n.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("_+#=:-").find(c) != std::string_view::npos;
+  });
+}
+
 struct TagState {
   std::string letters = std::string(kPgnPieceLetters);
   std::string fen;
@@ -461,6 +470,10 @@ void ApplyTag(const Tag& tag, GameHeader& h, TagState& state) {
       state.letters[type] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
       state.letters[type + 8] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     }
+  } else if (IsTagName(n) && std::none_of(h.extraTags.begin(), h.extraTags.end(),
+                                          [n](const auto& kept) { return kept.first == n; })) {
+    // Outside the table: kept as read for a PGN target, the first of a name only.
+    h.extraTags.emplace_back(std::string(n), v);
   }
 }
 
@@ -622,19 +635,10 @@ class MovetextReader {
     if (f.line && f.line->Count() > 0) {
       AnnotationSet* set = GetAnnotations(*f.line->GetMove(f.line->Count() - 1));
       set->AppendTextAfter(text, 0, kAllLanguages);
-      NoteTextLength(set->GetTextAfter(kAllLanguages));
     } else {
       if (!f.pending) f.pending = std::make_unique<AnnotationSet>();
       f.pending->AppendTextBefore(text, 0, kAllLanguages);
-      NoteTextLength(f.pending->GetTextBefore(kAllLanguages));
     }
-  }
-
-  // A text longer than a stored record holds is cut when the game is stored.
-  void NoteTextLength(const std::string& text) {
-    if (!(lost_ & kPgnLostText) && text.size() > static_cast<size_t>(kMaxRecordTextBytes) &&
-        Utf8ToDisplay(text).size() > static_cast<size_t>(kMaxRecordTextBytes))
-      lost_ |= kPgnLostText;
   }
 
  public:
@@ -942,7 +946,6 @@ std::string DescribePgnLosses(int lost) {
   if (lost & kPgnLostFen)
     add("the FEN fits no legal position: standard start, movetext kept as comment");
   if (lost & kPgnLostPlies) add("moves past the ply limit kept as comment text");
-  if (lost & kPgnLostText) add("a comment cut to the stored length");
   return out;
 }
 
@@ -984,12 +987,7 @@ int ReadPgnGame(std::string_view text, TQGame& game, const PgnSource& source, bo
       all += CollapseBlanks(text.substr(moves));
       if (!all.empty()) game.body.AddGameComment(all);
       h.SetMoveCount(0);
-      int cut = kPgnLostFen;
-      if (all.size() > static_cast<size_t>(kMaxRecordTextBytes) &&
-          Utf8ToDisplay(all).size() > static_cast<size_t>(kMaxRecordTextBytes))
-        cut |= kPgnLostText;
-      if (cut & kPgnLostText) LogLosses(source, cut);  // the FEN alone has its line above
-      if (lost) *lost = cut;
+      if (lost) *lost = kPgnLostFen;
       return 0;
     }
     game.body.SetSetUpStart(p, record.FirstMoveNumber(), record.halfmoveClock);

@@ -52,14 +52,14 @@ std::string PgnTextToUtf8(std::string_view bytes, bool bom);
 // Whether the bytes are taken as they are (a byte-order mark, or valid UTF-8).
 bool PgnTextIsUtf8(std::string_view bytes, bool bom);
 
-// The tag section into a header (cleared first). Unknown tags are skipped; dates,
-// rounds and Elo values outside their ranges read as unknown.
+// The tag section into a header (cleared first). Tags outside the header's fields go
+// into its extra tags, the first of a name only; dates, rounds and Elo values outside
+// their ranges read as unknown.
 void ReadPgnHeader(std::string_view text, GameHeader& header);
 // What the tolerant reading could not keep as read (a bit set).
 enum PgnLoss : int {
   kPgnLostFen = 1,    // no legal position fits the FEN: standard start, moves as comment
   kPgnLostPlies = 2,  // moves past the ply limit were kept as comment text
-  kPgnLostText = 4,   // a comment is longer than a stored record and will be cut
 };
 std::string DescribePgnLosses(int lost);
 

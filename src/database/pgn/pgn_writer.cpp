@@ -254,6 +254,7 @@ void WriteTags(std::string& out, const TQGame& game) {
   if (!h.source.Second().empty()) Tag(out, "Source", h.source.Second());
   if (static_cast<uint32_t>(h.source.value1) >> 9)
     Tag(out, "SourceDate", DateText(static_cast<uint32_t>(h.source.value1)));
+  for (const auto& [name, value] : h.extraTags) Tag(out, name, value);
   out += "\r\n";
 }
 

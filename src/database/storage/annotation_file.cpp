@@ -133,6 +133,7 @@ int FileTqa::WriteSet(const AnnotationSet& set, uint32_t key) {
     const AnnotationEntry& entry = set.EntryAt(i);
     const uint16_t length = EncodeAnnotationEntry(entry, buffer, key);
     if (length == 0) continue;
+    if (TextIsCut(entry)) ++cutTexts_;
     if (recordsDone_ + 1 >= kMaxCount || offset_ + length > UINT32_MAX) return kWriteError;
     block_.insert(block_.end(), buffer, buffer + length);
     offset_ += length;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/storage/annotation_record.h"
@@ -71,6 +72,8 @@ class FileTqa {
   // Bit t (2..15) when the block holds more of type t than its threshold.
   uint16_t AbundanceFlags() const;
   uint16_t Counter(int type) const { return counters_[static_cast<size_t>(type & 15)]; }
+  // The texts written since the last call that their records hold only in part.
+  int TakeCutTexts() { return std::exchange(cutTexts_, 0); }
 
   // Reading one game's block. 0; 1 prolog malformed, of another game, or an offset
   // outside 10..end (a game without block has offset 0); 5; 11 prolog unreadable.
@@ -131,6 +134,7 @@ class FileTqa {
   uint32_t kindFlags_ = 0;
   uint16_t medalBits_ = 0;
   std::array<uint16_t, 16> counters_{};
+  int cutTexts_ = 0;  // see TakeCutTexts
   // The block being written, its prolog first: it goes to the file in one write when
   // it is finished, so that a refused game leaves the file as it was.
   std::vector<uint8_t> block_;

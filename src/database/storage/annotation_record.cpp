@@ -230,6 +230,12 @@ void AnnoProlog::Write(uint8_t* bytes) const {
   PutBigEndian(bytes + 10, 4, blockLength);
 }
 
+bool TextIsCut(const AnnotationEntry& e) {
+  if (e.type == kUnknownAnnotation || RuleOf(e.type).layout != Layout::kText || !IsString(e)) return false;
+  constexpr size_t kLimit = kMaxRecordTextBytes;
+  return e.Text().size() > kLimit && Utf8ToDisplay(e.Text()).size() > kLimit;
+}
+
 uint16_t EncodeAnnotationEntry(const AnnotationEntry& e, uint8_t* buffer, uint32_t key) {
   if (e.type == kUnknownAnnotation) return IsString(e) ? EncodeKept(e, buffer, key) : 0;
   const Rule rule = RuleOf(e.type);

@@ -50,6 +50,9 @@ struct AnnoProlog {
 // answers its length, 0 when the entry makes no record. A kept unknown record is
 // written whole with the new key.
 uint16_t EncodeAnnotationEntry(const AnnotationEntry& entry, uint8_t* buffer, uint32_t key);
+// Whether the entry is a text that its record holds only in part (longer than
+// kMaxRecordTextBytes in the stored characters).
+bool TextIsCut(const AnnotationEntry& entry);
 
 // Reads the record of `size` bytes (its length field is not consulted; `size` must be
 // at least kRecordHeaderSize) into `entry`. 0 done; 1 malformed: the entry then keeps

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/message_ids.h"
+#include "core/services.h"
 #include "database/database.h"
 #include "database/database_manager.h"
 #include "database/eco_table.h"
@@ -239,6 +240,10 @@ int GameManager::StoreGame(Database* database, int number, bool replace) {
     // durable is reported as failed.
     if (const int synced = file->SyncToDisk()) return synced;
     gameModified = 0, changedByJob_ = 0;
+    // Stored, but not whole: the game and the file are named.
+    if (const int cut = file->CutTextsOfLastStored(); cut > 0)
+      WarningBox(GetMessageText(msg::M_GAME_STORED_CUT) + " " + std::to_string(game_->number) + " (" +
+                 std::to_string(cut) + ")\n" + file->GetFullFilePath());
   }
   return answer;
 }

@@ -4,9 +4,12 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/temp_dir.h"
+#include "database/game/annotation_set.h"
 #include "database/game/game_item.h"
+#include "database/game/move_tree.h"
 #include "database/headerset/tqg_database.h"
 #include "database/pgn/pgn_database.h"
 #include "support/recording_services.h"
@@ -66,6 +69,33 @@ TEST(PgnImportLosses, EveryGameIsStoredAndEachLossIsReported) {
     EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log.substr(0, 2000);
   for (const char* quiet : {"game 1 ", "game 3 ", "game 5 ", "game 7 "})
     EXPECT_EQ(log.find(quiet), std::string::npos) << quiet;
+}
+
+// A copy into PGN cuts no comment: the ten-megabyte comment arrives whole and only the
+// losses of the reading itself (the ply limit, the FEN) are said.
+TEST(PgnImportLosses, APgnTargetHoldsTheLongCommentAndSaysNoCut) {
+  test::TempDir dir;
+  const std::string comment(10 << 20, 'c');
+  const std::string nineKings =
+      "[Event \"kings\"]\n[SetUp \"1\"]\n[FEN \"KKKKKKKK/8/8/8/8/8/8/k6K w - - 0 1\"]\n\n1. Kb2 *\n\n";
+  std::ofstream((dir / "in.pgn").string(), std::ios::binary)
+      << Ordinary(1) << "[Event \"comment\"]\n\n1. d4 {" << comment << "} d5 *\n\n" << nineKings;
+  std::ofstream((dir / "out.pgn").string(), std::ios::binary).flush();
+  test::RecordingServices services;
+  services.texts[903] = "cut:";
+  PgnDatabase pgn((dir / "in").string(), false, false);
+  PgnDatabase out((dir / "out").string(), false);
+  ASSERT_EQ(pgn.GetCount(), 3);
+  int last = 3;
+  CopyOptions options;
+  ASSERT_EQ(out.CopyGameRange(pgn, 1, last, options), kDbDone);
+  ASSERT_EQ(out.GetCount(), 3);
+  TQGame game;
+  ASSERT_EQ(out.ReadGame(2, game, false), kDbDone);
+  ASSERT_GT(game.body.mainLine.Count(), 0);
+  EXPECT_EQ(GetAnnotations(*game.body.mainLine.GetMove(0))->GetTextAfter(kAllLanguages), comment);
+  EXPECT_EQ(services.CallsStartingWith("WarningBox"), std::vector<std::string>{"WarningBox: cut: 1"});
+  for (const std::string& line : services.calls) EXPECT_EQ(line.find("game 2 "), std::string::npos) << line;
 }
 
 }  // namespace
