@@ -75,6 +75,29 @@ class ProgramDevices : public ::testing::Test {
     return false;
   }
 
+  // How many lines of the message log read `line`.
+  int Logged(const std::string& line) {
+    MessageLogWindow* log = play.app->Log() ? play.app->Log()->Window() : nullptr;
+    int n = 0;
+    for (int i = 0; log && i < log->Lines().rowCount(); ++i) n += log->Lines().Line(i).toStdString() == line;
+    return n;
+  }
+  // Accepts the match dialog when it is up, "Save the games" as asked; true when it was.
+  static bool AcceptMatchDialog(bool save) {
+    auto* dialog = qobject_cast<ModalDialogCOMP_DEV*>(QApplication::activeModalWidget());
+    if (!dialog) return false;
+    dialog->FlagBox()->setChecked(save);
+    dialog->accept();
+    return true;
+  }
+  // After `limit` ticks of a script the test ends the match itself; true when it did.
+  bool EndOverdueMatch(int& ticks, bool& forced, int limit = 1500) {
+    if (++ticks <= limit) return false;
+    forced = true;
+    play.game->StopDeviceMatch(true);
+    return true;
+  }
+
   // Runs `step` every 20 ms inside whatever loop the program runs, until it answers true.
   static void Script(std::function<bool()> step) {
     QTimer::singleShot(20, [step] {
@@ -256,12 +279,7 @@ TEST_F(ProgramDevices, AFinishedGameIsSavedOnTheDeviceWhenAskedAndTheDeviceIsRes
     ASSERT_TRUE(Attached());
     play.window->deviceFacts = GoodFacts;
     const std::string saveLine = "Send 'Save game' and wait...";
-    auto logged = [&](const std::string& line) {
-      MessageLogWindow* log = play.app->Log() ? play.app->Log()->Window() : nullptr;
-      int n = 0;
-      for (int i = 0; log && i < log->Lines().rowCount(); ++i) n += log->Lines().Line(i).toStdString() == line;
-      return n;
-    };
+    auto logged = [&](const std::string& line) { return Logged(line); };
     for (const bool save : {true, false}) {
       struct Watch {
         bool on = true;
@@ -274,16 +292,8 @@ TEST_F(ProgramDevices, AFinishedGameIsSavedOnTheDeviceWhenAskedAndTheDeviceIsRes
       const int drawsBefore = logged("Game #1: draw.");
       Script([&, watch, save] {
         if (!watch->on) return true;
-        if (auto* dialog = qobject_cast<ModalDialogCOMP_DEV*>(QApplication::activeModalWidget())) {
-          dialog->FlagBox()->setChecked(save);
-          dialog->accept();
-          return false;
-        }
-        if (++watch->ticks > 1500) {
-          watch->forced = true;
-          play.game->StopDeviceMatch(true);
-          return true;
-        }
+        if (AcceptMatchDialog(save)) return false;
+        if (EndOverdueMatch(watch->ticks, watch->forced)) return true;
         // The engine has White: after its first move the device declares a draw.
         if (!watch->resultSent) {
           if (!play.game->IsDeviceMatchRunning() || play.game->Cursor().Ply() < 1) return false;
@@ -342,12 +352,6 @@ TEST_F(ProgramDevices, TheSecondGameOfAMatchStartsWithAnEmptyProfile) {
     EvalProfileWindow* profile = play.window->Profile();
     ASSERT_NE(profile, nullptr);
     ASSERT_TRUE(profile->isVisible());
-    auto logged = [&](const std::string& line) {
-      MessageLogWindow* log = play.app->Log() ? play.app->Log()->Window() : nullptr;
-      for (int i = 0; log && i < log->Lines().rowCount(); ++i)
-        if (log->Lines().Line(i).toStdString() == line) return true;
-      return false;
-    };
     struct Watch {
       bool on = true;
       bool scored = false;
@@ -363,16 +367,8 @@ TEST_F(ProgramDevices, TheSecondGameOfAMatchStartsWithAnEmptyProfile) {
     auto watch = std::make_shared<Watch>();
     Script([&, watch] {
       if (!watch->on) return true;
-      if (auto* dialog = qobject_cast<ModalDialogCOMP_DEV*>(QApplication::activeModalWidget())) {
-        dialog->FlagBox()->setChecked(false);
-        dialog->accept();
-        return false;
-      }
-      if (++watch->ticks > 1500) {
-        watch->forced = true;
-        play.game->StopDeviceMatch(true);
-        return true;
-      }
+      if (AcceptMatchDialog(false)) return false;
+      if (EndOverdueMatch(watch->ticks, watch->forced)) return true;
       if (!play.game->IsDeviceMatchRunning()) return false;
       // Game 1: the engine has White. The quick search's score of the opening is too
       // small for a bar, so the watch is given a clear one for the engine's move (as a
@@ -389,7 +385,7 @@ TEST_F(ProgramDevices, TheSecondGameOfAMatchStartsWithAnEmptyProfile) {
         watch->resultSent = peer.WriteLine("result 1");
         return false;
       }
-      if (!logged("Game #1: draw.") || play.game->Game().header.GetRound() != 2 ||
+      if (Logged("Game #1: draw.") == 0 || play.game->Game().header.GetRound() != 2 ||
           play.game->Cursor().LineEnd() != 0)
         return false;
       watch->seen = true;
