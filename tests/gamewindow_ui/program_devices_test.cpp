@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -27,9 +28,11 @@
 #include "app/ui/message_log.h"
 #include "engines/device_manager.h"
 #include "engines/devicehost/com_ports.h"
+#include "engines/eval_watch.h"
 #include "engines/ui/device_dialogs.h"
 #include "gamewindow/clock_model.h"
 #include "gamewindow/tool_buttons.h"
+#include "gamewindow/ui/eval_profile_window.h"
 #include "gamewindow/ui/search_display_window.h"
 #include "gamewindow/ui/titled_touch_box.h"
 #include "gamewindow_ui/game_window_fixture.h"
@@ -70,6 +73,29 @@ class ProgramDevices : public ::testing::Test {
     for (std::string got = peer.ReadLine(5000); got != "<none>"; got = peer.ReadLine(5000))
       if (got == line) return true;
     return false;
+  }
+
+  // How many lines of the message log read `line`.
+  int Logged(const std::string& line) {
+    MessageLogWindow* log = play.app->Log() ? play.app->Log()->Window() : nullptr;
+    int n = 0;
+    for (int i = 0; log && i < log->Lines().rowCount(); ++i) n += log->Lines().Line(i).toStdString() == line;
+    return n;
+  }
+  // Accepts the match dialog when it is up, "Save the games" as asked; true when it was.
+  static bool AcceptMatchDialog(bool save) {
+    auto* dialog = qobject_cast<ModalDialogCOMP_DEV*>(QApplication::activeModalWidget());
+    if (!dialog) return false;
+    dialog->FlagBox()->setChecked(save);
+    dialog->accept();
+    return true;
+  }
+  // After `limit` ticks of a script the test ends the match itself; true when it did.
+  bool EndOverdueMatch(int& ticks, bool& forced, int limit = 1500) {
+    if (++ticks <= limit) return false;
+    forced = true;
+    play.game->StopDeviceMatch(true);
+    return true;
   }
 
   // Runs `step` every 20 ms inside whatever loop the program runs, until it answers true.
@@ -253,12 +279,7 @@ TEST_F(ProgramDevices, AFinishedGameIsSavedOnTheDeviceWhenAskedAndTheDeviceIsRes
     ASSERT_TRUE(Attached());
     play.window->deviceFacts = GoodFacts;
     const std::string saveLine = "Send 'Save game' and wait...";
-    auto logged = [&](const std::string& line) {
-      MessageLogWindow* log = play.app->Log() ? play.app->Log()->Window() : nullptr;
-      int n = 0;
-      for (int i = 0; log && i < log->Lines().rowCount(); ++i) n += log->Lines().Line(i).toStdString() == line;
-      return n;
-    };
+    auto logged = [&](const std::string& line) { return Logged(line); };
     for (const bool save : {true, false}) {
       struct Watch {
         bool on = true;
@@ -271,16 +292,8 @@ TEST_F(ProgramDevices, AFinishedGameIsSavedOnTheDeviceWhenAskedAndTheDeviceIsRes
       const int drawsBefore = logged("Game #1: draw.");
       Script([&, watch, save] {
         if (!watch->on) return true;
-        if (auto* dialog = qobject_cast<ModalDialogCOMP_DEV*>(QApplication::activeModalWidget())) {
-          dialog->FlagBox()->setChecked(save);
-          dialog->accept();
-          return false;
-        }
-        if (++watch->ticks > 1500) {
-          watch->forced = true;
-          play.game->StopDeviceMatch(true);
-          return true;
-        }
+        if (AcceptMatchDialog(save)) return false;
+        if (EndOverdueMatch(watch->ticks, watch->forced)) return true;
         // The engine has White: after its first move the device declares a draw.
         if (!watch->resultSent) {
           if (!play.game->IsDeviceMatchRunning() || play.game->Cursor().Ply() < 1) return false;
@@ -325,6 +338,76 @@ TEST_F(ProgramDevices, AFinishedGameIsSavedOnTheDeviceWhenAskedAndTheDeviceIsRes
         EXPECT_EQ(logged(saveLine), 1);  // only the first run's
       }
     }
+  });
+}
+
+// The second game of a match starts with an empty evaluation profile: the first game's
+// bars, drawn while the device thought, are gone from its picture and from the screen
+// the moment the new game is set up (the engine's scores during the new game would
+// otherwise keep putting the redraw off until that game's end).
+TEST_F(ProgramDevices, TheSecondGameOfAMatchStartsWithAnEmptyProfile) {
+  play.Run([&] {
+    ASSERT_TRUE(Attached());
+    play.window->deviceFacts = GoodFacts;
+    EvalProfileWindow* profile = play.window->Profile();
+    ASSERT_NE(profile, nullptr);
+    ASSERT_TRUE(profile->isVisible());
+    struct Watch {
+      bool on = true;
+      bool scored = false;
+      bool resultSent = false;
+      bool seen = false;  // game 2 was caught at its start
+      bool forced = false;
+      int ticks = 0;
+      size_t firstGameBars = 0;
+      size_t barsAtStart = 0;
+      int entriesAtStart = 0;
+      QImage shown, redrawn;
+    };
+    auto watch = std::make_shared<Watch>();
+    Script([&, watch] {
+      if (!watch->on) return true;
+      if (AcceptMatchDialog(false)) return false;
+      if (EndOverdueMatch(watch->ticks, watch->forced)) return true;
+      if (!play.game->IsDeviceMatchRunning()) return false;
+      // Game 1: the engine has White. The quick search's score of the opening is too
+      // small for a bar, so the watch is given a clear one for the engine's move (as a
+      // report of the engine would); once it is drawn the device declares a draw.
+      if (!watch->resultSent) {
+        if (play.game->Cursor().Ply() < 1 || EvalWatch::Current() == nullptr) return false;
+        if (!watch->scored) {
+          watch->scored = true;
+          EvalWatch::Current()->Check(EvalValue{kEvalCentipawns, 150, 0}, false, 10);
+        }
+        if (profile->Picture().bars.empty()) return false;
+        watch->firstGameBars = profile->Picture().bars.size();
+        peer.Read(50);
+        watch->resultSent = peer.WriteLine("result 1");
+        return false;
+      }
+      if (Logged("Game #1: draw.") == 0 || play.game->Game().header.GetRound() != 2 ||
+          play.game->Cursor().LineEnd() != 0)
+        return false;
+      watch->seen = true;
+      watch->barsAtStart = profile->Picture().bars.size();
+      for (int p = 0; p < EvalHistory::kPlies; ++p)
+        watch->entriesAtStart += profile->Model().History().GetItem(p).kind != kEvalNone;
+      // What the screen shows is what the profile draws of its own history now.
+      watch->shown = profile->grab().toImage();
+      profile->RedrawNow();
+      watch->redrawn = profile->grab().toImage();
+      play.game->StopDeviceMatch(true);
+      return true;
+    });
+    Hear("match 102");
+    watch->on = false;
+    EXPECT_FALSE(watch->forced);
+    ASSERT_TRUE(watch->seen);
+    EXPECT_GT(watch->firstGameBars, 0u);
+    EXPECT_EQ(watch->entriesAtStart, 0);
+    EXPECT_EQ(watch->barsAtStart, 0u);
+    EXPECT_TRUE(watch->shown == watch->redrawn);
+    EXPECT_FALSE(play.game->IsDeviceMatchRunning());
   });
 }
 

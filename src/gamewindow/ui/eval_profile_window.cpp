@@ -66,9 +66,17 @@ EvalProfileWindow* EvalProfileWindow::Current() {
   return gProfile;
 }
 
+// A cleared profile belongs to a new game: it is drawn empty at once. Waiting for the
+// delay would leave the last game's bars up while a match's engine keeps sending
+// scores, each of which starts the delay again.
 void EvalProfileWindow::Clear() {
   model_.Clear();
-  timer_->Start(kProfileRedrawMs);
+  if (isVisible()) {
+    timer_->Stop();
+    RedrawNow();
+  } else {
+    timer_->Start(kProfileRedrawMs);
+  }
 }
 
 void EvalProfileWindow::TruncateFrom(int ply) {
