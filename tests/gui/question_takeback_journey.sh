@@ -3,8 +3,8 @@
 # screen of 1600x1000 from a fresh settings folder:
 #   game       Ctrl+N, Alt+F2 (the engine analyses and plays no side), and the user's
 #              game dragged on the board: 1.e4 c5 2.Nf3 e6 3.Bc4 d5 4.Nc3 dxc4 5.O-O Nc6;
-#   check      Ctrl+Shift+B, Return: the settings check White's moves at 5 s a move
-#              with training questions;
+#   check      Ctrl+Shift+B, "Training questions" ticked (Alt+T three times, Space),
+#              Return: the settings check White's moves at 5 s a move;
 #   question   stepped to 4.Nc3 and Right once more: the question's box counts down
 #              from 0:05:00; 4...dxc4 dragged once the countdown has passed 0:04:45
 #              scores 10/10;
@@ -18,8 +18,8 @@
 # a deadline; the moves and the cursor come from the layout file, the countdown and the
 # score from the question's box.
 #
-# Not registered with ctest (the engines search on the real clock; about 3 to 4 minutes
-# on an idle machine): run it by hand,
+# Not registered with ctest (the engines search on the real clock; 131 s and 132 s with
+# the test build on a busy machine): run it by hand,
 #   tests/gui/question_takeback_journey.sh build/release/bin/ZelkoHome
 # or with the test build's build/test/bin/ZelkoHome.
 #
@@ -56,8 +56,8 @@ folder="$config/zelkohome"
 mkdir -p "$folder"
 # A user who has started the program before and asked for no logon, with the tutor on
 # and 20 s a move for the engine. The blunder check searches 5 s a move by time with a
-# threshold of 60, checks White's moves (the "white" button) and asks training
-# questions.
+# threshold of 60 and checks White's moves (the "white" button); the user ticks
+# "Training questions" in its dialog.
 printf '[General]\nLife=5\nDoLogon=1\n[Playing]\nTutor=1\n[Time]\nUserTime=2000\n[Blundercheck]\nDoPly=0\nTime=5\nThresh=60\nSide=0\n' \
   >"$folder/Z5.ini"
 
