@@ -663,15 +663,20 @@ def take_keys(frame):
     focused(frame, "the main window")
 
 
-def run_job(pid, frame, keys, what, timeout):
-    """The job's key, its dialog confirmed with Return, its start and its end within
-    `timeout` seconds; the screen then kept. True when the job ended."""
+def run_job(pid, frame, keys, what, timeout, choices=()):
+    """The job's key, its dialog given the keys `choices` and confirmed with Return, its
+    start and its end within `timeout` seconds; the screen then kept. True when the job
+    ended."""
     take_keys(frame)
     shown = windows(pid)
     key(keys)
     dialog = poll(f"{what}: the dialog", lambda: new_dialog(pid, shown), 30)
     if not dialog or not focused(dialog, f"the dialog of {what}"):
         return False
+    for choice in choices:
+        key(choice)
+    if choices:
+        screen(what.replace(" ", "_") + "_chosen")
     began = time.monotonic()
     key("Return")
     poll(f"{what}: the dialog closes", lambda: dialog not in windows(pid), 20)
