@@ -61,7 +61,7 @@ mkdir -p "$folder"
 # exit stays in the autosave database. The blunder check searches a second a move and
 # checks white's moves (the "white" button); the correspondence analysis searches to
 # 5 plies, three candidates at each of four levels.
-printf '[General]\nLife=5\nDoLogon=1\n[Playing]\nSavedOnExit=2\n[Blundercheck]\nDoPly=0\nTime=1\nThresh=60\nSide=1\n[CorrAnalysis]\nDoPly=1\nPlyDepth=5\nBranch1=3\nBranch2=3\nBranch3=3\nNAhead=4\n' \
+printf '[General]\nLife=5\nDoLogon=1\n[Playing]\nSavedOnExit=2\n[Blundercheck]\nDoPly=0\nTime=1\nThresh=60\nSide=0\n[CorrAnalysis]\nDoPly=1\nPlyDepth=5\nBranch1=3\nBranch2=3\nBranch3=3\nNAhead=4\n' \
   >"$folder/Z5.ini"
 
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \
