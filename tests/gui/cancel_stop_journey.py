@@ -284,6 +284,23 @@ def click_stop(bar):
     return True
 
 
+def loaded(pid, known, condition, what, timeout=60):
+    """Waits for a game to load until `condition` holds. The game it replaces may not have
+    ended (a stopped match's game long enough to be kept): the box that asks for its
+    result is taken with Return, as it offers."""
+    def check():
+        for box in th.boxes(pid, known):
+            text = th.box_text(box, "result_question")
+            if re.search(r"has not ended", text):
+                th.note(f"{what}: the replaced game's box: {text}; Return")
+                th.focus(box)
+                th.key("Return")
+                th.poll("the box closes", lambda: box not in th.windows(pid), 20)
+        return condition()
+
+    return th.poll(what, check, timeout)
+
+
 def next_game(pid, frame, bar):
     """Game 343 loaded from the database window, Ctrl+Y cancelled, F10 and Ctrl+F10; then
     an engine match stopped and F10."""
@@ -309,8 +326,10 @@ def next_game(pid, frame, bar):
     th.key("Return")
     th.poll("the box closes", lambda: ask not in th.windows(pid), 20)
     th.focus(frame)
+    known = set(th.windows(pid))
     th.click(*place.at(517, 976), then=th.REST)  # Load
-    if not th.poll("game 343 loaded: the game window shows Carlsen", lambda: "Carlsen" in th.ocr_line("loaded_343"), 30):
+    if not loaded(pid, known, lambda: not th.buttons_in_front(place.bar()) and "Carlsen" in th.ocr_line("loaded_343"),
+                  "game 343 loaded: the game window shows Carlsen"):
         return
     th.take_keys(frame)
     known = set(th.windows(pid))
@@ -322,14 +341,15 @@ def next_game(pid, frame, bar):
     th.key("Escape")
     th.poll("Escape closes the analysis dialog", lambda: dialog not in th.windows(pid), 20)
     th.take_keys(frame)
+    known = set(th.windows(pid))
     th.key("F10")
-    shown = th.poll("F10: game 344 on the board", lambda: th.occupied(th.screen("f10")) == GAME_344, 30)
+    shown = loaded(pid, known, lambda: th.occupied(th.screen("f10")) == GAME_344, "F10: game 344 on the board", 30)
     header = " ".join(th.read_part(th.screen("f10_header"), "notation").split())
     th.note(f"F10: the board holds {sorted(th.occupied(th.screen('f10_board')))}; the notation reads {header[:200]!r}")
     if shown and not re.search(r"Lichess Practice: Piece Checkmates", header):
         th.fail("the notation does not show game 344's header")
     th.key("ctrl+F10")
-    if th.poll("Ctrl+F10: game 343 again", lambda: "Carlsen" in th.ocr_line("ctrl_f10"), 30):
+    if loaded(pid, known, lambda: "Carlsen" in th.ocr_line("ctrl_f10"), "Ctrl+F10: game 343 again", 30):
         th.note("Ctrl+F10: game 343 (Carlsen) again")
     else:
         return
@@ -341,9 +361,10 @@ def next_game(pid, frame, bar):
     if not match or not run_and_stop(pid, frame, bar, known, match, "match_343"):
         return
     th.take_keys(frame)
+    known = set(th.windows(pid))
     th.key("F10")
-    if th.poll("F10 after the match: game 344 on the board",
-               lambda: th.occupied(th.screen("match_f10")) == GAME_344, 30):
+    if loaded(pid, known, lambda: th.occupied(th.screen("match_f10")) == GAME_344,
+              "F10 after the match: game 344 on the board", 30):
         th.note("F10 after the stopped match: game 344 again")
 
 
