@@ -370,12 +370,9 @@ def next_game(pid, frame, bar):
 
 def journey(program):
     pid = program.pid
-    frame = th.main_window(pid)
+    frame = th.ready_frame(pid)
     if not frame:
         return
-    th.poll("the start-up's end", th.idle, 60)
-    th.close_message_log(pid, frame)
-    th.take_keys(frame)
     # The touch box's place: the serious bar and the job's bar stand there.
     bar = tuple(th.layout()["touchBox"][:4])
     friend_cancel(pid, frame)
