@@ -99,6 +99,13 @@ def clocks_stand(step):
 
 # ---- the steps ----
 
+def close_box(pid, box, keys, what):
+    """The box or dialog `box` given the keys and awaited until it closes."""
+    th.focus(box)
+    th.key(*keys)
+    th.poll(f"{what} closes", lambda: box not in th.windows(pid), 20)
+
+
 def friend_cancel(pid, frame):
     """Ctrl+N, Shift+Alt+F, Escape: the clocks stand before and after the box."""
     if not th.new_game(pid, frame):
@@ -111,9 +118,7 @@ def friend_cancel(pid, frame):
     if not box:
         return
     th.note(f"Shift+Alt+F: {th.box_text(box, 'friend_box')}")
-    th.focus(box)
-    th.key("Escape")
-    th.poll("Escape closes the friend level's box", lambda: box not in th.windows(pid), 20)
+    close_box(pid, box, ("Escape",), "the friend level's box")
     th.take_keys(frame)
     if clocks_stand("friend_cancelled"):
         now, _ = clock_faces("friend_after")
@@ -143,9 +148,7 @@ def start_rated(pid, frame):
         dialog = th.new_dialog(pid, known)
         if dialog:
             th.note(f"Ctrl+Shift+R: {th.windows(pid).get(dialog)}: {th.box_text(dialog, f'rated_dialog_{answered}')[:160]}")
-            th.focus(dialog)
-            th.key("Return")
-            th.poll("the dialog closes", lambda: dialog not in th.windows(pid), 20)
+            close_box(pid, dialog, ("Return",), "the dialog")
             answered += 1
         return False
 
@@ -222,8 +225,7 @@ def stopped_match(pid, frame, bar):
             th.focus(blitz)
             th.key("ctrl+a")
             th.type_text("1")
-            th.key("Return")
-            th.poll("the blitz clock closes", lambda: blitz not in th.windows(pid), 20)
+            close_box(pid, blitz, ("Return",), "the blitz clock")
     else:
         th.fail("the match dialog shows no Blitz clock...")
     if not th.click_word(match, r"^Single$", "match_single"):
@@ -265,9 +267,7 @@ def run_and_stop(pid, frame, bar, known, match, step):
     told = th.poll("the match's last word", lambda: th.boxes(pid, known), 10, failing=False)
     if told:
         th.note(f"the match's last word: {th.box_text(told[0], f'{step}_end')}")
-        th.focus(told[0])
-        th.key("Return")
-        th.poll("the last word closes", lambda: told[0] not in th.windows(pid), 20)
+        close_box(pid, told[0], ("Return",), "the last word")
     th.poll("the match ends", th.idle, 30)
     return True
 
@@ -293,9 +293,7 @@ def loaded(pid, known, condition, what, timeout=60):
             text = th.box_text(box, "result_question")
             if re.search(r"has not ended", text):
                 th.note(f"{what}: the replaced game's box: {text}; Return")
-                th.focus(box)
-                th.key("Return")
-                th.poll("the box closes", lambda: box not in th.windows(pid), 20)
+                close_box(pid, box, ("Return",), "the result's box")
         return condition()
 
     return th.poll(what, check, timeout)
@@ -323,8 +321,7 @@ def next_game(pid, frame, bar):
         return
     th.focus(ask)
     th.type_text("343")
-    th.key("Return")
-    th.poll("the box closes", lambda: ask not in th.windows(pid), 20)
+    close_box(pid, ask, ("Return",), "the game number's box")
     th.focus(frame)
     known = set(th.windows(pid))
     th.click(*place.at(517, 976), then=th.REST)  # Load
@@ -337,9 +334,7 @@ def next_game(pid, frame, bar):
     dialog = th.poll("Ctrl+Y: the analysis dialog", lambda: th.new_dialog(pid, known), 30)
     if not dialog:
         return
-    th.focus(dialog)
-    th.key("Escape")
-    th.poll("Escape closes the analysis dialog", lambda: dialog not in th.windows(pid), 20)
+    close_box(pid, dialog, ("Escape",), "the analysis dialog")
     th.take_keys(frame)
     known = set(th.windows(pid))
     th.key("F10")
