@@ -59,12 +59,9 @@ def autosaved():
 
 def journey(program):
     pid = program.pid
-    frame = th.main_window(pid)
+    frame = th.ready_frame(pid)
     if not frame:
         return
-    th.poll("the start-up's end", th.idle, 60)
-    th.close_message_log(pid, frame)
-    th.take_keys(frame)
     # 1.d4 and 2.Qd3, then the queen's move to where the engine takes it (3.Qa6 when
     # the engine's answers leave it): the engine's score swings by the queen.
     line, shot = [], None

@@ -88,6 +88,19 @@ def main_window(pid):
     return frame
 
 
+def ready_frame(pid):
+    """The main window once the start-up has ended (no job's box), the message log's
+    window closed where it came up alone, with the keys; None (a failure) when the
+    window does not come."""
+    frame = main_window(pid)
+    if not frame:
+        return None
+    poll("the start-up's end", idle, 60)
+    close_message_log(pid, frame)
+    take_keys(frame)
+    return frame
+
+
 def end_program(program, bound=60):
     """SIGTERM, as the session sends it: the program ends with status 0 within `bound`
     seconds. The bound only finds a program that hangs: the program gives its engines up
