@@ -130,8 +130,11 @@ int DeviceChoice::SelectPort(int port) {
   if (current_ < 0) return StatusMessage(port);
   DeviceChoiceEntry& entry = entries_[static_cast<size_t>(current_)];
   entry.port = port;
-  // A loaded device holds its own port open: there the port is its, not in use.
-  if (entry.position >= 0 && port != 0 && port == entry.loadedPort) return PortStatusMessage(kPortFree);
+  // A loaded device holds its own port open: there a busy port is its own, not in use
+  // by another program (a missing or failing port still reads as such).
+  if (entry.position >= 0 && port != 0 && port == entry.loadedPort &&
+      probes_[static_cast<size_t>(port)] == kPortBusy)
+    return PortStatusMessage(kPortFree);
   return StatusMessage(port);
 }
 

@@ -224,7 +224,19 @@ def close_message_log(pid, back_to, alone=True):
     note(f"the message log's window came up at {lw}x{lh}+{lx}+{ly}; closed with its Close button")
     # The Close button sits in the middle of the window's bottom edge.
     click(lx + lw // 2, ly + lh - 25)
-    poll("the message log's window closes", lambda: log not in windows(pid), 20)
+
+    # A box that the same step of the program brings up a moment later comes over the
+    # log and takes the click: the log stays up until that box is answered.
+    def closed_or_covered():
+        if log not in windows(pid):
+            return "closed"
+        if alone and any(w not in (log, back_to) for w in windows(pid, named=True)):
+            return "covered"
+        return None
+
+    if poll("the message log's window closes", closed_or_covered, 20) == "covered":
+        note("a box came up over the message log: it is closed once the box is answered")
+        return False
     focus(back_to)
     return True
 

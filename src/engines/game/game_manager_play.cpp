@@ -70,9 +70,10 @@ int32_t GameManager::OnEngineMove(std::intptr_t) {
   // search of a game that is over. Analysis goes on past the end: there the engine's
   // move comes only when the user asks for it (move now).
   if (IsGameOver() && !settings.analysisMode) return 0;
-  // A stopped match ends its game where the stop found it: a move that comes after the
-  // stop (a search that ended meanwhile) is not entered.
-  if (MatchStopped()) return 0;
+  // A stopped device match ends its game where the stop found it: a move that comes
+  // after the stop (a search or book move that ended meanwhile) is not entered. An
+  // engine match plays its current game to its end.
+  if (deviceMatchRunning_ && MatchStopped()) return 0;
   // The engine moves in its own turn only: a report that comes while its side is known
   // and the user is to move ends a search it was no longer asked for.
   if (settings.enginePlays && !settings.analysisMode && engineSideAssigned_ && !TournamentRunning() &&
