@@ -1,7 +1,8 @@
 # Checks, before a journey that plays with the shipped engines starts its virtual screen,
 # that what it needs is there: the programs it drives the screen with, the test build's
 # tools it names and the two engine modules beside the program. Sourced by
-# engine_journey.sh, tournament_walk_journey.sh and match_journey.sh.
+# engine_journey.sh, tournament_walk_journey.sh, match_journey.sh and the question and
+# cancel journeys.
 # shellcheck shell=bash
 
 # journey_needs JOURNEY PROGRAM TOOL...: sets python; ends the script with a word on

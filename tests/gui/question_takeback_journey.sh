@@ -32,14 +32,9 @@ program=${1:-$root/build/release/bin/ZelkoHome}
 artifacts=${2:-$root/build/artifacts}
 journey=question_takeback_journey
 
-python=/usr/bin/python3
-[[ -x "$python" ]] || python=python3
-for tool in xvfb-run xdotool import convert tesseract "$python"; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$journey: $tool is missing (scripts/setup installs it)" >&2
-    exit 1
-  fi
-done
+# The screen tools, python and the engine modules beside the program (sets python).
+source "$root/tests/gui/journey_needs.sh"
+journey_needs "$journey" "$program"
 # Debian puts stockfish in /usr/games.
 stockfish=$(PATH="$PATH:/usr/games" command -v stockfish || true)
 if [[ -z "$stockfish" ]]; then
