@@ -27,6 +27,7 @@ LIST_GAMES = os.environ["LIST_GAMES"]
 GAMES = 30  # in games.pgn, copied into the old-format database
 KEPT = 21  # games its index keeps once cut
 LOCKED = 6  # in six.pgn, copied into the set that is locked
+KEY_NODE = 80  # bytes of a key file's node
 
 
 def click_button(place, word, step):
@@ -39,6 +40,17 @@ def click_button(place, word, step):
     return False
 
 
+def click_key(place, step):
+    """Clicks the Key button of the bar's lower row (the upper row's "Key kind" starts
+    with the same word); the pointer then rests."""
+    x, y, w, h = place.bar()
+    if click_word((x, y + h // 2, w, h // 2), r"^Key$", step):
+        rest()
+        return True
+    fail(f"{step}: no button Key in the bar")
+    return False
+
+
 def whole_list(place):
     """The database window's list from its titles to its buttons."""
     return place.fx + 20, place.fy + 76, place.fw - 60, place.fh - 210
@@ -46,7 +58,7 @@ def whole_list(place):
 
 def take_boxes(pid, known, frame, step):
     """The program's new boxes up now, each read, noted and taken with Return: their
-    texts."""
+    texts. The message log's window, up alone, is closed first."""
     texts = []
     close_message_log(pid, frame)
     for wid in boxes(pid, known):
@@ -83,8 +95,15 @@ def answer_until(pid, known, frame, pattern, step, timeout=60):
         return None
 
     found = poll(f"{step}: a box that reads {pattern}", shown, timeout)
-    focus(frame)
+    close_log(pid, frame)
     return found
+
+
+def close_log(pid, frame):
+    """The message log's window closed once the program's boxes are answered (it comes
+    up with a remark on a file as the box about it does); the keys back to `frame`."""
+    close_message_log(pid, frame)
+    focus(frame)
 
 
 def to_database_window(place):
@@ -129,11 +148,7 @@ def make_database(pid, frame, place, name, source, count):
     if not poll(f"{name} made", lambda: os.path.isfile(path), 30):
         return False
     focus(frame)
-    key("ctrl+o")
-    if not file_dialog(pid, r"^Open", os.path.join(WORK, source), f"{stem}_source"):
-        return False
-    focus(frame)
-    if not poll(f"{source} in the list", lambda: "Player" in ocr(f"{stem}_source_list", place.rows()), 60):
+    if open_shown(pid, frame, place, os.path.join(WORK, source), f"{stem}_source") is None:
         return False
     x, y = place.at(700, 87 + 19)
     click(x, y, 3, then=REST)
@@ -208,6 +223,7 @@ def cut_index(pid, frame, place):
                 60):
         return
     said.extend(take_boxes(pid, known, frame, "old_save_box"))
+    close_log(pid, frame)
     for text in said:
         if re.search(r"error|damaged|cannot", text, re.I):
             fail(f"the save said: {text}")
@@ -284,7 +300,9 @@ def said_not_writable(text, heading, step):
     flat = " ".join((text or "").split())
     if not text:
         return
-    if not re.search(heading, flat) or "cannot be written" not in flat or "club.tq" not in flat.replace(" ", ""):
+    # tesseract may read the q of the extension as a g.
+    if not re.search(heading, flat) or "cannot be written" not in flat or \
+            not re.search(r"/club\.t\w\w\b", flat.replace(" ", "")):
         fail(f"{step}: the box does not say that club's file cannot be written: {text}")
     else:
         note(f"{step}: said with the file")
@@ -305,18 +323,9 @@ def locked_set(pid, frame, place):
         subprocess.run(["chattr", "+i", os.path.join(WORK, name)], check=True)
     note(f"locked: immutable: {subprocess.run(['lsattr', *sorted(os.path.join(WORK, n) for n in before)], capture_output=True, text=True).stdout.split()}")
     tqh = os.path.join(WORK, "club.tqh")
+    if open_shown(pid, frame, place, tqh, "locked_open") is None:
+        return
     known = set(windows(pid))
-    key("ctrl+o")
-    if not file_dialog(pid, r"^Open", tqh, "locked_open"):
-        return
-    focus(frame)
-    if not poll("the set's games in the list", lambda: "Player" in ocr("locked_list", place.rows()), 60):
-        return
-    for wid in boxes(pid, known):
-        note(f"locked: the open brought a box: {ocr_line('locked_open_box', geometry(wid))}")
-        focus(wid)
-        key("Return")
-    focus(frame)
 
     click_row(place, 1)
     if click_button(place, "Delete", "locked_delete"):
@@ -342,19 +351,16 @@ def locked_set(pid, frame, place):
 
     # F5 of game 1 of games.pgn into the set.
     focus(frame)
-    key("ctrl+o")
-    if file_dialog(pid, r"^Open", os.path.join(WORK, "games.pgn"), "locked_f5_source"):
-        focus(frame)
-        if poll("the PGN file's games in the list", lambda: "Player" in ocr("locked_f5_list", place.rows()), 60):
-            known = set(windows(pid))
-            click_row(place, 1)
-            key("F5")
-            if file_dialog(pid, None, tqh, "locked_f5_target", known):
-                said_not_writable(answer_until(pid, known, frame, r"Save game error", "locked_f5_box", timeout=120),
-                                  r"Save game error", "F5")
-                # The copy's last word, where one follows.
-                if boxes(pid, known):
-                    answer_until(pid, known, frame, r"copied", "locked_f5_last", timeout=10)
+    if open_shown(pid, frame, place, os.path.join(WORK, "games.pgn"), "locked_f5_source") is not None:
+        known = set(windows(pid))
+        click_row(place, 1)
+        key("F5")
+        if file_dialog(pid, None, tqh, "locked_f5_target", known):
+            said_not_writable(answer_until(pid, known, frame, r"Save game error", "locked_f5_box", timeout=120),
+                              r"Save game error", "F5")
+            # The copy's last word, where one follows.
+            if boxes(pid, known):
+                answer_until(pid, known, frame, r"copied", "locked_f5_last", timeout=10)
 
     after = set_files("club")
     show_hashes("locked: after", after)
@@ -364,6 +370,125 @@ def locked_set(pid, frame, place):
         fail(f"the locked set's files changed: {before} -> {after}")
     if count_after != LOCKED or pairs_after != pairs:
         fail(f"the locked set holds {count_after} games {pairs_after}, not its {LOCKED}")
+
+
+def open_shown(pid, frame, place, path, step):
+    """Ctrl+O `path`; the open's boxes taken: their texts, or None when the status field
+    does not name the file or the list does not show its games ("Player")."""
+    known = set(windows(pid))
+    key("ctrl+o")
+    if not file_dialog(pid, r"^Open", path, step):
+        return None
+    said = []
+    stem = os.path.splitext(os.path.basename(path))[0]
+    status = (place.fx + place.fw // 4, place.fy, place.fw // 2, 70)
+    if not poll(f"{step}: {stem} in the status field and its games in the list",
+                lambda: (said.extend(take_boxes(pid, known, frame, f"{step}_box")),
+                         re.search(rf"/{stem}\.", ocr(f"{step}_status", status).replace(" ", "")) and
+                         "Player" in ocr(f"{step}_list", place.rows()))[1], 60):
+        return None
+    close_log(pid, frame)
+    return said
+
+
+def key_nodes(path):
+    """A key file's nodes (of 80 bytes) and the count its header stores (bytes 11-13)."""
+    data = open(path, "rb").read()
+    return len(data) // KEY_NODE, int.from_bytes(data[11:14], "big")
+
+
+def lowered_key(pid, frame, place):
+    """A set of 30 games made by the program and its openings key made with the Key
+    button; the key's stored node count then lowered by one, to its last node: the open
+    says the set is damaged and names the key file, Key lists its entries, and a game of
+    another opening saved with the Save button goes after the file's last node, which
+    keeps its bytes."""
+    if not make_database(pid, frame, place, "keyed.tqh", "games.pgn", GAMES):
+        return
+    tqh, cko = os.path.join(WORK, "keyed.tqh"), os.path.join(WORK, "keyed.cko")
+    if open_shown(pid, frame, place, tqh, "key_open") is None:
+        return
+    # The key's kind is asked first: by code, as it stands.
+    known = set(windows(pid))
+    if not click_key(place, "key_make"):
+        return
+    if not poll("the key's entries", lambda: (take_boxes(pid, known, frame, "key_kind"),
+                                              re.search(r"\bB\d\d\b|Sicilian", ocr("key_made", whole_list(place))))[1],
+                120):
+        return
+    # The game of another opening is loaded from its file; showing it lets go of the set.
+    if open_shown(pid, frame, place, os.path.join(WORK, "other.pgn"), "key_other") is None:
+        return
+    if not poll("the program lets go of keyed.cko", lambda: released(pid, "keyed"), 30):
+        return
+    nodes, stored = key_nodes(cko)
+    note(f"key: keyed.cko made with {nodes} nodes, its header counts {stored}")
+    if stored != nodes or nodes < 3:
+        fail(f"the new key counts {stored} nodes in a file of {nodes}")
+        return
+    key_bytes = bytearray(open(cko, "rb").read())
+    key_bytes[11:14] = (nodes - 1).to_bytes(3, "big")
+    open(cko, "wb").write(key_bytes)
+    victim = bytes(key_bytes[(nodes - 1) * KEY_NODE:nodes * KEY_NODE])
+    note(f"key: the count lowered to {nodes - 1}; node {nodes - 1} is of type {victim[0]}")
+    show_hashes("key: lowered", set_files("keyed"))
+    click_row(place, 1)
+    if not click_button(place, "Load", "key_load") or not loaded(place, "99", "key_loaded"):
+        return
+    if not to_database_window(place):
+        return
+    said = open_shown(pid, frame, place, tqh, "key_reopen")
+    if said is None:
+        return
+    flat = " ".join(" ".join(said).split())
+    if not re.search(r"damaged.*keyed\.cko", flat):
+        fail(f"the open does not say that keyed.cko is damaged: {said}")
+    else:
+        note("key: the open says the set is damaged and names keyed.cko")
+    # The key that the set has is shown without a question.
+    known = set(windows(pid))
+    if not click_key(place, "key_show"):
+        return
+    listed = poll("the key's entries", lambda: (lambda t: re.search(r"\b[A-E]\d\d\b|No entries", t) and t)(
+        ocr("key_shown", whole_list(place))), 60)
+    note(f"key: Key shows: {' '.join((listed or '').split())[:200]}")
+    for wid in boxes(pid, known):
+        fail(f"Key over the set's key asks: {ocr_line('key_shown_box', geometry(wid))}")
+        focus(wid)
+        key("Escape")
+        focus(frame)
+    if listed and "No entries" in listed:
+        fail("the key with its count lowered shows no entries")
+    known = set(windows(pid))
+    if not click_button(place, "Save", "key_save"):
+        return
+    said = []
+    headers = os.path.getsize(tqh)
+    if not poll("the saved game in the set", lambda: (said.extend(take_boxes(pid, known, frame, "key_save_box")),
+                                                      os.path.getsize(tqh) > headers)[1], 60):
+        return
+    said.extend(take_boxes(pid, known, frame, "key_save_box"))
+    close_log(pid, frame)
+    for text in said:
+        if re.search(r"error|damaged|cannot", text, re.I):
+            fail(f"the save said: {text}")
+    # Showing the PGN file again lets go of the set, and its key is written out.
+    if open_shown(pid, frame, place, os.path.join(WORK, "other.pgn"), "key_after") is None:
+        return
+    if not poll("the program lets go of keyed.cko", lambda: released(pid, "keyed"), 30):
+        return
+    show_hashes("key: saved", set_files("keyed"))
+    after = open(cko, "rb").read()
+    nodes_after, stored_after = key_nodes(cko)
+    count, pairs = set_count("keyed")
+    note(f"key: after the save keyed.cko has {nodes_after} nodes, its header counts {stored_after}; pgn-extract "
+         f"counts {count} games in the set, the last {pairs[-1] if pairs else None}")
+    if after[(nodes - 1) * KEY_NODE:nodes * KEY_NODE] != victim:
+        fail(f"the save wrote over node {nodes - 1}, the node at the lowered count")
+    if nodes_after <= nodes or stored_after != nodes_after:
+        fail(f"the new nodes do not follow the file's last: {nodes} -> {nodes_after} nodes, counted {stored_after}")
+    if pairs[-1:] != [("Player 99", "Rival 99")]:
+        fail(f"the set does not end with the saved game: {pairs[-1:]}")
 
 
 def journey(program):
@@ -381,6 +506,10 @@ def journey(program):
     if not to_database_window(place):
         return
     locked_set(pid, frame, place)
+    focus(frame)
+    if not to_database_window(place):
+        return
+    lowered_key(pid, frame, place)
 
 
 if __name__ == "__main__":

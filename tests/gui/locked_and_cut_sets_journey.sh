@@ -12,12 +12,17 @@
 #    ignores permission bits): Delete on a row, Save, Replace (its question taken),
 #    Reorganise and F5 of a PGN file's game into it each bring a box that says the file
 #    cannot be written and names it; the set's files keep their bytes and its games.
+#  - a set of 30 games made the same way, its openings key made with the Key button, the
+#    key's stored node count then lowered by one: its open says the set is damaged and
+#    names keyed.cko, Key lists the entries, and a game of another opening saved with the
+#    Save button takes new nodes after the file's last one, which keeps its bytes; the
+#    header counts the file's nodes again.
 # sha256 of the files before and after, and pgn-extract's counts, are printed for each
 # step. locked_and_cut_sets_journey.py drives the steps, each waiting for what it expects
 # within a deadline, never for a fixed time. At the end the program answers SIGTERM with
 # status 0. The immutable attribute is taken off again however the journey ends.
 #
-# It takes about a minute with the sanitizer build and is not registered with ctest;
+# It takes about a minute and a half with the sanitizer build and is not registered with ctest;
 # by hand, as root (chattr needs it):
 #   tests/gui/locked_and_cut_sets_journey.sh build/test/bin/ZelkoHome build/test/bin/zh_list_games
 #
@@ -62,6 +67,9 @@ games() {
 }
 games 30 >"$work/games.pgn"
 games 6 >"$work/six.pgn"
+# A game of another opening, saved into the set whose key is damaged: it needs new nodes.
+printf '[Event "Club"]\n[White "Player 99"]\n[Black "Rival 99"]\n[Result "*"]\n\n1. d4 d5 2. c4 e6 3. Nc3 Nf6 *\n\n' \
+  >"$work/other.pgn"
 printf '[General]\nLife=5\nDoLogon=1\n' >"$config/zelkohome/Z5.ini"
 
 rm -f "$artifacts/$journey"_*.png
