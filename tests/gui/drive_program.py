@@ -378,6 +378,16 @@ def boxes(pid, known):
     return [w for w in windows(pid, named=True, log=False) if w not in known]
 
 
+def click_button(place, word, step):
+    """Clicks the database window's button that shows `word`, as tesseract reads the bar;
+    the pointer then rests. False, a failure, when there is none."""
+    if click_word(place.bar(), rf"^{word}$", step):
+        rest()
+        return True
+    fail(f"{step}: no button {word} in the bar")
+    return False
+
+
 def answer_box(pid, known, frame, pattern, step, keys=("Return",), timeout=60, close_log=True):
     """A new box of the program whose text matches `pattern`, read, answered with `keys`
     and awaited until it closes: its text, or None. The message log's window, when it

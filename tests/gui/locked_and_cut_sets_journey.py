@@ -18,7 +18,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive_program import (REST, WORK, Places, boxes, buttons_in_front, click, click_row,  # noqa: E402
+from drive_program import (REST, WORK, Places, boxes, buttons_in_front, click, click_button, click_row,  # noqa: E402
                            click_word, close_message_log, extracted_games, fail, file_dialog, focus, geometry, key,
                            main, main_window, note, ocr, ocr_line, poll, rest, set_files, sha256, show_hashes,
                            windows)
@@ -28,16 +28,6 @@ GAMES = 30  # in games.pgn, copied into the old-format database
 KEPT = 21  # games its index keeps once cut
 LOCKED = 6  # in six.pgn, copied into the set that is locked
 KEY_NODE = 80  # bytes of a key file's node
-
-
-def click_button(place, word, step):
-    """Clicks the database window's button that shows `word`, as tesseract reads the bar;
-    the pointer then rests. False, a failure, when there is none."""
-    if click_word(place.bar(), rf"^{word}$", step):
-        rest()
-        return True
-    fail(f"{step}: no button {word} in the bar")
-    return False
 
 
 def click_key(place, step):

@@ -17,23 +17,13 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive_program import (REST, WORK, Places, answer_box, buttons_in_front, click, click_row,  # noqa: E402
+from drive_program import (REST, WORK, Places, answer_box, buttons_in_front, click, click_button, click_row,  # noqa: E402
                            click_word, close_message_log, extracted_games, fail, file_dialog, focus, key, main,
                            main_window, note, ocr, poll, rest, run, set_files, sha256, show_hashes, window_named,
                            windows)
 
 LIST_GAMES = os.environ["LIST_GAMES"]
 PGN_EXTRACT = os.environ["PGN_EXTRACT"]
-
-
-def click_button(place, word, step):
-    """Clicks the database window's button that shows `word`, as tesseract reads the bar;
-    the pointer then rests. False, a failure, when there is none."""
-    if click_word(place.bar(), rf"^{word}$", step):
-        rest()
-        return True
-    fail(f"{step}: no button {word} in the bar")
-    return False
 
 
 def set_count(stem):
