@@ -6,6 +6,7 @@
 // and keeps it first in "Z5.ini", and the analysis series names the openings.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QMenu>

@@ -3,6 +3,7 @@
 // chosen before the first move, and "Not your move" while the engine thinks.
 #include <gtest/gtest.h>
 
+#include <QRadioButton>
 #include <QWidget>
 #include <chrono>
 #include <cstdint>
