@@ -392,6 +392,9 @@ int ResultOf(std::string_view v) {
   return kNoResult;
 }
 
+// The most tags outside the table that one game keeps.
+constexpr size_t kMaxExtraTags = 256;
+
 // A tag name as PGN spells it: a letter or digit, then letters, digits and _+#=:-.
 bool IsTagName(std::string_view n) {
   if (n.empty() || !std::isalnum(static_cast<unsigned char>(n[0]))) return false;
@@ -470,9 +473,12 @@ void ApplyTag(const Tag& tag, GameHeader& h, TagState& state) {
       state.letters[type] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
       state.letters[type + 8] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     }
-  } else if (IsTagName(n) && std::none_of(h.extraTags.begin(), h.extraTags.end(),
-                                          [n](const auto& kept) { return kept.first == n; })) {
-    // Outside the table: kept as read for a PGN target, the first of a name only.
+  } else if (h.extraTags.size() < kMaxExtraTags && IsTagName(n) &&
+             std::none_of(h.extraTags.begin(), h.extraTags.end(),
+                          [n](const auto& kept) { return kept.first == n; })) {
+    // Outside the table: kept as read for a PGN target, the first of a name only. A
+    // game's tag section is bounded only by the file, so the names kept are too: the
+    // search for a kept name stays short on a text made of tags.
     h.extraTags.emplace_back(std::string(n), v);
   }
 }
