@@ -161,7 +161,7 @@ void EngineManager::OnClockTick() {
     v = budget_ - e;
     if (v < 0) {
       ClockDisplay().ShowCountdown(clock, ClockView::kTimeOver);
-      if (TimeOverLink.Call(reinterpret_cast<std::intptr_t>(engine_)) != 0) PauseClock();
+      if (TimeOverLink.Call(kFlagOfSideToMove) != 0) PauseClock();
     } else {
       ClockDisplay().ShowCountdown(clock, v);
     }
@@ -454,7 +454,17 @@ void EngineManager::ApplyClockKind(bool wasCountUp, bool levelChange) {
   // The other side's clock first, then the current one: each with its time left after
   // its last move, or the time it has used, the running side's with its move's time.
   DrawClocksAt(ply_);
-  if (levelChange) Tick();
+  if (levelChange) {
+    Tick();
+    FlagSideNotToMove();
+  }
+}
+
+// A new level can leave the side that is not to move with its time already used up:
+// its flag falls now, not when its clock next starts.
+void EngineManager::FlagSideNotToMove() {
+  if (countUp_ || ended_ || TimeLeftAtPly(engine_->Clock, ply_).other >= 0) return;
+  if (TimeOverLink.Call(kFlagOfSideNotToMove) != 0) PauseClock();
 }
 
 void EngineManager::BeginLevelChange() {

@@ -36,6 +36,9 @@ class EngineManager final : public EngineManagerNotice {
   static constexpr int16_t kMaxLevel = 99;
   // A move that has run longer than this (hundredths) is told to the commentator.
   static constexpr int32_t kCommentAfter = 1200;
+  // Whose flag fell, as the time-over link is told.
+  static constexpr std::intptr_t kFlagOfSideToMove = 0;
+  static constexpr std::intptr_t kFlagOfSideNotToMove = 1;
 
   // `window`: the report inbox's token for the engines the manager loads. Makes the
   // engine table (its hash size from `physicalKb`, 0: ask the system), the book list
@@ -171,8 +174,9 @@ class EngineManager final : public EngineManagerNotice {
   // The game's first ply is black's (its clocks swap their plies).
   bool BlackMovesFirst() const { return startOffset_ == 1; }
 
-  // Client links, each called with the manager's engine object (or the manager):
-  // time over (nonzero answer: pause the clock), the engine's move, the playing
+  // Client links: time over, called with the side whose flag fell (kFlagOfSideToMove
+  // or kFlagOfSideNotToMove; nonzero answer: pause the clock); then, each called with
+  // the manager's engine object (or the manager), the engine's move, the playing
   // engine's host gone during its move, and whether the game records the ply's time.
   CallbackLink TimeOverLink;
   CallbackLink ClientLink;
@@ -204,6 +208,7 @@ class EngineManager final : public EngineManagerNotice {
   void DrawBoth();
   // The clock of the side not to move, as its last move left it.
   void DrawOther();
+  void FlagSideNotToMove();
   // Both clocks as they stand at `ply`: the other side's first, then the side to move.
   void DrawClocksAt(int ply);
   void Tick();

@@ -37,7 +37,10 @@ class ClockTest : public ::testing::Test {
     manager.SetEngine(engine);
     manager.TimeOverLink = CallbackLink::Bind<ClockTest, &ClockTest::TimeOver>(this);
   }
-  int32_t TimeOver(std::intptr_t) { return ++timeOvers, pauseOnTimeOver ? 1 : 0; }
+  int32_t TimeOver(std::intptr_t side) {
+    flagged.push_back(side);
+    return ++timeOvers, pauseOnTimeOver ? 1 : 0;
+  }
   // A clock level of five seconds for the game.
   void BlitzOfFiveSeconds() {
     const TimePeriod t[2] = {{500, 0, 1000, 0}, {0, 0, 1000, 5}};
@@ -56,6 +59,7 @@ class ClockTest : public ::testing::Test {
   EngineManager manager{0, nullptr, 1 << 20};
   ChessEngine* engine = nullptr;
   int timeOvers = 0;
+  std::vector<std::intptr_t> flagged;  // whose flag fell, at each time over
   bool pauseOnTimeOver = false;
 };
 
@@ -216,6 +220,22 @@ TEST_F(ClockTest, AChangeOfLevelCountsTheWayTheNewLevelSays) {
   timers.Advance(20000);
   EXPECT_EQ(timeOvers, overs);
   EXPECT_EQ(views.calls.back(), "up 0 4700");
+}
+
+// A new level that leaves the side not to move without time makes its flag fall at
+// once; the side to move, with time left, plays on.
+TEST_F(ClockTest, ALevelThatUsesUpTheWaitingSidesTimeFlagsItAtOnce) {
+  engine->Params.SearchType = kLevelFixedDepth;
+  manager.ResetClocks(0);
+  manager.SwitchClock(2);
+  engine->Clock.RecordMoveTime(100, 0);
+  engine->Clock.RecordMoveTime(700, 1);  // black thought 7 s
+  timers.Advance(1000);
+  manager.BeginLevelChange();
+  BlitzOfFiveSeconds();
+  manager.LevelChanged(2);
+  EXPECT_EQ(flagged, std::vector<std::intptr_t>{EngineManager::kFlagOfSideNotToMove});
+  EXPECT_EQ(Count("down 1 -1"), 1) << "black's face shows his time over";
 }
 
 // Past 12 s on a move the coach hears, every tick, how long the move has run: on a

@@ -472,7 +472,9 @@ TEST(ProgramClocks, BrowsingBackAtACountUpLevelShowsEachSidesTotal) {
 // 2'+3×3 less his 6.5 s), to 30 s (white's time is up: his flag falls at once), to a
 // fixed depth, and from 1 s a move to 2 s a move (the faces count up from each side's
 // total). At the levels that count up, browsing back shows each ply's totals, and a
-// take-back while the engine thinks leaves white's face where it was.
+// take-back while the engine thinks leaves white's face where it was. Black's time used
+// up by the new level (his third move took 40 s) makes his flag fall at once, though
+// white is to move.
 TEST(ProgramClocks, ALevelChangeKeepsEachSidesTimeUsedAtEveryPly) {
   auto blitzOf = [](int32_t time, int32_t increment) {
     return [time, increment](ProgramPlay& p) {
@@ -491,19 +493,22 @@ TEST(ProgramClocks, ALevelChangeKeepsEachSidesTimeUsedAtEveryPly) {
   struct Change {
     const char* name;
     std::function<void(ProgramPlay&)> from, to;
-    // The faces right after the change from each side's time used; none: white's time
-    // (40 s on his second move) is up.
+    // The faces right after the change from each side's time used; none: a side's
+    // time is up.
     std::function<Clocks(int32_t white, int32_t black)> faces;
+    int outOfTime = -1;  // 0: white (40 s on his second move), 1: black (on his third)
   };
   const std::vector<Change> changes = {
       {"blitz 1' to 2'+3", blitzOf(6000, 0), blitzOf(12000, 300),
        [](int32_t white, int32_t black) { return Clocks{12930 - white, 12630 - black}; }},
-      {"blitz 1' to 30''", blitzOf(6000, 0), blitzOf(3000, 0), nullptr},
+      {"blitz 1' to 30''", blitzOf(6000, 0), blitzOf(3000, 0), nullptr, 0},
+      {"blitz 1' to 30'', black's time up", blitzOf(6000, 0), blitzOf(3000, 0), nullptr, 1},
       {"blitz 1' to depth", blitzOf(6000, 0),
        [](ProgramPlay& p) { RunLevels(p, [](ModalLEVELS& l) { l.Radio(kRadioDepth)->click(); }); },
        [](int32_t white, int32_t black) { return Clocks{white, black}; }},
+      // The clocks of a game at a level that counts up start at 0.1 s.
       {"1 s a move to 2 s", secondsAMove(1), secondsAMove(2),
-       [](int32_t white, int32_t black) { return Clocks{white, black}; }},
+       [](int32_t white, int32_t black) { return Clocks{white + 10, black + 10}; }},
   };
   ProgramPlay p;
   p.Run([&] {
@@ -516,16 +521,24 @@ TEST(ProgramClocks, ALevelChangeKeepsEachSidesTimeUsedAtEveryPly) {
       p.engine->Params.PermBrain = 0;
       p.engine->GameParams = p.engine->Params;
       p.Key(Qt::Key_N, Qt::ControlModifier);
+      const bool whiteOut = change.outOfTime == 0;
       Play(p, "e2", "e4", 0);
-      Play(p, "g1", "f3", change.faces ? 3000 : 40000);
-      Play(p, "b1", "c3", change.faces ? 2000 : 0);
+      Play(p, "g1", "f3", whiteOut ? 40000 : 3000);
+      Play(p, "b1", "c3", whiteOut ? 0 : 2000);
       Wait(p, 1500);
       ASSERT_EQ(p.game->Cursor().Ply(), 6);
-      // The record holds the user's own thinking.
-      ASSERT_NEAR(times.GetMoveTime(2), change.faces ? 300 : 4000, 30);
+      // The record holds the user's own thinking (and what the events took while his
+      // clock ran: the recording clock follows real time while they are handled).
+      ASSERT_GE(times.GetMoveTime(2), whiteOut ? 4000 : 300);
+      ASSERT_LT(times.GetMoveTime(2), whiteOut ? 4500 : 800);
+      if (change.outOfTime == 1) p.engine->Clock.RecordMoveTime(4000, 5);
       std::vector<Clocks> usedAt;
       for (int ply = 0; ply <= 6; ++ply) usedAt.push_back(UsedBefore(times, ply, false));
       const size_t overs = Boxes(p, msg::M_GAME_TIME_OVER);
+      // The running move: the user's 1.5 s, and what the events took since the engine's
+      // move came.
+      const int32_t running = engines.Elapsed();
+      ASSERT_GE(running, 150);
 
       change.to(p);
       for (int ply = 0; ply <= 6; ++ply) {
@@ -534,7 +547,7 @@ TEST(ProgramClocks, ALevelChangeKeepsEachSidesTimeUsedAtEveryPly) {
         EXPECT_EQ(used.black, usedAt[static_cast<size_t>(ply)].black) << "ply " << ply;
       }
       if (!change.faces) {
-        EXPECT_EQ(p.game->ResultCode(), kBlackWon);
+        EXPECT_EQ(p.game->ResultCode(), whiteOut ? kBlackWon : kWhiteWon);
         EXPECT_EQ(Boxes(p, msg::M_GAME_TIME_OVER), overs + 1);
         continue;
       }
@@ -542,8 +555,8 @@ TEST(ProgramClocks, ALevelChangeKeepsEachSidesTimeUsedAtEveryPly) {
       const bool countUp = engines.IsCountUp();
       const Clocks used = usedAt[6];
       Clocks expected = change.faces(used.white, used.black);
-      expected.white += countUp ? 150 : -150;
-      ExpectClocks(Shown(), expected, 20, "after the change");
+      expected.white += countUp ? running : -running;
+      ExpectClocks(Shown(), expected, 1, "after the change");
       if (!countUp) continue;
 
       // Back and forth with the replay bar: each ply's totals.

@@ -178,7 +178,9 @@ class GameManager {
   void StorePendingMove(const Move& move);
   void PlayPendingEngineMove();
   bool IsMovePending() const { return movePending_ != 0; }
-  int32_t OnTimeOver(std::intptr_t = 0);
+  // A flag fell: the side to move's, or with 1 (the engine manager's
+  // kFlagOfSideNotToMove) the other side's.
+  int32_t OnTimeOver(std::intptr_t flagged = 0);
   int CheckGameEnd(bool showMessage, bool setResult);
   int32_t OnNotationClick(std::intptr_t window);
   void OnTimer();

@@ -8,6 +8,7 @@
 #include "board/board_window.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
+#include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
 #include "engines/tactics_quiz.h"
 
@@ -254,7 +255,7 @@ void GameManager::OnEngineEnded() {
   EnableBoardInput();
 }
 
-int32_t GameManager::OnTimeOver(std::intptr_t) {
+int32_t GameManager::OnTimeOver(std::intptr_t flagged) {
   if (deviceMatchRunning_ || resultCode_ != kNoResult) return 0;
   Coach().WarningBeep();
   ButtonUpAfterCancel();
@@ -266,7 +267,8 @@ int32_t GameManager::OnTimeOver(std::intptr_t) {
     Engine().StopClockAtGameEnd();
     return 1;
   }
-  SetGameResult(IsBlackToMove() ? kWhiteWon : kBlackWon);
+  const bool blackLoses = IsBlackToMove() == (flagged == EngineManager::kFlagOfSideToMove);
+  SetGameResult(blackLoses ? kWhiteWon : kBlackWon);
   if (resultCode_ == kNoResult) resultCode_ = kEngineWins;
   endPly_ = cursor_->Ply();
   if (!tournament) WarningBox(GetMessageText(msg::M_GAME_TIME_OVER));

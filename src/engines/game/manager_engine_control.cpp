@@ -12,7 +12,7 @@ namespace zh {
 namespace {
 
 int32_t EngineMoved(void* game, std::intptr_t engine) { return static_cast<GameManager*>(game)->OnEngineMove(engine); }
-int32_t TimeOver(void* game, std::intptr_t) { return static_cast<GameManager*>(game)->OnTimeOver(); }
+int32_t TimeOver(void* game, std::intptr_t flagged) { return static_cast<GameManager*>(game)->OnTimeOver(flagged); }
 int32_t RecordsTime(void* game, std::intptr_t) { return static_cast<GameManager*>(game)->RecordsPlyTime() ? 1 : 0; }
 int32_t NoMove(void* game, std::intptr_t) {
   static_cast<GameManager*>(game)->OnNoEngineMove();
