@@ -38,6 +38,7 @@
 #include "gamewindow_ui/program_play_support.h"
 #include "shell/message_ids.h"
 #include "shell/shell_hooks.h"
+#include "support/boxes_seen.h"
 #include "support/test_fen.h"
 #include "widgets/bmp_button.h"
 
@@ -582,28 +583,6 @@ TEST(ProgramClocks, ALevelChangeKeepsEachSidesTimeUsedAtEveryPly) {
     }
   });
 }
-
-// The recording boxes, telling `seen` of each warning box as it comes up.
-class BoxesSeen final : public MessageBoxService {
- public:
-  explicit BoxesSeen(RecordingServices& inner) : inner_(inner) {}
-  std::function<void()> seen;
-
-  void ErrorBox(std::string_view text) override { inner_.ErrorBox(text); }
-  void WarningBox(std::string_view text) override {
-    if (seen) seen();
-    inner_.WarningBox(text);
-  }
-  bool AskOkCancel(std::string_view text) override { return inner_.AskOkCancel(text); }
-  bool AskYesNo(std::string_view text) override { return inner_.AskYesNo(text); }
-  bool AskNumber(std::string_view text, int32_t& value, int32_t minimum, int32_t maximum) override {
-    return inner_.AskNumber(text, value, minimum, maximum);
-  }
-  void Beep() override { inner_.Beep(); }
-
- private:
-  RecordingServices& inner_;
-};
 
 // The engine gives up: its clock stands from that moment, while the box that says so
 // is up and after it.

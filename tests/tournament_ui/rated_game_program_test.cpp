@@ -44,6 +44,7 @@
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/game_window.h"
 #include "program/game_window_startup.h"
+#include "support/boxes_seen.h"
 #include "gamewindow/ui/panes.h"
 #include "gamewindow/work_window_shell.h"
 #include "gamewindow_ui/play_support.h"
@@ -130,6 +131,7 @@ std::string LastGameByPython(const fs::path& file) {
 struct RatedGameProgramTest : ::testing::Test {
   ConfigFolder config;
   RecordingServices services;
+  BoxesSeen boxes{services};
   FakeMidiPlayer* midi = nullptr;
   SoundHooks sound{{}, [this] {
                      auto player = std::make_unique<FakeMidiPlayer>();
@@ -160,6 +162,7 @@ struct RatedGameProgramTest : ::testing::Test {
   // Starts the program and runs `play` in its event loop; the program then closes.
   void Run(const std::function<void()>& play) {
     AppStartOptions options = StartOptions(config, services, QSize(1280, 1024));
+    options.boxes = &boxes;
     // The program's own engines folder, which holds ZelkoHome2 alone.
     options.enginesFolder = fs::path(ZH_ZELKOHOME2_MODULE).parent_path().string();
     options.runEventLoop = [&] {
@@ -527,6 +530,38 @@ TEST_F(RatedGameProgramTest, CancelTakesTheGameOutOfTheRatingBeforeAndAfterItsFi
     Idle(100ms);
     EXPECT_EQ(game->ResultCode(), kWhiteWon);
     EXPECT_EQ(LastGameByPython(file), kept);
+  });
+}
+
+// The engine's doubling that would come while the box of the user's own doubling is up
+// is not offered: one box at a time. The clocks stand under the box, and the user's runs
+// on after it.
+TEST_F(RatedGameProgramTest, NoDoublingOfTheEngineComesOverTheUsersDoublingBox) {
+  Run([&] {
+    const TimePeriod blitz[2] = {{6000, 0, 1000, 3}, {}};
+    ASSERT_TRUE(engine->SetTimeControl(blitz, kBlitzControl));
+    engine->GameParams = engine->Params;
+    StartRatedGame(kOpponent, false);
+    ASSERT_TRUE(rated->IsRunning());
+    ASSERT_EQ(rated->UserColour(), 0);
+    UserMoveAndAnswer();
+    EngineManager& clocks = *EngineManager::Current();
+    ASSERT_FALSE(clocks.IsPaused());
+    const size_t questions = services.CallsStartingWith("AskYesNo:").size();
+    bool pausedUnderTheBox = false;
+    boxes.seen = [&] {
+      pausedUnderTheBox = clocks.IsPaused();
+      engine->RemarkLink.Call(0);
+    };
+    engine->DoublingResistance = 0;
+    ClickCell(window->SeriousTouchBox(), 42);
+    boxes.seen = nullptr;
+    EXPECT_TRUE(pausedUnderTheBox);
+    EXPECT_EQ(services.CallsStartingWith("AskYesNo:").size(), questions);
+    EXPECT_TRUE(rated->IsRunning());
+    EXPECT_EQ(rated->Stake(), 2);
+    EXPECT_EQ(game->ResultCode(), kNoResult);
+    EXPECT_FALSE(clocks.IsPaused()) << "the user's clock runs on";
   });
 }
 
