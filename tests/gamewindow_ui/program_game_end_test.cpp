@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/rules/position.h"
@@ -26,36 +27,20 @@
 #include "gamewindow_ui/display_lines_support.h"
 #include "gamewindow_ui/program_play_support.h"
 #include "shell/message_ids.h"
+#include "support/boxes_seen.h"
 #include "support/test_fen.h"
 
 namespace zh::test {
 namespace {
 
-// The recording boxes, with a look at the program while a warning box is up: a modal
-// box runs the event loop, so the windows paint what they hold.
-class WatchedBoxes final : public MessageBoxService {
- public:
-  explicit WatchedBoxes(RecordingServices& inner) : inner_(inner) {}
-  std::function<void()> whileWarningIsUp;
-
-  void ErrorBox(std::string_view text) override { inner_.ErrorBox(text); }
-  void WarningBox(std::string_view text) override {
-    if (whileWarningIsUp) {
-      for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-      whileWarningIsUp();
-    }
-    inner_.WarningBox(text);
-  }
-  bool AskOkCancel(std::string_view text) override { return inner_.AskOkCancel(text); }
-  bool AskYesNo(std::string_view text) override { return inner_.AskYesNo(text); }
-  bool AskNumber(std::string_view text, int32_t& value, int32_t minimum, int32_t maximum) override {
-    return inner_.AskNumber(text, value, minimum, maximum);
-  }
-  void Beep() override { inner_.Beep(); }
-
- private:
-  RecordingServices& inner_;
-};
+// A look at the program while a warning box is up: a modal box runs the event loop,
+// so the windows paint what they hold.
+void WhileWarningIsUp(BoxesSeen& boxes, std::function<void()> look) {
+  boxes.seen = [look = std::move(look)] {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    look();
+  };
+}
 
 // After the end: the engine searches nothing, the program's events bring no move of
 // the engine's, and neither clock moves on the program's clock.
@@ -111,7 +96,7 @@ struct ResignAnswers {
 // the game goes on, and so does a new game.
 TEST(ProgramGameEnd, TheEnginesResignationEndsTheGame) {
   ProgramPlay p;
-  WatchedBoxes boxes(p.services);
+  BoxesSeen boxes(p.services);
   p.options.boxes = &boxes;
   p.Run([&] {
     p.Playing().resign = 1;
@@ -121,11 +106,11 @@ TEST(ProgramGameEnd, TheEnginesResignationEndsTheGame) {
     p.engine->ResignLink = CallbackLink(&resign, &ResignAnswers::Relay);
     SrchDisplWindow& display = *p.window->SearchDisplay();
     std::vector<std::string> shownUnderTheBox = {"no box"};
-    boxes.whileWarningIsUp = [&] { shownUnderTheBox = ShownLines(display); };
+    WhileWarningIsUp(boxes, [&] { shownUnderTheBox = ShownLines(display); });
     ASSERT_TRUE(PlayUntilResult(p, {{"a2", "a3"}, {"b2", "b3"}, {"c2", "c3"}, {"d2", "d3"}, {"e2", "e3"},
                                     {"f2", "f3"}, {"g2", "g3"}, {"h2", "h3"}}));
     ASSERT_EQ(p.game->ResultCode(), kWhiteWon);
-    boxes.whileWarningIsUp = nullptr;
+    boxes.seen = nullptr;
     EXPECT_EQ(shownUnderTheBox, std::vector<std::string>{});
     EXPECT_EQ(display.Model().Texts().evaluation, "");
     const int end = p.game->Cursor().Ply();
@@ -140,9 +125,9 @@ TEST(ProgramGameEnd, TheEnginesResignationEndsTheGame) {
     ASSERT_GT(p.game->LegalMoves().Count(), 0);
     const MoveCode after = *p.game->LegalMoves().begin();
     Board underTheBox;
-    boxes.whileWarningIsUp = [&] { underTheBox = p.board->board; };
+    WhileWarningIsUp(boxes, [&] { underTheBox = p.board->board; });
     DragMove(*p.board, after.from, after.to);
-    boxes.whileWarningIsUp = nullptr;
+    boxes.seen = nullptr;
     EXPECT_EQ(p.services.CallsStartingWith("WarningBox: " + GetMessageText(msg::M_GAME_ALREADY_ENDED)).size(), 1u);
     EXPECT_FALSE(underTheBox.DiffersFrom(p.game->Cursor().GetPosition().board)) << "the box comes over the game's position";
     ASSERT_EQ(p.game->Cursor().Ply(), end);
@@ -184,7 +169,7 @@ TEST(ProgramGameEnd, AMoveHeldBackIsNotPlayedAfterTheEnd) {
 // shows the mate, and after it both clocks stand.
 TEST(ProgramGameEnd, TheEnginesMateShowsOnTheBoardAndStopsTheClocks) {
   ProgramPlay p;
-  WatchedBoxes boxes(p.services);
+  BoxesSeen boxes(p.services);
   p.options.boxes = &boxes;
   p.Run([&] {
     p.window->window()->show();
@@ -194,7 +179,7 @@ TEST(ProgramGameEnd, TheEnginesMateShowsOnTheBoardAndStopsTheClocks) {
     QImage before, screen, drawn;
     Board shown;
     int boxesUp = 0;
-    boxes.whileWarningIsUp = [&] {
+    WhileWarningIsUp(boxes, [&] {
       ++boxesUp;
       // The box's own loop runs as long as it is up: the screen gets what the board
       // draws unless the board's updates are off. A busy machine paints late.
@@ -206,7 +191,7 @@ TEST(ProgramGameEnd, TheEnginesMateShowsOnTheBoardAndStopsTheClocks) {
         drawn = p.board->grab().toImage().convertToFormat(QImage::Format_RGB32);
       } while (screen != drawn && up.elapsed() < 3000);
       shown = p.board->board;
-    };
+    });
     p.Drag("a2", "a3");
     before = p.board->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_TRUE(p.Wait([&] { return p.game->ResultCode() != kNoResult; }));
@@ -216,7 +201,7 @@ TEST(ProgramGameEnd, TheEnginesMateShowsOnTheBoardAndStopsTheClocks) {
     EXPECT_FALSE(shown.DiffersFrom(p.game->Cursor().GetPosition().board));
     EXPECT_TRUE(screen == drawn) << "the screen shows the board as it was before the mate";
     EXPECT_TRUE(screen != before);
-    boxes.whileWarningIsUp = nullptr;
+    boxes.seen = nullptr;
     ASSERT_NO_FATAL_FAILURE(ExpectTheGameStandsStill(p, 2));
   });
 }
@@ -226,7 +211,7 @@ TEST(ProgramGameEnd, TheEnginesMateShowsOnTheBoardAndStopsTheClocks) {
 // search runs and the display shows no line of a position that is not on the board.
 TEST(ProgramGameEnd, TheRepetitionBoxComesOverAnEmptySearchDisplay) {
   ProgramPlay p;
-  WatchedBoxes boxes(p.services);
+  BoxesSeen boxes(p.services);
   p.options.boxes = &boxes;
   p.Run([&] {
     const Position start = ParseFenForTest("k7/2K5/7R/8/8/8/8/8 w - - 0 1");
@@ -234,16 +219,16 @@ TEST(ProgramGameEnd, TheRepetitionBoxComesOverAnEmptySearchDisplay) {
     SrchDisplWindow& display = *p.window->SearchDisplay();
     std::string another = "no box";
     bool searching = false;
-    boxes.whileWarningIsUp = [&] {
+    WhileWarningIsUp(boxes, [&] {
       another = ShownOfAnotherPosition(display, p.game->Cursor());
       searching = p.engine->Searching;
-    };
+    });
     ASSERT_TRUE(PlayUntilResult(p, {{"h6", "g6"}, {"g6", "h6"}, {"h6", "g6"}, {"g6", "h6"}, {"h6", "g6"},
                                     {"g6", "h6"}}));
     ASSERT_EQ(p.game->ResultCode(), kDraw);
     EXPECT_EQ(another, "");
     EXPECT_FALSE(searching);
-    boxes.whileWarningIsUp = nullptr;
+    boxes.seen = nullptr;
     ASSERT_NO_FATAL_FAILURE(ExpectTheGameStandsStill(p, p.game->Cursor().Ply()));
   });
 }
