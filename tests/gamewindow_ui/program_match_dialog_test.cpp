@@ -71,6 +71,25 @@ void SetOneGameAtClock(ModalDialogCOMP_COMP& dialog, int minutes, int increment)
   dialog.SingleGameBox()->setChecked(true);
 }
 
+// The match's stop: the last button of the game window's bar.
+void ClickMatchStop(ProgramPlay& p) {
+  ClickCell(p.window->Titled(), kFirstToolButton + ToolPlace(p.window->ToolCount() - 1));
+}
+
+// Alt+C: `set` fills the match dialog, OK, and `watch` runs 5 ms into the match.
+// Back when the match is over.
+void RunMatch(ProgramPlay& p, const std::function<void(ModalDialogCOMP_COMP&)>& set,
+              const std::function<void()>& watch) {
+  OnNextModal([&](QWidget& modal) {
+    auto* dialog = dynamic_cast<ModalDialogCOMP_COMP*>(&modal);
+    ASSERT_NE(dialog, nullptr);
+    set(*dialog);
+    QTimer::singleShot(5, watch);
+    dialog->accept();
+  });
+  p.Key(Qt::Key_C, Qt::AltModifier);
+}
+
 // Two seconds a move, without the book and without thinking on the user's time.
 // 1.h4 lets the engine think on its answer; Alt+C, Escape: the engine's clock runs on
 // and the engine answers within its level's time.
@@ -154,19 +173,12 @@ TEST(ProgramMatchDialog, AMatchStoppedByItsButtonLeavesNoClockRunning) {
         QTest::keyClick(p.window, Qt::Key_F12);
         hinted = p.window->MessageLine();
         stoppedAt = p.game->Cursor().Ply();
-        ClickCell(p.window->Titled(), kFirstToolButton + ToolPlace(p.window->ToolCount() - 1));
+        ClickMatchStop(p);
         return;
       }
       QTimer::singleShot(5, watch);
     };
-    OnNextModal([&](QWidget& modal) {
-      auto* dialog = dynamic_cast<ModalDialogCOMP_COMP*>(&modal);
-      ASSERT_NE(dialog, nullptr);
-      SetOneGameAtClock(*dialog, 1, 0);
-      QTimer::singleShot(5, watch);
-      dialog->accept();
-    });
-    p.Key(Qt::Key_C, Qt::AltModifier);
+    RunMatch(p, [](ModalDialogCOMP_COMP& dialog) { SetOneGameAtClock(dialog, 1, 0); }, watch);
     ASSERT_GE(stoppedAt, 2);
     EXPECT_FALSE(p.app->Jobs().IsProcessRunning());
     // The hint goes with the match.
@@ -225,20 +237,18 @@ TEST(ProgramMatchDialog, AMatchOverAGameWithMovesAsksNothing) {
         }
         if (running && (p.game->Cursor().Ply() >= startPly + 2 || !asked.empty())) {
           stopped = true;
-          ClickCell(p.window->Titled(), kFirstToolButton + ToolPlace(p.window->ToolCount() - 1));
+          ClickMatchStop(p);
           return;
         }
         QTimer::singleShot(5, watch);
       };
-      OnNextModal([&](QWidget& modal) {
-        auto* dialog = dynamic_cast<ModalDialogCOMP_COMP*>(&modal);
-        ASSERT_NE(dialog, nullptr);
-        if (run.tick) dialog->SingleGameBox()->setChecked(true);
-        single = dialog->SingleGameBox()->isChecked();
-        QTimer::singleShot(5, watch);
-        dialog->accept();
-      });
-      p.Key(Qt::Key_C, Qt::AltModifier);
+      RunMatch(
+          p,
+          [&](ModalDialogCOMP_COMP& dialog) {
+            if (run.tick) dialog.SingleGameBox()->setChecked(true);
+            single = dialog.SingleGameBox()->isChecked();
+          },
+          watch);
       stopped = true;
       EXPECT_TRUE(single);
       EXPECT_EQ(asked, std::vector<std::string>{});

@@ -108,7 +108,6 @@ class GameManager {
   // user: a device move that crossed the match's stop goes in, but the engine neither
   // answers it nor starts a clock.
   void PlayDeviceMove(const Move& move);
-  bool IsDeviceGameLeft() const { return deviceGameLeft_ != 0; }
   void AfterMove(int from, int to, int promotion);
   // Asked for the promotion piece of a user move (type 2-5; 0 when unbound).
   CallbackLink promotionLink;
