@@ -271,7 +271,7 @@ void DeviceManager::OnGameEvent(Device& device, const void* record) {
         move.promotion = kQueen;
       MoveList legal;
       legal.GenerateLegal(position);
-      if (legal.Contains(move)) game->PlayMove(move);
+      if (legal.Contains(move)) game->PlayDeviceMove(move);
       return;
     }
     case kDevPosition: {

@@ -1,6 +1,7 @@
 // The settings of game play: group "Playing" of "Z5.ini".
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,8 @@ class PlayingParams final : public Params {
   bool highPriority = false;
   bool searchDisplay = false;
   bool gameFlag = false;
+  // The engine match dialog's single-game box, kept from one run to the next.
+  uint8_t matchSingleGame = 0;
   // The game window's modes: engine plays and analysis exclude each other; book
   // editing runs in analysis. The analysis byte is the shared record's.
   bool enginePlays = true;

@@ -468,10 +468,11 @@ TEST_F(ProgramDevices, ALineGoneWhileTheDeviceIsToMoveEndsTheMatchWithAWord) {
 
 // The engine plays Black, the default tree its book; the device plays 1.e4 and the
 // match's tool button is clicked at the engine's turn: once with the book off while
-// the engine thinks, once with the book on at once after the device's move, before
-// the engine has answered. The match ends with the device's move the last on the
-// board: no engine move is entered after the stop, no clock runs for either side, and
-// a minute later neither face has moved and no result is written.
+// the engine thinks, once with the book on where the stop and the device's move cross
+// (the move reaches the program only after the match has ended, and the book would
+// answer it at once). The match ends with the device's move the last on the board:
+// no engine move is entered after the stop, no clock runs for either side, and a
+// minute later neither face has moved and no result is written.
 TEST_F(ProgramDevices, AStopAtTheEnginesTurnEntersNoMoveAndRunsNoClock) {
   // The default tree as the engine's book, copied: a book may learn.
   const fs::path folder = play.config.folder.path();
@@ -504,12 +505,18 @@ TEST_F(ProgramDevices, AStopAtTheEnginesTurnEntersNoMoveAndRunsNoClock) {
           return true;
         }
         if (!play.game->IsDeviceMatchRunning() || play.game->EngineSide() != 1) return false;
+        if (book) {
+          // The device has moved as the stop goes out: its move is handled after the
+          // click, when the match has ended.
+          ClickCell(play.window->Titled(), kFirstToolButton + ToolPlace(play.window->ToolCount() - 1));
+          watch->stopped = peer.WriteLine("move e2e4");
+          return true;
+        }
         if (!watch->sent) {
           watch->sent = peer.WriteLine("move e2e4");
-          if (!book) return false;
-        } else if (play.game->Cursor().Ply() != 1 || !play.engine->Searching) {
           return false;
         }
+        if (play.game->Cursor().Ply() != 1 || !play.engine->Searching) return false;
         ClickCell(play.window->Titled(), kFirstToolButton + ToolPlace(play.window->ToolCount() - 1));
         watch->stopped = true;
         return true;
@@ -522,7 +529,7 @@ TEST_F(ProgramDevices, AStopAtTheEnginesTurnEntersNoMoveAndRunsNoClock) {
       // Whatever the device and the engine still send has come in.
       Hear("name2 after");
       for (int i = 0; i < 100; ++i) play.Step();
-      EXPECT_LE(play.game->Cursor().Ply(), 1);
+      EXPECT_EQ(play.game->Cursor().Ply(), 1);
       ASSERT_NE(EngineManager::Current(), nullptr);
       EXPECT_TRUE(EngineManager::Current()->IsPaused());
       ChessClock* clock = CurrentChessClock();
@@ -537,6 +544,9 @@ TEST_F(ProgramDevices, AStopAtTheEnginesTurnEntersNoMoveAndRunsNoClock) {
       EXPECT_LE(play.game->Cursor().Ply(), 1);
       EXPECT_EQ(play.game->ResultCode(), kNoResult);
     }
+    // The device's new game takes the board up again: the engine answers its move.
+    Hear("new\nmove e2e4");
+    EXPECT_TRUE(play.WaitForPly(2));
   });
 }
 

@@ -71,6 +71,25 @@ void SetOneGameAtClock(ModalDialogCOMP_COMP& dialog, int minutes, int increment)
   dialog.SingleGameBox()->setChecked(true);
 }
 
+// The match's stop: the last button of the game window's bar.
+void ClickMatchStop(ProgramPlay& p) {
+  ClickCell(p.window->Titled(), kFirstToolButton + ToolPlace(p.window->ToolCount() - 1));
+}
+
+// Alt+C: `set` fills the match dialog, OK, and `watch` runs 5 ms into the match.
+// Back when the match is over.
+void RunMatch(ProgramPlay& p, const std::function<void(ModalDialogCOMP_COMP&)>& set,
+              const std::function<void()>& watch) {
+  OnNextModal([&](QWidget& modal) {
+    auto* dialog = dynamic_cast<ModalDialogCOMP_COMP*>(&modal);
+    ASSERT_NE(dialog, nullptr);
+    set(*dialog);
+    QTimer::singleShot(5, watch);
+    dialog->accept();
+  });
+  p.Key(Qt::Key_C, Qt::AltModifier);
+}
+
 // Two seconds a move, without the book and without thinking on the user's time.
 // 1.h4 lets the engine think on its answer; Alt+C, Escape: the engine's clock runs on
 // and the engine answers within its level's time.
@@ -154,19 +173,12 @@ TEST(ProgramMatchDialog, AMatchStoppedByItsButtonLeavesNoClockRunning) {
         QTest::keyClick(p.window, Qt::Key_F12);
         hinted = p.window->MessageLine();
         stoppedAt = p.game->Cursor().Ply();
-        ClickCell(p.window->Titled(), kFirstToolButton + ToolPlace(p.window->ToolCount() - 1));
+        ClickMatchStop(p);
         return;
       }
       QTimer::singleShot(5, watch);
     };
-    OnNextModal([&](QWidget& modal) {
-      auto* dialog = dynamic_cast<ModalDialogCOMP_COMP*>(&modal);
-      ASSERT_NE(dialog, nullptr);
-      SetOneGameAtClock(*dialog, 1, 0);
-      QTimer::singleShot(5, watch);
-      dialog->accept();
-    });
-    p.Key(Qt::Key_C, Qt::AltModifier);
+    RunMatch(p, [](ModalDialogCOMP_COMP& dialog) { SetOneGameAtClock(dialog, 1, 0); }, watch);
     ASSERT_GE(stoppedAt, 2);
     EXPECT_FALSE(p.app->Jobs().IsProcessRunning());
     // The hint goes with the match.
@@ -190,44 +202,64 @@ TEST(ProgramMatchDialog, AMatchStoppedByItsButtonLeavesNoClockRunning) {
   });
 }
 
-// 1.e4 and the engine's answer, Left twice back to the start: Alt+C, one game, OK. The
-// match plays the game on from there and nothing asks where its moves go: no box comes
-// before the match's button stops it two plies on.
+// Two matches over a game with moves, each stopped by its button two plies on. First
+// 1.e4 and the engine's answer, Left twice back to the start: Alt+C, one game ticked,
+// OK. The match plays the game on from there and nothing asks where its moves go.
+// Then a new game, 1.a3 and the engine's answer: Alt+C, OK as the dialog opens. The
+// dialog has kept its single game, so this match too goes on with the game on the
+// board (its 1.a3 stays) instead of starting a series of new games.
 TEST(ProgramMatchDialog, AMatchOverAGameWithMovesAsksNothing) {
   ProgramPlay p;
   p.Run([&] {
-    p.Drag("e2", "e4");
-    ASSERT_TRUE(p.WaitForPly(2));
-    p.Key(Qt::Key_Left);
-    p.Key(Qt::Key_Left);
-    ASSERT_EQ(p.game->Cursor().Ply(), 0);
-    std::vector<std::string> asked;
-    bool stopped = false;
-    std::function<void()> watch = [&] {
-      if (stopped) return;
-      const bool running = p.app->Jobs().IsProcessRunning();
-      if (QWidget* box = QApplication::activeModalWidget(); box && running) {
-        asked.push_back(box->metaObject()->className());
-        QTest::keyClick(box, Qt::Key_Escape);
-      }
-      if (running && (p.game->Cursor().Ply() >= 2 || !asked.empty())) {
-        stopped = true;
-        ClickCell(p.window->Titled(), kFirstToolButton + ToolPlace(p.window->ToolCount() - 1));
-        return;
-      }
-      QTimer::singleShot(5, watch);
-    };
-    OnNextModal([&](QWidget& modal) {
-      auto* dialog = dynamic_cast<ModalDialogCOMP_COMP*>(&modal);
-      ASSERT_NE(dialog, nullptr);
-      dialog->SingleGameBox()->setChecked(true);
-      QTimer::singleShot(5, watch);
-      dialog->accept();
-    });
-    p.Key(Qt::Key_C, Qt::AltModifier);
-    EXPECT_TRUE(stopped);
-    EXPECT_EQ(asked, std::vector<std::string>{});
-    EXPECT_GE(p.game->Cursor().Ply(), 2);
+    struct Run {
+      const char* from;
+      const char* to;
+      int lefts;     // plies browsed back before the match
+      bool tick;     // the single-game box ticked in the dialog
+    } runs[] = {{"e2", "e4", 2, true}, {"a2", "a3", 0, false}};
+    for (const Run& run : runs) {
+      SCOPED_TRACE(run.from);
+      if (!run.tick) p.Key(Qt::Key_N, Qt::ControlModifier);
+      ASSERT_EQ(p.game->Cursor().LineEnd(), 0);
+      p.Drag(run.from, run.to);
+      ASSERT_TRUE(p.WaitForPly(2));
+      for (int i = 0; i < run.lefts; ++i) p.Key(Qt::Key_Left);
+      const int startPly = p.game->Cursor().Ply();
+      ASSERT_EQ(startPly, 2 - run.lefts);
+      std::vector<std::string> asked;
+      bool stopped = false, single = false;
+      std::function<void()> watch = [&] {
+        if (stopped) return;
+        const bool running = p.app->Jobs().IsProcessRunning();
+        if (QWidget* box = QApplication::activeModalWidget(); box && running) {
+          asked.push_back(box->metaObject()->className());
+          QTest::keyClick(box, Qt::Key_Escape);
+        }
+        if (running && (p.game->Cursor().Ply() >= startPly + 2 || !asked.empty())) {
+          stopped = true;
+          ClickMatchStop(p);
+          return;
+        }
+        QTimer::singleShot(5, watch);
+      };
+      RunMatch(
+          p,
+          [&](ModalDialogCOMP_COMP& dialog) {
+            if (run.tick) dialog.SingleGameBox()->setChecked(true);
+            single = dialog.SingleGameBox()->isChecked();
+          },
+          watch);
+      stopped = true;
+      EXPECT_TRUE(single);
+      EXPECT_EQ(asked, std::vector<std::string>{});
+      EXPECT_GE(p.game->Cursor().Ply(), startPly + 2);
+      // The moves before the match's start stay: the user's first move, not a new game's.
+      if (startPly == 0) continue;
+      const GameMove* first = p.game->Cursor().GetMove(0);
+      ASSERT_NE(first, nullptr);
+      EXPECT_EQ(first->from, ProgramPlay::Sq(run.from));
+      EXPECT_EQ(first->to, ProgramPlay::Sq(run.to));
+    }
   });
 }
 

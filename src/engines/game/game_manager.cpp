@@ -14,6 +14,7 @@
 #include "database/game/game_item.h"
 #include "engines/engine_lending.h"
 #include "engines/eval_watch.h"
+#include "engines/game/byte_guard.h"
 #include "engines/tactics_quiz.h"
 
 namespace zh {
@@ -91,6 +92,7 @@ void GameManager::NewGame(const Position* start) {
   endPly_ = -1;
   enginePlaysSide_ = 0;
   engineSideAssigned_ = 0;
+  deviceGameLeft_ = 0;
   adjudicationAnswered_ = 0;
   clockKeptTakeBack_ = 0;
   browseHeldPly_ = clockSetAtPly_ = moveNowSide_ = -1;
@@ -394,6 +396,11 @@ void GameManager::PlayMove(const Move& move) {
   AfterMove(move.from, move.to, (move.kind & kPromotion) ? move.promotion : 0);
 }
 
+void GameManager::PlayDeviceMove(const Move& move) {
+  ByteGuard fromDevice(deviceMoveEntry_);
+  PlayMove(move);
+}
+
 void GameManager::AfterMove(int from, int to, int promotion) {
   int mode = 0;
   if (board_) {
@@ -429,6 +436,10 @@ void GameManager::AfterMove(int from, int to, int promotion) {
   clockInVariation_ = inVariation;
   browseHeldPly_ = clockSetAtPly_ = -1;
   SettleMoveNowSide(true);
+  // The device's move into the game a device match left is not the user's: the engine
+  // does not take it up (the match's runner is gone, and the device has been reset).
+  const bool leftGame = deviceGameLeft_ && deviceMoveEntry_;
+  if (!deviceMoveEntry_) deviceGameLeft_ = 0;
   if (!Tournament().IsRatedGame()) Window().SetEvalPlyCount(cursor_->Ply());
   if (settings.enginePlays && settings.recordTime) RecordMoveTime();
   gameModified = 1, takeBackRemarkArmed_ = 1, clockKeptTakeBack_ = 0, forcedOverwrite = 0;
@@ -453,7 +464,9 @@ void GameManager::AfterMove(int from, int to, int promotion) {
   if (tree_) tree_->AddGameMove(), tree_->Update(false), tree_->Refresh();
   if (!settings.enginePlays) RefreshBookMoves(true);
   RebuildLegalMoves();
-  if (!settings.enginePlays && !settings.analysisMode) {
+  if (leftGame) {
+    // Nobody's turn: no search, no clock.
+  } else if (!settings.enginePlays && !settings.analysisMode) {
     if (settings.moveListTutor && moveTutor_) moveTutor_->ScheduleAnalysis();
   } else {
     if (settings.enginePlays && cursor_->Ply() == 1) {

@@ -104,6 +104,10 @@ class GameManager {
   int32_t OnBoardMove(std::intptr_t board);
   int32_t OnBookListMove(std::intptr_t list);
   void PlayMove(const Move& move);
+  // A move from a device's board. After a device match the game it left waits for the
+  // user: a device move that crossed the match's stop goes in, but the engine neither
+  // answers it nor starts a clock.
+  void PlayDeviceMove(const Move& move);
   void AfterMove(int from, int to, int promotion);
   // Asked for the promotion piece of a user move (type 2-5; 0 when unbound).
   CallbackLink promotionLink;
@@ -465,6 +469,10 @@ class GameManager {
   uint8_t recordEvalsHeld_ = 0;
   uint8_t deviceMatchStop_ = 0;
   uint8_t devicePosition_ = 0;
+  // The game a device match has left, until the user takes it up (a move of his own,
+  // move now, another game or position).
+  uint8_t deviceGameLeft_ = 0;
+  uint8_t deviceMoveEntry_ = 0;
   int32_t engineSide_ = 1;
   int16_t engineMoves_ = 0;
   int32_t resultCode_ = kNoResult;

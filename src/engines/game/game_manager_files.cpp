@@ -100,6 +100,7 @@ void GameManager::NewPosition(const Position& position, int firstMove) {
   gameModified = 1, changedByJob_ = 0;
   clickCount_ = 0;
   engineSideAssigned_ = 0;
+  deviceGameLeft_ = 0;
   enginePlaysSide_ = 0;
   resultCode_ = kNoResult;
   endPly_ = -1;
@@ -172,6 +173,7 @@ void GameManager::TakeGame(std::unique_ptr<TQGame> scratch, Database* database, 
   LoadStoredEvalsAndTimes();
   engineMoves_ = 0;
   engineSideAssigned_ = 0;
+  deviceGameLeft_ = 0;
   enginePlaysSide_ = 0;
   gameModified = 0, changedByJob_ = 0;
   Window().ShowMessageLine({});

@@ -285,6 +285,7 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
   if (!runner_) return;
   TournamentRunner& runner = *runner_;
   deviceMatchStopped_ = 0;
+  deviceGameLeft_ = 0;
   Window().SetDisplayUpdates(false);
   Window().SetTutorSwitch(false);
   Window().SetMatchMode(true);
@@ -401,6 +402,8 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
   Engine().StopClockAtGameEnd();
   deviceMatchRunning_ = 0;
   deviceMatchStop_ = 0;
+  // A device move still on its way (it crossed the stop) finds the engine idle.
+  deviceGameLeft_ = 1;
   settings.enginePlays = savedEnginePlays;
   Window().SetSearchStopLink(searchStop);
   Window().RemoveToolButton(kMatchStopBitmap, stopButton);

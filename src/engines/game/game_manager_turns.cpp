@@ -32,6 +32,8 @@ void GameManager::MoveNow() {
   if (moveNowGuard_ || playingEngineMove_) return;
   ByteGuard guard(moveNowGuard_);
   if (!Engine().HasEngine()) return;
+  // Asked for, the engine's move takes up a game a device match left.
+  deviceGameLeft_ = 0;
   // After the game's end the engine makes no move of it.
   if (!settings.analysisMode && IsGameOver()) {
     WarningBox(GetMessageText(msg::M_GAME_ALREADY_ENDED));

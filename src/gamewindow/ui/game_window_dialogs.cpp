@@ -215,6 +215,7 @@ void GameWindow::RunEngineMatch() {
   databaseWindow.SuspendDatabase();
   Modes().PrepareMatch(false);
   MatchDialogSetup setup;
+  setup.singleGame = links_.playing ? &links_.playing->matchSingleGame : nullptr;
   setup.runClock = [this](QWidget*, int kind) { RunClockDialog(kind == kTournamentControl); };
   // The match's games go into the configured output database: its count before the
   // match tells the first new game, whose list the database window shows after it.
