@@ -461,8 +461,11 @@ void EngineManager::ApplyClockKind(bool wasCountUp, bool levelChange) {
 }
 
 // A new level can leave the side that is not to move with its time already used up:
-// its flag falls now, not when its clock next starts.
+// its flag falls now, not when its clock next starts. Analysis has no flags (its clock
+// counts up, as at the tick).
 void EngineManager::FlagSideNotToMove() {
+  const PlaySettings& play = PlayingSettings();
+  if (play.analysisMode != 0 && !play.conference) return;
   if (countUp_ || ended_ || TimeLeftAtPly(engine_->Clock, ply_).other >= 0) return;
   if (TimeOverLink.Call(kFlagOfSideNotToMove) != 0) PauseClock();
 }

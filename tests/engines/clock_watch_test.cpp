@@ -223,19 +223,29 @@ TEST_F(ClockTest, AChangeOfLevelCountsTheWayTheNewLevelSays) {
 }
 
 // A new level that leaves the side not to move without time makes its flag fall at
-// once; the side to move, with time left, plays on.
+// once; the side to move, with time left, plays on. In analysis no flag falls.
 TEST_F(ClockTest, ALevelThatUsesUpTheWaitingSidesTimeFlagsItAtOnce) {
-  engine->Params.SearchType = kLevelFixedDepth;
-  manager.ResetClocks(0);
-  manager.SwitchClock(2);
-  engine->Clock.RecordMoveTime(100, 0);
-  engine->Clock.RecordMoveTime(700, 1);  // black thought 7 s
-  timers.Advance(1000);
-  manager.BeginLevelChange();
-  BlitzOfFiveSeconds();
-  manager.LevelChanged(2);
-  EXPECT_EQ(flagged, std::vector<std::intptr_t>{EngineManager::kFlagOfSideNotToMove});
-  EXPECT_EQ(Count("down 1 -1"), 1) << "black's face shows his time over";
+  for (const bool analysis : {true, false}) {
+    SCOPED_TRACE(analysis ? "in analysis" : "in a game");
+    services.play.analysisMode = analysis ? 1 : 0;
+    flagged.clear();
+    views.calls.clear();
+    engine->Params.SearchType = kLevelFixedDepth;
+    manager.ResetClocks(0);
+    manager.SwitchClock(2);
+    engine->Clock.RecordMoveTime(100, 0);
+    engine->Clock.RecordMoveTime(700, 1);  // black thought 7 s
+    timers.Advance(1000);
+    manager.BeginLevelChange();
+    BlitzOfFiveSeconds();
+    manager.LevelChanged(2);
+    if (analysis) {
+      EXPECT_TRUE(flagged.empty());
+    } else {
+      EXPECT_EQ(flagged, std::vector<std::intptr_t>{EngineManager::kFlagOfSideNotToMove});
+      EXPECT_EQ(Count("down 1 -1"), 1) << "black's face shows his time over";
+    }
+  }
 }
 
 // Past 12 s on a move the coach hears, every tick, how long the move has run: on a
