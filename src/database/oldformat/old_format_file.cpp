@@ -66,7 +66,8 @@ void FileTqf::CheckEnds() {
   const int64_t stored = index_->Get(0);
   if (stored < 1) return;
   const uint64_t size = data_.GetSize();
-  const uint64_t entries = index_->Entries();
+  // The entries an index can number (its entries are numbered in 32 bits).
+  const uint64_t entries = std::min<uint64_t>(index_->Entries(), uint64_t{kEntryLimit} + 1);
   // The games whose entries the index holds.
   int64_t count = stored - 1;
   if (entries < 2) count = 0;
@@ -112,6 +113,7 @@ void FileTqf::CheckEnds() {
 
 int FileTqf::Settle() {
   if (!unsettled_) return 0;
+  if (listed_ + static_cast<int64_t>(pending_.size()) > kEntryLimit) return -1;
   for (size_t i = 0; i < pending_.size(); ++i)
     if (index_->Set(static_cast<uint32_t>(listed_ + 1 + static_cast<int64_t>(i)), pending_[i] + 1) != 0) return -1;
   if (index_->Set(0, listed_ + static_cast<int64_t>(pending_.size())) != 0) return -1;
