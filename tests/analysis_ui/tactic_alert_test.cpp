@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/training/program_tutor.h"
@@ -17,7 +18,9 @@
 #include "analysis_ui/analysis_ui_support.h"
 #include "app/ui/small_widgets.h"
 #include "database/game/game_cursor.h"
+#include "core/services.h"
 #include "engines/chess_engine.h"
+#include "engines/engine_manager.h"
 #include "gamewindow/ui/game_window.h"
 #include "gamewindow/ui/panes.h"
 #include "gamewindow/ui/search_display_window.h"
@@ -58,6 +61,28 @@ std::string TacticTable() {
   return table;
 }
 
+// The move numbers of the lines as the display shows them, read each time it has taken
+// an engine's main line: the display is read at that event, however short it keeps
+// the lines. While it lives the engines' main lines come through it.
+struct LinesSeen {
+  explicit LinesSeen(SrchDisplWindow& shown) : display(&shown) {
+    EngineManager::Current()->SetMainLineLink(CallbackLink(this, &LinesSeen::OnMainLine));
+  }
+  ~LinesSeen() { display->AttachToEngine(); }
+  LinesSeen(const LinesSeen&) = delete;
+  LinesSeen& operator=(const LinesSeen&) = delete;
+
+  SrchDisplWindow* display;
+  std::vector<int> numbers;  // the last lines shown, empty until lines are shown
+
+  static int32_t OnMainLine(void* object, std::intptr_t engine) {
+    auto& seen = *static_cast<LinesSeen*>(object);
+    const int32_t answer = seen.display->OnMainLine(engine);
+    if (std::vector<int> shown = ShownMoveNumbers(*seen.display); !shown.empty()) seen.numbers = std::move(shown);
+    return answer;
+  }
+};
+
 TEST(TacticAlertStartUp, TheAlertShowsBelowTheBoardUntilTheUsersMove) {
   ProgramWithCoach program(std::string(ZH_TABLE_FOLDER) + "/TableA.eng");
   std::ofstream(program.engine.string() + ".lines") << TacticTable();
@@ -80,12 +105,12 @@ TEST(TacticAlertStartUp, TheAlertShowsBelowTheBoardUntilTheUsersMove) {
     // question step that follows the engine's move a moment later searches with the
     // display frozen and leaves it empty, so the lines are read as they are shown.
     std::vector<int> numbers;
-    p.Drag("e2", "e4");
-    ASSERT_TRUE(p.Wait([&] {
-      const std::vector<int> shown = ShownMoveNumbers(*p.window->SearchDisplay());
-      if (!shown.empty()) numbers = shown;
-      return p.game->Cursor().Ply() == 2 && !p.game->IsEngineToMove();
-    }));
+    {
+      LinesSeen seen(*p.window->SearchDisplay());
+      p.Drag("e2", "e4");
+      ASSERT_TRUE(p.Wait([&] { return p.game->Cursor().Ply() == 2 && !p.game->IsEngineToMove(); }));
+      numbers = seen.numbers;
+    }
     const GameMove& played = *p.game->Cursor().GetMove(1);
     EXPECT_EQ(SquareName(played.from) + SquareName(played.to), "d7d5");
     EXPECT_EQ(p.engine->Quiz.tactic, 1);

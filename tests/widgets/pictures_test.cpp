@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QPainter>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTextStream>
 #include <filesystem>
 #include <set>
@@ -68,8 +69,14 @@ std::vector<std::string> ReadText(const std::vector<QString>& files) {
     for (const QString& f : files) out.write((f + '\n').toUtf8());
   }
   QProcess p;
+  // One thread: beside other tests more would only take turns. No deadline: on a busy
+  // machine the reading takes what it takes (ctest's own limit finds a hang).
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+  p.setProcessEnvironment(environment);
   p.start(ZH_TESSERACT, {list, QStringLiteral("-"), QStringLiteral("--psm"), QStringLiteral("6")});
-  p.waitForFinished(120000);
+  EXPECT_TRUE(p.waitForFinished(-1));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   QFile::remove(list);
   std::vector<std::string> pages;
