@@ -321,20 +321,23 @@ std::string BlunderCheck::VariationLabel(const Judgement& now, const Judgement& 
   return text;
 }
 
-bool BlunderCheck::HasEngineLine(int ply, const Move& first) const {
+int BlunderCheck::EngineLineAt(int ply, const Move& first, int& same) const {
+  same = -1;
   const GameMove* holder = game_.Cursor().GetVariationsAt(ply);
-  if (holder == nullptr || holder->variations == nullptr) return false;
+  if (holder == nullptr || holder->variations == nullptr) return -1;
   const std::string label = engineName_ + ":";
+  int any = -1;
   for (int v = 0; v < holder->variations->Count(); ++v) {
     const MoveLine& written = *holder->variations->GetLine(v);
     if (written.Count() == 0) continue;
     const GameMove& m = *written.GetMove(0);
     if (m.annotations == nullptr || m.annotations->GetTextBefore(kAllLanguages).find(label) == std::string::npos)
       continue;
-    if (m.from == first.from && m.to == first.to && (first.promotion < 2 || m.promotion == first.promotion))
-      return true;
+    if (any < 0) any = v;
+    if (same < 0 && m.from == first.from && m.to == first.to && (first.promotion < 2 || m.promotion == first.promotion))
+      same = v;
   }
-  return false;
+  return any;
 }
 
 void BlunderCheck::WriteVariation(int ply, const Judgement& now, const Judgement& later) {
@@ -343,7 +346,17 @@ void BlunderCheck::WriteVariation(int ply, const Judgement& now, const Judgement
   // A line that this engine began with the same move at this move before (a run after
   // a stop, or the same games again) is not written a second time, whatever its tail:
   // a search by time seldom ends the same way twice.
-  if (engineLine.Count() > 0 && HasEngineLine(ply, engineLine.Moves()[0])) return;
+  if (engineLine.Count() > 0) {
+    int same = -1;
+    const int written = EngineLineAt(ply, engineLine.Moves()[0], same);
+    if (same >= 0) return;
+    // In the comparative analysis each engine has one line at a move: a run again
+    // whose search begins otherwise puts its line in the place of the earlier one.
+    if (comparative_ && written >= 0 && cursor.Ply() == ply) {
+      if (cursor.BeginLine(written) != 0) return;
+      cursor.DeleteVariation(false);
+    }
+  }
   if (cursor.BeginNewLine() != 0) {
     ErrorBox(GetMessageText(msg::M_BLUNDER_BEGIN_LINE));
     return;

@@ -85,8 +85,9 @@ class BlunderCheck final : public StopTarget {
   void Judge(int ply, int startPly, int depth, const Judgement& now, const Judgement& later);
   void WriteComment(GameMove& move, bool firstOfLine, const Judgement& now, const Judgement& later);
   void WriteVariation(int ply, const Judgement& now, const Judgement& later);
-  // The move at `ply` has a variation of this engine's that begins with `first`.
-  bool HasEngineLine(int ply, const Move& first) const;
+  // This engine's lines at `ply` (their labels name it), the first of them beginning
+  // with `first` in `same` (-1: none); answers the first of any (-1: none).
+  int EngineLineAt(int ply, const Move& first, int& same) const;
   bool WriteTrainingQuestion();
   std::string VariationLabel(const Judgement& now, const Judgement& later) const;
 

@@ -572,6 +572,39 @@ TEST_F(ComparativeTest, ARerunWithOtherTailsWritesNoSecondLineOfTheSameMove) {
   }
 }
 
+// The comparative analysis run again, its engine's searches now beginning with other
+// moves (as searches by time may after a stop): the new line takes the place of that
+// engine's line at each move; another engine's line stays.
+TEST_F(ComparativeTest, ARerunWithOtherFirstMovesReplacesTheEnginesLine) {
+  params.thresh = 0;
+  params.mainline = true;
+  params.variations = false;
+  const auto table = [&](const char* line1, const char* line2) {
+    std::vector<TableRow> rows;
+    for (int i = 0; i < 4; ++i) rows.push_back(Row(kLines[i]));
+    rows[1].line = line1;
+    rows[2].line = line2;
+    return Table(kGame, rows);
+  };
+  MakeEngine("TableA", table("d7d5 e4d5", "d2d4 e5d4"));
+  MakeEngine("TableB", table("d7d5 e4d5", "d2d4 e5d4"));
+  for (size_t i = 0; i < 2; ++i) {
+    params.engines[i].path = i == 0 ? "TableA.eng" : "TableB.eng";
+    params.engines[i].name = i == 0 ? "TableA" : "TableB";
+  }
+  params.nEngines = 2;
+  NewGame(kGame);
+  ASSERT_TRUE(RunComparativeJob(game, *manager, params, host));
+  MakeEngine("TableA", table("c7c5 g1f3", "b1c3 g8f6"));
+  ASSERT_TRUE(RunComparativeJob(game, *manager, params, host));
+  // The lines from 1...e5 on (the words after 1.e4 name no engine).
+  const std::string dump = Dump();
+  const size_t lines = dump.find(" e7e5 ");
+  ASSERT_NE(lines, std::string::npos) << dump;
+  EXPECT_EQ(dump.substr(lines),
+            " e7e5 (<TableB:> d7d5 e4d5) (<TableA:> c7c5 g1f3) g1f3 (<TableB:> d2d4 e5d4) (<TableA:> b1c3 g8f6)");
+}
+
 TEST(ComparativeListTest, AddRemoveChangeAndStart) {
   ComparativeEngineList list;
   EXPECT_FALSE(list.CanStart());
