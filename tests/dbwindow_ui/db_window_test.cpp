@@ -39,8 +39,14 @@ struct RecordingCalls final : DbWindowCalls {
   std::vector<std::string> calls;
   std::vector<int32_t> lastGames;
   int32_t pick = 0;
-  void AnalyseGames(Database&, const std::vector<int32_t>& games) override { Note("analyse", games); }
-  void BlunderCheckGames(Database&, const std::vector<int32_t>& games) override { Note("blunders", games); }
+  int32_t AnalyseGames(Database&, const std::vector<int32_t>& games) override {
+    Note("analyse", games);
+    return 0;
+  }
+  int32_t BlunderCheckGames(Database&, const std::vector<int32_t>& games) override {
+    Note("blunders", games);
+    return 0;
+  }
   void MakeMateTraining(Database&) override { calls.push_back("mates"); }
   void PrintGames(Database&, const std::vector<int32_t>& games) override { Note("print", games); }
   void ShowCrosstable(Database&, const std::vector<int32_t>& games, bool tournament, int32_t& standing,

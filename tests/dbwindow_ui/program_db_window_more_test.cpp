@@ -384,7 +384,9 @@ TEST(ProgramDbWindowMore, AnEngineMatchClosesTheShownDatabaseAndListsItsFirstNew
 // Game 5 of eight loaded with Load; then a job that lets the database go and takes
 // it back: Ctrl+Y cancelled, a one-game engine match from the game's end (stepped to
 // with Right: the mate in one that every game leads to) and a tree import cancelled at its database. After
-// each, F10 loads game 6 and Ctrl+F10 game 5 again, as without the job.
+// each, F10 loads game 6 and Ctrl+F10 game 5 again, as without the job. An analysis
+// series over games 2 and 3 leaves game 3 in the game window: F10 goes on from there
+// (game 4), Ctrl+F10 back to game 3.
 TEST(ProgramDbWindowMore, AfterAJobTheStepKeysGoOnFromTheLoadedGame) {
   ProgramPlay p;
   const fs::path folder = p.config.folder.path();
@@ -414,6 +416,7 @@ TEST(ProgramDbWindowMore, AfterAJobTheStepKeysGoOnFromTheLoadedGame) {
     struct Job {
       const char* name;
       std::function<void()> run;
+      int next = 6;  // the game that F10 loads after the job
     } jobs[] = {
         {"Ctrl+Y cancelled",
          [&] {
@@ -450,6 +453,27 @@ TEST(ProgramDbWindowMore, AfterAJobTheStepKeysGoOnFromTheLoadedGame) {
            p.Key(Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
            EXPECT_EQ(p.services.fileDialogRequests.size(), 1u);
          }},
+        {"an analysis series",
+         [&] {
+           // Depth 1, each game stored back in its place.
+           p.app->Analysis()->plyDepth = 1;
+           p.app->Analysis()->replace = true;
+           auto* rows = dynamic_cast<GamesListWindow*>(window.List());
+           ASSERT_NE(rows, nullptr);
+           rows->GoToRow(1);
+           rows->Rules().Selection().AddRange(1, 2);
+           ASSERT_EQ(window.List()->GetSelection(), (std::vector<int32_t>{2, 3}));
+           bool asked = false;
+           OnNextModal([&asked](QWidget& modal) {
+             asked = dynamic_cast<ModalDialogANALYSIS*>(&modal) != nullptr;
+             QWidget* ok = static_cast<ResourceDialog&>(modal).Control(ControlKind::OkButton, 1);
+             QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
+           });
+           QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
+           EXPECT_TRUE(asked);
+           EXPECT_EQ(white(), "White3");
+         },
+         4},
     };
     for (const Job& job : jobs) {
       SCOPED_TRACE(job.name);
@@ -457,9 +481,9 @@ TEST(ProgramDbWindowMore, AfterAJobTheStepKeysGoOnFromTheLoadedGame) {
       job.run();
       ASSERT_NE(window.GetDatabase(), nullptr);
       p.Key(Qt::Key_F10);
-      EXPECT_EQ(white(), "White6");
+      EXPECT_EQ(white(), "White" + std::to_string(job.next));
       p.Key(Qt::Key_F10, Qt::ControlModifier);
-      EXPECT_EQ(white(), "White5");
+      EXPECT_EQ(white(), "White" + std::to_string(job.next - 1));
     }
     EXPECT_EQ(Errors(p), std::vector<std::string>{});
   });

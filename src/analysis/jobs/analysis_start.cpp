@@ -167,6 +167,7 @@ int AnalyseGames(const AnalysisContext& context, Database& database, const std::
       ErrorBox(GetMessageText(msg::M_ANALYSIS_GAME_NOT_READ) + std::to_string(number));
       continue;
     }
+    if (hooks.gameLoaded) hooks.gameLoaded(number);
     std::string opening;
     if (openings) {
       // The entry is looked up, not filed: the game stands in the key already.
@@ -198,6 +199,7 @@ int BlunderCheckGames(const AnalysisContext& context, Database& database, const 
       ErrorBox(GetMessageText(msg::M_ANALYSIS_GAME_NOT_READ) + std::to_string(number));
       continue;
     }
+    if (hooks.gameLoaded) hooks.gameLoaded(number);
     if (!BeginProcess(GetMessageTextPlain(msg::M_BLUNDER_CHECK_TITLE))) break;
     bool found = false;
     bool stopped = false;

@@ -53,6 +53,8 @@ struct AnalysisSeriesHooks {
   std::function<void(bool)> displayUpdates;
   // The game manager closes its current game; false ends the series before it starts.
   std::function<bool()> closeGame;
+  // Each game of the series as it is loaded into the game manager (its number).
+  std::function<void(int32_t)> gameLoaded;
 };
 
 // The games `numbers` of a database one after another, each loaded into the game

@@ -725,18 +725,21 @@ void DBWindow::AnalyseSelectedGames() {
   if (Guarded(DbCommand::kAnalyseSelected)) return;
   const std::vector<int32_t> games = list_->GetSelection();
   if (games.empty()) return;
-  Calls().AnalyseGames(*GetDatabase(), games);
+  const int32_t last = Calls().AnalyseGames(*GetDatabase(), games);
   if (links_.showDbWindow) links_.showDbWindow();
   list_->Update(2, true);
+  // The step keys go on from the game that the series left in the game window.
+  if (last > 0) list_->MarkLoadedGame(last);
 }
 
 void DBWindow::BlunderCheckSelectedGames() {
   if (Guarded(DbCommand::kBlunderCheck)) return;
   const std::vector<int32_t> games = list_->GetSelection();
   if (games.empty()) return;
-  Calls().BlunderCheckGames(*GetDatabase(), games);
+  const int32_t last = Calls().BlunderCheckGames(*GetDatabase(), games);
   if (links_.showDbWindow) links_.showDbWindow();
   list_->Update(2, true);
+  if (last > 0) list_->MarkLoadedGame(last);
 }
 
 void DBWindow::MakeMateTraining() {

@@ -33,10 +33,15 @@ class DbWindowCalls {
  public:
   virtual ~DbWindowCalls() = default;
   // The analysis series over the selected games (the choice of AnalyseSelectedGames or
-  // BlunderCheckSelectedGames), the mate training and the print of the selection.
-  virtual void AnalyseGames(Database& database, const std::vector<int32_t>& games) { (void)database, (void)games; }
-  virtual void BlunderCheckGames(Database& database, const std::vector<int32_t>& games) {
+  // BlunderCheckSelectedGames), the mate training and the print of the selection. A
+  // series answers the last game it loaded into the game window (0: none).
+  virtual int32_t AnalyseGames(Database& database, const std::vector<int32_t>& games) {
     (void)database, (void)games;
+    return 0;
+  }
+  virtual int32_t BlunderCheckGames(Database& database, const std::vector<int32_t>& games) {
+    (void)database, (void)games;
+    return 0;
   }
   virtual void MakeMateTraining(Database& database) { (void)database; }
   virtual void PrintGames(Database& database, const std::vector<int32_t>& games) { (void)database, (void)games; }

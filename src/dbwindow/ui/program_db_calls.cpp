@@ -80,24 +80,32 @@ void ProgramDbWindowCalls::ShowOverview(Database& database, int32_t number) {
   RunOverviewDialog(app_.Frame(), cursor);
 }
 
-void ProgramDbWindowCalls::AnalyseGames(Database& database, const std::vector<int32_t>& games) {
+int32_t ProgramDbWindowCalls::AnalyseGames(Database& database, const std::vector<int32_t>& games) {
   GameWindow* window = GameWindow::Current();
   EngineManager* engines = EngineManager::Current();
-  if (!window || !engines || !app_.Games() || !app_.Analysis()) return;
-  if (!RunAnalysisDialog(window, *app_.Analysis(), true)) return;
+  if (!window || !engines || !app_.Games() || !app_.Analysis()) return 0;
+  if (!RunAnalysisDialog(window, *app_.Analysis(), true)) return 0;
   AnalysisContext context{*app_.Games(), *engines, ProgramJobHost(), &window->View(), CurrentDatabaseManager()};
   // A reference database without its openings key gets it made as Key makes it.
   context.openingsKeyKind = app_.App() != nullptr && app_.App()->ckoType == 1 ? 1 : 0;
-  zh::AnalyseGames(context, database, games, *app_.Analysis(), SeriesHooks());
+  int32_t last = 0;
+  AnalysisSeriesHooks hooks = SeriesHooks();
+  hooks.gameLoaded = [&last](int32_t number) { last = number; };
+  zh::AnalyseGames(context, database, games, *app_.Analysis(), hooks);
+  return last;
 }
 
-void ProgramDbWindowCalls::BlunderCheckGames(Database& database, const std::vector<int32_t>& games) {
+int32_t ProgramDbWindowCalls::BlunderCheckGames(Database& database, const std::vector<int32_t>& games) {
   GameWindow* window = GameWindow::Current();
   EngineManager* engines = EngineManager::Current();
-  if (!window || !engines || !app_.Games() || !app_.BlunderParams()) return;
-  if (!RunBlunderCheckDialog(window, *app_.BlunderParams(), true)) return;
+  if (!window || !engines || !app_.Games() || !app_.BlunderParams()) return 0;
+  if (!RunBlunderCheckDialog(window, *app_.BlunderParams(), true)) return 0;
   const AnalysisContext context{*app_.Games(), *engines, ProgramJobHost(), &window->View(), CurrentDatabaseManager()};
-  zh::BlunderCheckGames(context, database, games, *app_.BlunderParams(), SeriesHooks());
+  int32_t last = 0;
+  AnalysisSeriesHooks hooks = SeriesHooks();
+  hooks.gameLoaded = [&last](int32_t number) { last = number; };
+  zh::BlunderCheckGames(context, database, games, *app_.BlunderParams(), hooks);
+  return last;
 }
 
 void ProgramDbWindowCalls::MakeMateTraining(Database& database) {

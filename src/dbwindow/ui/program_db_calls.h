@@ -16,8 +16,8 @@ class ProgramDbWindowCalls final : public DbWindowCalls {
   explicit ProgramDbWindowCalls(AppShell& app);
   ~ProgramDbWindowCalls() override;
 
-  void AnalyseGames(Database& database, const std::vector<int32_t>& games) override;
-  void BlunderCheckGames(Database& database, const std::vector<int32_t>& games) override;
+  int32_t AnalyseGames(Database& database, const std::vector<int32_t>& games) override;
+  int32_t BlunderCheckGames(Database& database, const std::vector<int32_t>& games) override;
   void MakeMateTraining(Database& database) override;
   void PrintGames(Database& database, const std::vector<int32_t>& games) override;
   void ShowCrosstable(Database& database, const std::vector<int32_t>& games, bool tournament, int32_t& standing,
