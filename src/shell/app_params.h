@@ -183,6 +183,11 @@ class AppParams final : public Params, public ObservedSubject {
   // The two player names of the last device match setup (the Autoplayer dialog).
   std::string autoplayerFirstName;
   std::string autoplayerSecondName;
+  // Its other choices, shown again at the next setup: "Save the games", the games
+  // field and the engine's colour line (-1: none kept yet, the dialog's own).
+  bool autoplayerSaveGames = false;
+  int32_t autoplayerGames = -1;
+  int autoplayerColourLine = -1;
 
  private:
   void AfterLoad();

@@ -591,6 +591,87 @@ TEST_F(ProgramDevices, TheEngineTakesTheColourAndTheNameChosenInTheAutoplayerDia
   });
 }
 
+// The Autoplayer dialog shows the choices of the last setup again: "Save the games",
+// the games field and the engine's colour. A match for which 2 games were typed ends
+// by itself after its second game (the device declaring each drawn).
+TEST_F(ProgramDevices, TheMatchDialogKeepsItsChoicesAndTheMatchPlaysTheGamesTyped) {
+  play.Run([&] {
+    ASSERT_TRUE(Attached());
+    play.window->deviceFacts = GoodFacts;
+    struct Watch {
+      bool on = true;
+      int dialogs = 0;
+      bool savedShown = false;
+      int gamesShown = -1, lineShown = -1;
+      int drawnRound = 0;  // the last round that the device declared drawn
+      int looks = 0;       // looks since the round began
+      int ticks = 0;
+      bool forced = false;
+    };
+    auto watch = std::make_shared<Watch>();
+    Script([this, watch] {
+      if (!watch->on) return true;
+      // The first setup: the box ticked, 5 games, the engine Black. The match is only
+      // set up: it ends at once.
+      if (auto* dialog = qobject_cast<ModalDialogCOMP_DEV*>(QApplication::activeModalWidget())) {
+        ++watch->dialogs;
+        dialog->FlagBox()->setChecked(true);
+        dialog->NumberField()->setValue(5);
+        dialog->List()->setCurrentRow(2);  // Black
+        dialog->accept();
+        return false;
+      }
+      if (EndOverdueMatch(watch->ticks, watch->forced, 3000)) return true;
+      if (!play.game->IsDeviceMatchRunning()) return false;
+      play.game->StopDeviceMatch(true);
+      return true;
+    });
+    Hear("match 102");
+    ASSERT_EQ(watch->dialogs, 1);
+    ASSERT_FALSE(play.game->IsDeviceMatchRunning());
+    // The second: the choices shown, then no save on the device (each game goes on to
+    // the next at once) and 2 games; the device declares each game drawn.
+    Script([this, watch] {
+      if (!watch->on) return true;
+      if (auto* dialog = qobject_cast<ModalDialogCOMP_DEV*>(QApplication::activeModalWidget())) {
+        ++watch->dialogs;
+        watch->savedShown = dialog->FlagBox()->isChecked();
+        watch->gamesShown = dialog->NumberField()->value();
+        watch->lineShown = dialog->List()->currentRow();
+        dialog->FlagBox()->setChecked(false);
+        dialog->NumberField()->setValue(2);
+        dialog->accept();
+        return false;
+      }
+      if (EndOverdueMatch(watch->ticks, watch->forced, 3000)) return true;
+      if (!play.game->IsDeviceMatchRunning()) return watch->drawnRound > 0;
+      const int round = play.game->Game().header.GetRound();
+      if (round <= watch->drawnRound || play.game->Cursor().LineEnd() != 0) return false;
+      if (++watch->looks < 10) return false;
+      watch->looks = 0;
+      peer.Read(50);
+      if (peer.WriteLine("result 1")) watch->drawnRound = round;
+      return false;
+    });
+    Hear("match 102");
+    if (play.game->IsDeviceMatchRunning() || watch->drawnRound == 0) {
+      ASSERT_TRUE(play.Wait([&] { return !play.game->IsDeviceMatchRunning() && watch->drawnRound > 0; },
+                            std::chrono::seconds(60)));
+    }
+    watch->on = false;
+    EXPECT_EQ(watch->dialogs, 2);
+    EXPECT_TRUE(watch->savedShown);
+    EXPECT_EQ(watch->gamesShown, 5);
+    EXPECT_EQ(watch->lineShown, 2);
+    EXPECT_FALSE(watch->forced);
+    EXPECT_EQ(watch->drawnRound, 2);
+    EXPECT_EQ(Logged("Game #1: draw."), 1);
+    EXPECT_EQ(Logged("Game #2: draw."), 1);
+    EXPECT_EQ(Logged("Game #3: unexpected end."), 0);
+    EXPECT_FALSE(play.game->IsDeviceMatchRunning());
+  });
+}
+
 // A device on "No port" has no line and never answers: when the match comes to its
 // move, the user is told, no clock runs for it and the match ends.
 TEST(ProgramDeviceWithoutPort, TheMatchSaysTheDeviceCannotAnswerAndNoClockRuns) {

@@ -156,6 +156,47 @@ TEST(ProgramMatchDialog, TheClockSetForAMatchStaysTheLevel) {
   });
 }
 
+// A mate in one on the board, and under it the last word of an earlier job; Alt+C, one
+// game at 1 min + 1 s, OK: the engine mates, and the old word is gone. Alt+C, OK once
+// more over the ended game: the program says that the game is over and keeps it as it
+// stands (its mate, its result); no engine is asked for a move.
+TEST(ProgramMatchDialog, ASingleGameMatchOverAnEndedGameKeepsIt) {
+  ProgramPlay p;
+  p.Run([&] {
+    p.game->NewPosition(ParseFenForTest("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1"), 1);
+    const std::string word = "2 " + GetMessageText(msg::M_BLUNDER_NOT_JUDGED);
+    p.window->ShowStatusText(word);
+    ASSERT_EQ(p.window->MessageLine(), word);
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE(run);
+      bool accepted = false;
+      OnNextModal([&](QWidget& modal) {
+        auto* dialog = dynamic_cast<ModalDialogCOMP_COMP*>(&modal);
+        ASSERT_NE(dialog, nullptr);
+        if (run == 0)
+          SetOneGameAtClock(*dialog, 1, 1);
+        else
+          dialog->SingleGameBox()->setChecked(true);
+        dialog->accept();
+        accepted = true;
+      });
+      p.Key(Qt::Key_C, Qt::AltModifier);
+      ASSERT_TRUE(accepted);
+      for (int i = 0; i < 20; ++i) p.Step();
+      EXPECT_EQ(p.game->ResultCode(), kWhiteWon);
+      EXPECT_EQ(p.game->Game().header.GetResult(), kWhiteWon);
+      EXPECT_EQ(p.game->Cursor().LineEnd(), 1);
+      EXPECT_EQ(p.game->Cursor().Ply(), 1);
+      EXPECT_FALSE(p.app->Jobs().IsProcessRunning());
+      EXPECT_NE(p.window->MessageLine(), word);
+    }
+    std::vector<std::string> boxes;
+    for (const std::string& call : p.services.calls)
+      if (call.find("Box: ") != std::string::npos) boxes.push_back(call);
+    EXPECT_EQ(boxes, std::vector<std::string>{"InfoBox: " + GetMessageText(msg::M_MATCH_GAME_OVER)});
+  });
+}
+
 // Alt+C, the blitz clock button sets 1 min, one game, OK; the match's tool button is
 // clicked once two plies (the books' moves) are on the board. The game ends where the
 // stop found it: no clock runs for either side, and when minutes have passed no flag

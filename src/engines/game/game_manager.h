@@ -168,6 +168,8 @@ class GameManager {
     deviceEngineColour_ = engineColour;
     deviceEngineName_ = std::move(engineName);
   }
+  // The next device match ends after this many games (0: when it is stopped).
+  void SetDeviceMatchGames(int games) { deviceMatchGames_ = games; }
   void SetDeviceMatchRunning(bool on) { deviceMatchRunning_ = on; }
   // A device reported a position (cleared by NewGame).
   void OnDevicePosition() { devicePosition_ = 1; }
@@ -399,6 +401,11 @@ class GameManager {
   void ClassifyEco();
   int StoreGame(Database* database, int number, bool replace);
   void MarkBookExits(int whiteExit, int blackExit, bool tournament);
+  // A match's single game has nothing to play: no move at the cursor, or a result at
+  // the end of the line.
+  bool SingleGameIsOver() const;
+  // The return game of a pair: the first game's moves up to `exitPly`, nothing else.
+  void StartReturnGame(int exitPly);
   bool NextMoveHasQuestion(int ahead) const;
 
   GameWindowView& Window() { return *window_; }
@@ -466,6 +473,7 @@ class GameManager {
   uint8_t compCompRunning_ = 0;
   int deviceEngineColour_ = 2;
   std::string deviceEngineName_;
+  int deviceMatchGames_ = 0;
   uint8_t recordEvalsHeld_ = 0;
   uint8_t deviceMatchStop_ = 0;
   uint8_t devicePosition_ = 0;

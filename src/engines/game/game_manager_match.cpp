@@ -5,9 +5,11 @@
 #include <ctime>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "shell/message_ids.h"
 #include "core/info_box.h"
+#include "core/rules/position.h"
 #include "core/services.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
@@ -79,9 +81,41 @@ void GameManager::MarkBookExits(int whiteExit, int blackExit, bool tournament) {
   AttachToMove(start, GetMessageText(msg::M_MATCH_BLACK_ENGINE) + out, blackExit, false);
 }
 
+bool GameManager::SingleGameIsOver() const {
+  // No move to play at the cursor (mate, stalemate), or a result at the end of the line.
+  if (!cursor_->GetPosition().HasLegalMoves()) return true;
+  const bool atEnd = cursor_->Lines().Count() == 0 && cursor_->Ply() >= cursor_->LineEnd();
+  return atEnd && (resultCode_ != kNoResult || game_->header.GetResult() != kNoResult);
+}
+
+void GameManager::StartReturnGame(int exitPly) {
+  // The moves up to the exit, alone: no comment, mark or variation of the first game
+  // (its end's comment least of all) goes with them. The start position stays.
+  cursor_->Rewind();
+  struct Step {
+    int from, to, promotion;
+  };
+  std::vector<Step> steps;
+  const int end = std::min(exitPly, cursor_->LineEnd());
+  for (int ply = 0; ply < end; ++ply) {
+    const GameMove* move = cursor_->GetMove(ply);
+    if (!move) break;
+    steps.push_back({move->from, move->to, move->promotion});
+  }
+  cursor_->ClearGame();
+  for (const Step& step : steps)
+    if (cursor_->AddMove(step.from, step.to, step.promotion, 2) != 0) break;
+}
+
 void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alternate, int tournamentValue,
                                   bool tournament, int firstGame, const std::string& tournamentName,
                                   Database* positions) {
+  // A single game goes on with the game on the board: when that game is over, the
+  // match has no move to ask for and keeps the game as it stands.
+  if (games == 1 && SingleGameIsOver()) {
+    InfoBox(GetMessageText(msg::M_MATCH_GAME_OVER));
+    return;
+  }
   if (settings.moveListTutor) Window().ToggleMoveListTutor();
   const bool savedRecordEvals = settings.recordEvals;
   if (engineA != engineB) settings.recordEvals = true;
@@ -103,6 +137,8 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
     Window().SetMatchMode(false);
     return;
   }
+  // An earlier job's last word (a series' count, say) is not this match's.
+  Window().ShowMessageLine(std::string());
   DatabaseManager* databases = CurrentDatabaseManager();
   TQFileDatabase* database = databases ? databases->OpenConfiguredDatabase(1) : nullptr;
   if (!database && games > 1) {
@@ -168,8 +204,7 @@ void GameManager::RunCompCompGame(int engineA, int engineB, int games, bool alte
         if (i > 0) Window().ShowMessageLine(GetMessageText(msg::M_GAME_WORD) + " #" + std::to_string(i + 1));
       } else {
         returnGame = true;
-        cursor_->GoToPly(std::min(bookExit[0], bookExit[1]));
-        cursor_->DeleteRemainder();
+        StartReturnGame(std::min(bookExit[0], bookExit[1]));
         Window().ShowMessageLine(GetMessageText(msg::M_MATCH_RETURN_GAME) + "  (" + std::to_string(i + 1) + ".)");
       }
     }
@@ -294,6 +329,7 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
     Window().SetDisplayUpdates(true);
     return;
   }
+  Window().ShowMessageLine(std::string());
   // The search display's stop, the job's stop and the tool button end the match after
   // its game.
   const CallbackLink searchStop = Window().SearchStopLink();
@@ -320,9 +356,11 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
     WaitUntil([&] { return !Engine().EngineName().empty(); }, DeadlineIn(kNameWaitMs));
   const std::string engineName = !deviceEngineName_.empty() ? deviceEngineName_ : Engine().EngineName();
   const int engineColour = deviceEngineColour_;
+  const int gamesAsked = deviceMatchGames_;
   // The choice holds for this match only.
   deviceEngineColour_ = 2;
   deviceEngineName_.clear();
+  deviceMatchGames_ = 0;
   const std::string opponentName = opponent.empty() ? settings.userFullName : opponent;
   const bool rebel = IsRebelName(opponentName);
   LogLine(GetMessageText(msg::M_DEVMATCH_VS) + " " + opponentName);
@@ -330,9 +368,11 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
       !title.empty() ? title : GetMessageText(msg::M_DEVMATCH_TITLE) + "=" + Engine().LevelDescription() + ". ";
   DisableBoardInput();
 
-  int engineWins = 0, draws = 0, played = 0;
+  // Only a decided game counts for a side; a game that ended without a result (the
+  // device's line gone, a time-out without a verdict) is counted apart.
+  int engineWins = 0, opponentWins = 0, draws = 0, unfinished = 0;
   int startPly = 0;
-  for (int k = 1; !deviceMatchStopped_ && !runner.StopRequested(); ++k) {
+  for (int k = 1; !deviceMatchStopped_ && !runner.StopRequested() && (gamesAsked <= 0 || k <= gamesAsked); ++k) {
     Engine().CancelSearch();
     deviceMatchStop_ = 0;
     if (withStarts) {
@@ -388,14 +428,16 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
     } else if (result == kWhiteWon || result == kBlackWon) {
       const bool engineWon = (result == kWhiteWon) == (engineSide_ == 0);
       LogLine(game + ": " + (engineWon ? engineName : opponentName) + " " + GetMessageText(msg::M_DEVMATCH_WINS));
-      if (engineWon) ++engineWins;
+      ++(engineWon ? engineWins : opponentWins);
     } else {
       LogLine(game + ": " + GetMessageText(msg::M_DEVMATCH_UNEXPECTED));
+      ++unfinished;
     }
-    ++played;
-    Window().SetTitle(engineName + " - " + opponentName + ":   " + std::to_string(engineWins) + "-" +
-                      std::to_string(played - engineWins - draws) + ",  " + std::to_string(draws) + " " +
-                      GetMessageText(msg::M_DEVMATCH_DRAWS));
+    std::string score = engineName + " - " + opponentName + ":   " + std::to_string(engineWins) + "-" +
+                        std::to_string(opponentWins) + ",  " + std::to_string(draws) + " " +
+                        GetMessageText(msg::M_DEVMATCH_DRAWS);
+    if (unfinished > 0) score += ",  " + std::to_string(unfinished) + " " + GetMessageText(msg::M_DEVMATCH_UNFINISHED);
+    Window().SetTitle(score);
   }
   runner.End();
   // However the match ended, no clock runs on for either side.

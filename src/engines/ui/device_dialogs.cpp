@@ -309,19 +309,33 @@ std::string ModalDialogCOMP_DEV::SecondName() const {
 bool RunAutoplayerDialog(QWidget* parent, Database*& database, int& listPosition, int32_t& number,
                          bool& flag, std::string& firstName, std::string& secondName,
                          AppParams* app) {
+  if (app == nullptr)
+    if (AppShell* shell = AppShell::Instance()) app = shell->App();
   ModalDialogCOMP_DEV dialog(parent, firstName, secondName);
+  // The choices of the last setup come back.
+  if (app != nullptr) {
+    dialog.FlagBox()->setChecked(app->autoplayerSaveGames);
+    if (app->autoplayerGames >= 0) dialog.NumberField()->setValue(app->autoplayerGames);
+    if (app->autoplayerColourLine >= 0 && app->autoplayerColourLine < dialog.List()->count())
+      dialog.List()->setCurrentRow(app->autoplayerColourLine);
+  }
   if (!dialog.Run()) return false;
   listPosition = dialog.ListPosition();
   number = dialog.Number();
   flag = dialog.Flag();
   firstName = dialog.FirstName();
   secondName = dialog.SecondName();
+  // A database's count of games is its own, not a choice to keep.
+  const bool withDatabase = dialog.ChosenDatabase() != nullptr;
   database = dialog.TakeDatabase();
-  if (app == nullptr)
-    if (AppShell* shell = AppShell::Instance()) app = shell->App();
   if (app != nullptr) {
     app->autoplayerFirstName = firstName;
     app->autoplayerSecondName = secondName;
+    app->autoplayerSaveGames = flag;
+    if (!withDatabase) {
+      app->autoplayerGames = number;
+      app->autoplayerColourLine = listPosition;
+    }
   }
   return true;
 }

@@ -80,6 +80,7 @@ class ModalDialogCOMP_DEV final : public ModalWithPalette {
   void ChooseDatabase();
   // Hands the chosen database to the caller, who releases it.
   Database* TakeDatabase();
+  Database* ChosenDatabase() const { return database_; }
 
   int ListPosition() const;
   int32_t Number() const;

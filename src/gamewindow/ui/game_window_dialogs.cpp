@@ -297,10 +297,12 @@ void GameWindow::RunDeviceMatch() {
   }
   if (mainTouchBox_) mainTouchBox_->ClearHighlight();
   // With openings the match starts from the database's first one, each played with both
-  // colours; without, the engine plays the colour chosen. Its name is the one given.
-  const int firstGame = openings ? 1 : std::max(1, static_cast<int>(number));
+  // colours; without, the engine plays the colour chosen, as many games as the number
+  // field says (0: until the match is stopped). Its name is the one given.
+  const int firstGame = 1;
   SyncGameSettings();
   links_.game->SetDeviceMatchPlayer(openings ? 2 : ModalDialogCOMP_DEV::EngineColourOfLine(listPosition), engineName);
+  links_.game->SetDeviceMatchGames(openings ? 0 : static_cast<int>(number));
   links_.game->RunDeviceMatch(openings != nullptr, openings, firstGame, false, saveGames, opponent, {});
   if (openings)
     if (DatabaseManager* databases = CurrentDatabaseManager()) databases->Release(openings);

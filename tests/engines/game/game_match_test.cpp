@@ -150,6 +150,7 @@ class MatchTest : public GameManagerTest {
     services.texts[msg::M_DEVMATCH_WINS] = "wins.";
     services.texts[msg::M_DEVMATCH_UNEXPECTED] = "unexpected end.";
     services.texts[msg::M_DEVMATCH_DRAWS] = "draws/lines";
+    services.texts[msg::M_DEVMATCH_UNFINISHED] = "unfinished";
     services.texts[msg::M_DEVMATCH_SETUP] = "Setup game no.:";
     folder = fs::temp_directory_path() / ("zh_match_unit_" + std::to_string(::getpid()));
     fs::remove_all(folder);
@@ -226,6 +227,9 @@ TEST_F(MatchTest, TheReturnGameStartsWhereTheFirstEngineLeftItsBookWithColoursCh
   EXPECT_EQ(CommentAt(*stored[0], 4), "White out of book");
   EXPECT_EQ(CommentAt(*stored[0], 7), "Black out of book");
   EXPECT_EQ(CommentAt(*stored[1], 4), "");
+  // The moves it shares with the first game come alone: the first game's last comment
+  // ("Black out of book" on its last move) is not carried onto the exit's move.
+  for (int ply = 0; ply < 4; ++ply) EXPECT_EQ(CommentAt(*stored[1], ply), "") << ply;
   // The return game shares the moves up to the exit, then goes its own way.
   GameCursor second(stored[1].get());
   EXPECT_EQ(second.LineEnd(), 6);
@@ -376,11 +380,40 @@ TEST_F(MatchTest, DeviceMatchLogsEachGameAndKeepsTheScoreInTheTitle) {
                                             "Log: Game #4: unexpected end."}));
   ASSERT_EQ(matchWindow.titles.size(), 4u);
   EXPECT_EQ(matchWindow.titles[0], "Zelko - Opponent:   1-0,  0 draws/lines");
-  EXPECT_EQ(matchWindow.titles[3], "Zelko - Opponent:   1-2,  1 draws/lines");
+  EXPECT_EQ(matchWindow.titles[3], "Zelko - Opponent:   1-1,  1 draws/lines,  1 unfinished");
   EXPECT_EQ(game->Game().header.tournament.Title(), "Club match");
   EXPECT_FALSE(game->IsDeviceMatchRunning());
   EXPECT_FALSE(services.processRunning);
   EXPECT_EQ(board.inputEnabled, 1);
+}
+
+// The title's score after each series of endings: a game counts for the side that
+// won it; a game that ended without a result counts for nobody and is named apart.
+TEST_F(MatchTest, DeviceMatchTitleCountsOnlyDecidedGamesForEachSide) {
+  engine.deviceOpponent = true;
+  engine.name = "Zelko";
+  // The engine plays White in odd games and Black in even ones.
+  const struct {
+    std::vector<int> results;
+    const char* title;
+  } cases[] = {
+      {{kNoResult}, "Zelko - Opponent:   0-0,  0 draws/lines,  1 unfinished"},
+      {{kWhiteWon, kNoResult}, "Zelko - Opponent:   1-0,  0 draws/lines,  1 unfinished"},
+      {{kBlackWon, kBlackWon}, "Zelko - Opponent:   1-1,  0 draws/lines"},
+      {{kWhiteWon, kWhiteWon, kDraw}, "Zelko - Opponent:   1-1,  1 draws/lines"},
+      {{kNoResult, kDraw, kNoResult, kBlackWon}, "Zelko - Opponent:   1-0,  1 draws/lines,  2 unfinished"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    runner.scripts.clear();
+    runner.deviceGames.clear();
+    matchWindow.titles.clear();
+    for (const int result : c.results) runner.scripts.push_back({"e2e4", result});
+    game->RunDeviceMatch(false, nullptr, 1, false, true, "Opponent", "");
+    ASSERT_EQ(runner.deviceGames.size(), c.results.size());
+    ASSERT_FALSE(matchWindow.titles.empty());
+    EXPECT_EQ(matchWindow.titles.back(), c.title);
+  }
 }
 
 // From start positions the engine takes the side to move of a line in the odd game and
@@ -403,8 +436,9 @@ TEST_F(MatchTest, DeviceMatchFromStartPositionsPlaysEachLineWithBothColours) {
     EXPECT_EQ(runner.deviceGames[k].startPly, expected[k].startPly) << k + 1;
     EXPECT_EQ(runner.deviceGames[k].lineEnd, expected[k].startPly) << "the rest is deleted, game " << k + 1;
   }
+  // The line is cleared as the match begins (an earlier job's word is not the match's).
   EXPECT_EQ(matchWindow.lines,
-            (std::vector<std::string>{"Setup game no.: 1", "Setup game no.: 2", "Setup game no.: 3"}));
+            (std::vector<std::string>{"", "Setup game no.: 1", "Setup game no.: 2", "Setup game no.: 3"}));
 }
 
 // A set-up that serves the openings: each is played onto the new game's cursor; the
