@@ -385,8 +385,8 @@ TEST(ProgramDbWindowMore, AnEngineMatchClosesTheShownDatabaseAndListsItsFirstNew
 // it back: Ctrl+Y cancelled, a one-game engine match from the game's end (stepped to
 // with Right: the mate in one that every game leads to) and a tree import cancelled at its database. After
 // each, F10 loads game 6 and Ctrl+F10 game 5 again, as without the job. An analysis
-// series over games 2 and 3 leaves game 3 in the game window: F10 goes on from there
-// (game 4), Ctrl+F10 back to game 3.
+// series over games 2 and 3, stopped in game 2, leaves game 2 in the game window: F10
+// goes on from there (game 3), Ctrl+F10 back to game 2.
 TEST(ProgramDbWindowMore, AfterAJobTheStepKeysGoOnFromTheLoadedGame) {
   ProgramPlay p;
   const fs::path folder = p.config.folder.path();
@@ -453,9 +453,10 @@ TEST(ProgramDbWindowMore, AfterAJobTheStepKeysGoOnFromTheLoadedGame) {
            p.Key(Qt::Key_F11, Qt::ControlModifier | Qt::ShiftModifier);
            EXPECT_EQ(p.services.fileDialogRequests.size(), 1u);
          }},
-        {"an analysis series",
+        {"an analysis series stopped in its first game",
          [&] {
-           // Depth 1, each game stored back in its place.
+           // Depth 1, each game stored back in its place; Escape once game 2 is under
+           // way ends the series there.
            p.app->Analysis()->plyDepth = 1;
            p.app->Analysis()->replace = true;
            auto* rows = dynamic_cast<GamesListWindow*>(window.List());
@@ -463,17 +464,28 @@ TEST(ProgramDbWindowMore, AfterAJobTheStepKeysGoOnFromTheLoadedGame) {
            rows->GoToRow(1);
            rows->Rules().Selection().AddRange(1, 2);
            ASSERT_EQ(window.List()->GetSelection(), (std::vector<int32_t>{2, 3}));
+           bool stopped = false;
+           QTimer probe;
+           probe.setInterval(5);
+           QObject::connect(&probe, &QTimer::timeout, [&] {
+             if (stopped || !p.app->Jobs().IsProcessRunning() || white() != "White2") return;
+             stopped = true;
+             p.Key(Qt::Key_Escape);
+           });
            bool asked = false;
-           OnNextModal([&asked](QWidget& modal) {
+           OnNextModal([&](QWidget& modal) {
              asked = dynamic_cast<ModalDialogANALYSIS*>(&modal) != nullptr;
+             probe.start();
              QWidget* ok = static_cast<ResourceDialog&>(modal).Control(ControlKind::OkButton, 1);
              QTest::mouseClick(ok, Qt::LeftButton, {}, ok->rect().center());
            });
            QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
+           probe.stop();
            EXPECT_TRUE(asked);
-           EXPECT_EQ(white(), "White3");
+           EXPECT_TRUE(stopped);
+           EXPECT_EQ(white(), "White2");
          },
-         4},
+         3},
     };
     for (const Job& job : jobs) {
       SCOPED_TRACE(job.name);

@@ -261,8 +261,10 @@ TEST_F(ProgramDevices, AMatchStopsAfterItsGameOnAnyOfItsStops) {
       EXPECT_FALSE(watch->forced) << which;
       EXPECT_FALSE(play.game->IsDeviceMatchRunning()) << which;
       EXPECT_FALSE(play.app->Jobs().IsProcessRunning()) << which;
-      // The title counts one game that the engine neither won nor drew.
-      EXPECT_NE(play.window->jobTitle.find(":   0-1,"), std::string::npos) << play.window->jobTitle;
+      // The title counts the stopped game for neither side, as one unfinished.
+      EXPECT_NE(play.window->jobTitle.find(":   0-0,"), std::string::npos) << play.window->jobTitle;
+      EXPECT_NE(play.window->jobTitle.find(",  1 " + GetMessageText(msg::M_DEVMATCH_UNFINISHED)), std::string::npos)
+          << play.window->jobTitle;
       EXPECT_EQ(play.window->SearchStopLink(), displayStop) << which;
       // The match is over: neither side's clock runs on.
       ASSERT_NE(EngineManager::Current(), nullptr);
