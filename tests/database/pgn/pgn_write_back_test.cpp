@@ -114,7 +114,8 @@ TEST_F(PgnWriteBack, NewMovesAreTheWritersAndTheTagsStay) {
   const std::string expectedTags =
       WriteBackReplaced(tags, "[Opening", "[PlyCount \"3\"]\n[Opening");
   EXPECT_NE(file.find(std::string(kWriteBackFirst) + expectedTags), std::string::npos) << file;
-  EXPECT_NE(file.find("40. e4 {a comment ?} 40... Kd7 41. e5 *"), std::string::npos) << file;
+  // The writer's movetext keeps what it cannot spell in ASCII as it was read.
+  EXPECT_NE(file.find("40. e4 {a comment \xF0\x9F\x98\x80} 40... Kd7 41. e5 *"), std::string::npos) << file;
   EXPECT_TRUE(file.ends_with(kWriteBackThird));
 
   // pgn-extract reads three games, the second with all its tags and three plies.
