@@ -336,7 +336,7 @@ TEST(ProgramRowWords, AStudyFileKeepsItsTextsInPgnAndASetNamesWhatItCannotHold) 
                                        window.GetDatabase()->AsFileDatabase()->GetFullFilePath()});
     TQGame stored;
     ASSERT_EQ(window.GetDatabase()->ReadGame(10, stored, false), 0);
-    const GameMove* first = stored.body.mainLine.GetMove(0);
+    GameMove* first = stored.body.mainLine.GetMove(0);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(GetAnnotations(*first)->GetTextAfter(kAllLanguages), "????? \"q\" don't ?5 90? ...");
   });
