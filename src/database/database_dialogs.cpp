@@ -468,6 +468,16 @@ void DatabaseManager::TellCopied(Database& target, int copied, bool stopped, con
   TQFileDatabase* file = target.AsFileDatabase();
   const uint32_t lost = file ? file->TakeFormatLosses() : 0;
   const std::vector<std::string> tags = file ? file->TakeLostTagNames() : std::vector<std::string>();
+  const std::vector<std::string> dropped = file ? file->TakeDroppedTagNames() : std::vector<std::string>();
+  const auto [eventSiteGames, characterGames] = file ? file->TakeTextLossGames() : std::pair<int64_t, int64_t>();
+  // A file of many kinds names the first ones.
+  const auto listNames = [](const std::vector<std::string>& names) {
+    constexpr size_t kNamed = 12;
+    std::string list;
+    for (size_t i = 0; i < names.size() && i < kNamed; ++i) list += (i ? ", " : "") + names[i];
+    if (names.size() > kNamed) list += ", ... (" + std::to_string(names.size()) + ")";
+    return list;
+  };
   // Games that a failed copy took back lost nothing in the target.
   if (lost && copied > 0) {
     static constexpr std::pair<uint32_t, int> kKinds[] = {
@@ -477,15 +487,16 @@ void DatabaseManager::TellCopied(Database& target, int copied, bool stopped, con
     std::string kinds;
     for (const auto& [bit, id] : kKinds)
       if (lost & bit) kinds += (kinds.empty() ? "" : ", ") + Text(id);
-    if (lost & kLostTags) {
-      // By name; a file of many kinds names the first ones.
-      constexpr size_t kNamed = 12;
-      std::string names;
-      for (size_t i = 0; i < tags.size() && i < kNamed; ++i) names += (i ? ", " : "") + tags[i];
-      if (tags.size() > kNamed) names += ", ... (" + std::to_string(tags.size()) + ")";
-      kinds += (kinds.empty() ? "" : ", ") + Text(msg::M_LOST_TAGS) + " " + names;
-    }
-    text += "\n" + Text(msg::M_COPY_FORMAT_LOST) + " " + kinds;
+    if (lost & kLostTags) kinds += (kinds.empty() ? "" : ", ") + Text(msg::M_LOST_TAGS) + " " + listNames(tags);
+    const auto counted = [&](uint32_t bit, int id, int64_t games) {
+      if (lost & bit)
+        kinds += (kinds.empty() ? "" : ", ") + Text(id) + " " + std::to_string(games) + " " + Text(msg::M_LOST_IN_GAMES);
+    };
+    counted(kLostEventSite, msg::M_LOST_EVENT_SITE, eventSiteGames);
+    counted(kLostCharacters, msg::M_LOST_CHARACTERS, characterGames);
+    if (lost & kLostLeadingText) kinds += (kinds.empty() ? "" : ", ") + Text(msg::M_LOST_LEADING_TEXT);
+    if (!kinds.empty()) text += "\n" + Text(msg::M_COPY_FORMAT_LOST) + " " + kinds;
+    if (lost & kLostReadTags) text += "\n" + Text(msg::M_READ_TAGS_NOT_KEPT) + " " + listNames(dropped);
   }
   InfoBox(stopped ? Text(msg::M_COPY_STOPPED) + " " + text : text);
 }

@@ -9,6 +9,7 @@
 #include "shell/message_ids.h"
 #include "core/services.h"
 #include "database/pgn/pgn_database.h"
+#include "core/toolbox/code_pages.h"
 #include "core/toolbox/file_fault.h"
 #include "core/toolbox/paged_file.h"
 #include "core/toolbox/system_helpers.h"
@@ -18,6 +19,7 @@
 #include "database/keys/position_tree.h"
 #include "database/keys/search_booster.h"
 #include "database/keys/theme_masks.h"
+#include "database/storage/annotation_record.h"
 #include "database/storage/file_fault_text.h"
 
 namespace zh {
@@ -153,6 +155,8 @@ int TQFileDatabase::CopyGameRange(Database& source, int first, int& last, CopyOp
   int result;
   FilePgn* pgn = source.AsPgnDatabase() ? source.AsPgnDatabase()->GetFile() : nullptr;
   const int64_t lossyBefore = pgn ? pgn->LossyGameCount() : 0;
+  // Only a PGN target keeps the text before a PGN file's first game.
+  const bool leadingTextLost = pgn && kind_ != kPgn && first <= 1 && !pgn->LeadingText().empty();
   cutCopies_ = 0;
   {
     // The copied games go into the set's keys after the copy, which may store them
@@ -165,6 +169,7 @@ int TQFileDatabase::CopyGameRange(Database& source, int first, int& last, CopyOp
     else if (source.AsPgnDatabase()) result = CopyFromPgn(source, first, last, options);
     else result = CopyGeneric(source, first, last, options);
     FileStoredGames(countBefore + 1, GetCount());
+    if (leadingTextLost && GetCount() > countBefore) formatLosses_ |= kLostLeadingText;
   }
   if (began && !inListCopy_) EndUpdate();
   // Games stored with something cut: each has its log line, the summary counts them.
@@ -205,12 +210,31 @@ void TQFileDatabase::NoteFormatLosses(const TQGame& game, Database& source, int 
   // A game that its reading already counted as cut is counted once.
   const FilePgn* pgn = source.AsPgnDatabase() ? source.AsPgnDatabase()->GetFile() : nullptr;
   if (lastCutTexts_ > 0 && !(pgn && pgn->IsLossy(n))) ++cutCopies_;
-  const uint32_t lost = FormatLosses(game);
+  uint32_t lost = FormatLosses(game);
+  const GameHeader& h = game.header;
+  if (kind_ != kPgn) {
+    // The whole Event and Site as read, and comments, against the set's code page and
+    // fields; a PGN target writes them as read.
+    bool eventLossy = false, siteLossy = false;
+    const std::string event = Utf8ToDisplay(h.wholeEvent, &eventLossy);
+    const std::string site = Utf8ToDisplay(h.wholeSite, &siteLossy);
+    if (event.size() > TQTournament::kTitleLength || site.size() > TQTournament::kPlaceLength) {
+      lost |= kLostEventSite;
+      ++eventSiteGames_;
+    }
+    if (eventLossy || siteLossy || !TextCharactersLost(game).empty()) {
+      lost |= kLostCharacters;
+      ++characterGames_;
+    }
+  }
+  if (!h.droppedTags.empty()) lost |= kLostReadTags;
   formatLosses_ |= lost;
-  if (!(lost & kLostTags)) return;
-  for (const auto& tag : game.header.extraTags)
-    if (std::find(lostTagNames_.begin(), lostTagNames_.end(), tag.first) == lostTagNames_.end())
-      lostTagNames_.push_back(tag.first);
+  const auto note = [](std::vector<std::string>& names, const std::string& name) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  };
+  for (const std::string& name : h.droppedTags) note(droppedTagNames_, name);
+  if (lost & kLostTags)
+    for (const auto& tag : h.extraTags) note(lostTagNames_, tag.first);
 }
 
 TQFileDatabase::ItemCopy TQFileDatabase::CopyItem(Database& source, int n, TQGame& game) {

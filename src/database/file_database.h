@@ -101,6 +101,13 @@ class TQFileDatabase : public Database {
   // The names of the tags (kLostTags) that those games held, each once, in the order
   // met; cleared by the call.
   std::vector<std::string> TakeLostTagNames() { return std::exchange(lostTagNames_, {}); }
+  // The names of the tags (kLostReadTags) that the reader did not keep of those games.
+  std::vector<std::string> TakeDroppedTagNames() { return std::exchange(droppedTagNames_, {}); }
+  // How many of those games lost their Event or Site in part (kLostEventSite), and how
+  // many had characters stored as '?' (kLostCharacters); cleared by the call.
+  std::pair<int64_t, int64_t> TakeTextLossGames() {
+    return {std::exchange(eventSiteGames_, 0), std::exchange(characterGames_, 0)};
+  }
   // The comments of the game stored last (appended or replaced) that the format held
   // only in part; each such game has its line in the technical log.
   int CutTextsOfLastStored() const { return lastCutTexts_; }
@@ -250,6 +257,9 @@ class TQFileDatabase : public Database {
   int refusal_ = kDbDone;   // why the last append of a copy failed
   uint32_t formatLosses_ = 0;  // see TakeFormatLosses
   std::vector<std::string> lostTagNames_;  // see TakeLostTagNames
+  std::vector<std::string> droppedTagNames_;  // see TakeDroppedTagNames
+  int64_t eventSiteGames_ = 0;   // see TakeTextLossGames
+  int64_t characterGames_ = 0;
   int lastCutTexts_ = 0;                  // see CutTextsOfLastStored
   int64_t cutCopies_ = 0;                 // copied games stored with a comment cut
   // Adds what the format could not keep of game n of `source`, just stored.

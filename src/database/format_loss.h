@@ -15,6 +15,10 @@ enum FormatLoss : uint32_t {
   kLostRange = 16,      // a year or rating outside the record's range
   kLostClock = 32,      // a set-up start's half-move clock (a set keeps up to 127)
   kLostTags = 64,       // PGN tags outside the header's fields (named by the copy)
+  kLostEventSite = 128,     // an Event or Site longer than the tournament's fields (counted)
+  kLostCharacters = 256,    // characters outside the stored code page, stored as '?' (counted)
+  kLostLeadingText = 512,   // the text before a PGN file's first game
+  kLostReadTags = 1024,     // PGN tags that the reader did not keep (named by the copy)
 };
 
 }  // namespace zh

@@ -8,7 +8,8 @@ namespace zh {
 std::string ReadErrorText(int64_t number) { return "Read error" + std::to_string(number); }
 
 std::string TournamentColumn(const GameHeader& header, const RowOptions& options) {
-  std::string text = header.tournament.Title();
+  // A PGN game's Event as read, whole: the column shows what its width allows.
+  std::string text = header.EventText();
   if (header.IsGame()) {
     const int round = header.GetRound(), sub = header.GetSubRound();
     if (round != 0) {

@@ -230,7 +230,9 @@ std::array<TitleLine, 2> NotationTitleLines(const TQGame& game) {
   }
   const std::string eco = h.GetEcoText();
   if (!eco.empty()) lines[1].push_back({eco + " ", 0});
-  lines[1].push_back({h.tournament.DisplayText(), 3});
+  // A PGN game's Event that the title field could not hold is shown whole.
+  const std::string event = h.EventText();
+  lines[1].push_back({event != h.tournament.Title() ? event : h.tournament.DisplayText(), 3});
   if (h.GetDate() != 0) lines[1].push_back({" " + PackedDate{h.GetDate()}.Format(), 3});
   const std::string annotator = h.annotator.Name();
   if (!annotator.empty()) lines[1].push_back({" [" + annotator + "]", 2});

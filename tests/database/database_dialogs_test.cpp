@@ -218,6 +218,7 @@ TEST(DatabaseDialogs, ACopyKeepsOrNamesTheTagsOutsideTheHeader) {
   f.services.texts[msg::M_COPY_GAMES_COPIED] = "games copied to";
   f.services.texts[msg::M_COPY_FORMAT_LOST] = "Not held:";
   f.services.texts[msg::M_LOST_TAGS] = "tags:";
+  f.services.texts[msg::M_READ_TAGS_NOT_KEPT] = "Not read:";
   std::ofstream(f.folder / "eco.pgn", std::ios::binary)
       << "[ECO \"E60\"]\n[Opening \"King's \\\"Indian\\\"\"]\n[Variation \"3.Nf3\"]\n"
       << "[TimeControl \"40/7200\"]\n[Opening \"second\"]\n\n1. d4 Nf6 2. c4 g6 3. Nf3 *\n\n"
@@ -244,7 +245,9 @@ TEST(DatabaseDialogs, ACopyKeepsOrNamesTheTagsOutsideTheHeader) {
     const std::vector<std::string> told = f.services.CallsStartingWith("InfoBox: ");
     ASSERT_EQ(told.size(), 1u);
     const std::string copied = "InfoBox: 2 games copied to " + target->GetFilePath();
-    EXPECT_EQ(told[0], c.create ? copied + "\nNot held: tags: Opening, Variation, TimeControl" : copied);
+    // The second Opening of the first game is no tag of it for any target.
+    EXPECT_EQ(told[0], (c.create ? copied + "\nNot held: tags: Opening, Variation, TimeControl" : copied) +
+                           "\nNot read: Opening");
     TQGame game;
     ASSERT_EQ(source->ReadGame(1, game, false), 0);
     ASSERT_EQ(game.header.extraTags.size(), 3u);
@@ -268,6 +271,92 @@ TEST(DatabaseDialogs, ACopyKeepsOrNamesTheTagsOutsideTheHeader) {
     }
   }
   f.manager.Release(source);
+  EXPECT_TRUE(f.Errors().empty());
+}
+
+// A PGN file with a note before its first game, an Event and a Site longer than the
+// tournament's fields with an emoji, a comment in Cyrillic with typographic signs, a tag
+// name met twice and a game with 257 tags outside the header. A PGN target keeps all
+// of it as read (pgn-extract reads the copy), a set and the old format name what they
+// cut; the tags that the reading dropped are named for every target.
+TEST(DatabaseDialogs, ACopyKeepsPgnTextsWholeOrNamesWhatItsTargetCut) {
+  Fixture f;
+  f.services.texts[msg::M_COPY_GAMES_COPIED] = "games copied to";
+  f.services.texts[msg::M_COPY_FORMAT_LOST] = "Not held:";
+  f.services.texts[msg::M_LOST_TAGS] = "tags:";
+  f.services.texts[msg::M_LOST_EVENT_SITE] = "Event or Site cut in";
+  f.services.texts[msg::M_LOST_IN_GAMES] = "games";
+  f.services.texts[msg::M_LOST_CHARACTERS] = "characters replaced by ? in";
+  f.services.texts[msg::M_LOST_LEADING_TEXT] = "the text before the first game";
+  f.services.texts[msg::M_READ_TAGS_NOT_KEPT] = "Not read:";
+  const std::string note = "{ Lessons of a study: \xD0\xBF\xD1\x80\xD0\xB8\xD0\xBC\xD0\xB5\xD1\x80 \xE2\x80\x94 "
+                           "free to share }\n; a line comment\n";
+  const std::string event = "\xF0\x9F\x92\x8EGame Puzzles with Interactive Lessons!\xF0\x9F\x92\x8E: Puzzle 7";
+  const std::string site = "https://lichess.org/study/Bhmd5jqq";
+  const std::string comment = "\xD0\x91\xD0\xB5\xD0\xBB\xD1\x8B\xD0\xB5 \xE2\x80\x9Eq\xE2\x80\x9C don\xE2\x80\x99t "
+                              "\xC2\xA3" "5 90\xC2\xB0 \xE2\x80\xA6";
+  std::string many;
+  for (int i = 1; i <= 257; ++i) many += "[T" + std::to_string(i) + " \"v\"]\n";
+  std::ofstream(f.folder / "study.pgn", std::ios::binary)
+      << note << "\n[Event \"" << event << "\"]\n[Site \"" << site << "\"]\n[Result \"*\"]\n"
+      << "[Opening \"first\"]\n[Opening \"second\"]\n\n1. e4 {" << comment << "} e5 *\n\n"
+      << "[Event \"plain\"]\n[Site \"here\"]\n" << many << "\n1. d4 *\n\n";
+  std::ofstream(f.folder / "out.pgn", std::ios::binary);
+  f.services.fileDialogAnswers = {Chose(f.folder / "study.pgn", 2, "*.PGN")};
+  TQFileDatabase* source = f.manager.OpenWithDialog();
+  ASSERT_NE(source, nullptr);
+  ASSERT_EQ(source->GetCount(), 2);
+  const std::string readTags = "\nNot read: Opening, T257";
+  struct Case {
+    const char* target;
+    int filter;
+    const char* pattern;
+    bool create;
+    const char* lost;  // the line of what the format could not hold
+  } cases[] = {
+      {"set", 1, "*.TQH", true,
+       "\nNot held: tags: Opening, T1, T2, T3, T4, T5, T6, T7, T8, T9, T10, T11, ... (257), Event or Site cut in 1 "
+       "games, characters replaced by ? in 1 games, the text before the first game"},
+      {"out.pgn", 2, "*.PGN", false, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    f.services.fileDialogAnswers = {Chose(f.folder / c.target, c.filter, c.pattern)};
+    TQFileDatabase* target = c.create ? f.manager.NewDatabaseDialog() : f.manager.OpenWithDialog();
+    ASSERT_NE(target, nullptr);
+    f.services.calls.clear();
+    f.services.fileDialogAnswers = {Chose(target->GetFilePath(), c.filter, c.pattern)};
+    f.manager.CopyGamesTo(*source, nullptr);
+    EXPECT_EQ(f.services.CallsStartingWith("InfoBox: "),
+              std::vector<std::string>{"InfoBox: 2 games copied to " + target->GetFilePath() + c.lost + readTags});
+    f.manager.Release(target);
+  }
+  // The old format names the same kinds among its own.
+  f.services.fileDialogAnswers = {Chose(f.folder / "old", 3, "*.TQF")};
+  TQFileDatabase* old = f.manager.NewDatabaseDialog();
+  ASSERT_NE(old, nullptr);
+  f.services.calls.clear();
+  f.services.fileDialogAnswers = {Chose(old->GetFilePath(), 3, "*.TQF")};
+  f.manager.CopyGamesTo(*source, nullptr);
+  const std::vector<std::string> told = f.services.CallsStartingWith("InfoBox: ");
+  ASSERT_EQ(told.size(), 1u);
+  for (const char* said : {"Event or Site cut in 1 games", "characters replaced by ? in 1 games",
+                           "the text before the first game", "\nNot read: Opening, T257"})
+    EXPECT_NE(told[0].find(said), std::string::npos) << said << "\n" << told[0];
+  f.manager.Release(old);
+  f.manager.Release(source);
+
+  // The PGN copy as pgn-extract reads it: the note before the first game, Event, Site
+  // and the comment as in the source, the second game with its 256 tags kept.
+  const std::string copy = Bytes(f.folder / "out.pgn");
+  EXPECT_EQ(copy.rfind(note, 0), 0u) << copy.substr(0, 300);
+  EXPECT_EQ(test::PgnExtractErrors(ZH_PGN_EXTRACT, (f.folder / "out.pgn").string()), "");
+  const std::string read =
+      test::RunCommand(std::string(ZH_PGN_EXTRACT) + " -s " + (f.folder / "out.pgn").string() + " 2>&1");
+  for (const std::string& kept : {"[Event \"" + event + "\"]", "[Site \"" + site + "\"]", "{ " + comment + " }",
+                                  std::string("[Opening \"first\"]"), std::string("[T256 \"v\"]")})
+    EXPECT_NE(read.find(kept), std::string::npos) << kept << "\n" << read.substr(0, 1500);
+  EXPECT_EQ(read.find("second"), std::string::npos);
+  EXPECT_EQ(read.find("T257"), std::string::npos);
   EXPECT_TRUE(f.Errors().empty());
 }
 

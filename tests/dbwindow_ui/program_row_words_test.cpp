@@ -283,6 +283,71 @@ TEST(ProgramRowWords, ACutCommentIsSaidWhereItIsCutAndNowhereElse) {
   });
 }
 
+// A study file: a note before its first game, an Event longer than the title field with
+// emojis, a comment in Cyrillic with typographic signs. The list shows the whole Event;
+// "Copy all games..." into the set names what the set cut; F5 into a PGN file keeps it
+// all as read; Ctrl+S of the game into the set names the comment's lost characters.
+TEST(ProgramRowWords, AStudyFileKeepsItsTextsInPgnAndASetNamesWhatItCannotHold) {
+  RowWordsFixture f;
+  const fs::path pgn = f.folder / "study.pgn", out = f.folder / "out.pgn";
+  const std::string note = "{ A study \xE2\x80\x94 free to share }\n";
+  const std::string event = "\xF0\x9F\x92\x8EGame Puzzles with Interactive Lessons!\xF0\x9F\x92\x8E: Puzzle 7";
+  const std::string site = "https://lichess.org/study/Bhmd5jqq";
+  const std::string cyrillic = "\xD0\x91\xD0\xB5\xD0\xBB\xD1\x8B\xD0\xB5";
+  const std::string comment = cyrillic + " \xE2\x80\x9Eq\xE2\x80\x9C don\xE2\x80\x99t \xC2\xA3" "5 90\xC2\xB0 \xE2\x80\xA6";
+  std::ofstream(pgn, std::ios::binary) << note << "\n[Event \"" << event << "\"]\n[Site \"" << site
+                                       << "\"]\n[White \"A\"]\n[Black \"B\"]\n\n1. e4 {" << comment << "} e5 *\n\n";
+  std::ofstream(out, std::ios::binary).flush();
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    f.Open(window, pgn, true);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->FoundCount(), 1);
+    EXPECT_EQ(list->TextsOfRow(0).tournament, event);
+    const std::string shown = window.GetDatabase()->AsFileDatabase()->GetFullFilePath();
+
+    f.services.calls.clear();
+    f.services.fileDialogAnswers = {Chosen(f.tqh, 1, "*.TQH")};
+    ChooseInListMenu(*list, MenuGAMELIST::kCopyAll);
+    const auto in = [](const std::string& text) { return " " + text; };
+    EXPECT_EQ(f.services.CallsStartingWith("InfoBox"),
+              std::vector<std::string>{
+                  "InfoBox: 1 " + GetMessageText(msg::M_COPY_GAMES_COPIED_FROM) + " " + shown + " " +
+                  GetMessageText(msg::M_COPY_GAMES_INTO) + " " + f.tqh.string() + "\n" +
+                  GetMessageText(msg::M_COPY_FORMAT_LOST) + in(GetMessageText(msg::M_LOST_EVENT_SITE)) + " 1" +
+                  in(GetMessageText(msg::M_LOST_IN_GAMES)) + "," + in(GetMessageText(msg::M_LOST_CHARACTERS)) +
+                  " 1" + in(GetMessageText(msg::M_LOST_IN_GAMES)) + "," + in(GetMessageText(msg::M_LOST_LEADING_TEXT))});
+
+    f.services.calls.clear();
+    window.List()->SelectAll();
+    f.services.fileDialogAnswers = {Chosen(out, 2, "*.PGN")};
+    QTest::keyClick(&window, Qt::Key_F5);
+    EXPECT_EQ(f.services.CallsStartingWith("InfoBox"),
+              std::vector<std::string>{"InfoBox: 1 " + GetMessageText(msg::M_COPY_GAMES_COPIED) + " " + out.string()});
+
+    ASSERT_EQ(app.Games()->LoadGame(window.GetDatabase(), 1, 0, false), 0);
+    f.Open(window, f.tqh, false);
+    f.services.calls.clear();
+    QTest::keyClick(app.GameWindow(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(window.GetDatabase()->GetCount(), 10);
+    EXPECT_EQ(f.services.CallsStartingWith("WarningBox"),
+              std::vector<std::string>{"WarningBox: " + GetMessageText(msg::M_COMMENT_LOST_CHARACTERS) +
+                                       " \xD0\x91 \xD0\xB5 \xD0\xBB \xD1\x8B \xC2\xA3 \xC2\xB0\n" +
+                                       window.GetDatabase()->AsFileDatabase()->GetFullFilePath()});
+    TQGame stored;
+    ASSERT_EQ(window.GetDatabase()->ReadGame(10, stored, false), 0);
+    GameMove* first = stored.body.mainLine.GetMove(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetAnnotations(*first)->GetTextAfter(kAllLanguages), "????? \"q\" don't ?5 90? ...");
+  });
+  std::ifstream in(out, std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(written.rfind(note, 0), 0u) << written;
+  EXPECT_NE(written.find("[Event \"" + event + "\"]"), std::string::npos) << written;
+  EXPECT_NE(written.find("[Site \"" + site + "\"]"), std::string::npos) << written;
+  EXPECT_NE(written.find("{" + comment + "}"), std::string::npos) << written;
+}
+
 // Ctrl+K, the key list standing on an entry row: Print says that no game is selected,
 // asks for no file and makes none. Print of games in the games list still prints.
 TEST(ProgramRowWords, PrintWithNoGameSelectedSaysSoAndMakesNoFile) {

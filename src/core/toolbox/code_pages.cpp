@@ -231,6 +231,37 @@ std::string Utf8ToWindows1252(std::string_view utf8, bool* lossy) {
   return out;
 }
 
+std::string_view PlainFormOf(char32_t code) {
+  switch (code) {
+    case 0x2018:  // quotation marks and apostrophes
+    case 0x2019:
+    case 0x201A:
+    case 0x201B:
+    case 0x2032:
+      return "'";
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x201F:
+    case 0x2033:
+    case 0x00AB:
+    case 0x00BB:
+      return "\"";
+    case 0x2026:
+      return "...";
+    case 0x2010:  // hyphens and the minus sign
+    case 0x2011:
+    case 0x2212:
+      return "-";
+    case 0x2122:
+      return "(TM)";
+    case 0x00AE:
+      return "(R)";
+    default:
+      return {};
+  }
+}
+
 bool UnicodeToDisplayByte(char32_t code, uint8_t& byte) {
   auto at = std::lower_bound(kUnicodeToDisplay.begin(), kUnicodeToDisplay.end(), code,
                              [](CodeAndByte e, char32_t c) { return e.code < c; });
@@ -255,6 +286,9 @@ std::string Utf8ToDisplay(std::string_view utf8, bool* lossy) {
     const bool malformed = c.code == kReplacementChar && c.length == 1;
     if (!malformed && UnicodeToDisplayByte(c.code, byte)) {
       out += static_cast<char>(byte);
+    } else if (const std::string_view plain = malformed ? std::string_view() : PlainFormOf(c.code);
+               !plain.empty()) {
+      out += plain;
     } else {
       out += '?';
       lost = true;

@@ -38,9 +38,14 @@ std::string Windows1252ToUtf8(std::string_view text);
 // UTF-8 to Windows-1252 (the inverse of Windows1252ToUtf8). A character without a byte
 // (or a malformed sequence) becomes '?', and `lossy` (when given) is set.
 std::string Utf8ToWindows1252(std::string_view utf8, bool* lossy = nullptr);
-// UTF-8 to display text. A character without a display byte (or a malformed
-// sequence) becomes '?', and `lossy` (when given) is set.
+// UTF-8 to display text. A character without a display byte takes its plain form
+// when it has one (PlainFormOf); any other (or a malformed sequence) becomes '?', and
+// `lossy` (when given) is set.
 std::string Utf8ToDisplay(std::string_view utf8, bool* lossy = nullptr);
+// The plain ASCII form of a character that the display set gives no byte of its own
+// (its bytes are chess signs there): typographic quotes as '"', apostrophes as '\'',
+// the ellipsis as "...", hyphens and the minus sign as '-'; empty for any other.
+std::string_view PlainFormOf(char32_t code);
 // The display byte of a code point; false when it has none.
 bool UnicodeToDisplayByte(char32_t code, uint8_t& byte);
 

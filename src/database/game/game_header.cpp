@@ -31,6 +31,24 @@ void GameHeader::SetGameResult(const GameResult& r) {
   record.evalByte = r.evaluation;
 }
 
+std::string GameHeader::EventText() const {
+  if (!wholeEvent.empty()) {
+    TQTournament asRead;
+    asRead.SetTitle(wholeEvent);
+    if (asRead.TitleBytes() == tournament.TitleBytes()) return wholeEvent;
+  }
+  return tournament.Title();
+}
+
+std::string GameHeader::SiteText() const {
+  if (!wholeSite.empty()) {
+    TQTournament asRead;
+    asRead.SetPlace(wholeSite);
+    if (asRead.PlaceBytes() == tournament.PlaceBytes()) return wholeSite;
+  }
+  return tournament.Place();
+}
+
 std::string GameHeader::GetEcoText() const {
   return EcoToText(GetEco());
 }
@@ -51,6 +69,9 @@ void GameHeader::Clear() {
   annotator = TQAnnotator();
   text.clear();
   extraTags.clear();
+  wholeEvent.clear();
+  wholeSite.clear();
+  droppedTags.clear();
   extra = 0;
   if (IsGame()) record.resultByte = kNoResult;
 }

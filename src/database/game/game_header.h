@@ -27,6 +27,19 @@ class GameHeader {
   // Tag pairs of a PGN game that no field above holds, in the order read (name, value in
   // UTF-8); a PGN target writes them back, other formats have no place for them.
   std::vector<std::pair<std::string, std::string>> extraTags;
+  // The Event and Site values of a PGN game as read (UTF-8) when the tournament's title
+  // (40 bytes) or place (30 bytes) could not hold them whole: longer, or with characters
+  // outside the display set. Empty when the field holds the value.
+  std::string wholeEvent;
+  std::string wholeSite;
+  // Tags of a PGN game that the reader did not keep: a name met again, or names past
+  // the most that a game keeps. Each name once, in the order read.
+  std::vector<std::string> droppedTags;
+
+  // The Event and Site texts to write into a PGN file: the values as read while the
+  // tournament's fields still hold what the reader made of them, else the fields.
+  std::string EventText() const;
+  std::string SiteText() const;
 
   bool IsGame() const { return record.IsGame(); }
   bool IsText() const { return record.IsText(); }
@@ -79,8 +92,8 @@ class GameHeader {
   std::string GetEcoText() const;
   // "white - black" for a game (the dash only when both exist), else the text.
   std::string Title() const;
-  // Zeroes the record (type kept), empties the library records, the text and the extra
-  // tags; a game's result becomes 3.
+  // Zeroes the record (type kept), empties the library records, the text, the extra
+  // tags and the values kept as read; a game's result becomes 3.
   void Clear();
   void Assign(const GameHeader& other) { *this = other; }
 };

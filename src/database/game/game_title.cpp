@@ -9,7 +9,8 @@ std::string GameTitleLine(const TQGame& game, bool resultFirst) {
   const GameHeader& h = game.header;
   std::string text = h.white.FullName();
   if (!h.white.IsEmpty() && !h.black.IsEmpty()) text += "-" + h.black.FullName();
-  const std::string& event = !h.tournament.Title().empty() ? h.tournament.Title() : h.tournament.Place();
+  const std::string title = h.EventText();
+  const std::string event = !title.empty() ? title : h.SiteText();
   if (!event.empty()) {
     text += "/" + event;
     const uint32_t year = h.GetDate() >> 9;

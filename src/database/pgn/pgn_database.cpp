@@ -26,6 +26,11 @@ PgnDatabase::PgnDatabase(std::string basePath, bool create, bool writable, bool 
 
 int PgnDatabase::CopyGameRange(Database& source, int first, int& last, CopyOptions& options) {
   if (file_) file_->BeginAppends();
+  // A copy of all games of a PGN file keeps the text before its first game (a file's
+  // note on its origin and licence, say) before the first game copied.
+  PgnDatabase* pgn = source.AsPgnDatabase();
+  if (file_ && pgn && pgn != this && pgn->GetFile() && first <= 1 && last >= pgn->GetCount())
+    file_->SetTextBeforeNextGame(pgn->GetFile()->LeadingText());
   const int result = GameFileDatabase::CopyGameRange(source, first, last, options);
   if (file_) file_->EndAppends();
   return result;

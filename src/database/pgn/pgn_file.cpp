@@ -110,6 +110,7 @@ FilePgn::~FilePgn() {
 }
 
 void FilePgn::EndAppends() {
+  textBefore_.clear();
   holdOpen_ = false;
   heldChecked_ = false;
   if (!file_) return;
@@ -353,6 +354,15 @@ bool FilePgn::GrewByGames(const std::vector<uint64_t>& old, uint64_t oldEnd, con
   return bytes.find_first_not_of(" \t\r\n", oldTail.size()) == std::string::npos;
 }
 
+std::string FilePgn::LeadingText() const {
+  const uint64_t from = bom_ ? 3 : 0;
+  const uint64_t to = GameCount() > 0 ? offsets_[1] : size_;
+  std::string bytes;
+  if (to <= from || !ReadBytes(from, to, bytes) || bytes.find_first_not_of(" \t\r\n") == std::string::npos)
+    return {};
+  return PgnTextIsUtf8(bytes, bom_) ? bytes : PgnTextToUtf8(bytes, bom_);
+}
+
 int FilePgn::WriteScratch(int64_t k) {
   const int64_t at = GetGameOffset(k);
   if (!file_ || at < 0) return 1;
@@ -373,10 +383,11 @@ int FilePgn::AppendGame(const TQGame& game) {
   RenderGame(game);
   // A file that does not end its last line gets a line end first.
   uint64_t start = size_;
-  if (!endsWithLineEnd_) {
-    scratch_.insert(0, lineEnd_);
-    start += lineEnd_.size();
-  }
+  std::string before = std::exchange(textBefore_, {});
+  if (!before.empty() && before.back() != '\n' && before.back() != '\r') before += lineEnd_;
+  if (!endsWithLineEnd_) before.insert(0, lineEnd_);
+  scratch_.insert(0, before);
+  start += before.size();
   const int64_t n = GameCount() + 1;
   int rc = WriteScratch(n);
   if (rc != 0) {
@@ -421,7 +432,12 @@ int FilePgn::ReplaceGame(int64_t k, const TQGame& game, bool readFromIt) {
     TQGame asRead;
     const std::string utf8 = PgnTextIsUtf8(oldText, bom_) ? oldText : PgnTextToUtf8(oldText, bom_);
     ReadPgnGame(utf8, asRead, {path_, k, bom_, true});
-    scratch_ = RenderPgnGameInPlace(oldText, asRead, game, lineEnd_);
+    // Characters that only UTF-8 holds make the game's text UTF-8 throughout: an
+    // 8-bit old text is written back converted, else the game would read as 8-bit.
+    const bool wide = std::any_of(scratch_.begin(), scratch_.end(),
+                                  [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+    scratch_ = RenderPgnGameInPlace(wide ? std::string_view(utf8) : std::string_view(oldText), asRead, game,
+                                    lineEnd_);
     length = static_cast<int64_t>(scratch_.size());
   }
   const int64_t growth = length > old ? length - old : 0;

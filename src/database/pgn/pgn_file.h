@@ -76,6 +76,13 @@ class FilePgn {
   // comment, a variation or its tags (nothing written), or 11 when the write fails, the
   // file then cut back to what it was.
   int AppendGame(const TQGame& game);
+  // The text before the first game (comments, '%' lines; no game holds it) as UTF-8,
+  // without the byte-order mark; empty when there are only blanks.
+  std::string LeadingText() const;
+  // Text that the next AppendGame writes before its game (from a line start; the game
+  // then starts after it), as the leading text of a copied file; cleared by that append
+  // and by EndAppends.
+  void SetTextBeforeNextGame(std::string text) { textBefore_ = std::move(text); }
   // Indexes the file again when another program changed it since it was indexed.
   void Refresh();
   // A run of appends keeps the file open (and locked) between games, so that an
@@ -150,6 +157,7 @@ class FilePgn {
   int64_t changed_ = 0;  // ns
   std::string tail_;
   std::string scratch_;
+  std::string textBefore_;  // see SetTextBeforeNextGame
   std::unique_ptr<PagedFile> file_;
 };
 

@@ -403,6 +403,12 @@ bool IsTagName(std::string_view n) {
   });
 }
 
+// Whether a field's display bytes hold the UTF-8 value whole: nothing cut, no
+// character replaced.
+bool HoldsWhole(const std::string& field, const std::string& utf8) {
+  return DisplayToUtf8(field) == utf8;
+}
+
 struct TagState {
   std::string letters = std::string(kPgnPieceLetters);
   std::string fen;
@@ -415,9 +421,13 @@ void ApplyTag(const Tag& tag, GameHeader& h, TagState& state) {
   const std::string& v = tag.value;
   const std::string_view n = tag.name;
   if (n == "Event") {
-    if (!Unknown(v)) h.tournament.SetTitle(v);
+    if (Unknown(v)) return;
+    h.tournament.SetTitle(v);
+    if (!HoldsWhole(h.tournament.TitleBytes(), v)) h.wholeEvent = v;
   } else if (n == "Site") {
-    if (!Unknown(v)) h.tournament.SetPlace(v);
+    if (Unknown(v)) return;
+    h.tournament.SetPlace(v);
+    if (!HoldsWhole(h.tournament.PlaceBytes(), v)) h.wholeSite = v;
   } else if (n == "Date") {
     if (!Unknown(v)) h.SetDate(ParseDate(v));
   } else if (n == "Round") {
@@ -473,13 +483,19 @@ void ApplyTag(const Tag& tag, GameHeader& h, TagState& state) {
       state.letters[type] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
       state.letters[type + 8] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     }
-  } else if (h.extraTags.size() < kMaxExtraTags && IsTagName(n) &&
-             std::none_of(h.extraTags.begin(), h.extraTags.end(),
-                          [n](const auto& kept) { return kept.first == n; })) {
+  } else if (IsTagName(n)) {
     // Outside the table: kept as read for a PGN target, the first of a name only. A
     // game's tag section is bounded only by the file, so the names kept are too: the
-    // search for a kept name stays short on a text made of tags.
-    h.extraTags.emplace_back(std::string(n), v);
+    // search for a kept name stays short on a text made of tags. What is not kept is
+    // named by the copy that loses it.
+    const bool repeated = std::any_of(h.extraTags.begin(), h.extraTags.end(),
+                                      [n](const auto& kept) { return kept.first == n; });
+    if (!repeated && h.extraTags.size() < kMaxExtraTags) {
+      h.extraTags.emplace_back(std::string(n), v);
+    } else if (h.droppedTags.size() < kMaxExtraTags &&
+               std::find(h.droppedTags.begin(), h.droppedTags.end(), n) == h.droppedTags.end()) {
+      h.droppedTags.emplace_back(n);
+    }
   }
 }
 

@@ -232,8 +232,9 @@ const char* ResultText(int result) {
 
 void WriteTags(std::string& out, const TQGame& game) {
   const GameHeader& h = game.header;
-  Tag(out, "Event", h.tournament.Title().empty() ? "?" : h.tournament.Title());
-  Tag(out, "Site", h.tournament.Place().empty() ? "?" : h.tournament.Place());
+  const std::string event = h.EventText(), site = h.SiteText();
+  Tag(out, "Event", event.empty() ? "?" : event);
+  Tag(out, "Site", site.empty() ? "?" : site);
   Tag(out, "Date", DateText(h.GetDate()));
   std::string round = h.GetRound() ? std::to_string(h.GetRound()) : "?";
   if (h.GetSubRound()) round += "." + std::to_string(h.GetSubRound());
@@ -369,27 +370,45 @@ class MovetextWriter {
 }  // namespace
 
 std::string PgnAsciiText(const std::string& utf8) {
-  const std::string display = Utf8ToDisplay(utf8);
-  std::string spelled;
-  for (char c : display) {
-    const std::string_view s = SymbolSpelling(static_cast<uint8_t>(c));
-    if (s.empty())
-      spelled += c;
-    else
-      spelled += s;
-  }
-  FoldAccents(spelled);
-  std::string ascii;
-  for (char c : spelled) {
+  std::string out;
+  out.reserve(utf8.size());
+  const auto ascii = [&out](char c) {
     const uint8_t b = static_cast<uint8_t>(c);
     if (b == '\r' || b == '\n' || b == '\t')
-      ascii += ' ';
+      out += ' ';
     else if (b >= 0x20 && b < 0x7F)
-      ascii += c;
-    else if (b >= 0x80)
-      ascii += '?';
+      out += c;
+  };
+  for (size_t pos = 0; pos < utf8.size();) {
+    if (static_cast<uint8_t>(utf8[pos]) < 0x80) {
+      ascii(utf8[pos++]);
+      continue;
+    }
+    const Utf8Char ch = DecodeUtf8(utf8, pos);
+    const std::string_view whole = std::string_view(utf8).substr(pos, ch.length ? ch.length : 1);
+    pos += whole.size();
+    if (ch.code == kReplacementChar && ch.length == 1) {
+      out += '?';
+      continue;
+    }
+    // A display character is spelled or folded to ASCII; one that would fold to
+    // nothing, or that the display set lacks, keeps its UTF-8 bytes: the game's text is
+    // then UTF-8 throughout, as the reader takes it.
+    uint8_t byte;
+    if (UnicodeToDisplayByte(ch.code, byte)) {
+      if (const std::string_view spelled = SymbolSpelling(byte); !spelled.empty()) {
+        out += spelled;
+        continue;
+      }
+      const char folded = static_cast<char>(kAccentFoldTable[byte - 0x80]);
+      if (folded != ' ' || byte == 0xA0) {
+        ascii(folded);
+        continue;
+      }
+    }
+    out += whole;
   }
-  return ascii;
+  return out;
 }
 
 std::string RenderPgnGame(const TQGame& game, bool gameComment) {

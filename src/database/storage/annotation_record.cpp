@@ -8,8 +8,11 @@
 
 #include "core/toolbox/big_endian.h"
 #include "core/toolbox/code_pages.h"
+#include "core/toolbox/utf8.h"
 #include "database/game/annotation_set.h"
 #include "database/game/embedded_game.h"
+#include "database/game/game_item.h"
+#include "database/game/move_tree.h"
 #include "database/storage/shared_tables.h"
 #include "database/game/training_payload.h"
 
@@ -234,6 +237,51 @@ bool TextIsCut(const AnnotationEntry& e) {
   if (e.type == kUnknownAnnotation || RuleOf(e.type).layout != Layout::kText || !IsString(e)) return false;
   constexpr size_t kLimit = kMaxRecordTextBytes;
   return e.Text().size() > kLimit && Utf8ToDisplay(e.Text()).size() > kLimit;
+}
+
+namespace {
+
+// Adds to `lost` the characters of the set's texts that have no display byte.
+void CollectLost(const AnnotationSet* set, std::string& lost) {
+  if (!set) return;
+  for (int i = 0; i < set->Count(); ++i) {
+    const AnnotationEntry& e = set->EntryAt(i);
+    if (e.type == kUnknownAnnotation || RuleOf(e.type).layout != Layout::kText || !IsString(e)) continue;
+    const std::string& text = e.Text();
+    bool lossy = false;
+    Utf8ToDisplay(text, &lossy);
+    if (!lossy) continue;
+    for (size_t pos = 0; pos < text.size();) {
+      const Utf8Char c = DecodeUtf8(text, pos);
+      const size_t length = c.length ? c.length : 1;
+      const std::string_view one = std::string_view(text).substr(pos, length);
+      pos += length;
+      if (static_cast<uint8_t>(one[0]) < 0x80) continue;
+      bool charLossy = false;
+      Utf8ToDisplay(one, &charLossy);
+      if (!charLossy || lost.find(one) != std::string::npos) continue;
+      if (!lost.empty()) lost += ' ';
+      lost += one;
+    }
+  }
+}
+
+void CollectLost(const MoveLine& line, std::string& lost) {
+  for (const GameMove& m : line) {
+    CollectLost(m.annotations, lost);
+    if (m.variations)
+      for (int i = 0; i < m.variations->Count(); ++i)
+        if (const MoveLine* variation = m.variations->GetLine(i)) CollectLost(*variation, lost);
+  }
+}
+
+}  // namespace
+
+std::string TextCharactersLost(const TQGame& game) {
+  std::string lost;
+  CollectLost(game.body.GameAnnotations(), lost);
+  CollectLost(game.body.mainLine, lost);
+  return lost;
 }
 
 uint16_t EncodeAnnotationEntry(const AnnotationEntry& e, uint8_t* buffer, uint32_t key) {

@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace zh {
 
 struct AnnotationEntry;
+class TQGame;
 
 inline constexpr int kRecordHeaderSize = 6;
 inline constexpr int kPrologSize = 14;
@@ -53,6 +55,10 @@ uint16_t EncodeAnnotationEntry(const AnnotationEntry& entry, uint8_t* buffer, ui
 // Whether the entry is a text that its record holds only in part (longer than
 // kMaxRecordTextBytes in the stored characters).
 bool TextIsCut(const AnnotationEntry& entry);
+// The characters of the game's comment texts (of every move, its variations and the
+// game) that a stored record cannot hold and stores as '?', each once in the order met
+// (UTF-8, separated by blanks); empty when it holds them all.
+std::string TextCharactersLost(const TQGame& game);
 
 // Reads the record of `size` bytes (its length field is not consulted; `size` must be
 // at least kRecordHeaderSize) into `entry`. 0 done; 1 malformed: the entry then keeps

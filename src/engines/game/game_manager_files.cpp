@@ -18,6 +18,7 @@
 #include "database/game/game_item.h"
 #include "database/game/game_merge.h"
 #include "database/game/move_tree.h"
+#include "database/storage/annotation_record.h"
 #include "engines/game/byte_guard.h"
 #include "engines/game/game_manager.h"
 
@@ -246,6 +247,11 @@ int GameManager::StoreGame(Database* database, int number, bool replace) {
     if (const int cut = file->CutTextsOfLastStored(); cut > 0)
       WarningBox(GetMessageText(msg::M_GAME_STORED_CUT) + " " + std::to_string(game_->number) + " (" +
                  std::to_string(cut) + ")\n" + file->GetFullFilePath());
+    // Characters of the comments that the set's records store as '?' are named; a PGN
+    // file writes them as they are.
+    if (!database->AsPgnDatabase())
+      if (const std::string lost = TextCharactersLost(*game_); !lost.empty())
+        WarningBox(GetMessageText(msg::M_COMMENT_LOST_CHARACTERS) + " " + lost + "\n" + file->GetFullFilePath());
   }
   return answer;
 }

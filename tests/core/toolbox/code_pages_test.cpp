@@ -98,5 +98,26 @@ TEST(CodePages, DisplaySetGolden) {
             "àáâãäåæçèéêëìíîïðñòóôõö∞øùúûüý⇧ÿ");
 }
 
+// Typographic signs whose Windows-1252 bytes the display set gives to chess signs take
+// their plain forms and lose nothing; others without a byte become '?' and say so.
+TEST(CodePages, PlainFormsBeforeQuestionMarks) {
+  struct Case {
+    const char* utf8;
+    const char* display;
+    bool lossy;
+  } cases[] = {
+      {"\xE2\x80\x9Eq\xE2\x80\x9C \xC2\xABx\xC2\xBB", "\"q\" \"x\"", false},
+      {"don\xE2\x80\x99t \xE2\x80\x98s\xE2\x80\x9A", "don't 's'", false},
+      {"\xE2\x80\xA6 \xE2\x88\x92" "1 \xE2\x84\xA2 \xC2\xAE", "... -1 (TM) (R)", false},
+      {"\xC2\xA3" "5 90\xC2\xB0 \xC2\xA7 \xC3\xB7 \xC3\xBE \xC5\xBE", "?5 90? ? ? ? ?", true},
+      {"caf\xC3\xA9 \xE2\x80\x93", "caf\xE9 \x96", false},
+  };
+  for (const Case& c : cases) {
+    bool lossy = !c.lossy;
+    EXPECT_EQ(Utf8ToDisplay(c.utf8, &lossy), c.display) << c.utf8;
+    EXPECT_EQ(lossy, c.lossy) << c.utf8;
+  }
+}
+
 }  // namespace
 }  // namespace zh

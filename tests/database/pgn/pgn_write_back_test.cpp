@@ -13,6 +13,7 @@
 #include "database/game/annotation_set.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
+#include "database/game/move_tree.h"
 #include "database/pgn/pgn_database.h"
 #include "support/pgn_corpus.h"
 #include "support/recording_services.h"
@@ -114,7 +115,8 @@ TEST_F(PgnWriteBack, NewMovesAreTheWritersAndTheTagsStay) {
   const std::string expectedTags =
       WriteBackReplaced(tags, "[Opening", "[PlyCount \"3\"]\n[Opening");
   EXPECT_NE(file.find(std::string(kWriteBackFirst) + expectedTags), std::string::npos) << file;
-  EXPECT_NE(file.find("40. e4 {a comment ?} 40... Kd7 41. e5 *"), std::string::npos) << file;
+  // The writer's movetext keeps what it cannot spell in ASCII as it was read.
+  EXPECT_NE(file.find("40. e4 {a comment \xF0\x9F\x98\x80} 40... Kd7 41. e5 *"), std::string::npos) << file;
   EXPECT_TRUE(file.ends_with(kWriteBackThird));
 
   // pgn-extract reads three games, the second with all its tags and three plies.
@@ -136,6 +138,27 @@ TEST_F(PgnWriteBack, AnotherGameInItsPlaceIsWrittenAsTheProgramHasIt) {
   const std::string file = File();
   EXPECT_EQ(file.find("UTCDate"), std::string::npos) << file;
   EXPECT_NE(file.find("[Event \"three\"]\n[Site \"?\"]"), std::string::npos) << file;
+}
+
+// An 8-bit game (a Latin-1 tag outside the table) given a comment that only UTF-8
+// holds: the game's text is written back as UTF-8 throughout, so the tag and the
+// comment both read back as they were.
+TEST(PgnWriteBackEncoding, An8BitGameTakesUtf8WhenItsNewTextNeedsIt) {
+  test::RecordingServices services;
+  test::TempDir scratch;
+  const std::string base = (scratch.Path() / "latin").string();
+  std::ofstream(base + ".pgn", std::ios::binary) << "[Event \"x\"]\n[Opening \"M\xFCller\"]\n\n1. e4 e5 *\n";
+  PgnDatabase db(base, false);
+  TQGame game;
+  ASSERT_EQ(db.ReadGame(1, game, true), kDbDone);
+  AddComment(*game.body.mainLine.GetMove(0), "\xD0\x94\xD0\xB0 \xF0\x9F\x92\x8E", true, 0);
+  ASSERT_EQ(db.ReplaceGame(1, game), kDbDone);
+  TQGame again;
+  ASSERT_EQ(db.ReadGame(1, again, true), kDbDone);
+  ASSERT_EQ(again.header.extraTags.size(), 1u);
+  EXPECT_EQ(again.header.extraTags[0].second, "M\xC3\xBCller");
+  EXPECT_EQ(GetAnnotations(*again.body.mainLine.GetMove(0))->GetTextAfter(kAllLanguages),
+            "\xD0\x94\xD0\xB0 \xF0\x9F\x92\x8E");
 }
 
 }  // namespace

@@ -78,6 +78,40 @@ TEST(PgnWrite, Tags) {
   EXPECT_EQ(Movetext(setup), "30... Kd7 *");
 }
 
+// What the export has no ASCII spelling for stays as read in UTF-8 (it was '?'); the
+// display set's signs and accents are still spelled and folded. An Event and a Site
+// longer than the tournament's fields are written whole, unless the field was changed.
+TEST(PgnWrite, TextsWithoutAnAsciiSpellingStayAsRead) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"\xE2\x80\x9Eq\xE2\x80\x9C don\xE2\x80\x99t \xC2\xA3" "5 90\xC2\xB0 \xE2\x80\xA6",
+       "\xE2\x80\x9Eq\xE2\x80\x9C don\xE2\x80\x99t \xC2\xA3" "5 90\xC2\xB0 \xE2\x80\xA6"},
+      {"\xD0\x9F\xD1\x80\xD0\xB8 \xF0\x9F\x92\x8E \xC2\xA9", "\xD0\x9F\xD1\x80\xD0\xB8 \xF0\x9F\x92\x8E \xC2\xA9"},
+      {"M\xC3\xBCller \xC3\xA9t\xC3\xA9 \xE2\x99\x94 \xE2\x86\x92", "Mueller ete K ->"},
+      {"a\tb\r\nc\x01", "a b  c"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PgnAsciiText(c.in), c.out) << c.in;
+
+  const std::string event = "\xF0\x9F\x92\x8EGame Puzzles with Interactive Lessons!\xF0\x9F\x92\x8E: Puzzle 7";
+  const std::string site = "https://lichess.org/study/Bhmd5jqq";
+  const std::string text = "[Event \"" + event + "\"]\n[Site \"" + site + "\"]\n\n1. e4 *";
+  TQGame game;
+  ReadPgnGame(text, game, {"t.pgn", 1, false});
+  EXPECT_EQ(game.header.tournament.Title(), "?Game Puzzles with Interactive Lessons!?");
+  EXPECT_EQ(game.header.EventText(), event);
+  const std::string out = RenderPgnGame(game);
+  EXPECT_NE(out.find("[Event \"" + event + "\"]\r\n[Site \"" + site + "\"]"), std::string::npos) << out;
+  TQGame again;
+  ReadPgnGame(out, again, {"t.pgn", 1, false});
+  EXPECT_EQ(again.header.EventText(), event);
+  EXPECT_EQ(again.header.SiteText(), site);
+  // A title changed after the read is written as changed.
+  game.header.tournament.SetTitle("Club");
+  EXPECT_NE(RenderPgnGame(game).find("[Event \"Club\"]\r\n[Site \"" + site + "\"]"), std::string::npos);
+}
+
 TEST(PgnWrite, Movetext) {
   struct Case {
     const char* in;
