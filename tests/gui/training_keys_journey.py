@@ -18,9 +18,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive_program import (FOLDER, MAIN_TITLE, WORK, crop, fail, focus, game_line, geometry,  # noqa: E402
-                           key, buttons_in_front, list_set, main, main_window, note, ocr, poll, screen, start_program,
-                           stored_games, window_named, windows)
+from drive_program import (FOLDER, LAYOUT, MAIN_TITLE, WORK, crop, fail, focus, game_line, geometry,  # noqa: E402
+                           key, buttons_in_front, list_set, main, main_window, note, ocr, poll, ready_frame, screen,
+                           start_program, stored_games, window_named, windows)
 
 GAMES = os.environ["GAMES"]
 QUESTION = r"Which result.*Cancel"  # the question for an unfinished game's result
@@ -111,14 +111,19 @@ def short_game_close():
     """The program started again, a new game of eight plies on Space: Alt+F4 ends the
     program at once with status 0 and no question, and the autosave keeps the moves
     with "*"."""
+    # The layout file of the run before goes: the new program's own is waited for.
+    os.remove(LAYOUT)
     program = start_program("program_short.log")
     try:
-        frame = main_window(program.pid)
+        frame = ready_frame(program.pid)
         if not frame:
             return
-        subprocess.run(["xdotool", "mousemove", "1590", "990"], check=False)
-        key("ctrl+n")
-        if not poll("short game: Ctrl+N, a game without moves", lambda: plies() == 0, 30):
+        for _ in range(3):
+            key("ctrl+n")
+            if poll("short game: Ctrl+N, a game without moves", lambda: plies() == 0, 10, failing=False):
+                break
+        else:
+            fail(f"short game: Ctrl+N leaves {plies()} plies")
             return
         # (A game of more than four engine moves is worth keeping.)
         moves = play_on_space(SHORT_GAME, "short game")
