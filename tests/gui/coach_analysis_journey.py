@@ -53,7 +53,10 @@ def coach_line(shot):
 
 
 def autosaved():
-    # A copy: the program may hold the set while the journey reads it.
+    # A copy: the program may hold the set while the journey reads it. Before the first
+    # game is kept there is no set: no games.
+    if not os.path.exists(os.environ["AUTOSAVE"] + ".tqh"):
+        return []
     listed = th.list_set(os.environ["LIST_GAMES"], os.environ["AUTOSAVE"])
     if listed.returncode != 0:
         th.fail(f"the autosave database: {listed.stderr.strip()}")

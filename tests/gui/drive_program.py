@@ -580,7 +580,7 @@ def list_set(list_tool, base, *args, text=True):
     folder = tempfile.mkdtemp(dir=WORK, prefix="set-")
     stem = os.path.basename(base)
     parent = os.path.dirname(base) or "."
-    for name in os.listdir(parent):
+    for name in os.listdir(parent) if os.path.isdir(parent) else []:
         path = os.path.join(parent, name)
         if name.startswith(stem + ".") and "." not in name[len(stem) + 1:] and os.path.isfile(path):
             shutil.copyfile(path, os.path.join(folder, name))
