@@ -44,14 +44,6 @@
 namespace zh::test {
 namespace {
 
-// The default tree, copied into the settings folder: the program writes into a tree
-// it edits.
-std::string CopyDefaultTree(const std::filesystem::path& folder) {
-  for (const char* ext : {".ctg", ".ctb", ".cto"})
-    std::filesystem::copy_file(std::string(ZH_DATA_DIR) + "/General" + ext, folder / (std::string("General") + ext));
-  return (folder / "General.ctg").string();
-}
-
 // Runs `act` on the widget of type T that is up (a popup menu or a modal dialog), or
 // looks again shortly; the watch ends when `done` is set.
 template <class T>
