@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <new>
 
+#include "engines/chess_engine.h"
 #include "engines/engine_pool.h"
 #include "engines/engine_views.h"
 
@@ -60,11 +61,29 @@ int LoadedBookList::InsertBook(std::unique_ptr<OpeningBookManager> manager) {
   return 0;
 }
 
-bool LoadedBookList::RemoveAt(int index) {
+bool LoadedBookList::RemoveAt(int index, bool fallBack) {
   if (index < 0 || index >= Count()) return false;
   std::unique_ptr<OpeningBookManager> book = std::move(books_[static_cast<size_t>(index)]);
   books_.erase(books_.begin() + index);
-  if (EnginePool* pool = EnginePool::Current()) pool->DetachBook(book.get());
+  EnginePool* pool = EnginePool::Current();
+  if (pool == nullptr) return true;
+  // An engine object that used the book goes on with the last book still loaded, with
+  // that book's own options; the name line names the book the engine now uses.
+  OpeningBookManager* next = books_.empty() || !fallBack ? nullptr : books_.back().get();
+  bool held = false;
+  for (int i = 0; i < pool->Count(); ++i) {
+    ChessEngine* engine = pool->GetSession(i);
+    if (engine == nullptr || engine->Book != book.get()) continue;
+    held = true;
+    engine->Book = nullptr;
+    AttachBookToSession(next, *engine);
+  }
+  if (held && fallBack) {
+    if (next != nullptr)
+      SearchDisplay().ShowBookName(next->GetBookName());
+    else
+      GameWindowDisplay().ShowEngineName();
+  }
   return true;
 }
 

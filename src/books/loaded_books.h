@@ -33,7 +33,9 @@ class LoadedBookList final : public LoadedBooks {
   // Appends a manager made elsewhere; with every engine as target it goes to them all
   // and its name to the search display. 0.
   int InsertBook(std::unique_ptr<OpeningBookManager> manager);
-  bool RemoveAt(int index);
+  // Removes the book; an engine object that used it goes on with the last book still
+  // loaded (with `fallBack`) or with none (the caller attaches another at once).
+  bool RemoveAt(int index, bool fallBack = true);
   bool Remove(const OpeningBookManager* manager);
   // The first manager of the full path; -1 when none.
   int FindByName(std::string_view path) const;

@@ -319,14 +319,16 @@ TEST_F(LoadedBookListTest, BooksGoToEveryEngineOrToTheTarget) {
   EXPECT_EQ(books.FindByName(PathOf("B20-B99.zbk")), -1);
   EXPECT_FALSE(books.RemoveAt(2));
   EXPECT_FALSE(books.RemoveAt(-1));
+  // An engine object whose book goes keeps the last book still loaded; with none left,
+  // it has none.
   ASSERT_TRUE(books.RemoveAt(0));
   EXPECT_EQ(books.Count(), 1);
-  EXPECT_EQ(Engine(0).Book, nullptr);
-  EXPECT_EQ(Engine(2).Book, nullptr);
+  EXPECT_EQ(Engine(0).Book, books.At(0));
+  EXPECT_EQ(Engine(2).Book, books.At(0));
   EXPECT_EQ(Engine(1).Book, books.At(0));
   EXPECT_FALSE(books.Remove(nullptr));
   EXPECT_TRUE(books.Remove(books.Get(0)));
-  EXPECT_EQ(Engine(1).Book, nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Engine(i).Book, nullptr) << i;
 }
 
 TEST_F(LoadedBookListTest, InsertedBooksAreNamedInTheSearchDisplay) {

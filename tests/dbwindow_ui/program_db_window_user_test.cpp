@@ -705,7 +705,7 @@ TEST(ProgramDbWindowUser, RowKeysShowTheOverviewAndEditHeaderAndMedals) {
 TEST(ProgramDbWindowUser, CtrlASelectsInPlainFieldsAndNames) {
   UserFixture f;
   CopyIntoHeaderSet(f.services, f.pgn, f.base);
-  const std::string arrow = "\u2192", bishop = "\u2657";
+  const std::string bishop = "\u2657";
   RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
     f.services.fileDialogAnswers = {Chosen(f.base.string() + ".tqh", 1, "*.TQH")};
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
@@ -733,11 +733,12 @@ TEST(ProgramDbWindowUser, CtrlASelectsInPlainFieldsAndNames) {
     QTest::keyClick(list->Rows(), Qt::Key_W);
     EXPECT_EQ(eco, "D37");
     EXPECT_EQ(ecoSelected, "D37");
+    // Ctrl+A at the name's start: "Clark", not the arrow before it.
     EXPECT_EQ(name, "Clark");
     EXPECT_EQ(nameSelected, "Clark");
-    EXPECT_EQ(tournamentSelected, tournament);
+    EXPECT_EQ(tournament, "Club");
+    EXPECT_EQ(tournamentSelected, "Club");
     EXPECT_EQ(signed_.toStdString(), bishop + "Clark");
-    EXPECT_NE(name.toStdString(), arrow + "Clark");
 
     auto* game = dynamic_cast<GameWindow*>(app.GameWindow());
     ASSERT_NE(game, nullptr);

@@ -39,14 +39,6 @@
 namespace zh::test {
 namespace {
 
-// The default tree of the data folder, copied into the settings folder: the program
-// writes into a tree it edits.
-std::string CopyDefaultTree(const std::filesystem::path& folder) {
-  for (const char* ext : {".ctg", ".ctb", ".cto"})
-    std::filesystem::copy_file(std::string(ZH_DATA_DIR) + "/General" + ext, folder / (std::string("General") + ext));
-  return (folder / "General.ctg").string();
-}
-
 TEST(BookEditPlay, TheEngineAnswersWhenEditingEndsAndNoClockRanMeanwhile) {
   ProgramPlay p;
   p.options.defaultBook = CopyDefaultTree(p.config.folder.path());

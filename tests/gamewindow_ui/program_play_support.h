@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "shell/app_params.h"
@@ -40,6 +41,14 @@ inline QImage OnScreen(QWidget& widget) {
       ->grabWindow(top->winId(), at.x(), at.y(), widget.width(), widget.height())
       .toImage()
       .convertToFormat(QImage::Format_RGB32);
+}
+
+// The default tree of the data folder, copied into `folder` (a settings folder): the
+// program writes into a tree it edits. The copy's tree file.
+inline std::string CopyDefaultTree(const std::filesystem::path& folder) {
+  for (const char* ext : {".ctg", ".ctb", ".cto"})
+    std::filesystem::copy_file(std::string(ZH_DATA_DIR) + "/General" + ext, folder / (std::string("General") + ext));
+  return (folder / "General.ctg").string();
 }
 
 class ProgramPlay {

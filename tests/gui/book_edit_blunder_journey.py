@@ -17,7 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive_program import (ARTIFACTS, JOURNEY, WORK, changed_squares, close_message_log,  # noqa: E402
-                           drag_squares, editing, end_program, fail, idle, key, layout, main, main_line, main_window,
+                           drag_squares, editing, end_program, fail, idle, key, layout, list_set, main, main_line, main_window,
                            new_game, not_editing, note, poll, run, run_job, screen, take_keys, windows)
 
 GAMES = os.environ["GAMES"]
@@ -101,7 +101,10 @@ def check_kept_game():
     """The game of the autosave database as PGN: the moves as played, the tree's mark,
     the final position's line (the winner's moves after the loser's pass, written as the
     last move's comment) and the check's evaluations."""
-    pgn = run(GAMES, AUTOSAVE)
+    listed = list_set(GAMES, AUTOSAVE)
+    if listed.returncode != 0:
+        fail(f"the autosave database: {listed.stderr.strip()}")
+    pgn = listed.stdout
     with open(os.path.join(ARTIFACTS, f"{JOURNEY}.pgn"), "w", encoding="utf-8") as f:
         f.write(pgn)
     games = [g for g in re.split(r"\n(?=\[Event )", pgn) if g.strip()]

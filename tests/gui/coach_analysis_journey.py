@@ -53,7 +53,14 @@ def coach_line(shot):
 
 
 def autosaved():
-    out = subprocess.run([os.environ["LIST_GAMES"], os.environ["AUTOSAVE"]], capture_output=True, text=True).stdout
+    # A copy: the program may hold the set while the journey reads it. Before the first
+    # game is kept there is no set: no games.
+    if not os.path.exists(os.environ["AUTOSAVE"] + ".tqh"):
+        return []
+    listed = th.list_set(os.environ["LIST_GAMES"], os.environ["AUTOSAVE"])
+    if listed.returncode != 0:
+        th.fail(f"the autosave database: {listed.stderr.strip()}")
+    out = listed.stdout
     return [g for g in re.split(r"(?=\[Event )", out) if g.strip()]
 
 

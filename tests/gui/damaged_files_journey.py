@@ -19,10 +19,10 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive_program import (FOLDER, REST, WORK, Places, answer_box, boxes, changed_squares, click,  # noqa: E402
-                           click_row, close_message_log, drag, extracted_games, fail, file_dialog, focus, geometry,
-                           key, main, main_window, note, ocr_line, poll, rest, screen, set_files, sha256,
-                           show_hashes, type_text, window_named, windows)
+from drive_program import (FOLDER, REST, WORK, answer_box, boxes, changed_squares, click, click_row,  # noqa: E402
+                           close_message_log, database_window_first, drag, extracted_games, fail, file_dialog, focus,
+                           geometry, key, main, note, ocr_line, poll, screen, set_files, sha256, show_hashes,
+                           type_text, window_named, windows)
 
 PGN_EXTRACT = os.environ["PGN_EXTRACT"]
 
@@ -257,14 +257,10 @@ def rated_game(pid, frame, place):
 
 def journey(program):
     pid = program.pid
-    frame = main_window(pid)
-    if not frame:
+    first = database_window_first(pid, lambda place: "Board" in ocr_line("f12", place.bar()))
+    if not first:
         return
-    rest()
-    place = Places(frame)
-    key("F12")
-    if not poll("F12: the database window's buttons", lambda: "Board" in ocr_line("f12", place.bar()), 60):
-        return
+    frame, place = first
     new_over_set_without_header(pid, frame)
     copy_from_damaged_set(pid, frame, place)
     write_back(pid, frame, place)

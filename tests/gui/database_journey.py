@@ -15,14 +15,13 @@ name of the screens and lines; default database_journey).
 """
 import os
 import re
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from drive_program import (ARTIFACTS, FOLDER, JOURNEY, LAYOUT, LOG_TITLE, PROGRAM, WORK, click,  # noqa: E402,F401
                            close_last_word, close_message_log, fail, failures, focus, focused, geometry, key, main, main_window, note,
                            ocr, poll, run, screen, type_text, window_named, windows, copy_from, new_database, show_database,
-                           uci_games, end_program)
+                           uci_games, end_program, list_set)
 
 PGN = os.environ.get("PGN", "")  # the journeys that open no PGN file name none
 SCREEN_W, SCREEN_H = 1600, 1000
@@ -181,7 +180,9 @@ def stored_copy(made):
     from the file, are the same in the same order: players, result and moves. (The file
     mixes UTF-8 and Windows-1252 lines; pgn-extract reads some of its games apart from
     their tags, and none of the moves of a few others.)"""
-    listed = subprocess.run([os.environ["LIST_GAMES"], os.path.splitext(made)[0]], capture_output=True)
+    listed = list_set(os.environ["LIST_GAMES"], os.path.splitext(made)[0], text=False)
+    if listed.returncode != 0:
+        fail(f"{made}: {listed.stderr.decode('utf-8', 'replace').strip()}")
     with open(PGN, "rb") as source:
         lines = source.read().split(b"\n")
     text = "\n".join(decoded(line) for line in lines)

@@ -67,9 +67,10 @@ def poll(what, condition, timeout, failing=True):
 
 # ---- starting and ending the program ----
 
-def start_program():
-    """The program started with the journey's environment, its output in WORK/program.log."""
-    log = open(os.path.join(WORK, "program.log"), "w")
+def start_program(log_name="program.log"):
+    """The program started with the journey's environment, its output in WORK/`log_name`
+    (program.log, which the journey's script shows when it fails)."""
+    log = open(os.path.join(WORK, log_name), "w")
     return subprocess.Popen([PROGRAM], stdout=log, stderr=subprocess.STDOUT)
 
 
@@ -569,11 +570,47 @@ def pgn_games(text):
     return games
 
 
+def list_set(list_tool, base, *args, text=True):
+    """zh_list_games over a copy of the set at `base` (its path without extension: every
+    file base.* is copied), so that a set the program holds open is read as its files
+    stand, not refused: the finished run (its output as text). With `args` ("--key",
+    game) the tool reads the copy's openings key; without `text` the output stays bytes."""
+    import shutil
+    import tempfile
+    folder = tempfile.mkdtemp(dir=WORK, prefix="set-")
+    stem = os.path.basename(base)
+    parent = os.path.dirname(base) or "."
+    for name in os.listdir(parent) if os.path.isdir(parent) else []:
+        path = os.path.join(parent, name)
+        if name.startswith(stem + ".") and "." not in name[len(stem) + 1:] and os.path.isfile(path):
+            shutil.copyfile(path, os.path.join(folder, name))
+    try:
+        command = [list_tool, *args[:1], os.path.join(folder, stem), *args[1:]]
+        listed = (subprocess.run(command, capture_output=True, text=True, errors="replace") if text else
+                  subprocess.run(command, capture_output=True))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    return listed
+
+
+def listed_count(list_tool, stem):
+    """The games of the set WORK/`stem` as zh_list_games writes them from a copy, counted
+    by pgn-extract (extracted_games' answer); a tool that cannot read the set is a
+    failure."""
+    listed = list_set(list_tool, os.path.join(WORK, stem))
+    if listed.returncode != 0:
+        fail(f"{stem}: {listed.stderr.strip()}")
+    out = os.path.join(WORK, f"{stem}_listed.pgn")
+    with open(out, "w") as f:
+        f.write(listed.stdout)
+    return extracted_games(out)
+
+
 def stored_games(list_tool, base):
     """The games of the database at `base` (its path without extension) as the list tool
-    zh_list_games prints them, in pgn_games' form; None, a failure, when it cannot read
-    every one of them."""
-    listed = subprocess.run([list_tool, base], capture_output=True, text=True, errors="replace")
+    zh_list_games prints them from a copy of the set, in pgn_games' form; None, a
+    failure, when it cannot read every one of them."""
+    listed = list_set(list_tool, base)
     if listed.returncode != 0:
         fail(f"{base}: {listed.stderr.strip()}")
         return None
@@ -628,6 +665,21 @@ class Places:
 
     def bar(self):  # the database window's buttons
         return self.fx, self.fy + self.fh - 90, self.fw, 90
+
+
+def database_window_first(pid, shown=None):
+    """The main window, the pointer at rest and F12: the database window in front, waited
+    for by its buttons (or by `shown(place)`). (frame, Places) or None (a failure)."""
+    frame = main_window(pid)
+    if not frame:
+        return None
+    rest()
+    place = Places(frame)
+    key("F12")
+    if not poll("F12: the database window's buttons",
+                lambda: (shown or (lambda p: buttons_in_front(p.bar())))(place), 60):
+        return None
+    return frame, place
 
 
 # ---- dialogs told by their modal state ----
@@ -773,14 +825,33 @@ def same_part(part, before, after):
     return ImageChops.difference(a, b).getbbox() is None
 
 
-def shown_line():
-    """The game's moves up to the shown position as the layout file records them (UCI,
-    "e2e4")."""
+def game_line():
+    """The game's whole line as the layout file records it (UCI), and the shown ply:
+    ([], 0) before the file is written."""
     try:
         game = layout()
     except (OSError, ValueError):
-        return []
-    return game.get("moves", [])[:game.get("ply", 0)]
+        return [], 0
+    return game.get("moves", []), game.get("ply", 0)
+
+
+def shown_line():
+    """The game's moves up to the shown position as the layout file records them (UCI,
+    "e2e4")."""
+    moves, ply = game_line()
+    return moves[:ply]
+
+
+def drag_recorded(line, move, tries=3):
+    """`move` (UCI) dragged after the moves `line`, dragged again while the layout file
+    does not record the line with it (a board that still slides the last move takes no
+    input); True when it is recorded, else a failure."""
+    for _ in range(tries):
+        drag_squares(move[:2], move[2:4])
+        if poll(f"{move} recorded", lambda: shown_line() == line + [move], 5, failing=False):
+            return True
+    fail(f"{move} after {' '.join(line) or 'the start'} is not recorded: {' '.join(shown_line())}")
+    return False
 
 
 def play_answered(line, frm, to, timeout=90):

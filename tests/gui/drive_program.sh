@@ -20,6 +20,21 @@ wait_until() {
   "$@"
 }
 
+# list_set TOOL BASE [ARGS...]: the list tool zh_list_games over a copy of the set at
+# BASE (every file BASE.*), so that a set the program holds open is read as its files
+# stand instead of refused; the tool's output and status.
+list_set() {
+  local tool=$1 base=$2 copy file status
+  shift 2
+  copy=$(mktemp -d "${WORK:-/tmp}/set-XXXXXX")
+  for file in "$base".*; do
+    if [[ -f "$file" ]]; then cp "$file" "$copy/"; fi
+  done
+  "$tool" "$copy/$(basename "$base")" "$@" && status=0 || status=$?
+  rm -rf "$copy"
+  return "$status"
+}
+
 # ---- starting and ending the program ----
 
 # start_program LOG: "$PROGRAM" started in the background with the caller's environment,
@@ -333,7 +348,7 @@ play_pair() {
 # with pgn-extract's words in $WORK/stored.log, when pgn-extract finds a fault in the
 # games or there is none.
 stored_line() {
-  "$1" "$2" >"$WORK/stored.pgn" 2>/dev/null || return 1
+  list_set "$1" "$2" >"$WORK/stored.pgn" 2>/dev/null || return 1
   "${PGN_EXTRACT:-/usr/games/pgn-extract}" -Wuci --notags -s -l "$WORK/stored.log" "$WORK/stored.pgn" \
     >"$WORK/stored.uci" 2>/dev/null
   [[ ! -s "$WORK/stored.log" && -s "$WORK/stored.uci" ]] || return 1

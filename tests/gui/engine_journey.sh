@@ -60,7 +60,7 @@ if [[ "${1:-}" == --inside ]]; then
       fi
     fi
     close_program
-    if "$GAMES" "$folder/CompBase/EngTourn" >"$ARTIFACTS/engine_journey_tournament.pgn"; then
+    if list_set "$GAMES" "$folder/CompBase/EngTourn" >"$ARTIFACTS/engine_journey_tournament.pgn"; then
       pgn="$ARTIFACTS/engine_journey_tournament.pgn"
       results=$(grep -c '^\[Result "\(1-0\|0-1\|1/2-1/2\)"\]' "$pgn" || true)
       ((results == 2)) || fail "$results of 2 games have a result"

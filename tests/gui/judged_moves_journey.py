@@ -19,8 +19,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive_program import (ARTIFACTS, JOURNEY, WORK, changed_squares, close_message_log,  # noqa: E402
-                           drag_squares, end_program, fail, focused, idle, key, layout, main, main_line, main_window,
+from drive_program import (ARTIFACTS, JOURNEY, WORK, close_message_log, drag_recorded, end_program,  # noqa: E402
+                           fail, focused, game_line, idle, key, layout, list_set, main, main_line, main_window,
                            new_dialog, new_game, note, poll, run, run_job, screen, take_keys, windows)
 
 GAMES = os.environ["GAMES"]
@@ -39,16 +39,16 @@ def enter_game(pid, frame):
         return False
     key("alt+F2")
     time.sleep(2)
-    for frm_to in MOVES[:-1]:
-        drag_squares(frm_to[:2], frm_to[2:])
-        time.sleep(0.7)
-    entered = screen("entered")
+    for i, move in enumerate(MOVES[:-1]):
+        if not drag_recorded(MOVES[:i], move):
+            return False
     take_keys(frame)
     key("alt+F2")
     time.sleep(1)
     key("space")
+    # The engine's move as the program records it.
     return poll("Alt+F2: the engine plays black's ninth move",
-                lambda: len(changed_squares(entered, screen("answered"))) >= 2, 120)
+                lambda: len(game_line()[0]) == len(MOVES) and game_line()[0][:-1] == MOVES[:-1], 120)
 
 
 def message_line(step):
@@ -66,10 +66,11 @@ def stopped_corr_analysis(pid, frame):
     """Fourteen plies on from the start (where the check left the cursor), Ctrl+Shift+T,
     Return; Escape after 6 s: the job ends and says that it stopped."""
     take_keys(frame)
+    start = game_line()[1]
     for _ in range(14):
         key("Right")
-        time.sleep(0.2)
-    time.sleep(1)
+    if not poll("Right 14 times: the cursor 14 plies on", lambda: game_line()[1] == start + 14, 20):
+        return False
     shown = windows(pid)
     key("ctrl+shift+t")
     dialog = poll("the correspondence analysis: the dialog", lambda: new_dialog(pid, shown), 30)
@@ -84,18 +85,19 @@ def stopped_corr_analysis(pid, frame):
     key("Escape")
     if not poll("Escape ends the correspondence analysis", idle, 60):
         return False
-    time.sleep(2)
-    words = message_line("stopped")
-    note(f"below the board after the stop: {words}")
-    if "Analysis stopped" not in words:
-        fail(f"no \"Analysis stopped\" below the board after the stop: {words}")
+    words = poll("\"Analysis stopped\" below the board after the stop",
+                 lambda: (lambda text: "Analysis stopped" in text and text)(message_line("stopped")), 20)
+    note(f"below the board after the stop: {words or message_line('stopped')}")
     return True
 
 
 def check_kept_game():
     """The game kept at exit, read by pgn-extract: the moves as played are its main line,
     and white's lost pieces carry the blunder check's lines."""
-    pgn = run(GAMES, AUTOSAVE)
+    listed = list_set(GAMES, AUTOSAVE)
+    if listed.returncode != 0:
+        fail(f"the autosave database: {listed.stderr.strip()}")
+    pgn = listed.stdout
     path = os.path.join(ARTIFACTS, f"{JOURNEY}.pgn")
     with open(path, "w", encoding="utf-8") as f:
         f.write(pgn)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "database/database.h"
 #include "database/game/game_item.h"
 #include "database/headerset/tqg_database.h"
 #include "database/keys/key_file.h"
@@ -63,7 +64,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zh_list_games: no database at %s\n", argv[1]);
     return 1;
   }
+  // A set that cannot be opened (one the program holds, a damaged one) lists no games:
+  // that is a failure, never an empty set.
   zh::TqgDatabase database(base, false);
+  if (database.ErrorState() != 0) {
+    std::fprintf(stderr, "zh_list_games: cannot open the database %s (%s, state %d)\n", argv[1],
+                 database.ErrorState() == zh::kDbInUse ? "another program holds it" : "not usable",
+                 static_cast<int>(database.ErrorState()));
+    return 1;
+  }
   const int count = database.GetCount();
   for (int n = 1; n <= count; ++n) {
     zh::TQGame game;

@@ -18,10 +18,10 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive_program import (REST, WORK, Places, boxes, buttons_in_front, click, click_button, click_row,  # noqa: E402
-                           click_word, close_message_log, extracted_games, fail, file_dialog, focus, geometry, key,
-                           main, main_window, note, ocr, ocr_line, poll, rest, set_files, sha256, show_hashes,
-                           windows)
+from drive_program import (REST, WORK, boxes, buttons_in_front, click, click_button, click_row,  # noqa: E402
+                           click_word, close_message_log, database_window_first, extracted_games, fail, file_dialog,
+                           focus, geometry, key, listed_count, main, note, ocr, ocr_line, poll, rest, set_files,
+                           sha256, show_hashes, windows)
 
 LIST_GAMES = os.environ["LIST_GAMES"]
 GAMES = 30  # in games.pgn, copied into the old-format database
@@ -276,14 +276,6 @@ def file_stamps(*paths):
     return [(os.stat(p).st_ino, os.stat(p).st_mtime_ns) for p in paths]
 
 
-def set_count(stem):
-    """The games of a set as zh_list_games writes them, counted by pgn-extract."""
-    out = os.path.join(WORK, f"{stem}_listed.pgn")
-    with open(out, "w") as f:
-        subprocess.run([LIST_GAMES, os.path.join(WORK, stem)], stdout=f, check=False)
-    return extracted_games(out)
-
-
 def said_not_writable(text, heading, step):
     """The box `text` keeps `heading` and says that a file of the set club cannot be
     written, naming it."""
@@ -305,7 +297,7 @@ def locked_set(pid, frame, place):
     the set keeps its bytes and its 6 games."""
     if not make_database(pid, frame, place, "club.tqh", "six.pgn", LOCKED):
         return
-    count, pairs = set_count("club")
+    count, pairs = listed_count(LIST_GAMES, "club")
     before = set_files("club")
     show_hashes("locked: before", before)
     note(f"locked: pgn-extract counts {count} games in the set: {pairs}")
@@ -354,7 +346,7 @@ def locked_set(pid, frame, place):
 
     after = set_files("club")
     show_hashes("locked: after", after)
-    count_after, pairs_after = set_count("club")
+    count_after, pairs_after = listed_count(LIST_GAMES, "club")
     note(f"locked: pgn-extract counts {count_after} games in the set after")
     if after != before:
         fail(f"the locked set's files changed: {before} -> {after}")
@@ -470,7 +462,7 @@ def lowered_key(pid, frame, place):
     show_hashes("key: saved", set_files("keyed"))
     after = open(cko, "rb").read()
     nodes_after, stored_after = key_nodes(cko)
-    count, pairs = set_count("keyed")
+    count, pairs = listed_count(LIST_GAMES, "keyed")
     note(f"key: after the save keyed.cko has {nodes_after} nodes, its header counts {stored_after}; pgn-extract "
          f"counts {count} games in the set, the last {pairs[-1] if pairs else None}")
     if after[(nodes - 1) * KEY_NODE:nodes * KEY_NODE] != victim:
@@ -483,14 +475,10 @@ def lowered_key(pid, frame, place):
 
 def journey(program):
     pid = program.pid
-    frame = main_window(pid)
-    if not frame:
+    first = database_window_first(pid)
+    if not first:
         return
-    rest()
-    place = Places(frame)
-    key("F12")
-    if not poll("F12: the database window's buttons", lambda: buttons_in_front(place.bar()), 60):
-        return
+    frame, place = first
     cut_index(pid, frame, place)
     focus(frame)
     if not to_database_window(place):

@@ -138,7 +138,7 @@ if [[ "${1:-}" == --inside ]]; then
       fail "no match database in the settings folder"
     else
       pgn="$ARTIFACTS/match_journey.pgn"
-      "$GAMES" "${base%.tqh}" >"$pgn" 2>/dev/null
+      list_set "$GAMES" "${base%.tqh}" >"$pgn" 2>/dev/null
       results=$(grep -c '^\[Result "\(1-0\|0-1\|1/2-1/2\)"\]' "$pgn")
       stored=$(grep -c '^\[Event ' "$pgn")
       note "games: $(grep '^\[\(Round\|White\|Black\|Result\) ' "$pgn" | tr -d '[]\n')"

@@ -12,7 +12,8 @@ journey. The countdown and the score are read from the question's box, the only 
 that shows them; the moves and the cursor from the layout file.
 
 Environment: that of drive_program.py, and STOCKFISH (the reference engine that names
-the best move).
+the best move), PGN_EXTRACT, GAMES (zh_list_games) and AUTOSAVE (the autosave
+database's base path).
 """
 import os
 import re
@@ -21,11 +22,13 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive_program import (REST, click, close_message_log, drag_squares, fail, focus,  # noqa: E402
-                           geometry, idle, key, layout, main, main_window, new_dialog, new_game, note, ocr_line,
-                           poll, rest, run_job, screen, shown_line, take_keys, windows)
+from drive_program import (REST, click, close_message_log, drag_recorded, drag_squares, end_program, fail,  # noqa: E402
+                           focus, geometry, idle, key, layout, list_set, main, main_window, new_dialog, new_game, note,
+                           ocr_line, poll, rest, run_job, screen, shown_line, take_keys, uci_games, windows)
 
 STOCKFISH = os.environ["STOCKFISH"]
+GAMES = os.environ["GAMES"]
+AUTOSAVE = os.environ["AUTOSAVE"]
 # 4.Nc3 leaves the bishop on c4 to 4...dxc4, Black's one good answer. The game goes on
 # past it: the check asks no question at the game's last move.
 MOVES = "e2e4 c7c5 g1f3 e7e6 f1c4 d7d5 b1c3 d5c4 e1g1 b8c6".split()
@@ -49,13 +52,7 @@ def enter_game(pid, frame):
     key("alt+F2")
     time.sleep(2)
     for i, move in enumerate(MOVES):
-        for _ in range(3):
-            drag_squares(move[:2], move[2:])
-            if poll(f"{move} recorded", lambda: shown_line() == MOVES[:i + 1], 5, failing=False):
-                break
-        else:
-            game = layout()
-            fail(f"{move} is not recorded: ply {game.get('ply')}, moves {game.get('moves')}")
+        if not drag_recorded(MOVES[:i], move):
             screen("not_recorded")
             return False
     return True
@@ -184,21 +181,12 @@ def answered_without_warning(pid, line, move, step):
     return got and (got, time.monotonic() - began)
 
 
-def record(line, move):
-    """`move` dragged after `line` until the layout file records it."""
-    for _ in range(3):
-        drag_squares(move[:2], move[2:])
-        if poll(f"{move} recorded", lambda: shown_line() == line + [move], 5, failing=False):
-            return True
-    fail(f"{move} after {' '.join(line)} is not recorded: {' '.join(shown_line())}")
-    return False
-
-
 def take_back_then_best(pid, frame):
     """From the game's end, out of the engine's analysis, the engine playing Black at 20 s a move and the tutor on:
     stockfish's first choice answered with no warning; the next first choice taken back
     with Ctrl+Left while the engine thinks and played again: the engine answers after
-    thinking past the tutor's 7 s, and the tutor warns of nothing."""
+    thinking past the tutor's 7 s, and the tutor warns of nothing. The line played, or
+    None."""
     take_keys(frame)
     for _ in range(4):
         key("End")
@@ -212,7 +200,7 @@ def take_back_then_best(pid, frame):
     line = list(MOVES)
     move = best_move(line)
     note(f"stockfish's first choice after 5...Nc6: {move}")
-    if not move or not record(line, move):
+    if not move or not drag_recorded(line, move):
         return
     got = answered_without_warning(pid, line, move, "first")
     if not got:
@@ -222,7 +210,7 @@ def take_back_then_best(pid, frame):
 
     move = best_move(line)
     note(f"stockfish's first choice next: {move}")
-    if not move or not record(line, move):
+    if not move or not drag_recorded(line, move):
         return
     time.sleep(1)
     if shown_line() != line + [move]:
@@ -234,7 +222,7 @@ def take_back_then_best(pid, frame):
         return
     note(f"taken back to ply {layout_ply()}: {' '.join(shown_line()[-2:])}")
     screen("taken_back")
-    if not record(line, move):
+    if not drag_recorded(line, move):
         return
     got = answered_without_warning(pid, line, move, "again")
     if not got:
@@ -243,6 +231,24 @@ def take_back_then_best(pid, frame):
     if got[1] < TUTOR_THINKS:
         fail(f"the engine answered within {got[1]:.0f} s: the tutor had nothing to judge")
     screen("played_again")
+    return got[0]
+
+
+def check_stored(line):
+    """The game kept at exit, the autosave's last game: its main line is the line played,
+    the move taken back and played again in it once."""
+    listed = list_set(GAMES, AUTOSAVE)
+    if listed.returncode != 0:
+        fail(f"the autosave database: {listed.stderr.strip()}")
+        return
+    games = uci_games(listed.stdout)
+    if not games:
+        fail("the autosave database holds no game")
+        return
+    stored = games[-1][3]
+    note(f"stored: {' '.join(stored)}")
+    if stored != line:
+        fail(f"the stored game's line is {' '.join(stored)}, not the line played {' '.join(line)}")
 
 
 def journey(program):
@@ -264,8 +270,11 @@ def journey(program):
     key("alt+F2")
     time.sleep(2)
     question_after_15s(pid, frame)
-    take_back_then_best(pid, frame)
+    line = take_back_then_best(pid, frame)
+    end_program(program)
+    if line:
+        check_stored(line)
 
 
 if __name__ == "__main__":
-    sys.exit(main(journey))
+    sys.exit(main(journey, ending="running"))

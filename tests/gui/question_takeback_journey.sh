@@ -13,7 +13,9 @@
 #              stockfish's next first choice, Ctrl+Left while the engine thinks, the same
 #              move again: the engine thinks past the tutor's 7 s and answers, and the
 #              tutor warns of nothing.
-# At the end the program answers SIGTERM within 60 s with status 0.
+# At the end the program answers SIGTERM within 60 s with status 0, and the game it
+# keeps in the autosave database (read from a copy by zh_list_games beside the program
+# and pgn-extract) holds the line played, the move taken back once.
 # question_takeback_journey.py drives the steps, each waiting for what it expects within
 # a deadline; the moves and the cursor come from the layout file, the countdown and the
 # score from the question's box.
@@ -37,6 +39,12 @@ source "$root/tests/gui/journey_needs.sh"
 journey_needs "$journey" "$program"
 # Debian puts stockfish in /usr/games.
 stockfish=$(PATH="$PATH:/usr/games" command -v stockfish || true)
+pgn_extract=$(PATH="$PATH:/usr/games" command -v pgn-extract || true)
+games=$(dirname "$program")/zh_list_games
+if [[ -z "$pgn_extract" || ! -x "$games" ]]; then
+  echo "$journey: pgn-extract or $games is missing (scripts/setup; the target zh_list_games)" >&2
+  exit 1
+fi
 if [[ -z "$stockfish" ]]; then
   echo "$journey: stockfish is missing (scripts/setup installs it)" >&2
   exit 1
@@ -52,12 +60,13 @@ mkdir -p "$folder"
 # A user who has started the program before and asked for no logon, with the tutor on
 # and 20 s a move for the engine. The blunder check searches 5 s a move by time with a
 # threshold of 60 and checks White's moves (the "white" button); the user ticks
-# "Training questions" in its dialog.
-printf '[General]\nLife=5\nDoLogon=1\n[Playing]\nTutor=1\n[Time]\nUserTime=2000\n[Blundercheck]\nDoPly=0\nTime=5\nThresh=60\nSide=0\n' \
+# "Training questions" in its dialog. The game left at exit stays in the autosave.
+printf '[General]\nLife=5\nDoLogon=1\n[Playing]\nTutor=1\nSavedOnExit=2\n[Time]\nUserTime=2000\n[Blundercheck]\nDoPly=0\nTime=5\nThresh=60\nSide=0\n' \
   >"$folder/Z5.ini"
 
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \
-  ARTIFACTS="$artifacts" STOCKFISH="$stockfish"
+  ARTIFACTS="$artifacts" STOCKFISH="$stockfish" PGN_EXTRACT="$pgn_extract" GAMES="$games" \
+  AUTOSAVE="$folder/CompBase/AutoSave"
 # One thread for tesseract: its thread pool spins for minutes on a busy machine.
 export OMP_THREAD_LIMIT=1
 export PULSE_SERVER="unix:$work/no-sound-server" ALSA_CONFIG_PATH="$work/no-alsa.conf"

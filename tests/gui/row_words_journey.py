@@ -17,21 +17,13 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive_program import (REST, WORK, Places, answer_box, buttons_in_front, click, click_button, click_row,  # noqa: E402
-                           click_word, close_message_log, extracted_games, fail, file_dialog, focus, key, main,
-                           main_window, note, ocr, poll, rest, run, set_files, sha256, show_hashes, window_named,
+from drive_program import (REST, WORK, answer_box, buttons_in_front, click, click_button, click_row,  # noqa: E402
+                           close_message_log, database_window_first, extracted_games, fail, file_dialog, focus, key,
+                           listed_count, main, note, ocr, poll, run, set_files, sha256, show_hashes, window_named,
                            windows)
 
 LIST_GAMES = os.environ["LIST_GAMES"]
 PGN_EXTRACT = os.environ["PGN_EXTRACT"]
-
-
-def set_count(stem):
-    """The games of a set as zh_list_games writes them, counted by pgn-extract."""
-    out = os.path.join(WORK, f"{stem}_listed.pgn")
-    with open(out, "w") as f:
-        subprocess.run([LIST_GAMES, os.path.join(WORK, stem)], stdout=f, check=False)
-    return extracted_games(out)[0]
 
 
 def load_unreadable_row(pid, frame, place):
@@ -72,7 +64,7 @@ def copy_all_out(pid, frame, place):
     small = os.path.join(WORK, "small.pgn")
     old = sha256(small)
     count, _ = extracted_games(small)
-    target_before = set_count("target")
+    target_before = listed_count(LIST_GAMES, "target")[0]
     note(f"copy all: before: small.pgn {os.path.getsize(small)} bytes sha256 {old}, pgn-extract counts {count}; "
          f"target.tqh holds {target_before}")
     known = set(windows(pid))
@@ -98,7 +90,7 @@ def copy_all_out(pid, frame, place):
         fail(f"the last word does not name both files: {said}")
     new = sha256(small)
     count_after, _ = extracted_games(small)
-    target_after = set_count("target")
+    target_after = listed_count(LIST_GAMES, "target")[0]
     note(f"copy all: after: small.pgn {os.path.getsize(small)} bytes sha256 {new}, pgn-extract counts {count_after}; "
          f"target.tqh holds {target_after}")
     if new != old or count_after != count:
@@ -163,14 +155,10 @@ def print_empty_key_list(pid, frame, place):
 
 def journey(program):
     pid = program.pid
-    frame = main_window(pid)
-    if not frame:
+    first = database_window_first(pid)
+    if not first:
         return
-    rest()
-    place = Places(frame)
-    key("F12")
-    if not poll("F12: the database window's buttons", lambda: buttons_in_front(place.bar()), 60):
-        return
+    frame, place = first
     load_unreadable_row(pid, frame, place)
     copy_all_out(pid, frame, place)
     print_empty_key_list(pid, frame, place)

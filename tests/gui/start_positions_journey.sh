@@ -96,8 +96,8 @@ if [[ "${1:-}" == --inside ]]; then
     # ---- what was stored, read by pgn-extract ----
     match_pgn="$ARTIFACTS/${journey}_match.pgn"
     tournament_pgn="$ARTIFACTS/${journey}_tournament.pgn"
-    "$GAMES" "$folder/CompBase/EngMatch" >"$match_pgn" 2>/dev/null
-    "$GAMES" "$folder/CompBase/EngTourn" >"$tournament_pgn" 2>/dev/null
+    list_set "$GAMES" "$folder/CompBase/EngMatch" >"$match_pgn" 2>/dev/null
+    list_set "$GAMES" "$folder/CompBase/EngTourn" >"$tournament_pgn" 2>/dev/null
     "$PGN_EXTRACT" -s --fencomments -o "$WORK/match_checked.pgn" "$match_pgn" 2>"$WORK/match_extract.txt"
     "$PGN_EXTRACT" -s -o "$WORK/tournament_checked.pgn" "$tournament_pgn" 2>"$WORK/tournament_extract.txt"
     note "the match games: $(grep '^\[\(Round\|White\|Black\|Result\|FEN\) ' "$WORK/match_checked.pgn" | tr -d '[]\n')"

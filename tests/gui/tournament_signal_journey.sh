@@ -69,7 +69,7 @@ PY
     ((code == 0)) || fail "ended with status $code after the close"
   }
   stored_results() {
-    "$GAMES" "$CONFIG/zelkohome/CompBase/EngTourn" 2>/dev/null | grep -c '^\[Result "\(1-0\|0-1\|1/2-1/2\)"\]'
+    list_set "$GAMES" "$CONFIG/zelkohome/CompBase/EngTourn" 2>/dev/null | grep -c '^\[Result "\(1-0\|0-1\|1/2-1/2\)"\]'
   }
   # The tournament database is the program's while it plays: its files grow when the
   # first game's moves are stored into the schedule's empty record.
@@ -206,8 +206,8 @@ PY
     # The game that the close cut off is autosaved as it stood, past ply 16 and without
     # a result. The tournament database keeps it to be played: the tournament's games
     # with a result are those before it (none, unless a game ended before move 9).
-    "$GAMES" "$CONFIG/zelkohome/CompBase/AutoSave" >"$WORK/autosave.pgn" 2>/dev/null
-    "$GAMES" "$CONFIG/zelkohome/CompBase/EngTourn" >"$WORK/tournament.pgn" 2>/dev/null
+    list_set "$GAMES" "$CONFIG/zelkohome/CompBase/AutoSave" >"$WORK/autosave.pgn" 2>/dev/null
+    list_set "$GAMES" "$CONFIG/zelkohome/CompBase/EngTourn" >"$WORK/tournament.pgn" 2>/dev/null
     cut=$("$PYTHON" - "$WORK/autosave.pgn" "$WORK/tournament.pgn" <<'PY'
 import re, sys
 def games(path):

@@ -37,9 +37,9 @@ if [[ "${1:-}" == --inside ]]; then
   source "$here/engine_steps.sh"
 
   results() {
-    "$GAMES" "$1/CompBase/EngTourn" 2>/dev/null | grep -c '^\[Result "\(1-0\|0-1\|1/2-1/2\)"\]'
+    list_set "$GAMES" "$1/CompBase/EngTourn" 2>/dev/null | grep -c '^\[Result "\(1-0\|0-1\|1/2-1/2\)"\]'
   }
-  games_stored() { "$GAMES" "$1/CompBase/EngTourn" 2>/dev/null | grep -c '^\[Event '; }
+  games_stored() { list_set "$GAMES" "$1/CompBase/EngTourn" 2>/dev/null | grep -c '^\[Event '; }
   database_size() { cat "$folder/CompBase/"EngTourn* 2>/dev/null | wc -c; }
   grown() { (($(database_size) > schedule_size)); }
   # The tournament dialog by Ctrl+Shift+H, and Play.
@@ -76,7 +76,7 @@ if [[ "${1:-}" == --inside ]]; then
     play && played_to_the_end 150
     [[ -n "$(message_log_windows "$pid")" ]] && note "the message log's window is up beside the frame"
     close_program
-    "$GAMES" "$folder/CompBase/EngTourn" >"$ARTIFACTS/tournament_walk_journey_roundrobin.pgn" 2>/dev/null
+    list_set "$GAMES" "$folder/CompBase/EngTourn" >"$ARTIFACTS/tournament_walk_journey_roundrobin.pgn" 2>/dev/null
     n=$(results "$folder")
     all=$(games_stored "$folder")
     note "games: $(grep '^\[\(White\|Black\|Result\) ' "$ARTIFACTS/tournament_walk_journey_roundrobin.pgn" | tr -d '[]\n')"
@@ -114,7 +114,7 @@ if [[ "${1:-}" == --inside ]]; then
       play && played_to_the_end 200
       close_program
     fi
-    "$GAMES" "$folder/CompBase/EngTourn" >"$ARTIFACTS/tournament_walk_journey_gauntlet.pgn" 2>/dev/null
+    list_set "$GAMES" "$folder/CompBase/EngTourn" >"$ARTIFACTS/tournament_walk_journey_gauntlet.pgn" 2>/dev/null
     n=$(results "$folder")
     all=$(games_stored "$folder")
     note "games: $(grep '^\[\(White\|Black\|Result\) ' "$ARTIFACTS/tournament_walk_journey_gauntlet.pgn" | tr -d '[]\n')"

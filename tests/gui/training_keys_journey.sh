@@ -3,12 +3,15 @@
 # database is a set of one real game with an openings key that the session has not
 # opened; the game loaded, saved again into the set from the database window and then
 # classified: the key's folder lists both games and its title line shows the moves up
-# to the key's position. Then a new game: Space lets the engine play both sides; "*"
-# replays it and Escape stops the replay, the game window staying in front; Alt+F4
-# brings the question for the unfinished game's result, whose Cancel returns to the
-# game (the program goes on and the engine still plays on Space); Alt+F4 again and OK
-# end the program, and the autosave database's last game carries a result; the list tool
-# reads the set's openings key: the saved game is filed once, under D11.
+# to the key's position. Then a new game: Space lets the engine play both sides until
+# the game holds 18 plies (each move waited for in the layout file); "*" replays it and
+# Escape stops the replay, the game window staying in front; Alt+F4 brings the question
+# for the unfinished game's result, whose Cancel returns to the game (the program goes
+# on and the engine still plays on Space); Alt+F4 again and OK end the program, and the
+# autosave database's last game carries a result; the list tool reads the set's
+# openings key: the saved game is filed once, under D11. Last, the program started
+# again: a game of eight plies closes on Alt+F4 without the question, with status 0, and
+# the autosave keeps its moves with "*".
 # (gui/training_keys_journey.py drives the steps.)
 #
 # usage: training_keys_journey.sh [program] [seed tool] [list tool] [artifact folder]
@@ -52,10 +55,12 @@ mkdir -p "$config/zelkohome"
 data=$(dirname "$program")/data
 cp "$data/ECOVARS.CKO" "$work/keyed.cko"
 cp "$data/ECOVARS.CPO" "$work/keyed.cpo"
-# A user who has started the program before and asked for no logon; the engine searches
-# to depth 2 without thinking on the user's time, and never resigns.
-printf '[General]\nLife=5\nDoLogon=1\nReplaySpeed=10\nCurrentDB=%s\n[Playing]\nResign=0\n[Search]\nSearchType=8\nSearchDepth=2\nPermBrain=1\n' \
-  "$work/keyed.tqh" >"$config/zelkohome/Z5.ini"
+# A user who has started the program before and asked for no logon; the engine, named
+# (without a name the start loads the default engine at its own level, seconds a move),
+# searches to depth 2, so that Space makes it move at once, and never resigns.
+engines="$(dirname "$program")/Engines"
+printf '[General]\nLife=5\nDoLogon=1\nReplaySpeed=10\nCurrentDB=%s\n[Playing]\nResign=0\n[EngineSetup]\nTacticalEngine=%s\n[Search]\nSearchType=8\nEngineType=0\nSearchDepth=2\nPermBrain=1\n' \
+  "$work/keyed.tqh" "$engines/ZelkoHome2.eng" >"$config/zelkohome/Z5.ini"
 
 rm -f "$artifacts/$journey"_*.png
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \
@@ -67,4 +72,5 @@ unset QT_QPA_PLATFORM
 # See xvfb_game.sh: the X keyboard library trips the strict string checks.
 if [ -n "${ASAN_OPTIONS:-}" ]; then export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"; fi
 xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" "$python" "$root/tests/gui/$journey.py" ||
-  { cat "$work/program.log" >&2; echo "$journey: failed; the screens are in $artifacts" >&2; exit 1; }
+  { cat "$work/program.log" >&2; [[ -f "$work/program_short.log" ]] && cat "$work/program_short.log" >&2
+    echo "$journey: failed; the screens are in $artifacts" >&2; exit 1; }

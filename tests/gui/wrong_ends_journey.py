@@ -15,9 +15,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive_program import (REST, WORK, Places, answer_box, boxes, buttons_in_front, click, click_row,  # noqa: E402
-                           fail, file_dialog, focus, geometry, key, main, main_window, note, ocr, ocr_line, poll, rest,
-                           windows)
+from drive_program import (REST, WORK, answer_box, boxes, click, click_row, database_window_first,  # noqa: E402
+                           fail, file_dialog, focus, geometry, key, main, note, ocr, ocr_line, poll, windows)
 
 TQA = os.path.join(WORK, "notes.tqa")
 
@@ -30,14 +29,10 @@ def notes_behind_header(size):
 
 def journey(program):
     pid = program.pid
-    frame = main_window(pid)
-    if not frame:
+    first = database_window_first(pid)
+    if not first:
         return
-    rest()
-    place = Places(frame)
-    key("F12")
-    if not poll("F12: the database window's buttons", lambda: buttons_in_front(place.bar()), 60):
-        return
+    frame, place = first
     size = os.path.getsize(TQA)
     before = notes_behind_header(size)
     note(f"before: notes.tqa {size} bytes, the games' annotation bytes sha256 {before}")

@@ -27,6 +27,8 @@
 #include "database/storage/file_fault_text.h"
 #include "database/storage/file_set_journal.h"
 #include "database/storage/file_set_replacement.h"
+#include "engines/engine_pool.h"
+#include "engines/engine_views.h"
 
 namespace zh {
 
@@ -128,7 +130,7 @@ bool HoldsOpenTree(OpeningBookManager& manager) {
 
 void RemoveTreeBooks(LoadedBookList& books) {
   for (int i = books.Count() - 1; i >= 0; --i)
-    if (OpeningBookManager* m = books.Get(i); m && m->IsPositionTree()) books.RemoveAt(i);
+    if (OpeningBookManager* m = books.Get(i); m && m->IsPositionTree()) books.RemoveAt(i, false);
 }
 
 // The tree's write error with the cause and the file that took no more.
@@ -157,17 +159,31 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return fs::equivalent(a, b, error);
 }
 
-// A tree book of the program has the tree of `base` open.
-bool OpensTree(TreeCommandHost& host, const std::string& base) {
+OpeningTree* OpenTreeOf(OpeningBookManager* manager) {
+  OpeningBook* book = manager && manager->IsPositionTree() ? manager->DefaultBook() : nullptr;
+  TreeBook* tree = book ? book->AsTreeBook() : nullptr;
+  return tree && tree->Tree() && tree->Tree()->Status() == 0 ? tree->Tree() : nullptr;
+}
+
+// The loaded tree book that has the tree of `base` open; null when none.
+OpeningBookManager* ListedTree(TreeCommandHost& host, const std::string& base) {
   LoadedBookList* books = host.Books();
   for (int i = 0; books != nullptr && i < books->Count(); ++i) {
     OpeningBookManager* m = books->Get(i);
-    OpeningBook* book = m && m->IsPositionTree() ? m->DefaultBook() : nullptr;
-    TreeBook* tree = book ? book->AsTreeBook() : nullptr;
-    if (tree && tree->Tree() && tree->Tree()->Status() == 0 && SameFile(base + ".ctg", tree->Tree()->GetPath()))
-      return true;
+    if (OpeningTree* tree = OpenTreeOf(m); tree && SameFile(base + ".ctg", tree->GetPath())) return m;
   }
-  return false;
+  return nullptr;
+}
+
+// A listed tree that the engines do not use (another book took its place) becomes
+// their book again, and the tree pane shows it.
+void UseListedTree(TreeCommandHost& host, OpeningBookManager& manager) {
+  if (host.PaneTree() == OpenTreeOf(&manager)) return;
+  const bool fromMenu = !host.BookEditBusy();
+  if (fromMenu && host.BookEditOn()) host.ToggleBookEdit();
+  host.DropTreePane();
+  if (EnginePool* pool = EnginePool::Current()) pool->AttachBook(&manager);
+  SearchDisplay().ShowBookName(manager.GetBookName());
 }
 
 // Where a tree is rebuilt before it replaces the one of `base`: beside it, under a
@@ -257,9 +273,10 @@ bool OpenTree(TreeCommandHost& host, bool create) {
     CannotOpen(path);
     return false;
   }
-  if (OpensTree(host, base)) {
+  if (OpeningBookManager* listed = ListedTree(host, base)) {
     // The tree that the program has open already stays as it is, shown for editing.
     if (!create) {
+      UseListedTree(host, *listed);
       if (!host.BookEditOn()) host.ToggleBookEdit();
       return true;
     }

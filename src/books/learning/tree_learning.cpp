@@ -155,6 +155,8 @@ int LearnGameInTree(const TreeLearning& context, int side, int factor) {
 int LearnTreeFromDatabase(OpeningTree& tree, TreeViews& views, Database& database, int first,
                           int last, const TreeSettings& settings) {
   if (!BeginProcess(GetMessageText(msg::M_TREE_LEARN_JOB))) return 1;
+  // An earlier run's "Stop recognized" says nothing of this one.
+  ShowStatusMessage({});
   TakeFileFault();
   ProgressService& progress = Progress();
   progress.OpenFeedback(std::max(0, last - first + 1), progress.CentreFeedback());
@@ -205,6 +207,8 @@ int AddDatabaseToTree(OpeningTree& tree, TreeViews& views, Database& database, i
                       int last, const TreeSettings& settings, bool* stopped) {
   if (stopped) *stopped = false;
   if (!BeginProcess(GetMessageText(msg::M_TREE_ADD_GAMES))) return 1;
+  // An earlier run's "Stop recognized" says nothing of this one.
+  ShowStatusMessage({});
   TakeFileFault();
   ProgressService& progress = Progress();
   progress.OpenFeedback(std::max(0, last - first + 1), progress.CentreFeedback());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/message_ids.h"
 #include "books/tree/opening_tree.h"
 #include "books/tree/tree_book.h"
 #include "books/tree/tree_maintenance.h"
@@ -268,6 +269,8 @@ void TreePaneModel::PlayTransposition(int row) {
   if (last && SameMove(*last, move)) {
     cursor_.Back(false);
   } else if (TQGame* game = cursor_.Game()) {
+    // The game's moves go: the user says so first, as for a new variation.
+    if (game->body.mainLine.Count() > 0 && !AskOkCancel(GetMessageText(msg::M_TREE_REPLACE_GAME))) return;
     Position before = Position::FromCursor(cursor_);
     before.UndoGameMove(move);
     // The predecessor's move number: the same move for a white predecessor.

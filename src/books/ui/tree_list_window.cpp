@@ -90,13 +90,14 @@ void TreeListWindow::RowAt(int y, int& kind, int& index) const {
   const int lh = std::max(1, owner_.Columns().lineHeight);
   const int line = (y + offset_ - kTreeFirstRowY) / lh;
   kind = kTreeNoRow, index = 0;
+  // Above the first row, the empty line between the blocks and the space below the
+  // last row are no row: a click there must not act on a row the user did not point at.
   if (y + offset_ < kTreeFirstRowY) return;
+  const int retro = line - t.continuations.count - 1;
   if (line < t.continuations.count) {
     kind = kTreeContinuation, index = line;
-  } else if (t.retroMoves.count > 0 && line > t.continuations.count) {
-    kind = kTreeRetro, index = std::min(line - t.continuations.count - 1, t.retroMoves.count - 1);
-  } else if (t.retroMoves.count == 0 && t.continuations.count > 0) {
-    kind = kTreeContinuation, index = t.continuations.count - 1;
+  } else if (retro >= 0 && retro < t.retroMoves.count) {
+    kind = kTreeRetro, index = retro;
   }
 }
 

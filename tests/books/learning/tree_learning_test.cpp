@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -423,6 +425,28 @@ TEST_F(TreeLearningTest, AStoppedImportKeepsWhatWasWrittenAndStaysConsistent) {
   ASSERT_EQ(db.ReadGame(61, sixtyOne, false), 0);
   EXPECT_TRUE(reopened.FindPosition(Positions(sixty)[30]));
   EXPECT_FALSE(reopened.FindPosition(Positions(sixtyOne)[30]));
+
+  // A rerun that ends normally leaves no "Stop recognized" of the stopped run behind:
+  // a learning run and an import each clear the line at their start.
+  const auto statusOfRun = [&](const std::function<int()>& run) {
+    const size_t from = services_.calls.size();
+    EXPECT_EQ(run(), 0);
+    std::vector<std::string> status;
+    for (size_t i = from; i < services_.calls.size(); ++i)
+      if (services_.calls[i].rfind("Status:", 0) == 0) status.push_back(services_.calls[i]);
+    return status;
+  };
+  const std::vector<std::string> cleared{"Status: "};
+  EXPECT_EQ(statusOfRun([&] { return LearnTreeFromDatabase(reopened, views, db, 1, 200, settings); }), cleared);
+  services_.stopAnswers = {true};
+  EXPECT_EQ(statusOfRun([&] { return LearnTreeFromDatabase(reopened, views, db, 1, 200, settings); }),
+            (std::vector<std::string>{"Status: ", "Status: Stop recognized"}));
+  // (The import's cache notes its writing on the line after the clearing.)
+  const std::vector<std::string> imported =
+      statusOfRun([&] { return AddDatabaseToTree(reopened, views, db, 1, 20, settings); });
+  ASSERT_FALSE(imported.empty());
+  EXPECT_EQ(imported.front(), "Status: ");
+  EXPECT_EQ(std::count(imported.begin(), imported.end(), "Status: Stop recognized"), 0);
 }
 
 TEST_F(TreeLearningTest, AFailedLastCacheWriteIsAWriteError) {

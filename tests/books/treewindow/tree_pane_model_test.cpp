@@ -98,7 +98,16 @@ TEST(TreePaneModel, LeftAtTheStartPlaysTheFirstRetroMoveAsTheGamesNewStart) {
   ASSERT_EQ(model.Tables().retroMoves.count, 1);
   int changes = 0;
   model.SetLinks({[&] { ++changes; }, {}, {}});
+  // The game's move would go: asked first, and Cancel keeps the game as it is.
+  f.services.answers = {false};
   EXPECT_TRUE(model.HandleKey(kLeft));
+  EXPECT_EQ(f.services.CallsStartingWith("AskOkCancel").size(), 1u);
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(f.cursor.LineEnd(), 1) << "Cancel drops nothing";
+  EXPECT_EQ(Fen4(f.cursor.GetStartRecord().start.position), Fen4(afterE5));
+  f.services.answers = {true};
+  EXPECT_TRUE(model.HandleKey(kLeft));
+  EXPECT_EQ(f.services.CallsStartingWith("AskOkCancel").size(), 2u);
   EXPECT_EQ(changes, 1);
   const StartRecord& start = f.cursor.GetStartRecord();
   Position afterE4 = PositionAfter("e2e4");
@@ -107,6 +116,10 @@ TEST(TreePaneModel, LeftAtTheStartPlaysTheFirstRetroMoveAsTheGamesNewStart) {
   EXPECT_EQ(start.FirstMoveNumber(), 1);
   EXPECT_EQ(f.cursor.LineEnd(), 0) << "the moves are cleared";
   EXPECT_EQ(f.Row("e7e5"), 0);
+  // A game without moves loses nothing: no question.
+  EXPECT_TRUE(model.HandleKey(kLeft));
+  EXPECT_EQ(f.services.CallsStartingWith("AskOkCancel").size(), 2u);
+  EXPECT_EQ(Fen4(f.cursor.GetStartRecord().start.position), Fen4(Position()));
 }
 
 TEST(TreePaneModel, PlayingRowsStepsOrAsksOnceForANewVariation) {
