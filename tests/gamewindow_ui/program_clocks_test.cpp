@@ -501,7 +501,7 @@ TEST(ProgramClocks, ALevelChangeKeepsEachSidesTimeUsedAtEveryPly) {
   };
   const std::vector<Change> changes = {
       {"blitz 1' to 2'+3", blitzOf(6000, 0), blitzOf(12000, 300),
-       [](int32_t white, int32_t black) { return Clocks{12930 - white, 12630 - black}; }},
+       [](int32_t white, int32_t black) { return Clocks{12930 - white, 12930 - black}; }},
       {"blitz 1' to 30''", blitzOf(6000, 0), blitzOf(3000, 0), nullptr, 0},
       {"blitz 1' to 30'', black's time up", blitzOf(6000, 0), blitzOf(3000, 0), nullptr, 1},
       {"blitz 1' to depth", blitzOf(6000, 0),
@@ -541,7 +541,11 @@ TEST(ProgramClocks, ALevelChangeKeepsEachSidesTimeUsedAtEveryPly) {
       const int32_t running = engines.Elapsed();
       ASSERT_GE(running, 150);
 
+      // A level that uses up a side's time says so before it applies; OK applies it.
+      const size_t asked = p.services.CallsStartingWith("AskOkCancel: With this level").size();
+      if (!change.faces) p.services.answers = {true};
       change.to(p);
+      EXPECT_EQ(p.services.CallsStartingWith("AskOkCancel: With this level").size(), asked + (change.faces ? 0 : 1));
       for (int ply = 0; ply <= 6; ++ply) {
         const Clocks used = UsedBefore(times, ply, false);
         EXPECT_EQ(used.white, usedAt[static_cast<size_t>(ply)].white) << "ply " << ply;
