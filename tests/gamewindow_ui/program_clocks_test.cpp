@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/levels_choice.h"
@@ -404,6 +405,46 @@ TEST(ProgramClocks, AHandicapChosenInTheMiddleOfAGameKeepsTheGameAndEachSidesTim
       EXPECT_NEAR(times.GetMoveTime(4), 700, 60);
       EXPECT_EQ(p.game->ResultCode(), kNoResult);
     }
+  });
+}
+
+// Two moves in a minute, then a minute for the rest: once a side has played its second
+// move its face shows the time it has for its third, the new minute included, while the
+// other side's clock runs; the engine answers at once with what it has found.
+TEST(ProgramClocks, AfterAControlTheWaitingSidesFaceHoldsTheNewPeriod) {
+  ProgramPlay p;
+  p.Run([&] {
+    const TimePeriod periods[3] = {{6000, 0, 2, 1}, {6000, 0, 1000, 1}, {}};
+    ASSERT_TRUE(p.engine->SetTimeControl(periods, kTournamentControl));
+    p.engine->Params.BookOn = 0;
+    p.engine->Params.PermBrain = 0;
+    p.engine->GameParams = p.engine->Params;
+    p.Key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_FALSE(EngineManager::Current()->IsCountUp());
+    const TimeControl& times = p.engine->Clock;
+    auto answerNow = [&](int ply) {
+      ASSERT_TRUE(p.Wait([&] { return !p.game->IsEngineToMove() || p.engine->HasBestMove(); }));
+      Wait(p, 4000);
+      if (p.game->IsEngineToMove()) p.Key(Qt::Key_Space);
+      ASSERT_TRUE(p.WaitForPly(ply));
+    };
+    for (const auto& [from, to] : {std::pair{"e2", "e4"}, std::pair{"d2", "d4"}}) {
+      const int ply = p.game->Cursor().Ply();
+      Wait(p, 7000);
+      p.Drag(from, to);
+      ASSERT_TRUE(p.game->IsEngineToMove());
+      if (ply == 2) {
+        // White's two moves are in: his face holds his third move's time.
+        Wait(p, 0);
+        EXPECT_EQ(Shown().white, 12030 - times.GetUsedSoFar(2)) << "white after his second move";
+      }
+      answerNow(ply + 2);
+    }
+    // Black's two moves are in too.
+    Wait(p, 0);
+    EXPECT_EQ(Shown().black, 12030 - times.GetUsedSoFar(3)) << "black after his second move";
+    EXPECT_GT(times.GetUsedSoFar(2), 600);  // the clocks start with the first move
+    EXPECT_EQ(p.game->ResultCode(), kNoResult);
   });
 }
 
