@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRect>
@@ -10,11 +11,14 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "app/levels_choice.h"
+#include "app/ui/options_dialog.h"
+#include "shell/app_params.h"
 #include "shell/long_jobs.h"
 #include "shell/message_file.h"
 #include "shell/message_ids.h"
@@ -458,6 +462,36 @@ TEST(ProgramSettings, TheDemoPlaysUnderTheProductTitleAndStopsOnItsButton) {
     EXPECT_FALSE(p.Playing().demoRunning);
     EXPECT_EQ(p.game->settings.demo, 0);
     EXPECT_EQ(p.window->BoardStyle(), GameWindow::kDefault2DStyle);
+  });
+}
+
+// Options (the menu's command) with the talking coach cleared: ticking the spoken
+// remarks ticks the coach again, and the dialog says that the one needs the other.
+TEST(ProgramSettings, TheOptionsSayThatSpokenRemarksNeedTheCoach) {
+  ProgramPlay p;
+  p.Run([&] {
+    AppParams& general = *p.app->App();
+    const std::filesystem::path talk = p.config.folder / "talk.cht";
+    std::ofstream(talk) << "\n";
+    general.talkPath = talk.string();
+    general.life = 5;
+    general.chatter = false;
+    general.talk = false;
+    bool seen = false, chatterTicked = false, said = false;
+    OnNextModal([&](QWidget& modal) {
+      auto* dialog = qobject_cast<ModalDialogOPTIONS*>(&modal);
+      if (dialog == nullptr) return;
+      seen = true;
+      dialog->ControlAs<QCheckBox>(ControlKind::CheckBox, 5)->click();
+      chatterTicked = dialog->ControlAs<QCheckBox>(ControlKind::CheckBox, 2)->isChecked();
+      for (QLabel* label : dialog->findChildren<QLabel*>())
+        said = said || (label->isVisible() && label->text().toStdString() == GetMessageTextPlain(msg::M_TALK_NEEDS_COACH));
+      dialog->reject();
+    });
+    p.window->OnMenuCommand(71);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(chatterTicked);
+    EXPECT_TRUE(said);
   });
 }
 
