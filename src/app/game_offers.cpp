@@ -49,6 +49,8 @@ void GameOffers::ReleaseClock() {
   if (engines_ != nullptr) engines_->ReleaseClock();
 }
 
+bool GameOffers::GameEndedMeanwhile() { return game_.ResultCode() != kNoResult; }
+
 void GameOffers::CancelSearch() {
   if (engine_ != nullptr) engine_->CancelSearch();
 }
@@ -111,11 +113,15 @@ void GameOffers::OnEngineOffersDoubling() {
   // game's is not made.
   if (engines_ != nullptr && engines_->IsClockHeld()) return;
   HoldClock();
-  if (AskYesNo(EngineName() + " " + GetMessageText(msg::M_DOUBLING_OFFERED))) {
-    RatedGame().DoubleStake(RatedGameHooks::kEngineDoubled);
-    game_.AttachToLastMove(EngineName() + " " + GetMessageText(msg::M_DOUBLED));
-  } else {
-    Resign();
+  const bool yes = AskYesNo(EngineName() + " " + GetMessageText(msg::M_DOUBLING_OFFERED));
+  // A game that ended while the box was up stays as it ended.
+  if (!GameEndedMeanwhile()) {
+    if (yes) {
+      RatedGame().DoubleStake(RatedGameHooks::kEngineDoubled);
+      game_.AttachToLastMove(EngineName() + " " + GetMessageText(msg::M_DOUBLED));
+    } else {
+      Resign();
+    }
   }
   ReleaseClock();
 }
@@ -130,11 +136,17 @@ void GameOffers::OnEngineOffersDraw() {
   } else {
     question = Coach().GetText();
   }
-  if (!AskYesNo(question)) return;
-  SetResult(kResultDraw);
-  if (RatedGame().IsRunning()) RatedGame().GameFinished();
-  Coach().OnGameEnd(kResultDraw);
-  PauseClock();
+  // The engine's clock stands while the user reads its offer: the offer comes with its
+  // move, which is played once the box has its answer.
+  HoldClock();
+  // An answer changes nothing of a game that ended while the box was up.
+  if (AskYesNo(question) && !GameEndedMeanwhile()) {
+    SetResult(kResultDraw);
+    if (RatedGame().IsRunning()) RatedGame().GameFinished();
+    Coach().OnGameEnd(kResultDraw);
+    PauseClock();
+  }
+  ReleaseClock();
 }
 
 bool GameOffers::EngineResigns() {

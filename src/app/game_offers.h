@@ -50,6 +50,8 @@ class GameOffers {
   // Around a box: see EngineManager::HoldClock.
   void HoldClock();
   void ReleaseClock();
+  // The game has its result: it ended while a box waited for the user's answer.
+  bool GameEndedMeanwhile();
   void CancelSearch();
   std::string EngineName() const;
 

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "shell/message_ids.h"
 #include "shell/playing_params.h"
 #include "shell/shell_hooks.h"
+#include "core/services.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
+#include "engines/time_control.h"
 
 namespace zh {
 
@@ -145,6 +148,35 @@ void LevelsApply::Apply(int radio, const LevelSwitches& switches, LevelsCopy& co
   if (switches.tutorEnabled && switches.tutor != playing_.moveListTutor) host.ToggleMoveListTutor();
 }
 
+namespace {
+
+// The time record that the clock level of `radio` would give the game, as the engine's
+// own setter builds it.
+TimeControl ClockOfLevel(const ChessEngine& engine, int radio, const LevelsCopy& copy) {
+  TimeControl clock = engine.Clock;
+  if (radio == kRadioBlitz) {
+    const int16_t extraSide = clock.ExtraTimeSide();
+    clock.SetPeriod(copy.blitz[0], 0);
+    clock.SetPeriod(copy.blitz[1], 1);
+    clock.SetPeriod(copy.blitz[1], 2);
+    if (extraSide >= 0) clock.AddExtraTime(extraSide);
+  } else {
+    for (int i = 0; i < TimeControl::kPeriods; ++i) clock.SetPeriod(copy.tournament[static_cast<size_t>(i)], i);
+  }
+  return clock;
+}
+
+// A clock level that finds a side's time used up ends the game on time as it applies:
+// the user is told so first and may keep the old level.
+bool MayApplyLevel(const ChessEngine& engine, const EngineManager* manager, int radio, const LevelsCopy& copy) {
+  if (manager == nullptr || (radio != kRadioBlitz && radio != kRadioTournament)) return true;
+  const int side = manager->SideOutOfTimeUnder(ClockOfLevel(engine, radio, copy));
+  if (side < 0) return true;
+  return AskOkCancel(GetMessageText(side == 0 ? msg::M_LEVEL_USES_UP_WHITE : msg::M_LEVEL_USES_UP_BLACK));
+}
+
+}  // namespace
+
 bool RunLevelsCommand(ChessEngine& engine, PlayingParams& playing, EngineManager* manager, GameManager* game,
                       const std::function<bool(LevelsCopy&, LevelsAnswer&)>& dialog) {
   GameWindowHost& host = GameHost();
@@ -157,7 +189,7 @@ bool RunLevelsCommand(ChessEngine& engine, PlayingParams& playing, EngineManager
   answer.switches.conference = playing.conference;
   answer.switches.tutor = playing.moveListTutor;
   EnableForLevelType(engine.Params.SearchType, answer.switches);
-  const bool ok = dialog && dialog(copy, answer);
+  const bool ok = dialog && dialog(copy, answer) && MayApplyLevel(engine, manager, answer.radio, copy);
   if (ok) {
     host.EndSpecialModes();
     PlaySettings& play = playing.Play();
@@ -167,6 +199,7 @@ bool RunLevelsCommand(ChessEngine& engine, PlayingParams& playing, EngineManager
     const int clockPly = manager != nullptr ? manager->Ply() : 0;
     if (manager != nullptr) manager->BeginLevelChange();
     LevelsApply(engine, playing, manager).Apply(answer.radio, answer.switches, copy);
+    if (game != nullptr) game->NoteLevelChange();
     // Whatever the level was, the clocks count as the new one says from that ply: a
     // clock level down from its own time less each side's time used, any other up from
     // that time used. A side whose time is used up by the new level's count loses on

@@ -210,7 +210,8 @@ void EngineManager::StartEngineMove(const GameCursor& cursor) {
   engineThinking_ = true;
   MarkSide();
   ResumeClock();
-  Tick();
+  // The user's face too: the time his next move has, a new period's included.
+  DrawBoth();
   WatchPlayingHost();
   if (const GameMove* last = cursor.LastMove(); last != nullptr && engine_->OnOpponentMove(last->ToMove())) return;
   engine_->SetGame(cursor);
@@ -263,8 +264,9 @@ void EngineManager::DrawOther() {
   if (countUp_) {
     ClockDisplay().ShowCountUp(ClockOf(other), (other & 1) != 0 ? totalA_ : totalB_);
   } else {
-    const int32_t v = TimeLeftAtPly(engine_->Clock, ply_).other;
-    ClockDisplay().ShowCountdown(ClockOf(other), v < 0 ? ClockView::kTimeOver : v);
+    const PlyTimesLeft left = TimeLeftAtPly(engine_->Clock, ply_);
+    ClockDisplay().ShowCountdown(ClockOf(other),
+                                 left.other < 0 || left.otherAtItsMove < 0 ? ClockView::kTimeOver : left.other);
   }
 }
 
@@ -317,7 +319,8 @@ void EngineManager::SwitchClock(int ply) {
   beforeEngineMove_.valid = false;
   MarkSide();
   ResumeClock();
-  Tick();
+  // The engine's face too: the time its next move has, a new period's included.
+  DrawBoth();
 }
 
 void EngineManager::ResetClocks(int side) {
@@ -385,7 +388,8 @@ void EngineManager::DrawClocksAt(int ply) {
       ClockDisplay().ShowCountUp(clock, (p & 1) != 0 ? totalA_ : totalB_);
     } else {
       const int32_t v = p == ply ? left.mover : left.other;
-      ClockDisplay().ShowCountdown(clock, v < 0 ? ClockView::kTimeOver : v);
+      const bool over = v < 0 || (p != ply && left.otherAtItsMove < 0);
+      ClockDisplay().ShowCountdown(clock, over ? ClockView::kTimeOver : v);
     }
   }
 }
@@ -466,8 +470,19 @@ void EngineManager::ApplyClockKind(bool wasCountUp, bool levelChange) {
 void EngineManager::FlagSideNotToMove() {
   const PlaySettings& play = PlayingSettings();
   if (play.analysisMode != 0 && !play.conference) return;
-  if (countUp_ || ended_ || TimeLeftAtPly(engine_->Clock, ply_).other >= 0) return;
+  if (countUp_ || ended_ || TimeLeftAtPly(engine_->Clock, ply_).otherAtItsMove >= 0) return;
   if (TimeOverLink.Call(kFlagOfSideNotToMove) != 0) PauseClock();
+}
+
+int EngineManager::SideOutOfTimeUnder(const TimeControl& clock) const {
+  const PlaySettings& play = PlayingSettings();
+  if (engine_ == nullptr || ended_ || (play.analysisMode != 0 && !play.conference)) return -1;
+  TimeControl kept = clock;
+  kept.KeepUsedOf(engine_->Clock);
+  const PlyTimesLeft left = TimeLeftAtPly(kept, ply_);
+  if (left.otherAtItsMove < 0) return ClockOf(ply_ + 1);
+  if (left.mover - Elapsed() < 0) return ClockOf(ply_);
+  return -1;
 }
 
 void EngineManager::BeginLevelChange() {

@@ -100,6 +100,10 @@ class EngineManager final : public EngineManagerNotice {
   // level's time) and up at any other (from each side's time used), from that ply. The
   // game's record, sides and books stay.
   void LevelChanged(int ply);
+  // The side (0 white, 1 black) whose time a clock level with the time record `clock`
+  // would find used up at the running ply, its running move's time included; -1: none
+  // (also where no flag falls: a level that counts up, analysis, a decided game).
+  int SideOutOfTimeUnder(const TimeControl& clock) const;
   // The game is back at `ply` from the ply after it: that ply's clock runs on from the
   // time the taken-back move had used.
   void TakeBackClock(int ply);

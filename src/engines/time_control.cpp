@@ -213,7 +213,15 @@ PlyTimesLeft TimeLeftAtPly(const TimeControl& clock, int ply) {
   ply = std::max(ply, 0);
   PlyTimesLeft left;
   left.mover = clock.GetBudget(ply);
-  left.other = ply == 0 ? clock.GetBudget(1) : Saturate(int64_t{clock.GetBudget(ply - 1)} - clock.GetMoveTime(ply - 1));
+  if (ply == 0) {
+    left.other = left.otherAtItsMove = clock.GetBudget(1);
+    return left;
+  }
+  // What the other side had left when its last move was done, and what it has for its
+  // next move: a new period's time (or an increment) that comes with that move is
+  // already its own.
+  left.otherAtItsMove = Saturate(int64_t{clock.GetBudget(ply - 1)} - clock.GetMoveTime(ply - 1));
+  left.other = Saturate(int64_t{left.otherAtItsMove} + clock.BudgetAt(ply + 1) - clock.BudgetAt(ply - 1));
   return left;
 }
 

@@ -88,10 +88,13 @@ class TimeControl {
 };
 
 // The time left at `ply` of a game: the side to move's at the start of its move, the
-// other side's after its last move (its first budget before it has moved).
+// other side's for its next move (its first budget before it has moved), and the other
+// side's as its last move left it, before the time that its next move brings (below 0:
+// its time ran out on that move).
 struct PlyTimesLeft {
   int32_t mover = 0;
   int32_t other = 0;
+  int32_t otherAtItsMove = 0;
   bool operator==(const PlyTimesLeft&) const = default;
 };
 PlyTimesLeft TimeLeftAtPly(const TimeControl& clock, int ply);

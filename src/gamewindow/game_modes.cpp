@@ -265,8 +265,10 @@ void GameModes::RunDemo() {
   host_.RunCompCompGame(kDemoGames, "Demo");
   host_.SetDisplayUpdates(true);
   playing_.demoRunning = false;
-  host_.Restore3DSettings();
+  // The user's board first: the demonstration board, while it stands, would fit the
+  // kept settings to its own size.
   host_.ChangeBoardStyle(style);
+  host_.Restore3DSettings();
 }
 
 bool GameModes::CheckDeviceMatch(const std::function<DeviceMatchFacts()>& factsOf) {

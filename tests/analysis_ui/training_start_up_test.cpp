@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 
 #include "analysis/training/mate_questions.h"
 #include "analysis/training/training_question.h"
@@ -240,6 +241,64 @@ TEST(TrainingStartUp, AMateInOneSolvedAtOnceScoresItsFullPoints) {
     EXPECT_EQ(comment, QString("This is mate in 1"));
     EXPECT_EQ(score, QString("240/240"));
     EXPECT_EQ(total, QString("240/240 =  100%"));
+  });
+}
+
+// A question for black (on 1...e5) turns the board to black's side while its box is
+// up; once the box closes, after the answer or from its own button unanswered, the
+// board stands as it stood before the question.
+TEST(TrainingStartUp, ABlackQuestionTurnsTheBoardBackWhenItsBoxCloses) {
+  ShellHooks hooks;
+  InstallAnalysisDialogs(hooks);
+  ScopedHooks installed(hooks);
+  auto* dialogs = dynamic_cast<ProgramTrainingDialogs*>(InstalledTrainingDialogSlot());
+  ASSERT_NE(dialogs, nullptr);
+  ProgramPlay p;
+  p.Run([&] {
+    TqgDatabase database(p.config.folder / "Training", true);
+    TQGame game;
+    GameCursor cursor(&game);
+    for (const char* m : {"e2e4", "e7e5", "g1f3", "b8c6"})
+      ASSERT_EQ(cursor.AddMove(StartUpSquare(m), StartUpSquare(m + 2), 0, 0), 0) << m;
+    cursor.Rewind();
+    ASSERT_TRUE(AttachMoveQuestion(cursor, StartUpCode("e7", "e5"), 1, 100, 6));
+    ASSERT_EQ(database.AppendGame(game), 0);
+    for (const bool answered : {true, false}) {
+      SCOPED_TRACE(answered ? "answered" : "closed unanswered");
+      QTimer::singleShot(0, [&] {
+        auto* query = qobject_cast<ResourceDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(query, nullptr);
+        query->ControlAs<QRadioButton>(ControlKind::RadioButton, 1)->setChecked(true);
+        query->accept();
+      });
+      ASSERT_EQ(p.game->LoadGame(&database, 1, 0, true), 0);
+      ASSERT_EQ(p.board->IsFlipped(), 0);
+      // 1.e4, then the question on black's answer.
+      p.Key(Qt::Key_Right);
+      EXPECT_EQ(p.board->IsFlipped(), 0);
+      p.Key(Qt::Key_Right);
+      ASSERT_EQ(p.game->Cursor().Ply(), 1);
+      ModelessDialogTRAIN_MI* d = dialogs->Dialog();
+      ASSERT_NE(d, nullptr) << "black's question";
+      EXPECT_EQ(p.board->IsFlipped(), 1) << "asked from black's side";
+      if (answered) {
+        bool closed = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+          if (closed || dialogs->Dialog() != d || !d->Session().Moved()) return;
+          closed = true;
+          d->ControlAs<QPushButton>(ControlKind::PushButton, 1)->click();
+        });
+        poll.start(20);
+        p.Drag("e7", "e5");
+        ASSERT_TRUE(p.Wait([&] { return closed && dialogs->Dialog() == nullptr; }));
+        poll.stop();
+      } else {
+        d->close();  // the box's own close button
+        ASSERT_TRUE(p.Wait([&] { return dialogs->Dialog() == nullptr; }, std::chrono::seconds(10)));
+      }
+      EXPECT_EQ(p.board->IsFlipped(), 0);
+    }
   });
 }
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <string>
+#include <string_view>
 
 #include "shell/app_params.h"
 #include "shell/message_ids.h"
@@ -150,6 +152,56 @@ TEST_F(GameOffersTest, TheEnginesDrawOfferAsksTheCoachsRemark) {
   EXPECT_EQ(services.CallsStartingWith("AskYesNo: "), (std::vector<std::string>{"AskYesNo: remark"}));
   EXPECT_EQ(Log(), (std::vector<std::string>{"OnDrawOffer", "OnGameEnd 1"}));
   EXPECT_EQ(game.ResultCode(), kDraw);
+}
+
+// Yes and No given after the game has ended under the box (here: white's flag fell)
+// change nothing of it: the engine's draw offer writes no draw, the engine's doubling
+// neither doubles nor gives the game up, and no "already ended" box follows.
+TEST_F(GameOffersTest, AnAnswerAfterTheGameEndedUnderTheBoxChangesNothing) {
+  struct EndingBoxes final : MessageBoxService {
+    GameManager* game = nullptr;
+    bool answer = true;
+    int asked = 0;
+    void ErrorBox(std::string_view) override {}
+    void WarningBox(std::string_view) override { ++warnings; }
+    bool AskOkCancel(std::string_view) override { return Ask(); }
+    bool AskYesNo(std::string_view) override { return Ask(); }
+    bool AskNumber(std::string_view, int32_t&, int32_t, int32_t) override { return false; }
+    void Beep() override {}
+    bool Ask() {
+      ++asked;
+      game->SetGameResult(kBlackWon);
+      return answer;
+    }
+    int warnings = 0;
+  };
+  EndingBoxes boxes;
+  boxes.game = &game;
+  ScopedServices scripted{Services{.boxes = &boxes}};
+  shell.rated.running = true;
+  playing.doubling = true;
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    boxes.answer = yes;
+    for (const bool doubling : {false, true}) {
+      SCOPED_TRACE(doubling ? "the engine doubles" : "the engine offers a draw");
+      game.NewGame();
+      game.AssignEngineSide(1);
+      Log().clear();
+      boxes.warnings = boxes.asked = 0;
+      if (doubling)
+        Offers().OnEngineOffersDoubling();
+      else
+        Offers().OnEngineOffersDraw();
+      EXPECT_EQ(boxes.asked, 1);
+      EXPECT_EQ(game.ResultCode(), kBlackWon);
+      EXPECT_EQ(boxes.warnings, 0);
+      for (const std::string& call : Log()) {
+        EXPECT_FALSE(call.starts_with("OnGameEnd")) << call;
+        EXPECT_FALSE(call.starts_with("Rated")) << call;
+      }
+    }
+  }
 }
 
 TEST_F(GameOffersTest, ARatedGameCannotStartOnceTwoPliesArePlayed) {

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -38,6 +39,7 @@
 #include "app/ui/key_map.h"
 #include "app_ui/qt_app.h"
 #include "board/ui/display_board_window.h"
+#include "core/temp_dir.h"
 #include "core/toolbox/code_pages.h"
 #include "database/game/game_item.h"
 #include "database/game_test_util.h"
@@ -229,6 +231,47 @@ TEST_F(DialogTest, OptionsMissingFoldersDisableBoxesAndOkApplies) {
   EXPECT_FALSE(app.talk);
   EXPECT_EQ(playing.resign, 2u);
   EXPECT_EQ(std::count(shell.log.calls.begin(), shell.log.calls.end(), "ShowMessageLine \"Goodbye\""), 1);
+}
+
+// Spoken remarks are the talking coach's remarks spoken: ticking them with the coach off
+// ticks the coach, clearing the coach clears them, and each time the dialog says that
+// one needs the other; a tick that changes neither says nothing.
+TEST_F(DialogTest, OptionsSayWhySpokenRemarksChangeTheTalkingCoach) {
+  shell.coach.spokenMoves = true;
+  auto note = [](ModalDialogOPTIONS& d) {
+    for (QLabel* label : d.findChildren<QLabel*>())
+      if (label->text().toStdString() == GetMessageTextPlain(msg::M_TALK_NEEDS_COACH)) return label;
+    return static_cast<QLabel*>(nullptr);
+  };
+  struct Case {
+    const char* name;
+    bool chatter, talk;
+    int click;  // the box clicked
+    bool chatterAfter, talkAfter, said;
+  };
+  const Case cases[] = {
+      {"spoken remarks ticked, the coach off", false, false, 5, true, true, true},
+      {"spoken remarks ticked, the coach on", true, false, 5, true, true, false},
+      {"the coach cleared, spoken remarks on", true, true, 2, false, false, true},
+      {"the coach cleared, spoken remarks off", true, false, 2, false, false, false},
+  };
+  // A talk script in place: no talk-file dialog comes up.
+  test::TempDir folder;
+  std::ofstream(folder / "talk.cht") << "\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app.chatter = c.chatter, app.talk = c.talk, app.readNota = false;
+    app.talkPath = (folder / "talk.cht").string();
+    ModalDialogOPTIONS dialog(nullptr, app, playing);
+    dialog.show();
+    QLabel* said = note(dialog);
+    ASSERT_NE(said, nullptr);
+    EXPECT_FALSE(said->isVisible());
+    dialog.ControlAs<QCheckBox>(ControlKind::CheckBox, c.click)->click();
+    EXPECT_EQ(dialog.ControlAs<QCheckBox>(ControlKind::CheckBox, 2)->isChecked(), c.chatterAfter);
+    EXPECT_EQ(dialog.ControlAs<QCheckBox>(ControlKind::CheckBox, 5)->isChecked(), c.talkAfter);
+    EXPECT_EQ(said->isVisible(), c.said);
+  }
 }
 
 // ---- Layout ----

@@ -2,7 +2,10 @@
 // evaluation history.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engines/engine_manager.h"
@@ -246,6 +249,89 @@ TEST_F(ClockTest, ALevelThatUsesUpTheWaitingSidesTimeFlagsItAtOnce) {
       EXPECT_EQ(Count("down 1 -1"), 1) << "black's face shows his time over";
     }
   }
+}
+
+// Each face at every ply of a game, as the move before it left it and when browsed back
+// to that ply: the side to move's the time it has for this move, the other side's the
+// time it has for its next move, a new period's time or its move's increment already
+// added. Each side's allowance for its m-th move (from 0) and the time a move of t is
+// charged come from the control's own words, not from the record's tables.
+TEST_F(ClockTest, EachFaceShowsTheTimeItsSideHasForItsNextMove) {
+  struct Control {
+    const char* name;
+    std::vector<TimePeriod> periods;
+    TimeControlKind kind;
+    std::function<int32_t(int m)> allowance;
+    std::function<int32_t(int32_t t)> charged;
+  };
+  const auto same = [](int32_t t) { return t; };
+  const std::vector<Control> controls = {
+      {"1'/3, 1'/3, 1' for the rest",
+       {{6000, 0, 3, 1}, {6000, 0, 3, 1}, {6000, 0, 1000, 1}},
+       kTournamentControl,
+       [](int m) { return 30 + 6000 * (std::min(m / 3, 2) + 1); },
+       same},
+      {"1' + 2\" added", {{6000, 200, 1000, 3}, {0, 0, 1000, 5}}, kBlitzControl,
+       [](int m) { return 30 + 6000 + 200 * m; }, same},
+      {"1' with 2\" taken off each move", {{6000, 200, 1000, 4}, {0, 0, 1000, 5}}, kBlitzControl,
+       [](int) { return 6030; }, [](int32_t t) { return std::max(t - 200, 0); }},
+  };
+  // The thinking time of each ply: white 19 s, 4 s, ...; black 9 s, 1 s, ...
+  const std::vector<int32_t> think = {1900, 900, 400, 100, 1300, 250, 500, 800, 150, 50, 700, 300, 1000, 600, 20, 900};
+  const int plies = static_cast<int>(think.size());
+  for (const Control& control : controls) {
+    SCOPED_TRACE(control.name);
+    engine->SetTimeControl(control.periods.data(), control.kind);
+    ASSERT_FALSE(manager.IsCountUp());
+    manager.ResetClocks(0);
+    // The face of the side whose next move is its m-th, after its moves of plies below
+    // `ply`.
+    auto faceOf = [&](int side, int ply) {
+      int32_t used = 0;
+      int m = 0;
+      for (int p = side; p < ply; p += 2, ++m) used += control.charged(think[static_cast<size_t>(p)]);
+      return control.allowance(m) - used;
+    };
+    auto lastShown = [&](int clock) {
+      for (auto it = views.calls.rbegin(); it != views.calls.rend(); ++it)
+        if (it->starts_with("down " + std::to_string(clock) + " ")) return std::stoi(it->substr(7));
+      return -2;
+    };
+    for (int ply = 0; ply < plies; ++ply) {
+      manager.SwitchClock(ply);
+      EXPECT_EQ(lastShown(ply & 1), faceOf(ply & 1, ply)) << "to move at ply " << ply;
+      EXPECT_EQ(lastShown(1 - (ply & 1)), faceOf(1 - (ply & 1), ply)) << "waiting at ply " << ply;
+      timers.Advance(static_cast<uint64_t>(think[static_cast<size_t>(ply)]) * 10);
+      engine->Clock.RecordMoveTime(think[static_cast<size_t>(ply)], ply);
+    }
+    for (int ply = plies; ply >= 0; --ply) {
+      views.calls.clear();
+      manager.ClockBackToPly(ply);
+      EXPECT_EQ(lastShown(ply & 1), faceOf(ply & 1, ply)) << "browsed to ply " << ply;
+      EXPECT_EQ(lastShown(1 - (ply & 1)), faceOf(1 - (ply & 1), ply)) << "browsed to ply " << ply;
+    }
+    EXPECT_EQ(timeOvers, 0);
+  }
+}
+
+// A side that ran out of time on its last move shows its time over, though its next
+// move would bring it a new period; a new level that leaves it so makes its flag fall.
+TEST_F(ClockTest, ASideOutOfTimeAtAControlShowsItsTimeOver) {
+  const TimePeriod periods[3] = {{6000, 0, 2, 1}, {6000, 0, 1000, 1}, {}};
+  engine->SetTimeControl(periods, kTournamentControl);
+  ASSERT_FALSE(manager.IsCountUp());
+  manager.ResetClocks(0);
+  manager.SwitchClock(3);
+  // White's first two moves took 70 s of their 60.
+  for (const auto& [t, ply] : {std::pair{1000, 0}, std::pair{100, 1}, std::pair{6000, 2}})
+    engine->Clock.RecordMoveTime(t, ply);
+  views.calls.clear();
+  manager.ClockBackToPly(3);
+  EXPECT_EQ(Count("down 0 -1"), 1);
+  manager.BeginLevelChange();
+  engine->SetTimeControl(periods, kTournamentControl);
+  manager.LevelChanged(3);
+  EXPECT_EQ(flagged, std::vector<std::intptr_t>{EngineManager::kFlagOfSideNotToMove});
 }
 
 // Past 12 s on a move the coach hears, every tick, how long the move has run: on a

@@ -397,7 +397,7 @@ TEST_F(GameModesTest, DemoRestoresTheBoardAndThe3DSettings) {
   modes.RunDemo();
   EXPECT_EQ(host.calls, (std::vector<std::string>{"save 3D", "blitz dialog", "display off",
                                                   "style 34", "comp-comp 30000 Demo", "display on",
-                                                  "restore 3D", "style 3"}));
+                                                  "style 3", "restore 3D"}));
   EXPECT_FALSE(playing.demoRunning);
 }
 

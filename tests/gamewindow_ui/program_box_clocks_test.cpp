@@ -9,10 +9,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <functional>
 
 #include "app/ui/commands/levels_dialog.h"
 #include "app/ui/small_dialogs.h"
+#include "core/rules/symbols.h"
 #include "core/services.h"
+#include "shell/message_ids.h"
 #include "engines/engine_manager.h"
 #include "engines/time_control.h"
 #include "gamewindow/clock_model.h"
@@ -129,6 +132,91 @@ TEST(ProgramBoxClocks, NotYourMoveHoldsTheClockUntilItsOK) {
     EXPECT_FALSE(EngineManager::Current()->IsPaused());
     BoxClocksWait(p, 2000);
     EXPECT_NEAR(WhiteFace(), white + 200, 20);
+  });
+}
+
+// The boxes that wait for the user's answer while the engine's clock runs: its draw
+// offer ("I offer you a draw.") comes with its move, and the user reads it for 70 s of a
+// 1'+1" game. Each box holds the clocks: no flag falls under it, each face stands, and
+// the answer decides (Yes a draw, No the game goes on). An answer given after the game
+// has ended under the box (its flag fell) changes nothing.
+class AnsweringBoxes final : public MessageBoxService {
+ public:
+  explicit AnsweringBoxes(ProgramPlay& p) : p_(p) {}
+  void ErrorBox(std::string_view text) override { p_.services.ErrorBox(text); }
+  void WarningBox(std::string_view text) override { p_.services.WarningBox(text); }
+  bool AskOkCancel(std::string_view text) override { return Answer(text); }
+  bool AskYesNo(std::string_view text) override { return Answer(text); }
+  void Beep() override {}
+
+  std::function<void()> underTheBox;
+  bool answer = false;
+  int asked = 0;
+
+ private:
+  bool Answer(std::string_view text) {
+    p_.services.calls.push_back("Ask: " + std::string(text));
+    ++asked;
+    if (underTheBox) underTheBox();
+    return answer;
+  }
+  ProgramPlay& p_;
+};
+
+TEST(ProgramBoxClocks, TheEnginesDrawOfferHoldsTheClocksAndAnEndedGameStaysEnded) {
+  ProgramPlay p;
+  AnsweringBoxes boxes(p);
+  p.options.boxes = &boxes;
+  p.Run([&] {
+    EngineManager& engines = *EngineManager::Current();
+    struct Case {
+      const char* name;
+      bool answer;
+      bool flagFallsUnderTheBox;
+      int32_t result;
+    };
+    const Case cases[] = {{"Yes", true, false, kDraw},
+                          {"No", false, false, kNoResult},
+                          {"Yes after the flag fell", true, true, kWhiteWon}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      p.engine->BlitzControl = {TimePeriod{6000, 100, 1000, 3}, TimePeriod{0, 0, 1000, 5}};
+      RunLevels(p, [](ModalLEVELS& levels) { levels.Radio(kRadioBlitz)->click(); });
+      p.engine->Params.BookOn = 0;
+      p.engine->Params.PermBrain = 0;
+      p.engine->GameParams = p.engine->Params;
+      p.Key(Qt::Key_N, Qt::ControlModifier);
+      ASSERT_FALSE(engines.IsCountUp());
+      p.Drag("e2", "e4");
+      ASSERT_TRUE(p.game->IsEngineToMove());
+      BoxClocksWait(p, 6000);
+      const int32_t white = CurrentChessClock()->WhiteTime(), black = CurrentChessClock()->BlackTime();
+      int32_t whiteUnder = -1, blackUnder = -1;
+      boxes.answer = c.answer;
+      boxes.asked = 0;
+      boxes.underTheBox = [&] {
+        BoxClocksWait(p, 70000);
+        whiteUnder = CurrentChessClock()->WhiteTime();
+        blackUnder = CurrentChessClock()->BlackTime();
+        if (c.flagFallsUnderTheBox) engines.TimeOverLink.Call(EngineManager::kFlagOfSideToMove);
+      };
+      const size_t overs = p.services.CallsStartingWith("WarningBox: " + GetMessageText(msg::M_GAME_TIME_OVER)).size();
+      p.engine->DrawOfferLink.Call(reinterpret_cast<std::intptr_t>(p.engine));
+      boxes.underTheBox = nullptr;
+      EXPECT_EQ(boxes.asked, 1);
+      EXPECT_EQ(whiteUnder, white);
+      EXPECT_NEAR(blackUnder, black, 1);
+      EXPECT_EQ(p.game->ResultCode(), c.result);
+      EXPECT_EQ(p.services.CallsStartingWith("WarningBox: " + GetMessageText(msg::M_GAME_TIME_OVER)).size(),
+                overs + (c.flagFallsUnderTheBox ? 1 : 0));
+      if (c.result == kNoResult) {
+        // The engine's clock runs on from where it stood.
+        EXPECT_FALSE(engines.IsPaused());
+        BoxClocksWait(p, 1000);
+        EXPECT_NEAR(CurrentChessClock()->BlackTime(), black - 100, 20);
+      }
+      ASSERT_TRUE(p.Wait([&] { return !p.game->IsEngineToMove() || p.game->ResultCode() != kNoResult; }));
+    }
   });
 }
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/levels_choice.h"
@@ -407,6 +408,46 @@ TEST(ProgramClocks, AHandicapChosenInTheMiddleOfAGameKeepsTheGameAndEachSidesTim
   });
 }
 
+// Two moves in a minute, then a minute for the rest: once a side has played its second
+// move its face shows the time it has for its third, the new minute included, while the
+// other side's clock runs; the engine answers at once with what it has found.
+TEST(ProgramClocks, AfterAControlTheWaitingSidesFaceHoldsTheNewPeriod) {
+  ProgramPlay p;
+  p.Run([&] {
+    const TimePeriod periods[3] = {{6000, 0, 2, 1}, {6000, 0, 1000, 1}, {}};
+    ASSERT_TRUE(p.engine->SetTimeControl(periods, kTournamentControl));
+    p.engine->Params.BookOn = 0;
+    p.engine->Params.PermBrain = 0;
+    p.engine->GameParams = p.engine->Params;
+    p.Key(Qt::Key_N, Qt::ControlModifier);
+    ASSERT_FALSE(EngineManager::Current()->IsCountUp());
+    const TimeControl& times = p.engine->Clock;
+    auto answerNow = [&](int ply) {
+      ASSERT_TRUE(p.Wait([&] { return !p.game->IsEngineToMove() || p.engine->HasBestMove(); }));
+      Wait(p, 4000);
+      if (p.game->IsEngineToMove()) p.Key(Qt::Key_Space);
+      ASSERT_TRUE(p.WaitForPly(ply));
+    };
+    for (const auto& [from, to] : {std::pair{"e2", "e4"}, std::pair{"d2", "d4"}}) {
+      const int ply = p.game->Cursor().Ply();
+      Wait(p, 7000);
+      p.Drag(from, to);
+      ASSERT_TRUE(p.game->IsEngineToMove());
+      if (ply == 2) {
+        // White's two moves are in: his face holds his third move's time.
+        Wait(p, 0);
+        EXPECT_EQ(Shown().white, 12030 - times.GetUsedSoFar(2)) << "white after his second move";
+      }
+      answerNow(ply + 2);
+    }
+    // Black's two moves are in too.
+    Wait(p, 0);
+    EXPECT_EQ(Shown().black, 12030 - times.GetUsedSoFar(3)) << "black after his second move";
+    EXPECT_GT(times.GetUsedSoFar(2), 600);  // the clocks start with the first move
+    EXPECT_EQ(p.game->ResultCode(), kNoResult);
+  });
+}
+
 // Take-backs with Ctrl+Left in a game white began and in one black began (the user has
 // the first move): once (to the engine's turn) and twice (to the user's), each face
 // shows its own side's time at that ply, also after the profile has shown the ply.
@@ -501,7 +542,7 @@ TEST(ProgramClocks, ALevelChangeKeepsEachSidesTimeUsedAtEveryPly) {
   };
   const std::vector<Change> changes = {
       {"blitz 1' to 2'+3", blitzOf(6000, 0), blitzOf(12000, 300),
-       [](int32_t white, int32_t black) { return Clocks{12930 - white, 12630 - black}; }},
+       [](int32_t white, int32_t black) { return Clocks{12930 - white, 12930 - black}; }},
       {"blitz 1' to 30''", blitzOf(6000, 0), blitzOf(3000, 0), nullptr, 0},
       {"blitz 1' to 30'', black's time up", blitzOf(6000, 0), blitzOf(3000, 0), nullptr, 1},
       {"blitz 1' to depth", blitzOf(6000, 0),
@@ -541,7 +582,11 @@ TEST(ProgramClocks, ALevelChangeKeepsEachSidesTimeUsedAtEveryPly) {
       const int32_t running = engines.Elapsed();
       ASSERT_GE(running, 150);
 
+      // A level that uses up a side's time says so before it applies; OK applies it.
+      const size_t asked = p.services.CallsStartingWith("AskOkCancel: With this level").size();
+      if (!change.faces) p.services.answers = {true};
       change.to(p);
+      EXPECT_EQ(p.services.CallsStartingWith("AskOkCancel: With this level").size(), asked + (change.faces ? 0 : 1));
       for (int ply = 0; ply <= 6; ++ply) {
         const Clocks used = UsedBefore(times, ply, false);
         EXPECT_EQ(used.white, usedAt[static_cast<size_t>(ply)].white) << "ply " << ply;

@@ -3,15 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRect>
 #include <QSpinBox>
+#include <QTest>
+#include <QTimer>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "app/levels_choice.h"
+#include "app/ui/options_dialog.h"
+#include "shell/app_params.h"
 #include "shell/long_jobs.h"
 #include "shell/message_file.h"
 #include "shell/message_ids.h"
@@ -19,6 +26,8 @@
 #include "app/ui/small_dialogs.h"
 #include "core/rules/movelist.h"
 #include "core/toolbox/profile_file.h"
+#include "board/d3/d3_settings.h"
+#include "board/ui/d3/d3_board_win.h"
 #include "books/book_manager.h"
 #include "database/eco_table.h"
 #include "gamewindow/search_display_model.h"
@@ -453,6 +462,102 @@ TEST(ProgramSettings, TheDemoPlaysUnderTheProductTitleAndStopsOnItsButton) {
     EXPECT_FALSE(p.Playing().demoRunning);
     EXPECT_EQ(p.game->settings.demo, 0);
     EXPECT_EQ(p.window->BoardStyle(), GameWindow::kDefault2DStyle);
+  });
+}
+
+// Options (the menu's command) with the talking coach cleared: ticking the spoken
+// remarks ticks the coach again, and the dialog says that the one needs the other.
+TEST(ProgramSettings, TheOptionsSayThatSpokenRemarksNeedTheCoach) {
+  ProgramPlay p;
+  p.Run([&] {
+    AppParams& general = *p.app->App();
+    const std::filesystem::path talk = p.config.folder / "talk.cht";
+    std::ofstream(talk) << "\n";
+    general.talkPath = talk.string();
+    general.life = 5;
+    general.chatter = false;
+    general.talk = false;
+    bool seen = false, chatterTicked = false, said = false;
+    OnNextModal([&](QWidget& modal) {
+      auto* dialog = qobject_cast<ModalDialogOPTIONS*>(&modal);
+      if (dialog == nullptr) return;
+      seen = true;
+      dialog->ControlAs<QCheckBox>(ControlKind::CheckBox, 5)->click();
+      chatterTicked = dialog->ControlAs<QCheckBox>(ControlKind::CheckBox, 2)->isChecked();
+      for (QLabel* label : dialog->findChildren<QLabel*>())
+        said = said || (label->isVisible() && label->text().toStdString() == GetMessageTextPlain(msg::M_TALK_NEEDS_COACH));
+      dialog->reject();
+    });
+    p.window->OnMenuCommand(71);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(chatterTicked);
+    EXPECT_TRUE(said);
+  });
+}
+
+// The demonstration's board is a 3D board of its own size; once the demonstration has
+// ended, by its stop button or by Escape, the user's board comes back and a 3D board of
+// the user's size stands as it stood before: the same scale, fitted to its own size
+// and centred in its window. Whether the user's board was that 3D board or a 2D one.
+TEST(ProgramSettings, AfterTheDemoTheUsers3DBoardKeepsItsSize) {
+  constexpr int kSmall3D = 65, kPlain2D = 57, kDemoCommand = 77;
+  ProgramPlay p;
+  p.Run([&] {
+    for (const bool escape : {false, true}) {
+      for (const int userItem : {kSmall3D, kPlain2D}) {
+        SCOPED_TRACE(std::string(escape ? "Escape" : "stop button") + ", the user's board item " +
+                     std::to_string(userItem));
+        p.window->OnMenuCommand(kSmall3D);
+        auto* before = dynamic_cast<d3::D3BoardWin*>(p.window->BoardWidget());
+        ASSERT_NE(before, nullptr);
+        const d3::D3Settings settings = before->Settings();
+        const QRect geometry = before->geometry();
+        if (userItem != kSmall3D) p.window->OnMenuCommand(userItem);
+        const int userStyle = p.window->BoardStyle();
+
+        // The steps outlive this turn of the loop: the last one finds the state gone off.
+        struct Steps {
+          bool on = true, stopped = false, forced = false;
+          int ticks = 0;
+          std::function<void()> step;
+        };
+        auto steps = std::make_shared<Steps>();
+        steps->step = [&p, escape, weak = std::weak_ptr<Steps>(steps)] {
+          const std::shared_ptr<Steps> s = weak.lock();
+          if (!s || !s->on) return;
+          QTimer::singleShot(20, s->step);
+          if (s->stopped) return;
+          if (++s->ticks > 3000) {  // a minute: the stop did nothing
+            s->forced = s->stopped = true;
+            p.game->StopTournamentGame(true);
+            return;
+          }
+          if (!p.app->Jobs().IsProcessRunning() || p.game->Cursor().Ply() < 2) return;
+          s->stopped = true;
+          if (escape)
+            QTest::keyClick(p.window, Qt::Key_Escape);
+          else
+            ClickCell(p.window->Titled(), kFirstToolButton + ToolPlace(p.window->ToolCount() - 1));
+        };
+        QTimer::singleShot(20, steps->step);
+        p.window->OnMenuCommand(kDemoCommand);
+        steps->on = false;
+        EXPECT_TRUE(steps->stopped);
+        EXPECT_FALSE(steps->forced) << "the demonstration did not stop";
+        EXPECT_FALSE(p.Playing().demoRunning);
+        EXPECT_EQ(p.window->BoardStyle(), userStyle);
+
+        p.window->OnMenuCommand(kSmall3D);
+        auto* after = dynamic_cast<d3::D3BoardWin*>(p.window->BoardWidget());
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->geometry(), geometry);
+        EXPECT_DOUBLE_EQ(after->Settings().scale, settings.scale);
+        EXPECT_DOUBLE_EQ(after->Settings().sizeCoeff, settings.sizeCoeff);
+        EXPECT_EQ(after->Settings().centreX, settings.centreX);
+        EXPECT_EQ(after->Settings().centreY, settings.centreY);
+        p.window->OnMenuCommand(kPlain2D);
+      }
+    }
   });
 }
 

@@ -62,6 +62,12 @@ ModalDialogOPTIONS::ModalDialogOPTIONS(QWidget* parent, AppParams& app, const Pl
   talkFile->setAutoDefault(false);
   boxLayout->addWidget(talkFile);
   Register(ControlKind::PushButton, 1, talkFile);
+  // Said when one of the two coach boxes changes the other: the spoken remarks are the
+  // talking coach's remarks, spoken.
+  talkNote_ = new QLabel(ToQString(GetMessageTextPlain(msg::M_TALK_NEEDS_COACH)), boxes);
+  talkNote_->setWordWrap(true);
+  talkNote_->setVisible(false);
+  boxLayout->addWidget(talkNote_);
   top->addWidget(boxes, 0, 1, 3, 1);
 
   auto* right = new QVBoxLayout;
@@ -126,6 +132,9 @@ void ModalDialogOPTIONS::OnTalk(bool checked) {
   AskTalkFile(this, app_, false);
   update();
   Box(kTalk)->setChecked(app_.talk);
+  // The coach speaks only the remarks it makes: it comes on with its spoken remarks,
+  // and the dialog says why.
+  if (!Box(kChatter)->isChecked()) talkNote_->setVisible(true);
   Box(kChatter)->setChecked(true);
 }
 
@@ -134,7 +143,9 @@ void ModalDialogOPTIONS::OnReadNota(bool checked) {
 }
 
 void ModalDialogOPTIONS::OnChatter(bool checked) {
-  if (!checked) Box(kTalk)->setChecked(false);
+  if (checked || !Box(kTalk)->isChecked()) return;
+  Box(kTalk)->setChecked(false);
+  talkNote_->setVisible(true);
 }
 
 void ModalDialogOPTIONS::OnTalkFile() {

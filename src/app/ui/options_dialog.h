@@ -6,6 +6,7 @@
 #include "widgets/modal_with_palette.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
@@ -40,6 +41,8 @@ class ModalDialogOPTIONS final : public ModalWithPalette {
   QLineEdit* drive_;
   QRadioButton* figurines_;
   QRadioButton* letters_;
+  // "Spoken remarks need the talking coach", shown once a box has changed the other.
+  QLabel* talkNote_;
 };
 
 // Refused (the rated-game flag, true) while a rated game runs; otherwise the music

@@ -205,12 +205,35 @@ void GameManager::AssignEngineSide(int side) {
       if (own && !own->HasTextBefore()) game_->body.AddGameComment(level + "\r\n");
     }
   }
+  // The header names the level the game was begun at, as the opening comment does; a
+  // change later in the game is noted at its move (NoteLevelChange).
+  const bool startLevel = !engineSideAssigned_ || game_->body.mainLine.Count() <= 1;
   engineSideAssigned_ = 1;
   enginePlaysSide_ = 1;
   engineSide_ = side;
   if (!settings.enginePlays) return;
   if (side == 0) Window().SetEngineSideOnProfile(0);
-  WriteEnginePlayers();
+  WriteEnginePlayers(startLevel);
+}
+
+void GameManager::NoteLevelChange() {
+  // A match's games carry the match's title, not a level.
+  if (!engineSideAssigned_ || !settings.enginePlays || TournamentRunning()) return;
+  const std::string level = Engine().LevelDescription();
+  if (game_->body.mainLine.Count() == 0) {
+    // Nothing played yet: the game begins at the new level.
+    game_->header.tournament.SetTitle(LevelTitle(level));
+    levelTold_ = level;
+    return;
+  }
+  if (level == levelTold_) return;
+  levelTold_ = level;
+  // The level holds from the next move: noted at the move played before it.
+  AttachToLastMove(LevelTitle(level));
+}
+
+std::string GameManager::LevelTitle(const std::string& level) {
+  return GetMessageText(msg::M_GAME_LEVEL_TITLE) + "=" + level + ". ";
 }
 
 void GameManager::ReassignEngineSide() {
@@ -219,7 +242,7 @@ void GameManager::ReassignEngineSide() {
 }
 
 void GameManager::UpdatePlayerNames() {
-  if (enginePlaysSide_ && settings.enginePlays) WriteEnginePlayers();
+  if (enginePlaysSide_ && settings.enginePlays) WriteEnginePlayers(false);
   if (notation_ && notation_->IsVisible()) notation_->Reformat(true);
 }
 
@@ -227,11 +250,17 @@ bool GameManager::IsRatedGame() { return Tournament().IsRatedGame(); }
 
 bool GameManager::GameCounts() { return IsRatedGame(); }
 
-bool GameManager::MayAbandonGame() { return AskYesNo(GetMessageText(msg::M_RG_ABANDON)); }
+bool GameManager::MayAbandonGame() {
+  // No clock runs while the user reads the question; a No plays on from where it stood.
+  Engine().HoldClock();
+  const bool yes = AskYesNo(GetMessageText(msg::M_RG_ABANDON));
+  Engine().ReleaseClock();
+  return yes;
+}
 
 // The engine and the user as the players of the game header, the level as its
 // tournament, the town as its place and today as its date.
-void GameManager::WriteEnginePlayers() {
+void GameManager::WriteEnginePlayers(bool withLevel) {
   std::string name = Engine().EngineName();
   if (name.empty()) {
     App().WaitForEvents(0);
@@ -242,7 +271,10 @@ void GameManager::WriteEnginePlayers() {
   const TQPlayer user = TQPlayer::FromNames(settings.userSurname, settings.userFirstName);
   header.white = engineSide_ == 0 ? engine : user;
   header.black = engineSide_ == 0 ? user : engine;
-  header.tournament.SetTitle(GetMessageText(msg::M_GAME_LEVEL_TITLE) + "=" + Engine().LevelDescription() + ". ");
+  if (withLevel || header.tournament.Title().empty()) {
+    levelTold_ = Engine().LevelDescription();
+    header.tournament.SetTitle(LevelTitle(levelTold_));
+  }
   header.tournament.SetPlace(settings.town);
   PackedDate today;
   today.SetToday();

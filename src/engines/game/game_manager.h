@@ -145,6 +145,9 @@ class GameManager {
   // After a change of engine: the engine's side again (the header names the new
   // engine) and the notation shows it.
   void ReassignEngineSide();
+  // After a change of level: a game under way notes the new level at its move (the
+  // header keeps the level it was begun at); one without moves begins at it.
+  void NoteLevelChange();
   // After the user dialog: the header's player names again (the user's side takes the
   // new name), and the notation shows them.
   void UpdatePlayerNames();
@@ -267,6 +270,8 @@ class GameManager {
   Move GetMoveBeforeLast() const;
   void OpenTrainingDialog();
   void CloseMoveInputDialog();
+  // The board turned back as it stood before a training question turned it.
+  void TurnBoardBackAfterTraining();
   // The open question's box goes with the game it belongs to, before another game
   // replaces it; a wait for its answer ends without reading that game again.
   void LeaveTrainingQuestion();
@@ -378,7 +383,9 @@ class GameManager {
   void SettleMoveNowSide(bool played);
   // The engine's move did not go into the game: the clocks go back to where they stood.
   void RefuseEngineMove();
-  void WriteEnginePlayers();
+  // `withLevel`: the level becomes the header's tournament too.
+  void WriteEnginePlayers(bool withLevel);
+  static std::string LevelTitle(const std::string& level);
   void CheckQuizMove(int from, int to);
   void ScheduleQuizQuestion();
   bool TryOneClickMove(int square);
@@ -465,6 +472,11 @@ class GameManager {
   uint8_t notationBusy_ = 0;
   uint8_t addingMove_ = 0;
   uint8_t engineSideAssigned_ = 0;
+  // The board's turn before a training question turned it to the mover's side; -1:
+  // no question turned it.
+  int8_t flipBeforeTraining_ = -1;
+  // The level that the game's header or its last level note names.
+  std::string levelTold_;
   uint8_t keysEnabled_ = 1;
   uint8_t tournamentStopped_ = 0;
   uint8_t deviceMatchStopped_ = 0;

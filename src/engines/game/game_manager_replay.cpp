@@ -488,16 +488,26 @@ void GameManager::ShowMoveMedia() {
 
 void GameManager::OpenTrainingDialog() {
   if (!board_) return;
+  // The question is asked from the mover's side; the board turns back when its dialog
+  // closes.
+  if (flipBeforeTraining_ < 0) flipBeforeTraining_ = board_->IsFlipped() ? 1 : 0;
   board_->SetFlipped(IsBlackToMove() ? 1 : 0);
   trainingInput = 1;
   keysEnabled_ = 0;
   Window().OpenTrainingDialog(IsBlackToMove() ? 1 : 0);
 }
 
+void GameManager::TurnBoardBackAfterTraining() {
+  if (flipBeforeTraining_ >= 0 && board_ && (board_->IsFlipped() ? 1 : 0) != flipBeforeTraining_)
+    board_->SetFlipped(static_cast<uint8_t>(flipBeforeTraining_));
+  flipBeforeTraining_ = -1;
+}
+
 void GameManager::CloseMoveInputDialog() {
   Window().CloseTrainingDialog();
   trainingInput = 0;
   keysEnabled_ = 1;
+  TurnBoardBackAfterTraining();
   if (notation_) notation_->training = 1;
   UpdateViews(true);
 }
@@ -508,6 +518,7 @@ void GameManager::LeaveTrainingQuestion() {
   Window().CloseTrainingDialog();
   trainingInput = 0;
   keysEnabled_ = 1;
+  TurnBoardBackAfterTraining();
 }
 
 void GameManager::CheckTrainingMove(int from, int to) {

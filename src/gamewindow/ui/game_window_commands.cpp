@@ -627,6 +627,7 @@ void GameWindow::RunWindowCommand(int id) {
         const int clockPly = clocks != nullptr ? clocks->Ply() : 0;
         if (clocks != nullptr) clocks->BeginLevelChange();
         engine->SetHandicap(record);
+        if (links_.game) links_.game->NoteLevelChange();
         if (clocks != nullptr) clocks->LevelChanged(clockPly);
         ShowLevelDescription();
       }

@@ -161,6 +161,7 @@ bool GameWindow::RunClockDialog(bool tournament) {
   const int clockPly = engines.Ply();
   engines.BeginLevelChange();
   engine->SetTimeControl(periods.data(), kind);
+  if (links_.game) links_.game->NoteLevelChange();
   engines.LevelChanged(clockPly);
   engine->SaveGameParams(false);
   modeHost_->ShowLevelDescription();

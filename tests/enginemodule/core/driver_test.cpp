@@ -333,6 +333,18 @@ TEST(TimeBudget, LastMoveBeforeTheControlSpendsTheClockAboveItsMargin) {
   block.moves_to_go = 1;
   d.Run(block);
   EXPECT_GE(d.control.Elapsed() * 5, (1000 - LastMoveMarginMs(1000)) * 4);
+  // A longer clock keeps a twentieth back: a minute for the control's last move leaves
+  // 3 s, beside the whole seconds the clock is told in and the program's own margin.
+  for (const int t : {60, 61, 120, 600}) {
+    eng::PositionBlock last = BlockOf("8/8/8/8/8/8/8/K6k w - - 0 1", 1, 0);
+    last.clock_seconds = t;
+    last.moves_to_go = 1;
+    const TimeBudget b = AllocateTime(last);
+    SCOPED_TRACE(testing::Message() << "T " << t);
+    EXPECT_LE(b.max_ms, 1000 * t - 1000 * t / 20);
+    EXPECT_LE(b.hard_ms, 1000 * t - 1000 * t / 20);
+    EXPECT_GE(b.target_ms * 5, 1000 * t * 4);
+  }
   // The clock is read every 5,000 nodes: 25 ms here.
   EXPECT_LE(d.control.Elapsed(), d.driver.budget().hard_ms + 30);
   ASSERT_NE(d.LastMainLine(), nullptr);

@@ -52,7 +52,8 @@ TimeBudget AllocateTime(const eng::PositionBlock& block) {
       }
       e = std::max(e, floor);
       const int64_t reserve = r > 0 ? std::max<int64_t>(3000, (1000 * (t + r)) / AtLeastOne(moves + n) / 10) : 3000;
-      if (ms / moves <= reserve) b.max_ms = e;
+      // The control's last move keeps its margin: no reserve rule runs it into it.
+      if (ms / moves <= reserve || b.last_move) b.max_ms = e;
       else b.max_ms = std::max(e, std::min(3 * e, ms - moves * reserve - 1500));
       b.target_ms = e;
     }

@@ -37,8 +37,12 @@ TimeBudget AllocateTime(const eng::PositionBlock& block);
 
 // What the last move before a control keeps back of a clock of ms milliseconds (told in
 // whole seconds): the hand-over of request and answer, the stop's latency and the
-// answer's way back to the clock; 1.5 s on clocks of five seconds and more.
-constexpr int64_t LastMoveMarginMs(int64_t ms) { return ms / 4 + 300 < 1500 ? ms / 4 + 300 : 1500; }
+// answer's way back to the clock; 1.5 s on clocks of five seconds and more, and a
+// twentieth of longer clocks, which a busy machine's delays do not eat up.
+constexpr int64_t LastMoveMarginMs(int64_t ms) {
+  const int64_t cap = ms / 20 > 1500 ? ms / 20 : 1500;
+  return ms / 4 + 300 < cap ? ms / 4 + 300 : cap;
+}
 
 // Parameters in internal units, clamped to their ranges.
 struct EngineParameters {
