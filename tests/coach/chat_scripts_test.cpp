@@ -399,6 +399,9 @@ TEST(ChatData, EveryAnalysisRemarkSaysWhatItsMarkSays) {
       {154, {"balance", "level"}, {"missed"}},
       // A piece's route, not an answer.
       {209, {"manoeuvre", "route"}, {"answer"}},
+      // Said before the move that makes the passed pawn: one that is still to come.
+      {186, {"coming", "will", "about to"}, {"is now passed", "the passed pawn", "the new passed pawn"}},
+      {187, {"coming", "will", "about to"}, {"is now passed", "the passed pawn", "the new passed pawn"}},
   };
   auto has = [](const std::string& text, const std::string& word) { return text.find(word) != std::string::npos; };
   for (const Rule& rule : rules) {
