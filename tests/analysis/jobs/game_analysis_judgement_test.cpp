@@ -510,9 +510,10 @@ TEST_F(JudgementTest, ATemptingCaptureThatLosesGetsItsLine) {
          Row(threat, "*", {"cp 450 e7f8"}));
   GameAnalysis& analysisJob = Job(0);
   analysisJob.AlternativesPass(6, 0, Move());
-  // "??" and event 160 (a knight: -400 <= score < -300) on the capture, black owns the
-  // line; the game's move and the other king moves are no alternatives.
-  EXPECT_EQ(Dump(), "e1e2 (d1d5!4 {[event 160: d1d5 @d5]} e8e7) e8e7");
+  // "??" and event 159 (a knight: -400 <= score < -300; the first time, no "again") on
+  // the capture, black owns the line; the game's move and the other king moves are no
+  // alternatives.
+  EXPECT_EQ(Dump(), "e1e2 (d1d5!4 {[event 159: d1d5 @d5]} e8e7) e8e7");
 }
 
 // ---- quiet positions ----
