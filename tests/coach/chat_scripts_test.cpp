@@ -388,7 +388,8 @@ TEST(ChatData, EveryAnalysisRemarkSaysWhatItsMarkSays) {
       {172, {"only one"}, {"only move for"}},
       // An alternative that loses ("??"), the first time and again.
       {157, {"loses", "costs"}, again}, {158, again, {}},
-      {159, {"gives up", "is lost"}, again}, {160, again, {}},
+      // The piece named is the one the alternative takes: taking it costs the mover.
+      {159, {"costs", "poisoned"}, again}, {160, again, {"gives up", "is lost"}},
       {161, {"loses a pawn", "a pawn goes"}, again}, {162, again, {}},
       {165, {"does not work", "fails"}, {"interesting", "possible", "alternative"}},
       // An alternative short of the best move, and the words before a weaker one.
