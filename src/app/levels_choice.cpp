@@ -9,6 +9,7 @@
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
+#include "engines/tactics_quiz.h"
 #include "engines/time_control.h"
 
 namespace zh {
@@ -193,6 +194,7 @@ bool RunLevelsCommand(ChessEngine& engine, PlayingParams& playing, EngineManager
   if (ok) {
     host.EndSpecialModes();
     PlaySettings& play = playing.Play();
+    const bool quizBefore = play.quizMode;
     play.blitz = play.quizMode = play.friendMode = play.tourn = false;
     // The ply whose clock runs. A new level in the middle of a game keeps its record,
     // its sides, its books and the engine's game: only the clocks' kind changes.
@@ -205,6 +207,7 @@ bool RunLevelsCommand(ChessEngine& engine, PlayingParams& playing, EngineManager
     // that time used. A side whose time is used up by the new level's count loses on
     // time at once.
     if (manager != nullptr) manager->LevelChanged(clockPly);
+    if (quizBefore && !play.quizMode) QuizStepsLink().ClearNotes();
     Coach().SetBlitzSounds(play.blitz);
     engine.SaveGameParams(true);
     if (game != nullptr && game->IsEngineToMove()) game->MoveNow();

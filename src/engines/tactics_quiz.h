@@ -59,6 +59,9 @@ class QuizSteps {
   }
   // The deferred step after an engine move: builds and shows the multiple-choice question.
   virtual void AskMultipleChoice() {}
+  // The game the quiz's working lines spoke of is left (a new game, or the quiz ends):
+  // they leave the message line.
+  virtual void ClearNotes() {}
 };
 
 // The installed steps, or the null form.

@@ -96,5 +96,54 @@ TEST(ProgramRemarkWording, ARefutingPawnCaptureKeepsItsSmallLetter) {
   });
 }
 
+// 1.e4 e5 2.Nf3 d6 3.Bc4 Bg4 4.Nc3 g6 5.Nxe5 Bxd1 6.Bxf7+ Ke7 7.Nd5#, analysed from the
+// program's start-up with the table as its engine: black a little worse before 5...Bxd1
+// (dxe5 best, a pawn down), white mating in 2 after it. The queen's capture is marked
+// "??" and its remark in words calls it a blunder, never an inaccuracy.
+TEST(ProgramRemarkWording, AMoveThatAllowsMateInTwoIsABlunderInWordsToo) {
+  ProgramWithCoach program(std::string(ZH_TABLE_FOLDER) + "/TableA.eng");
+  ProgramPlay& p = *program.play;
+  const std::vector<std::string> moves = {"e2e4", "e7e5", "g1f3", "d7d6", "f1c4", "c8g4", "b1c3",
+                                          "g7g6", "f3e5", "g4d1", "c4f7", "e8e7", "c3d5"};
+  std::vector<std::string> keys;
+  Position position;
+  for (const std::string& m : moves) {
+    keys.push_back(FenPosition(ProgramFen(position)));
+    position.MakeMoveSquares(ProgramPlay::Sq(m.substr(0, 2).c_str()), ProgramPlay::Sq(m.substr(2, 2).c_str()), 0);
+  }
+  std::ofstream(program.engine.string() + ".lines") << keys[9] + " | * | 10 1000 | cp -100 d6e5\n" +
+                                                          keys[10] + " | * | 10 1000 | mate 2 c4f7 e8e7 c3d5\n";
+  p.Run([&] {
+    p.game->NewGame();
+    p.Playing().enginePlays = false;
+    p.SyncSettings();
+    for (const std::string& m : moves) p.Drag(m.substr(0, 2).c_str(), m.substr(2, 2).c_str());
+    ASSERT_EQ(p.game->Cursor().Ply(), 13);
+    BookManager* const book = p.engine->Book;
+    p.engine->Book = nullptr;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { p.services.ticks += 25; });
+    ticker.start(5);
+    // Two runs, one for each of the remark's wordings.
+    for (int run = 0; run < 2; ++run) {
+      OnNextDialog<ModalDialogANALYSIS>([](ModalDialogANALYSIS& d) {
+        d.ControlAs<QSpinBox>(ControlKind::NumberField, 1)->setValue(3);
+        d.ControlAs<QRadioButton>(ControlKind::RadioButton, 6)->click();
+        d.ControlAs<QCheckBox>(ControlKind::CheckBox, 1)->setChecked(true);  // remarks in words
+        d.accept();
+      });
+      p.Key(Qt::Key_Y, Qt::ControlModifier);
+      const GameMove& capture = *p.game->Game().body.mainLine.GetMove(9);
+      const std::string remark = CommentAfter(capture);
+      EXPECT_EQ(GetSymbols(capture).move, 4) << "the symbol of ??";
+      EXPECT_NE(remark.find("lunder"), std::string::npos) << remark;
+      for (const char* mild : {"inaccura", "imprecise", "slight", "small"})
+        EXPECT_EQ(remark.find(mild), std::string::npos) << remark;
+    }
+    ticker.stop();
+    p.engine->Book = book;
+  });
+}
+
 }  // namespace
 }  // namespace zh::test

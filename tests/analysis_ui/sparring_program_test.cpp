@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,9 @@
 #include "analysis/ui/analysis_dialogs.h"
 #include "analysis/ui/multiple_choice_dialog.h"
 #include "analysis/ui/quiz_options_dialog.h"
+#include "analysis_ui/analysis_ui_support.h"
+#include "app/levels_choice.h"
+#include "app/ui/commands/levels_dialog.h"
 #include "app/ui/message_log.h"
 #include "shell/message_ids.h"
 #include "database/game/move_tree.h"
@@ -161,6 +167,133 @@ TEST(SparringProgram, TheQuestionsSearchesLeaveNoLineOfAnotherPositionOnTheDispl
     for (int ply = 9; ply <= 12; ++ply)
       EXPECT_EQ(graph.GetItem(ply).kind, kEvalNone) << ply << ": " << graph.GetItem(ply).value << " at depth "
                                                    << graph.GetItem(ply).depth;
+  });
+}
+
+// The program with the table as its engine: the user (white) enters 1.e4 e5 2.Nf3, puts
+// the game in sparring at the easy level and lets the engine play 2...Nc6. In the
+// position after it 3.Nd4 loses the knight by exchange yet starts a playable line at
+// one ply; five plies deep Nxd4 wins a piece and a half, which neither of the two best
+// answers at one ply finds: the quiz must ask, and the question comes up.
+struct SparringWithTable {
+  SparringWithTable() : program(std::string(ZH_TABLE_FOLDER) + "/TableA.eng"), p(*program.play) {
+    Position position;
+    std::vector<std::string> keys;
+    for (const char* m : {"e2e4", "e7e5", "g1f3", "b8c6", "f3d4"}) {
+      keys.push_back(FenPosition(ProgramFen(position)));
+      const std::string move(m);
+      position.MakeMoveSquares(ProgramPlay::Sq(move.substr(0, 2).c_str()), ProgramPlay::Sq(move.substr(2, 2).c_str()), 0);
+    }
+    keys.push_back(FenPosition(ProgramFen(position)));
+    std::ofstream(program.engine.string() + ".lines")
+        << keys[3] + " | * | 1 100 | cp 0 b8c6\n" + keys[4] +
+               " | 1 | 1 100 | cp 40 f1c4 | cp 35 f3d4 | cp 30 f1b5 | cp 25 b1c3 | cp 20 h2h3 | cp 15 a2a3\n" + keys[5] +
+               " | 5 | 5 100 | cp 111 c6d4 f1c4\n" + keys[5] + " | 1 | 1 100 | cp 50 e5d4 | cp 0 d8e7\n";
+  }
+  // Up to 2.Nf3 with the engine off, then sparring at the easy level with the alert.
+  void EnterAndStartSparring() {
+    p.game->NewGame();
+    p.Playing().enginePlays = false;
+    p.SyncSettings();
+    for (const char* move : {"e2e4", "e7e5", "g1f3"})
+      p.Drag(std::string(move, 2).c_str(), std::string(move + 2, 2).c_str());
+    bool optionsShown = false;
+    OnNextDialog<ModalTACTFIND>([&](ModalTACTFIND& dialog) {
+      optionsShown = true;
+      dialog.ControlAs<QCheckBox>(ControlKind::CheckBox, 1)->setChecked(true);
+      dialog.ControlAs<QRadioButton>(ControlKind::RadioButton, 1)->click();
+      dialog.accept();
+    });
+    p.Key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(optionsShown);
+    ASSERT_TRUE(p.game->settings.quizMode);
+    p.game->settings.enginePlays = 1;
+  }
+  ProgramWithCoach program;
+  ProgramPlay& p;
+};
+
+TEST(SparringProgram, AWeakMoveWithAHiddenRefutationBringsTheQuestion) {
+  SparringWithTable t;
+  ProgramPlay& p = t.p;
+  p.Run([&] {
+    t.EnterAndStartSparring();
+    std::vector<std::string> questions, answers;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<ModalTFChoice*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      questions.push_back(dialog->ControlAs<QLabel>(ControlKind::FixedText, 1)->text().toStdString());
+      for (int id = 1; id <= 3; ++id)
+        answers.push_back(dialog->ControlAs<QRadioButton>(ControlKind::RadioButton, id)->text().toStdString());
+      dialog->ControlAs<QPushButton>(ControlKind::OkButton, 1)->click();
+    });
+    poll.start(1);
+    p.Key(Qt::Key_Space);
+    ASSERT_TRUE(p.WaitForPly(4));
+    ASSERT_TRUE(p.Wait([&] { return !questions.empty(); }, std::chrono::seconds(60)));
+    poll.stop();
+    EXPECT_EQ(questions.front().rfind("What is the refutation of ", 0), 0u) << questions.front();
+    EXPECT_NE(questions.front().find("d4"), std::string::npos) << questions.front();
+    std::sort(answers.begin(), answers.end());
+    std::string joined;
+    for (const std::string& a : answers) joined += a + "|";
+    EXPECT_NE(joined.find("c6"), std::string::npos) << joined;
+    EXPECT_NE(joined.find("e5"), std::string::npos) << joined;
+    EXPECT_NE(joined.find("d8"), std::string::npos) << joined;
+  });
+}
+
+// The quiz's working lines on the message line below the board belong to the game of
+// the quiz: a new game takes them off, and so does a level that ends the quiz.
+TEST(SparringProgram, TheQuizsLinesLeaveTheMessageLineWithItsGame) {
+  SparringWithTable t;
+  ProgramPlay& p = t.p;
+  p.Run([&] {
+    MessageWindow* messages = MessageWindow::Current();
+    ASSERT_NE(messages, nullptr);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* dialog = qobject_cast<ModalTFChoice*>(QApplication::activeModalWidget()))
+        dialog->ControlAs<QPushButton>(ControlKind::OkButton, 1)->click();
+    });
+    poll.start(1);
+    // The list shows every line the message line was given since it was last cleared.
+    messages->SetListMode(true);
+    auto line = [&] {
+      std::string all;
+      for (const std::string& l : MessageLines(*messages)) all += l + " | ";
+      return all;
+    };
+    auto quizLine = [&] {
+      for (const char* mark : {"nEvalDiff", "NLINES", "SideVal", "Current ", "WORST", "tactics"})
+        if (line().find(mark) != std::string::npos) return true;
+      return false;
+    };
+    // A new game.
+    t.EnterAndStartSparring();
+    p.Key(Qt::Key_Space);
+    ASSERT_TRUE(p.WaitForPly(4));
+    for (int i = 0; i < 50; ++i) p.Step();
+    ASSERT_TRUE(quizLine()) << line();
+    p.Key(Qt::Key_N, Qt::ControlModifier);
+    for (int i = 0; i < 10; ++i) p.Step();
+    EXPECT_FALSE(quizLine()) << line();
+    // A level without the quiz.
+    t.EnterAndStartSparring();
+    p.Key(Qt::Key_Space);
+    ASSERT_TRUE(p.WaitForPly(4));
+    for (int i = 0; i < 50; ++i) p.Step();
+    ASSERT_TRUE(quizLine()) << line();
+    OnNextDialog<ModalLEVELS>([](ModalLEVELS& dialog) {
+      dialog.Radio(kRadioDepth)->click();
+      dialog.accept();
+    });
+    p.Key(Qt::Key_V, Qt::ControlModifier);
+    for (int i = 0; i < 10; ++i) p.Step();
+    EXPECT_FALSE(p.game->settings.quizMode);
+    EXPECT_FALSE(quizLine()) << line();
+    poll.stop();
   });
 }
 

@@ -24,6 +24,7 @@
 #include "analysis/recording_analysis_remarks.h"
 #include "analysis/training/engine_tutor.h"
 #include "analysis/training/program_tutor.h"
+#include "analysis/training/tutor_choices.h"
 #include "analysis/ui/analysis_dialogs.h"
 #include "analysis/ui/tutor_dialog.h"
 #include "shell/message_file.h"
@@ -159,6 +160,64 @@ std::vector<std::string> CoachSayings(const std::string& event, const std::strin
     }
   }
   return sayings;
+}
+
+// Why? on the board the tutor speaks of: a piece that the threat takes is called
+// hanging or left without defence only when nothing guards it. With the bishop on c1
+// guarding b2 the pawn is only threatened; the knight that went where a pawn takes it
+// is left without defence.
+TEST(TutorWhy, AGuardedPieceIsNeverCalledUnguarded) {
+  struct Case {
+    const char* after;
+    const char* userMove;
+    const char* threat;
+    bool guarded;
+  } cases[] = {
+      {"4k3/8/8/4b3/8/6P1/1P6/2B1K3 b - - 0 1", "g2g3", "e5b2", true},
+      {"3rk3/8/8/8/8/8/3N4/4K3 b - - 0 1", "f3d2", "d8d2", true},
+      {"4k3/8/8/3p4/4N3/8/8/4K3 b - - 0 1", "f2e4", "d5e4", false},
+      {"r3k3/8/8/8/8/8/8/R2BK3 b - - 0 1", "a4d1", "a8a1", false},
+      {"4k3/8/8/8/8/2p5/1P6/4K2N b - - 0 1", "h2h1", "c3b2", false},
+  };
+  const char* names[] = {"", "EV_TUTOR_PIECE_OF_SIDE_HANGS", "EV_TUTOR_PIECE_ON_SQUARE_THREATENED",
+                         "EV_TUTOR_THREAT_MOVE", "EV_TUTOR_SQUARE_THREATENED", "EV_TUTOR_PIECE_UNDEFENDED",
+                         "EV_TUTOR_PIECE_UNDEFENDED_ON_SQUARE"};
+  const std::vector<std::string> unguarded = {"without defence", "Nothing protects", "Nobody guards", "hanging"};
+  auto square = [](const std::string& name) { return TutorSquare(name.c_str()); };
+  for (const Case& c : cases) {
+    const Position after = ParseFenForTest(c.after);
+    const std::string user(c.userMove), threat(c.threat);
+    Move threatMove = Move::FromSquares(square(threat.substr(0, 2)), square(threat.substr(2, 2)));
+    threatMove.Complete(after.board);
+    const int event =
+        ExplainEvent(AskThreatQuestions(after, Move::FromSquares(square(user.substr(0, 2)), square(user.substr(2, 2))),
+                                        threatMove));
+    ASSERT_TRUE(event >= 1 && event <= 6) << c.after << ": the threat takes a piece";
+    const std::vector<std::string> sayings = CoachSayings(names[event], threat);
+    ASSERT_FALSE(sayings.empty()) << names[event];
+    bool callsItUnguarded = false;
+    for (const std::string& saying : sayings)
+      for (const std::string& words : unguarded) callsItUnguarded = callsItUnguarded || saying.find(words) != std::string::npos;
+    if (c.guarded) {
+      EXPECT_FALSE(callsItUnguarded) << c.after << ": event " << event;
+    } else if (event != 1) {
+      EXPECT_TRUE(callsItUnguarded) << c.after << ": event " << event;
+    }
+  }
+}
+
+// The tutor's opening words name its reply once: the invitation to think again says
+// no move of its own.
+TEST(TutorWhy, TheOpeningWordsNameTheReplyOnce) {
+  const std::string threat = "Nf6xe4+";
+  for (const char* opening : {"EV_TUTOR_BIG_THREAT", "EV_TUTOR_SMALL_THREAT"})
+    for (const std::string& first : CoachSayings(opening, threat))
+      for (const std::string& again : CoachSayings("EV_TUTOR_RECONSIDER", threat)) {
+        const std::string words = first + " " + again;
+        size_t count = 0;
+        for (size_t at = words.find(threat); at != std::string::npos; at = words.find(threat, at + 1)) ++count;
+        EXPECT_EQ(count, 1u) << words;
+      }
 }
 
 // The tutor sayings of the English coach script with each macro given its longest
@@ -313,6 +372,9 @@ TEST(TutorDialogStartUp, ALostQueenBringsTheTutorWhoseButtonsPlayOnOrTakeBack) {
         for (const std::string& again : CoachSayings("EV_TUTOR_RECONSIDER", threat))
           known = known || dialog.Words().Text().toStdString() == "\"" + big + " " + again + "\"";
       EXPECT_TRUE(known) << dialog.Words().Text().toStdString();
+      // The reply is named once.
+      const std::string words = dialog.Words().Text().toStdString();
+      EXPECT_EQ(words.find(threat), words.rfind(threat)) << words;
       dialog.ControlAs<QPushButton>(ControlKind::PushButton, 2)->click();
       EXPECT_EQ(p.board->marks.squares.ValueAt(ProgramPlay::Sq("d6")), 2);
       bool arrow = false;

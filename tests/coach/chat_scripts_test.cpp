@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -353,6 +354,66 @@ TEST(ChatEvents, TheGeneratedNumbersAreThePositionsOfTheSymbolFile) {
       {"EV_BLACK_PIECE_ROOK", ev::EV_BLACK_PIECE_ROOK}, {"EV_PIECE_MOVE_PAWN", ev::EV_PIECE_MOVE_PAWN}};
   for (const auto& [name, number] : anchors) EXPECT_EQ(file.IndexOf(name), number) << name;
   EXPECT_TRUE(services.calls.empty());
+}
+
+// The full analysis writes these events beside its marks: every wording of an event
+// says what its mark says ("??" a blunder, a failing alternative no alternative worth
+// a look, the first loss no loss "again"), and none what the opposite mark would.
+TEST(ChatData, EveryAnalysisRemarkSaysWhatItsMarkSays) {
+  test::RecordingServices services;
+  ChatSymbolsHolder shared;
+  shared.SetSymbols(MessageSymbolTable(std::string(ZH_SOURCE_DIR) + "/data/Chatter/ChatDefs.inc"));
+  ChatParser parser(shared);
+  parser.Parse(ReadAll(fs::path(ZH_SOURCE_DIR) / "data/src/chat/English/analysis.cht.txt"), "analysis.cht");
+  ASSERT_TRUE(services.CallsStartingWith("ErrorBox").empty());
+  std::map<int32_t, std::vector<std::string>> texts;
+  for (const auto& entry : parser.Entries())
+    for (const ChatText& text : entry->Texts()) texts[entry->Code()].push_back(text.text);
+
+  const std::vector<std::string> blunder = {"blunder", "grave error", "throws", "oversight", "overlooks"};
+  const std::vector<std::string> mild = {"inaccura", "imprecise", "small", "slight", "dubious"};
+  const std::vector<std::string> again = {"again", "once more", "one more", "another", "as well"};
+  struct Rule {
+    int32_t event;
+    std::vector<std::string> oneOf;    // each wording holds one of these
+    std::vector<std::string> noneOf;   // and none of these
+  } rules[] = {
+      // A mistake's remark beside "??".
+      {137, blunder, mild}, {138, blunder, mild}, {139, blunder, mild},
+      {144, blunder, mild}, {145, blunder, mild}, {173, blunder, mild},
+      // Beside "?!" and "?".
+      {140, {"dubious", "better options"}, {"blunder"}},
+      {142, {"mistake", "not the best"}, {"blunder"}},
+      // A mistake followed soon by an only move: no praise of the mistake.
+      {172, {"only one"}, {"only move for"}},
+      // An alternative that loses ("??"), the first time and again.
+      {157, {"loses", "costs"}, again}, {158, again, {}},
+      // The piece named is the one the alternative takes: taking it costs the mover.
+      {159, {"costs", "poisoned"}, again}, {160, again, {"gives up", "is lost"}},
+      {161, {"loses a pawn", "a pawn goes"}, again}, {162, again, {}},
+      {165, {"does not work", "fails"}, {"interesting", "possible", "alternative"}},
+      // An alternative short of the best move, and the words before a weaker one.
+      {168, {"short of", "weaker"}, {"better was"}}, {169, {"short of", "weaker"}, {"better was"}},
+      {214, {"weaker", "less good"}, {"no big change", "balance"}},
+      // The better line, where the game stays level: the move played lost, not the line.
+      {152, {"balance", "level"}, {"missed"}}, {153, {"balance", "level"}, {"missed"}},
+      {154, {"balance", "level"}, {"missed"}},
+      // A piece's route, not an answer.
+      {209, {"manoeuvre", "route"}, {"answer"}},
+      // Said before the move that makes the passed pawn: one that is still to come.
+      {186, {"coming", "will", "about to"}, {"is now passed", "the passed pawn", "the new passed pawn"}},
+      {187, {"coming", "will", "about to"}, {"is now passed", "the passed pawn", "the new passed pawn"}},
+  };
+  auto has = [](const std::string& text, const std::string& word) { return text.find(word) != std::string::npos; };
+  for (const Rule& rule : rules) {
+    SCOPED_TRACE(rule.event);
+    ASSERT_FALSE(texts[rule.event].empty());
+    for (const std::string& text : texts[rule.event]) {
+      EXPECT_TRUE(std::any_of(rule.oneOf.begin(), rule.oneOf.end(), [&](const std::string& w) { return has(text, w); }))
+          << text;
+      for (const std::string& word : rule.noneOf) EXPECT_FALSE(has(text, word)) << text;
+    }
+  }
 }
 
 TEST(ChatData, TheBuiltTalkAndOpeningScriptsCoverEveryEventAndCode) {

@@ -152,11 +152,11 @@ RemarkChoice GameAnalysis::ChooseAlternativeRemark(int altEval, int best, int sc
       r.mateIn = mate.length;
       if (mate.length > 5) r.symbol.clear();
     } else if (score < -400) {
-      r.event = repeats > 0 ? 157 : 158;
+      r.event = repeats > 0 ? 158 : 157;
     } else if (score < -300) {
-      r.event = repeats > 0 ? 159 : 160;
+      r.event = repeats > 0 ? 160 : 159;
     } else if (score == -110) {
-      r.event = repeats > 0 ? 161 : 162;
+      r.event = repeats > 0 ? 162 : 161;
     } else {
       r.event = 165;
     }

@@ -24,6 +24,8 @@ class MultipleChoiceView {
   }
   // A working note of the question's builder: a line of the dump window.
   virtual void Note(const std::string& line) { DumpText(line); }
+  // Takes the steps' working lines off the message line below the board.
+  virtual void ClearMessageLine() {}
 };
 
 // Lines of the shallow search that count as near-best here.

@@ -107,7 +107,15 @@ TacticsSteps::TacticsSteps(GameManager* game, PlayingParams* params, MultipleCho
     : game_(game), params_(params), view_(view != nullptr ? view : &nullView_) {}
 
 void TacticsSteps::Say(const std::string& line) {
-  if (game_ != nullptr) game_->ShowMessageLine(line);
+  if (game_ == nullptr) return;
+  game_->ShowMessageLine(line);
+  noted_ = true;
+}
+
+void TacticsSteps::ClearNotes() {
+  if (!noted_) return;
+  noted_ = false;
+  view_->ClearMessageLine();
 }
 
 void TacticsSteps::Note(const std::string& line) { view_->Note(line); }

@@ -51,6 +51,7 @@ class TacticsSteps final : public QuizSteps {
   void EndDecision(TacticsQuiz& quiz) override;
   bool AfterUserMove(GameCursor& cursor, int from, int to) override;
   void AskMultipleChoice() override;
+  void ClearNotes() override;
 
   // The multiple-choice builder: false without a question.
   bool BuildMultipleChoice(TacticsQuiz& quiz, Move& weak, Move& answer, Move& other1, Move& other2);
@@ -78,6 +79,8 @@ class TacticsSteps final : public QuizSteps {
 
   GameManager* game_;
   PlayingParams* params_;
+  // A working line of the steps stands on the message line.
+  bool noted_ = false;
   MultipleChoiceView nullView_;
   MultipleChoiceView* view_;
 };

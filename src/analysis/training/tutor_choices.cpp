@@ -19,8 +19,10 @@ int SideOf(int code) { return (code & kBlackPiece) ? 1 : 0; }
 // bishop, knight, pawn; the king is never chosen.
 constexpr std::array<int, 8> kKindWorth = {0, 0, 9, 3, 3, 5, 1, 0};
 
-// Coach event by hit, then by source (moved piece, opened line, elsewhere).
-constexpr std::array<std::array<int, 3>, 2> kHitEvents = {{{1, 2, 3}, {4, 5, 6}}};
+// Coach event by hit, then by source (moved piece, opened line, elsewhere). A piece
+// that nothing guards is left without defence or hanging; a guarded one is only
+// threatened.
+constexpr std::array<std::array<int, 3>, 2> kHitEvents = {{{6, 5, 1}, {2, 3, 4}}};
 // Coach event when nothing hangs: the reply is the threat (by source), or not.
 constexpr std::array<int, 3> kSameReplyEvents = {7, 8, 9};
 constexpr int kOtherCaptureEvent = 10;

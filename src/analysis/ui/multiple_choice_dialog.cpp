@@ -8,6 +8,7 @@
 
 #include "app/ui/message_log.h"
 #include "core/services.h"
+#include "gamewindow/message_window.h"
 #include "gamewindow/ui/game_window.h"
 
 namespace zh {
@@ -60,5 +61,7 @@ void MultipleChoiceDialogView::ShowQuestion(const Move& weak, const Move& answer
 void MultipleChoiceDialogView::Note(const std::string& line) {
   if (AddDumpTextQuietly(line) == nullptr) DumpText(line);
 }
+
+void MultipleChoiceDialogView::ClearMessageLine() { zh::ClearMessageLine(); }
 
 }  // namespace zh

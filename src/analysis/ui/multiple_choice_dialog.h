@@ -44,6 +44,7 @@ class MultipleChoiceDialogView final : public MultipleChoiceView {
   // The notes come at every engine move: the dump window takes them without coming up
   // over the game (it shows them when it is up for other lines).
   void Note(const std::string& line) override;
+  void ClearMessageLine() override;
 };
 
 }  // namespace zh

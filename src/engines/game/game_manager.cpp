@@ -73,6 +73,7 @@ GameManager::~GameManager() {
 
 void GameManager::NewGame(const Position* start) {
   LeaveTrainingQuestion();
+  QuizStepsLink().ClearNotes();
   PrepareNewGame();
   cursor_->ClearGame();
   // Nothing of the game left behind stays: players, event, opening code, annotator.

@@ -138,6 +138,46 @@ class JudgementTest : public test::JobTest {
   std::unique_ptr<GameAnalysis> job;
 };
 
+// ---- the scores compared ----
+
+// The first 50 plies of a game of the library's file (Linares 2017, B84) with
+// stockfish's depth-14 scores of plies 30 to 50 as the engine's (for the side to move,
+// its first move): 20.Nd5 gives up 84 of Nb3-c5's 100, 22...Qe6 141 of Qe7-e5's 8. The
+// mistake test compares the played move's position with the best line's score from
+// the mover's side: both are mistakes, each with the better line of stockfish's move.
+TEST_F(JudgementTest, AGamesLossesAreTheMoversOwnAgainstTheBestLine) {
+  const std::string moves =
+      "e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3 a7a6 f1e2 e7e6 e1g1 f8e7 a2a4 b8c6 c1e3 e8g8 f2f4 d8c7 "
+      "g1h1 f8e8 e2f3 e7f8 d1d2 a8b8 d2f2 e6e5 f4e5 d6e5 d4b3 c6b4 e3a7 b8a8 a7b6 c7e7 a1d1 c8e6 c3d5 e6d5 "
+      "e4d5 e5e4 d5d6 e7e6 b3c5 e6f5 f3e2 f5f2 f1f2 b4d5";
+  const char* stockfish[] = {"cp 29 d4b3",   "cp -10 c8e6", "cp 57 e3a7",   "cp -54 b8a8", "cp 40 a7b6",
+                             "cp -56 c7e7",  "cp 55 a4a5",  "cp -23 c8g4",  "cp 100 b3c5", "cp -16 e6d5",
+                             "cp 32 e4d5",   "cp -42 e5e4", "cp 58 d5d6",   "cp 8 e7e5",   "cp 133 b3c5",
+                             "cp -107 e6f5", "cp 129 f3e2", "cp -108 f5f2", "cp 159 f1f2", "cp -135 f6d5",
+                             "cp 122 f2f6"};
+  Game(moves);
+  std::string table;
+  for (int ply = 30; ply <= 50; ++ply) table += Row(positions[static_cast<size_t>(ply)], "*", {stockfish[ply - 30]});
+  Attach(table);
+  struct Case {
+    int ply, loss;
+    const char* better;
+  } cases[] = {{38, 84, "b3c5"}, {43, 141, "e7e5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ply);
+    GameAnalysis& analysisJob = Job(c.ply);
+    int loss = 0;
+    EXPECT_TRUE(analysisJob.TestMistake(loss));
+    EXPECT_EQ(loss, c.loss);
+    const GameMove* line = nullptr;
+    if (const VariationList* variations = MainMove(c.ply).variations)
+      for (int i = 0; i < variations->Count() && line == nullptr; ++i)
+        if (variations->GetLine(i)->Count() > 0) line = variations->GetLine(i)->GetMove(0);
+    ASSERT_NE(line, nullptr) << Dump();
+    EXPECT_EQ(SquareName(line->from) + SquareName(line->to), c.better) << Dump();
+  }
+}
+
 // ---- only move ----
 
 TEST_F(JudgementTest, OnlyMoveIsTheEnginesBestWithTheSecondLineMoreThan45Worse) {
@@ -470,9 +510,10 @@ TEST_F(JudgementTest, ATemptingCaptureThatLosesGetsItsLine) {
          Row(threat, "*", {"cp 450 e7f8"}));
   GameAnalysis& analysisJob = Job(0);
   analysisJob.AlternativesPass(6, 0, Move());
-  // "??" and event 160 (a knight: -400 <= score < -300) on the capture, black owns the
-  // line; the game's move and the other king moves are no alternatives.
-  EXPECT_EQ(Dump(), "e1e2 (d1d5!4 {[event 160: d1d5 @d5]} e8e7) e8e7");
+  // "??" and event 159 (a knight: -400 <= score < -300; the first time, no "again") on
+  // the capture, black owns the line; the game's move and the other king moves are no
+  // alternatives.
+  EXPECT_EQ(Dump(), "e1e2 (d1d5!4 {[event 159: d1d5 @d5]} e8e7) e8e7");
 }
 
 // ---- quiet positions ----

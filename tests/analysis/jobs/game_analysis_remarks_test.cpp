@@ -158,12 +158,13 @@ TEST(AnalysisRemarkChoice, Alternative) {
     int repeats;
     RemarkChoice want;
   } cases[] = {
-      {-400, 0, -110, false, 0, Choice("??", 162)},
-      {-400, 0, -110, false, 1, Choice("", 161)},
-      {-400, 0, -401, false, 0, Choice("??", 158)},
-      {-400, 0, -401, false, 2, Choice("", 157)},
-      {-400, 0, -400, false, 0, Choice("??", 160)},
-      {-400, 0, -310, false, 1, Choice("", 159)},
+      // The first time the plain loss, a repeated move's loss "again".
+      {-400, 0, -110, false, 0, Choice("??", 161)},
+      {-400, 0, -110, false, 1, Choice("", 162)},
+      {-400, 0, -401, false, 0, Choice("??", 157)},
+      {-400, 0, -401, false, 2, Choice("", 158)},
+      {-400, 0, -400, false, 0, Choice("??", 159)},
+      {-400, 0, -310, false, 1, Choice("", 160)},
       {-400, 0, -120, false, 0, Choice("??", 165)},
       // A mate against the mover: in 5 the symbol stays, in 6 it goes.
       {-19995, 0, -110, false, 0, Choice("??", 0, 5)},

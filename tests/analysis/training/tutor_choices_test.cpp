@@ -82,9 +82,10 @@ TEST(TutorExplainTest, EventTable) {
   using S = ThreatSource;
   using R = ReplyKind;
   const std::vector<Case> cases = {
-      {H::kUndefended, S::kMovedPiece, R::kNoReply, 1},  {H::kUndefended, S::kOpenedLine, R::kNoReply, 2},
-      {H::kUndefended, S::kElsewhere, R::kNoReply, 3},   {H::kDefended, S::kMovedPiece, R::kNoReply, 4},
-      {H::kDefended, S::kOpenedLine, R::kNoReply, 5},    {H::kDefended, S::kElsewhere, R::kNoReply, 6},
+      // Left without defence (5, 6) or hanging (1) only when nothing guards the piece.
+      {H::kUndefended, S::kMovedPiece, R::kNoReply, 6},  {H::kUndefended, S::kOpenedLine, R::kNoReply, 5},
+      {H::kUndefended, S::kElsewhere, R::kNoReply, 1},   {H::kDefended, S::kMovedPiece, R::kNoReply, 2},
+      {H::kDefended, S::kOpenedLine, R::kNoReply, 3},    {H::kDefended, S::kElsewhere, R::kNoReply, 4},
       {H::kNone, S::kMovedPiece, R::kSameAsThreat, 7},   {H::kNone, S::kOpenedLine, R::kSameAsThreat, 8},
       {H::kNone, S::kElsewhere, R::kSameAsThreat, 9},    {H::kNone, S::kElsewhere, R::kOtherCapture, 10},
       {H::kNone, S::kMovedPiece, R::kOtherQuiet, 11},    {H::kNone, S::kElsewhere, R::kNoReply, 12},

@@ -167,7 +167,8 @@ TEST(EngineTutorTest, ButtonsGoOnTakeBackAndExplain) {
   };
   EngineTutor tutor(host, remarks);
   tutor.CheckAfterMove();
-  EXPECT_EQ(remarks.said, (std::vector<int>{22, 23, 1, 1}));
+  // The knight that nothing guards is left without defence.
+  EXPECT_EQ(remarks.said, (std::vector<int>{22, 23, 6, 6}));
   const std::vector<std::string> expected = {
       "pause", "showing", "dialog \"[event 22: f3e4] [event 23: f3e4]\"", "square 35 2", "arrow 28-35 2", "palette",
       "pending step", "commentator", "palette", "clear take-back mark", "take back", "clock back", "redraw",
