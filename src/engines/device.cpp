@@ -90,7 +90,9 @@ std::string Device::GetSecondName() {
 }
 
 void Device::SetHostThread(const void* record, size_t size) {
+  const int32_t before = hostThread_;
   hostThread_ = record == nullptr ? 0 : devrec::Read<int32_t>(record, size, devrec::kHostThread);
+  lineGone_ = hostThread_ == 0 && (before != 0 || lineGone_) ? 1 : 0;
 }
 
 std::string Device::BaseName() const { return std::filesystem::path(driverPath_).stem().string(); }

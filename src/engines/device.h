@@ -44,6 +44,8 @@ class Device {
   int32_t Port() const { return port_; }
   int32_t Id() const { return id_; }
   int32_t HostThread() const { return hostThread_; }
+  // The device had a line (its host opened its port) and it has gone since.
+  bool LineGone() const { return lineGone_ != 0; }
   const std::string& DriverPath() const { return driverPath_; }
   // The driver's file name without folder and extension.
   std::string BaseName() const;
@@ -67,6 +69,7 @@ class Device {
   std::string driverPath_;
   uint8_t echoSuppress_ = 0;
   uint8_t started_ = 0;
+  uint8_t lineGone_ = 0;
 };
 
 }  // namespace zh

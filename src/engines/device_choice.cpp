@@ -38,6 +38,10 @@ bool DeviceManagerRoster::Remove(int position) {
 void DeviceManagerRoster::WaitForNames() {
   manager_.WaitForNames();
 }
+bool DeviceManagerRoster::LineGone(int position) const {
+  const Device* device = manager_.GetDevice(position);
+  return device != nullptr && device->LineGone();
+}
 
 void DeviceChoice::Fill(DeviceRoster& roster, const std::string& driverFolder) {
   SetPortProbes(ProbeComPorts());
@@ -63,6 +67,7 @@ void DeviceChoice::AddLoadedDevices(DeviceRoster& roster) {
     entry.position = position;
     entry.port = std::clamp(roster.Port(position), 0, kLastComPort);
     entry.loadedPort = entry.port;
+    entry.lineGone = roster.LineGone(position);
     entry.driver = roster.DriverName(position);
     entry.name = roster.FirstName(position);
     loaded_.push_back(entry.name);
@@ -131,7 +136,9 @@ int DeviceChoice::SelectPort(int port) {
   DeviceChoiceEntry& entry = entries_[static_cast<size_t>(current_)];
   entry.port = port;
   // A loaded device holds its own port open: there a busy port is its own, not in use
-  // by another program (a missing or failing port still reads as such).
+  // by another program (a missing or failing port still reads as such). A device whose
+  // line has gone holds nothing: it is told, and OK opens the port again.
+  if (entry.position >= 0 && port != 0 && port == entry.loadedPort && entry.lineGone) return msg::M_PORT_LINE_GONE;
   if (entry.position >= 0 && port != 0 && port == entry.loadedPort &&
       probes_[static_cast<size_t>(port)] == kPortBusy)
     return PortStatusMessage(kPortFree);
@@ -178,10 +185,11 @@ int DeviceChoice::MoveToAvailable(int loadedLine) {
 }
 
 void DeviceChoice::Apply(DeviceRoster& roster) {
-  // A loaded device that stays but was given another port goes and comes back on it.
+  // A loaded device that stays but was given another port, or whose line has gone,
+  // goes and comes back on its port.
   const auto moved = [](const DeviceChoiceEntry& entry) {
     return entry.position >= 0 && !entry.unload && !entry.driver.empty() && entry.loadedPort >= 0 &&
-           entry.port != entry.loadedPort;
+           (entry.port != entry.loadedPort || (entry.lineGone && entry.port != 0));
   };
   // Highest position first, so that the positions still to go stay valid.
   std::vector<const DeviceChoiceEntry*> unloads;

@@ -32,6 +32,11 @@ class DeviceRoster {
   virtual int Add(const std::string& baseName, int port) = 0;
   virtual bool Remove(int position) = 0;
   virtual void WaitForNames() = 0;
+  // The device had a line and it has gone (it was unplugged).
+  virtual bool LineGone(int position) const {
+    (void)position;
+    return false;
+  }
 };
 
 // The program's device manager as a device list. A device whose first name is not
@@ -46,6 +51,7 @@ class DeviceManagerRoster final : public DeviceRoster {
   int Add(const std::string& baseName, int port) override;
   bool Remove(int position) override;
   void WaitForNames() override;
+  bool LineGone(int position) const override;
 
  private:
   DeviceManager& manager_;
@@ -55,6 +61,7 @@ struct DeviceChoiceEntry {
   int position = -1;  // in the device list; -1 while not loaded
   int port = 0;       // 0-9
   int loadedPort = -1;  // a loaded device's port when the dialog opened
+  bool lineGone = false;  // a loaded device whose line has gone: OK loads it again
   std::string driver;   // a loaded device's driver (base name)
   bool load = false;
   bool unload = false;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "shell/message_ids.h"
 #include "core/rules/movelist.h"
@@ -147,6 +150,30 @@ bool DeviceManager::HasLine() const {
   for (const auto& device : devices_)
     if (device && device->HostThread() != 0) return true;
   return false;
+}
+
+int DeviceManager::ReopenGoneLines() {
+  std::vector<int32_t> reopened;
+  for (auto& device : devices_) {
+    if (!device || !device->LineGone()) continue;
+    const std::string path = device->DriverPath();
+    const int32_t port = device->Port();
+    device.reset();
+    device = std::make_unique<Device>(links_.eventWindow, path, port);
+    device->Start();
+    reopened.push_back(device->Id());
+  }
+  if (reopened.empty()) return 0;
+  // The host opens the port and says so; a port with nothing on it stays without a line.
+  const auto attached = [&] {
+    for (const int32_t id : reopened)
+      for (const auto& device : devices_)
+        if (device && device->Id() == id && device->HostThread() == 0 && !device->LineGone()) return false;
+    return true;
+  };
+  WaitUntil(attached, DeadlineIn(kNameWaitMs));
+  WaitForNames();
+  return static_cast<int>(reopened.size());
 }
 
 bool DeviceManager::WaitForNames() {

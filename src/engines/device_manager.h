@@ -97,6 +97,9 @@ class DeviceManager {
   // Whether some device has a line that can answer: its host opened its port. A
   // device without a port, or whose port could not be opened or has gone, has none.
   bool HasLine() const;
+  // A device whose line has gone (unplugged and maybe plugged back) is loaded afresh on
+  // its port, in its place in the list, and waited for a moment; the number reloaded.
+  int ReopenGoneLines();
   // Asks every device for its names, waiting at most 1 s for each missing one; true
   // when all were known already.
   bool WaitForNames();

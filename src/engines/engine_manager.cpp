@@ -188,7 +188,10 @@ void EngineManager::StartEngineMove(const GameCursor& cursor) {
   standing_ = ended_ = false;
   // The engine's own move asked for again (its search was cancelled, or its move was
   // refused): the time it has thought on it stays its own and runs on.
-  const bool again = engineThinking_ && ply == ply_ && countUp_ == LevelCountsUp() && PlayingSettings().analysisMode == 0;
+  // So does a move whose time so far a take-back kept.
+  const bool again = (engineThinking_ || keptAt_ == ply) && ply == ply_ && countUp_ == LevelCountsUp() &&
+                     PlayingSettings().analysisMode == 0;
+  keptAt_ = -1;
   if (!again) {
     const int32_t e = Elapsed();
     // The user's time for the move he has just played at the end of the game's line; a
@@ -206,6 +209,7 @@ void EngineManager::StartEngineMove(const GameCursor& cursor) {
       budget_ = BudgetFor(ply_);
       totalA_ += e;
     }
+    StartWithKeptTime();
   }
   engineThinking_ = true;
   MarkSide();
@@ -261,12 +265,15 @@ void EngineManager::DrawBoth() {
 
 void EngineManager::DrawOther() {
   const int other = ply_ + 1;
+  // Time a take-back kept for a side that has no move to carry it counts already.
+  const int32_t kept = keptTime_[other & 1];
   if (countUp_) {
-    ClockDisplay().ShowCountUp(ClockOf(other), (other & 1) != 0 ? totalA_ : totalB_);
+    ClockDisplay().ShowCountUp(ClockOf(other), ((other & 1) != 0 ? totalA_ : totalB_) + kept);
   } else {
     const PlyTimesLeft left = TimeLeftAtPly(engine_->Clock, ply_);
+    const int32_t v = left.other - kept;
     ClockDisplay().ShowCountdown(ClockOf(other),
-                                 left.other < 0 || left.otherAtItsMove < 0 ? ClockView::kTimeOver : left.other);
+                                 v < 0 || left.otherAtItsMove - kept < 0 ? ClockView::kTimeOver : v);
   }
 }
 
@@ -298,6 +305,13 @@ Move EngineManager::GetEngineMove() const {
 
 int32_t EngineManager::OnMoveReady(std::intptr_t engine) {
   Tick();
+  // The game's record takes the engine's move time from the clock its face shows: the
+  // engine measures its search alone, not the time it had thought on the move before
+  // (a take-back's kept time, a search asked for again).
+  if (!queryClient_ && engine_ != nullptr && reinterpret_cast<ChessEngine*>(engine) == engine_ && engineThinking_ &&
+      engine_->Ply == ply_ && PlayingSettings().countClock && engine_->Params.SearchType != kLevelInfinite &&
+      RecordTimeLink.Call(reinterpret_cast<std::intptr_t>(this)) != 0)
+    engine_->Clock.RecordMoveTime(Elapsed(), ply_);
   // Only a move stops the clock.
   if (!queryClient_) PauseClock();
   return ClientLink.Call(engine);
@@ -314,6 +328,8 @@ void EngineManager::SwitchClock(int ply) {
     budget_ = BudgetFor(ply_);
     totalB_ += e;
   }
+  StartWithKeptTime();
+  keptAt_ = -1;
   engineThinking_ = false;
   standing_ = ended_ = false;
   beforeEngineMove_.valid = false;
@@ -328,6 +344,8 @@ void EngineManager::ResetClocks(int side) {
   books_->ResetAll();
   startOffset_ = side == 1 ? 1 : 0;
   totalA_ = totalB_ = 0;
+  keptTime_[0] = keptTime_[1] = 0;
+  keptAt_ = -1;
   standing_ = ended_ = false;
   beforeEngineMove_.valid = false;
   if (engine_ == nullptr) return;
@@ -394,26 +412,55 @@ void EngineManager::DrawClocksAt(int ply) {
   }
 }
 
-void EngineManager::TakeBackClock(int ply) {
+// The taken-back move's time runs on, also from a paused clock (a take-back pauses
+// it): paused, the clock stands at that time.
+void EngineManager::TakeBackClock(int ply) { TakeBackKeepingTime(ply, -1); }
+
+void EngineManager::TakeBackKeepingTime(int ply, int run) {
   if (engine_ == nullptr) return;
+  ply = std::max(ply, 0);
+  const bool wasRunning = !paused_;
+  TimeControl& record = engine_->Clock;
+  // Each side's time to keep, by its plies' parity: what no move carried yet, the
+  // running move's time (not in the record yet), the moves taken back.
+  int32_t kept[2] = {keptTime_[0], keptTime_[1]};
+  keptTime_[0] = keptTime_[1] = 0;
+  if (ply_ >= ply && ply_ >= record.RecordedCount()) kept[ply_ & 1] += Elapsed();
+  for (int p = ply; p < record.RecordedCount(); ++p) kept[p & 1] += record.GetMoveTime(p);
+  record.TakeBackTo(ply);
+  // The other side's last move kept, then the side to move's: the record shows each
+  // side's time used at every ply, as the faces do.
+  int32_t running = 0;
+  if (!record.AddToMove(ply - 1, kept[(ply + 1) & 1])) keptTime_[(ply + 1) & 1] = kept[(ply + 1) & 1];
+  if (!record.AddToMove(ply - 2, kept[ply & 1])) running = kept[ply & 1];
+  PauseClock();
   SetClockAt(ply);
-  const int32_t c = engine_->Clock.GetMoveTime(ply_);
-  // The taken-back move's time runs on, also from a paused clock (a take-back pauses
-  // it): paused, the clock stands at that time.
   pauseTick_ = Now();
-  startTick_ = pauseTick_ - static_cast<uint32_t>(c) * 10u;  // ticks wrap; the product must too
-  standing_ = ended_ = false;
-  Tick();
-  // The other side's face shows its time at that ply, not the thinking that the
-  // take-back undid.
-  DrawOther();
+  startTick_ = pauseTick_ - static_cast<uint32_t>(running) * 10u;  // ticks wrap; the product must too
+  keptAt_ = running != 0 ? ply_ : -1;
+  beforeEngineMove_.valid = false;
+  ended_ = false;
+  standing_ = run == 0;
+  DrawBoth();
+  if (standing_) {
+    ClockDisplay().MarkSide(ClockView::kNoClock);
+    return;
+  }
   MarkSide();
+  if (run > 0 || wasRunning) ResumeClock();
+}
+
+void EngineManager::StartWithKeptTime() {
+  int32_t& kept = keptTime_[ply_ & 1];
+  startTick_ -= static_cast<uint32_t>(kept) * 10u;
+  kept = 0;
 }
 
 void EngineManager::ClockBackToPly(int ply, bool run) {
   if (engine_ == nullptr) return;
   PauseClock();
   SetClockAt(ply);
+  keptAt_ = -1;
   // Nothing of the move at that ply has been used: the time since the move taken back
   // (or since the game's end) is nobody's.
   startTick_ = pauseTick_ = Now();

@@ -112,6 +112,13 @@ class EngineManager final : public EngineManagerNotice {
   // side's time there, at a clock level the time left, else the time used. With `run`
   // the clock of the side to move runs from there; else it stands.
   void ClockBackToPly(int ply, bool run = false);
+  // The game is taken back to `ply` from its end: every second a side has used stays
+  // charged to it. The record ends before `ply`, and the times of the moves taken back
+  // and of the move the clock was counting are added to each side's last move kept
+  // (a side without one starts its next move with them). `run` 1: the side to move's
+  // clock runs; 0: it stands until that side is asked to move; -1: it runs when it
+  // ran before.
+  void TakeBackKeepingTime(int ply, int run);
   // Draws both clocks as they stand (a clock window made after the last reset), the
   // running side marked; the clock neither resumes nor pauses.
   void ShowClocks();
@@ -205,6 +212,8 @@ class EngineManager final : public EngineManagerNotice {
   // the totals that each side had used by then.
   void SetClockAt(int ply);
   void TotalsFromRecord(int ply);
+  // A move's clock starts: the time a take-back kept for its side starts it.
+  void StartWithKeptTime();
   // A level's clock kind from the engine object; `wasCountUp` the kind before;
   // `levelChange`: the totals noted by BeginLevelChange are each side's time used.
   void ApplyClockKind(bool wasCountUp, bool levelChange);
@@ -247,6 +256,12 @@ class EngineManager final : public EngineManagerNotice {
   bool countUp_ = true;
   bool standing_ = false;
   bool ended_ = false;  // the game is decided: its clocks stand as it left them
+  // A take-back's kept time of a side (by its plies' parity) that has no move left in
+  // the record to carry it: it starts that side's next move.
+  int32_t keptTime_[2] = {0, 0};
+  // The ply whose move's time so far a take-back has set: asked to move there, the
+  // side goes on with it.
+  int keptAt_ = -1;
   bool levelChangeWasCountUp_ = true;
   bool levelChanging_ = false;
   int32_t levelChangeA_ = 0, levelChangeB_ = 0;

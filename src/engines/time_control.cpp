@@ -124,6 +124,22 @@ int32_t TimeControl::GetMoveTime(int ply) const {
   return ply < 2 ? used_[p] : Saturate(int64_t{used_[p]} - used_[p - 2]);
 }
 
+void TimeControl::TakeBackTo(int ply) {
+  if (ply < 0) ply = 0;
+  if (ply < recorded_) recorded_ = static_cast<int16_t>(ply);
+}
+
+bool TimeControl::AddToMove(int ply, int32_t time) {
+  if (time == 0) return true;
+  if (ply < 0 || ply >= recorded_) return false;
+  // The side's later entries hold its running total too.
+  for (int p = ply; p < recorded_; p += 2) {
+    int32_t& used = used_[static_cast<size_t>(p)];
+    used = Saturate(int64_t{used} + time);
+  }
+  return true;
+}
+
 int32_t TimeControl::LongestMove(int firstPly, int lastPly) const {
   if (firstPly > lastPly) return 0;
   // Negative plies read as ply 0; plies beyond the tables were never recorded.

@@ -52,6 +52,11 @@ class TimeControl {
   void FillFromMoveTimes(std::span<const int32_t> times);
 
   int32_t GetMoveTime(int ply) const;
+  // The game is back at `ply`: the record ends before it.
+  void TakeBackTo(int ply);
+  // Adds time to a recorded move (time a side used on moves taken back); false when
+  // the ply has no time recorded (nothing was added).
+  bool AddToMove(int ply, int32_t time);
   int32_t LongestMove(int firstPly, int lastPly) const;
   // The time left for the move of a ply.
   int32_t GetBudget(int ply) const;

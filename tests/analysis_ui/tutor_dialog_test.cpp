@@ -393,7 +393,7 @@ TEST(TutorDialogStartUp, ALostQueenBringsTheTutorWhoseButtonsPlayOnOrTakeBack) {
     EXPECT_FALSE(p.game->IsMovePending());
 
     // Take back: the position before Qd6 as stockfish sets it up, and the user's clock
-    // standing at the time he took for Qd6; the engine's answer is dropped, and with it
+    // keeping the time he took for Qd6; the engine's answer is dropped, and with it
     // its line in the search display and its score in the profile (the rest of the
     // report that brought the dialog comes after the take-back).
     shown = false;
@@ -403,7 +403,9 @@ TEST(TutorDialogStartUp, ALostQueenBringsTheTutorWhoseButtonsPlayOnOrTakeBack) {
       EXPECT_EQ(p.game->Cursor().Ply(), 2);
       EXPECT_EQ(FenPosition(ProgramFen(p.game->Cursor().GetPosition())), beforeQd6);
       EXPECT_GE(thought, 300);
-      EXPECT_EQ(EngineManager::Current()->Elapsed(), thought);
+      // The time he took for Qd6 stays his, charged to his move before it.
+      EXPECT_EQ(EngineManager::Current()->Elapsed(), 0);
+      EXPECT_GE(p.engine->Clock.GetMoveTime(0), thought);
       EXPECT_FALSE(EngineManager::Current()->IsEngineThinking());
     });
     blunder();

@@ -99,28 +99,35 @@ TEST_F(ClockTest, PauseResumeOverrunTakeBackAndCountUp) {
   EXPECT_EQ(timeOvers, 4);
   EXPECT_TRUE(manager.IsPaused());
 
-  // Take-back: the taken-back move's time runs on from the budget of its ply.
+  // Take-back: the taken-back move's time stays its side's: it goes to that side's move
+  // before it, whose budget is then the face of the ply's move, started afresh.
   manager.SwitchClock(4);
+  timers.Advance(700);
   engine->Clock.RecordMoveTime(300, 3);
+  const int32_t blackBefore = engine->Clock.GetMoveTime(1), whiteBefore = engine->Clock.GetMoveTime(2);
   views.calls.clear();
   manager.TakeBackClock(3);
   EXPECT_EQ(manager.Ply(), 3);
-  EXPECT_EQ(manager.Elapsed(), 300);
-  EXPECT_EQ(views.calls.front(), "down 1 " + std::to_string(engine->Clock.GetBudget(3) - 300));
-  // From a paused clock (a take-back pauses it) the time stands there until the clock
-  // goes on.
+  EXPECT_EQ(manager.Elapsed(), 0);
+  EXPECT_EQ(engine->Clock.RecordedCount(), 3);
+  EXPECT_EQ(engine->Clock.GetMoveTime(1), blackBefore + 300);
+  // The running move's 0.7 s (ply 4 was counted, not yet recorded) stay white's.
+  EXPECT_EQ(engine->Clock.GetMoveTime(2), whiteBefore + 70);
+  EXPECT_EQ(Count("down 1 " + std::to_string(engine->Clock.GetBudget(3))), 1) << ::testing::PrintToString(views.calls);
+  // From a paused clock (a take-back pauses it) the clock stands until it goes on.
   manager.SwitchClock(4);
   manager.PauseClock();
   manager.TakeBackClock(3);
-  EXPECT_EQ(manager.Elapsed(), 300);
+  EXPECT_EQ(manager.Elapsed(), 0);
   timers.Advance(1000);
-  EXPECT_EQ(manager.Elapsed(), 300);
+  EXPECT_EQ(manager.Elapsed(), 0);
   manager.ResumeClock();
   timers.Advance(1000);
-  EXPECT_EQ(manager.Elapsed(), 400);
+  EXPECT_EQ(manager.Elapsed(), 100);
 
-  // Count-up levels add the totals; a take-back takes the move's time off its side's
-  // total while the time runs on, so that the clock shows what it showed after the move.
+  // Count-up levels add the totals. Back at the start, where neither side has a move
+  // left to carry its time: white's move taken back runs on, and black's thinking
+  // stays on his face until his next move starts with it.
   engine->Params.SearchType = kLevelAverageTime;
   manager.TimeControlChanged();
   EXPECT_TRUE(manager.IsCountUp());
@@ -135,7 +142,11 @@ TEST_F(ClockTest, PauseResumeOverrunTakeBackAndCountUp) {
   manager.TakeBackClock(0);
   EXPECT_EQ(manager.TotalA(), 0);
   EXPECT_EQ(manager.TotalB(), 0);
-  EXPECT_EQ(views.calls.front(), "up 0 500");
+  EXPECT_EQ(manager.Elapsed(), 500);
+  EXPECT_EQ(views.calls.front(), "up 1 200");
+  EXPECT_EQ(views.calls[1], "up 0 500");
+  manager.SwitchClock(1);
+  EXPECT_EQ(manager.Elapsed(), 200);
 }
 
 // Back at a ply (a take-back): the clock stands paused at the start of that ply's

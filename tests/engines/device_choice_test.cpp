@@ -201,6 +201,35 @@ TEST(DeviceChoice, MovedAndBackLoadsAndUnloadsNothing) {
   EXPECT_EQ(roster.Count(), 1);
 }
 
+// A loaded device whose line has gone (unplugged) is told so on its port, not "Port
+// ready", and OK loads it again there, alone of the list; also after Remove and Add in
+// the same pass.
+TEST(DeviceChoice, ALoadedDeviceWhoseLineHasGoneIsToldAndLoadedAgain) {
+  RecordingServices services;
+  LoadEnglishTexts(services);
+  PortTable none(ComPortTable{});
+  for (const bool removedAndAdded : {false, true}) {
+    SCOPED_TRACE(removedAndAdded ? "removed and added" : "as it stands");
+    FakeRoster roster;
+    roster.devices = {{"A", 1}, {"B", 2, true}};
+    DeviceChoice choice;
+    choice.SetPortProbes(PortProbes{});
+    choice.AddLoadedDevices(roster);
+    EXPECT_EQ(choice.SelectLoaded(1), 2);
+    EXPECT_EQ(choice.SelectPort(2), msg::M_PORT_LINE_GONE);
+    EXPECT_EQ(choice.SelectLoaded(0), 1);
+    EXPECT_NE(choice.SelectPort(1), msg::M_PORT_LINE_GONE);
+    if (removedAndAdded) {
+      ASSERT_EQ(choice.MoveToAvailable(1), 0);
+      ASSERT_EQ(choice.MoveToLoaded(0), 1);
+    }
+    choice.Apply(roster);
+    EXPECT_EQ(roster.log, (std::vector<std::string>{"Remove 1", "Add B 2", "Wait", "Wait"}));
+    ASSERT_EQ(roster.Count(), 2);
+    EXPECT_EQ(roster.devices[0].baseName, "A");
+  }
+}
+
 TEST(DeviceChoice, UnloadingTwoUnloadsExactlyThoseHighestFirstThenLoads) {
   RecordingServices services;
   LoadEnglishTexts(services);

@@ -83,6 +83,7 @@ class FakeRoster final : public DeviceRoster {
   struct Device {
     std::string baseName;
     int port;
+    bool lineGone = false;  // its line went (unplugged); its driver is known then
   };
   std::vector<Device> devices;
   std::vector<std::string> log;
@@ -107,6 +108,11 @@ class FakeRoster final : public DeviceRoster {
     return true;
   }
   void WaitForNames() override { log.push_back("Wait"); }
+  bool LineGone(int position) const override { return devices[static_cast<size_t>(position)].lineGone; }
+  std::string DriverName(int position) const override {
+    const Device& device = devices[static_cast<size_t>(position)];
+    return device.lineGone ? device.baseName : std::string();
+  }
 };
 
 // Copies of the usable driver under the names Drv01 ... Drv<n>.

@@ -245,12 +245,16 @@ TEST(ProgramClocks, BrowsingGivesNoTimeBackAndATakeBackChargesTheNextMove) {
         ASSERT_TRUE(p.WaitForPly(4));
       } else {
         ASSERT_EQ(ply, 2);
-        // The user's turn: each side's time at that ply, the user's 2 s since charged.
-        ExpectClocks(Shown(), {kMinute - 200, kMinute - times.GetMoveTime(1)}, 60, "taken back to the user");
+        // The user's turn: each side keeps every second it used, the moves taken back
+        // charged to its last move kept (white's 4 s on Nf3 and 6 s on the next), and
+        // the user's 2 s since.
+        EXPECT_NEAR(times.GetMoveTime(0), 1000, 60) << "white's time on the moves taken back";
+        ExpectClocks(Shown(), {kMinute - times.GetMoveTime(0) - 200, kMinute - times.GetMoveTime(1)}, 60,
+                     "taken back to the user");
         Wait(p, 3000);
         Play(p, "d2", "d4", 0);
         EXPECT_NEAR(times.GetMoveTime(2), 500, 60) << "the time since the take-back";
-        EXPECT_NEAR(Shown().white, kMinute - 500, 60);
+        EXPECT_NEAR(Shown().white, kMinute - 1000 - 500, 60);
       }
     }
   });
@@ -625,6 +629,126 @@ TEST(ProgramClocks, ALevelChangeKeepsEachSidesTimeUsedAtEveryPly) {
       Wait(p, 0);
       EXPECT_NEAR(Shown().white, white, 10) << "after the take-back";
       EXPECT_EQ(Shown().black, std::max(used.black, 1));
+    }
+  });
+}
+
+// One take-back rule at each kind of level (a clock level, seconds a move, a fixed
+// depth): every second a side has used stays charged to it, whether the move it was
+// spent on is taken back while the engine thinks on it, at the engine's turn or at the
+// user's, and whether the game is browsed meanwhile. At every step each face shows
+// the side's time (left, or used) and the record holds it, the move the clock counts
+// included; the engine's clock stands at its turn until it is asked. Times come from
+// the fake clock alone (the engine's answers take what the wait for them counts).
+TEST(ProgramClocks, ATakeBackKeepsEverySecondEachSideUsed) {
+  enum Act { kThink, kMove, kMoveThinking, kTakeBack, kBack, kForward, kOverwrite };
+  struct Step {
+    Act act;
+    int32_t ms = 0;  // kThink: the side to move thinks this long
+    const char* from = nullptr;
+    const char* to = nullptr;
+  };
+  const std::vector<Step> steps = {
+      {kMove, 0, "e2", "e4"},          {kThink, 4000},       {kMove, 0, "g1", "f3"},
+      {kThink, 2000},                  {kMoveThinking, 0, "d2", "d4"},
+      {kThink, 1500},  // the engine thinks on d4
+      {kTakeBack},                     {kThink, 1000},  // d4 taken back while the engine thinks
+      {kTakeBack},                     {kThink, 5000},  // at the engine's turn: its clock stands
+      {kTakeBack},                     {kThink, 1000},  // Nf3 taken back: the user's clock runs
+      {kBack},                         {kThink, 3000},       {kBack},    {kForward},
+      {kForward},                      {kThink, 1000},  // back at the ply: the clock runs on
+      {kOverwrite, 0, "b1", "c3"},     {kThink, 2000},       {kMove, 0, "d2", "d4"},
+  };
+  struct Level {
+    const char* name;
+    std::function<void(ProgramPlay&)> set;
+  };
+  const Level levels[] = {
+      {"a minute's blitz", [](ProgramPlay& p) { NewBlitzGame(p); }},
+      {"3 s a move",
+       [](ProgramPlay& p) {
+         SetSecondsAMove(p, 3);
+         p.Key(Qt::Key_N, Qt::ControlModifier);
+       }},
+      {"depth 3",
+       [](ProgramPlay& p) {
+         p.engine->SetSearchParams(SearchParams{3, 99, kLevelFixedDepth, 1, kNoSlot, 0, 0, 1});
+         p.engine->GameParams = p.engine->Params;
+         p.Key(Qt::Key_N, Qt::ControlModifier);
+       }},
+  };
+  ProgramPlay p;
+  p.Run([&] {
+    for (const Level& level : levels) {
+      SCOPED_TRACE(level.name);
+      level.set(p);
+      EngineManager& clocks = *EngineManager::Current();
+      const bool countUp = clocks.IsCountUp();
+      const TimeControl& record = p.engine->Clock;
+      // Each side's thinking by the fake clock: white (the user), black (the engine).
+      int32_t thought[2] = {0, 0};
+      for (size_t i = 0; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        const std::string what = "step " + std::to_string(i);
+        const int ply = p.game->Cursor().Ply();
+        switch (step.act) {
+          case kThink:
+            // The side whose clock counts: the user's, or the engine's while it thinks.
+            if (!clocks.IsPaused()) thought[clocks.Ply() & 1] += step.ms / 10;
+            Wait(p, step.ms);
+            break;
+          case kMove:
+            p.Drag(step.from, step.to);
+            ASSERT_TRUE(p.WaitForPly(ply + 2)) << what;
+            Wait(p, 0);
+            // The engine's answer took what the wait for it let the clock count.
+            thought[1] += record.GetMoveTime(ply + 1);
+            break;
+          case kMoveThinking:
+            p.Drag(step.from, step.to);
+            ASSERT_TRUE(p.game->IsEngineToMove()) << what;
+            break;
+          case kTakeBack:
+            p.Key(Qt::Key_Left, Qt::ControlModifier);
+            ASSERT_EQ(p.game->Cursor().Ply(), ply - 1) << what;
+            break;
+          case kBack:
+            Press(p, kReplayBack);
+            break;
+          case kForward:
+            Press(p, kReplayForward);
+            break;
+          case kOverwrite:
+          {
+            // Shift+drag: the move takes the place of the rest of the line.
+            BoardWindow2D& board = *p.board;
+            const int half = board.SquareSize() / 2;
+            const QPoint a = board.SquareOrigin(ProgramPlay::Sq(step.from)) + QPoint(half, half);
+            const QPoint b = board.SquareOrigin(ProgramPlay::Sq(step.to)) + QPoint(half, half);
+            QTest::mousePress(&board, Qt::LeftButton, Qt::ShiftModifier, a);
+            QTest::mouseMove(&board, (a + b) / 2);
+            QTest::mouseMove(&board, b);
+            QTest::mouseRelease(&board, Qt::LeftButton, Qt::ShiftModifier, b);
+          }
+            ASSERT_TRUE(p.WaitForPly(ply + 2)) << what;
+            Wait(p, 0);
+            thought[1] += record.GetMoveTime(ply + 1);
+            break;
+        }
+        // Browsed back, the clocks show the ply browsed to: nothing to check there.
+        const int at = p.game->Cursor().Ply();
+        if (at != clocks.Ply()) continue;
+        // The record up to the ply, and the move the clock counts.
+        int32_t total[2] = {0, 0};
+        for (int q = 0; q < at; ++q) total[q & 1] += record.GetMoveTime(q);
+        total[at & 1] += clocks.Elapsed();
+        EXPECT_NEAR(total[0], thought[0], 30) << what << ": white's time in the record";
+        EXPECT_NEAR(total[1], thought[1], 30) << what << ": black's time in the record";
+        const Clocks expected = countUp ? Clocks{thought[0], thought[1]}
+                                        : Clocks{kMinute - thought[0], kMinute - thought[1]};
+        ExpectClocks(Shown(), expected, 30, what);
+      }
+      EXPECT_EQ(p.game->ResultCode(), kNoResult);
     }
   });
 }

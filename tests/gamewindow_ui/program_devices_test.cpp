@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,9 +27,12 @@
 #include "widgets/bmp_button.h"
 #include "shell/long_jobs.h"
 #include "app/ui/message_log.h"
+#include "core/rules/board.h"
+#include "engines/chess_engine.h"
 #include "engines/device_manager.h"
 #include "engines/devicehost/com_ports.h"
 #include "engines/eval_watch.h"
+#include "engines/time_control.h"
 #include "engines/ui/device_dialogs.h"
 #include "gamewindow/clock_model.h"
 #include "gamewindow/tool_buttons.h"
@@ -671,6 +675,201 @@ TEST_F(ProgramDevices, TheMatchDialogKeepsItsChoicesAndTheMatchPlaysTheGamesType
     EXPECT_EQ(Logged("Game #2: draw."), 1);
     EXPECT_EQ(Logged("Game #3: unexpected end."), 0);
     EXPECT_FALSE(play.game->IsDeviceMatchRunning());
+  });
+}
+
+// The device's clock faces, white's and black's, as they stand.
+struct Faces {
+  int32_t white = 0, black = 0;
+};
+Faces ShownFaces() {
+  ChessClock* clock = CurrentChessClock();
+  return clock ? Faces{clock->WhiteTime(), clock->BlackTime()} : Faces{-2, -2};
+}
+
+// A match at a minute's blitz, the engine white, the device black; each side thinks
+// on the fake clock alone. The device takes back at the engine's turn (while it
+// thinks) and at its own, one ply and two: the engine's search of the position taken
+// back ends without a move, the side now to move is asked (the engine searches, the
+// device's clock runs), every second each side used stays on its face and in the
+// record, and the game goes on and is kept as the board holds it, with no box.
+TEST_F(ProgramDevices, TakeBacksFromTheDeviceGoOnWithTheGameAndKeepEachSidesTime) {
+  play.Run([&] {
+    ASSERT_TRUE(Attached());
+    play.window->deviceFacts = GoodFacts;
+    const TimePeriod blitz[2] = {{6000, 0, 1000, 3}, {}};
+    ASSERT_TRUE(play.engine->SetTimeControl(blitz, kBlitzControl));
+    play.engine->Params.BookOn = play.engine->GameParams.BookOn = 0;
+    play.engine->Params.PermBrain = play.engine->GameParams.PermBrain = 0;
+    constexpr int32_t kMinute = 6030;  // a minute's budget with its margin
+    const TimeControl& record = play.engine->Clock;
+    const auto used = [&](int side, int plies) {
+      int32_t total = 0;
+      for (int p = side; p < plies; p += 2) total += record.GetMoveTime(p);
+      return total;
+    };
+    struct Step {
+      const char* name;
+      int atPly;            // the step comes when the game stands here
+      bool engineThinking;  // and the engine searches there
+      int32_t thinkMs;      // the side to move's thinking before the line
+      const char* line;     // the device's line; empty: the take-back of the engine's last move
+    };
+    const Step steps[] = {
+        {"the device's first move", 1, false, 2000, "move e7e6"},
+        {"one ply back while the engine thinks", 2, true, 1000, "takeback e7e6"},
+        {"the device moves again", 1, false, 1000, "move d7d6"},
+        {"two plies back at the device's turn", 3, false, 500, "takeback d7d6"},
+        {"the device moves once more", 1, false, 1000, "move d7d5"},
+        {"the device's next move", 3, false, 300, "move b8c6"},
+        {"two plies back while the engine thinks", 4, true, 700, ""},
+        {"the device's last move", 3, false, 300, "move b8c6"},
+    };
+    struct Watch {
+      bool on = true, forced = false;
+      size_t step = 0;
+      int ticks = 0, settle = 0;
+      std::vector<std::string> failures;
+      // Each side's thinking so far, by the fake clock: white (the engine), black.
+      int32_t thought[2] = {0, 0};
+    };
+    auto watch = std::make_shared<Watch>();
+    const auto check = [&, watch](const std::string& what) {
+      EngineManager& clocks = *EngineManager::Current();
+      const int ply = play.game->Cursor().Ply();
+      const int mover = ply & 1;
+      // The record up to the ply on the board, and the move the clock counts.
+      int32_t total[2] = {used(0, ply), used(1, ply)};
+      total[mover] += clocks.Elapsed();
+      const Faces faces = ShownFaces();
+      std::ostringstream out;
+      if (std::abs(total[0] - watch->thought[0]) > 30 || std::abs(total[1] - watch->thought[1]) > 30)
+        out << what << ": the record holds " << total[0] << "/" << total[1] << " for " << watch->thought[0] << "/"
+            << watch->thought[1] << "; ";
+      if (std::abs(faces.white - (kMinute - watch->thought[0])) > 30 ||
+          std::abs(faces.black - (kMinute - watch->thought[1])) > 30)
+        out << what << ": the faces show " << faces.white << "/" << faces.black << "; ";
+      if (!out.str().empty()) watch->failures.push_back(out.str());
+    };
+    Script([&, watch, check] {
+      if (!watch->on) return true;
+      if (AcceptMatchDialog(false)) return false;
+      if (EndOverdueMatch(watch->ticks, watch->forced, 3000)) return true;
+      if (!play.game->IsDeviceMatchRunning()) return false;
+      EngineManager& clocks = *EngineManager::Current();
+      GameCursor& cursor = play.game->Cursor();
+      if (watch->step == std::size(steps)) {
+        // The engine's answer to the last move, then the end of the match.
+        if (cursor.Ply() != 5) return false;
+        check("at the end");
+        play.game->StopDeviceMatch(true);
+        return true;
+      }
+      const Step& step = steps[watch->step];
+      if (cursor.Ply() != step.atPly) return false;
+      if (step.engineThinking != clocks.IsEngineThinkingAt(step.atPly)) return false;
+      if (step.engineThinking && !play.engine->Searching) return false;
+      // The engine's move is in (its clock stands) or its search runs.
+      if (!step.engineThinking && clocks.IsEngineThinkingAt(step.atPly - 1)) return false;
+      if (watch->settle++ < 3) return false;
+      watch->settle = 0;
+      check(std::string("before ") + step.name);
+      play.services.ticks += static_cast<uint64_t>(step.thinkMs);
+      clocks.OnClockTick();
+      watch->thought[step.atPly & 1] += step.thinkMs / 10;
+      std::string line = step.line;
+      if (line.empty()) {
+        // The engine's own last move, taken back with the device's.
+        const GameMove& move = *cursor.GetMove(step.atPly - 2);
+        line = "takeback " + SquareName(move.from) + SquareName(move.to);
+      }
+      peer.WriteLine(line);
+      ++watch->step;
+      return false;
+    });
+    play.services.calls.clear();
+    Hear("match 102");
+    watch->on = false;
+    EXPECT_FALSE(watch->forced) << "stopped at step " << watch->step;
+    EXPECT_EQ(watch->step, std::size(steps));
+    EXPECT_TRUE(watch->failures.empty()) << ::testing::PrintToString(watch->failures);
+    EXPECT_TRUE(play.services.CallsStartingWith("ErrorBox").empty()) << ::testing::PrintToString(play.services.calls);
+    // The game as the board held it: the device's last moves, no move taken back.
+    GameCursor& cursor = play.game->Cursor();
+    ASSERT_GE(cursor.LineEnd(), 4);
+    EXPECT_EQ(SquareName(cursor.GetMove(1)->from) + SquareName(cursor.GetMove(1)->to), "d7d5");
+    EXPECT_EQ(SquareName(cursor.GetMove(3)->from) + SquareName(cursor.GetMove(3)->to), "b8c6");
+  });
+}
+
+// The device's line goes (it is unplugged) and comes back on the same port (plugged
+// in again): the devices dialog says the line has gone, and its OK opens the port
+// again; the next match plays against the device without the no-line word.
+TEST_F(ProgramDevices, ADeviceUnpluggedAndPluggedBackIsOpenedAgain) {
+  play.Run([&] {
+    ASSERT_TRUE(Attached());
+    DeviceManager& devices = *play.app->Devices();
+    std::vector<std::unique_ptr<PtyPeer>> lines;
+    PtyPeer* current = &peer;
+    for (const bool byDialog : {true, false}) {
+      SCOPED_TRACE(byDialog ? "the dialog's OK" : "a new match");
+      current->Close();
+      ASSERT_TRUE(play.Wait([&] { return devices.Count() == 1 && TheDevice().HostThread() == 0; }));
+      // Plugged back: the same port, a new line on it.
+      lines.push_back(std::make_unique<PtyPeer>());
+      PtyPeer& back = *lines.back();
+      current = &back;
+      ComPortTable ports = DefaultComPortTable();
+      ports[1] = back.SlavePath();
+      SetComPortTable(ports);
+      if (byDialog) {
+        std::string status;
+        QTimer names;
+        QObject::connect(&names, &QTimer::timeout, [&] { play.services.ticks += 100; });
+        names.start(20);
+        OnNextModal([&](QWidget& modal) {
+          auto& d = dynamic_cast<ModalDialogDEV_LOAD&>(modal);
+          d.LoadedList()->setCurrentRow(0);
+          status = d.PortStatus()->text().toStdString();
+          d.accept();
+        });
+        play.Key(Qt::Key_J, Qt::ShiftModifier | Qt::AltModifier);
+        names.stop();
+        EXPECT_EQ(status, GetMessageTextPlain(msg::M_PORT_LINE_GONE));
+        ASSERT_EQ(devices.Count(), 1);
+        EXPECT_TRUE(play.Wait([&] { return devices.Count() == 1 && TheDevice().HostThread() != 0; }));
+        EXPECT_TRUE(devices.HasLine());
+        continue;
+      }
+      play.window->deviceFacts = GoodFacts;
+      struct Watch {
+        bool on = true, forced = false, heard = false;
+        int ticks = 0;
+      };
+      auto watch = std::make_shared<Watch>();
+      PtyPeer* line = &back;
+      Script([&, watch, line] {
+        if (!watch->on) return true;
+        if (AcceptMatchDialog(false)) return false;
+        if (EndOverdueMatch(watch->ticks, watch->forced, 1000)) return true;
+        play.services.ticks += 20;  // the wait for the device's names goes by
+        if (!play.game->IsDeviceMatchRunning() || play.game->Cursor().Ply() < 1) return false;
+        // The device hears the engine's move on its new line.
+        for (const std::string& heard : line->Read(20))
+          if (heard.rfind("move ", 0) == 0) watch->heard = true;
+        if (!watch->heard) return false;
+        play.game->StopDeviceMatch(true);
+        return true;
+      });
+      play.services.calls.clear();
+      play.Key(Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+      watch->on = false;
+      EXPECT_TRUE(watch->heard);
+      EXPECT_FALSE(watch->forced);
+      EXPECT_TRUE(play.services.CallsStartingWith("ErrorBox: " + GetMessageText(msg::M_DEVICE_NO_LINE)).empty())
+          << ::testing::PrintToString(play.services.calls);
+      EXPECT_FALSE(play.game->IsDeviceMatchRunning());
+    }
   });
 }
 

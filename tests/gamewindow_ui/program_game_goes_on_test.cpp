@@ -154,13 +154,15 @@ TEST(ProgramGameGoesOn, AChangeOfLevelNeverEndsTheGameOnTime) {
 
 // A flag fall, the engine's resignation and the user's: taken back and played on, the
 // game has no result and the engine answers; its next end (here the user's flag) ends
-// it again, with the result and the box of that end.
+// it again, with the result and the box of that end. A take-back gives no time back:
+// after his flag fell the user's time stays used up, and it falls again at his turn.
 TEST(ProgramGameGoesOn, ATakeBackPastTheEndReopensTheGame) {
   struct End {
     const char* name;
     // Ends the game; answers the plies to take back to the user's turn.
     std::function<int(ProgramPlay&)> end;
     int32_t result;
+    bool timeUsedUp = false;
   };
   const End ends[] = {
       {"flag",
@@ -172,7 +174,7 @@ TEST(ProgramGameGoesOn, ATakeBackPastTheEndReopensTheGame) {
          EXPECT_EQ(Boxes(p, msg::M_GAME_TIME_OVER), 1u);
          return 2;
        },
-       kBlackWon},
+       kBlackWon, true},
       {"the engine's resignation",
        [](ProgramPlay& p) {
          p.Playing().resign = 1;
@@ -223,8 +225,16 @@ TEST(ProgramGameGoesOn, ATakeBackPastTheEndReopensTheGame) {
       MoveCode other = *p.game->LegalMoves().begin();
       for (const MoveCode& m : p.game->LegalMoves())
         if (m.from != taken.from || m.to != taken.to) other = m;
+      const size_t boxesBefore = Boxes(p, msg::M_GAME_TIME_OVER);
       DragMove(*p.board, other.from, other.to);
       ASSERT_TRUE(p.WaitForPly(ply + 2));
+      if (end.timeUsedUp) {
+        Wait(p, 0);
+        EXPECT_EQ(p.game->ResultCode(), kBlackWon);
+        EXPECT_EQ(Boxes(p, msg::M_GAME_TIME_OVER), boxesBefore + 1);
+        EXPECT_EQ(p.game->Cursor().LineEnd(), ply + 2);
+        return;
+      }
       EXPECT_EQ(p.game->ResultCode(), kNoResult);
       EXPECT_EQ(p.game->Game().header.GetResult(), kNoResult);
       EXPECT_TRUE(p.game->IsEngineInGame());
@@ -243,10 +253,10 @@ TEST(ProgramGameGoesOn, ATakeBackPastTheEndReopensTheGame) {
 }
 
 // After one and two take-backs each clock shows its side's time at that ply: the time
-// left at a clock level (the side to move's before its move, the other's after its
-// last one), the time used at a level that counts up; the evaluation profile's display
-// of the ply says the same. The next move counts from there, not from the time that
-// ran before the take-back.
+// left at a clock level, the time used at a level that counts up, every second each
+// side used kept (the moves taken back and the thinking the take-back interrupted); the
+// evaluation profile's display of the ply says the same. The next move counts from
+// there.
 TEST(ProgramGameGoesOn, ATakeBackShowsEachSidesTimeAtItsPly) {
   for (const bool blitz : {true, false}) {
     SCOPED_TRACE(blitz ? "a minute's blitz" : "fixed depth");
@@ -261,19 +271,19 @@ TEST(ProgramGameGoesOn, ATakeBackShowsEachSidesTimeAtItsPly) {
       p.services.ticks += 7000;
       p.Drag("d2", "d4");
       ASSERT_TRUE(p.WaitForPly(4));
-      const int32_t white2 = times.GetMoveTime(2), black1 = times.GetMoveTime(1);
+      const int32_t white2 = times.GetMoveTime(2), black1 = times.GetMoveTime(1), black3 = times.GetMoveTime(3);
       ASSERT_NEAR(white2, 700, 50);
-      // Thinking that the take-back undoes.
+      // Thinking that the take-back interrupts: it stays white's.
       Wait(p, 3000);
+      const int32_t white = white2 + EngineManager::Current()->Elapsed(), black = black1 + black3;
 
       struct Shown {
         int32_t white, black;
       };
-      // Before each take-back: one ply back, white's first move (no time: the clock
-      // starts with the first move), black's first move.
+      // One ply back and two: each side's time used, whatever it was spent on.
       const Shown expected[2] = {
-          blitz ? Shown{6030 - white2, 6030 - black1} : Shown{white2, black1},
-          blitz ? Shown{6030, 6030 - black1} : Shown{0, black1},
+          blitz ? Shown{6030 - white, 6030 - black} : Shown{white, black},
+          blitz ? Shown{6030 - white, 6030 - black} : Shown{white, black},
       };
       EvalProfileWindow* profile = EvalProfileWindow::Current();
       for (int back = 0; back < 2; ++back) {
@@ -284,7 +294,8 @@ TEST(ProgramGameGoesOn, ATakeBackShowsEachSidesTimeAtItsPly) {
         // time may pass before the profile has redrawn).
         auto expectShown = [&](int32_t running) {
           EXPECT_EQ(clock->IsRemainingMode(), blitz);
-          EXPECT_NEAR(clock->WhiteTime(), expected[back].white, back == 1 ? running : 2);
+          // (the take-back's events may let the white clock count a few hundredths)
+          EXPECT_NEAR(clock->WhiteTime(), expected[back].white, back == 1 ? running : 10);
           EXPECT_NEAR(clock->BlackTime(), expected[back].black, 2);
         };
         expectShown(2);
@@ -304,9 +315,9 @@ TEST(ProgramGameGoesOn, ATakeBackShowsEachSidesTimeAtItsPly) {
       EXPECT_LT(times.GetMoveTime(2), 350);
       Wait(p, 20000);
       if (blitz) {
-        EXPECT_NEAR(clock->WhiteTime(), 6030 - times.GetMoveTime(2) - 2000, 60);
+        EXPECT_NEAR(clock->WhiteTime(), 6030 - white - times.GetMoveTime(2) - 2000, 60);
       } else {
-        EXPECT_NEAR(clock->WhiteTime(), times.GetMoveTime(2) + 2000, 60);
+        EXPECT_NEAR(clock->WhiteTime(), white + times.GetMoveTime(2) + 2000, 60);
       }
     });
   }

@@ -136,8 +136,9 @@ class GameManager {
   // move: in engine-plays mode, rated games included (the user's clock runs down there
   // as in any game). In an engine match no user moves:
   // each engine object records its own think times, which must not be overwritten.
+  // A device match records the device's time for its moves as the user's.
   bool RecordsPlyTime() const {
-    return settings.enginePlays && !tournament_->IsRunning();
+    return (settings.enginePlays && !tournament_->IsRunning()) || deviceMatchRunning_;
   }
   bool IsEngineToMove() const;
   void AssignEngineSide(int side);

@@ -75,6 +75,10 @@ int32_t GameManager::OnEngineMove(std::intptr_t) {
   // after the stop (a search or book move that ended meanwhile) is not entered. An
   // engine match plays its current game to its end.
   if (deviceMatchRunning_ && MatchStopped()) return 0;
+  // Nor is a move entered that the engine was not asked for here: a search of a
+  // position the device (or the user) took back.
+  if (deviceMatchRunning_ && ((IsBlackToMove() ? 1 : 0) != engineSide_ || !Engine().IsAskedToMoveAt(cursor_->Ply())))
+    return 0;
   // The engine moves in its own turn only: a report that comes while its side is known
   // and the user is to move ends a search it was no longer asked for.
   if (settings.enginePlays && !settings.analysisMode && engineSideAssigned_ && !TournamentRunning() &&
@@ -256,7 +260,17 @@ void GameManager::OnEngineEnded() {
 }
 
 int32_t GameManager::OnTimeOver(std::intptr_t flagged) {
-  if (deviceMatchRunning_ || resultCode_ != kNoResult) return 0;
+  if (resultCode_ != kNoResult) return 0;
+  // In a device match either side's flag falls as in any game: the game is lost on
+  // time, with no box (the match goes on with its next game).
+  if (deviceMatchRunning_) {
+    if (cursor_->Lines().Count() > 0) return 0;
+    const bool blackFlagged = IsBlackToMove() == (flagged == EngineManager::kFlagOfSideToMove);
+    SetGameResult(blackFlagged ? kWhiteWon : kBlackWon);
+    AttachToMove(*cursor_, GetMessageText(msg::M_GAME_TIME_OVER), 0, false);
+    Engine().StopClockAtGameEnd();
+    return 1;
+  }
   Coach().WarningBeep();
   ButtonUpAfterCancel();
   const bool tournament = TournamentRunning();

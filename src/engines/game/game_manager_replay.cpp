@@ -134,9 +134,11 @@ void GameManager::TakeBackStep(bool byUser) {
     const bool atEnd = cursor_->Lines().Count() == 0 && plyBefore == cursor_->LineEnd();
     // The user's own clock runs (the engine's would not run on: browsing ends its search).
     const bool userClock = Engine().IsClockRunning() && !IsEngineToMove();
-    // The user takes back his own move while the engine thinks on it.
-    const bool answerRunning = byUser && atEnd && IsEngineToMove() && Engine().IsClockRunning() &&
-                               Engine().IsAskedToMoveAt(plyBefore);
+    // In a device match the runner asks the side now to move: the engine's search of
+    // the position taken back ends, and its move is not awaited.
+    if (byUser && deviceMatchRunning_) Engine().CancelSearch();
+    // The clock counts the move at this ply (the game's end, or a take-back before).
+    const bool fromClock = atEnd || (cursor_->Lines().Count() == 0 && clockSetAtPly_ == plyBefore);
     const GameMove& last = *cursor_->GetMove(cursor_->Ply() - 1);
     if (board_) board_->AnimateMove(last.to, last.from);
     cursor_->Back(false);
@@ -154,23 +156,25 @@ void GameManager::TakeBackStep(bool byUser) {
       if (EvalProfileView* profile = EvalProfile()) profile->TruncateFrom(cursor_->Ply() + 1);
     if (!clockKeptTakeBack_ && !settings.analysisMode) {
       if (byUser) {
-        // The clocks show each side's time at the start of the move now to play; the
-        // user's runs from there (his thinking is charged to his next move), the
-        // engine's stands until it is asked to move.
+        // Every second a side has used stays charged to it: the moves taken back and
+        // the move the clock counted keep their times for their sides, the side now to
+        // move going on with its share. The user's clock runs (his thinking is charged
+        // to his next move), the engine's stands until it is asked to move. In a
+        // device match the side to move goes on at once: the device's clock runs, and
+        // the runner asks the engine.
         browseHeldPly_ = -1;
-        const bool run = settings.enginePlays && engineSideAssigned_ && !IsEngineToMove() && !TournamentRunning() &&
-                         !deviceMatchRunning_;
-        // A move taken back while the engine thinks on it gives its time back to no one:
-        // the user's clock runs on from what that move had used.
-        if (answerRunning && run)
-          Engine().TakeBackClock(cursor_->Ply());
+        const bool run = deviceMatchRunning_ || (settings.enginePlays && engineSideAssigned_ && !IsEngineToMove() &&
+                                                 !TournamentRunning());
+        if (fromClock)
+          Engine().TakeBackKeepingTime(cursor_->Ply(), run);
         else
           Engine().ClockBackToPly(cursor_->Ply(), run);
         clockSetAtPly_ = cursor_->Ply();
       } else {
         // Browsing gives no time back: the clock stands while the game is browsed and
-        // the user's runs on from where it stood when the game's end is reached again.
-        if (userClock && atEnd && browseHeldPly_ < 0) browseHeldPly_ = plyBefore;
+        // the user's runs on from where it stood when the game's end (or the ply a
+        // take-back left the clock at) is reached again.
+        if (userClock && fromClock && browseHeldPly_ < 0) browseHeldPly_ = plyBefore;
         Engine().PauseClock();
       }
     }

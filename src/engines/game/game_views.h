@@ -235,6 +235,10 @@ class GameEngineControl {
     (void)ply, (void)run;
     PauseClock();
   }
+  // The game is taken back to `ply` from where its clock counts: every second each
+  // side has used stays charged to it (the side to move's share is its move's time so
+  // far); with `run` the side to move's clock runs, else it stands.
+  virtual void TakeBackKeepingTime(int ply, bool run) { ClockBackToPly(ply, run); }
   // The engine's move did not go into the game: the clocks are as the move found them
   // and stand.
   // True when a clock ran before the engine was asked.

@@ -89,6 +89,8 @@ void ManagerEngineControl::TakeBackClock(int ply) { manager_.TakeBackClock(ply);
 
 void ManagerEngineControl::ClockBackToPly(int ply, bool run) { manager_.ClockBackToPly(ply, run); }
 
+void ManagerEngineControl::TakeBackKeepingTime(int ply, bool run) { manager_.TakeBackKeepingTime(ply, run ? 1 : 0); }
+
 bool ManagerEngineControl::EngineMoveRefused() { return manager_.EngineMoveRefused(); }
 
 void ManagerEngineControl::ResumeClock() { manager_.ResumeClock(); }

@@ -39,6 +39,7 @@ class ManagerEngineControl final : public GameEngineControl {
   void FillClockFromGame(std::span<const int32_t> times) override;
   void TakeBackClock(int ply) override;
   void ClockBackToPly(int ply, bool run = false) override;
+  void TakeBackKeepingTime(int ply, bool run) override;
   bool EngineMoveRefused() override;
   void ResumeClock() override;
   void HoldClock() override;

@@ -200,16 +200,20 @@ int TournamentController::PlayDeviceGame(GameManager& game, int number, bool con
   game_ = &game;
   runningGame_ = 1;
   ++gameCounter;
+  // A device whose line has gone (unplugged, maybe plugged back since) is opened again
+  // on its port; it hears of the match anew.
+  const bool reopened = devices_->ReopenGoneLines() > 0;
   // The device hears of the match once, then of each game: a new game and the moves
   // already on the board.
-  if (devices_->MatchRunner() != this) {
+  if (devices_->MatchRunner() != this || reopened) {
     partnerReady[0] = partnerReady[1] = 0;
     devices_->StartMatch(this);
   }
   GameCursor& cursor = game.Cursor();
   // A fresh game starts on a reset device: the first game of a match unless it goes on
-  // from the board, a later one unless the last game's end has reset it.
-  if (number <= 1 ? !continuing : !deviceReset_) devices_->SendResetCommand();
+  // from the board, a later one unless the last game's end has reset it; a device opened
+  // again is reset in any case.
+  if (reopened || (number <= 1 ? !continuing : !deviceReset_)) devices_->SendResetCommand();
   deviceReset_ = 0;
   for (int ply = 0; ply < cursor.Ply(); ++ply)
     if (const GameMove* move = cursor.GetMove(ply)) devices_->SendMove(Move::FromGameMove(*move));

@@ -330,18 +330,21 @@ TEST_F(ProgramTutorTest, TakeBackUndoesTheMoveAndItsClock) {
   ASSERT_TRUE(UserMoves("d2", 12300, "d4"));
   EXPECT_EQ(manager->Ply(), 3);
   EXPECT_TRUE(manager->IsEngineThinking());
+  const int32_t firstMove = manager->Engine()->Clock.GetMoveTime(0);
   WatchCallsAt(701);
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(played->Cursor().Ply(), 2);
   EXPECT_EQ(played->Cursor().LineEnd(), 3);  // kept as the continuation to overwrite
   EXPECT_EQ(played->forcedOverwrite, 1);
-  // The clock is the user's again, running on from the taken-back move's time.
+  // The clock is the user's again; the taken-back move's time stays his, charged to
+  // his move before it, and the clock counts his new move from nothing.
   EXPECT_EQ(manager->Ply(), 2);
   EXPECT_FALSE(manager->IsEngineThinking());
   EXPECT_FALSE(manager->IsPausedByUser());
-  EXPECT_EQ(manager->Elapsed(), 1230);
+  EXPECT_EQ(manager->Engine()->Clock.GetMoveTime(0), firstMove + 1230);
+  EXPECT_EQ(manager->Elapsed(), 0);
   services.ticks += 1000;
-  EXPECT_EQ(manager->Elapsed(), 1330);
+  EXPECT_EQ(manager->Elapsed(), 100);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Engine moves, the notation timer, keys, results, replay and annotations.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "database/game/game_item.h"
 #include "database/game/move_tree.h"
 #include "database/game/training_payload.h"
+#include "engines/engine_manager.h"
 #include "engines/game/game_manager_fixture.h"
 #include "engines/game/piece_path.h"
 #include "engines/tactics_quiz.h"
@@ -265,16 +267,27 @@ TEST_F(GamePlayTest, AFlagFallAgainstABareKingIsADraw) {
   }
 }
 
-TEST_F(GamePlayTest, ATimeOverAfterAResultOrDuringADeviceMatchChangesNothing) {
+// A time over after the result changes nothing. In a device match a flag falls as in
+// any game, the device's as the engine's: the game is lost on time, with no box, and
+// the clock stops.
+TEST_F(GamePlayTest, ATimeOverAfterAResultChangesNothingAndInADeviceMatchDecidesWithoutABox) {
   Start("4k3/8/8/8/8/8/8/Q3K3 b - - 0 1");
   game->SetGameResult(kDraw);
   EXPECT_EQ(game->OnTimeOver(), 0);
   EXPECT_EQ(game->ResultCode(), kDraw);
-  Start("4k3/8/8/8/8/8/8/Q3K3 b - - 0 1");
-  game->SetDeviceMatchRunning(true);
-  EXPECT_EQ(game->OnTimeOver(), 0);
-  EXPECT_EQ(game->ResultCode(), kNoResult);
-  EXPECT_TRUE(services.calls.empty());
+  struct Case {
+    std::intptr_t flag;
+    int result;
+  };
+  for (const Case c : {Case{EngineManager::kFlagOfSideToMove, kWhiteWon}, Case{EngineManager::kFlagOfSideNotToMove, kBlackWon}}) {
+    Start("4k2r/8/8/8/8/8/8/Q3K3 b - - 0 1");
+    game->SetDeviceMatchRunning(true);
+    services.calls.clear();
+    EXPECT_EQ(game->OnTimeOver(c.flag), 1);
+    EXPECT_EQ(game->ResultCode(), c.result);
+    EXPECT_TRUE(services.CallsStartingWith("WarningBox").empty());
+    game->SetDeviceMatchRunning(false);
+  }
 }
 
 TEST_F(GamePlayTest, AnEngineMoveReportedAfterItsFlagFellIsNotPlayed) {
