@@ -42,9 +42,26 @@ void ChessEngine::FillClockValues(int16_t ponderMode) {
   b.ponder = ponderMode;
 }
 
-void ChessEngine::PostToActive(EngineInstance* active) {
+bool ChessEngine::PostToActive(EngineInstance* active) {
+  SearchDropped = false;
+  // The reports of the search come here, also when another engine object has bound the
+  // engine's handlers meanwhile.
+  const EngineHandlers own = OwnHandlers();
+  if (!active->PostSearch(Search.get(), IsBound(active) ? &own : nullptr)) {
+    // Not asked: no search runs and no end will come.
+    Searching = Pondering = ExpectedSearch = AwaitingStart = PonderHit = false;
+    SettleWhenIdle();
+    return false;
+  }
   PostCount += 1;
-  active->PostSearch(Search.get());
+  return true;
+}
+
+void ChessEngine::SettleWhenIdle() {
+  if (PostCount > 0 || Verifying) return;
+  if (Searching || Pondering || ExpectedSearch || AwaitingStart || PonderHit) SearchDropped = true;
+  Searching = Pondering = ExpectedSearch = AwaitingStart = PonderHit = false;
+  StaleCount = 0;
 }
 
 bool ChessEngine::StartSearch() {
@@ -56,6 +73,7 @@ bool ChessEngine::StartSearch() {
 
 bool ChessEngine::StartEngineSearch() {
   EndVerification();
+  SearchDropped = false;
   ExpectedMove = Move{};
   LastMove = Move{};
   StartTick = Ticks();
@@ -100,8 +118,7 @@ bool ChessEngine::StartEngineSearch() {
   Searching = AwaitingStart = Stale = true;
   Pondering = ExpectedSearch = Verifying = PonderHit = PonderDone = Cancelled = false;
   if (Params.SearchType == kLevelQuiz) Quiz.Waiting = true;
-  PostToActive(active);
-  return true;
+  return PostToActive(active);
 }
 
 bool ChessEngine::PostQuizSearch(const Position& position, EngineInstance* instance) {
@@ -111,9 +128,7 @@ bool ChessEngine::PostQuizSearch(const Position& position, EngineInstance* insta
   Searching = AwaitingStart = Stale = true;
   Pondering = ExpectedSearch = Verifying = PonderHit = PonderDone = Cancelled = false;
   Quiz.Waiting = true;
-  PostCount += 1;
-  instance->PostSearch(Search.get());
-  return true;
+  return PostToActive(instance);
 }
 
 void ChessEngine::AppendAndPlay(const Move& played) {
@@ -342,6 +357,8 @@ void ChessEngine::OnSearchEnd() {
     }
   }
   StaleCount = std::max(StaleCount - 1, 0);
+  // The last end outstanding: whatever this end was, no search runs now.
+  SettleWhenIdle();
 }
 
 }  // namespace zh

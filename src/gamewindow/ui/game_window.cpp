@@ -688,6 +688,7 @@ class GameWindowCloseFacts : public CloseFacts {
   bool InWaitLoop() const override { return base_->InWaitLoop(); }
   int WindowNumber() const override { return base_->WindowNumber(); }
   bool EngineBusy() const override { return base_->EngineBusy(); }
+  bool EngineStopAsked() const override { return base_->EngineStopAsked(); }
   bool JobRunning() const override { return base_->JobRunning(); }
 
  private:
