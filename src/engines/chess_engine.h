@@ -300,8 +300,8 @@ class ChessEngine {
   // Appends a move to the request and plays it on the cursor.
   void AppendAndPlay(const Move& move);
   bool BookAllowed(bool nearLastBookMove) const;
-  // Posts the request and counts it; false when the engine could not be asked.
-  bool PostToActive(EngineInstance* active);
+  // Counts the request and posts it.
+  void PostToActive(EngineInstance* active);
   // With no search outstanding none runs: the search flags are cleared.
   void SettleWhenIdle();
   // The report handlers of this engine object.

@@ -42,19 +42,13 @@ void ChessEngine::FillClockValues(int16_t ponderMode) {
   b.ponder = ponderMode;
 }
 
-bool ChessEngine::PostToActive(EngineInstance* active) {
+void ChessEngine::PostToActive(EngineInstance* active) {
   SearchDropped = false;
-  // The reports of the search come here, also when another engine object has bound the
+  PostCount += 1;
+  // The reports of the search come here, also when another engine object binds the
   // engine's handlers meanwhile.
   const EngineHandlers own = OwnHandlers();
-  if (!active->PostSearch(Search.get(), IsBound(active) ? &own : nullptr)) {
-    // Not asked: no search runs and no end will come.
-    Searching = Pondering = ExpectedSearch = AwaitingStart = PonderHit = false;
-    SettleWhenIdle();
-    return false;
-  }
-  PostCount += 1;
-  return true;
+  active->PostSearch(Search.get(), IsBound(active) ? &own : nullptr);
 }
 
 void ChessEngine::SettleWhenIdle() {
@@ -118,7 +112,8 @@ bool ChessEngine::StartEngineSearch() {
   Searching = AwaitingStart = Stale = true;
   Pondering = ExpectedSearch = Verifying = PonderHit = PonderDone = Cancelled = false;
   if (Params.SearchType == kLevelQuiz) Quiz.Waiting = true;
-  return PostToActive(active);
+  PostToActive(active);
+  return true;
 }
 
 bool ChessEngine::PostQuizSearch(const Position& position, EngineInstance* instance) {
@@ -128,7 +123,8 @@ bool ChessEngine::PostQuizSearch(const Position& position, EngineInstance* insta
   Searching = AwaitingStart = Stale = true;
   Pondering = ExpectedSearch = Verifying = PonderHit = PonderDone = Cancelled = false;
   Quiz.Waiting = true;
-  return PostToActive(instance);
+  PostToActive(instance);
+  return true;
 }
 
 void ChessEngine::AppendAndPlay(const Move& played) {

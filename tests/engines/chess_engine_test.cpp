@@ -227,7 +227,9 @@ TEST_F(ChessEngineTest, CancelMakesEveryOutstandingEndStale) {
   instance->HandleReport(eng::kReportSearchDone, &done);
   EXPECT_EQ(engine.PostCount, 0);
   EXPECT_EQ(engine.StaleCount, 0);
-  EXPECT_TRUE(engine.Searching);  // the stale ends finish nothing
+  // The stale ends report no move, and with the last of them no search runs.
+  EXPECT_FALSE(engine.Searching);
+  EXPECT_TRUE(engine.SearchDropped);
   engine.UnbindInstance(instance);
 }
 
