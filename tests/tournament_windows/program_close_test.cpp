@@ -11,9 +11,11 @@
 
 #include "app/ui/work_window_frame.h"
 #include "engines/chess_engine.h"
+#include "engines/engine_pool.h"
 #include "engines/search_params.h"
 #include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/program_play_support.h"
+#include "tournament/ui/tournament_commands.h"
 #include "core/toolbox/profile_file.h"
 
 namespace zh::test {
@@ -21,10 +23,12 @@ namespace {
 
 TEST(ProgramClose, AfterTheMatchDialogAndTheBenchmarkTheEngineAnswersAndTheProgramCloses) {
   ProgramPlay p;
+  InstallEngineTournaments();
   p.Run([&] {
     // Alt+C: the engine-engine match dialog, left with Escape.
     OnNextModal([](QWidget& modal) { modal.close(); });
     p.Key(Qt::Key_C, Qt::AltModifier);
+    ASSERT_EQ(EnginePool::Current()->Count(), 2);  // the dialog's second engine object stays
     // Ctrl+Shift+M: the benchmark, which loads its engine afresh and offers it to every
     // engine object; left with Escape, which loads it again.
     OnNextModal([](QWidget& modal) { modal.close(); });
