@@ -57,8 +57,9 @@ ChessEngine::ChessEngine()
 
 ChessEngine::~ChessEngine() {
   // Instances outlive engine objects: leave none of their links pointing here.
+  const EngineHandlers own = OwnHandlers();
   for (EngineInstance* instance : bound_) {
-    instance->handlers = EngineHandlers{};
+    instance->ForgetClient(own);
     instance->RemoveHostGoneObserver(CallbackLink::Bind<ChessEngine, &ChessEngine::OnHostGone>(this));
     instance->SetInUse(false);
   }
@@ -317,6 +318,14 @@ void ChessEngine::CancelSearch() {
   CancelPending = Cancelled = Stale = true;
   if (EngineInstance* active = GetActiveInstance()) active->PostStop();
   if (Book != nullptr) Book->Stop();
+  // Nothing outstanding: the cancelled search has ended already.
+  SettleWhenIdle();
+}
+
+bool ChessEngine::SearchRunning() const {
+  if (Verifying) return true;
+  auto searches = [](const EngineInstance* instance) { return instance != nullptr && instance->SearchesOutstanding() > 0; };
+  return std::any_of(Slots.begin(), Slots.end(), searches) || std::any_of(bound_.begin(), bound_.end(), searches);
 }
 
 void ChessEngine::FillLevel(EngineInstance* active) {
@@ -416,9 +425,8 @@ bool ChessEngine::IsBound(const EngineInstance* instance) const {
   return std::find(bound_.begin(), bound_.end(), instance) != bound_.end();
 }
 
-void ChessEngine::BindInstance(EngineInstance* instance) {
-  if (instance == nullptr) return;
-  EngineHandlers& h = instance->handlers;
+EngineHandlers ChessEngine::OwnHandlers() {
+  EngineHandlers h;
   h.mainLine = CallbackLink::Bind<ChessEngine, &ChessEngine::MainLineReport>(this);
   h.searchStarted = CallbackLink::Bind<ChessEngine, &ChessEngine::SearchStartedReport>(this);
   h.currentMove = CallbackLink::Bind<ChessEngine, &ChessEngine::CurrentMoveReport>(this);
@@ -426,6 +434,15 @@ void ChessEngine::BindInstance(EngineInstance* instance) {
   h.depth = CallbackLink::Bind<ChessEngine, &ChessEngine::DepthReport>(this);
   h.hashUsage = CallbackLink::Bind<ChessEngine, &ChessEngine::HashReport>(this);
   h.searchDone = CallbackLink::Bind<ChessEngine, &ChessEngine::SearchDoneReport>(this);
+  return h;
+}
+
+void ChessEngine::BindInstance(EngineInstance* instance) {
+  if (instance == nullptr) return;
+  // The start-result handler that a client set stays.
+  const CallbackLink startResult = instance->handlers.startResult;
+  instance->handlers = OwnHandlers();
+  instance->handlers.startResult = startResult;
   const CallbackLink gone = CallbackLink::Bind<ChessEngine, &ChessEngine::OnHostGone>(this);
   instance->RemoveHostGoneObserver(gone);
   instance->AddHostGoneObserver(gone);
@@ -444,12 +461,13 @@ void ChessEngine::UnbindInstance(EngineInstance* instance) {
         // A search the engine never ends: give up on it.
         if (end == WaitEnd::kDeadline) instance->ReportNoAnswer();
         PostCount = 0;
-        Searching = Pondering = ExpectedSearch = AwaitingStart = false;
+        SettleWhenIdle();
       }
     }
     StaleCount = 0;
   }
-  instance->handlers = EngineHandlers{};
+  // Another engine object that has bound the instance since keeps its handlers.
+  instance->ForgetClient(OwnHandlers());
   instance->RemoveHostGoneObserver(CallbackLink::Bind<ChessEngine, &ChessEngine::OnHostGone>(this));
   instance->SetInUse(false);
   std::erase(bound_, instance);

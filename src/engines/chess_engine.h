@@ -29,6 +29,7 @@ namespace zh {
 
 class ChessEngine;
 class EngineInstance;
+struct EngineHandlers;
 class GameCursor;
 class ProfileFile;
 class TQGame;
@@ -122,6 +123,9 @@ class ChessEngine {
   bool PostQuizSearch(const Position& position, EngineInstance* instance);
   void StopSearch();
   void CancelSearch();
+  // Whether a search of the engine object's engines runs now (its end has yet to be
+  // reported), or the tie check runs: what the engine threads do, not the flags.
+  bool SearchRunning() const;
   // The level part (when asked), the common part and the engine; false without one.
   bool PrepareSearchBlock(bool fillLevel);
   void StartPonder();
@@ -267,6 +271,10 @@ class ChessEngine {
   int16_t DepthKept = 0;
   int32_t PostCount = 0;
   int32_t StaleCount = 0;
+  // The search last asked for ended without an end of its own (it was cancelled, or its
+  // end was counted as an older one's): no answer will come for it. Cleared when a
+  // search is asked for.
+  bool SearchDropped = false;
 
   CallbackLink SearchStartedLink, MainLineLink, DepthLink, MoveReadyLink, SavedMoveReadyLink, NodesLink,
       DrawOfferLink, RemarkLink, ResignLink;
@@ -292,7 +300,12 @@ class ChessEngine {
   // Appends a move to the request and plays it on the cursor.
   void AppendAndPlay(const Move& move);
   bool BookAllowed(bool nearLastBookMove) const;
+  // Counts the request and posts it.
   void PostToActive(EngineInstance* active);
+  // With no search outstanding none runs: the search flags are cleared.
+  void SettleWhenIdle();
+  // The report handlers of this engine object.
+  EngineHandlers OwnHandlers();
   // A search, cancel or opponent move during the tie check ends the check first.
   void EndVerification();
   // Moves of a reported line completed from `position`; stops at the first illegal one.

@@ -43,8 +43,19 @@ void ChessEngine::FillClockValues(int16_t ponderMode) {
 }
 
 void ChessEngine::PostToActive(EngineInstance* active) {
+  SearchDropped = false;
   PostCount += 1;
-  active->PostSearch(Search.get());
+  // The reports of the search come here, also when another engine object binds the
+  // engine's handlers meanwhile.
+  const EngineHandlers own = OwnHandlers();
+  active->PostSearch(Search.get(), IsBound(active) ? &own : nullptr);
+}
+
+void ChessEngine::SettleWhenIdle() {
+  if (PostCount > 0 || Verifying) return;
+  if (Searching || Pondering || ExpectedSearch || AwaitingStart || PonderHit) SearchDropped = true;
+  Searching = Pondering = ExpectedSearch = AwaitingStart = PonderHit = false;
+  StaleCount = 0;
 }
 
 bool ChessEngine::StartSearch() {
@@ -56,6 +67,7 @@ bool ChessEngine::StartSearch() {
 
 bool ChessEngine::StartEngineSearch() {
   EndVerification();
+  SearchDropped = false;
   ExpectedMove = Move{};
   LastMove = Move{};
   StartTick = Ticks();
@@ -111,8 +123,7 @@ bool ChessEngine::PostQuizSearch(const Position& position, EngineInstance* insta
   Searching = AwaitingStart = Stale = true;
   Pondering = ExpectedSearch = Verifying = PonderHit = PonderDone = Cancelled = false;
   Quiz.Waiting = true;
-  PostCount += 1;
-  instance->PostSearch(Search.get());
+  PostToActive(instance);
   return true;
 }
 
@@ -342,6 +353,8 @@ void ChessEngine::OnSearchEnd() {
     }
   }
   StaleCount = std::max(StaleCount - 1, 0);
+  // The last end outstanding: whatever this end was, no search runs now.
+  SettleWhenIdle();
 }
 
 }  // namespace zh

@@ -96,6 +96,7 @@ void EngineInstance::Reset() {
   hostBuffers_ = false;
   pending_.clear();
   searchesOut_ = 0;
+  searchHandlers_.clear();
   handlers = EngineHandlers{};
 }
 
@@ -125,8 +126,8 @@ void EngineInstance::PostNextBest() { Post(eng::kRequestNextBest); }
 void EngineInstance::PostPonderHit() { Post(eng::kRequestPonderHit); }
 void EngineInstance::PostNewGame() { Post(eng::kRequestNewGame); }
 
-void EngineInstance::PostSearch(const eng::PositionBlock* block) {
-  if (block == nullptr) return;
+bool EngineInstance::PostSearch(const eng::PositionBlock* block, const EngineHandlers* asker) {
+  if (block == nullptr) return false;
   // A module that has not yet named its buffers gets the search when it does: a search
   // asked of an engine in its first moments would otherwise never be answered.
   if (!hostBuffers_) {
@@ -134,14 +135,25 @@ void EngineInstance::PostSearch(const eng::PositionBlock* block) {
     copy->header.engine_id = id_;
     pending_.push_back(std::move(copy));
     ++searchesOut_;
-    return;
+    searchHandlers_.push_back(asker != nullptr ? *asker : handlers);
+    return true;
   }
-  if (hostThread_ == 0) return;
+  if (hostThread_ == 0) return false;
   // The host copies the block when the request is posted.
   if (!position_) position_ = std::make_unique<eng::PositionBlock>();
   *position_ = *block;
   position_->header.engine_id = id_;
-  if (Post(eng::kRequestSearch, reinterpret_cast<intptr_t>(position_.get()))) ++searchesOut_;
+  if (!Post(eng::kRequestSearch, reinterpret_cast<intptr_t>(position_.get()))) return false;
+  ++searchesOut_;
+  searchHandlers_.push_back(asker != nullptr ? *asker : handlers);
+  return true;
+}
+
+void EngineInstance::ForgetClient(const EngineHandlers& client) {
+  if (!client.searchDone.IsSet()) return;
+  for (EngineHandlers& search : searchHandlers_)
+    if (search.searchDone == client.searchDone) search = EngineHandlers{};
+  if (handlers.searchDone == client.searchDone) handlers = EngineHandlers{};
 }
 
 void EngineInstance::PostText(std::string_view text) {
@@ -226,12 +238,19 @@ void EngineInstance::StoreStatus(const eng::StatusBlock& block) {
   if (hostBuffers_ && !pending_.empty()) {
     std::vector<std::unique_ptr<eng::PositionBlock>> pending = std::move(pending_);
     pending_.clear();
+    // Every search outstanding waited here: the n-th of them is the n-th outstanding.
+    size_t asked = 0;
     for (auto& search : pending) {
       if (search == nullptr) {
         Post(eng::kRequestStop);
       } else {
         position_ = std::move(search);
-        if (!Post(eng::kRequestSearch, reinterpret_cast<intptr_t>(position_.get()))) --searchesOut_;
+        if (Post(eng::kRequestSearch, reinterpret_cast<intptr_t>(position_.get()))) {
+          ++asked;
+        } else {
+          --searchesOut_;
+          if (asked < searchHandlers_.size()) searchHandlers_.erase(searchHandlers_.begin() + static_cast<std::ptrdiff_t>(asked));
+        }
       }
     }
   }
@@ -286,26 +305,26 @@ void EngineInstance::HandleReport(int32_t code, const void* block) {
     case eng::kReportCopyMainLine:
       if (!mainLineCopy_) mainLineCopy_ = std::make_unique<eng::MainLineBlock>();
       Func22(mainLineCopy_.get(), static_cast<const eng::MainLineBlock*>(block));
-      Call(handlers.mainLine, mainLineCopy_.get());
+      Call(SearchHandlers().mainLine, mainLineCopy_.get());
       break;
     case eng::kReportCopySearchStarted:
-      Call(handlers.searchStarted, block);
+      Call(SearchHandlers().searchStarted, block);
       break;
     case eng::kReportCopyCurrentMove:
       Func23(&currentMoveCopy_, static_cast<const eng::CurrentMoveBlock*>(block));
-      Call(handlers.currentMove, &currentMoveCopy_);
+      Call(SearchHandlers().currentMove, &currentMoveCopy_);
       break;
     case eng::kReportCopyDepth:
       Func24(&depthCopy_, static_cast<const eng::DepthBlock*>(block));
-      Call(handlers.depth, &depthCopy_);
+      Call(SearchHandlers().depth, &depthCopy_);
       break;
     case eng::kReportCopyNodes:
       Func25(&nodesCopy_, static_cast<const eng::NodesBlock*>(block));
-      Call(handlers.nodes, &nodesCopy_);
+      Call(SearchHandlers().nodes, &nodesCopy_);
       break;
     case eng::kReportCopyHash:
       Func26(&hashCopy_, static_cast<const eng::HashBlock*>(block));
-      Call(handlers.hashUsage, &hashCopy_);
+      Call(SearchHandlers().hashUsage, &hashCopy_);
       break;
     case eng::kReportText: {
       const char* text = static_cast<const char*>(block);
@@ -317,16 +336,20 @@ void EngineInstance::HandleReport(int32_t code, const void* block) {
       Func12(&parameters_, static_cast<const eng::ParameterList*>(block));
       if (parameters_ != nullptr) Post(eng::kRequestParameters, reinterpret_cast<intptr_t>(parameters_));
       break;
-    case eng::kReportMainLine: Call(handlers.mainLine, block); break;
-    case eng::kReportSearchStarted: Call(handlers.searchStarted, block); break;
-    case eng::kReportCurrentMove: Call(handlers.currentMove, block); break;
-    case eng::kReportNodes: Call(handlers.nodes, block); break;
-    case eng::kReportDepth: Call(handlers.depth, block); break;
-    case eng::kReportHash: Call(handlers.hashUsage, block); break;
-    case eng::kReportSearchDone:
+    case eng::kReportMainLine: Call(SearchHandlers().mainLine, block); break;
+    case eng::kReportSearchStarted: Call(SearchHandlers().searchStarted, block); break;
+    case eng::kReportCurrentMove: Call(SearchHandlers().currentMove, block); break;
+    case eng::kReportNodes: Call(SearchHandlers().nodes, block); break;
+    case eng::kReportDepth: Call(SearchHandlers().depth, block); break;
+    case eng::kReportHash: Call(SearchHandlers().hashUsage, block); break;
+    case eng::kReportSearchDone: {
+      // The end goes to the client that asked for the search, which counts it.
+      const EngineHandlers asker = SearchHandlers();
       searchesOut_ = std::max(searchesOut_ - 1, 0);
-      Call(handlers.searchDone, block);
+      if (!searchHandlers_.empty()) searchHandlers_.pop_front();
+      Call(asker.searchDone, block);
       break;
+    }
     case eng::kReportStartResult: {
       const int32_t code348 = static_cast<const eng::StartResultBlock*>(block)->code;
       if (code348 != 0) {
@@ -354,6 +377,9 @@ void EngineInstance::OnHostGone() {
                        ApplicationFlags().quitRequested == 0;
   hostRunning_ = false;
   hostGone_ = true;
+  // The searches went with the host: none of them will end.
+  searchesOut_ = 0;
+  searchHandlers_.clear();
   if (unasked && !stoppedShown_) {
     stoppedShown_ = true;
     ErrorBox(GetMessageText(msg::M_ENGINE_STOPPED) + " " + DisplayName());

@@ -3,7 +3,9 @@
 // engine from the reports that the engine table hands it on the GUI thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,10 +63,16 @@ class EngineInstance {
   // Requests; each is skipped while the host thread is unknown.
   void PostExit();
   void PostStop();
-  void PostSearch(const eng::PositionBlock* block);
+  // A search; false when it could not be asked. The reports of the search, up to and
+  // with its end, go to `asker` when one is given (the client that counts the search,
+  // whoever has bound the handlers since), else to the handlers bound now.
+  bool PostSearch(const eng::PositionBlock* block, const EngineHandlers* asker = nullptr);
   // Searches asked of the host (or waiting for its buffers) whose end has not yet been
   // reported: 0 when the engine searches nothing, whoever asked.
   int32_t SearchesOutstanding() const { return searchesOut_; }
+  // A client that goes: its bound handlers are cleared (not another client's), and the
+  // reports of its searches still outstanding go to nobody.
+  void ForgetClient(const EngineHandlers& client);
   void PostNextBest();
   void PostPonderHit();
   void PostNewGame();
@@ -151,6 +159,10 @@ class EngineInstance {
   // posted when it does. A stop without a block.
   std::vector<std::unique_ptr<eng::PositionBlock>> pending_;
   int32_t searchesOut_ = 0;
+  // Per search outstanding, oldest first: the handlers that its reports go to.
+  std::deque<EngineHandlers> searchHandlers_;
+  // The handlers for a report of a search: the oldest outstanding search's.
+  const EngineHandlers& SearchHandlers() const { return searchHandlers_.empty() ? handlers : searchHandlers_.front(); }
   eng::ParameterList* parameters_ = nullptr;  // owned; freed through Func11
   std::string name_, author_, path_;
   bool startResultReceived_ = false;

@@ -91,12 +91,13 @@ QueryEnd WaitForEngine(ChessEngine& engine, const std::function<bool()>& conditi
     // First: an engine whose host went also stops searching, without an answer. The
     // instance has said "Engine stopped".
     if (id != 0 && table != nullptr && table->HasHostGone(id)) return QueryEnd::kHostGone;
+    // Every search the engine was sent has ended, and none of the ends was taken as this
+    // search's own (it was cancelled, or an end came late and was counted as an older
+    // search's): no end will come for it, though the engine no longer searches.
+    if (engine.SearchDropped) return QueryEnd::kNoAnswer;
     if (condition()) return QueryEnd::kAnswered;
     if (ApplicationFlags().quitRequested) return QueryEnd::kQuit;
     if (stopped && stopped()) return QueryEnd::kStopped;
-    // Every search the engine was sent has ended, and none of the ends was taken as this
-    // search's own (it was cancelled, or an end came late and was counted as an older
-    // search's): no end will come for it.
     if (engine.Searching && engine.PostCount <= 0) return QueryEnd::kNoAnswer;
     // The same seen from the engine itself, whatever the engine object counted.
     if (engine.Searching && !engine.Verifying && id != 0 && table != nullptr) {

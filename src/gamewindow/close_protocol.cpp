@@ -28,7 +28,7 @@ CloseAction DecideClose(CloseFacts& facts) {
   if (!allowed) return refusal;
   if (facts.InWaitLoop()) return CloseAction::kSetQuitRequest;
   if (facts.WindowNumber() != 0) return CloseAction::kReportDone;
-  if (facts.EngineBusy()) return CloseAction::kStopEngine;
+  if (facts.EngineBusy() && !facts.EngineStopAsked()) return CloseAction::kStopEngine;
   if (facts.JobRunning()) return CloseAction::kStopJob;
   return CloseAction::kShutDown;
 }

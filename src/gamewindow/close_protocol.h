@@ -27,6 +27,9 @@ class CloseFacts {
   virtual int WindowNumber() const { return 0; }
   // The engine searches or ponders.
   virtual bool EngineBusy() const { return false; }
+  // The close answered "Engine busy, cannot close" a few seconds ago at most: the user
+  // who closes again means it, and a program is never kept open by its engine.
+  virtual bool EngineStopAsked() const { return false; }
   // A long job runs.
   virtual bool JobRunning() const { return false; }
 };
@@ -47,8 +50,11 @@ inline constexpr int kTutorStopWaitMs = 500;
 // list is stopped (with a 500 ms wait when its tutor was active); then the
 // close-allowed flag decides.
 bool QueryClose(CloseFacts& facts);
-// The close: the query, then the wait loop, the window number, a busy engine and a
-// running job, in that order.
+// How long after the busy answer a second close ends the program all the same.
+inline constexpr int kSecondCloseMs = 10000;
+
+// The close: the query, then the wait loop, the window number, a busy engine (unless
+// the user closed again just after being told) and a running job, in that order.
 CloseAction DecideClose(CloseFacts& facts);
 
 }  // namespace zh

@@ -27,12 +27,9 @@ ChessEngine* CurrentEngine() {
   return engines ? engines->Engine() : nullptr;
 }
 
-// The engine object thinks or ponders on a search whose end has yet to come. Its flags
-// stay set after a cancelled search has ended (a new search sets them afresh): they
-// alone would keep the engine busy for good.
-bool EngineWorking(const ChessEngine* engine) {
-  return engine && (engine->Searching || engine->Pondering) && engine->PostCount > 0;
-}
+// A search of the engine runs now: its engines have searches whose end has yet to come,
+// or it checks tied moves. The engine object's flags are not asked.
+bool EngineWorking(const ChessEngine* engine) { return engine && engine->SearchRunning(); }
 
 // The application as the work windows see it.
 class AppWorkWindowShell final : public WorkWindowShell {

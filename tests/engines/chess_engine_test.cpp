@@ -1,8 +1,10 @@
 #include "engines/chess_engine.h"
 
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -227,7 +229,9 @@ TEST_F(ChessEngineTest, CancelMakesEveryOutstandingEndStale) {
   instance->HandleReport(eng::kReportSearchDone, &done);
   EXPECT_EQ(engine.PostCount, 0);
   EXPECT_EQ(engine.StaleCount, 0);
-  EXPECT_TRUE(engine.Searching);  // the stale ends finish nothing
+  // The stale ends report no move, and with the last of them no search runs.
+  EXPECT_FALSE(engine.Searching);
+  EXPECT_TRUE(engine.SearchDropped);
   engine.UnbindInstance(instance);
 }
 
@@ -495,6 +499,147 @@ TEST_F(ChessEngineTest, TheManagerHearsOfTimeControlsAndAttachedEngines) {
   EXPECT_FALSE(old->InUse()) << "the old playing engine is let go";
   EXPECT_TRUE(attached->InUse());
   SetEngineManagerLink(nullptr);
+  engine.Shutdown();
+}
+
+}  // namespace
+}  // namespace zh
+
+namespace zh {
+namespace {
+
+// The module's own answer to "do you search?" (Eng4), from its search thread's state:
+// what the engine threads do, whatever the engine objects believe.
+class ModuleSearchState {
+ public:
+  explicit ModuleSearchState(const std::string& path) {
+    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (library_ != nullptr) eng4_ = reinterpret_cast<int32_t (*)()>(dlsym(library_, "Eng4"));
+  }
+  ~ModuleSearchState() {
+    if (library_ != nullptr) dlclose(library_);
+  }
+  bool Known() const { return eng4_ != nullptr; }
+  bool Searching() const { return eng4_ != nullptr && eng4_() != 0; }
+
+ private:
+  void* library_ = nullptr;
+  int32_t (*eng4_)() = nullptr;
+};
+
+class SearchStateTest : public test::EngineTest {
+ protected:
+  // A level on which the stub searches until it is stopped (some ten seconds at most).
+  static void SearchLong(ChessEngine& engine) {
+    engine.SetSearchParams(SearchParams{3, 99, kLevelInfinite, 1, kNoSlot, 0, 0, 0});
+  }
+  // Waits until the module and the engine object's count of outstanding ends agree that
+  // nothing runs; then no flag of a search may be left set.
+  bool SettlesIdle(ChessEngine& engine, const ModuleSearchState& module) {
+    return WaitFor([&] { return !module.Searching() && !engine.SearchRunning(); });
+  }
+};
+
+// A second engine object that is offered the same engine (as the benchmark offers its
+// engine to every engine object) binds its handlers last: the searches of the first
+// still end there, so that it never stays busy with searches it thinks run.
+TEST_F(SearchStateTest, ASearchEndsAtTheEngineObjectThatAskedForIt) {
+  const std::string path = test::ModulePath("StubOne.eng");
+  EngineInstance* instance = Load(path);
+  ASSERT_NE(instance, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return table.QueryEngineInfo(); }));
+  ModuleSearchState module(path);
+  ASSERT_TRUE(module.Known());
+  ChessEngine asking, other;
+  asking.InstallEngine(instance);
+  other.InstallEngine(instance);  // the handlers now point to `other`
+  int moves = 0;
+  struct Counter {
+    int* moves;
+    int32_t Ready(std::intptr_t) { return ++*moves, 0; }
+  } counter{&moves};
+  asking.MoveReadyLink = CallbackLink::Bind<Counter, &Counter::Ready>(&counter);
+  asking.SetSearchParams(SearchParams{3, 99, kLevelFixedDepth, 1, kNoSlot, 0, 0, 0});
+  asking.SetPosition(Position());
+  ASSERT_TRUE(asking.StartSearch());
+  ASSERT_TRUE(WaitFor([&] { return moves == 1; }));
+  EXPECT_FALSE(asking.Searching);
+  EXPECT_EQ(asking.PostCount, 0);
+  EXPECT_EQ(other.PostCount, 0);
+  EXPECT_FALSE(asking.SearchRunning());
+
+  // A cancelled search of the first, and the second object leaving: neither takes the
+  // other's handlers or ends.
+  SearchLong(asking);
+  ASSERT_TRUE(asking.StartSearch());
+  ASSERT_TRUE(WaitFor([&] { return module.Searching(); }));
+  EXPECT_TRUE(asking.SearchRunning());
+  other.Shutdown();
+  asking.CancelSearch();
+  ASSERT_TRUE(SettlesIdle(asking, module));
+  EXPECT_EQ(asking.PostCount, 0);
+  EXPECT_FALSE(asking.Searching || asking.Pondering || asking.ExpectedSearch || asking.AwaitingStart);
+  EXPECT_EQ(moves, 1);
+  asking.Shutdown();
+}
+
+// Over the paths of a search, the close's question (does a search run?) gets the
+// answer that the module's search thread gives, and once the engine is idle no flag of
+// a search is left set.
+TEST_F(SearchStateTest, TheCloseAnswerFollowsTheEngineThreadsOverEveryPath) {
+  const std::string path = test::ModulePath("StubOne.eng");
+  EngineInstance* instance = Load(path);
+  ASSERT_NE(instance, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return table.QueryEngineInfo(); }));
+  ModuleSearchState module(path);
+  ASSERT_TRUE(module.Known());
+  ChessEngine engine;
+  engine.InstallEngine(instance);
+  engine.SetPosition(Position());
+  int moves = 0;
+  struct Counter {
+    int* moves;
+    int32_t Ready(std::intptr_t) { return ++*moves, 0; }
+  } counter{&moves};
+  engine.MoveReadyLink = CallbackLink::Bind<Counter, &Counter::Ready>(&counter);
+  const auto idle = [&](const char* step) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(SettlesIdle(engine, module));
+    EXPECT_FALSE(engine.SearchRunning());
+    EXPECT_FALSE(engine.Searching || engine.Pondering || engine.ExpectedSearch || engine.AwaitingStart);
+    EXPECT_EQ(engine.PostCount, 0);
+  };
+  const auto running = [&](const char* step) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(WaitFor([&] { return module.Searching(); }));
+    EXPECT_TRUE(engine.SearchRunning());
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    bool endsRunning;
+  };
+  const Step steps[] = {
+      {"search", [&] { SearchLong(engine), engine.StartSearch(); }, true},
+      {"stop", [&] { engine.StopSearch(); }, false},
+      {"search again", [&] { engine.StartSearch(); }, true},
+      {"a new search over the running one", [&] { engine.StartSearch(); }, true},
+      {"cancel", [&] { engine.CancelSearch(); }, false},
+      {"cancel with nothing running", [&] { engine.CancelSearch(); }, false},
+      {"a search that ends by itself", [&] {
+         engine.SetSearchParams(SearchParams{3, 99, kLevelFixedDepth, 1, kNoSlot, 0, 0, 0});
+         engine.StartSearch();
+       }, false},
+      {"stop with nothing running", [&] { engine.StopSearch(); }, false},
+  };
+  for (const Step& step : steps) {
+    step.act();
+    if (step.endsRunning)
+      running(step.name);
+    else
+      idle(step.name);
+  }
+  EXPECT_EQ(moves, 1);  // the search that ended by itself (analysis reports no move)
   engine.Shutdown();
 }
 

@@ -11,7 +11,7 @@ namespace {
 // Answers from its fields and records what was asked of it.
 struct RecordingFacts : CloseFacts {
   bool bookEdit = false, counts = false, abandon = true, tutorList = false, tutorActive = false;
-  bool allowed = true, waitLoop = false, engineBusy = false, job = false;
+  bool allowed = true, waitLoop = false, engineBusy = false, stopAsked = false, job = false;
   int number = 0;
   std::vector<std::string> calls;
 
@@ -25,6 +25,7 @@ struct RecordingFacts : CloseFacts {
   bool InWaitLoop() const override { return waitLoop; }
   int WindowNumber() const override { return number; }
   bool EngineBusy() const override { return engineBusy; }
+  bool EngineStopAsked() const override { return stopAsked; }
   bool JobRunning() const override { return job; }
 };
 
@@ -45,6 +46,12 @@ TEST(CloseProtocol, ActionsInOrder) {
       {"second window", [](RecordingFacts& f) { f.number = 1, f.engineBusy = true; }, CloseAction::kReportDone},
       {"engine busy", [](RecordingFacts& f) { f.engineBusy = true, f.job = true; }, CloseAction::kStopEngine},
       {"long job", [](RecordingFacts& f) { f.job = true; }, CloseAction::kStopJob},
+      // The user closes again just after "Engine busy, cannot close": the engine keeps
+      // the program open no longer (a running job still stops first).
+      {"engine busy, closed again", [](RecordingFacts& f) { f.engineBusy = true, f.stopAsked = true; },
+       CloseAction::kShutDown},
+      {"engine busy and a job, closed again", [](RecordingFacts& f) { f.engineBusy = f.stopAsked = f.job = true; },
+       CloseAction::kStopJob},
       {"idle tutor list", [](RecordingFacts& f) { f.tutorList = true; }, CloseAction::kShutDown},
       {"active tutor list", [](RecordingFacts& f) { f.tutorList = true, f.tutorActive = true; },
        CloseAction::kShutDown},

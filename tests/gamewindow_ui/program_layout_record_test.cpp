@@ -20,6 +20,7 @@
 #include "engines/game/game_manager.h"
 #include "gamewindow_ui/play_support.h"
 #include "gamewindow_ui/program_play_support.h"
+#include "gamewindow/ui/panes.h"
 
 namespace zh::test {
 namespace {
@@ -58,6 +59,40 @@ TEST(ProgramLayoutRecord, TheLayoutFileFollowsTheLineThatTheBoardShows) {
     EXPECT_TRUE(recorded({line, 2})) << ReadRecord(layout).second;
     p.Key(Qt::Key_Right);
     EXPECT_TRUE(recorded({line, 3})) << ReadRecord(layout).second;
+  });
+  qunsetenv("ZH_LAYOUT_JSON");
+}
+
+// The rectangle that the layout file gives for a part; empty while it gives none.
+QJsonArray ReadPart(const std::filesystem::path& path, const char* name) {
+  QFile file(QString::fromStdString(path.string()));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QJsonDocument::fromJson(file.readAll()).object().value(name).toArray();
+}
+
+// The file describes what is on the screen: the 3D board's rectangle while it shows and
+// the 2D squares again after it, and a pane where it is after it moved.
+TEST(ProgramLayoutRecord, TheLayoutFileFollowsTheBoardKindAndThePanes) {
+  ProgramPlay p;
+  const std::filesystem::path layout = p.config.folder / "layout.json";
+  qputenv("ZH_LAYOUT_JSON", QByteArray::fromStdString(layout.string()));
+  p.Run([&] {
+    const auto shows = [&](const char* present, const char* absent) {
+      return p.Wait([&] { return !ReadPart(layout, present).isEmpty() && ReadPart(layout, absent).isEmpty(); },
+                    std::chrono::seconds(20));
+    };
+    ASSERT_TRUE(shows("board", "board3D"));
+    p.Key(Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(shows("board3D", "board"));
+    p.Key(Qt::Key_1, Qt::ControlModifier);
+    EXPECT_TRUE(shows("board", "board3D"));
+    QWidget* notation = p.window->RightArea().PaneWindow(RightAreaWindow::kNotationPane);
+    ASSERT_NE(notation, nullptr);
+    ASSERT_TRUE(notation->isVisible());
+    notation->move(notation->pos() + QPoint(0, 7));
+    const QPoint at = notation->mapToGlobal(QPoint(0, 0));
+    EXPECT_TRUE(p.Wait([&] { return ReadPart(layout, "notation") == QJsonArray{at.x(), at.y(), notation->width(), notation->height()}; },
+                       std::chrono::seconds(20)));
   });
   qunsetenv("ZH_LAYOUT_JSON");
 }

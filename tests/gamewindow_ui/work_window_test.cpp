@@ -139,6 +139,27 @@ TEST_F(WorkWindowTest, TheStopButtonStopsTheJobAndTheEngine) {
   EXPECT_TRUE(w.MainTouchBox().isVisible());
 }
 
+// A close just after "Engine busy, cannot close" shuts the engines down and ends the
+// program, whatever the engine does; one long after is answered as the first.
+TEST_F(WorkWindowTest, ASecondCloseSoonAfterTheBusyAnswerEndsTheProgram) {
+  services.texts[msg::M_ENGINE_BUSY_CANNOT_CLOSE] = "Engine busy, cannot close";
+  shell.engineBusy = true;
+  services.ticks = 1000;
+  GameWindow& late = Make(QSize(1280, 1024));
+  EXPECT_EQ(late.Close(), CloseAction::kStopEngine);
+  services.ticks += kSecondCloseMs + 1;
+  EXPECT_EQ(late.Close(), CloseAction::kStopEngine);
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"engine stop", "engine stop"}));
+  shell.calls.clear();
+  services.ticks += 3000;
+  ASSERT_TRUE(frame.isVisible());
+  EXPECT_EQ(late.Close(), CloseAction::kShutDown);
+  EXPECT_EQ(shell.calls, (std::vector<std::string>{"shutdown engines", "remove hook"}));
+  EXPECT_FALSE(frame.isVisible());
+  EXPECT_EQ(services.CallsStartingWith("ErrorBox"),
+            (std::vector<std::string>(2, "ErrorBox: Engine busy, cannot close")));
+}
+
 TEST_F(WorkWindowTest, CloseCarriesOutTheAction) {
   services.texts[msg::M_IN_BOOK_EDIT] = "In BookEdit";
   services.texts[msg::M_ENGINE_BUSY_CANNOT_CLOSE] = "Engine busy, cannot close";

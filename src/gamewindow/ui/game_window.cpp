@@ -478,14 +478,23 @@ QJsonObject GameWindow::GameRecord() const {
 }
 
 void GameWindow::WriteIfGameChanged() {
-  if (GameRecord() != writtenGame_) WritePartRectangles();
+  // The game, the board (2D or 3D) and every pane as they are now: a pane that moved or
+  // a board that changed its kind is written as well as a move.
+  if (isVisible() && PartRecord() != writtenGame_) WritePartRectangles();
 }
 
 void GameWindow::WritePartRectangles() const {
   const QString path = qEnvironmentVariable("ZH_LAYOUT_JSON");
   if (path.isEmpty() || !isVisible()) return;
-  writtenGame_ = GameRecord();
-  QJsonObject parts = writtenGame_;
+  writtenGame_ = PartRecord();
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return;
+  file.write(QJsonDocument(writtenGame_).toJson());
+  file.commit();
+}
+
+QJsonObject GameWindow::PartRecord() const {
+  QJsonObject parts = GameRecord();
   auto add = [&parts](const char* name, const QWidget* w) {
     if (!w || !w->isVisible()) return;
     const QPoint at = w->mapToGlobal(QPoint(0, 0));
@@ -528,10 +537,7 @@ void GameWindow::WritePartRectangles() const {
     add("touchBox", mainTouchBox_);
     parts["touchCells"] = TouchCellRectangles();
   }
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return;
-  file.write(QJsonDocument(parts).toJson());
-  file.commit();
+  return parts;
 }
 
 void GameWindow::ShowMessageLine(std::string_view text) { zh::ShowMessageLine(text); }
@@ -688,6 +694,7 @@ class GameWindowCloseFacts : public CloseFacts {
   bool InWaitLoop() const override { return base_->InWaitLoop(); }
   int WindowNumber() const override { return base_->WindowNumber(); }
   bool EngineBusy() const override { return base_->EngineBusy(); }
+  bool EngineStopAsked() const override { return base_->EngineStopAsked(); }
   bool JobRunning() const override { return base_->JobRunning(); }
 
  private:

@@ -354,9 +354,11 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   // With ZH_LAYOUT_JSON naming a file, the screen rectangles of the window's parts
   // go there after every layout, for checks of screenshots, with the game's line
   // through the shown position ("moves", UCI) and that position's ply ("ply"); a look
-  // every quarter second writes them again when either has changed.
+  // every quarter second writes them again when any of it has changed.
   void WritePartRectangles() const;
   QJsonObject GameRecord() const;
+  // What the layout file gives: the game record and the parts' rectangles.
+  QJsonObject PartRecord() const;
   void WriteIfGameChanged();
   QJsonArray TouchCellRectangles() const;
   void RunKeyAction(int keyCode, char ch);
@@ -439,7 +441,7 @@ class GameWindow : public TQWorkWindow, public GameWindowHost {
   // The position the diagram below the board belongs to.
   std::unique_ptr<zh::Board> diagramPosition_;
   int diagramPly_ = -1;
-  mutable QJsonObject writtenGame_;  // the game as the layout file last gave it
+  mutable QJsonObject writtenGame_;  // what the layout file last gave
 };
 
 }  // namespace zh

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -154,6 +155,7 @@ class BaseCloseFacts : public CloseFacts {
   bool InWaitLoop() const override { return ApplicationFlags().queryRunning != 0; }
   int WindowNumber() const override { return window_.WindowNumber(); }
   bool EngineBusy() const override { return shell_.IsEngineBusy(); }
+  bool EngineStopAsked() const override { return window_.EngineStopAskedRecently(); }
   bool JobRunning() const override { return shell_.IsJobRunning(); }
 
  private:
@@ -165,6 +167,10 @@ class BaseCloseFacts : public CloseFacts {
 
 std::unique_ptr<CloseFacts> TQWorkWindow::MakeCloseFacts() {
   return std::make_unique<BaseCloseFacts>(*this, Shell());
+}
+
+bool TQWorkWindow::EngineStopAskedRecently() const {
+  return engineStopAskedAt_ != 0 && Clock().TicksMs() - engineStopAskedAt_ <= kSecondCloseMs;
 }
 
 CloseAction TQWorkWindow::Close() {
@@ -183,6 +189,8 @@ CloseAction TQWorkWindow::Close() {
     case CloseAction::kStopEngine:
       ErrorBox(GetMessageText(msg::M_ENGINE_BUSY_CANNOT_CLOSE));
       Shell().RequestEngineStop();
+      // Taken after the box: the user's second close counts from when it was read.
+      engineStopAskedAt_ = std::max<uint64_t>(Clock().TicksMs(), 1);
       break;
     case CloseAction::kStopJob:
       ErrorBox(GetMessageText(msg::M_LONG_JOB_RUNNING));

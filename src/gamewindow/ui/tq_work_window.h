@@ -67,6 +67,8 @@ class TQWorkWindow : public WorkWindowFrame {
   // The close protocol; the action it took.
   CloseAction Close();
   bool CloseAllowed() const { return workFlag != 0; }
+  // The close answered that the engine is busy within the last kSecondCloseMs.
+  bool EngineStopAskedRecently() const;
   virtual bool QueryClose() = 0;
   virtual void ReloadTexts() = 0;
   void ShowTitledToolbar() override = 0;
@@ -99,6 +101,8 @@ class TQWorkWindow : public WorkWindowFrame {
   std::array<bool, 20> toolInstalled_{};
   std::array<int, 20> toolBitmaps_{};
   int toolCount_ = 0;
+  // When the close last answered that the engine is busy (0: never).
+  uint64_t engineStopAskedAt_ = 0;
 };
 
 }  // namespace zh
