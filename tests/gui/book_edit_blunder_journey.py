@@ -16,8 +16,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive_program import (ARTIFACTS, JOURNEY, WORK, changed_squares, close_message_log,  # noqa: E402
-                           drag_squares, editing, end_program, fail, idle, key, layout, list_set, main, main_line, main_window,
+from drive_program import (ARTIFACTS, JOURNEY, WORK, answered, close_message_log, drag_recorded,  # noqa: E402
+                           editing, line_stands, play_answered, end_program, fail, idle, key, layout, list_set, main, main_line, main_window,
                            new_game, not_editing, note, poll, run, run_job, screen, take_keys, windows)
 
 GAMES = os.environ["GAMES"]
@@ -41,11 +41,6 @@ def word_at(shot, pattern):
     return None
 
 
-def board_changes(before, step, expected, timeout):
-    """Waits until the board's changed squares since `before` are `expected` (a set)."""
-    return poll(step, lambda: set(changed_squares(before, screen(step))) == expected, timeout)
-
-
 def editing_with_green_move(pid, frame):
     """Ctrl+N, F11, e2-e4, 1...c5 marked green in the tree, F11: the engine plays c5 and
     nothing more; the user's 2.h4, 3.a4, 4.Rh3 and 5.Ra3 are answered (five moves of the
@@ -55,11 +50,9 @@ def editing_with_green_move(pid, frame):
     key("F11")
     if not poll("F11: book editing on", editing, 30):
         return False
-    start = screen("editing")
-    drag_squares("e2", "e4")
-    if not board_changes(start, "edited", {"e2", "e4"}, 20):
+    if not drag_recorded([], "e2e4"):
         return False
-    edited = screen("edited")
+    screen("edited")
     row = poll("the tree's row of 1...c5", lambda: word_at(screen("tree"), r"^(1\.\.\.)?c[5S]$"), 20)
     if not row:
         return False
@@ -76,24 +69,21 @@ def editing_with_green_move(pid, frame):
     key("F11")
     if not poll("F11: book editing off", not_editing, 30):
         return False
-    if not board_changes(edited, "answer", {"c7", "c5"}, 60):
+    line = answered(["e2e4"], "the engine's answer after book editing", 60)
+    if not line:
         return False
-    answered = screen("answered")
-    # White's move is the user's: for a while nothing more moves on the board.
-    moved = poll("a further move", lambda: changed_squares(answered, screen("after_answer")), 5, failing=False)
-    if moved:
-        fail(f"the engine moved again after its tree move (squares {' '.join(moved)})")
+    screen("answered")
+    if line != ["e2e4", "c7c5"]:
+        fail(f"the engine answered {line[-1]}, not the tree's green c7c5")
+        return False
+    # White's move is the user's: for a while the engine plays nothing more.
+    if not line_stands("the engine's tree move: no further move", 5):
         return False
     for frm, to in (("h2", "h4"), ("a2", "a4"), ("h1", "h3"), ("a1", "a3")):
-        before_move = screen(f"before_{frm}")
-        drag_squares(frm, to)
-        # The engine may answer before the screen is read: the user's squares changed.
-        if not poll(f"user_{to}", lambda: {frm, to} <= set(changed_squares(before_move, screen(f"user_{to}"))), 20):
-            fail(f"the board did not take White's {frm}-{to}: the user has no longer White")
+        line = play_answered(line, frm, to, 180)
+        if not line:
             return False
-        if not poll(f"the engine's answer to {to}",
-                    lambda: len(set(changed_squares(before_move, screen("reply"))) - {frm, to}) >= 2, 180):
-            return False
+        screen(f"reply_{to}")
     return True
 
 

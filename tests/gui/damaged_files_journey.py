@@ -19,10 +19,10 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive_program import (FOLDER, REST, WORK, answer_box, boxes, changed_squares, click, click_row,  # noqa: E402
-                           close_message_log, database_window_first, drag, extracted_games, fail, file_dialog, focus,
-                           geometry, key, main, note, ocr_line, poll, screen, set_files, sha256, show_hashes,
-                           type_text, window_named, windows)
+from drive_program import (FOLDER, REST, WORK, answer_box, boxes, click, click_row,  # noqa: E402
+                           close_message_log, database_window_first, extracted_games, fail, file_dialog, focus,
+                           geometry, key, main, note, ocr_line, play_answered, poll, screen, set_files, sha256,
+                           show_hashes, shown_line, type_text, window_named, windows)
 
 PGN_EXTRACT = os.environ["PGN_EXTRACT"]
 
@@ -228,13 +228,9 @@ def rated_game(pid, frame, place):
 
     poll("the rating file set aside and the user told", lambda: answered() and os.path.exists(aside), 30)
     focus(frame)
-    start = screen("rated_start")
-    drag(place.square("e2"), place.square("e4"))
-    # The engine's answer: squares other than e2 and e4 change on the board.
-    moved = poll("the engine's answer on the board",
-                 lambda: [s for s in changed_squares(start, screen("rated_answer")) if s not in ("e2", "e4")],
-                 60)
-    note(f"rated: after 1.e4 the board changed on e2, e4 and {moved}")
+    line = play_answered([], "e2", "e4", 60)
+    screen("rated_answer")
+    note(f"rated: after 1.e4 the game's line is {' '.join(line or shown_line())}")
     # The Resign button of the rated game's bar.
     click(*place.at(805, 971), then=REST)
     poll("the game ends: the rated game's buttons go", lambda: (answered(), "Resign" not in ocr_line("rated_end", place.bar()))[1],

@@ -46,7 +46,7 @@ box_shot="$artifacts/damaged_tree_box.png"
 screen="$artifacts/damaged_tree.png"
 rm -f "$box_shot" "$screen"
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$work/layout.json" PROGRAM="$program" WORK="$work" \
-  BOX_SHOT="$box_shot" SCREEN_FILE="$screen" PYTHON="$python" SQUARES="$root/tests/gui/changed_squares.py" \
+  BOX_SHOT="$box_shot" SCREEN_FILE="$screen" PYTHON="$python" \
   DRIVE_PROGRAM="$root/tests/gui/drive_program.sh"
 # One thread for tesseract: its thread pool spins for minutes on a busy machine.
 export OMP_THREAD_LIMIT=1
@@ -96,44 +96,24 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
   if (( status == 0 )) && [[ -s "$ZH_LAYOUT_JSON" ]] && ! frame=$(wait_for_window 30 "^Zelko Home 2\$"); then
     fail "no window named \"Zelko Home 2\" is shown"
   elif (( status == 0 )) && [[ -s "$ZH_LAYOUT_JSON" ]]; then
-    sleep 2
-    # The log'"'"'s window, which came up with the start'"'"'s line, stays up beside the game
+    # The log'"'"'s window, which comes up with the start'"'"'s line, stays up beside the game
     # window without its keys; the user closes it before playing.
+    log_up() { [[ -n "$(message_log_windows "$pid")" ]]; }
+    wait_until 10 log_up || echo "damaged_tree: no message log window came up"
     close_message_log damaged_tree "$pid" "$frame" || status=1
-    import -window root "$WORK/start.png"
-    read -r x y width _ < <("$PYTHON" -c "import json, sys; print(*json.load(open(sys.argv[1]))[\"board\"])" \
-                             "$ZH_LAYOUT_JSON")
-    # e2-e4 dragged with the mouse; the board shows White at the bottom.
-    size=$((width / 8))
-    file_x=$((x + 4 * size + size / 2))
-    e2=$((y + 6 * size + size / 2))
-    e4=$((y + 4 * size + size / 2))
+    # e2-e4 dragged with the mouse, and the engine'"'"'s answer, as the program records them.
+    layout=$ZH_LAYOUT_JSON moves=()
     xdotool windowfocus --sync "$frame"
-    xdotool mousemove "$file_x" "$e2" mousedown 1 mousemove "$file_x" $((e2 - size)) \
-      mousemove "$file_x" "$e4" mouseup 1
-    # The board shows the move when it has drawn it: a busy machine takes its time.
-    played=""
-    for _ in $(seq 1 150); do
-      sleep 0.2
-      import -window root "$WORK/moved.png"
-      played=$("$PYTHON" "$SQUARES" "$ZH_LAYOUT_JSON" "$WORK/start.png" "$WORK/moved.png")
-      [[ -n "$played" ]] && break
-    done
-    [[ "$played" == "e2 e4" ]] || fail "e2-e4 changed the squares \"$played\""
-    # The engine answers: Black'"'"'s half of the board changes in two squares at least.
-    answer=0
-    for _ in $(seq 1 60); do
-      (( status == 0 )) || break
-      sleep 1
-      import -window root "$SCREEN_FILE"
-      answer=$("$PYTHON" "$SQUARES" "$ZH_LAYOUT_JSON" "$WORK/moved.png" "$SCREEN_FILE" | tr " " "\n" |
-               grep -c "[5-8]" || true)
-      (( answer >= 2 )) && break
-    done
+    drag_squares e2 e4
+    if ! wait_until 30 user_move_stands e2e4; then
+      fail "e2-e4 is not recorded: $(shown_line)"
+    else
+      moves=(e2e4)
+      wait_until 60 engine_answered || fail "no answer of the engine within 60 s (recorded: $(shown_line))"
+    fi
     # The notation follows the board.
     sleep 1
     import -window root "$SCREEN_FILE"
-    (( status != 0 || answer >= 2 )) || fail "no answer of the engine on the board within 60 s"
   elif (( status == 0 )); then
     fail "the game window wrote no layout"
   fi

@@ -867,11 +867,28 @@ def play_answered(line, frm, to, timeout=90):
     else:
         fail(f"{move} after {' '.join(line) or 'the start'} is not recorded: {' '.join(shown_line())}")
         return None
+    return answered(line + [move], f"the engine's answer to {move}", timeout)
+
+
+def answered(line, what, timeout=90):
+    """The engine's answer after the moves `line` as the program records it: the game's
+    line with it, or None (a failure)."""
     def answer():
         now = shown_line()
-        return now[:len(line) + 2] if len(now) > len(line) + 1 and now[:len(line) + 1] == line + [move] else None
+        return now[:len(line) + 1] if len(now) > len(line) and now[:len(line)] == line else None
 
-    return poll(f"the engine's answer to {move}", answer, timeout)
+    return poll(what, answer, timeout)
+
+
+def line_stands(what, seconds):
+    """The game's line and shown ply as the layout file records them stay the same for
+    `seconds`: True, else a failure that names the line it changed to."""
+    before = game_line()
+    changed = poll(what, lambda: game_line() != before and game_line(), seconds, failing=False)
+    if changed:
+        moves, ply = changed
+        fail(f"{what}: the line changed from {' '.join(before[0][:before[1]])} to {' '.join(moves[:ply])}")
+    return not changed
 
 
 def changed_squares(before, after):

@@ -187,6 +187,17 @@ busy() { ! idle; }
 layout_part() {
   "${PYTHON:-python3}" -c "import json, sys; print(*json.load(open(sys.argv[1]))[sys.argv[2]])" "$layout" "$1"
 }
+# changed PART BEFORE AFTER: the part's pixels differ between the two screenshots
+# (the layout file $layout places it).
+changed() {
+  "$PYTHON" - "$layout" "$1" "$2" "$3" <<'PY'
+import json, sys
+from PIL import Image, ImageChops
+x, y, w, h = json.load(open(sys.argv[1]))[sys.argv[2]][:4]
+a, b = (Image.open(p).convert("RGB").crop((x, y, x + w, y + h)) for p in sys.argv[3:5])
+sys.exit(ImageChops.difference(a, b).getbbox() is None)
+PY
+}
 # read_region PICTURE X Y W H [SCALE]: the text that tesseract reads in a region of a
 # screenshot (enlarged by SCALE %, 300 by default), on one line.
 read_region() {

@@ -113,7 +113,7 @@ if [[ "${1:-}" == --inside ]]; then
   if wanted threat; then
     if ! play_e4; then
       :
-    elif ! wait_until 60 answered; then
+    elif ! wait_until 60 engine_answered; then
       shot unanswered
       fail "no answer of the engine within 60 s"
     else

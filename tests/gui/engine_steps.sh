@@ -11,16 +11,6 @@ note() { echo "${journey}: ${SECONDS} s: $session: $*"; }
 source "$here/drive_program.sh"
 
 shot() { import -window root "$ARTIFACTS/${journey}_${session}_$1.png"; }
-# changed PART BEFORE AFTER: the part's pixels differ between the two screenshots.
-changed() {
-  "$PYTHON" - "$layout" "$1" "$2" "$3" <<'PY'
-import json, sys
-from PIL import Image, ImageChops
-x, y, w, h = json.load(open(sys.argv[1]))[sys.argv[2]][:4]
-a, b = (Image.open(p).convert("RGB").crop((x, y, x + w, y + h)) for p in sys.argv[3:5])
-sys.exit(ImageChops.difference(a, b).getbbox() is None)
-PY
-}
 # wait_window WHAT SECONDS KNOWN...: the next window of the program beside the known
 # ones (other_window), within SECONDS, in $window and with the keys; a failure named
 # after WHAT, with a screenshot, when none comes.
@@ -101,31 +91,20 @@ close_program() {
   ((code == 0)) || fail "ended with status $code after the close"
   note "closed: windows gone after $gone s, ended after $((SECONDS - closed)) s"
 }
-# e2-e4 dragged with the mouse until it stands on the board: a drag that comes while
-# the start-up still holds the board is tried again, as a user would.
-moved() {
-  import -window root "$WORK/moved.png"
-  [[ $("$PYTHON" "$here/changed_squares.py" "$layout" "$WORK/before_e4.png" "$WORK/moved.png") == *e2*e4* ]]
-}
+# e2-e4 dragged with the mouse on the new game until the program records it: a drag
+# that comes while the start-up still holds the board is tried again, as a user would.
+# Sets moves to the line played.
 play_e4() {
-  read -r x y width _ < <(layout_part board)
-  local size=$((width / 8))
-  local file_x=$((x + 4 * size + size / 2)) e2=$((y + 6 * size + size / 2)) e4=$((y + 4 * size + size / 2))
-  import -window root "$WORK/before_e4.png"
+  moves=()
   for try in 1 2 3; do
-    xdotool mousemove "$file_x" "$e2" mousedown 1 mousemove "$file_x" $((e2 - size)) \
-      mousemove "$file_x" "$e4" mouseup 1
-    wait_until 20 moved && return 0
+    drag_squares e2 e4
+    if wait_until 20 user_move_stands e2e4; then
+      moves=(e2e4)
+      return 0
+    fi
     note "e2-e4 does not stand after try $try"
   done
   shot unmoved
-  fail "e2-e4 did not reach the board"
+  fail "e2-e4 is not recorded: $(shown_line)"
   return 1
-}
-# The engine's answer on Black's half of the board.
-answered() {
-  import -window root "$WORK/answer.png"
-  local squares
-  squares=$("$PYTHON" "$here/changed_squares.py" "$layout" "$WORK/before_e4.png" "$WORK/answer.png")
-  [[ "$squares" == *e2*e4* ]] && (($(tr " " "\n" <<<"$squares" | grep -c "[5-8]") >= 2))
 }

@@ -136,13 +136,6 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
   # window took the frame'"'"'s place, or the game window came back.
   pane() { read -r nx ny nw nh < <(layout_part notation); import -window root -crop "${nw}x${nh}+${nx}+${ny}" "$WORK/$1.rgb"; }
   pane_changed() { pane pane_now; ! cmp -s "$WORK/pane_before.rgb" "$WORK/pane_now.rgb"; }
-  # The engine has answered e2-e4: a square of Black'"'"'s half changed too.
-  answered() {
-    import -window root "$WORK/answer.png"
-    local squares
-    squares=$("$PYTHON" "$HERE/changed_squares.py" "$ZH_LAYOUT_JSON" "$WORK/before_e4.png" "$WORK/answer.png")
-    [[ "$squares" == *e2*e4* ]] && (($(tr " " "\n" <<<"$squares" | grep -c "[5-8]") >= 2))
-  }
 
   if ! wait_until 120 test -s "$ZH_LAYOUT_JSON"; then
     fail "the game window wrote no layout"
@@ -160,16 +153,16 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     step new_game -- Carlsen Grischuk B84
     answers new_game
 
-    # e2-e4 dragged with the mouse, and the engine'"'"'s answer on the board.
-    read -r x y width _ < <(layout_part board)
-    size=$((width / 8))
-    file_x=$((x + 4 * size + size / 2))
-    e2=$((y + 6 * size + size / 2))
-    e4=$((y + 4 * size + size / 2))
-    import -window root "$WORK/before_e4.png"
-    xdotool mousemove "$file_x" "$e2" mousedown 1 mousemove "$file_x" $((e2 - size)) \
-      mousemove "$file_x" "$e4" mouseup 1 mousemove 2 2
-    wait_until 120 answered || fail "no answer of the engine on the board after e2-e4"
+    # e2-e4 dragged with the mouse, and the engine'"'"'s answer as the program records it.
+    moves=()
+    drag_squares e2 e4
+    xdotool mousemove 2 2
+    if ! wait_until 20 user_move_stands e2e4; then
+      fail "e2-e4 is not recorded: $(shown_line)"
+    else
+      moves=(e2e4)
+      wait_until 120 engine_answered || fail "no answer of the engine after e2-e4 (recorded: $(shown_line))"
+    fi
     step two_moves e4 -- Carlsen B84
     answers two_moves
 

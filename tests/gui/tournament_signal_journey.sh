@@ -71,11 +71,10 @@ PY
   stored_results() {
     list_set "$GAMES" "$CONFIG/zelkohome/CompBase/EngTourn" 2>/dev/null | grep -c '^\[Result "\(1-0\|0-1\|1/2-1/2\)"\]'
   }
-  # The tournament database is the program's while it plays: its files grow when the
-  # first game's moves are stored into the schedule's empty record.
-  database_size() { cat "$CONFIG/zelkohome/CompBase/"EngTourn* 2>/dev/null | wc -c; }
-  schedule_written() { (($(database_size) > 0)); }
-  first_game_stored() { (($(database_size) > schedule_size)); }
+  # The tournament database is the program's while it plays: the schedule's records come
+  # first, and the first game's result stands in its record once the game is stored.
+  schedule_written() { (($(cat "$CONFIG/zelkohome/CompBase/"EngTourn* 2>/dev/null | wc -c) > 0)); }
+  first_game_stored() { (($(stored_results || true) >= 1)); }
 
   # The running game's last move number, as the notation pane shows it: the highest
   # number that tesseract reads before a move together with the number before it (one
@@ -132,9 +131,6 @@ PY
       wait_until 30 busy || fail "Play starts no tournament"
       began=$SECONDS
       wait_until 30 schedule_written || fail "no tournament database was written"
-      # The schedule is written before the first engines load.
-      sleep 1
-      schedule_size=$(database_size)
       if ! wait_until 120 first_game_stored; then
         shot stalled
         fail "the first game was not stored within 120 s"

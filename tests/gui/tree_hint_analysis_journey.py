@@ -21,8 +21,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive_program import (WORK, file_dialog, changed_squares, close_message_log,  # noqa: E402
-                           drag_squares, editing, end_program, fail, focused, idle, key, main, main_window, new_dialog, new_game,
+from drive_program import (WORK, answered, file_dialog, close_message_log, drag_recorded,  # noqa: E402
+                           editing, end_program, fail, game_line, line_stands, focused, idle, key, main, main_window, new_dialog, new_game,
                            not_editing, note, poll, read_part, read_window, same_part, screen, take_keys,
                            window_named, windows)
 
@@ -110,7 +110,8 @@ def analyses(pid, frame):
     """Two full-game analyses of the reloaded game at a second a position. The first walks
     back from the game's end (after 8.a4) to the tree and leaves the board where it was;
     the second walks the same way and is stopped with Ctrl+Alt+H, answered Yes."""
-    end_shot = screen("before_analysis")
+    end_line = game_line()
+    screen("before_analysis")
     began = time.monotonic()
     if not analyse(pid, frame, 1):
         return
@@ -120,9 +121,8 @@ def analyses(pid, frame):
         return
     note(f"analysis 1 took {time.monotonic() - began:.0f} s")
     after = screen("after_analysis_1")
-    moved = changed_squares(end_shot, after)
-    if moved:
-        fail(f"after the analysis the board stands elsewhere than before it (squares {' '.join(moved)})")
+    if poll("the board where it stood before the analysis", lambda: game_line() == end_line, 10) is None:
+        fail(f"after the analysis the board shows ply {game_line()[1]}, not {end_line[1]}")
     # The walk ended where the tree knows the position: its mark stands in the notation.
     notation = " ".join(read_part(after, "notation").split())
     note(f"analysis 1: {notation}")
@@ -135,8 +135,12 @@ def analyses(pid, frame):
 
     # The walk's first step from the game's end: the board shows the end with 8.a4
     # taken back. A run that starts where the last one ended never shows it.
+    moves, end = end_line
+    if moves[end - 1:end] != ["a2a4"]:
+        fail(f"the reloaded game does not end with a2a4: {' '.join(moves[:end])}")
     stepped = poll("analysis 2 steps back from the end",
-                   lambda: changed_squares(end_shot, screen("analysis_2")) == ["a2", "a4"] or idle(), 120)
+                   lambda: game_line() == (moves, end - 1) or idle(), 120)
+    screen("analysis_2")
     if idle():
         fail(f"analysis 2 ended by itself after {time.monotonic() - began:.0f} s")
         return
@@ -166,9 +170,7 @@ def book_editing(pid, frame):
     key("F11")
     if not poll("F11: book editing on", editing, 30):
         return False
-    start = screen("editing")
-    drag_squares("e2", "e4")
-    if not poll("e2-e4 while editing", lambda: changed_squares(start, screen("edited")) == ["e2", "e4"], 20):
+    if not drag_recorded([], "e2e4"):
         return False
     # No clock runs while editing: the clock's face stands for two seconds.
     clock_a = screen("clock_a")
@@ -179,11 +181,11 @@ def book_editing(pid, frame):
     asked = time.monotonic()
     if not poll("F11: book editing off", not_editing, 30):
         return False
-    answered = poll("the engine's answer after book editing",
-                    lambda: len([s for s in changed_squares(start, screen("answer")) if s[1] in "5678"]) >= 2, 60)
-    if answered:
-        note(f"the engine answered {time.monotonic() - asked:.0f} s after book editing ended")
-    return bool(answered)
+    line = answered(["e2e4"], "the engine's answer after book editing", 60)
+    if line:
+        screen("answer")
+        note(f"the engine answered {line[-1]} {time.monotonic() - asked:.0f} s after book editing ended")
+    return bool(line)
 
 
 def hint(pid, frame):
@@ -224,13 +226,9 @@ def journey(program):
     if made:
         # F11: book editing off again, on the game reloaded at start: no move was
         # entered, so the engine plays nothing.
-        before_off = screen("before_edit_off")
         key("F11")
         if poll("F11: book editing off", not_editing, 30):
-            moved = poll("the board after book editing without a move",
-                         lambda: changed_squares(before_off, screen("after_edit_off")), 2, failing=False)
-            if moved:
-                fail(f"ending book editing without a move made the engine move (squares {' '.join(moved)})")
+            line_stands("ending book editing without a move: the engine plays nothing", 2)
 
     # ---- two full-game analyses of the reloaded game ----
     # (the message log's window, where its lines brought it up late, would hide the

@@ -56,7 +56,7 @@ layout="$artifacts/xvfb_game.json"
 rm -f "$screen" "$start" "$layout"
 earlier="$config/earlier.png"
 export XDG_CONFIG_HOME="$config" ZH_LAYOUT_JSON="$layout" PROGRAM="$program" SCREEN_FILE="$screen" \
-  EARLIER_FILE="$earlier" START_FILE="$start" DRIVE_PROGRAM="$root/tests/gui/drive_program.sh"
+  EARLIER_FILE="$earlier" START_FILE="$start" DRIVE_PROGRAM="$root/tests/gui/drive_program.sh" PYTHON="$python"
 # No sound server and no sound card configuration: the start finds no audio output
 # and says so once in its log, never on the terminal.
 # One thread for tesseract: its thread pool spins for minutes on a busy machine.
@@ -89,9 +89,16 @@ xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1600x1000x24" bash -c '
     # that change between two pictures are the analysis running.
     xdotool windowfocus --sync "$window"
     xdotool key --clearmodifiers alt+F2
-    sleep 4
-    import -window root "$EARLIER_FILE"
-    sleep 2
+    # The search display once the analysis shows in it, and again once it has moved on.
+    layout=$ZH_LAYOUT_JSON
+    shows() { import -window root "$2" && changed search "$1" "$2"; }
+    if ! wait_until 60 shows "$START_FILE" "$EARLIER_FILE"; then
+      echo "xvfb_game: Alt+F2: the search display did not change within 60 s" >&2
+      status=1
+    elif ! wait_until 60 shows "$EARLIER_FILE" "$SCREEN_FILE"; then
+      echo "xvfb_game: the analysis stands: the search display did not change again within 60 s" >&2
+      status=1
+    fi
   else
     echo "xvfb_game: the game window wrote no layout; the screen shows why" >&2
     cat "$XDG_CONFIG_HOME/program.log" >&2
