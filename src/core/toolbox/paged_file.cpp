@@ -287,6 +287,16 @@ int PagedFile::Sync() {
   return kWriteError;
 }
 
+int PagedFile::AnnounceWrite(uint64_t offset, uint64_t length) {
+  if (!watcher_ || length == 0) return 0;
+  if (EnsureOpen() != 0) return kWriteError;
+  if (readOnlyCause_ != 0) {
+    NoteFileFault(readOnlyCause_, path_);
+    return kWriteError;
+  }
+  return watcher_->BeforeWrite(path_, fd_, offset, length) ? 0 : kWriteError;
+}
+
 void PagedFile::EnableWriteBehind() {
   if (flags_ & kOwnsBuffer) flags_ |= kWriteBehind;
 }

@@ -78,6 +78,10 @@ class PagedFile {
   int WriteBack();
   // Writes back, then makes the file's data durable (fdatasync); 0 or 11.
   int Sync();
+  // Tells the watcher now of a write of [offset, offset + length) that follows later,
+  // so that a rollback journal saves what it destroys together with what the writes
+  // before it need; writes nothing. 0 or 11.
+  int AnnounceWrite(uint64_t offset, uint64_t length);
   // Unbuffered; 0 or -1.
   int ReadDirect(void* buffer, uint64_t offset, int32_t length);
   int WriteDirect(const void* buffer, uint64_t offset, int32_t length);

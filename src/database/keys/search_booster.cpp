@@ -187,6 +187,11 @@ int BoosterFile::ReadRecord(uint32_t game, uint8_t* bytes) {
 int BoosterFile::WriteRecords(uint32_t first, uint32_t count, const uint8_t* records) {
   RecordsChanged();
   if (status_ != 0 || first == 0 || uint64_t{first} + count > 0xFFFFFFFFu) return kWriteError;
+  // The records go first and the header's count after them, so that a file without a
+  // journal (the old format's) never counts a record that is not there. The header is
+  // announced ahead of the records: a journal then saves its old bytes with what the
+  // records need in one write, not in a second one between the two writes.
+  if (file_->AnnounceWrite(0, static_cast<uint64_t>(recordSize_)) != 0) return kWriteError;
   if (file_->Write(records, uint64_t{first} * recordSize_,
                    static_cast<int32_t>(uint64_t{count} * recordSize_)) != 0)
     return kWriteError;

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/temp_dir.h"
 #include "core/toolbox/big_endian.h"
+#include "core/toolbox/paged_file.h"
+#include "database/storage/file_set_journal.h"
 #include "support/file_bytes.h"
 #include "support/recording_services.h"
 
@@ -76,6 +82,67 @@ TEST_F(BoosterTest, RecordsAreLittleEndianUnderABigEndianHeader) {
   ASSERT_EQ(again.ReadRecord(1, bytes), 0);
   EXPECT_EQ(again.Unpack(bytes).words[0], r.words[0]);
   EXPECT_EQ(again.ReadRecord(2, bytes), SearchBooster::kReadError);
+}
+
+// Passes every announcement on to the journals and notes, for the booster file, each
+// journal write it caused and the booster's size at every announced header write.
+class JournalWriteCounter : public PagedFileWatcher {
+ public:
+  JournalWriteCounter(std::string booster, std::string journal)
+      : booster_(std::move(booster)), journal_(std::move(journal)) {}
+  ~JournalWriteCounter() override { PagedFile::SetWatcher(nullptr); }
+
+  bool BeforeWrite(const std::string& path, int fd, uint64_t offset, uint64_t length) override {
+    const long long before = Size(journal_);
+    const bool ok = file_journals::BeforeWrite(path, fd, offset, length);
+    if (path == booster_) {
+      if (Size(journal_) != before) ++journalWrites;
+      if (offset == 0) sizesAtHeader.push_back(Size(booster_));
+    }
+    return ok;
+  }
+  bool BeforeResize(const std::string& path, int fd, uint64_t size) override {
+    return file_journals::BeforeResize(path, fd, size);
+  }
+
+  int journalWrites = 0;
+  std::vector<long long> sizesAtHeader;
+
+ private:
+  static long long Size(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+  }
+  std::string booster_, journal_;
+};
+
+// An append's record and the count that names it reach the journal in one write; the
+// record still reaches the file before its count (the old format has no journal).
+TEST_F(BoosterTest, AnAppendedRecordCostsTheJournalOneWriteAndGoesBeforeItsCount) {
+  WriteKind1({Record(1, 1)});
+  {
+    SearchBooster booster(Base(), "tqb", false, 1);
+    ASSERT_EQ(booster.Status(), 0);
+    FileSetJournal journal(Base());
+    JournalWriteCounter counter(Base() + ".tqb", journal.JournalPath());
+    for (uint32_t game = 2; game <= 4; ++game) {
+      ASSERT_EQ(journal.Begin(), 0);
+      PagedFile::SetWatcher(&counter);
+      counter.sizesAtHeader.clear();
+      Bytes bytes(52);
+      booster.Pack(Record(static_cast<int>(game), 1), bytes.data());
+      ASSERT_EQ(booster.WriteRecords(game, 1, bytes.data()), 0);
+      ASSERT_EQ(journal.Commit(), 0);
+      ASSERT_FALSE(counter.sizesAtHeader.empty());
+      EXPECT_EQ(counter.sizesAtHeader.back(), static_cast<long long>(game + 1) * 52) << "game " << game;
+    }
+    EXPECT_EQ(counter.journalWrites, 3);
+  }
+  SearchBooster reopened(Base(), "tqb", false, 1);
+  EXPECT_EQ(reopened.RecordCount(), 5u);
+  uint8_t bytes[52];
+  ASSERT_EQ(reopened.ReadRecord(4, bytes), 0);
+  EXPECT_EQ(reopened.Unpack(bytes).words[0] >> 24 & 0xF, 3u);
 }
 
 TEST_F(BoosterTest, PatternsTestMaterialPlacementAndAlternatives) {
