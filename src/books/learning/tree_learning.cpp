@@ -156,6 +156,8 @@ int LearnTreeFromDatabase(OpeningTree& tree, TreeViews& views, Database& databas
                           int last, const TreeSettings& settings) {
   if (!BeginProcess(GetMessageText(msg::M_TREE_LEARN_JOB))) return 1;
   TakeFileFault();
+  // Each game is learned whole: a kill keeps the games before it, which the next open says.
+  tree.BeginRun(OpeningTree::RunKind::kLearning);
   ProgressService& progress = Progress();
   progress.OpenFeedback(std::max(0, last - first + 1), progress.CentreFeedback());
   TQGame game;
@@ -196,6 +198,7 @@ int LearnTreeFromDatabase(OpeningTree& tree, TreeViews& views, Database& databas
   const int cached = tree.DisableCache();
   // The learned values are committed: they survive a kill or a power loss.
   const int committed = tree.Commit();
+  tree.EndRun();
   progress.Close();
   EndProcess();
   return code ? code : cached ? cached : committed;
@@ -206,6 +209,8 @@ int AddDatabaseToTree(OpeningTree& tree, TreeViews& views, Database& database, i
   if (stopped) *stopped = false;
   if (!BeginProcess(GetMessageText(msg::M_TREE_ADD_GAMES))) return 1;
   TakeFileFault();
+  // The cache's writes commit as the run goes: a kill keeps those, which the next open says.
+  tree.BeginRun(OpeningTree::RunKind::kAddGames);
   ProgressService& progress = Progress();
   progress.OpenFeedback(std::max(0, last - first + 1), progress.CentreFeedback());
   tree.includeVariations = settings.inclVars;
@@ -245,6 +250,7 @@ int AddDatabaseToTree(OpeningTree& tree, TreeViews& views, Database& database, i
   if (code != 0) ErrorBox(WithWriteFault(GetMessageText(msg::M_TREE_WRITE_ERROR), tree.GetPath()));
   const int flushed = tree.Flush();
   if (code == 0) code = flushed;
+  tree.EndRun();
   tree.plyLimit = OpeningTree::kDefaultPlyLimit;
   tree.ClearStopRequest();
   progress.Close();
