@@ -437,7 +437,9 @@ TEST_F(TournamentProgram, AChangeThatCannotBeWrittenToTheTournamentFileIsSaidWit
       std::optional<ScopedFileSizeLimit> limit;
       OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
         d.ControlAs<QLineEdit>(ControlKind::Edit, 1)->setText(QString::fromStdString(title));
-        if (full) ASSERT_TRUE(limit.emplace(16).Active());
+        if (full) {
+          ASSERT_TRUE(limit.emplace(16).Active());
+        }
         d.ControlAs<QPushButton>(ControlKind::OkButton, 1)->click();
       });
       QTest::keyClick(p.window, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
