@@ -26,7 +26,7 @@
 #include "database/database.h"
 #include "database/database_manager.h"
 #include "database/file_database.h"
-#include "database/format_loss.h"
+#include "database/game/format_loss.h"
 #include "database/game/game_item.h"
 #include "database/headerset/archive.h"
 #include "database/headerset/tqg_database.h"
@@ -324,7 +324,9 @@ TQFileDatabase* DatabaseManager::OpenWithDialog(const std::string& title) {
   // A damaged set says once how many of its items cannot be read; the list shows each.
   if (database && database->GetKind() == kHeaderSet) {
     int unreadable = 0;
-    const int count = database->GetCount();
+    // Items counted past the header file's end are said with the damaged file's ends.
+    auto* set = dynamic_cast<TqgDatabase*>(database);
+    const int count = database->GetCount() - static_cast<int>(set ? set->ItemsPastHeaderEnd() : 0);
     for (int n = 1; n <= count; ++n)
       if (database->GetItemKind(n) == kUnreadableItemKind) ++unreadable;
     if (unreadable > 0)
@@ -414,7 +416,13 @@ TQFileDatabase* DatabaseManager::NewDatabaseDialog() {
     if (database->OpenKey(4) == 0)
       if (KeyFile* key = database->Key(4)) key->TruncateGames(0, 0, KeyFile::kTruncateRecursive);
   }
-  WriteDescription(path, 1, kind, path);
+  // The database is made; its description file only is not: said, with its cause.
+  TakeFileFault();
+  if (!WriteDescription(path, 1, kind, path)) {
+    const std::string heading = Text(msg::M_SETTINGS_FILE_NOT_WRITTEN);
+    const std::string description = WithoutExtension(path) + ".ini";
+    WarningBox(WithWriteFault(heading, description, heading + "\n" + description));
+  }
   return database;
 }
 
@@ -432,7 +440,7 @@ bool DatabaseManager::CopyGamesTo(Database& source, SortedLONGArr* list) {
       result = target->CopyGameRange(source, 1, last, options);
     }
     EndProcess();
-    TellCopied(*target, target->GetCount() - before, result == kDbStopped);
+    TellCopied(*target, target->GetCount() - before, result == kDbStopped, nullptr, result != 0 && result != kDbStopped);
   }
   return Release(target);
 }
@@ -448,14 +456,15 @@ bool DatabaseManager::CopyAllGamesOut(Database& source) {
     int last = source.GetCount();
     const int result = last > 0 ? target->CopyGameRange(source, 1, last, options) : 1;
     EndProcess();
-    TellCopied(*target, target->GetCount() - before, result == kDbStopped, &source);
+    TellCopied(*target, target->GetCount() - before, result == kDbStopped, &source, result != 0 && result != kDbStopped);
   }
   Release(target);
   return true;
 }
 
 // The last word of a copy: how many games went where, and whether the user stopped it.
-void DatabaseManager::TellCopied(Database& target, int copied, bool stopped, const Database* source) {
+void DatabaseManager::TellCopied(Database& target, int copied, bool stopped, const Database* source,
+                                 bool failed) {
   const auto pathOf = [](const Database& database) {
     std::string path = database.GetFilePath();
     return path.empty() ? database.BasePath() : path;
@@ -464,6 +473,8 @@ void DatabaseManager::TellCopied(Database& target, int copied, bool stopped, con
   std::string text = source ? count + Text(msg::M_COPY_GAMES_COPIED_FROM) + " " + pathOf(*source) + " " +
                                   Text(msg::M_COPY_GAMES_INTO) + " " + pathOf(target)
                             : count + Text(msg::M_COPY_GAMES_COPIED) + " " + pathOf(target);
+  // A copy that failed before it kept a game says so in words, not as a count of none.
+  if (failed && copied <= 0) text = Text(msg::M_COPY_NONE_COPIED) + " " + pathOf(target);
   // What the target's format could not keep of the copied games, by kind.
   TQFileDatabase* file = target.AsFileDatabase();
   const uint32_t lost = file ? file->TakeFormatLosses() : 0;
@@ -511,7 +522,7 @@ int DatabaseManager::CopyGamesFrom(Database& target) {
     int last = source->GetCount();
     result = last > 0 ? target.CopyGameRange(*source, 1, last, options) : 1;
     EndProcess();
-    TellCopied(target, target.GetCount() - before, result == kDbStopped);
+    TellCopied(target, target.GetCount() - before, result == kDbStopped, nullptr, result != 0 && result != kDbStopped);
   }
   Release(source);
   return result;

@@ -99,7 +99,10 @@ class DatabaseManager {
   int CopyGamesFrom(Database& target);
   // Tells the user how many games a copy stored in the target, and that it was stopped.
   // With a source, it is named as well.
-  static void TellCopied(Database& target, int copied, bool stopped, const Database* source = nullptr);
+  // `failed`: the copy ended on an error (said before); with no game kept it is said
+  // as no game copied.
+  static void TellCopied(Database& target, int copied, bool stopped, const Database* source = nullptr,
+                         bool failed = false);
   // Deletes base + the extensions of every bit of the mask.
   static void DeleteDatabaseFiles(const std::string& base, uint32_t mask);
   // 1 when every file that makes a database of the kind exists beside the path.

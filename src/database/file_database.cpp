@@ -13,7 +13,7 @@
 #include "core/toolbox/file_fault.h"
 #include "core/toolbox/paged_file.h"
 #include "core/toolbox/system_helpers.h"
-#include "database/format_loss.h"
+#include "database/game/format_loss.h"
 #include "database/game/game_item.h"
 #include "database/keys/key_file.h"
 #include "database/keys/position_tree.h"

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "shell/app_params.h"
 #include "shell/message_ids.h"
@@ -326,6 +328,69 @@ TEST_F(PrintingTest, NoPrinterAsksForAFileAndACancelPrintsNothing) {
   EXPECT_EQ(PrintGameCommand(service, GameCursor(&game)), 0);
   EXPECT_EQ(services.calls, std::vector<std::string>{"FileDialog: " + GetMessageTextPlain(msg::M_PRINT_PDF_TITLE)});
   EXPECT_TRUE(service.Printer().outputFileName().isEmpty());
+}
+
+// A PDF file ends with its end-of-file mark.
+bool EndsAsAPdf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return text.size() > 1000 && text.rfind("%%EOF") + 12 > text.size();
+}
+
+// A print into a file that cannot hold it (a full disk: /dev/full) or cannot be made
+// (its folder gone) is said with the cause and the file, never as printed; the next
+// print into a file with room is whole and said as printed. Each kind of job.
+TEST_F(PrintingTest, AFailedPrintIsSaidWithItsCauseAndTheNextPrintIsWhole) {
+  PrintService service(app, PrintingPieceSets(test::BundleSets()), PdfPrinter("unused.pdf"));
+  const std::string full = "/dev/full";
+  const std::string gone = folder.filePath("gone/diagram.pdf").toStdString();
+  const std::string notWritten = GetMessageText(msg::M_PRINT_NOT_WRITTEN);
+  const std::string refused = GetMessageText(msg::M_PRINT_REFUSED);
+  const std::string noSpace = GetMessageText(msg::M_FILE_NO_SPACE);
+  const std::string folderGone = GetMessageText(msg::M_FILE_FOLDER_GONE);
+  enum Kind { kGame, kDiagram };
+  struct Case {
+    Kind kind;
+    std::string target;
+    std::string said;  // the box after the job
+  };
+  int n = 0;
+  const auto print = [&](Kind kind, const std::string& path) {
+    FileDialogAnswer answer;
+    answer.ok = true;
+    answer.path = path;
+    services.fileDialogAnswers = {answer};
+    services.calls.clear();
+    if (kind == kGame) {
+      PrintGameCommand(service, GameCursor(&game));
+      return;
+    }
+    ASSERT_TRUE(service.ChooseTarget("diagram"));
+    const int jobs = service.Device().JobsPrinted();
+    service.Layout().PrintDiagram(GameCursor(&game), 3);
+    service.TellWhereItWent(jobs);
+  };
+  for (Kind kind : {kGame, kDiagram}) {
+    for (const Case& c : {Case{kind, full, "ErrorBox: " + notWritten + "\n" + noSpace + ": " + full},
+                          Case{kind, gone, "ErrorBox: " + refused + "\n" + folderGone + ": " +
+                                               std::filesystem::path(gone).parent_path().string()}}) {
+      SCOPED_TRACE(c.target + (kind == kGame ? " game" : " diagram"));
+      print(kind, c.target);
+      EXPECT_EQ(services.CallsStartingWith("ErrorBox"), std::vector<std::string>{c.said});
+      EXPECT_TRUE(services.CallsStartingWith("InfoBox").empty()) << ::testing::PrintToString(services.calls);
+      EXPECT_FALSE(std::filesystem::exists(gone));
+
+      const std::string good = folder.filePath(QString("good-%1.pdf").arg(++n)).toStdString();
+      print(kind, good);
+      EXPECT_TRUE(services.CallsStartingWith("ErrorBox").empty()) << ::testing::PrintToString(services.calls);
+      EXPECT_EQ(services.CallsStartingWith("InfoBox"),
+                std::vector<std::string>{"InfoBox: " + GetMessageText(msg::M_PRINTED_INTO) + "\n" + good});
+      EXPECT_TRUE(EndsAsAPdf(good));
+      if (kind == kGame) {
+        EXPECT_FALSE(Words(good).empty());
+      }
+    }
+  }
 }
 
 }  // namespace

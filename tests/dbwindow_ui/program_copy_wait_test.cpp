@@ -204,8 +204,11 @@ TEST(ProgramCopyWait, TheSaveErrorBoxOfAFullDiskTakesTheClickAndTheSetStaysWhole
     boxes.erase(boxes.begin());
   }
   ASSERT_EQ(boxes.size(), 2u) << ::testing::PrintToString(Answered(clicker));
-  // The games of a batch that could not be committed are not in the set.
-  EXPECT_EQ(boxes[1].text, std::to_string(ReadableGames(target)) + " games copied to " + target.string());
+  // The games of a batch that could not be committed are not in the set; with none
+  // kept the last word says that no game was copied.
+  const int stored = ReadableGames(target);
+  EXPECT_EQ(boxes[1].text, stored == 0 ? "No game was copied into " + target.string()
+                                       : std::to_string(stored) + " games copied to " + target.string());
   const std::string prefix = "Save game error\ngame no ";
   ASSERT_EQ(boxes[0].text.substr(0, prefix.size()), prefix) << boxes[0].text;
   const int failedAt = std::stoi(boxes[0].text.substr(prefix.size()));

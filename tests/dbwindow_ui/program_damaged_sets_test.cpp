@@ -146,6 +146,27 @@ TEST(ProgramDamagedSets, ZeroedRecordsAreReadErrorsThatACopyCountsAndNeverWrites
   EXPECT_EQ(whites, expected);
 }
 
+// The header file's stored count raised from 20 to 50 items: the open says it in one
+// box, the damaged file with the 30 items counted past its end, and no box of items
+// that cannot be read.
+TEST(ProgramDamagedSets, AHeaderCountRaisedPastTheFileIsSaidInOneBox) {
+  DamagedSetFixture f;
+  {
+    std::fstream file(f.tqh, std::ios::in | std::ios::out | std::ios::binary);
+    const char next[3] = {0, 0, 51};  // the stored next record number, big-endian
+    file.seekp(7);
+    file.write(next, 3);
+  }
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp&, DBWindow& window) {
+    f.services.calls.clear();
+    f.Open(window, f.tqh, false);
+    EXPECT_EQ(f.services.CallsStartingWith("WarningBox"),
+              std::vector<std::string>{"WarningBox: " + GetMessageText(msg::M_DB_FILE_END_WRONG) + " club.tqh\n" +
+                                       GetMessageText(msg::M_DB_ITEMS_PAST_HEADER_END) + " 30\n" +
+                                       window.GetDatabase()->AsFileDatabase()->GetFullFilePath()});
+  });
+}
+
 // The header file cut inside its 15th record: the list shows rows 15-20 as read
 // errors; Ctrl+S of a loaded game goes in as game 15, where the file ends, and the
 // list then shows 15 games that all read.

@@ -17,6 +17,8 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -315,6 +317,64 @@ TEST(ProgramDbPrint, EveryPrintAsksForItsFileAndSaysWhereItWent) {
       EXPECT_EQ(fs::exists(proposed), take);
       EXPECT_EQ(services.CallsStartingWith("InfoBox"),
                 take ? std::vector<std::string>{said + proposed.string()} : std::vector<std::string>{});
+    }
+  });
+}
+
+// Each print into a file on a full disk (/dev/full) says so with the cause and the
+// file, never "Printed into the file"; the next print of the same kind into a folder
+// with room writes the whole PDF and says where it went.
+TEST(ProgramDbPrint, APrintIntoAFullDiskIsSaidAndTheNextPrintIsWhole) {
+  ConfigFolder config;
+  RecordingServices services;
+  const fs::path base = config.folder / "Printed";
+  WriteGames(base);
+  const fs::path out = config.folder / "out";
+  fs::create_directories(out);
+  RunWithDatabaseWindow(StartOptions(config, services, QSize(1280, 1024)), services, [&](ZelkoApp& app,
+                                                                                            DBWindow& window) {
+    OpenAndSelectAll(app, window, services, base);
+    ASSERT_NE(window.GetDatabase(), nullptr);
+    auto* games = dynamic_cast<GameWindow*>(app.GameWindow());
+    ASSERT_NE(games, nullptr);
+    PrintService* print = app.Printing();
+    ASSERT_NE(print, nullptr);
+    print->Printer().setOutputFormat(QPrinter::PdfFormat);
+    print->Printer().setOutputFileName(QString());
+    const struct {
+      const char* name;
+      std::function<void()> print;
+    } rows[] = {
+        {"games", [&] { PrintWithButton(window); }},
+        {"game", [&] { ChooseMenuItem(*games, GameMenu::kGame, kPrintGameCommand); }},
+        {"diagram",
+         [&] {
+           OnNextModal<ModalDialogNUMBER>([](ModalDialogNUMBER& d) { d.accept(); });
+           ChooseMenuItem(*games, GameMenu::kBoard, kDiagramCommand);
+         }},
+    };
+    for (const auto& row : rows) {
+      services.calls.clear();
+      services.fileDialogAnswers = {Chosen(fs::path("/dev/full"))};
+      row.print();
+      EXPECT_EQ(services.CallsStartingWith("ErrorBox"),
+                std::vector<std::string>{"ErrorBox: " + GetMessageText(msg::M_PRINT_NOT_WRITTEN) + "\n" +
+                                         GetMessageText(msg::M_FILE_NO_SPACE) + ": /dev/full"})
+          << row.name;
+      EXPECT_TRUE(services.CallsStartingWith("InfoBox").empty()) << ::testing::PrintToString(services.calls);
+
+      const fs::path pdf = out / (std::string(row.name) + ".pdf");
+      services.calls.clear();
+      services.fileDialogAnswers = {Chosen(pdf)};
+      row.print();
+      EXPECT_TRUE(services.CallsStartingWith("ErrorBox").empty()) << ::testing::PrintToString(services.calls);
+      EXPECT_EQ(services.CallsStartingWith("InfoBox"),
+                std::vector<std::string>{"InfoBox: " + GetMessageText(msg::M_PRINTED_INTO) + "\n" + pdf.string()})
+          << row.name;
+      std::ifstream in(pdf, std::ios::binary);
+      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_GT(bytes.size(), 1000u) << row.name;
+      EXPECT_NE(bytes.find("%%EOF", bytes.size() > 16 ? bytes.size() - 16 : 0), std::string::npos) << row.name;
     }
   });
 }

@@ -100,6 +100,37 @@ TEST(ProgramDbWriteFaults, ASaveOrReplaceOnAFullDiskSaysSoAndLeavesThePgnFileAsI
   EXPECT_EQ(errors.find("Missing"), std::string::npos) << errors;
 }
 
+// A UTF-8 PGN file of three games with two NUL bytes in a comment lists its games; a
+// loaded game's Ctrl+S and Ctrl+R say that the file holds NUL bytes and takes no game,
+// with the file, and the file stays as it was.
+TEST(ProgramDbWriteFaults, ASaveOrReplaceIntoAPgnFileWithNulBytesSaysSoAndLeavesItAsItWas) {
+  ProgramDbFixture f;
+  const fs::path pgn = f.config.folder / "nul.pgn";
+  const std::string text = std::string("[Event \"Café\"]\n\n1. e4 {a NUL ") + '\0' + " and " + '\0' +
+                           " here} e5 *\n\n[Event \"two\"]\n\n1. d4 d5 *\n\n[Event \"three\"]\n\n1. c4 *\n";
+  std::ofstream(pgn, std::ios::binary) << text;
+  const std::vector<uint8_t> before = FileBytes(pgn);
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    f.Open(window, pgn, true);
+    auto* list = dynamic_cast<GamesListWindow*>(window.List());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->FoundCount(), 3);
+    GameManager& game = *app.Games();
+    QWidget* gameWindow = app.GameWindow();
+    ASSERT_EQ(game.LoadGame(window.GetDatabase(), 2, 0, false), 0);
+    list->GoToRow(1);
+    f.services.calls.clear();
+    QTest::keyClick(gameWindow, Qt::Key_S, Qt::ControlModifier);
+    f.services.answers = {true};
+    QTest::keyClick(gameWindow, Qt::Key_R, Qt::ControlModifier);
+    const std::string cause = GetMessageText(msg::M_PGN_NUL_BYTES) + "\n" + pgn.string();
+    EXPECT_EQ(f.services.CallsStartingWith("ErrorBox"),
+              (std::vector<std::string>{"ErrorBox: Save error\n" + cause, "ErrorBox: Replace error\n" + cause}));
+    EXPECT_EQ(list->FoundCount(), 3);
+  });
+  EXPECT_TRUE(FileBytes(pgn) == before);
+}
+
 // Another program saves a game into the PGN file shown in the window: Ctrl+S then
 // stores the game after it, and the list shows both. After an editor cut the file's
 // last game off, Ctrl+S stores nothing: a box names the file, the file stays as the

@@ -19,6 +19,7 @@
 #include "database/database.h"
 #include "dbwindow/ui/db_window.h"
 #include "dbwindow_ui/db_window_support.h"
+#include "engines/game/game_manager.h"
 #include "program/zelko_app.h"
 #include "shell/message_ids.h"
 #include "support/file_bytes.h"
@@ -92,8 +93,8 @@ TEST(ProgramWriteWords, F5IntoAHeaderSetOnAFullDiskSaysNoSpaceAfterItsHeading) {
 }
 
 // From one header set into another the games go over in blocks: on a full disk the
-// copy's heading is followed by the cause with the file that could not grow, and the
-// set keeps its own three games.
+// copy's heading is followed by the cause with the file that could not grow, the last
+// word says that no game was copied, and the set keeps its own three games.
 TEST(ProgramWriteWords, F5FromOneHeaderSetIntoAnotherOnAFullDiskSaysNoSpaceAfterItsHeading) {
   FullDiskFixture f;
   const fs::path source = f.config.folder.path() / fs::path("six");
@@ -116,7 +117,37 @@ TEST(ProgramWriteWords, F5FromOneHeaderSetIntoAnotherOnAFullDiskSaysNoSpaceAfter
     ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(f.services.calls);
     const std::string start = "ErrorBox: Library error during import\n" + f.NoSpace(f.base.string() + ".tq");
     EXPECT_EQ(errors[0].rfind(start, 0), 0u) << errors[0];
+    // No game was kept: the last word says so, not "0 games copied".
+    const std::vector<std::string> infos = f.services.CallsStartingWith("InfoBox");
+    ASSERT_EQ(infos.size(), 1u) << ::testing::PrintToString(f.services.calls);
+    EXPECT_EQ(infos[0].rfind("InfoBox: " + GetMessageText(msg::M_COPY_NONE_COPIED) + " ", 0), 0u) << infos[0];
     f.Open(window, f.base.string() + ".tqh", false);
+    EXPECT_EQ(window.GetDatabase()->GetCount(), 3);
+  });
+}
+
+// Ctrl+R of a game of a header set on a full disk: the replace's first write goes into a
+// working file beside the set, which the user never named; the box names the set.
+TEST(ProgramWriteWords, AReplaceOnAFullDiskNamesTheSetNotItsWorkingFile) {
+  FullDiskFixture f;
+  RunWithDatabaseWindow(f.Options(), f.services, [&](ZelkoApp& app, DBWindow& window) {
+    f.Open(window, f.base.string() + ".tqh", false);
+    GameManager& game = *app.Games();
+    ASSERT_EQ(game.LoadGame(window.GetDatabase(), 2, 0, false), 0);
+    game.gameModified = 1;
+    window.SelectRow(1);
+    f.services.calls.clear();
+    f.services.answers = {true};
+    {
+      ScopedFileSizeLimit full(1);
+      ASSERT_TRUE(full.Active());
+      QTest::keyClick(app.GameWindow(), Qt::Key_R, Qt::ControlModifier);
+    }
+    const std::vector<std::string> errors = f.services.CallsStartingWith("ErrorBox");
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(f.services.calls);
+    EXPECT_EQ(errors[0].rfind("ErrorBox: Replace error\n" + f.NoSpace(f.base.string() + "."), 0), 0u) << errors[0];
+    EXPECT_EQ(errors[0].find(".cy"), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].find("__TMP"), std::string::npos) << errors[0];
     EXPECT_EQ(window.GetDatabase()->GetCount(), 3);
   });
 }

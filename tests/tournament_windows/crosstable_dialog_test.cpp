@@ -11,6 +11,8 @@
 #include <QSpinBox>
 #include <QTest>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <set>
 
@@ -428,10 +430,23 @@ TEST(CrosstablePrint, TheSwissOnPdfPagesHoldsEveryNameOnceInStandingsOrder) {
   };
   services.fileDialogAnswers = {picked(pdf)};
   ASSERT_TRUE(dialog.PrintTable());
-  // A folder where the file should be: the printer refuses, and the user is told.
+  // A folder where the file should be: the printer refuses, and the user is told why,
+  // with the file.
   services.fileDialogAnswers = {picked(GeneratedEvents::Get().Folder())};
   EXPECT_FALSE(dialog.PrintTable());
-  EXPECT_EQ(services.calls.back(), "ErrorBox: The printer did not accept the job.");
+  EXPECT_EQ(services.calls.back(), "ErrorBox: The printer did not accept the job.\nThe file could not be written (" +
+                                       std::string(std::strerror(EISDIR)) + "): " + GeneratedEvents::Get().Folder());
+  // A full disk: said with its cause and the file; the next print, into a file with
+  // room, is whole and said as printed.
+  services.fileDialogAnswers = {picked("/dev/full")};
+  EXPECT_FALSE(dialog.PrintTable());
+  EXPECT_EQ(services.calls.back(), "ErrorBox: The print could not be written\nNo space left on the disk: /dev/full");
+  const std::string again = GeneratedEvents::Get().Folder() + "/swiss-again.pdf";
+  services.fileDialogAnswers = {picked(again)};
+  ASSERT_TRUE(dialog.PrintTable());
+  EXPECT_EQ(services.calls.back(), "InfoBox: Printed into the file\n" + again);
+  EXPECT_EQ(CommandOutput(std::string(ZH_PDFTOTEXT) + " -layout " + again + " -"),
+            CommandOutput(std::string(ZH_PDFTOTEXT) + " -layout " + pdf + " -"));
   InstalledCrosstableEnvironment().printer = nullptr;
   const std::string words = CommandOutput(std::string(ZH_PDFTOTEXT) + " -layout " + pdf + " -");
   const CTourManager& m = dialog.Table()->Kind()->Manager();

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -52,6 +53,9 @@
 #include "tournament/ui/tournament_commands.h"
 #include "tournament/ui/tournament_table.h"
 #include "tournament_windows/window_support.h"
+#include "core/services.h"
+#include "shell/message_ids.h"
+#include "support/file_size_limit.h"
 #include "support/test_fen.h"
 #include "widgets/resource_dialog.h"
 
@@ -405,6 +409,57 @@ namespace {
 // movers, stopped with Escape once their game is under way) warns of nothing of the
 // kind and writes the schedule. Changed after that, the tournament warns that it
 // starts afresh.
+// Ctrl+Shift+O on a tournament file that cannot grow (a full disk): the changed
+// Title is not kept, and a box says so with the cause and the file; the file stays
+// as it was. With room again the same change is kept, with no box.
+TEST_F(TournamentProgram, AChangeThatCannotBeWrittenToTheTournamentFileIsSaidWithItsCause) {
+  const fs::path folder = p.config.folder.path();
+  const fs::path file = folder / "t.trn";
+  p.Run([&] {
+    Services dialogs;
+    dialogs.fileDialogs = &p.services;
+    ScopedServices scripted(dialogs);
+    p.services.fileDialogAnswers.push_back(Chosen(folder / "t"));
+    OnNextModal<ModalENGTOURN>([](ModalENGTOURN& d) {
+      AddParticipants(d, {{"Random.eng", "Random"}, {"ZelkoA.eng", "ZelkoA"}});
+      d.ControlAs<QLineEdit>(ControlKind::Edit, 1)->setText("First title");
+      d.ControlAs<QPushButton>(ControlKind::OkButton, 1)->click();
+    });
+    p.window->OnMenuCommand(9);
+    ASSERT_TRUE(fs::exists(file));
+    std::ifstream in(file, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_NE(before.find("Title=First title"), std::string::npos) << before;
+
+    const auto changeTitle = [&](const std::string& title, bool full) {
+      p.services.calls.clear();
+      p.services.fileDialogAnswers.push_back(Chosen(file));
+      std::optional<ScopedFileSizeLimit> limit;
+      OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
+        d.ControlAs<QLineEdit>(ControlKind::Edit, 1)->setText(QString::fromStdString(title));
+        if (full) {
+          ASSERT_TRUE(limit.emplace(16).Active());
+        }
+        d.ControlAs<QPushButton>(ControlKind::OkButton, 1)->click();
+      });
+      QTest::keyClick(p.window, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+      limit.reset();
+    };
+    changeTitle("Second title", true);
+    EXPECT_EQ(p.services.CallsStartingWith("ErrorBox"),
+              std::vector<std::string>{"ErrorBox: " + GetMessageText(msg::M_SETTINGS_FILE_NOT_WRITTEN) + "\n" +
+                                       GetMessageText(msg::M_FILE_NO_SPACE) + ": " + file.string()});
+    std::ifstream again(file, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), before);
+
+    changeTitle("Third title", false);
+    EXPECT_EQ(p.services.CallsStartingWith("ErrorBox"), std::vector<std::string>{});
+    std::ifstream after(file, std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>());
+    EXPECT_NE(kept.find("Title=Third title"), std::string::npos) << kept;
+  });
+}
+
 TEST_F(TournamentProgram, OnlyAScheduledTournamentWarnsThatItStartsAfresh) {
   const fs::path folder = p.config.folder.path();
   fs::copy_file(folder / "Engines" / "Random.eng", folder / "Engines" / "Rover.eng");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "shell/app_params.h"
 #include "shell/gui_tables.h"
@@ -13,6 +14,8 @@
 #include "database/database.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
+#include "database/storage/file_fault_text.h"
+#include "core/toolbox/file_fault.h"
 
 namespace zh {
 namespace {
@@ -460,12 +463,22 @@ void PrintLayout::DrawBoardFrame(const PrintedDiagram& diagram, int bx, int by, 
 
 // ---- Jobs ----
 
+namespace {
+
+// Starts a job; a refused one is said, with the cause that the device noted (a PDF
+// file that cannot be made).
+bool StartJobOrSay(PrintDevice& device, std::string_view name) {
+  TakeFileFault();
+  if (device.StartJob(name)) return true;
+  ErrorBox(WithWriteFault(GetMessageText(msg::M_PRINT_REFUSED), device.PrinterName()));
+  return false;
+}
+
+}  // namespace
+
 int16_t PrintLayout::PrintGame(const GameCursor& cursor) {
   if (device_.PrinterName().empty()) return -1;
-  if (!device_.StartJob(GetMessageText(msg::M_GAME_WORD))) {
-    ErrorBox(GetMessageText(msg::M_PRINT_REFUSED));
-    return 0;
-  }
+  if (!StartJobOrSay(device_, GetMessageText(msg::M_GAME_WORD))) return 0;
   diagramNumber = 1;
   pageOrdinal_ = 0;
   NewPage();
@@ -488,10 +501,7 @@ void PrintLayout::PrintDiagram(const GameCursor& cursor, int size) {
   const int side = std::min(page.textWidth, page.textHeight);
   diagram.boardSize = static_cast<int16_t>(side * size * 8 * 2 / 55 / 4 / 8 * 8);
   diagram.flags = static_cast<uint16_t>(diagram.flags & ~kCentred);
-  if (!device_.StartJob(GetMessageText(msg::M_PRINT_DIAGRAM_JOB))) {
-    ErrorBox(GetMessageText(msg::M_PRINT_REFUSED));
-    return;
-  }
+  if (!StartJobOrSay(device_, GetMessageText(msg::M_PRINT_DIAGRAM_JOB))) return;
   diagramNumber = 1;
   pageOrdinal_ = 0;
   NewPage();
@@ -523,8 +533,7 @@ int16_t PrintLayout::PrintGameList(Database& database, std::vector<int32_t> sele
     if (ProcessShouldStop()) break;
     if (database.ReadGame(number, game, true) != 0) continue;
     if (!started) {
-      if (!device_.StartJob(name)) {
-        ErrorBox(GetMessageText(msg::M_PRINT_REFUSED));
+      if (!StartJobOrSay(device_, name)) {
         EndProcess();
         notationOptions.flags = savedFlags;
         return 0;

@@ -18,6 +18,7 @@
 #include "app/ui/small_dialogs.h"
 #include "core/info_box.h"
 #include "core/services.h"
+#include "database/storage/file_fault_text.h"
 
 namespace zh {
 
@@ -70,6 +71,15 @@ void TellWherePrinted(const QPrinter& printer) {
   InfoBox(GetMessageText(msg::M_PRINTED_INTO) + "\n" + printer.outputFileName().toStdString());
 }
 
+void TellPrintFailed(const std::string& target) {
+  const std::string heading = GetMessageText(msg::M_PRINT_NOT_WRITTEN);
+  ErrorBox(WithWriteFault(heading, target, heading + "\n" + target));
+}
+
+std::string PrintRefusedText(const std::string& target) {
+  return WithWriteFault(GetMessageText(msg::M_PRINT_REFUSED), target);
+}
+
 PrintService::PrintService(const AppParams& app, std::array<SharedPieceSet, 4> sets,
                            std::unique_ptr<QPrinter> printer)
     : app_(app), printer_(printer ? std::move(printer) : std::make_unique<QPrinter>(QPrinter::HighResolution)) {
@@ -100,6 +110,7 @@ bool PrintService::ChooseTarget(std::string_view name) {
 
 void PrintService::TellWhereItWent(int jobsBefore) {
   if (device_->JobsPrinted() > jobsBefore) TellWherePrinted(*printer_);
+  else if (device_->LastJobFailed()) TellPrintFailed(PrinterNameOf(*printer_));
 }
 
 ModalDialogPRINT_OPTIONS::ModalDialogPRINT_OPTIONS(QWidget* parent, const AppParams& app)

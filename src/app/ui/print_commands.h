@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,7 +42,8 @@ class PrintService {
   // ChoosePrintTarget over this service's printer, with the page of the new target.
   bool ChooseTarget(std::string_view name);
   // After a job that ChooseTarget (or the printer dialog) sent on: the user is told
-  // the PDF file it went into, when it went into one and was printed.
+  // the PDF file it went into, when it went into one and was printed, or that its
+  // output could not be written, with the cause and the file.
   void TellWhereItWent(int jobsBefore);
 
  private:
@@ -60,6 +62,11 @@ class PrintService {
 bool ChoosePrintTarget(QPrinter& printer, std::string_view name);
 // The user is told the PDF file that a printed job went into; nothing for a printer.
 void TellWherePrinted(const QPrinter& printer);
+// The user is told that a job's output is not whole, with the cause noted by
+// PrintedWhole and the file or printer `target`.
+void TellPrintFailed(const std::string& target);
+// The words for a job that `target` refused at its start, with the noted cause.
+std::string PrintRefusedText(const std::string& target);
 
 class ModalDialogPRINT_OPTIONS final : public ResourceDialog {
   Q_OBJECT

@@ -19,6 +19,19 @@ namespace zh {
 // system printer's; empty when there is none, which the windows report as "no printer".
 std::string PrinterNameOf(const QPrinter& printer);
 
+// A printer set up as `kept` (its target, paper, resolution and options) that no job
+// has used yet: each job paints on one of its own, so that no fault of an earlier
+// job's output (a PDF writer keeps a failed write for good) reaches the next.
+std::unique_ptr<QPrinter> JobPrinterLike(const QPrinter& kept);
+// After a job on `job` has ended (`ended`: the painter's end succeeded): true when its
+// output is whole; for a PDF file, when the file holds the whole document. Otherwise
+// the cause is noted (core/toolbox/file_fault.h) and a PDF file left incomplete is
+// removed.
+bool PrintedWhole(const QPrinter& job, bool ended);
+// After a job on `job` was refused at its start: for a PDF file, the cause of the
+// failed open is noted.
+void NoteRefusedPrintFile(const QPrinter& job);
+
 class QtPrintDevice final : public PrintDevice {
  public:
   // The board sets of 16, 32, 40 and 64 pixels per square.
@@ -28,6 +41,8 @@ class QtPrintDevice final : public PrintDevice {
   QPrinter& Printer() { return printer_; }
   // The jobs that ended with their output written.
   int JobsPrinted() const { return jobsPrinted_; }
+  // The last job started and ended, but its output is not whole (the cause noted).
+  bool LastJobFailed() const { return lastJobFailed_; }
 
   std::string PrinterName() override;
   PaperGeometry Geometry() override;
@@ -59,13 +74,18 @@ class QtPrintDevice final : public PrintDevice {
   template <class F>
   void InPixels(F draw);
 
+  // The printer the job paints on while one runs, else the kept one.
+  QPrinter& Target() { return job_ ? *job_ : printer_; }
+
   QPrinter& printer_;
+  std::unique_ptr<QPrinter> job_;
   std::array<SharedPieceSet, 4> sets_;
   bool colour_;
   QPainter painter_;
   PrintFont font_;
   bool firstPage_ = true;
   int jobsPrinted_ = 0;
+  bool lastJobFailed_ = false;
 };
 
 // The printing sets of the board display: styles 0, 3, 4 and 6.

@@ -202,6 +202,7 @@ void RemoveTreeFiles(const std::string& base) {
   for (const char* e : kTreeExtensions) fs::remove(base + e, ignored);
   fs::remove(base + "." + FileSetJournal::kExtension, ignored);
   fs::remove(base + ".ct0", ignored);  // marks of a weeding pass
+  fs::remove(base + "." + OpeningTree::kRunExtension, ignored);
 }
 
 // Fills a new tree at `temporary` from the chosen games; 0 when every game went in.
@@ -287,6 +288,7 @@ bool OpenTree(TreeCommandHost& host, bool create) {
     for (const char* e : kTreeExtensions) fs::remove(base + e, error);
   // A journal of the old tree's last cut-off write would be played back over the new one.
   if (create) fs::remove(base + ".tqj", error);
+  if (create) fs::remove(base + "." + OpeningTree::kRunExtension, error);
   int status = 0;
   {
     OpeningTree test(base);

@@ -158,6 +158,8 @@ int LearnTreeFromDatabase(OpeningTree& tree, TreeViews& views, Database& databas
   // An earlier run's "Stop recognized" says nothing of this one.
   ShowStatusMessage({});
   TakeFileFault();
+  // Each game is learned whole: a kill keeps the games before it, which the next open says.
+  tree.BeginRun(OpeningTree::RunKind::kLearning);
   ProgressService& progress = Progress();
   progress.OpenFeedback(std::max(0, last - first + 1), progress.CentreFeedback());
   TQGame game;
@@ -198,6 +200,7 @@ int LearnTreeFromDatabase(OpeningTree& tree, TreeViews& views, Database& databas
   const int cached = tree.DisableCache();
   // The learned values are committed: they survive a kill or a power loss.
   const int committed = tree.Commit();
+  tree.EndRun();
   progress.Close();
   EndProcess();
   return code ? code : cached ? cached : committed;
@@ -210,6 +213,8 @@ int AddDatabaseToTree(OpeningTree& tree, TreeViews& views, Database& database, i
   // An earlier run's "Stop recognized" says nothing of this one.
   ShowStatusMessage({});
   TakeFileFault();
+  // The cache's writes commit as the run goes: a kill keeps those, which the next open says.
+  tree.BeginRun(OpeningTree::RunKind::kAddGames);
   ProgressService& progress = Progress();
   progress.OpenFeedback(std::max(0, last - first + 1), progress.CentreFeedback());
   tree.includeVariations = settings.inclVars;
@@ -249,6 +254,7 @@ int AddDatabaseToTree(OpeningTree& tree, TreeViews& views, Database& database, i
   if (code != 0) ErrorBox(WithWriteFault(GetMessageText(msg::M_TREE_WRITE_ERROR), tree.GetPath()));
   const int flushed = tree.Flush();
   if (code == 0) code = flushed;
+  tree.EndRun();
   tree.plyLimit = OpeningTree::kDefaultPlyLimit;
   tree.ClearStopRequest();
   progress.Close();

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <numeric>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -102,7 +104,40 @@ int OpeningTree::Open() {
   else if (!Opened(cto)) status = cto;
   if (status == 0 && ctg == 0) status = files_->CheckFit();
   readOnly_ = status == 0 && GetAccess() == PagedFile::kReadOnly;
+  if (status == 0) TellCutRun();
   return status;
+}
+
+void OpeningTree::BeginRun(RunKind kind) {
+  if (!Writable()) return;
+  std::ofstream(PathWithExtension(path_, kRunExtension), std::ios::binary | std::ios::trunc)
+      << static_cast<int>(kind) << ' ' << files_->Pages().GameCount() << ' ' << getpid() << '\n';
+}
+
+void OpeningTree::EndRun() {
+  std::error_code ignored;
+  std::filesystem::remove(PathWithExtension(path_, kRunExtension), ignored);
+}
+
+void OpeningTree::TellCutRun() {
+  const std::string record = PathWithExtension(path_, kRunExtension);
+  std::ifstream in(record, std::ios::binary);
+  if (!in) return;
+  int kind = 0;
+  uint64_t before = 0;
+  long pid = 0;
+  in >> kind >> before >> pid;
+  // This process's own run reopens the tree on its way (Flush).
+  if (pid == static_cast<long>(getpid())) return;
+  in.close();
+  const std::string where = "\n" + GetPath();
+  if (kind == static_cast<int>(RunKind::kLearning))
+    WarningBox(GetMessageText(msg::M_TREE_LEARN_CUT_SHORT) + where);
+  else if (kind == static_cast<int>(RunKind::kAddGames))
+    WarningBox(GetMessageText(msg::M_TREE_ADD_CUT_SHORT) + " " + std::to_string(files_->Pages().GameCount()) +
+               GetMessageText(msg::M_TREE_GAMES_BEFORE_RUN) + " " + std::to_string(before) + where);
+  // A read-only tree keeps the record: it is said again until the tree can be written.
+  if (!readOnly_) EndRun();
 }
 
 int OpeningTree::Atomically(const std::function<int()>& write) {

@@ -113,6 +113,15 @@ class OpeningTree {
   int SetMoveValue(const Position& position, const GameMove& move, uint8_t value);
   int DeletePosition(const Position& position);
 
+  // A run over many games that commits as it goes (Add games, learning from a
+  // database): a record beside the tree (<path>.ctr) holds its kind and the tree's game
+  // count at its start until EndRun. The next open after a run that a kill cut off says
+  // so and what the tree kept, then lets the record go.
+  enum class RunKind { kAddGames = 1, kLearning = 2 };
+  static constexpr const char* kRunExtension = "ctr";
+  void BeginRun(RunKind kind);
+  void EndRun();
+
   // Marks: one bit per record of a tree page.
   int CreateMarkFile();
   void DeleteMarkFile();
@@ -232,6 +241,8 @@ class OpeningTree {
   int Replace(TreeLocation& at, const uint8_t* record);
   int WriteCurrent(const TreeLocation& at);
   int Open();
+  // Says a run that the record of a dead process shows cut off, and removes the record.
+  void TellCutRun();
   int WriteCacheEntries();
   bool Writable() const { return status_ == 0 && !readOnly_; }
   int GrowMarks(uint32_t page);

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "core/toolbox/file_fault.h"
 #include "core/toolbox/number_text.h"
 #include "core/toolbox/replacing_file.h"
 #include "core/toolbox/scanner.h"
@@ -76,15 +79,21 @@ bool ProfileFile::Open(const std::filesystem::path& name) {
   modified_ = false;
   unreadable_ = false;
 
+  readError_ = 0;
   if (!std::filesystem::exists(path_, ec)) return true;
+  errno = 0;
   std::ifstream in(path_, std::ios::binary);
   if (!std::filesystem::is_regular_file(path_, ec) || !in.is_open()) {
+    readError_ = std::filesystem::is_directory(path_, ec) ? EISDIR : errno;
     unreadable_ = true;
+    NoteFileFault(readError_ ? readError_ : EIO, path_.string());
     return false;
   }
   std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) {
+    readError_ = errno ? errno : EIO;
     unreadable_ = true;
+    NoteFileFault(readError_, path_.string());
     return false;
   }
   if (content.starts_with("\xEF\xBB\xBF")) content.erase(0, 3);
@@ -172,11 +181,15 @@ bool ProfileFile::CanWrite() const {
 bool ProfileFile::Flush() {
   if (!modified_ || path_.empty()) return true;
   if (unreadable_) {
+    // Its own read error stands as the cause (a file that cannot be read is not
+    // written); a held Z5.ini is said at the run's end.
+    if (readError_) NoteFileFault(readError_, path_.string());
     LogUnwritten("Settings file not written (it could not be read): " + path_.string());
     return false;
   }
   // Replacing needs only a writable folder: the file's own permission decides.
   if (!CanWrite()) {
+    NoteFileFault(EACCES, path_.string());
     LogUnwritten("Settings file not written (it cannot be written): " + path_.string());
     return false;
   }
@@ -185,7 +198,11 @@ bool ProfileFile::Flush() {
   const std::string content = Render();
   ReplacingFile file;
   if (!file.Create(path_) || !file.Write(content.data(), content.size()) || !file.Commit(mode)) {
-    LogUnwritten("Cannot write the settings file " + path_.string());
+    // The cause is logged and stays noted for the caller that tells the user.
+    const FileFault fault = TakeFileFault();
+    if (fault.error) NoteFileFault(fault.error, fault.path);
+    LogUnwritten("Cannot write the settings file " + path_.string() +
+                 (fault.error ? std::string(" (") + std::strerror(fault.error) + ")" : std::string()));
     return false;
   }
   ForgetUnwritten(path_);

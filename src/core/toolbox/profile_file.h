@@ -61,7 +61,9 @@ class ProfileFile {
   bool CanWrite() const;
   // Writes the file back when something changed, to a temporary file renamed over
   // the old one, which keeps the old file's mode. A file that CanWrite refuses is not
-  // replaced. A failure is logged, leaves the old file whole and answers false.
+  // replaced. A failure is logged with its cause, leaves the old file whole, notes the
+  // cause (core/toolbox/file_fault.h) for the caller that tells the user and answers
+  // false.
   bool Flush();
 
   // Later reads and writes go to this group (created on the first write).
@@ -144,6 +146,7 @@ class ProfileFile {
   std::string group_;
   bool modified_ = false;
   bool unreadable_ = false;
+  int readError_ = 0;  // errno of the failed read of an unreadable file
 };
 
 }  // namespace zh

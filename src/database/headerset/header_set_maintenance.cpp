@@ -24,6 +24,7 @@
 #include "database/storage/header_record.h"
 #include "database/headerset/database_sort.h"
 #include "database/keys/key_file.h"
+#include "database/keys/position_tree.h"
 #include "database/storage/packed_header_record.h"
 #include "database/keys/search_booster.h"
 
@@ -761,6 +762,12 @@ int RenumberKeyCopies(HeaderSetFiles& set, FileSetReplacement& replacement,
     KeyFile key(replacement.Folder() + "/" + FileSetReplacement::kTemporaryStem, false, 0, kind);
     if (key.Status() != 0 || key.RenumberGames(map) != 0 || key.Flush() != 0)
       return kMaintenanceWriteError;
+    // The copied position tree takes its file's node count, as the renumbered key does.
+    if (CompanionExtension(ext) == PositionTreeExtension(kind) &&
+        Exists(replacement.TemporaryPath(CompanionExtension(ext)))) {
+      PositionTree tree(replacement.Folder() + "/" + FileSetReplacement::kTemporaryStem, false, 0, kind);
+      if (tree.Status() == 0 && tree.SettleCount() != 0) return kMaintenanceWriteError;
+    }
   }
   return kMaintenanceDone;
 }

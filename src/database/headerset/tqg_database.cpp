@@ -8,7 +8,7 @@
 
 #include "core/services.h"
 #include "shell/message_ids.h"
-#include "database/format_loss.h"
+#include "database/game/format_loss.h"
 #include "database/storage/annotation_file.h"
 #include "database/storage/file_set_journal.h"
 #include "database/storage/file_set_replacement.h"
@@ -147,6 +147,22 @@ std::vector<std::string> TqgDatabase::FilesWithWrongEnd() {
     if (Library(i) && Library(i)->Tree()) note(Library(i)->Tree()->CountDisagrees(), libraries[i]);
   for (std::string& name : SideFilesWithWrongCount()) files.push_back(std::move(name));
   return files;
+}
+
+uint32_t TqgDatabase::ItemsPastHeaderEnd() {
+  if (!header_ || header_->HasError() || header_->RecordSize() == 0) return 0;
+  // Record 0 is the file's own header; the items are the records after it.
+  const uint64_t whole = header_->File().GetSize() / header_->RecordSize();
+  const uint64_t inFile = whole > 0 ? whole - 1 : 0;
+  const uint64_t counted = header_->ItemCount();
+  return counted > inFile ? static_cast<uint32_t>(counted - inFile) : 0;
+}
+
+std::vector<std::string> TqgDatabase::WrongEndDetails() {
+  std::vector<std::string> lines;
+  if (const uint32_t past = ItemsPastHeaderEnd(); past > 0)
+    lines.push_back(GetMessageText(msg::M_DB_ITEMS_PAST_HEADER_END) + " " + std::to_string(past));
+  return lines;
 }
 
 void TqgDatabase::NoteWrongEnds() {

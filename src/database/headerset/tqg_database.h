@@ -112,6 +112,10 @@ class TqgDatabase : public TQFileDatabase {
   int64_t TotalFileSize() override;
   std::string GetFullFilePath() const override;
   std::vector<std::string> FilesWithWrongEnd() override;
+  std::vector<std::string> WrongEndDetails() override;
+  // The items that the header file's stored count holds past its last whole record
+  // (the list shows them as read errors); 0 when none.
+  uint32_t ItemsPastHeaderEnd();
   void SetDeferredWrite(bool on) override;
   // From another header set: bodies and annotation blocks copied as byte blocks, only
   // library numbers translated; media references as options.mediaMode says (0 drop,

@@ -305,6 +305,8 @@ int TQFileDatabase::ClassifyGame(GameCursor& cursor, int ply, int n) {
     result = zh::ClassifyGame(*openingsKey_, *openingsIndex_, cursor, ply, static_cast<uint32_t>(n));
     // Filed, or not in the key: the change stands. Errors roll back.
     if (result < 0) return result;
+    // The index's count, when it disagreed with its file, is put right with the first save.
+    if (const int rc = openingsIndex_->SettleCount()) return rc;
     return openingsKey_->Flush();
   });
   if (rc != 0 && result >= 0) result = rc;

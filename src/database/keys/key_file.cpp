@@ -69,10 +69,11 @@ void KeyFile::Open(bool create) {
     status_ = kUnreadable;
     return;
   }
-  // The file's nodes are the key: a stored count that differs from them is damage.
-  // Nodes behind a lowered count stay readable, and new nodes go after the file's
-  // last byte, never over a live node or leaving a gap.
-  const uint64_t fileNodes = (size + kKeyNodeSize - 1) / kKeyNodeSize;
+  // The file's whole nodes are the key: a stored count that differs from them is
+  // damage, and so is a node cut short at the file's end, which is no node (reading it
+  // would go past the file's end). Nodes behind a lowered count stay readable, and new
+  // nodes go after the last whole node, never over a live node or leaving a gap.
+  const uint64_t fileNodes = size / kKeyNodeSize;
   if (fileNodes < 2 || fileNodes > uint64_t{kMaxKeyNumber} + 1) {
     status_ = kUnreadable;
     return;

@@ -73,8 +73,9 @@ void PositionTree::Open(bool create, int cacheMode) {
       return;
     }
     UnpackTreeNode(bytes, header_);
-    // As in the key file, the file's nodes count: new nodes go after its last byte.
-    const uint64_t fileNodes = (size + kTreeFileNodeSize - 1) / kTreeFileNodeSize;
+    // As in the key file, the file's whole nodes count: a node cut short at the end is
+    // damage, and new nodes go after the last whole one.
+    const uint64_t fileNodes = size / kTreeFileNodeSize;
     if (header_.type != 0 || fileNodes < 2 || fileNodes > 0xFFFFFF) {
       status_ = kUnreadable;
       return;
@@ -142,6 +143,12 @@ int PositionTree::WriteHeader() {
   header_.entry = static_cast<int32_t>(nodeCount_);
   countDisagrees_ = false;  // the header takes the count from the file
   return WriteNode(0, header_);
+}
+
+int PositionTree::SettleCount() {
+  if (status_ != 0 || !countDisagrees_) return 0;
+  if (const int rc = WriteHeader()) return rc;
+  return Flush();
 }
 
 int PositionTree::Flush() {

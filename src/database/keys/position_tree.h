@@ -65,6 +65,9 @@ class PositionTree : public NodeFileError {
   int32_t GetIndexDepth() const { return header_.right; }
   int SetIndexDepth(int32_t depth);
   int Flush();
+  // A stored count that disagreed with the file at the open is written as the file's
+  // (a save or a reorganisation puts it right): 0, or the write's code.
+  int SettleCount();
 
  private:
   void Open(bool create, int cacheMode);

@@ -8,7 +8,7 @@
 #include "core/rules/coding_movelist.h"
 #include "core/rules/move_coding_tables.h"
 #include "core/services.h"
-#include "database/format_loss.h"
+#include "database/game/format_loss.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_item.h"
 #include "database/game/move_tree.h"

@@ -11,6 +11,7 @@
 
 #include "core/services.h"
 #include "core/toolbox/file_fault.h"
+#include "database/storage/file_set_replacement.h"
 #include "shell/message_ids.h"
 
 namespace zh {
@@ -26,6 +27,20 @@ bool FileThere(const fs::path& base, const std::string& ext) {
   std::string upper = ext;
   for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   return fs::is_regular_file(fs::path(base.string() + upper), ec);
+}
+
+// The file a fault is said of: the one it was noted on, but for a working file of a
+// set's replace or reorganisation (the temporary "__TMP$..." files, the scratch
+// ".cy?" and ".cx?" files), which the user never named: then the set's own `path`.
+std::string ShownPath(const std::string& noted, const std::string& path) {
+  if (noted.empty()) return path;
+  const fs::path file(noted);
+  const std::string name = file.filename().string();
+  std::string ext = file.extension().string();
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const bool working = name.rfind(FileSetReplacement::kTemporaryPrefix, 0) == 0 ||
+                       (ext.size() == 4 && (ext.rfind(".cy", 0) == 0 || ext.rfind(".cx", 0) == 0));
+  return working && !path.empty() ? path : noted;
 }
 
 // The words for the system's error `error` (0: none) on the file `where`.
@@ -55,7 +70,7 @@ std::string DatabaseFaultText(const std::string& path, bool writing) {
   const long nameMax = pathconf(folder.c_str(), _PC_NAME_MAX);
   if (fs::path(path).filename().string().size() > static_cast<size_t>(nameMax > 0 ? nameMax : 255))
     return GetMessageText(msg::M_FILE_NAME_TOO_LONG) + ": " + path;
-  const std::string& where = fault.path.empty() ? path : fault.path;
+  const std::string where = ShownPath(fault.path, path);
   if (fault.error == ENOENT) return GetMessageText(msg::M_FILE_OF_DATABASE_MISSING) + ": " + where;
   const bool known = fault.error == ENOSPC || fault.error == EFBIG || fault.error == EDQUOT ||
                      fault.error == ENAMETOOLONG;
@@ -69,7 +84,7 @@ std::string FileFaultText(const std::string& path) { return DatabaseFaultText(pa
 std::string WriteFaultText(const std::string& path) {
   const FileFault fault = TakeFileFault();
   if (fault.error == 0) return {};
-  const std::string& where = fault.path.empty() ? path : fault.path;
+  const std::string where = ShownPath(fault.path, path);
   std::error_code ec;
   const fs::path folder = fs::absolute(where, ec).parent_path();
   if (!folder.empty() && !fs::is_directory(folder, ec))

@@ -363,14 +363,30 @@ void DBWindow::ShowListFrom(int32_t game) {
 
 // ---- games ----
 
+namespace {
+
+// Why a store into `database` answered `result`: the file's own refusal (NUL bytes,
+// UTF-16 text) with its path, else the noted file fault; empty when not known.
+std::string StoreFaultText(int result, Database& database) {
+  const std::string refusal = DatabaseResultText(result);
+  if (!refusal.empty()) {
+    TQFileDatabase* file = database.AsFileDatabase();
+    return refusal + "\n" + (file ? file->GetFullFilePath() : PathOf(&database));
+  }
+  return FileFaultText(PathOf(&database));
+}
+
+}  // namespace
+
 int DBWindow::SaveGame() {
   if (Guarded(DbCommand::kSaveGame)) return -1;
   Database* database = GetDatabase();
   TakeFileFault();
   const int result = links_.game ? links_.game->SaveGame(database) : 2;
   if (result != 0 && result != 1) {
-    // A full disk, a folder gone: the cause with its path.
-    const std::string cause = database ? FileFaultText(PathOf(database)) : std::string();
+    // A file that takes no save (NUL bytes, UTF-16), a full disk, a folder gone: the
+    // cause with its path.
+    const std::string cause = database ? StoreFaultText(result, *database) : std::string();
     ErrorBox(cause.empty() ? std::string("Save error\n(trying to save to CD !?)") : "Save error\n" + cause);
   }
   list_->Update(2, true);
@@ -396,7 +412,7 @@ bool DBWindow::ReplaceGame() {
   TakeFileFault();
   const int result = links_.game->ReplaceGame(database, n);
   if (result != 0 && result != 1) {
-    const std::string cause = FileFaultText(PathOf(database));
+    const std::string cause = StoreFaultText(result, *database);
     ErrorBox(cause.empty() ? std::string("Replace error\n(possibly trying to save to CD)") : "Replace error\n" + cause);
     return false;
   }

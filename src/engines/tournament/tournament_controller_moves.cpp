@@ -4,15 +4,19 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "shell/message_ids.h"
 #include "core/rules/notation.h"
+#include "core/services.h"
+#include "core/toolbox/file_fault.h"
 #include "core/toolbox/user_folder.h"
 #include "database/database.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "database/game/move_tree.h"
+#include "database/storage/file_fault_text.h"
 #include "engines/chess_engine.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_pool.h"
@@ -299,7 +303,12 @@ bool TournamentController::OpenTournament(const std::string& path) {
     ByteGuard busy(tournamentBusy_);
     tournament_->RunDialog();
   }
-  tournament_->Write();
+  // What the dialog changed is kept only in the file: a failed write is said.
+  TakeFileFault();
+  if (!tournament_->Write()) {
+    const std::string heading = GetMessageText(msg::M_SETTINGS_FILE_NOT_WRITTEN);
+    ErrorBox(WithWriteFault(heading, path, heading + "\n" + path));
+  }
   return true;
 }
 

@@ -6,10 +6,13 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <algorithm>
+#include <string>
 
 #include "shell/message_ids.h"
 #include "core/services.h"
+#include "core/toolbox/file_fault.h"
 #include "core/toolbox/profile_file.h"
+#include "database/storage/file_fault_text.h"
 #include "enginemodule/host/engine_host.h"
 #include "engines/engine_instance.h"
 #include "engines/engine_params.h"
@@ -210,9 +213,16 @@ void ModalEngParams::SetDefaults() {
 
 void ModalEngParams::SaveToFile() {
   if (group_.empty()) return;
+  const std::string path = EnginesIniPath().string();
   ProfileFile file;
-  if (!file.Open(EnginesIniPath())) return;
-  SaveEngineParams(file, group_, list_, ShownValues(), hashKb_ > 0 && hashField_ ? hashField_->value() : 0);
+  TakeFileFault();
+  if (file.Open(path)) {
+    SaveEngineParams(file, group_, list_, ShownValues(), hashKb_ > 0 && hashField_ ? hashField_->value() : 0);
+    if (file.Flush()) return;
+  }
+  // The user asked for the save: a failed one is said with its cause and the file.
+  const std::string heading = GetMessageText(msg::M_SETTINGS_FILE_NOT_WRITTEN);
+  ErrorBox(WithWriteFault(heading, path, heading + "\n" + path));
 }
 
 void ModalEngParams::LoadFromFile() {

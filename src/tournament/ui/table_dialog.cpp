@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "shell/app_params.h"
@@ -21,6 +22,7 @@
 #include "app/ui/small_dialogs.h"
 #include "shell/ui/app_shell.h"
 #include "core/services.h"
+#include "core/toolbox/file_fault.h"
 #include "database/database.h"
 #include "widgets/help_viewer.h"
 
@@ -227,9 +229,14 @@ bool TableDialog::PrintTable() {
   // To a printer, or into a PDF file that the user picks and is told of.
   if (!ChoosePrintTarget(*printer, "crosstable")) return false;
   const TableLayout& layout = table_->Layout();
+  // The job paints on a printer of its own: no fault of an earlier job stays with it.
+  const std::unique_ptr<QPrinter> job = JobPrinterLike(*printer);
+  printer = job.get();
   QPainter painter;
+  TakeFileFault();
   if (!painter.begin(printer)) {
-    ErrorBox(GetMessageText(msg::M_PRINT_REFUSED));
+    NoteRefusedPrintFile(*printer);
+    ErrorBox(PrintRefusedText(PrinterNameOf(*printer)));
     return false;
   }
   const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
@@ -268,7 +275,10 @@ bool TableDialog::PrintTable() {
     painter.restore();
     from = to;
   }
-  if (!painter.end()) return false;
+  if (!PrintedWhole(*printer, painter.end())) {
+    TellPrintFailed(PrinterNameOf(*printer));
+    return false;
+  }
   TellWherePrinted(*printer);
   return true;
 }

@@ -25,8 +25,10 @@
 #include "core/services.h"
 #include "database/game/annotation_set.h"
 #include "database/game/move_tree.h"
+#include "database/killed_child.h"
 #include "database/memory_database.h"
 #include "database/pgn/pgn_database.h"
+#include "database/storage/file_set_journal.h"
 #include "support/recording_services.h"
 
 namespace zh {
@@ -473,6 +475,76 @@ TEST_F(TreeLearningTest, AFailedLastCacheWriteIsAWriteError) {
     ASSERT_EQ(direct.AddGameToTree(g), 0);
   }
   EXPECT_EQ(RecordSet(tree), RecordSet(direct));
+}
+
+// Add games to tree and learning from a database, each killed (SIGKILL) in its run:
+// the next open of the tree says the run was cut off (Add games with the games the
+// tree holds and held before the run), once; a run that ended says nothing.
+TEST_F(TreeLearningTest, ARunKilledInItsMiddleIsSaidAtTheNextOpenOnce) {
+  test::MemoryDatabase db("db");
+  for (uint32_t i = 0; i < 300; ++i) {
+    const TQGame g = RandomGame(40, 900 + i, i % 3);
+    std::string moves;
+    for (const GameMove& m : g.body.mainLine) {
+      if (m.promotion) break;
+      moves += (moves.empty() ? "" : " ") + SquareName(m.from) + SquareName(m.to);
+    }
+    db.AddGame("White", moves);
+    db.items.back().header.SetResult(i % 3);
+  }
+  TreeSettings settings;
+  settings.length = 30;
+  settings.ecoLength = false;
+  settings.white = settings.black = true;
+  {
+    OpeningTree tree(Base("killed"));
+    NullTreeViews views;
+    ASSERT_EQ(AddDatabaseToTree(tree, views, db, 1, 4, settings), 0);
+    ASSERT_EQ(LearnTreeFromDatabase(tree, views, db, 1, 4, settings), 0);
+  }
+  {
+    OpeningTree tree(Base("killed"));
+    ASSERT_EQ(tree.Status(), 0);
+  }
+  EXPECT_TRUE(services_.CallsStartingWith("WarningBox").empty()) << ::testing::PrintToString(services_.calls);
+  const std::string ctg = Base("killed") + ".ctg";
+  struct Case {
+    bool learning;
+    std::string said;
+  };
+  for (const Case& c : {Case{false, GetMessageText(msg::M_TREE_ADD_CUT_SHORT)},
+                        Case{true, GetMessageText(msg::M_TREE_LEARN_CUT_SHORT) + "\n" + ctg}}) {
+    SCOPED_TRACE(c.learning ? "learning" : "add games");
+    const test::ChildOutcome child = test::RunChild([&](const std::function<void(int)>&) {
+      // Killed at a change of the files in the middle of the run (learning writes game
+      // by game; Add games writes its cache at the end).
+      ArmKillAtFileChange(c.learning ? 40 : 5);
+      OpeningTree tree(Base("killed"));
+      NullTreeViews views;
+      if (c.learning) LearnTreeFromDatabase(tree, views, db, 5, 300, settings);
+      else AddDatabaseToTree(tree, views, db, 5, 300, settings);
+    });
+    ASSERT_TRUE(child.killed);
+    services_.calls.clear();
+    OpeningTree tree(Base("killed"));
+    ASSERT_EQ(tree.Status(), 0);
+    const std::vector<std::string> warnings = services_.CallsStartingWith("WarningBox");
+    ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(services_.calls);
+    if (c.learning) {
+      EXPECT_EQ(warnings[0], "WarningBox: " + c.said);
+    } else {
+      // What the cache wrote before the kill is kept (with this small run, nothing: the
+      // positions wait in the cache), never a game the kill cut.
+      const uint32_t games = tree.Files().Pages().GameCount();
+      EXPECT_GE(games, 4u);
+      EXPECT_LT(games, 300u);
+      EXPECT_EQ(warnings[0], "WarningBox: " + c.said + " " + std::to_string(games) +
+                                 GetMessageText(msg::M_TREE_GAMES_BEFORE_RUN) + " 4\n" + ctg);
+    }
+    services_.calls.clear();
+    OpeningTree again(Base("killed"));
+    EXPECT_TRUE(services_.CallsStartingWith("WarningBox").empty()) << ::testing::PrintToString(services_.calls);
+  }
 }
 
 }  // namespace

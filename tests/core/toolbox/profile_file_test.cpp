@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -10,6 +12,7 @@
 
 #include "core/german_locale.h"
 #include "core/python_runner.h"
+#include "core/toolbox/file_fault.h"
 #include "support/recording_services.h"
 #include "support/unwritable_file.h"
 #include "core/temp_dir.h"
@@ -366,11 +369,19 @@ TEST_F(ProfileFileTest, FailedWriteIsLoggedAndKeepsOldFile) {
     ASSERT_TRUE(p.Open(longName));
     p.SelectGroup("A");
     p.WriteLong("x", 2);
+    TakeFileFault();
     EXPECT_FALSE(p.Flush());
+    // The cause stays noted for the caller that tells the user.
+    const FileFault fault = TakeFileFault();
+    EXPECT_EQ(fault.error, ENAMETOOLONG);
+    EXPECT_EQ(fault.path, longName.string());
   }
   EXPECT_EQ(ReadAll(longName), "[A]\nx=1\n");
-  // The flush and the destructor's write-back fail alike: one line says it.
-  EXPECT_EQ(rec.CallsStartingWith("Log: Cannot write the settings file").size(), 1u);
+  // The flush and the destructor's write-back fail alike: one line says it, with its cause.
+  EXPECT_EQ(rec.CallsStartingWith("Log: Cannot write the settings file " + longName.string() + " (" +
+                                  std::strerror(ENAMETOOLONG) + ")")
+                .size(),
+            1u);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 
@@ -410,7 +421,9 @@ TEST_F(ProfileFileTest, ARewriteKeepsTheModeAndAFileThatCannotBeWrittenStays) {
     EXPECT_FALSE(p.CanWrite());
     p.SelectGroup("A");
     p.WriteLong("x", 2);
+    TakeFileFault();
     EXPECT_FALSE(p.Flush());
+    EXPECT_EQ(TakeFileFault().error, EACCES);
   }
   EXPECT_EQ(ReadAll(ini), "[A]\nx=1\n");
   EXPECT_EQ(rec.CallsStartingWith("Log: Settings file not written (it cannot be written): " + ini.string()).size(),

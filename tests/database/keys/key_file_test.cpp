@@ -352,6 +352,25 @@ TEST_F(DamagedKeyTest, DamagedHeadersAndLinksAreErrors) {
     EXPECT_TRUE(key.CountDisagrees());
     EXPECT_EQ(key.NodeCount(), healthy.size() / kKeyNodeSize);
   }
+  // A node cut short at the file's end is no node: it is damage, and the next node
+  // takes its place after the last whole node, leaving no gap.
+  {
+    Bytes cut = healthy;
+    cut.insert(cut.end(), kKeyNodeSize / 2, 0x5A);
+    cut[healthy.size()] = kKeyListNode;
+    WriteFileBytes(KeyPath(), cut);
+    {
+      KeyFile key(Base(), false, KeyFile::kWriteBack, 4);
+      ASSERT_EQ(key.Status(), 0);
+      EXPECT_TRUE(key.CountDisagrees());
+      EXPECT_EQ(key.NodeCount(), healthy.size() / kKeyNodeSize);
+      uint32_t entry = 0;
+      ASSERT_EQ(key.AddEntry(0, "c", entry), 0);
+      EXPECT_EQ(entry, healthy.size() / kKeyNodeSize);
+    }
+    const Bytes after = FileBytes(KeyPath());
+    EXPECT_EQ(after.size(), healthy.size() + kKeyNodeSize);
+  }
   Bytes wrongType = healthy;
   wrongType[3 * kKeyNodeSize] = 7;
   ExpectFailsUnchanged(wrongType, [](KeyFile& k) { return k.AddToKey(2, 1, 1); });

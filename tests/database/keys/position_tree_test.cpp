@@ -133,6 +133,23 @@ TEST_F(PositionTreeTest, CyclicAndDamagedTreesFail) {
   Bytes counted = healthy;
   PutBigEndian(counted.data() + 7, 3, 4);
   write(counted);
+  {
+    PositionTree tree(Base(), false, 0, 4);
+    EXPECT_EQ(tree.Status(), 0);
+    EXPECT_TRUE(tree.CountDisagrees());
+    EXPECT_EQ(tree.NodeCount(), healthy.size() / kTreeFileNodeSize);
+    // Put right once (a save, a reorganisation): the next open agrees, nothing else moved.
+    EXPECT_EQ(tree.SettleCount(), 0);
+  }
+  EXPECT_EQ(read(), healthy);
+  {
+    PositionTree tree(Base(), false, 0, 4);
+    EXPECT_FALSE(tree.CountDisagrees());
+  }
+  // A node cut short at the file's end is no node: damage, and not counted.
+  Bytes cut = healthy;
+  cut.insert(cut.end(), kTreeFileNodeSize / 2, 0);
+  write(cut);
   PositionTree tree(Base(), false, 0, 4);
   EXPECT_EQ(tree.Status(), 0);
   EXPECT_TRUE(tree.CountDisagrees());

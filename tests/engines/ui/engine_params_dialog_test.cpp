@@ -12,6 +12,11 @@
 #include <QtTest/QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "../../app/temp_folder.h"
 #include "../param_list_builder.h"
@@ -20,6 +25,9 @@
 #include "engines/engine_params.h"
 #include "engines/ui/engine_params_dialog.h"
 #include "engines/ui/engine_dialog_test.h"
+#include "core/services.h"
+#include "shell/message_ids.h"
+#include "support/file_size_limit.h"
 
 namespace zh::test {
 namespace {
@@ -126,6 +134,28 @@ TEST_F(ParamsDialog, SaveLoadDefaultsAndTheHashRow) {
   EXPECT_EQ(b.Entry(0).current_value.value, 1);
   EXPECT_EQ(b.Entry(1).current_value.value, -7);
   EXPECT_EQ(b.Selected(2), 2);
+}
+
+// The Save button on a full disk (no file may grow): a box says that the settings file
+// could not be written, with the cause and the file, and the file stays as it was.
+TEST_F(ParamsDialog, ASaveThatCannotBeWrittenIsSaidWithItsCause) {
+  ParamListBuilder b;
+  b.Check("Ponder", false).Number("Contempt", 0, -50, 50);
+  ModalEngParams dialog(nullptr, b.List(), "Engine 2.0: Pro", 8192);
+  const std::filesystem::path ini = folder / "zelkohome/Engines.ini";
+  std::filesystem::create_directories(ini.parent_path());
+  std::ofstream(ini) << "[Other]\nx=1\n";
+  services.calls.clear();
+  {
+    ScopedFileSizeLimit full(4);
+    ASSERT_TRUE(full.Active());
+    QTest::mouseClick(dialog.SaveButton(), Qt::LeftButton);
+  }
+  EXPECT_EQ(services.CallsStartingWith("ErrorBox"),
+            std::vector<std::string>{"ErrorBox: " + GetMessageText(msg::M_SETTINGS_FILE_NOT_WRITTEN) + "\n" +
+                                     GetMessageText(msg::M_FILE_NO_SPACE) + ": " + ini.string()});
+  std::ifstream in(ini);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "[Other]\nx=1\n");
 }
 
 TEST_F(ParamsDialog, AnEngineNameWithoutGroupDisablesTheFileButtons) {
