@@ -156,6 +156,8 @@ pgn_extract=$(command -v pgn-extract || echo /usr/games/pgn-extract)
 for tool in "$stockfish" "$pgn_extract"; do
   [[ -x "$tool" ]] || { echo "device_match_journey: $tool is missing (scripts/setup installs it)" >&2; exit 1; }
 done
+# A link to a pseudo-terminal there is one a run that was killed left behind.
+if [[ -L "$port_path" && "$(readlink "$port_path")" == /dev/pts/* ]]; then rm -f "$port_path"; fi
 if [[ -e "$port_path" || -L "$port_path" ]]; then
   echo "device_match_journey: $port_path exists; the journey binds its device there" >&2
   exit 1

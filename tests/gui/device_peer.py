@@ -14,7 +14,8 @@ Its script, one match of two games and a second match after it:
     move the result "the engine wins";
   match 1, game 2: at its second turn the device is unplugged (its line closed); once
     FOLDER/plug exists it binds a new line on PATH;
-  match 2: each game ends in a draw after the device's third move.
+  match 2: each game ends in a draw after the device's sixth move (the autosave keeps
+    a game with more than four moves of the engine's).
 The moves of each game as the device holds them are written as
   "board <match> <game> <moves>" when the game ends.
 """
