@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -93,6 +94,27 @@ TEST(ProgramDbWindowStart, F12BeforeTheWindowIsMadeShowsIt) {
         EXPECT_NE(window->GetDatabase(), nullptr);
       });
   EXPECT_FALSE(madeBeforeKey);
+}
+
+// Alt+F4 in the database window closes the program, as the frame's close box does: the
+// key used to report the database window closed and leave everything standing.
+TEST(ProgramDbWindowStart, AltF4InTheDatabaseWindowClosesTheProgram) {
+  ConfigFolder config;
+  RecordingServices services;
+  bool frameOpenAfterKey = true;
+  RunInOwnLoop(
+      StartOptions(config, services, QSize(1280, 1024)), [](ZelkoApp&) {},
+      [&](ZelkoApp& app) {
+        auto* window = ProgramDBWindow(app);
+        ASSERT_NE(window, nullptr);
+        QTest::keyClick(app.GameWindow(), Qt::Key_F12);
+        ASSERT_EQ(app.CurrentWorkWindow(), window);
+        const size_t boxes = services.CallsStartingWith("ErrorBox").size();
+        QTest::keyClick(window, Qt::Key_F4, Qt::AltModifier);
+        frameOpenAfterKey = app.Frame()->isVisible();
+        EXPECT_EQ(services.CallsStartingWith("ErrorBox").size(), boxes) << ::testing::PrintToString(services.calls);
+      });
+  EXPECT_FALSE(frameOpenAfterKey);
 }
 
 }  // namespace

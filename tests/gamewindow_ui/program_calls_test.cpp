@@ -454,6 +454,9 @@ TEST(ProgramCalls, TheEngineMatchLetsTheDatabaseWindowGo) {
     const int count = output->GetCount();
     for (const bool stored : {false, true}) {
       database.calls.clear();
+      // Each match over a new game: a single game over the game the last one ended is
+      // refused as over.
+      p.Key(Qt::Key_N, Qt::ControlModifier);
       OnNextModal([&](QWidget& modal) {
         auto& dialog = static_cast<ModalDialogCOMP_COMP&>(modal);
         dialog.SingleGameBox()->setChecked(true);

@@ -35,6 +35,7 @@
 #include "database/masks/search_mask.h"
 #include "dbwindow/ui/games_list_window.h"
 #include "engines/game/game_manager.h"
+#include "gamewindow/close_protocol.h"
 #include "gamewindow/ui/centered_text.h"
 #include "gamewindow/ui/titled_touch_box.h"
 
@@ -560,7 +561,11 @@ void DBWindow::RunCommand(const DbAction& action) {
       break;
     case C::kRatingList: Calls().ShowRatingList(); break;
     case C::kAnalyseSelected: AnalyseSelectedGames(); break;
-    case C::kCloseRequest: Close(); break;
+    case C::kCloseRequest:
+      // Alt+F4 closes the program, as the frame's close box does: the database window
+      // itself is only reported closed, and the key would otherwise do nothing.
+      if (Close() == CloseAction::kReportDone && window() != this) window()->close();
+      break;
     case C::kEscape:
       if (list_ && list_->Searching())
         list_->StopSearching();

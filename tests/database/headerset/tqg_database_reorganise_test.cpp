@@ -451,7 +451,9 @@ TEST(TqgReorganise, WriteFailureBeforeTheCommitLeavesTheOldFiles) {
     ++refused;
     EXPECT_EQ(now, old);
   }
-  EXPECT_GT(refused, 90);
+  // Most of the points fall before the commit; how many depends on the writes the
+  // journal needs (a booster append announces its header with the record).
+  EXPECT_GT(refused, 85);
 }
 
 }  // namespace
