@@ -78,7 +78,11 @@ def full_disk_copy(pid, frame, fx, fy, fw, fh, bar):
     with open(os.path.join(SMALL, "filler"), "wb") as filler:
         filler.write(b"x" * max(0, free - 96 * 1024))
     known = set(drive.windows(pid))
-    known.add(drive.copy_from(pid, frame, fx, fy, fw, fh, PGN, full))
+    dialog = drive.copy_from(pid, frame, fx, fy, fw, fh, PGN, full)
+    known.add(dialog)
+    # The file name's completion list (full.tqh exists) is a window of its own while the
+    # name is typed: the question is looked for once the file dialog has gone.
+    drive.poll("the copy's file dialog closes", lambda: dialog not in drive.windows(pid), 30)
     question = drive.poll("the question of the space", lambda: drive.new_window(pid, known), 60)
     if not question:
         return
