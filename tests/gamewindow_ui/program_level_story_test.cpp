@@ -16,6 +16,7 @@
 #include "app/levels_choice.h"
 #include "app/ui/commands/levels_dialog.h"
 #include "core/rules/symbols.h"
+#include "core/services.h"
 #include "core/temp_dir.h"
 #include "database/pgn/pgn_database.h"
 #include "engines/engine_manager.h"
@@ -23,6 +24,7 @@
 #include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/program_level_support.h"
 #include "gamewindow_ui/program_play_support.h"
+#include "shell/message_ids.h"
 
 namespace zh::test {
 namespace {
