@@ -5,6 +5,42 @@
 # scratch files in WORK; the layout file's steps read $layout.
 # shellcheck shell=bash
 
+# ---- bounded X calls and a watchdog ----
+
+# Every call of the X tools answers within a minute: one that hangs (a server that stops
+# answering) ends its step as a failure with a word, and the journey goes on to its end.
+bounded_x() {
+  local code=0
+  timeout 60 "$@" || code=$?
+  ((code == 124)) && echo "$1 $2: no answer within 60 s" >&2
+  return $code
+}
+xdotool() { bounded_x xdotool "$@"; }
+import() { bounded_x import "$@"; }
+
+# journey_watchdog SECONDS NAME: started in the background by a journey's inner script
+# ($$), which kills it at its end. When the journey still runs after SECONDS, it writes
+# what the script was doing and the stacks of the programs it had started into the
+# artifacts (and the steps on standard error), then ends the script, so that the journey
+# fails with its logs instead of being cut off by the test's own limit.
+journey_watchdog() {
+  local seconds=$1 name=$2 child
+  sleep "$seconds"
+  {
+    echo "$name: still running after $seconds s; its steps:"
+    ps -A -o pid=,ppid=,etimes=,args= | awk -v root=$$ '
+      { parent[$1] = $2; line[$1] = $0 }
+      END { for (p in line) { q = p; while (q > 1 && q != root) q = parent[q]; if (q == root) print line[p] } }'
+  } >&2
+  for child in $(pgrep -P $$ ZelkoHome); do
+    command -v gdb >/dev/null &&
+      timeout 60 gdb -p "$child" -batch -ex "thread apply all bt" \
+        >"$ARTIFACTS/${name}_watchdog_stacks_$child.txt" 2>&1
+    kill -9 "$child" 2>/dev/null
+  done
+  kill -TERM $$
+}
+
 # ---- waiting ----
 
 # wait_until SECONDS COMMAND...: polls COMMAND every 0.3 s until it succeeds, the program
