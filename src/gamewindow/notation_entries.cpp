@@ -143,8 +143,15 @@ const NotaContext* ContextOf(const FullNota& nota, const NotaEntry& entry) {
 }
 
 std::optional<NotaPoint> FindCurrentEntry(const FullNota& nota, const GameCursor& cursor) {
-  const int target = cursor.Ply() > 0 ? cursor.Ply() - 1 : 0;
   const auto& lines = nota.Lines();
+  // At the game's start on the main line the board shows no move played: where the
+  // layout has a start entry, the place just left of it, which no entry covers, so that
+  // the mark covers nothing (the zero-width start entry shares its x with the first
+  // move) and the next entry is the first move.
+  if (cursor.Ply() == 0 && cursor.Lines().Count() == 0 && !lines.empty() && EntryCount(lines[0]) > 0 &&
+      IsStartEntry(lines[0][0]))
+    return NotaPoint{0, LeftOf(nota, lines[0], 0) - 1};
+  const int target = cursor.Ply() > 0 ? cursor.Ply() - 1 : 0;
   for (int r = 0; r < static_cast<int>(lines.size()); ++r) {
     const Row& row = lines[r];
     const int n = EntryCount(row);

@@ -123,7 +123,6 @@ TEST_F(NotationEntriesTest, CurrentEntryFollowsTheCursorPathExactly) {
     int nth;
   };
   const std::vector<Case> cases = {
-      {"start marks the first move", {}, "e4", 0},
       {"main line", {1, 1, 1}, "Nf3", 0},
       {"same ply in a variation", {1, 1, -1, 1}, "Nc3", 0},
       {"ply 0 of a variation", {-1}, "d4", 0},
@@ -141,6 +140,23 @@ TEST_F(NotationEntriesTest, CurrentEntryFollowsTheCursorPathExactly) {
     EXPECT_EQ(span.left, expected.left);
     EXPECT_EQ(span.right, expected.right);
   }
+  // At the game's start the board shows no move, and the mark covers none; the next
+  // entry from there is the first move.
+  cursor.Rewind();
+  const auto start = FindCurrentEntry(nota, cursor);
+  ASSERT_TRUE(start.has_value());
+  EXPECT_EQ(start->row, 0);
+  EXPECT_TRUE(GetCursorSpan(nota, start->row, start->x).empty);
+  NotaView view;
+  view.visibleRows = 10;
+  view.visibleColumns = 80;
+  view.columnCount = 80;
+  view.charWidth = 8;
+  view.row = start->row;
+  view.x = start->x;
+  const NotaStep next = NextEntry(nota, view);
+  ASSERT_TRUE(next.found);
+  EXPECT_EQ(GetCursorSpan(nota, next.row, next.x).left, GetCursorSpan(nota, Find(nota, "e4", 0).row, Find(nota, "e4", 0).x).left);
   // At the start of a variation after its first ply nothing is current.
   cursor.Rewind();
   cursor.Forward(), cursor.Forward();

@@ -1,6 +1,6 @@
-// The notation's current-move mark in the running program: after the user has gone
-// back to the game's start with the replay bar, the first move of the game stands
-// marked, as the current-move search finds it for ply 0.
+// The notation's current-move mark in the running program follows the board: after
+// the user has gone back to the game's start (the replay bar's start button, or its
+// back button move by move) no move stands marked, and one move on marks the first.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -21,22 +21,39 @@
 namespace zh::test {
 namespace {
 
-TEST(ProgramNotationMark, AtTheGamesStartTheFirstMoveIsMarked) {
+TEST(ProgramNotationMark, AtTheGamesStartNoMoveIsMarked) {
   ProgramPlay p;
   p.Run([&] {
-    // The user plays both sides: the engine plays off.
-    p.Playing().enginePlays = false;
-    p.SyncSettings();
-    for (const auto& [from, to] : {std::pair{"e2", "e4"}, {"e7", "e5"}}) p.Drag(from, to);
-    ASSERT_EQ(p.game->Cursor().Ply(), 2);
     NotationWindow* notation = p.window->Notation();
     ASSERT_NE(notation, nullptr);
-    QTest::mouseClick(&p.window->BelowBoard().ReplayBar().Button(kReplayToStart), Qt::LeftButton);
-    ASSERT_TRUE(p.Wait([&] { return p.game->Cursor().Ply() == 0; }, std::chrono::seconds(10)));
-    for (int i = 0; i < 5; ++i) p.Step();
-    const QImage image = notation->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_GT(NotationDarkShare(*notation, image, NotationEntryPoint(*notation, "e4")), 50);
-    EXPECT_LT(NotationDarkShare(*notation, image, NotationEntryPoint(*notation, "e5")), 50);
+    const auto darkShare = [&](const char* san) {
+      for (int i = 0; i < 5; ++i) p.Step();
+      const QImage image = notation->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      return NotationDarkShare(*notation, image, NotationEntryPoint(*notation, san));
+    };
+    const auto replay = [&](ReplayButton button, int ply) {
+      QTest::mouseClick(&p.window->BelowBoard().ReplayBar().Button(button), Qt::LeftButton);
+      return p.Wait([&] { return p.game->Cursor().Ply() == ply; }, std::chrono::seconds(10));
+    };
+    for (const char* first : {"e4", "f3"}) {
+      SCOPED_TRACE(first);
+      p.Key(Qt::Key_N, Qt::ControlModifier);
+      // The user plays both sides: the engine plays off.
+      p.Playing().enginePlays = false;
+      p.SyncSettings();
+      p.Drag(first[0] == 'e' ? "e2" : "f2", first[0] == 'e' ? "e4" : "f3");
+      p.Drag("e7", "e5");
+      ASSERT_EQ(p.game->Cursor().Ply(), 2);
+      EXPECT_GT(darkShare("e5"), 50);
+      ASSERT_TRUE(replay(kReplayToStart, 0));
+      EXPECT_LT(darkShare(first), 50) << "the board shows the start";
+      EXPECT_LT(darkShare("e5"), 50);
+      ASSERT_TRUE(replay(kReplayForward, 1));
+      EXPECT_GT(darkShare(first), 50);
+      // Each move taken back with the replay bar, down to the start.
+      ASSERT_TRUE(replay(kReplayBack, 0));
+      EXPECT_LT(darkShare(first), 50);
+    }
   });
 }
 
