@@ -125,7 +125,7 @@ TEST_F(NotationEntriesTest, CurrentEntryFollowsTheCursorPathExactly) {
   const std::vector<Case> cases = {
       {"main line", {1, 1, 1}, "Nf3", 0},
       {"same ply in a variation", {1, 1, -1, 1}, "Nc3", 0},
-      {"ply 0 of a variation", {-1}, "d4", 0},
+      {"the start of a variation after its first ply: the move it branches after", {1, 1, -1}, "e5", 0},
       {"inside the first variation", {-1, 1, 1}, "d5", 0},
   };
   for (const Case& c : cases) {
@@ -157,11 +157,12 @@ TEST_F(NotationEntriesTest, CurrentEntryFollowsTheCursorPathExactly) {
   const NotaStep next = NextEntry(nota, view);
   ASSERT_TRUE(next.found);
   EXPECT_EQ(GetCursorSpan(nota, next.row, next.x).left, GetCursorSpan(nota, Find(nota, "e4", 0).row, Find(nota, "e4", 0).x).left);
-  // At the start of a variation after its first ply nothing is current.
+  // At ply 0 of a variation the board shows the start as well.
   cursor.Rewind();
-  cursor.Forward(), cursor.Forward();
   cursor.BeginLine(0);
-  EXPECT_FALSE(FindCurrentEntry(nota, cursor).has_value());
+  const auto variationStart = FindCurrentEntry(nota, cursor);
+  ASSERT_TRUE(variationStart.has_value());
+  EXPECT_EQ(*variationStart, *start);
 }
 
 TEST_F(NotationEntriesTest, ClicksGoToTheMoveOrTheMoveBeforeOrTheStart) {

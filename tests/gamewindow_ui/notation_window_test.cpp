@@ -165,9 +165,9 @@ TEST_F(NotationWindowTest, GrabShowsTheMarkOnTheLastMovePlayed) {
 }
 
 // At the game's start, as after a game is loaded or the replay went back to it, no
-// move is marked: the board shows none played. In a variation of the first move the
-// mark stands at ply 0 on the variation's first move.
-TEST_F(NotationWindowTest, AtTheStartNoMoveIsMarkedAndAVariationsFirstMoveAtItsPlyZero) {
+// move is marked: the board shows none played. So too at the start of a variation of
+// the first move.
+TEST_F(NotationWindowTest, AtTheStartNoMoveIsMarkedInTheGameOrInAVariationOfTheFirstMove) {
   Enter(cursor, "e2e4 ( d2d4 d7d5 ) e7e5 g1f3");
   // As after a game is loaded: the game stands at its start.
   cursor.Rewind();
@@ -184,7 +184,7 @@ TEST_F(NotationWindowTest, AtTheStartNoMoveIsMarkedAndAVariationsFirstMoveAtItsP
       {"notation_variation_start", [&] {
          cursor.Rewind();
          cursor.BeginLine(0);
-       }, "d4", "e4"},
+       }, nullptr, "d4"},
   };
   for (const Step& step : steps) {
     step.move();
