@@ -78,6 +78,10 @@ bool ChessEngine::StartEngineSearch() {
     const uint16_t ecoCode = eco != nullptr ? eco->Classify(*cursor_, false) : uint16_t{0};
     Move move = Book->GameBookMove(*cursor_, ecoCode);
     if (!move.IsNull()) {
+      // The book answers in place of a search of ours that still runs (a level key
+      // restarts a running search): that one ends unheard, or its end would be played
+      // as a second move.
+      if (PostCount > 0) CancelSearch();
       move.CompleteFrom(EnginePosition.board);
       LastMove = move;
       if (PlayingSettings().ecoDisplay && Ply > 1 && ecoCode != 0) {

@@ -69,9 +69,10 @@ Walk WalkRow(const FullNota& nota, const Row& row, int x, bool selectable) {
   return walk;
 }
 
-bool SamePath(const CursorPath& path, const LineStack& lines) {
-  if (static_cast<int>(path.steps.size()) != lines.Count()) return false;
-  for (int i = 0; i < lines.Count(); ++i) {
+// The path against the first `depth` lines of the stack.
+bool SamePath(const CursorPath& path, const LineStack& lines, int depth) {
+  if (static_cast<int>(path.steps.size()) != depth) return false;
+  for (int i = 0; i < depth; ++i) {
     const LineStackEntry& entry = lines.Entry(i);
     if (path.steps[i].ply != entry.position.ply || path.steps[i].index != static_cast<int16_t>(entry.index))
       return false;
@@ -143,8 +144,20 @@ const NotaContext* ContextOf(const FullNota& nota, const NotaEntry& entry) {
 }
 
 std::optional<NotaPoint> FindCurrentEntry(const FullNota& nota, const GameCursor& cursor) {
-  const int target = cursor.Ply() > 0 ? cursor.Ply() - 1 : 0;
   const auto& lines = nota.Lines();
+  // At the start of a variation (before its first move) the board shows the position
+  // where it branches: the last move played is the one of the line it branches from.
+  const LineStack& stack = cursor.Lines();
+  int depth = stack.Count();
+  while (depth > 0 && stack.Entry(depth - 1).position.ply >= cursor.Ply()) --depth;
+  // At the game's start the board shows no move played: where the layout has a start
+  // entry, the place just left of it, which no entry covers, so that the mark covers
+  // nothing (the zero-width start entry shares its x with the first move) and the next
+  // entry is the first move.
+  if (cursor.Ply() == 0 && !lines.empty() && EntryCount(lines[0]) > 0 && IsStartEntry(lines[0][0]))
+    return NotaPoint{0, LeftOf(nota, lines[0], 0) - 1};
+  if (cursor.Ply() == 0) depth = stack.Count();  // without a start entry: the first move of the path
+  const int target = cursor.Ply() > 0 ? cursor.Ply() - 1 : 0;
   for (int r = 0; r < static_cast<int>(lines.size()); ++r) {
     const Row& row = lines[r];
     const int n = EntryCount(row);
@@ -152,7 +165,7 @@ std::optional<NotaPoint> FindCurrentEntry(const FullNota& nota, const GameCursor
       const NotaEntry& e = row[i];
       if (e.ply != target || !IsMoveEntry(e)) continue;
       const NotaContext* context = ContextOf(nota, e);
-      if (!context || !SamePath(context->path, cursor.Lines())) continue;
+      if (!context || !SamePath(context->path, stack, depth)) continue;
       return NotaPoint{r, i == 0 ? context->indent : Middle(nota, row, i)};
     }
   }

@@ -31,9 +31,12 @@ struct NotaPoint {
   bool operator==(const NotaPoint&) const = default;
 };
 
-// The entry of the cursor's last move (at ply 0 the first move) on exactly the
-// cursor's variation path: its row and the x the list cursor takes (the row's
-// indentation for a row's first entry, else the entry's middle).
+// The entry of the move last played on the board: the cursor's last move on exactly
+// the cursor's variation path, or at the start of a variation (before its first move)
+// the last move of the line it branches from. Its row and the x the list cursor takes
+// (the row's indentation for a row's first entry, else the entry's middle). At the
+// game's start, where the layout has a start entry, the place just left of it, where
+// the mark covers nothing; without a start entry the first move of the path.
 std::optional<NotaPoint> FindCurrentEntry(const FullNota& nota, const GameCursor& cursor);
 
 // Where the cursor mark of a row and x is drawn: the last move entry whose left edge

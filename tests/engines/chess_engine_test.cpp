@@ -12,7 +12,10 @@
 #include "board_text.h"
 #include "engine_fixture.h"
 #include "enginemodule/interface/records.h"
+#include "engines/book_manager.h"
 #include "engines/engine_instance.h"
+#include "database/game/game_cursor.h"
+#include "database/game/game_item.h"
 
 namespace zh {
 namespace {
@@ -593,6 +596,10 @@ TEST_F(SearchStateTest, TheCloseAnswerFollowsTheEngineThreadsOverEveryPath) {
   ASSERT_TRUE(WaitFor([&] { return table.QueryEngineInfo(); }));
   ModuleSearchState module(path);
   ASSERT_TRUE(module.Known());
+  struct AnsweringBook final : BookManager {
+    Move BookMove(const Position&) override { return answer; }
+    Move answer;
+  } book;
   ChessEngine engine;
   engine.InstallEngine(instance);
   engine.SetPosition(Position());
@@ -614,6 +621,23 @@ TEST_F(SearchStateTest, TheCloseAnswerFollowsTheEngineThreadsOverEveryPath) {
     ASSERT_TRUE(WaitFor([&] { return module.Searching(); }));
     EXPECT_TRUE(engine.SearchRunning());
   };
+  TQGame startGame, d5Game;
+  GameCursor start(&startGame), afterD5(&d5Game);
+  const Move e4 = Move::FromSquares(MakeSquare(4, 1), MakeSquare(4, 3));
+  const Move e5 = Move::FromSquares(MakeSquare(4, 6), MakeSquare(4, 4));
+  const Move d5 = Move::FromSquares(MakeSquare(3, 6), MakeSquare(3, 4));
+  ASSERT_EQ(afterD5.AddMove(e4.from, e4.to, 0, 0), 0);
+  ASSERT_EQ(afterD5.AddMove(d5.from, d5.to, 0, 0), 0);
+  engine.Book = &book;
+  // The engine's 1.e4 played, with `expected` as the reply to think on (none: the engine
+  // first searches for one).
+  const auto ponder = [&](const Move& expected) {
+    engine.SetSearchParams(SearchParams{3, 99, kLevelFixedTime, 1, kNoSlot, 0, 1, 0});
+    engine.SetGame(start);
+    engine.LastMove = e4;
+    engine.ExpectedMove = expected;
+    engine.StartPonder();
+  };
   struct Step {
     const char* name;
     std::function<void()> act;
@@ -631,6 +655,45 @@ TEST_F(SearchStateTest, TheCloseAnswerFollowsTheEngineThreadsOverEveryPath) {
          engine.StartSearch();
        }, false},
       {"stop with nothing running", [&] { engine.StopSearch(); }, false},
+      // Thinking on the opponent's time, from the start of a game after 1.e4 of the
+      // engine's: on a level that searches until it is stopped.
+      {"a ponder search on the expected reply", [&] { ponder(e5); }, true},
+      {"a ponder hit: the search goes on as the engine's own", [&] { EXPECT_TRUE(engine.OnOpponentMove(e5)); }, true},
+      {"stop after the hit: the engine plays what it found", [&] { engine.StopSearch(); }, false},
+      {"ponder again", [&] { ponder(e5); }, true},
+      {"a ponder miss: the ponder search runs until a new one is asked for", [&] {
+         EXPECT_FALSE(engine.OnOpponentMove(d5));
+       }, true},
+      {"the search for the reply to the other move", [&] {
+         engine.SetGame(afterD5);
+         engine.StartSearch();
+       }, true},
+      {"cancel after the miss", [&] { engine.CancelSearch(); }, false},
+      {"ponder, cancelled as the close cancels it", [&] {
+         ponder(e5);
+         ASSERT_TRUE(WaitFor([&] { return module.Searching(); }));
+         engine.CancelSearch();
+       }, false},
+      {"a search for the expected reply that finds none", [&] {
+         ponder(Move{});
+         EXPECT_TRUE(engine.ExpectedSearch);
+       }, false},
+      // The book answers without a search, also while a search of the engine's runs
+      // (a level key restarts a running search): that one ends unheard.
+      {"a book move", [&] {
+         engine.SetSearchParams(SearchParams{3, 99, kLevelFixedTime, 1, kNoSlot, 1, 1, 0});
+         engine.SetGame(start);
+         book.answer = e4;
+         engine.StartSearch();
+       }, false},
+      {"a book move over a running search", [&] {
+         book.answer = Move{};
+         engine.SetGame(start);
+         engine.StartSearch();
+         ASSERT_TRUE(WaitFor([&] { return module.Searching(); }));
+         book.answer = e4;
+         engine.StartSearch();
+       }, false},
   };
   for (const Step& step : steps) {
     step.act();
@@ -639,7 +702,10 @@ TEST_F(SearchStateTest, TheCloseAnswerFollowsTheEngineThreadsOverEveryPath) {
     else
       idle(step.name);
   }
-  EXPECT_EQ(moves, 1);  // the search that ended by itself (analysis reports no move)
+  // The search that ended by itself (analysis reports no move), the one stopped after
+  // the hit and the two book moves.
+  EXPECT_EQ(moves, 4);
+  engine.Book = nullptr;
   engine.Shutdown();
 }
 

@@ -123,10 +123,9 @@ TEST_F(NotationEntriesTest, CurrentEntryFollowsTheCursorPathExactly) {
     int nth;
   };
   const std::vector<Case> cases = {
-      {"start marks the first move", {}, "e4", 0},
       {"main line", {1, 1, 1}, "Nf3", 0},
       {"same ply in a variation", {1, 1, -1, 1}, "Nc3", 0},
-      {"ply 0 of a variation", {-1}, "d4", 0},
+      {"the start of a variation after its first ply: the move it branches after", {1, 1, -1}, "e5", 0},
       {"inside the first variation", {-1, 1, 1}, "d5", 0},
   };
   for (const Case& c : cases) {
@@ -141,11 +140,29 @@ TEST_F(NotationEntriesTest, CurrentEntryFollowsTheCursorPathExactly) {
     EXPECT_EQ(span.left, expected.left);
     EXPECT_EQ(span.right, expected.right);
   }
-  // At the start of a variation after its first ply nothing is current.
+  // At the game's start the board shows no move, and the mark covers none; the next
+  // entry from there is the first move.
   cursor.Rewind();
-  cursor.Forward(), cursor.Forward();
+  const auto start = FindCurrentEntry(nota, cursor);
+  ASSERT_TRUE(start.has_value());
+  EXPECT_EQ(start->row, 0);
+  EXPECT_TRUE(GetCursorSpan(nota, start->row, start->x).empty);
+  NotaView view;
+  view.visibleRows = 10;
+  view.visibleColumns = 80;
+  view.columnCount = 80;
+  view.charWidth = 8;
+  view.row = start->row;
+  view.x = start->x;
+  const NotaStep next = NextEntry(nota, view);
+  ASSERT_TRUE(next.found);
+  EXPECT_EQ(GetCursorSpan(nota, next.row, next.x).left, GetCursorSpan(nota, Find(nota, "e4", 0).row, Find(nota, "e4", 0).x).left);
+  // At ply 0 of a variation the board shows the start as well.
+  cursor.Rewind();
   cursor.BeginLine(0);
-  EXPECT_FALSE(FindCurrentEntry(nota, cursor).has_value());
+  const auto variationStart = FindCurrentEntry(nota, cursor);
+  ASSERT_TRUE(variationStart.has_value());
+  EXPECT_EQ(*variationStart, *start);
 }
 
 TEST_F(NotationEntriesTest, ClicksGoToTheMoveOrTheMoveBeforeOrTheStart) {

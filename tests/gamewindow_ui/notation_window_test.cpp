@@ -164,10 +164,10 @@ TEST_F(NotationWindowTest, GrabShowsTheMarkOnTheLastMovePlayed) {
   EXPECT_GT(brightness(EntryPoint("Nc6")), 160);
 }
 
-// At ply 0 the mark stands on the move that the current-move search finds for ply 0:
-// the first move of the cursor's line, in the main line as in a variation of the
-// first move.
-TEST_F(NotationWindowTest, AtPlyZeroTheFirstMoveOfTheLineIsMarked) {
+// At the game's start, as after a game is loaded or the replay went back to it, no
+// move is marked: the board shows none played. So too at the start of a variation of
+// the first move.
+TEST_F(NotationWindowTest, AtTheStartNoMoveIsMarkedInTheGameOrInAVariationOfTheFirstMove) {
   Enter(cursor, "e2e4 ( d2d4 d7d5 ) e7e5 g1f3");
   // As after a game is loaded: the game stands at its start.
   cursor.Rewind();
@@ -179,21 +179,29 @@ TEST_F(NotationWindowTest, AtPlyZeroTheFirstMoveOfTheLineIsMarked) {
     const char* plain;
   };
   const Step steps[] = {
-      {"notation_start", [] {}, "e4", "d4"},
+      {"notation_start", [] {}, nullptr, "e4"},
       {"notation_first_move", [&] { cursor.Forward(); }, "e4", "e5"},
       {"notation_variation_start", [&] {
          cursor.Rewind();
          cursor.BeginLine(0);
-       }, "d4", "e4"},
+       }, nullptr, "d4"},
   };
   for (const Step& step : steps) {
     step.move();
     w.Reformat(false);
     w.UpdateMaterial();
     const QImage image = Grab(w, step.name);
-    EXPECT_GT(NotationDarkShare(w, image, EntryPoint(step.marked)), 50) << step.name;
+    if (step.marked) {
+      EXPECT_GT(NotationDarkShare(w, image, EntryPoint(step.marked)), 50) << step.name;
+    }
     EXPECT_LT(NotationDarkShare(w, image, EntryPoint(step.plain)), 50) << step.name;
   }
+  // Back at the start from a move: the mark leaves it.
+  cursor.Rewind();
+  w.Reformat(false);
+  w.UpdateMaterial();
+  const QImage image = Grab(w, "notation_back_to_start");
+  for (const char* plain : {"e4", "d4", "e5"}) EXPECT_LT(NotationDarkShare(w, image, EntryPoint(plain)), 50) << plain;
 }
 
 // ---- clicks, fold marks and keys
