@@ -543,8 +543,18 @@ void TqgDatabase::FillBoosterRecord(int n, TQGame* game) {
   }
   SearchBooster* booster = searchBooster_.get();
   if (!booster || booster->Status() != 0 || booster->Kind() != SearchBooster::kScanKind ||
-      booster->RecordCount() != static_cast<uint32_t>(n) || heldBoosterItem_ != 0)
+      heldBoosterItem_ != 0)
     return;
+  // One record behind, as a kill between an append's commit and its record leaves it
+  // (or a replaced last game): the stored item's record first.
+  if (n >= 2 && booster->RecordCount() == static_cast<uint32_t>(n - 1)) {
+    if (const std::unique_ptr<TQGame> work = MakeWorkGame()) {
+      uint8_t bytes[SearchBooster::kRecordSizes[SearchBooster::kScanKind]];
+      ItemBoosterRecord(n - 1, *work, bytes);
+      booster->WriteRecords(static_cast<uint32_t>(n - 1), 1, bytes);
+    }
+  }
+  if (booster->RecordCount() != static_cast<uint32_t>(n)) return;
   static_assert(sizeof heldBoosterRecord_ == SearchBooster::kRecordSizes[SearchBooster::kScanKind]);
   booster->Pack(game ? BoosterRecordOf(*game) : OpenBoosterRecord(), heldBoosterRecord_);
   if (holdBoosterRecord_)

@@ -14,6 +14,7 @@
 #include "database/storage/file_set_journal.h"
 #include "database/headerset/header_library.h"
 #include "database/headerset/tqg_database.h"
+#include "database/keys/booster_criteria.h"
 #include "database/keys/search_booster.h"
 #include "database/killed_child.h"
 #include "database/random_trees.h"
@@ -174,7 +175,7 @@ TEST(TqgDatabaseKill, EveryReturnedChangeSurvivesAKill) {
 // A single append writes its booster record once the change is committed, so the
 // booster costs the journal nothing: a kill at any change of the append leaves a
 // journal without the booster's file, and the booster never counts a game the set does
-// not hold; one left a record behind is filled by the completion at the next open.
+// not hold; one left a record behind gets that record with the next append.
 TEST(TqgDatabaseKill, ASingleAppendNeverJournalsItsBoosterRecord) {
   test::RecordingServices services;
   test::ChildServer server([](const std::string& job, const std::function<void(int)>&) {
@@ -192,7 +193,7 @@ TEST(TqgDatabaseKill, ASingleAppendNeverJournalsItsBoosterRecord) {
   });
   // The journal's file record names the extension after its two-byte length.
   const std::string boosterFileRecord = std::string("\x03\x00", 2) + "tqb";
-  int killed = 0, keptGame = 0;
+  int killed = 0, keptGame = 0, behind = 0;
   for (int64_t changes = 1;; ++changes) {
     SCOPED_TRACE("killed at change " + std::to_string(changes));
     ASSERT_LT(changes, 400) << "the append never ended";
@@ -221,13 +222,23 @@ TEST(TqgDatabaseKill, ASingleAppendNeverJournalsItsBoosterRecord) {
       const SearchBooster booster(base, "tqb", false, SearchBooster::kScanKind);
       ASSERT_EQ(booster.Status(), 0);
       EXPECT_LE(booster.RecordCount(), static_cast<uint32_t>(db.GetCount()) + 1);
+      behind += booster.RecordCount() == static_cast<uint32_t>(db.GetCount());
     }
-    ASSERT_EQ(db.CompleteSearchBooster(true), 0);
+    TQGame next = KillTestGame(100);
+    ASSERT_EQ(db.AppendGame(next), 0);
     ASSERT_NE(db.GetSearchBooster(), nullptr);
     EXPECT_EQ(db.GetSearchBooster()->RecordCount(), static_cast<uint32_t>(db.GetCount()) + 1);
+    TQGame stored;
+    for (int n = 1; n <= db.GetCount(); ++n) {
+      ASSERT_EQ(db.ReadGame(n, stored, false), 0);
+      uint8_t bytes[52];
+      ASSERT_EQ(db.GetSearchBooster()->ReadRecord(static_cast<uint32_t>(n), bytes), 0);
+      EXPECT_EQ(db.GetSearchBooster()->Unpack(bytes).words[2], BoosterRecordOf(stored).words[2]) << "game " << n;
+    }
   }
   EXPECT_GT(killed, 10);
   EXPECT_GT(keptGame, 0) << "no kill came after the commit";
+  EXPECT_GT(behind, 0) << "no kill came between the commit and the booster's count";
 }
 
 }  // namespace
