@@ -7,9 +7,19 @@
 // adds to each: 20,000 games appended one by one, each committed, into a new set with
 // and without its booster.
 //
+// The machine's load moves each figure by more than the booster's share: the paired
+// benchmarks (*BoostedOverPlain) time both ways in short turns, the first way
+// alternating, and report the median of the turns' ratios, each taken under the load
+// that both ways of its turn saw: of the wall clock ("ratio") and of the thread's
+// processor time ("cpu_ratio", which leaves out the waits for a busy machine).
+//
 // Build with the release preset and run build/release/bin/search_booster_bench.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -63,10 +73,10 @@ const std::vector<std::unique_ptr<TQGame>>& RealGames() {
   return games;
 }
 
-// Appends `count` games, the real games over and over.
-void Append(TqgDatabase& db, int count) {
+// Appends `count` games from the `first`th on, the real games over and over.
+void Append(TqgDatabase& db, int count, int first = 0) {
   const auto& games = RealGames();
-  for (int i = 0; i < count; ++i) {
+  for (int i = first; i < first + count; ++i) {
     TQGame game = *games[static_cast<size_t>(i) % games.size()];
     if (db.AppendGame(game) != 0) std::abort();
   }
@@ -147,6 +157,87 @@ void Search(benchmark::State& state, int which, bool boosted) {
   else if (hits != BoostedHits(which)) state.SkipWithError("the plain search finds other games");
 }
 
+// The time of one turn of one way: wall clock, and the processor time of the thread
+// (user and system), which the waits for a busy machine's processors leave out.
+struct Turn {
+  double wall = 0;
+  double cpu = 0;
+};
+
+double ThreadCpuMillis() {
+  struct timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The turn that `work` takes.
+template <class Work>
+Turn Timed(Work&& work) {
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu = ThreadCpuMillis();
+  work();
+  return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+          ThreadCpuMillis() - cpu};
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The counters of a paired benchmark: mean wall milliseconds of each way per iteration,
+// and the medians of the turns' ratios, which a burst of load in one turn does not
+// move: of the wall clock ("ratio") and of the processor time ("cpu_ratio").
+void PairCounters(benchmark::State& state, const std::vector<Turn>& boosted, const std::vector<Turn>& plain) {
+  std::vector<double> ratios, cpuRatios;
+  double boostedSum = 0, plainSum = 0;
+  for (size_t i = 0; i < boosted.size() && i < plain.size(); ++i) {
+    boostedSum += boosted[i].wall;
+    plainSum += plain[i].wall;
+    if (plain[i].wall > 0) ratios.push_back(boosted[i].wall / plain[i].wall);
+    if (plain[i].cpu > 0) cpuRatios.push_back(boosted[i].cpu / plain[i].cpu);
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["boosted_ms"] = boostedSum / iterations;
+  state.counters["plain_ms"] = plainSum / iterations;
+  state.counters["ratio"] = Median(ratios);
+  state.counters["cpu_ratio"] = Median(cpuRatios);
+}
+
+// One search of mask `which` on the searched set as it is; its hits.
+std::vector<int32_t> SearchOnce(int which, Turn& turn) {
+  TqgDatabase db(SearchedBase(), false);
+  if (db.ErrorState() != 0 || db.GetCount() != kGames) std::abort();
+  SearchMask mask = MaskOf(which);
+  std::vector<int32_t> hits;
+  turn = Timed([&] {
+    const auto found = db.Search(mask, nullptr);
+    hits.assign(found->Data(), found->Data() + found->Count());
+  });
+  return hits;
+}
+
+// The search of mask `which` with the booster and with its file put aside, in turn.
+void SearchPair(benchmark::State& state, int which) {
+  const std::string booster = SearchedBase() + ".tqb", aside = booster + ".aside";
+  std::vector<Turn> boosted, plain;
+  bool boostedFirst = true;
+  for (auto _ : state) {
+    for (const bool withBooster : {boostedFirst, !boostedFirst}) {
+      if (!withBooster) fs::rename(booster, aside);
+      Turn turn;
+      const std::vector<int32_t> hits = SearchOnce(which, turn);
+      if (!withBooster) fs::rename(aside, booster);
+      (withBooster ? boosted : plain).push_back(turn);
+      if (withBooster) BoostedHits(which) = hits;
+      else if (hits != BoostedHits(which)) state.SkipWithError("the plain search finds other games");
+    }
+    boostedFirst = !boostedFirst;
+  }
+  PairCounters(state, boosted, plain);
+}
+
 void RookEndingBoosted(benchmark::State& s) { Search(s, 0, true); }
 void RookEndingPlain(benchmark::State& s) { Search(s, 0, false); }
 void TwoQueensBoosted(benchmark::State& s) { Search(s, 1, true); }
@@ -159,28 +250,54 @@ BENCHMARK(TwoQueensBoosted)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 BENCHMARK(TwoQueensPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(CastledKingBoosted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(CastledKingPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+void CastledKingBoostedOverPlain(benchmark::State& s) { SearchPair(s, 2); }
+BENCHMARK(CastledKingBoostedOverPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// A new set with or without its booster, opened.
+std::unique_ptr<TqgDatabase> NewSet(bool boosted) {
+  const std::string base = (Folder() / (boosted ? "boosted" : "plain")).string();
+  for (const char* ext : {"tqg", "tqh", "tqa", "tqp", "tqt", "tqc", "tqs", "tqb", "tqj"})
+    fs::remove(base + "." + ext);
+  { TqgDatabase made(base, true); }
+  if (!boosted) fs::remove(base + ".tqb");
+  auto db = std::make_unique<TqgDatabase>(base, false);
+  if (db->ErrorState() != 0) std::abort();
+  return db;
+}
 
 // 20,000 appends, each committed, into a new set with or without its booster.
 void Appends(benchmark::State& state, bool boosted) {
   RealGames();
   for (auto _ : state) {
     state.PauseTiming();
-    const std::string base = (Folder() / (boosted ? "boosted" : "plain")).string();
-    for (const char* ext : {"tqg", "tqh", "tqa", "tqp", "tqt", "tqc", "tqs", "tqb", "tqj"})
-      fs::remove(base + "." + ext);
-    { TqgDatabase made(base, true); }
-    if (!boosted) fs::remove(base + ".tqb");
-    TqgDatabase db(base, false);
-    if (db.ErrorState() != 0) std::abort();
+    const std::unique_ptr<TqgDatabase> db = NewSet(boosted);
     state.ResumeTiming();
-    Append(db, kAppended);
+    Append(*db, kAppended);
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kAppended);
+}
+
+// The appends with and without the booster into two sets open side by side, 500 games
+// into each in turn.
+void AppendsBoostedOverPlain(benchmark::State& state) {
+  RealGames();
+  constexpr int kTurn = 500;
+  std::vector<Turn> boosted, plain;
+  for (auto _ : state) {
+    const std::unique_ptr<TqgDatabase> sets[2] = {NewSet(false), NewSet(true)};
+    for (int first = 0; first < kAppended; first += kTurn) {
+      const int boostedFirst = first / kTurn % 2;
+      for (const int withBooster : {boostedFirst, 1 - boostedFirst})
+        (withBooster ? boosted : plain).push_back(Timed([&] { Append(*sets[withBooster], kTurn, first); }));
+    }
+  }
+  PairCounters(state, boosted, plain);
 }
 void AppendsBoosted(benchmark::State& s) { Appends(s, true); }
 void AppendsPlain(benchmark::State& s) { Appends(s, false); }
 BENCHMARK(AppendsBoosted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(AppendsPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(AppendsBoostedOverPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 }  // namespace
 }  // namespace zh

@@ -215,6 +215,8 @@ class TQFileDatabase : public Database {
   // Runs a change of the file set as one transaction; a derived class with a journal
   // rolls back on a non-zero code. Here: the change alone.
   virtual int RunFileChange(const std::function<int()>& change);
+  // Whether the openings key's file is on disk, its extension in any case.
+  bool OpeningsKeyOnDisk();
 
   // The slot of a key kind and of its theme masks; null for other kinds. A theme-mask
   // set is made and edited only by an editor of theme keys, which the program does not
@@ -238,6 +240,9 @@ class TQFileDatabase : public Database {
   std::unique_ptr<KeyFile> key64_;
   std::unique_ptr<KeyFile> key16_;
   std::unique_ptr<KeyFile> key128_;
+  // The change time (ns) of the set's folder when a look found no openings key in it
+  // long enough after that change; -1 when no such look is known.
+  int64_t keylessFolderTime_ = -1;
   // Boosters: .tqb (.cgi for the old format) and .tqo, opened on demand.
   std::unique_ptr<SearchBooster> searchBooster_;
   std::unique_ptr<OpeningsBooster> openingsBooster_;

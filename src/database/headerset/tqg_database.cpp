@@ -543,11 +543,36 @@ void TqgDatabase::FillBoosterRecord(int n, TQGame* game) {
   }
   SearchBooster* booster = searchBooster_.get();
   if (!booster || booster->Status() != 0 || booster->Kind() != SearchBooster::kScanKind ||
+      heldBoosterItem_ != 0)
+    return;
+  // One record behind, as a kill between an append's commit and its record leaves it
+  // (or a replaced last game): the stored item's record first.
+  if (n >= 2 && booster->RecordCount() == static_cast<uint32_t>(n - 1)) {
+    if (const std::unique_ptr<TQGame> work = MakeWorkGame()) {
+      uint8_t bytes[SearchBooster::kRecordSizes[SearchBooster::kScanKind]];
+      ItemBoosterRecord(n - 1, *work, bytes);
+      booster->WriteRecords(static_cast<uint32_t>(n - 1), 1, bytes);
+    }
+  }
+  if (booster->RecordCount() != static_cast<uint32_t>(n)) return;
+  static_assert(sizeof heldBoosterRecord_ == SearchBooster::kRecordSizes[SearchBooster::kScanKind]);
+  booster->Pack(game ? BoosterRecordOf(*game) : OpenBoosterRecord(), heldBoosterRecord_);
+  if (holdBoosterRecord_)
+    heldBoosterItem_ = n;
+  else
+    booster->WriteRecords(static_cast<uint32_t>(n), 1, heldBoosterRecord_);
+}
+
+void TqgDatabase::WriteHeldBoosterRecord(bool committed) {
+  const int n = heldBoosterItem_;
+  heldBoosterItem_ = 0;
+  holdBoosterRecord_ = false;
+  SearchBooster* booster = searchBooster_.get();
+  // Only onto the records it was made behind: nothing changed the booster meanwhile.
+  if (!committed || n == 0 || !booster || booster->Status() != 0 ||
       booster->RecordCount() != static_cast<uint32_t>(n))
     return;
-  uint8_t bytes[SearchBooster::kRecordSizes[SearchBooster::kScanKind]];
-  booster->Pack(game ? BoosterRecordOf(*game) : OpenBoosterRecord(), bytes);
-  booster->WriteRecords(static_cast<uint32_t>(n), 1, bytes);
+  booster->WriteRecords(static_cast<uint32_t>(n), 1, heldBoosterRecord_);
 }
 
 void TqgDatabase::ItemBoosterRecord(int n, TQGame& work, uint8_t* bytes) {
@@ -638,7 +663,12 @@ int TqgDatabase::AppendGame(TQGame& game) {
   Database* const database = game.database;
   const int32_t number = game.number;
   int cutTexts = 0;
+  // Outside an update the append is a change of its own: its booster record is
+  // written once the change is committed.
+  holdBoosterRecord_ = depth_ == 0 && !batchOpen_ && !IsUpdating();
+  heldBoosterItem_ = 0;
   const int rc = RunChange([&] { return AppendGameNow(game, cutTexts); });
+  WriteHeldBoosterRecord(rc == 0);
   NoteCutTexts(rc == 0 ? cutTexts : 0, game.number);
   if (rc != 0) {
     game.database = database;

@@ -253,8 +253,13 @@ class TqgDatabase : public TQFileDatabase {
   int TranslateName(TqgDatabase& from, int lib, std::vector<int32_t>& map, uint32_t& number,
                     int newNumber);
   // Writes item n's search-booster record when the booster covers the items before it;
-  // `game` null for an item that is not a traced game.
+  // `game` null for an item that is not a traced game. During a single append the
+  // record is held back until the change is committed (WriteHeldBoosterRecord).
   void FillBoosterRecord(int n, TQGame* game);
+  // The held record of a committed append goes to the booster outside the journal: a
+  // kill before its count is written leaves the booster one record behind, which the
+  // next completion fills. A change that failed drops it.
+  void WriteHeldBoosterRecord(bool committed);
   // The open search booster's record of item n, packed into `bytes`.
   void ItemBoosterRecord(int n, TQGame& work, uint8_t* bytes);
   // The booster records of the items a fast copy appended: the source booster's where
@@ -291,6 +296,11 @@ class TqgDatabase : public TQFileDatabase {
   std::unique_ptr<MediaCopy> itemMedia_;
   // Whether a search booster on disk was looked for since the files were opened.
   bool boosterLooked_ = false;
+  // A single append's booster record waits for the commit: it costs the journal
+  // nothing (the booster only narrows searches, and one record behind is no fault).
+  bool holdBoosterRecord_ = false;
+  int heldBoosterItem_ = 0;  // 0: none held
+  uint8_t heldBoosterRecord_[52] = {};
   bool batchOpen_ = false;  // a transaction collects the changes of an update
   int batched_ = 0;
   int depth_ = 0;  // changes running

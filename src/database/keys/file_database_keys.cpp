@@ -1,7 +1,10 @@
 // The keys and boosters of a file database: opening and closing them by kind,
 // renumbering after a reorganisation, and filing games in the openings key.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -344,10 +347,29 @@ TQFileDatabase::KeyFilingBatch::~KeyFilingBatch() {
     SayNotFiled(database_.keyFilingFailures_, database_.firstUnfiledGame_, database_.firstUnfiledCode_);
 }
 
+// Each stored game asks; a look for a file whose name is in no case on disk lists the
+// folder. A folder that has not changed since a look found no key still holds none (a
+// file made or renamed into it changes the folder's time), provided the look came two
+// seconds or more after that change: the time stamps are coarse (two seconds on FAT).
+bool TQFileDatabase::OpeningsKeyOnDisk() {
+  namespace fs = std::filesystem;
+  const fs::path base(basePath_);
+  const fs::path folder = base.has_parent_path() ? base.parent_path() : fs::path(".");
+  struct stat st;
+  const bool dated = stat(folder.c_str(), &st) == 0;
+  const int64_t changed = dated ? int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec : -1;
+  if (dated && changed == keylessFolderTime_) return false;
+  keylessFolderTime_ = -1;
+  if (SetFileExists(basePath_, KeyFileExtension(kOpeningsKind))) return true;
+  struct timespec now;
+  if (dated && clock_gettime(CLOCK_REALTIME, &now) == 0 && now.tv_sec - st.st_mtim.tv_sec >= 2)
+    keylessFolderTime_ = changed;
+  return false;
+}
+
 int TQFileDatabase::FileStoredGame(TQGame& game, int n, bool replaced) {
   if (!SupportsKeys() || n < 1) return 0;
-  const std::string keyExtension = KeyFileExtension(kOpeningsKind);
-  if (!SetFileExists(basePath_, keyExtension)) return 0;
+  if (!OpeningsKeyOnDisk()) return 0;
   int result = kNoOpeningsKey;
   if (EnsureKeyOpen(kOpeningsKind)) {
     result = 0;

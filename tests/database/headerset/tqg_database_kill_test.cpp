@@ -4,6 +4,7 @@
 // library defect, and takes the next game.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
 #include <string>
@@ -13,8 +14,11 @@
 #include "database/storage/file_set_journal.h"
 #include "database/headerset/header_library.h"
 #include "database/headerset/tqg_database.h"
+#include "database/keys/booster_criteria.h"
+#include "database/keys/search_booster.h"
 #include "database/killed_child.h"
 #include "database/random_trees.h"
+#include "support/file_bytes.h"
 #include "support/recording_services.h"
 
 namespace zh {
@@ -166,6 +170,75 @@ TEST(TqgDatabaseKill, EveryReturnedChangeSurvivesAKill) {
     EXPECT_EQ(Describe(back), Describe(next));
   }
   EXPECT_EQ(killed, 200);
+}
+
+// A single append writes its booster record once the change is committed, so the
+// booster costs the journal nothing: a kill at any change of the append leaves a
+// journal without the booster's file, and the booster never counts a game the set does
+// not hold; one left a record behind gets that record with the next append.
+TEST(TqgDatabaseKill, ASingleAppendNeverJournalsItsBoosterRecord) {
+  test::RecordingServices services;
+  test::ChildServer server([](const std::string& job, const std::function<void(int)>&) {
+    std::istringstream in(job);
+    int64_t changes = 0;
+    std::string base;
+    in >> changes;
+    std::getline(in >> std::ws, base);
+    TqgDatabase db(base, false);
+    if (db.ErrorState() != 0) _exit(4);
+    ArmKillAtFileChange(changes);  // counts from here
+    TQGame game = KillTestGame(99);
+    if (db.AppendGame(game) != 0) _exit(5);
+    ArmKillAtFileChange(0);
+  });
+  // The journal's file record names the extension after its two-byte length.
+  const std::string boosterFileRecord = std::string("\x03\x00", 2) + "tqb";
+  int killed = 0, keptGame = 0, behind = 0;
+  for (int64_t changes = 1;; ++changes) {
+    SCOPED_TRACE("killed at change " + std::to_string(changes));
+    ASSERT_LT(changes, 400) << "the append never ended";
+    test::TempDir dir;
+    const std::string base = (dir / "db").string();
+    {
+      TqgDatabase db(base, true);
+      for (int i = 1; i <= 2; ++i) {
+        TQGame game = KillTestGame(static_cast<uint32_t>(i));
+        ASSERT_EQ(db.AppendGame(game), 0);
+      }
+    }
+    const test::ChildOutcome out = server.Run(std::to_string(changes) + " " + base);
+    ASSERT_TRUE(out.ok) << "the child failed on its own";
+    if (!out.killed) break;
+    ++killed;
+    const std::vector<uint8_t> journal = test::FileBytes(base + ".tqj");
+    EXPECT_TRUE(std::search(journal.begin(), journal.end(), boosterFileRecord.begin(),
+                            boosterFileRecord.end()) == journal.end())
+        << "the journal holds the booster's file";
+    TqgDatabase db(base, false);
+    ASSERT_EQ(db.ErrorState(), 0);
+    ASSERT_TRUE(db.GetCount() == 2 || db.GetCount() == 3);
+    keptGame += db.GetCount() == 3;
+    {
+      const SearchBooster booster(base, "tqb", false, SearchBooster::kScanKind);
+      ASSERT_EQ(booster.Status(), 0);
+      EXPECT_LE(booster.RecordCount(), static_cast<uint32_t>(db.GetCount()) + 1);
+      behind += booster.RecordCount() == static_cast<uint32_t>(db.GetCount());
+    }
+    TQGame next = KillTestGame(100);
+    ASSERT_EQ(db.AppendGame(next), 0);
+    ASSERT_NE(db.GetSearchBooster(), nullptr);
+    EXPECT_EQ(db.GetSearchBooster()->RecordCount(), static_cast<uint32_t>(db.GetCount()) + 1);
+    TQGame stored;
+    for (int n = 1; n <= db.GetCount(); ++n) {
+      ASSERT_EQ(db.ReadGame(n, stored, false), 0);
+      uint8_t bytes[52];
+      ASSERT_EQ(db.GetSearchBooster()->ReadRecord(static_cast<uint32_t>(n), bytes), 0);
+      EXPECT_EQ(db.GetSearchBooster()->Unpack(bytes).words[2], BoosterRecordOf(stored).words[2]) << "game " << n;
+    }
+  }
+  EXPECT_GT(killed, 10);
+  EXPECT_GT(keptGame, 0) << "no kill came after the commit";
+  EXPECT_GT(behind, 0) << "no kill came between the commit and the booster's count";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Keys and boosters of a file database, opened by kind over real key files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -29,8 +31,11 @@ class FileDatabaseKeys : public ::testing::Test {
 
   // An openings key with one entry per line, filed under the line's last position.
   std::vector<uint32_t> MakeOpeningsKey(const std::vector<std::string>& lines) {
-    KeyFile key(Base(), true, KeyFile::kWriteBack, 4);
-    PositionTree tree(Base(), true, 2, 4);
+    return MakeOpeningsKey(lines, Base());
+  }
+  std::vector<uint32_t> MakeOpeningsKey(const std::vector<std::string>& lines, const std::string& base) {
+    KeyFile key(base, true, KeyFile::kWriteBack, 4);
+    PositionTree tree(base, true, 2, 4);
     std::vector<uint32_t> entries;
     for (const std::string& line : lines) {
       uint32_t entry, node;
@@ -173,6 +178,34 @@ TEST_F(FileDatabaseKeys, HeaderSetFilesGamesInTransactions) {
   db.CloseKey(4);  // the files are opened exclusively
   KeyFile reread(Base(), false, KeyFile::kNoCache, 4);
   EXPECT_EQ(Items(reread, entries[1]), (std::vector<uint32_t>{1}));
+}
+
+// Each append asks whether the set has an openings key; the answer "none" may be kept
+// while the set's folder stays as it was, and a key moved in beside the open set takes
+// the next game.
+TEST_F(FileDatabaseKeys, AKeyMovedInBesideAnOpenSetTakesTheNextGame) {
+  const std::filesystem::path elsewhere = dir / "elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  const auto entries = MakeOpeningsKey({"d2d4"}, (elsewhere / "games").string());
+  TqgDatabase db(Base(), true);
+  ASSERT_EQ(db.ErrorState(), 0);
+  auto append = [&](const char* moves) {
+    TQGame game;
+    GameCursor cursor(&game);
+    test::Enter(cursor, moves);
+    ASSERT_EQ(db.AppendGame(game), 0);
+  };
+  append("e2e4 e7e5");  // the set's journal is made
+  // The folder's last change long past: a look that finds no key there is kept.
+  const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, dir.Path().c_str(), past, 0), 0);
+  append("d2d4 g8f6");
+  for (const auto& file : std::filesystem::directory_iterator(elsewhere))
+    std::filesystem::rename(file.path(), dir / file.path().filename());
+  append("d2d4 d7d5");
+  db.CloseKey(4);  // the files are opened exclusively
+  KeyFile reread(Base(), false, KeyFile::kNoCache, 4);
+  EXPECT_EQ(Items(reread, entries[0]), (std::vector<uint32_t>{3}));
 }
 
 TEST_F(FileDatabaseKeys, BoostersOpenByFormat) {
