@@ -19,13 +19,17 @@ xdotool() { bounded_x xdotool "$@"; }
 import() { bounded_x import "$@"; }
 
 # journey_watchdog SECONDS NAME: started in the background by a journey's inner script
-# ($$), which kills it at its end. When the journey still runs after SECONDS, it writes
+# ($$); it ends within a second of the script's end (a sleep left behind would hold the
+# test's output open). When the journey still runs after SECONDS, it writes
 # what the script was doing and the stacks of the programs it had started into the
 # artifacts (and the steps on standard error), then ends the script, so that the journey
 # fails with its logs instead of being cut off by the test's own limit.
 journey_watchdog() {
   local seconds=$1 name=$2 child
-  sleep "$seconds"
+  for ((waited = 0; waited < seconds; waited++)); do
+    sleep 1
+    kill -0 $$ 2>/dev/null || return 0
+  done
   {
     echo "$name: still running after $seconds s; its steps:"
     ps -A -o pid=,ppid=,etimes=,args= | awk -v root=$$ '

@@ -30,8 +30,6 @@ if [[ "${1:-}" == --inside ]]; then
   source "$here/engine_steps.sh"
   # Within the test's limit of 780 s: a step that never ends leaves its trace.
   journey_watchdog 720 engine_journey &
-  watchdog=$!
-  trap 'kill $watchdog 2>/dev/null' EXIT
 
   # ZH_JOURNEY_PARTS names the parts to run (all by default), for a look at one of them.
   wanted() { [[ " ${ZH_JOURNEY_PARTS:-tournament analysis threat signal} " == *" $1 "* ]] && start "$1"; }
