@@ -20,7 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -434,11 +434,12 @@ TEST_F(TournamentProgram, AChangeThatCannotBeWrittenToTheTournamentFileIsSaidWit
     const auto changeTitle = [&](const std::string& title, bool full) {
       p.services.calls.clear();
       p.services.fileDialogAnswers.push_back(Chosen(file));
-      std::optional<ScopedFileSizeLimit> limit;
+      std::unique_ptr<ScopedFileSizeLimit> limit;
       OnNextModal<ModalENGTOURN>([&](ModalENGTOURN& d) {
         d.ControlAs<QLineEdit>(ControlKind::Edit, 1)->setText(QString::fromStdString(title));
         if (full) {
-          ASSERT_TRUE(limit.emplace(16).Active());
+          limit = std::make_unique<ScopedFileSizeLimit>(16);
+          ASSERT_TRUE(limit->Active());
         }
         d.ControlAs<QPushButton>(ControlKind::OkButton, 1)->click();
       });

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <optional>
+#include <memory>
 #include <vector>
 
 #include "shell/message_ids.h"
@@ -280,7 +280,7 @@ TEST_F(TreeGamesTest, GamesWhosePositionsWereNotWrittenAreNotCounted) {
     }
     {
       // The disk stays full until the tree is closed.
-      std::optional<test::ScopedFileSizeLimit> limit;
+      std::unique_ptr<test::ScopedFileSizeLimit> limit;
       OpeningTree tree(base);
       ASSERT_EQ(tree.Files().Pages().GameCount(), 5u);
       tree.freeDiskSpaceKB = [sizeLimit](const std::filesystem::path&) -> uint64_t {
@@ -291,7 +291,7 @@ TEST_F(TreeGamesTest, GamesWhosePositionsWereNotWrittenAreNotCounted) {
       // On a full disk the files keep their size: what is written in place succeeds,
       // nothing grows.
       if (sizeLimit) {
-        limit.emplace(largest);
+        limit = std::make_unique<test::ScopedFileSizeLimit>(largest);
         ASSERT_TRUE(limit->Active());
       }
       EXPECT_EQ(tree.DisableCache(), OpeningTree::kWriteFailed);
