@@ -79,14 +79,24 @@ if [[ "${1:-}" == --inside ]]; then
       xdotool windowfocus --sync "$match"
       # Black's group, in the dialog's top right corner, read on its own: the long
       # path of White's book beside it throws the reading of the whole dialog off.
+      # The group is as wide as its "Book options" button (some 140 pixels); a crop
+      # that also takes in the tail of White's path may read "Pelta B22" as noise,
+      # so the right 150 pixels of its top 140 are read first and the right quarter after them.
       names_pelta() {
         import -window "$match" "$WORK/match.png"
-        convert "$WORK/match.png" -gravity NorthEast -crop 25%x30%+0+0 +repage -resize 300% "$WORK/black.png"
-        tesseract "$WORK/black.png" "$WORK/black" >/dev/null 2>&1
-        sides=$(tr "\n" " " <"$WORK/black.txt")
-        [[ "$sides" == *"Pelta B22"* ]]
+        local crop
+        for crop in 150x140 25%x30%; do
+          convert "$WORK/match.png" -gravity NorthEast -crop "$crop+0+0" +repage -resize 300% "$WORK/black.png"
+          tesseract "$WORK/black.png" "$WORK/black" >/dev/null 2>&1
+          sides=$(tr "\n" " " <"$WORK/black.txt")
+          [[ "$sides" == *"Pelta B22"* ]] && return 0
+        done
+        return 1
       }
-      wait_until 10 names_pelta || fail "the match dialog names no Pelta B22"
+      wait_until 10 names_pelta || {
+        cp "$WORK/match.png" "$ARTIFACTS/match_journey_black_side.png"
+        fail "the match dialog names no Pelta B22 (its picture: match_journey_black_side.png)"
+      }
       note "Black's side of the match dialog reads: $sides"
       # The start positions from the database of two openings.
       xdotool key --clearmodifiers alt+p
