@@ -388,8 +388,8 @@ void GameManager::RunDeviceMatch(bool useStartPositions, Database* positions, in
         cursor_->GoToPly(startPly);
         engineSide_ = IsBlackToMove() ? 1 : 0;
       } else {
-        cursor_->GoToPly(startPly);
-        cursor_->DeleteRemainder();
+        // The same line again, its moves alone: nothing of the odd game's end comes with them.
+        StartReturnGame(startPly);
         engineSide_ = IsBlackToMove() ? 0 : 1;
         runner.ResetTimeTables();
         ResetEvalWatch();

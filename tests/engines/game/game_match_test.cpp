@@ -13,6 +13,7 @@
 #include "database/file_database.h"
 #include "database/game/annotation_set.h"
 #include "database/game/game_item.h"
+#include "database/game/move_tree.h"
 #include "engines/game/game_manager_fixture.h"
 #include "engines/tournament/tournament_controller.h"
 
@@ -64,16 +65,25 @@ class ScriptedRunner : public TournamentRunner {
     int number, engineSide, startPly, lineEnd;
     bool rebel;
     std::string white, black;
+    std::string startComments;  // the comments of the moves the game starts from
   };
   std::vector<DeviceGame> deviceGames;
+  // The comment each device game leaves on its last move (a time-over word, say).
+  std::string deviceEndComment;
   int PlayDeviceGame(GameManager& game, int number, bool, bool rebel, bool) override {
+    std::string startComments;
+    for (int ply = 0; ply < game.Cursor().Ply(); ++ply)
+      if (const GameMove* move = game.Cursor().GetMove(ply); move && move->annotations)
+        for (const std::string& text : move->annotations->CollectTextsAfter()) startComments += text;
     deviceGames.push_back({number, game.EngineSide(), game.Cursor().Ply(), game.Cursor().LineEnd(), rebel, game.Game().header.white.LastName(),
-                           game.Game().header.black.LastName()});
+                           game.Game().header.black.LastName(), startComments});
     if (duringGame) duringGame();
     const Script& script = scripts.at(deviceGames.size() - 1);
     std::istringstream moves(script.moves);
     for (std::string m; moves >> m;)
       EXPECT_EQ(game.Cursor().AddMove((m[0] - 'a') * 8 + (m[1] - '1'), (m[2] - 'a') * 8 + (m[3] - '1'), 0, 2), 0) << m;
+    if (MoveLine* line = game.Cursor().CurrentLine(); !deviceEndComment.empty() && line && line->Count() > 0)
+      GetAnnotations(*line->GetMove(line->Count() - 1))->SetTextAfter(deviceEndComment, 0, kAllLanguages);
     if (deviceGames.size() == scripts.size()) game.StopDeviceMatch(true);
     return script.result;
   }
@@ -422,6 +432,7 @@ TEST_F(MatchTest, DeviceMatchFromStartPositionsPlaysEachLineWithBothColours) {
   engine.deviceOpponent = true;
   runner.startLines = {"e2e4 e7e5", "d2d4"};
   runner.scripts = {{"g1f3 b8c6", kDraw}, {"f1c4", kDraw}, {"d7d5", kDraw}};
+  runner.deviceEndComment = "Time over";
   TQFileDatabase* positions = databases.OpenConfiguredDatabase(1);
   ASSERT_NE(positions, nullptr);
   game->RunDeviceMatch(true, positions, 1, false, false, "Opponent", "");
@@ -435,6 +446,9 @@ TEST_F(MatchTest, DeviceMatchFromStartPositionsPlaysEachLineWithBothColours) {
     EXPECT_EQ(runner.deviceGames[k].engineSide, expected[k].engineSide) << k + 1;
     EXPECT_EQ(runner.deviceGames[k].startPly, expected[k].startPly) << k + 1;
     EXPECT_EQ(runner.deviceGames[k].lineEnd, expected[k].startPly) << "the rest is deleted, game " << k + 1;
+    // The even game starts from the line's moves alone: the odd game's end comment
+    // stays with the odd game.
+    EXPECT_EQ(runner.deviceGames[k].startComments, "") << k + 1;
   }
   // The line is cleared as the match begins (an earlier job's word is not the match's).
   EXPECT_EQ(matchWindow.lines,
