@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include "shell/message_ids.h"
 #include "shell/playing_params.h"
 #include "shell/shell_hooks.h"
-#include "core/services.h"
 #include "engines/chess_engine.h"
+#include "engines/clock_change.h"
 #include "engines/engine_manager.h"
 #include "engines/game/game_manager.h"
 #include "engines/tactics_quiz.h"
@@ -151,29 +150,12 @@ void LevelsApply::Apply(int radio, const LevelSwitches& switches, LevelsCopy& co
 
 namespace {
 
-// The time record that the clock level of `radio` would give the game, as the engine's
-// own setter builds it.
-TimeControl ClockOfLevel(const ChessEngine& engine, int radio, const LevelsCopy& copy) {
-  TimeControl clock = engine.Clock;
-  if (radio == kRadioBlitz) {
-    const int16_t extraSide = clock.ExtraTimeSide();
-    clock.SetPeriod(copy.blitz[0], 0);
-    clock.SetPeriod(copy.blitz[1], 1);
-    clock.SetPeriod(copy.blitz[1], 2);
-    if (extraSide >= 0) clock.AddExtraTime(extraSide);
-  } else {
-    for (int i = 0; i < TimeControl::kPeriods; ++i) clock.SetPeriod(copy.tournament[static_cast<size_t>(i)], i);
-  }
-  return clock;
-}
-
 // A clock level that finds a side's time used up ends the game on time as it applies:
 // the user is told so first and may keep the old level.
-bool MayApplyLevel(const ChessEngine& engine, const EngineManager* manager, int radio, const LevelsCopy& copy) {
+bool MayApplyLevel(const ChessEngine& engine, EngineManager* manager, int radio, const LevelsCopy& copy) {
   if (manager == nullptr || (radio != kRadioBlitz && radio != kRadioTournament)) return true;
-  const int side = manager->SideOutOfTimeUnder(ClockOfLevel(engine, radio, copy));
-  if (side < 0) return true;
-  return AskOkCancel(GetMessageText(side == 0 ? msg::M_LEVEL_USES_UP_WHITE : msg::M_LEVEL_USES_UP_BLACK));
+  if (radio == kRadioBlitz) return MayApplyClock(*manager, engine, copy.blitz.data(), kBlitzControl);
+  return MayApplyClock(*manager, engine, copy.tournament.data(), kTournamentControl);
 }
 
 }  // namespace

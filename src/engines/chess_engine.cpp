@@ -6,6 +6,7 @@
 #include "database/game/game_cursor.h"
 #include "database/game/game_item.h"
 #include "enginemodule/interface/records.h"
+#include "engines/clock_change.h"
 #include "engines/engine_instance.h"
 #include "engines/engine_table.h"
 #include "engines/engine_wait.h"
@@ -132,12 +133,7 @@ bool ChessEngine::SetTimeControl(const TimePeriod* periods, int kind) {
   switch (kind) {
     case kBlitzControl: {
       if (periods != nullptr) std::copy_n(periods, BlitzControl.size(), BlitzControl.begin());
-      // The extra time goes with the rebuild; the side that held it gets it again.
-      const int16_t extraSide = Clock.ExtraTimeSide();
-      Clock.SetPeriod(BlitzControl[0], 0);
-      Clock.SetPeriod(BlitzControl[1], 1);
-      Clock.SetPeriod(BlitzControl[1], 2);
-      if (extraSide >= 0) Clock.AddExtraTime(extraSide);
+      SetClockPeriods(Clock, BlitzControl.data(), kind);
       Params.SearchType = kLevelClock;
       Params.PermBrain = 1;
       Estimator.SetTimeControl(BlitzControl);
@@ -145,7 +141,7 @@ bool ChessEngine::SetTimeControl(const TimePeriod* periods, int kind) {
     }
     case kTournamentControl:
       if (periods != nullptr) std::copy_n(periods, TournControl.size(), TournControl.begin());
-      for (int i = 0; i < TimeControl::kPeriods; ++i) Clock.SetPeriod(TournControl[static_cast<size_t>(i)], i);
+      SetClockPeriods(Clock, TournControl.data(), kind);
       Params.SearchType = kLevelClock;
       Params.PermBrain = 1;
       Estimator.SetTimeControl(TournControl);

@@ -19,6 +19,7 @@
 #include "engines/engine_manager.h"
 #include "engines/time_control.h"
 #include "gamewindow/clock_model.h"
+#include "gamewindow_ui/answering_boxes.h"
 #include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/program_level_support.h"
 #include "gamewindow_ui/program_play_support.h"
@@ -140,29 +141,6 @@ TEST(ProgramBoxClocks, NotYourMoveHoldsTheClockUntilItsOK) {
 // 1'+1" game. Each box holds the clocks: no flag falls under it, each face stands, and
 // the answer decides (Yes a draw, No the game goes on). An answer given after the game
 // has ended under the box (its flag fell) changes nothing.
-class AnsweringBoxes final : public MessageBoxService {
- public:
-  explicit AnsweringBoxes(ProgramPlay& p) : p_(p) {}
-  void ErrorBox(std::string_view text) override { p_.services.ErrorBox(text); }
-  void WarningBox(std::string_view text) override { p_.services.WarningBox(text); }
-  bool AskOkCancel(std::string_view text) override { return Answer(text); }
-  bool AskYesNo(std::string_view text) override { return Answer(text); }
-  void Beep() override {}
-
-  std::function<void()> underTheBox;
-  bool answer = false;
-  int asked = 0;
-
- private:
-  bool Answer(std::string_view text) {
-    p_.services.calls.push_back("Ask: " + std::string(text));
-    ++asked;
-    if (underTheBox) underTheBox();
-    return answer;
-  }
-  ProgramPlay& p_;
-};
-
 TEST(ProgramBoxClocks, TheEnginesDrawOfferHoldsTheClocksAndAnEndedGameStaysEnded) {
   ProgramPlay p;
   AnsweringBoxes boxes(p);

@@ -6,6 +6,8 @@
 
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
+#include <QWidget>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +23,8 @@
 #include "database/pgn/pgn_database.h"
 #include "engines/engine_manager.h"
 #include "engines/time_control.h"
+#include "engines/ui/clock_dialogs.h"
+#include "gamewindow_ui/answering_boxes.h"
 #include "gamewindow_ui/game_window_fixture.h"
 #include "gamewindow_ui/program_level_support.h"
 #include "gamewindow_ui/program_play_support.h"
@@ -115,37 +119,57 @@ TEST(ProgramLevelStory, TheStoredGameTellsTheStartLevelAndEachChangeAtItsMove) {
 }
 
 // 10 s a move, white has thought 70 s on his second move; 1'+1" would find his time
-// used up. The box says so before the level applies; Cancel keeps the old level and the
-// game goes on, OK applies it and white loses on time at once.
+// used up. The box says so before the level applies, with the clocks held; Cancel
+// keeps the old level and the game goes on, OK applies it and white loses on time at
+// once. The same by the levels dialog (Ctrl+V) and by the blitz clock's own dialog.
 TEST(ProgramLevelStory, ALevelThatUsesUpASidesTimeSaysSoBeforeItApplies) {
   ProgramPlay p;
+  AnsweringBoxes boxes(p);
+  p.options.boxes = &boxes;
   p.Run([&] {
     EngineManager& engines = *EngineManager::Current();
-    SecondsAMove(1)(p);
-    p.engine->Params.BookOn = 0;
-    p.engine->Params.PermBrain = 0;
-    p.engine->GameParams = p.engine->Params;
-    p.Key(Qt::Key_N, Qt::ControlModifier);
-    PlayAndAnswer(p, "e2", "e4");
-    p.services.ticks += 70000;
-    PlayAndAnswer(p, "d2", "d4");
-    const std::string level = p.engine->DescribeLevel();
-    const std::string question = "AskOkCancel: " + GetMessageText(msg::M_LEVEL_USES_UP_WHITE);
-    for (const bool ok : {false, true}) {
-      SCOPED_TRACE(ok ? "OK" : "Cancel");
-      p.services.answers = {ok};
-      const size_t asked = p.services.CallsStartingWith(question).size();
-      p.engine->BlitzControl = {TimePeriod{6000, 100, 1000, 3}, TimePeriod{0, 0, 1000, 5}};
-      RunLevels(p, [](ModalLEVELS& l) { l.Radio(kRadioBlitz)->click(); });
-      EXPECT_EQ(p.services.CallsStartingWith(question).size(), asked + 1);
-      if (!ok) {
-        EXPECT_EQ(p.engine->DescribeLevel(), level);
-        EXPECT_TRUE(engines.IsCountUp());
-        EXPECT_EQ(p.game->ResultCode(), kNoResult);
-        EXPECT_FALSE(engines.IsPaused());
-      } else {
-        EXPECT_FALSE(engines.IsCountUp());
-        EXPECT_EQ(p.game->ResultCode(), kBlackWon);
+    const std::function<void()> routes[] = {
+        [&] { RunLevels(p, [](ModalLEVELS& l) { l.Radio(kRadioBlitz)->click(); }); },
+        [&] {
+          OnNextModal([](QWidget& modal) {
+            if (auto* clock = qobject_cast<ModalDialogBLITZ_CLOCK*>(&modal)) QTest::keyClick(clock, Qt::Key_Return);
+          });
+          p.window->OnMenuCommand(41);
+        },
+    };
+    for (const auto& route : routes) {
+      SCOPED_TRACE(&route == &routes[0] ? "Ctrl+V" : "the blitz clock dialog");
+      SecondsAMove(1)(p);
+      p.engine->Params.BookOn = 0;
+      p.engine->Params.PermBrain = 0;
+      p.engine->GameParams = p.engine->Params;
+      p.Key(Qt::Key_N, Qt::ControlModifier);
+      PlayAndAnswer(p, "e2", "e4");
+      p.services.ticks += 70000;
+      PlayAndAnswer(p, "d2", "d4");
+      const std::string level = p.engine->DescribeLevel();
+      const std::string question = "Ask: " + GetMessageText(msg::M_LEVEL_USES_UP_WHITE);
+      for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        boxes.answer = ok;
+        bool held = false;
+        boxes.underTheBox = [&] { held = engines.IsClockHeld(); };
+        const size_t asked = p.services.CallsStartingWith(question).size();
+        p.engine->BlitzControl = {TimePeriod{6000, 100, 1000, 3}, TimePeriod{0, 0, 1000, 5}};
+        route();
+        boxes.underTheBox = nullptr;
+        EXPECT_EQ(p.services.CallsStartingWith(question).size(), asked + 1);
+        EXPECT_TRUE(held);
+        EXPECT_FALSE(engines.IsClockHeld());
+        if (!ok) {
+          EXPECT_EQ(p.engine->DescribeLevel(), level);
+          EXPECT_TRUE(engines.IsCountUp());
+          EXPECT_EQ(p.game->ResultCode(), kNoResult);
+          EXPECT_FALSE(engines.IsPaused());
+        } else {
+          EXPECT_FALSE(engines.IsCountUp());
+          EXPECT_EQ(p.game->ResultCode(), kBlackWon);
+        }
       }
     }
   });

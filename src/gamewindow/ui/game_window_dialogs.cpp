@@ -28,6 +28,7 @@
 #include "database/file_database.h"
 #include "database/game/game_cursor.h"
 #include "engines/chess_engine.h"
+#include "engines/clock_change.h"
 #include "engines/device_manager.h"
 #include "engines/engine_manager.h"
 #include "engines/engine_table.h"
@@ -152,6 +153,8 @@ bool GameWindow::RunClockDialog(bool tournament) {
     if (dialog.exec() != QDialog::Accepted) return false;
     dialog.GetTimeControl(periods);
   }
+  // A clock that finds a side's time used up is said before it applies.
+  if (!MayApplyClock(*links_.engines, *engine, periods.data(), kind)) return false;
   GameModes& modes = Modes();
   modeHost_->StopTutor();
   modes.EndAnalysisAndBookEdit();
