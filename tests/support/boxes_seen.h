@@ -15,6 +15,7 @@ class BoxesSeen final : public MessageBoxService {
  public:
   explicit BoxesSeen(RecordingServices& inner) : inner_(inner) {}
   std::function<void()> seen;
+  std::function<void()> asked;  // runs while a Yes/No question waits for its answer
 
   void ErrorBox(std::string_view text) override { inner_.ErrorBox(text); }
   void WarningBox(std::string_view text) override {
@@ -22,7 +23,10 @@ class BoxesSeen final : public MessageBoxService {
     inner_.WarningBox(text);
   }
   bool AskOkCancel(std::string_view text) override { return inner_.AskOkCancel(text); }
-  bool AskYesNo(std::string_view text) override { return inner_.AskYesNo(text); }
+  bool AskYesNo(std::string_view text) override {
+    if (asked) asked();
+    return inner_.AskYesNo(text);
+  }
   bool AskNumber(std::string_view text, int32_t& value, int32_t minimum, int32_t maximum) override {
     return inner_.AskNumber(text, value, minimum, maximum);
   }

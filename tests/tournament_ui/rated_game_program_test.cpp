@@ -605,12 +605,18 @@ TEST_F(RatedGameProgramTest, ARatedGameGuardsTheDialogsTheCloseAndTheBoard) {
     ASSERT_NE(window->Board(), nullptr);
     EXPECT_TRUE(window->Board()->IsFlipped());
 
-    // Closing the game window asks whether to leave the rated game; No keeps the
-    // program open.
+    // Closing the game window asks whether to leave the rated game, with the clocks
+    // held while the question waits; No keeps the program open and the game's clock
+    // running.
     const std::string question = "AskYesNo: " + GetMessageText(msg::M_RG_ABANDON);
     services.answers.push_back(false);
+    bool heldUnderTheQuestion = false;
+    boxes.asked = [&] { heldUnderTheQuestion = EngineManager::Current()->IsClockHeld(); };
     EXPECT_FALSE(window->close());
+    boxes.asked = nullptr;
     EXPECT_EQ(services.CallsStartingWith(question).size(), 1u);
+    EXPECT_TRUE(heldUnderTheQuestion);
+    EXPECT_FALSE(EngineManager::Current()->IsClockHeld());
     EXPECT_TRUE(rated->IsRunning());
 
     // The user resigns: the program closes without a question.
