@@ -21,6 +21,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/message_ids.h"
@@ -690,7 +691,8 @@ Faces ShownFaces() {
 
 // A match at a minute's blitz, the engine white, the device black; each side thinks
 // on the fake clock alone. The device takes back at the engine's turn (while it
-// thinks) and at its own, one ply and two: the engine's search of the position taken
+// thinks) and at its own, one ply and two, and the user takes back one ply from the
+// Moves menu while the engine thinks: the engine's search of the position taken
 // back ends without a move, the side now to move is asked (the engine searches, the
 // device's clock runs), every second each side used stays on its face and in the
 // record, and the game goes on and is kept as the board holds it, with no box.
@@ -714,14 +716,18 @@ TEST_F(ProgramDevices, TakeBacksFromTheDeviceGoOnWithTheGameAndKeepEachSidesTime
       int atPly;            // the step comes when the game stands here
       bool engineThinking;  // and the engine searches there
       int32_t thinkMs;      // the side to move's thinking before the line
-      const char* line;     // the device's line; empty: the take-back of the engine's last move
+      const char* line;     // the device's line; empty: the take-back of the engine's last move;
+                            // null: the user's Take back (the Moves menu)
     };
     const Step steps[] = {
         {"the device's first move", 1, false, 2000, "move e7e6"},
+        {"the user's take-back while the engine thinks", 2, true, 800, nullptr},
+        {"the device moves after the user's take-back", 1, false, 400, "move e7e6"},
         {"one ply back while the engine thinks", 2, true, 1000, "takeback e7e6"},
         {"the device moves again", 1, false, 1000, "move d7d6"},
         {"two plies back at the device's turn", 3, false, 500, "takeback d7d6"},
         {"the device moves once more", 1, false, 1000, "move d7d5"},
+        {"one ply back at the device's turn", 3, false, 300, ""},
         {"the device's next move", 3, false, 300, "move b8c6"},
         {"two plies back while the engine thinks", 4, true, 700, ""},
         {"the device's last move", 3, false, 300, "move b8c6"},
@@ -730,6 +736,8 @@ TEST_F(ProgramDevices, TakeBacksFromTheDeviceGoOnWithTheGameAndKeepEachSidesTime
       bool on = true, forced = false;
       size_t step = 0;
       int ticks = 0, settle = 0;
+      // After a take-back the next step waits until the game has gone back below here.
+      int backBelow = -1;
       std::vector<std::string> failures;
       // Each side's thinking so far, by the fake clock: white (the engine), black.
       int32_t thought[2] = {0, 0};
@@ -766,6 +774,10 @@ TEST_F(ProgramDevices, TakeBacksFromTheDeviceGoOnWithTheGameAndKeepEachSidesTime
         play.game->StopDeviceMatch(true);
         return true;
       }
+      if (watch->backBelow >= 0) {
+        if (cursor.Ply() >= watch->backBelow) return false;
+        watch->backBelow = -1;
+      }
       const Step& step = steps[watch->step];
       if (cursor.Ply() != step.atPly) return false;
       if (step.engineThinking != clocks.IsEngineThinkingAt(step.atPly)) return false;
@@ -778,14 +790,20 @@ TEST_F(ProgramDevices, TakeBacksFromTheDeviceGoOnWithTheGameAndKeepEachSidesTime
       play.services.ticks += static_cast<uint64_t>(step.thinkMs);
       clocks.OnClockTick();
       watch->thought[step.atPly & 1] += step.thinkMs / 10;
+      ++watch->step;
+      if (!step.line || std::string_view(step.line).empty() || std::string_view(step.line).starts_with("takeback"))
+        watch->backBelow = step.atPly;
+      if (!step.line) {
+        play.window->OnMenuCommand(22);  // Moves > Take back
+        return false;
+      }
       std::string line = step.line;
       if (line.empty()) {
-        // The engine's own last move, taken back with the device's.
-        const GameMove& move = *cursor.GetMove(step.atPly - 2);
+        // The engine's own last move, taken back (while it thinks, with the device's).
+        const GameMove& move = *cursor.GetMove(step.atPly - (step.engineThinking ? 2 : 1));
         line = "takeback " + SquareName(move.from) + SquareName(move.to);
       }
       peer.WriteLine(line);
-      ++watch->step;
       return false;
     });
     play.services.calls.clear();
