@@ -701,8 +701,10 @@ TEST(ProgramClocks, ATakeBackKeepsEverySecondEachSideUsed) {
             p.Drag(step.from, step.to);
             ASSERT_TRUE(p.WaitForPly(ply + 2)) << what;
             Wait(p, 0);
-            // The engine's answer took what the wait for it let the clock count.
+            // The engine's answer took what the wait for it let the clock count; the
+            // rest of the wait's last step, after the answer, is the user's.
             thought[1] += record.GetMoveTime(ply + 1);
+            thought[0] += clocks.Elapsed();
             break;
           case kMoveThinking:
             p.Drag(step.from, step.to);
@@ -733,6 +735,7 @@ TEST(ProgramClocks, ATakeBackKeepsEverySecondEachSideUsed) {
             ASSERT_TRUE(p.WaitForPly(ply + 2)) << what;
             Wait(p, 0);
             thought[1] += record.GetMoveTime(ply + 1);
+            thought[0] += clocks.Elapsed();
             break;
         }
         // Browsed back, the clocks show the ply browsed to: nothing to check there.
