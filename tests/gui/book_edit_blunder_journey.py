@@ -16,9 +16,9 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive_program import (ARTIFACTS, JOURNEY, WORK, answered, close_message_log, drag_recorded,  # noqa: E402
-                           editing, line_stands, play_answered, end_program, fail, idle, key, layout, list_set, main, main_line, main_window,
-                           new_game, not_editing, note, poll, run, run_job, screen, take_keys, windows)
+from drive_program import (ARTIFACTS, JOURNEY, WORK, answered, close_message_log,  # noqa: E402
+                           editing_after_e4, line_stands, play_answered, end_program, fail, idle, key, layout, list_set, main, main_line, main_window,
+                           not_editing, note, poll, run, run_job, screen, take_keys, windows)
 
 GAMES = os.environ["GAMES"]
 AUTOSAVE = os.environ["AUTOSAVE"]
@@ -45,12 +45,7 @@ def editing_with_green_move(pid, frame):
     """Ctrl+N, F11, e2-e4, 1...c5 marked green in the tree, F11: the engine plays c5 and
     nothing more; the user's 2.h4, 3.a4, 4.Rh3 and 5.Ra3 are answered (five moves of the
     engine's: the game is kept at exit). True when the game stands."""
-    if not new_game(pid, frame):
-        return False
-    key("F11")
-    if not poll("F11: book editing on", editing, 30):
-        return False
-    if not drag_recorded([], "e2e4"):
+    if not editing_after_e4(pid, frame):
         return False
     screen("edited")
     row = poll("the tree's row of 1...c5", lambda: word_at(screen("tree"), r"^(1\.\.\.)?c[5S]$"), 20)

@@ -928,6 +928,17 @@ def new_game(pid, frame):
                      lambda: not new_dialog(pid, shown) and occupied(screen("new_game")) == START_SQUARES, 30))
 
 
+def editing_after_e4(pid, frame):
+    """Ctrl+N, F11 and e2-e4 dragged: book editing on with 1.e4 recorded. True when it
+    stands."""
+    if not new_game(pid, frame):
+        return False
+    key("F11")
+    if not poll("F11: book editing on", editing, 30):
+        return False
+    return drag_recorded([], "e2e4")
+
+
 def drag_squares(frm, to):
     """A move dragged with the mouse from square `frm` to square `to`, the board's
     squares from the layout file; the pointer then goes to the screen's corner."""

@@ -21,8 +21,8 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from drive_program import (WORK, answered, file_dialog, close_message_log, drag_recorded,  # noqa: E402
-                           editing, end_program, fail, game_line, line_stands, focused, idle, key, main, main_window, new_dialog, new_game,
+from drive_program import (WORK, answered, file_dialog, close_message_log,  # noqa: E402
+                           editing, editing_after_e4, end_program, fail, game_line, line_stands, focused, idle, key, main, main_window, new_dialog,
                            not_editing, note, poll, read_part, read_window, same_part, screen, take_keys,
                            window_named, windows)
 
@@ -165,12 +165,7 @@ def analyses(pid, frame):
 def book_editing(pid, frame):
     """Ctrl+N, F11, e2-e4 dragged, F11: no clock runs while editing, and the engine
     answers at once when editing ends. True when it answered."""
-    if not new_game(pid, frame):
-        return False
-    key("F11")
-    if not poll("F11: book editing on", editing, 30):
-        return False
-    if not drag_recorded([], "e2e4"):
+    if not editing_after_e4(pid, frame):
         return False
     # No clock runs while editing: the clock's face stands for two seconds.
     clock_a = screen("clock_a")
