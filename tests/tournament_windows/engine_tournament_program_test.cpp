@@ -405,10 +405,6 @@ TEST_F(TournamentProgram, AKeyTheTournamentStartedByItsKeyDoesNotTakeSaysHowToSt
 namespace zh::test {
 namespace {
 
-// A brand-new tournament has no schedule to start afresh: its first Play (two random
-// movers, stopped with Escape once their game is under way) warns of nothing of the
-// kind and writes the schedule. Changed after that, the tournament warns that it
-// starts afresh.
 // Ctrl+Shift+O on a tournament file that cannot grow (a full disk): the changed
 // Title is not kept, and a box says so with the cause and the file; the file stays
 // as it was. With room again the same change is kept, with no box.
@@ -461,6 +457,10 @@ TEST_F(TournamentProgram, AChangeThatCannotBeWrittenToTheTournamentFileIsSaidWit
   });
 }
 
+// A brand-new tournament has no schedule to start afresh: its first Play (two random
+// movers, stopped with Escape once their game is under way) warns of nothing of the
+// kind and writes the schedule. Changed after that, the tournament warns that it
+// starts afresh.
 TEST_F(TournamentProgram, OnlyAScheduledTournamentWarnsThatItStartsAfresh) {
   const fs::path folder = p.config.folder.path();
   fs::copy_file(folder / "Engines" / "Random.eng", folder / "Engines" / "Rover.eng");
